@@ -1,0 +1,10 @@
+#include "platform/core/WinTypes.h"
+
+#include <gtest/gtest.h>
+
+TEST(WinTypes, Win32ErrorsMapToFailingHresults) {
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_SUCCESS), 0);
+  EXPECT_EQ(static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), 0x80070002u);
+  EXPECT_EQ(static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)), 0x80070020u);
+  EXPECT_TRUE(FAILED(HRESULT_FROM_WIN32(ERROR_NO_MORE_ITEMS)));
+}
