@@ -7,6 +7,11 @@ PACKAGES=(
   zlib1g-dev libfftw3-dev
   python3 python3-olefile libgsf-bin
 )
+# A module that needs more lists its packages, one a line, in tools/packages.d/<module>.txt.
+for f in "$(dirname "$0")"/packages.d/*.txt; do
+  [ -f "$f" ] || continue
+  while read -r p; do [ -n "${p%%#*}" ] && PACKAGES+=("${p%%#*}"); done < "$f"
+done
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
