@@ -5,6 +5,7 @@
 
 namespace nqcal {
 inline constexpr HRESULT kS_OK = 0;
+inline constexpr HRESULT kS_FALSE = 1;
 inline constexpr HRESULT kE_FAIL = static_cast<HRESULT>(0x80004005u);
 inline constexpr HRESULT kE_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr HRESULT kE_INVALIDARG = static_cast<HRESULT>(0x80070057u);
