@@ -8,7 +8,7 @@
 #include <fstream>
 #include <latch>
 #include <memory>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -48,10 +48,20 @@ class RTLogTest : public ::testing::Test {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
+  // Glob match where '#' stands for a digit and '*' for any run of characters.
+  static bool Matches(const char* s, const char* p) {
+    if (*p == '\0') return *s == '\0';
+    if (*p == '*') return Matches(s, p + 1) || (*s && Matches(s + 1, p));
+    if (*s == '\0') return false;
+    if (*p == '#' ? !std::isdigit(static_cast<unsigned char>(*s)) : *p != *s) return false;
+    return Matches(s + 1, p + 1);
+  }
+  static bool Matches(const std::string& s, const std::string& p) { return Matches(s.c_str(), p.c_str()); }
   // Drops the "<thread>@hh:mm:ss.mmm>" prefix of a line.
   static std::string Body(const std::string& line) {
-    static const std::regex prefix("^[^@]*@\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d>");
-    return std::regex_replace(line, prefix, "", std::regex_constants::format_first_only);
+    for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1))
+      if (Matches(line.substr(at, 14), "@##:##:##.###>")) return line.substr(at + 14);
+    return line;
   }
 
   fs::path dir;
@@ -88,12 +98,12 @@ TEST_F(RTLogTest, WritesStampedLinesWithCrLf) {
   EXPECT_NE(raw.find("hello 5\r\n"), std::string::npos);
   const auto lines = Lines(ReadText(path));
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("RTLog Started on .* @ \\d\\d/\\d\\d/\\d\\d @\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d>")))
-      << lines[0];
+  EXPECT_TRUE(Matches(lines[0], "RTLog Started on * @ ##/##/## @##:##:##.###>")) << lines[0];
   EXPECT_EQ(lines[1], "");
-  EXPECT_TRUE(std::regex_match(lines[2], std::regex("MainThrea@\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d>Thread Registered ID:0X[0-9A-F]+")))
-      << lines[2];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex("MainThrea@\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d>hello 5"))) << lines[3];
+  char registered[64];
+  std::snprintf(registered, sizeof registered, "MainThrea@##:##:##.###>Thread Registered ID:%#4X", RTLog::CurrentThreadId());
+  EXPECT_TRUE(Matches(lines[2], registered)) << lines[2];
+  EXPECT_TRUE(Matches(lines[3], "MainThrea@##:##:##.###>hello 5")) << lines[3];
 }
 
 TEST_F(RTLogTest, NoFileWithoutSizeOrModuleLog) {
@@ -340,8 +350,8 @@ TEST_F(RTLogTest, HeapDiagnosticsAndStopwatchKeepTheirLineFormats) {
         "HEAP WATCH INIT: w\n", "HEAP WATCH: w - No change\n"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   EXPECT_EQ(text.find("HEAP WATCH: w - No change"), text.rfind("HEAP WATCH: w - No change"));  // quiet wrote none
-  EXPECT_TRUE(std::regex_search(text, std::regex(">elapsed: \\d+ clocks\n")));
-  EXPECT_TRUE(std::regex_search(text, std::regex(">\\d+ clocks/32\n")));
+  EXPECT_TRUE(Matches(text, "*>elapsed: #* clocks\n*"));
+  EXPECT_TRUE(Matches(text, "*>#* clocks/32\n*"));
 }
 
 }  // namespace
