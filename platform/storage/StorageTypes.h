@@ -7,14 +7,6 @@
 
 #include "platform/core/WinTypes.h"
 
-#ifndef KORVANE_FILETIME_DEFINED
-#define KORVANE_FILETIME_DEFINED
-// 100-nanosecond intervals since 1601-01-01 UTC, split as on the platform.
-struct FILETIME {
-  DWORD dwLowDateTime = 0;
-  DWORD dwHighDateTime = 0;
-};
-#endif
 
 // Access and creation modes.
 inline constexpr DWORD STGM_READ = 0x0;
