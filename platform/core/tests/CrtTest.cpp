@@ -6,7 +6,7 @@
 
 #include <climits>
 #include <cmath>
-#include <regex>
+#include <ctime>
 
 TEST(Crt, GcvtKeepsTheDecimalPointAndTenDigits) {
   struct Case {
@@ -138,8 +138,20 @@ TEST(Crt, FindsFilesIgnoringCase) {
 
 TEST(Crt, DateAndTimeStrings) {
   char date[9], time[9];
-  EXPECT_TRUE(std::regex_match(_strdate(date), std::regex(R"((0[1-9]|1[0-2])/[0-3]\d/\d\d)"))) << date;
-  EXPECT_TRUE(std::regex_match(_strtime(time), std::regex(R"([0-2]\d:[0-5]\d:[0-6]\d)"))) << time;
+  const std::string d = _strdate(date), t = _strtime(time);
+  // MM/DD/YY and HH:MM:SS with today's date (unless midnight passed in between).
+  ASSERT_EQ(d.size(), 8u);
+  EXPECT_EQ(d[2], '/');
+  EXPECT_EQ(d[5], '/');
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  EXPECT_EQ(CrtAtoi(d.substr(0, 2).c_str()), tm.tm_mon + 1);
+  EXPECT_EQ(CrtAtoi(d.substr(6).c_str()), tm.tm_year % 100);
+  ASSERT_EQ(t.size(), 8u);
+  EXPECT_EQ(t[2], ':');
+  EXPECT_EQ(t[5], ':');
+  EXPECT_LT(CrtAtoi(t.c_str()), 24);
 }
 
 TEST(Crt, SplitsAndMakesPaths) {

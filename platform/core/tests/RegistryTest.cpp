@@ -161,24 +161,34 @@ TEST_F(RegistryTest, DefaultValueCallsAndKeyInfo) {
   RegCloseKey(key);
 }
 
+namespace {
+
+// A literal's bytes, embedded NULs included (the literal's own terminator left out).
+template <size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+}  // namespace
+
 TEST_F(RegistryTest, EveryValueSurvivesTheFileExactly) {
   struct Case {
     std::string name;
     DWORD type;
     std::string data;
   } cases[] = {
-      {"Quotes \"and\" \\backslash\\", REG_SZ, std::string("a\"b\\c\0", 6)},
-      {"Lines", REG_SZ, std::string("one\ntwo\r\n\tthree\x01\x7F\0", 20)},
-      {"Accents \xE9\x80", REG_EXPAND_SZ, std::string("%HOME%\\\xE9t\xE9\x81\0", 14)},
+      {"Quotes \"and\" \\backslash\\", REG_SZ, Bytes("a\"b\\c\0")},
+      {"Lines", REG_SZ, Bytes("one\ntwo\r\n\tthree\x01\x7F\0")},
+      {"Accents \xE9\x80", REG_EXPAND_SZ, Bytes("%HOME%\\\xE9t\xE9\x81\0")},
       {"NoTerminator", REG_SZ, "abc"},
-      {"Embedded", REG_SZ, std::string("a\0b\0", 4)},
-      {"Empty", REG_SZ, std::string("\0", 1)},
-      {"Blob", REG_BINARY, std::string("\x00\xFF\x10", 3)},
+      {"Embedded", REG_SZ, Bytes("a\0b\0")},
+      {"Empty", REG_SZ, Bytes("\0")},
+      {"Blob", REG_BINARY, Bytes("\x00\xFF\x10")},
       {"NoBytes", REG_BINARY, ""},
-      {"Dword", REG_DWORD, std::string("\x78\x56\x34\x12", 4)},
+      {"Dword", REG_DWORD, Bytes("\x78\x56\x34\x12")},
       {"ShortDword", REG_DWORD, "\x01"},
-      {"Multi", 7, std::string("a\0b\0\0", 5)},
-      {"", REG_SZ, std::string("default\0", 8)},
+      {"Multi", 7, Bytes("a\0b\0\0")},
+      {"", REG_SZ, Bytes("default\0")},
   };
   HKEY key;
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Odd [Name] 100%\\\xC4nderung", &key), ERROR_SUCCESS);
