@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -21,10 +22,11 @@ const double kDaub20[20] = {0.026670057901,  0.188176800078,  0.527201188932,  0
                             -0.029457536822, 0.033212674059,  0.003606553567,  -0.010733175483, 0.001395351747,
                             0.001992405295,  -0.000685856695, -0.000116466855, 0.000093588670,  -0.000013264203};
 
-// A total order for sorting that puts NaN last, so that damaged data cannot break the sort.
-template <typename T>
-bool Less(T a, T b) {
-  return a < b || (!std::isnan(a) && std::isnan(b));
+// Sorts ascending with NaN last, so that damaged data cannot break the sort.
+template <typename It>
+void SortWithNanLast(It first, It last) {
+  const It mid = std::partition(first, last, [](auto v) { return !std::isnan(v); });
+  std::sort(first, mid);
 }
 
 template <typename T>
@@ -33,30 +35,36 @@ void Transform(const double* c, unsigned K, T* x, uint32_t n, int direction, int
   const uint32_t half = n / 2;
   std::vector<long double> r(K);
   for (unsigned k = 0; k < K; ++k) r[k] = ((k % 2) ? -1.0L : 1.0L) * c[K - 1 - k];
-  const int64_t offset = 2 - static_cast<int64_t>(K / 2);
-  auto index = [&](uint32_t m, unsigned k) {
-    int64_t j = (2 * static_cast<int64_t>(m) + k + offset) % static_cast<int64_t>(n);
-    if (j < 0) j += n;
-    return static_cast<uint32_t>(j);
-  };
-  std::vector<long double> out(n, 0.0L);
+  // Point (2m + k + 2 - K/2) mod n; the offset is reduced once, so each step only wraps at the end.
+  int64_t offset = (2 - static_cast<int64_t>(K / 2)) % static_cast<int64_t>(n);
+  if (offset < 0) offset += n;
+  auto first = [&](uint32_t m) { return static_cast<uint32_t>((2 * static_cast<int64_t>(m) + offset) % n); };
   if (direction >= 0) {
+    // Sums in extended precision, each written once: the output needs no clearing.
+    const std::unique_ptr<T[]> out = std::make_unique_for_overwrite<T[]>(n);
     if (shift) std::rotate(x, x + 1, x + n);
     for (uint32_t m = 0; m < half; ++m) {
       long double s = 0.0L, d = 0.0L;
-      for (unsigned k = 0; k < K; ++k) {
-        const long double v = static_cast<long double>(x[index(m, k)]);
+      uint32_t j = first(m);
+      for (unsigned k = 0; k < K; ++k, ++j) {
+        if (j >= n) j -= n;
+        const long double v = static_cast<long double>(x[j]);
         s += c[k] * v;
         d += r[k] * v;
       }
-      out[m] = s;
-      out[half + m] = d;
+      out[m] = static_cast<T>(s);
+      out[half + m] = static_cast<T>(d);
     }
-    for (uint32_t i = 0; i < n; ++i) x[i] = static_cast<T>(out[i]);
+    std::copy(out.get(), out.get() + n, x);
   } else {
+    std::vector<long double> out(n, 0.0L);
     for (uint32_t m = 0; m < half; ++m) {
       const long double s = x[m], d = x[half + m];
-      for (unsigned k = 0; k < K; ++k) out[index(m, k)] += c[k] * s + r[k] * d;
+      uint32_t j = first(m);
+      for (unsigned k = 0; k < K; ++k, ++j) {
+        if (j >= n) j -= n;
+        out[j] += c[k] * s + r[k] * d;
+      }
     }
     for (uint32_t i = 0; i < n; ++i) x[i] = static_cast<T>(out[i]);
     if (shift) std::rotate(x, x + n - 1, x + n);
@@ -158,7 +166,7 @@ double WhiteNoise(const T* data, uint32_t n) {
   if (f == 0) return 0.0;
   std::vector<T> v = MirrorExtend(data, n, f);
   HaarPyramid(v);
-  std::sort(v.begin(), v.end(), Less<T>);
+  SortWithNanLast(v.begin(), v.end());
   const int64_t lo = static_cast<int64_t>(std::floor(0.1 * f)), hi = static_cast<int64_t>(std::ceil(0.9 * f));
   T sigma80 = std::numeric_limits<T>::min();
   if (lo < hi) {
@@ -340,7 +348,7 @@ int32_t VXWaveletAnalysis::CalcWhiteNoiseLevels(const double* data, uint32_t n, 
   HaarPyramid(v);
   for (uint32_t h = f; h >= 4; h /= 2) {
     std::vector<double> band(v.begin() + h / 2, v.begin() + h);
-    std::sort(band.begin(), band.end(), Less<double>);
+    SortWithNanLast(band.begin(), band.end());
     levels.push_back(ShapeSigma<double>(band, 0.8, 0.0));
   }
   return static_cast<int32_t>(levels.size());
@@ -365,7 +373,7 @@ void VXWaveletAnalysis::SmoothBaseline(double* data, uint32_t n, double width) {
   w[0] = w[1] = 0.0;
   for (uint32_t h = 4; h <= g; h *= 2) Transform(kDaub20, 20, w.data(), h, -1, 0);
   std::copy(w.begin(), w.begin() + n, data);
-  std::sort(w.begin(), w.end(), Less<double>);
+  SortWithNanLast(w.begin(), w.end());
   const double offset = w[n / 10];
   for (uint32_t k = 0; k < n; ++k) data[k] -= offset;
 }
