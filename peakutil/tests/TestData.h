@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/Profile.h"
+#include "platform/core/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +81,14 @@ class ProfileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("KORVANE_REGISTRY_DIR", dir_.Path().c_str(), 1);
+    RegistryResetCache();
     profile_ = std::make_unique<AppProfile>("KorvaneTest", "PeakUtil");
     SetCurrentAppProfile(profile_.get());
   }
-  void TearDown() override { SetCurrentAppProfile(nullptr); }
+  void TearDown() override {
+    SetCurrentAppProfile(nullptr);
+    RegistryResetCache();
+  }
 
   TempDir dir_;
   std::unique_ptr<AppProfile> profile_;
