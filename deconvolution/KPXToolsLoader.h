@@ -10,8 +10,13 @@ class KPXToolsLoader {
 public:
     static constexpr const char* kLibraryName = "libKPX_TOOLS.so";
 
-    // A bare name is found on the program's library search path; a name with a slash is taken as a path.
+    // A name with a slash is opened as that path. A bare name is looked for beside the program and in the lib
+    // folder next to the program's folder, opened there by its absolute path, and only otherwise on the
+    // system's library search path; the current directory is never searched.
     explicit KPXToolsLoader(const std::string& name = kLibraryName);
+
+    // Where a bare name would be opened from: an absolute path, or the name itself when not found nearby.
+    static std::string resolve(const std::string& name);
     ~KPXToolsLoader();
     KPXToolsLoader(const KPXToolsLoader&) = delete;
     KPXToolsLoader& operator=(const KPXToolsLoader&) = delete;

@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,12 +123,17 @@ TEST_F(Deconvolve, ReportsItsProgressInTheFixedFormats)
 
     // No convergence stop before iteration 15; one line per iteration, numbered from 0.
     ASSERT_GE(g_seen.iterations.size(), 16u);
-    const std::regex line(R"( {0,3}\d{1,4}  \d\.\d{5}e[+-]\d{2}  \d\.\d{5}e[+-]\d{2})");
+    // Each line is "%4d  %.5e  %.5e" of its own values, e.g. "   7  1.25000e+01  1.30000e+01".
     for (std::size_t k = 0; k < g_seen.iterations.size(); ++k) {
-        EXPECT_TRUE(std::regex_match(g_seen.iterations[k], line)) << g_seen.iterations[k];
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%4d  ", static_cast<int>(k));
-        EXPECT_EQ(g_seen.iterations[k].rfind(prefix, 0), 0u) << g_seen.iterations[k];
+        const std::string& text = g_seen.iterations[k];
+        int number = -1;
+        double rss = 0, objective = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%d %lf %lf", &number, &rss, &objective), 3) << text;
+        EXPECT_EQ(number, static_cast<int>(k));
+        EXPECT_GT(objective, rss);
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "%4d  %.5e  %.5e", number, rss, objective);
+        EXPECT_EQ(text, expected);
     }
     // The update callback every fourth iteration; no result array, so no peaks.
     EXPECT_EQ(g_seen.updates, static_cast<int>(g_seen.iterations.size() / 4));

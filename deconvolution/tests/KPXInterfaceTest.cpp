@@ -34,6 +34,16 @@ TEST(KPXToolsLoader, AMissingLibraryIsToleratedAndGivesNoFunctions)
     EXPECT_EQ(missing.function<KPX_CleanFn>("KPX_Clean"), nullptr);
 }
 
+TEST(KPXToolsLoader, ABareNameIsOpenedByAbsolutePathFromBesideTheProgram)
+{
+    const std::string path = kpx::KPXToolsLoader::resolve(kpx::KPXToolsLoader::kLibraryName);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), '/');
+    EXPECT_NE(path.find("/lib/libKPX_TOOLS.so"), std::string::npos);
+    EXPECT_EQ(kpx::KPXToolsLoader::resolve("./libKPX_TOOLS.so"), "./libKPX_TOOLS.so");
+    EXPECT_EQ(kpx::KPXToolsLoader::resolve("libNothing.so"), "libNothing.so");
+}
+
 // One bad argument per row; every output must stay exactly as it was.
 TEST_F(Interface, BadArgumentsGive100AndLeaveEveryOutputUntouched)
 {

@@ -17,6 +17,10 @@ FftPlanCache::~FftPlanCache()
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& entry : plans_)
         fftw_destroy_plan(entry.second);
+    plans_.clear();
+    // Every transform of the process goes through this cache, so with its plans gone FFTW's own planner
+    // memory can go too.
+    fftw_cleanup();
 }
 
 std::size_t FftPlanCache::size() const

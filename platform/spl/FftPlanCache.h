@@ -12,7 +12,7 @@ namespace spl {
 
 enum class FftKind { Forward, Inverse, ForwardReal, InverseReal };
 
-// Process-wide store of FFTW plans, one per transform kind, length and memory layout. FFTW's planner is not
+// Process-wide store of FFTW plans (all FFTW use of the process goes through it), one per transform kind, length and memory layout. FFTW's planner is not
 // thread-safe, so planning is serialised here; executing a plan on new arrays is thread-safe and needs no lock.
 class FftPlanCache {
 public:
