@@ -7,6 +7,9 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <string>
+#include <vector>
+
 struct HKEY__;
 using HKEY = HKEY__*;
 using REGSAM = DWORD;
@@ -52,15 +55,26 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
 LONG RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD dataSize);
 LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LONG* dataSize);
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* reserved, LPSTR keyClass,
-                   DWORD* classSize, void* lastWriteTime);
+                   DWORD* classSize, FILETIME* lastWriteTime);
 LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize);
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, DWORD* valueNameSize, DWORD* reserved, DWORD* type,
                    BYTE* data, DWORD* dataSize);
 LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
                       DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
-                      DWORD* maxValueLen, DWORD* securityDescriptor, void* lastWriteTime);
+                      DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWriteTime);
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED otherwise, as the platform does).
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
 // Deletes a key with all its subkeys and values; a null subKey empties the key itself.
 LONG RegDeleteTreeA(HKEY key, LPCSTR subKey);
+
+// Korvane extensions.
+// The folder holding the hive files: $KORVANE_REGISTRY_DIR, else ~/.config/Korvane/registry.
+std::string RegistryDirectory();
+// Forgets the cached hives so the next call reads them again (from a changed KORVANE_REGISTRY_DIR too). Open
+// keys stay valid and refer to the same paths.
+void RegistryResetCache();
+// What the last load of a hive (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT) had to skip, one
+// line per problem ("line 12: ..."); empty for a sound file. Before the first save over a damaged file the
+// original is kept beside it as "<hive file>.damaged".
+std::vector<std::string> RegistryLoadProblems(HKEY hive);
