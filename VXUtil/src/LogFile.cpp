@@ -150,7 +150,7 @@ void LogFile::WriteText(const std::string& text) {
   std::fflush(s.stream);
 }
 
-void LogFile::Log(const char* format, ...) {
+void LogFile::LogFormat(const char* format, ...) {
   Guard hold(*this);
   va_list args;
   va_start(args, format);

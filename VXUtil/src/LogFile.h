@@ -18,7 +18,13 @@ public:
   ~LogFile() override;
 
   void Open(const char* name, int perDay);
-  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // printf-style form; a call with the text alone is the text form below.
+  template <typename... Args>
+    requires(sizeof...(Args) > 0)
+  void Log(const char* format, Args... args) {
+    LogFormat(format, args...);
+  }
+  // Writes the text unchanged.
   void Log(const char* text);
   void Close();
 
@@ -29,6 +35,7 @@ private:
   struct State;
   class Guard;
 
+  void LogFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void FindDayOfMonth(char* day);
   int SwapLog();
   void WriteText(const std::string& text);
