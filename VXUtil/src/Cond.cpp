@@ -84,6 +84,7 @@ int Cond::signal() {
 int Cond::broadcast() {
   if (!record_) return 1;
   std::lock_guard<std::mutex> hold(record_->lock);
+  if (record_->waiters.empty()) return 1;
   for (bool* woken : record_->waiters) *woken = true;
   record_->waiters.clear();
   record_->wakeUp.notify_all();

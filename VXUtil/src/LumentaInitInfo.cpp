@@ -1,10 +1,10 @@
 #include "VXUtil/src/LumentaInitInfo.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "VXUtil/src/DiagGuard.h"
 #include "VXUtil/src/RegistryKey.h"
-#include "VXUtil/src/RegistryString.h"
 
 RegistryKey* LumentaInitInfo::regBaseKeyPtr = nullptr;
 RegistryKey* LumentaInitInfo::initDataRegKeyPtr = nullptr;
@@ -13,12 +13,16 @@ char LumentaInitInfo::dataDirPath[256] = "c:\\VXFiles";
 char LumentaInitInfo::diagnosticDirPath[256] = "c:\\VXDiag";
 
 namespace {
-// Reads a text value of key into folder (at most 255 bytes); false when it cannot be read.
+// Reads a text value of key into folder, cut to 255 bytes; false when it cannot be read.
 bool ReadFolder(RegistryKey& key, const char* valueName, char (&folder)[256]) {
-  RegistryString value(valueName, key);
-  std::string text;
-  if (!value.Get(&text)) return false;
-  std::snprintf(folder, sizeof folder, "%s", text.c_str());
+  HKEY handle = key.GetHandle();
+  DWORD size = 0;
+  if (!handle || RegQueryValueExA(handle, valueName, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return false;
+  std::vector<char> text(size + 1, '\0');
+  if (RegQueryValueExA(handle, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) !=
+      ERROR_SUCCESS)
+    return false;
+  std::snprintf(folder, sizeof folder, "%s", text.data());
   return true;
 }
 }  // namespace

@@ -89,9 +89,9 @@ TEST_F(LogFileTest, OneFileLogKeepsItsFileAcrossDays) {
   log.Open("acq", 0);
   log.Log("a");
   SetDay("03/08/26");
-  log.Log("b%%");
+  log.Log("b%d", 5);
   log.Log("%s", "c");
-  EXPECT_EQ(ReadFile(tmp / "acq.log"), "ab%c");
+  EXPECT_EQ(ReadFile(tmp / "acq.log"), "ab5c");
   EXPECT_EQ(console.Text(), "");
 }
 

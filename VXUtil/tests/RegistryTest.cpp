@@ -209,6 +209,8 @@ TEST_F(RegistryTest, OneCallFunctionsCheckTypes) {
   ASSERT_EQ(SetRegDB(key, name, REG_EXPAND_SZ, text, HKEY_LOCAL_MACHINE), TRUE);
   std::string wname = "w";
   ASSERT_EQ(SetRegDB(key, wname, REG_DWORD, word, HKEY_LOCAL_MACHINE), TRUE);
+  std::string shortName = "short", shortText = "ab";
+  ASSERT_EQ(SetRegDB(key, shortName, REG_SZ, shortText, HKEY_LOCAL_MACHINE), TRUE);
 
   std::string read = "old";
   ULONG type = 0, size = 0;
@@ -223,9 +225,13 @@ TEST_F(RegistryTest, OneCallFunctionsCheckTypes) {
   ULONG value = 0;
   EXPECT_EQ(qryRegDB(key, wname, &value, &type, &size, HKEY_LOCAL_MACHINE), TRUE);
   EXPECT_EQ(value, 17u);
-  EXPECT_EQ(qryRegDB(key, name, &value, &type, &size, HKEY_LOCAL_MACHINE), FALSE);
+  EXPECT_EQ(qryRegDB(key, shortName, &value, &type, &size, HKEY_LOCAL_MACHINE), FALSE);  // a text, not a word
   EXPECT_EQ(value, 0u);
   EXPECT_EQ(size, 0u);
+  value = 5;
+  EXPECT_EQ(qryRegDB(key, name, &value, &type, &size, HKEY_LOCAL_MACHINE), FALSE);  // 8 bytes do not fit in 4
+  EXPECT_EQ(size, static_cast<ULONG>(ERROR_MORE_DATA));
+  EXPECT_EQ(value, 5u);
 
   std::string missingName = "missing";
   EXPECT_EQ(qryRegDB(key, missingName, &value, &type, &size, HKEY_LOCAL_MACHINE), FALSE);
@@ -241,9 +247,8 @@ TEST_F(RegistryTest, OneCallFunctionsCheckTypes) {
   EXPECT_EQ(qryRegDB(key, name, bytes, &type, &room, HKEY_LOCAL_MACHINE), FALSE);
   EXPECT_EQ(room, 0u);
   EXPECT_EQ(bytes[0], 0);
-  EXPECT_EQ(bytes[7], 0);
-  EXPECT_EQ(bytes[8], 0);
-  EXPECT_EQ(bytes[9], 0xAA);
+  EXPECT_EQ(bytes[7], 0);     // the 8 bytes read are zeroed
+  EXPECT_EQ(bytes[8], 0xAA);  // the rest is untouched
 }
 
 class InstallationSettings : public RegistryTest {

@@ -58,13 +58,13 @@ TEST(GenericService, ControlsDriveTheStatesReportedToTheManager) {
   GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_PAUSE);
   const ULONG afterPause = service.GetCurrentState();  // the worker may already have acknowledged
   EXPECT_TRUE(afterPause == SCM::SERVICE_PAUSE_PENDING || afterPause == SCM::SERVICE_PAUSED) << afterPause;
-  ASSERT_TRUE(WaitFor([&] { return service.GetCurrentState() == SCM::SERVICE_PAUSED; }));
-  EXPECT_EQ(service.IsPaused(), TRUE);
+  ASSERT_TRUE(WaitFor([&] { return service.IsPaused() == TRUE; }));
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_PAUSED);
   GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_PAUSE);  // paused already: no request
   EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_PAUSED);
   GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_CONTINUE);
-  ASSERT_TRUE(WaitFor([&] { return service.GetCurrentState() == SCM::SERVICE_RUNNING; }));
-  EXPECT_EQ(service.IsPaused(), FALSE);
+  ASSERT_TRUE(WaitFor([&] { return service.IsPaused() == FALSE; }));
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_RUNNING);
 
   GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_STOP);
   EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_STOP_PENDING);
