@@ -3,10 +3,7 @@
 #include "VXUtil/src/ParentInterlockSepJob.h"
 
 void ChildMultiLockSepJob::InitSyncObjectsSepJob(ChildInterlockSepJob* const* list) {
-  std::vector<ChildInterlock*> base;
-  for (; list && *list; ++list) base.push_back(*list);
-  base.push_back(nullptr);
-  InitSyncObjects(base.data());
+  InitSyncObjects(list);
   requests_.clear();
   for (ChildInterlock* c : interlocks_) {
     ParentInterlockSepJob* parent = static_cast<ChildInterlockSepJob*>(c)->GetParent();

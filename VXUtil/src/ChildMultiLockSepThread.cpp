@@ -8,10 +8,7 @@ ChildMultiLockSepThread::ChildMultiLockSepThread(ChildInterlockSepThread* const*
 }
 
 void ChildMultiLockSepThread::InitSyncObjectsSepThread(ChildInterlockSepThread* const* list) {
-  std::vector<ChildInterlock*> base;
-  for (; list && *list; ++list) base.push_back(*list);
-  base.push_back(nullptr);
-  InitSyncObjects(base.data());
+  InitSyncObjects(list);
   handles_.clear();
   for (ChildInterlock* c : interlocks_) {
     ParentInterlockSepThread* parent = static_cast<ChildInterlockSepThread*>(c)->GetParent();

@@ -58,26 +58,16 @@ BOOLTYPE DiagGuard::GetInitDiagFlagValue(const char* name, BOOLTYPE* value) {
   return ReadFlag(initDiagRegKeyPtr, name, value);
 }
 
-BOOLTYPE DiagGuard::GetDiagEnable() {
-  if (monitor_ == TRUE) GetDiagFlagValue("AllowDiagnostics", &diagEnable_);
-  return diagEnable_;
+BOOLTYPE DiagGuard::Monitored(const char* name, BOOLTYPE& value) {
+  if (monitor_ == TRUE) GetDiagFlagValue(name, &value);
+  return value;
 }
-BOOLTYPE DiagGuard::GetDiagAst() {
-  if (monitor_ == TRUE) GetDiagFlagValue("EnableDebugBuildAssertions", &diagAst_);
-  return diagAst_;
-}
-BOOLTYPE DiagGuard::GetDiagAstv() {
-  if (monitor_ == TRUE) GetDiagFlagValue("EnableDebugBuildAssertions", &diagAstv_);
-  return diagAstv_;
-}
-BOOLTYPE DiagGuard::GetDiagErr() {
-  if (monitor_ == TRUE) GetDiagFlagValue("EnableErrorMessages", &diagErr_);
-  return diagErr_;
-}
-BOOLTYPE DiagGuard::GetDiagMsg() {
-  if (monitor_ == TRUE) GetDiagFlagValue("EnableOtherMessages", &diagMsg_);
-  return diagMsg_;
-}
+
+BOOLTYPE DiagGuard::GetDiagEnable() { return Monitored("AllowDiagnostics", diagEnable_); }
+BOOLTYPE DiagGuard::GetDiagAst() { return Monitored("EnableDebugBuildAssertions", diagAst_); }
+BOOLTYPE DiagGuard::GetDiagAstv() { return Monitored("EnableDebugBuildAssertions", diagAstv_); }
+BOOLTYPE DiagGuard::GetDiagErr() { return Monitored("EnableErrorMessages", diagErr_); }
+BOOLTYPE DiagGuard::GetDiagMsg() { return Monitored("EnableOtherMessages", diagMsg_); }
 
 void DiagGuard::InitDiagFlagValues() {
   GetInitDiagFlagValue("AllowDiagnostics", &initDiagEnable);

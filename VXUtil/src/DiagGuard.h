@@ -80,6 +80,8 @@ public:
 
 protected:
   void Write(const std::string& text);
+  // The switch, read again from the registry first when monitored.
+  BOOLTYPE Monitored(const char* name, BOOLTYPE& value);
 
 private:
   BOOLTYPE diagEnable_;

@@ -227,53 +227,44 @@ void GenericService::CommonServiceMain(ULONG, char**, GenericService* service) {
   service->InformSCMgr(SCM::SERVICE_STOPPED, 0, 0);
 }
 
+void GenericService::RequestTransition(bool alreadyThere, ULONG stateThere, int& rearm,
+                                       ParentInterlockSepThread* interlock, int& armed, ULONG pendingState,
+                                       ULONG waitHint) {
+  if (alreadyThere) {
+    InformSCMgr(stateThere, 0, 0);
+    rearm = 1;
+    if (interlock) interlock->ResetInterlock();
+  } else if (!interlock) {
+    InformSCMgr(SCM::SERVICE_STOPPED, 0, 0);
+  } else if (armed) {
+    InformSCMgr(pendingState, waitHint, 1);
+    interlock->MakeRequest();
+    armed = 0;
+  } else {
+    InformSCMgr(pendingState, 0, 1);  // asked again while the first request is pending
+  }
+}
+
 void GenericService::CommonServiceControlHandler(ULONG control, GenericService* service) {
   if (!service) return;
+  GenericService& s = *service;
+  int unused = 0;
   switch (control) {
     case SCM::SERVICE_CONTROL_STOP:
-    case SCM::SERVICE_CONTROL_SHUTDOWN:
-      if (!service->stopInterlock_) {
-        service->InformSCMgr(SCM::SERVICE_STOPPED, 0, 0);
-      } else if (service->stopArmed_) {
-        service->InformSCMgr(SCM::SERVICE_STOP_PENDING, std::max<ULONG>(service->stopTimeout_, 15000), 1);
-        service->stopInterlock_->MakeRequest();
-        service->stopArmed_ = 0;
-      } else {
-        service->InformSCMgr(SCM::SERVICE_STOP_PENDING, 0, 1);
-      }
+    case SCM::SERVICE_CONTROL_SHUTDOWN:  // shut-down gets the stop's wait hint
+      s.RequestTransition(false, 0, unused, s.stopInterlock_, s.stopArmed_, SCM::SERVICE_STOP_PENDING,
+                          std::max<ULONG>(s.stopTimeout_, 15000));
       break;
     case SCM::SERVICE_CONTROL_PAUSE:
-      if (service->paused_) {
-        service->InformSCMgr(SCM::SERVICE_PAUSED, 0, 0);
-        service->continueArmed_ = 1;
-        if (service->pauseInterlock_) service->pauseInterlock_->ResetInterlock();
-      } else if (!service->pauseInterlock_) {
-        service->InformSCMgr(SCM::SERVICE_STOPPED, 0, 0);
-      } else if (service->pauseArmed_) {
-        service->InformSCMgr(SCM::SERVICE_PAUSE_PENDING, service->pauseTimeout_, 1);
-        service->pauseInterlock_->MakeRequest();
-        service->pauseArmed_ = 0;
-      } else {
-        service->InformSCMgr(SCM::SERVICE_PAUSE_PENDING, 0, 1);
-      }
+      s.RequestTransition(s.paused_ != 0, SCM::SERVICE_PAUSED, s.continueArmed_, s.pauseInterlock_, s.pauseArmed_,
+                          SCM::SERVICE_PAUSE_PENDING, s.pauseTimeout_);
       break;
     case SCM::SERVICE_CONTROL_CONTINUE:
-      if (!service->paused_) {
-        service->InformSCMgr(SCM::SERVICE_RUNNING, 0, 0);
-        service->pauseArmed_ = 1;
-        if (service->continueInterlock_) service->continueInterlock_->ResetInterlock();
-      } else if (!service->continueInterlock_) {
-        service->InformSCMgr(SCM::SERVICE_STOPPED, 0, 0);
-      } else if (service->continueArmed_) {
-        service->InformSCMgr(SCM::SERVICE_CONTINUE_PENDING, service->continueTimeout_, 1);
-        service->continueInterlock_->MakeRequest();
-        service->continueArmed_ = 0;
-      } else {
-        service->InformSCMgr(SCM::SERVICE_CONTINUE_PENDING, 0, 1);
-      }
+      s.RequestTransition(s.paused_ == 0, SCM::SERVICE_RUNNING, s.pauseArmed_, s.continueInterlock_,
+                          s.continueArmed_, SCM::SERVICE_CONTINUE_PENDING, s.continueTimeout_);
       break;
     default:
-      service->InformSCMgr(service->status_.dwCurrentState, 0, 0);
+      s.InformSCMgr(s.status_.dwCurrentState, 0, 0);
       break;
   }
 }

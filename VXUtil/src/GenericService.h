@@ -85,5 +85,9 @@ protected:
 
 private:
   BOOLTYPE GetServiceHandle();
+  // Already there: report it and re-arm the opposite request. Otherwise make the request once (armed) and
+  // report the pending state; without the interlock the service counts as stopped.
+  void RequestTransition(bool alreadyThere, ULONG stateThere, int& rearm, ParentInterlockSepThread* interlock,
+                         int& armed, ULONG pendingState, ULONG waitHint);
   bool serviceHandle_ = false;
 };

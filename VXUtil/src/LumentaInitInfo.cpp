@@ -1,9 +1,9 @@
 #include "VXUtil/src/LumentaInitInfo.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "VXUtil/src/DiagGuard.h"
+#include "VXUtil/src/RegValueIO.h"
 #include "VXUtil/src/RegistryKey.h"
 
 RegistryKey* LumentaInitInfo::regBaseKeyPtr = nullptr;
@@ -18,11 +18,7 @@ bool ReadFolder(RegistryKey& key, const char* valueName, char (&folder)[256]) {
   HKEY handle = key.GetHandle();
   DWORD size = 0;
   if (!handle || RegQueryValueExA(handle, valueName, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return false;
-  std::vector<char> text(size + 1, '\0');
-  if (RegQueryValueExA(handle, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) !=
-      ERROR_SUCCESS)
-    return false;
-  std::snprintf(folder, sizeof folder, "%s", text.data());
+  std::snprintf(folder, sizeof folder, "%s", RegValueIO::GetText(handle, valueName).c_str());
   return true;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/core/File.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Text.h"
+#include "VXUtil/src/RegValueIO.h"
 #include "VXUtil/src/VXConsole.h"
 
 namespace {
@@ -32,26 +33,6 @@ std::string Cut260(const char* text) {
   std::string s = text ? text : "";
   if (s.size() > 260) s.resize(260);
   return s;
-}
-
-void SetText(HKEY key, const char* name, const std::string& value) {
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-}
-
-void SetDword(HKEY key, const char* name, DWORD value) {
-  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                         static_cast<BYTE>(value >> 24)};
-  RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
-}
-
-std::string GetText(HKEY key, const char* name) {
-  std::vector<char> buffer(1024, '\0');
-  DWORD size = static_cast<DWORD>(buffer.size() - 1);
-  DWORD type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS)
-    return {};
-  return buffer.data();
 }
 
 }  // namespace
@@ -90,14 +71,14 @@ int NetShare::Add(const char* path, const char* shareName, const char* account) 
         RegCloseKey(key);
         lastResult_ = NERR_DuplicateShare;
       } else {
-        SetText(key, "NetName", name);
-        SetText(key, "Path", folder);
-        SetText(key, "Remark", Cut260(remark_));
-        SetText(key, "Account", Cut260(account));
-        SetDword(key, "Type", 0);
-        SetDword(key, "Permissions", 127);
-        SetDword(key, "MaxUses", 0xFFFFFFFFu);
-        SetDword(key, "AccessMask", GENERIC_ALL);
+        RegValueIO::SetText(key, "NetName", name);
+        RegValueIO::SetText(key, "Path", folder);
+        RegValueIO::SetText(key, "Remark", Cut260(remark_));
+        RegValueIO::SetText(key, "Account", Cut260(account));
+        RegValueIO::SetDword(key, "Type", 0);
+        RegValueIO::SetDword(key, "Permissions", 127);
+        RegValueIO::SetDword(key, "MaxUses", 0xFFFFFFFFu);
+        RegValueIO::SetDword(key, "AccessMask", GENERIC_ALL);
         RegCloseKey(key);
         lastResult_ = NERR_Success;
       }
@@ -132,8 +113,8 @@ int NetShare::IsShared(const char* path, const char* shareName) {
     lastResult_ = NERR_Success;
   }
   if (lastResult_ != NERR_Success) return FALSE;  // no information came back: nothing to read
-  const std::string storedName = GetText(key, "NetName");
-  const std::string storedPath = GetText(key, "Path");
+  const std::string storedName = RegValueIO::GetText(key, "NetName");
+  const std::string storedPath = RegValueIO::GetText(key, "Path");
   RegCloseKey(key);
   return storedName == name && storedPath == Cut260(path) ? TRUE : FALSE;
 }

@@ -1,10 +1,7 @@
 #include "VXUtil/src/ParentMultiLockSepJob.h"
 
 void ParentMultiLockSepJob::InitSyncObjectsSepJob(ParentInterlockSepJob* const* list) {
-  std::vector<ParentInterlock*> base;
-  for (; list && *list; ++list) base.push_back(*list);
-  base.push_back(nullptr);
-  InitSyncObjects(base.data());
+  InitSyncObjects(list);
   responses_.clear();
   for (ParentInterlock* p : interlocks_) responses_.push_back(static_cast<ParentInterlockSepJob*>(p)->ResponseFlag());
 }

@@ -3,10 +3,7 @@
 #include "platform/core/Sync.h"
 
 void ParentMultiLockSepThread::InitSyncObjectsSepThread(ParentInterlockSepThread* const* list) {
-  std::vector<ParentInterlock*> base;
-  for (; list && *list; ++list) base.push_back(*list);
-  base.push_back(nullptr);
-  InitSyncObjects(base.data());
+  InitSyncObjects(list);
   responses_.clear();
   for (ParentInterlock* p : interlocks_)
     responses_.push_back(static_cast<ParentInterlockSepThread*>(p)->ResponseEvent());

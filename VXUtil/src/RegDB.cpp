@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "VXUtil/src/RegValueIO.h"
+
 namespace {
 
 int SetValue(const std::string& keyPath, const std::string& valueName, const char* keyClass, DWORD type,
@@ -39,8 +41,8 @@ int SetRegDB(std::string& keyPath, std::string& valueName, ULONG type, std::stri
 
 int SetRegDB(std::string& keyPath, std::string& valueName, ULONG type, ULONG& value, HKEY root) {
   if (type != REG_DWORD) return FALSE;
-  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                         static_cast<BYTE>(value >> 24)};
+  BYTE bytes[4];
+  RegValueIO::PackDword(value, bytes);
   return SetValue(keyPath, valueName, "REG_DWORD", type, bytes, sizeof bytes, root);
 }
 
@@ -83,7 +85,7 @@ int qryRegDB(std::string& keyPath, std::string& valueName, ULONG* value, ULONG* 
     if (size) *size = 0;
     return FALSE;
   }
-  if (value) *value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<ULONG>(bytes[3]) << 24);
+  if (value) *value = RegValueIO::UnpackDword(bytes);
   if (size) *size = length;
   return TRUE;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/core/LastError.h"
 #include "platform/core/Registry.h"
+#include "VXUtil/src/RegValueIO.h"
 
 namespace {
 
@@ -102,34 +103,6 @@ HKEY OpenServiceKey(const std::string& name, bool create) {
   return result == ERROR_SUCCESS ? key : nullptr;
 }
 
-void SetDword(HKEY key, const char* name, DWORD value) {
-  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                         static_cast<BYTE>(value >> 24)};
-  RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
-}
-
-DWORD GetDword(HKEY key, const char* name) {
-  BYTE bytes[4] = {};
-  DWORD size = 4;
-  DWORD type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, bytes, &size) != ERROR_SUCCESS || type != REG_DWORD) return 0;
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-}
-
-void SetText(HKEY key, const char* name, const std::string& value) {
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-}
-
-std::string GetText(HKEY key, const char* name) {
-  std::vector<char> buffer(4096, '\0');
-  DWORD size = static_cast<DWORD>(buffer.size() - 1);
-  DWORD type = 0;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS)
-    return {};
-  return buffer.data();
-}
-
 bool ProcessAlive(DWORD pid) {
   if (pid == 0) return false;
   // Reap our own child if it has ended, so it does not linger as a zombie.
@@ -170,13 +143,13 @@ BOOL ServiceControlManager::CreateService(const std::string& name, const std::st
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  SetText(key, "DisplayName", displayName);
-  SetText(key, "ImagePath", program);
-  SetText(key, "ObjectName", "LocalSystem");
-  SetDword(key, "Type", SERVICE_WIN32_OWN_PROCESS);
-  SetDword(key, "Start", SERVICE_AUTO_START);
-  SetDword(key, "ErrorControl", SERVICE_ERROR_NORMAL);
-  SetDword(key, "CurrentState", SERVICE_STOPPED);
+  RegValueIO::SetText(key, "DisplayName", displayName);
+  RegValueIO::SetText(key, "ImagePath", program);
+  RegValueIO::SetText(key, "ObjectName", "LocalSystem");
+  RegValueIO::SetDword(key, "Type", SERVICE_WIN32_OWN_PROCESS);
+  RegValueIO::SetDword(key, "Start", SERVICE_AUTO_START);
+  RegValueIO::SetDword(key, "ErrorControl", SERVICE_ERROR_NORMAL);
+  RegValueIO::SetDword(key, "CurrentState", SERVICE_STOPPED);
   RegCloseKey(key);
   return TRUE;
 }
@@ -197,12 +170,12 @@ BOOL ServiceControlManager::QueryServiceStatus(const std::string& name, SERVICE_
   }
   SERVICE_STATUS s;
   s.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-  s.dwCurrentState = GetDword(key, "CurrentState");
-  s.dwControlsAccepted = GetDword(key, "ControlsAccepted");
-  s.dwWin32ExitCode = GetDword(key, "Win32ExitCode");
-  s.dwCheckPoint = GetDword(key, "CheckPoint");
-  s.dwWaitHint = GetDword(key, "WaitHint");
-  if (s.dwCurrentState != SERVICE_STOPPED && !ProcessAlive(GetDword(key, "ProcessId"))) {
+  s.dwCurrentState = RegValueIO::GetDword(key, "CurrentState");
+  s.dwControlsAccepted = RegValueIO::GetDword(key, "ControlsAccepted");
+  s.dwWin32ExitCode = RegValueIO::GetDword(key, "Win32ExitCode");
+  s.dwCheckPoint = RegValueIO::GetDword(key, "CheckPoint");
+  s.dwWaitHint = RegValueIO::GetDword(key, "WaitHint");
+  if (s.dwCurrentState != SERVICE_STOPPED && !ProcessAlive(RegValueIO::GetDword(key, "ProcessId"))) {
     s.dwCurrentState = SERVICE_STOPPED;
   }
   if (s.dwCurrentState == 0) s.dwCurrentState = SERVICE_STOPPED;
@@ -219,7 +192,7 @@ BOOL ServiceControlManager::StartService(const std::string& name, const std::vec
     return FALSE;
   }
   HKEY key = OpenServiceKey(name, false);
-  const std::string program = GetText(key, "ImagePath");
+  const std::string program = RegValueIO::GetText(key, "ImagePath");
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
@@ -243,8 +216,8 @@ BOOL ServiceControlManager::StartService(const std::string& name, const std::vec
     ::execve(program.c_str(), raw.data(), envp.data());
     std::_Exit(127);
   }
-  SetDword(key, "ProcessId", static_cast<DWORD>(pid));
-  SetDword(key, "CurrentState", SERVICE_START_PENDING);
+  RegValueIO::SetDword(key, "ProcessId", static_cast<DWORD>(pid));
+  RegValueIO::SetDword(key, "CurrentState", SERVICE_START_PENDING);
   RegCloseKey(key);
   return TRUE;
 }
@@ -267,7 +240,7 @@ BOOL ServiceControlManager::ControlService(const std::string& name, DWORD contro
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
   HKEY key = OpenServiceKey(name, false);
-  const DWORD pid = key ? GetDword(key, "ProcessId") : 0;
+  const DWORD pid = key ? RegValueIO::GetDword(key, "ProcessId") : 0;
   if (key) RegCloseKey(key);
   if (pid == 0 || ::kill(static_cast<pid_t>(pid), signal) != 0) {
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
@@ -311,12 +284,12 @@ BOOL ServiceControlManager::SetServiceStatus(SERVICE_STATUS_HANDLE handle, const
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  SetDword(key, "CurrentState", status.dwCurrentState);
-  SetDword(key, "ControlsAccepted", status.dwControlsAccepted);
-  SetDword(key, "Win32ExitCode", status.dwWin32ExitCode);
-  SetDword(key, "CheckPoint", status.dwCheckPoint);
-  SetDword(key, "WaitHint", status.dwWaitHint);
-  SetDword(key, "ProcessId", static_cast<DWORD>(::getpid()));
+  RegValueIO::SetDword(key, "CurrentState", status.dwCurrentState);
+  RegValueIO::SetDword(key, "ControlsAccepted", status.dwControlsAccepted);
+  RegValueIO::SetDword(key, "Win32ExitCode", status.dwWin32ExitCode);
+  RegValueIO::SetDword(key, "CheckPoint", status.dwCheckPoint);
+  RegValueIO::SetDword(key, "WaitHint", status.dwWaitHint);
+  RegValueIO::SetDword(key, "ProcessId", static_cast<DWORD>(::getpid()));
   RegCloseKey(key);
   return TRUE;
 }
