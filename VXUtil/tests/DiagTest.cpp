@@ -173,6 +173,23 @@ TEST_F(DiagGuardTest, AssertionWritesItsReportAndEndsTheProcess) {
             "Jan  1 2026 10:00:00\r\n\r\n Assertion:\r\n  convertStatus == numBytesConvert\r\n\r\n");
 }
 
+TEST_F(DiagGuardTest, FailedConversionIsAnAssertionOnlyWithAGuard) {
+  char ansi[8] = {};
+  WCHAR wide[8] = {};
+  EXPECT_EQ(GenericText::ConvertToMBCS(u"x", ansi, 932), FALSE);  // a code page this platform lacks
+  EXPECT_EQ(GenericText::ConvertToUnicode("x", wide, 932), FALSE);
+  const std::string file = tmp / "conv.txt";
+  EXPECT_EXIT(
+      {
+        DiagGuard guard(file.c_str());
+        DiagGuard::SetThreadDiagGuardPtr(&guard);
+        GenericText::ConvertToMBCS(u"x", ansi, 932);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_NE(ReadFile(file).find("     File: GenTxt ,  Line: "), std::string::npos);
+  EXPECT_NE(ReadFile(file).find(" Assertion:\r\n  FALSE\r\n"), std::string::npos);
+}
+
 TEST(GenericText, ConvertsBetweenAnsiAndWideText) {
   WCHAR wide[16] = {};
   ASSERT_EQ(GenericText::ConvertToUnicode("\xE9t\xE9 \x80", wide, 0), TRUE);
