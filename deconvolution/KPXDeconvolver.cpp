@@ -13,6 +13,7 @@
 #include "deconvolution/KPXFailure.h"
 #include "deconvolution/KPXGaussianRandom.h"
 #include "deconvolution/KPXNoise.h"
+#include "deconvolution/KPXObjectiveHistory.h"
 #include "deconvolution/KPXPeakQuantifier.h"
 #include "platform/spl/CircularConvolution.h"
 
@@ -128,15 +129,16 @@ int32_t KPXDeconvolver::run(const Request& q)
         g = iterationBuffer(N, "Can't allocate memory for fgrad\n", 1, q.status);
         std::vector<double> s = iterationBuffer(N, "Can't allocate memory for fsv\n", 3, q.status);
         std::vector<double> hs = iterationBuffer(N, "Can't allocate memory for t2\n", 4, q.status);
-        std::vector<double> history, prefix;
-        try {
-            history.reserve(200);
-            prefix.reserve(201);
-            prefix.push_back(0.0);
-        } catch (const std::bad_alloc&) {
+        auto historyFailure = [&]() {
             status("Can't allocate memory for QTable\n");
             status("Problem fitting data\n");
-            return 200;
+            return KPXFailure{200};
+        };
+        std::optional<KPXObjectiveHistory> history;
+        try {
+            history.emplace();
+        } catch (const std::bad_alloc&) {
+            throw historyFailure();
         }
 
         // Penalty weight from the response of the correlation to unit white noise.
@@ -213,12 +215,9 @@ int32_t KPXDeconvolver::run(const Request& q)
                 q.iterationText(line);
             }
             try {
-                history.push_back(objective);
-                prefix.push_back(prefix.back() + objective);
+                history->add(objective);
             } catch (const std::bad_alloc&) {
-                status("Can't allocate memory for QTable\n");
-                status("Problem fitting data\n");
-                return 200;
+                throw historyFailure();
             }
 
             if ((k + 1) % 4 == 0) {
@@ -226,13 +225,7 @@ int32_t KPXDeconvolver::run(const Request& q)
                 copyOut(f, q.fit);
                 if (q.update)
                     q.update(x, f);
-                const int c = k / 4 + 1;
-                const double meanAll = prefix[k + 1] / (k + 1);
-                const double meanLast = (prefix[k + 1] - prefix[3 * c]) / (k + 1 - 3 * c);
-                const double drop = history[0] - meanLast;
-                // An objective that has not moved since the start has converged; no quotient to form.
-                const double progress = drop != 0 ? 100.0 * (meanAll - meanLast) / drop : 0.0;
-                if (progress < threshold && k > 14) {
+                if (k > 14 && history->progress() < threshold) {
                     ending = "Finished";
                     break;
                 }
