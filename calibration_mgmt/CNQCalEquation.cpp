@@ -1,7 +1,10 @@
 #include "calibration_mgmt/CNQCalEquation.h"
 
-#include "calibration_mgmt/CalResults.h"
+#include "platform/com/HResult.h"
 #include "calibration_mgmt/SvdLeastSquares.h"
+#include "NQSpl/CVariantArray.h"
+
+#include <cstring>
 
 #include <cmath>
 #include <limits>
@@ -26,8 +29,8 @@ int GetCoefficientCount(LONG id) {
   }
 }
 
-HRESULT CheckPositiveFloat(double x) { return (x > kFltMin && x < kFltMax) ? kS_OK : kE_INVALIDARG; }
-HRESULT CheckFloat(double x) { return (x > -kFltMax && x < kFltMax) ? kS_OK : kE_INVALIDARG; }
+HRESULT CheckPositiveFloat(double x) { return (x > kFltMin && x < kFltMax) ? S_OK : E_INVALIDARG; }
+HRESULT CheckFloat(double x) { return (x > -kFltMax && x < kFltMax) ? S_OK : E_INVALIDARG; }
 
 std::unique_ptr<CNQCalEquation> CreateCalEquation(LONG id) {
   std::unique_ptr<CNQCalEquation> eq;
@@ -42,30 +45,140 @@ std::unique_ptr<CNQCalEquation> CreateCalEquation(LONG id) {
   return eq;
 }
 
+// ---- arrays at the COM boundary ----------------------------------------------------------------------------
+
+namespace {
+
+// Reads a one-dimensional VT_R8 or VT_R4 array of at least `minCount` elements (exactly, when `exact`) into out.
+HRESULT ReadDoubles(VARIANT* in, LONG minCount, bool exact, double* out, std::vector<double>* appendTo) {
+  CVariantArray array(in);
+  const VARTYPE element = array.GetVarType() & 0xFFF;
+  if (element != VT_R8 && element != VT_R4) return E_INVALIDARG;
+  unsigned dims = 0;
+  if (FAILED(array.GetDim(&dims)) || dims > 1) return E_INVALIDARG;
+  LONG count = 0;
+  HRESULT hr = array.GetCount(1, &count);
+  if (FAILED(hr)) return hr;
+  if (exact ? count != minCount : count < minCount) return E_INVALIDARG;
+  void* data = nullptr;
+  hr = array.AccessData(&data);
+  if (FAILED(hr)) return hr;
+  for (LONG i = 0; i < minCount; ++i) {
+    const double value = element == VT_R8 ? static_cast<const double*>(data)[i] : static_cast<const float*>(data)[i];
+    if (out) out[i] = value;
+    if (appendTo) appendTo->push_back(value);
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CNQCalEquation::PackCoeffs(int count, const double* values, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantClear(out);
+  SAFEARRAY* sa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(count < 0 ? 0 : count));
+  if (!sa) return E_OUTOFMEMORY;
+  void* data = nullptr;
+  const HRESULT hr = SafeArrayAccessData(sa, &data);
+  if (FAILED(hr)) {
+    SafeArrayDestroy(sa);
+    return hr;
+  }
+  if (count > 0) std::memcpy(data, values, sizeof(double) * static_cast<size_t>(count));
+  SafeArrayUnaccessData(sa);
+  out->vt = VT_ARRAY | VT_R8;
+  out->parray = sa;
+  return S_OK;
+}
+
+HRESULT CNQCalEquation::UnpackCoeffs(int count, VARIANT* in) {
+  if (!in) return E_POINTER;
+  double values[kMaxCoefficients] = {};
+  if (count < 0 || count > kMaxCoefficients) return E_INVALIDARG;
+  const HRESULT hr = ReadDoubles(in, count, false, values, nullptr);
+  if (FAILED(hr)) return hr;
+  std::memcpy(m_unpack, values, sizeof m_unpack);  // written only once the array was read whole
+  return S_OK;
+}
+
+HRESULT CNQCalEquation::GetCoeffs(VARIANT* defaultOut, VARIANT* currentOut) const {
+  const HRESULT hr = PackCoeffs(m_count, m_d, defaultOut);
+  if (FAILED(hr)) return hr;
+  return PackCoeffs(m_count, m_c, currentOut);
+}
+
+HRESULT CNQCalEquation::SetCoeffs(VARIANT* defaultIn, VARIANT* currentIn) {
+  std::memset(m_unpack, 0, sizeof m_unpack);
+  HRESULT hr = UnpackCoeffs(m_count, defaultIn);
+  if (FAILED(hr)) return hr;
+  double defaults[kMaxCoefficients];
+  std::memcpy(defaults, m_unpack, sizeof defaults);
+  std::memset(m_unpack, 0, sizeof m_unpack);
+  const bool haveCurrent = currentIn && SUCCEEDED(UnpackCoeffs(m_count, currentIn));
+  return SetCoeffValues(defaults, haveCurrent ? m_unpack : nullptr);
+}
+
+HRESULT CNQCalEquation::ExternalCal(VARIANT* extDefault, VARIANT* extCurrent) {
+  std::memset(m_unpack, 0, sizeof m_unpack);
+  HRESULT hr = UnpackCoeffs(m_count, extDefault);
+  if (FAILED(hr)) return hr;
+  double ext[kMaxCoefficients];
+  std::memcpy(ext, m_unpack, sizeof ext);
+  hr = ExternalCheckInput(ext);
+  if (FAILED(hr)) return hr;
+  std::memset(m_unpack, 0, sizeof m_unpack);
+  hr = UnpackCoeffs(m_count, extCurrent);
+  if (FAILED(hr)) return hr;
+  return ExternalCalValues(ext, m_unpack);
+}
+
+HRESULT CArrayVectorHelper::GetSASize(VARIANT* v, LONG* n) {
+  *n = 0;
+  if (!v) return E_POINTER;
+  CVariantArray array(v);
+  unsigned dims = 0;
+  if (FAILED(array.GetDim(&dims)) || dims > 1) return E_INVALIDARG;
+  return array.GetCount(1, n);
+}
+
+HRESULT CArrayVectorHelper::UnpackVector(LONG n, std::vector<double>* out, VARIANT* v) {
+  if (!v) return E_POINTER;
+  return ReadDoubles(v, n, true, nullptr, out);
+}
+
+HRESULT CArrayVectorHelper::PackArray(LONG n, const double* values, VARIANT* out) {
+  return CNQCalEquation::PackCoeffs(n, values, out);
+}
+
+HRESULT CArrayVectorHelper::PackVector(LONG n, const std::vector<double>& values, VARIANT* out) {
+  if (n != static_cast<LONG>(values.size())) return E_INVALIDARG;
+  return PackArray(n, values.data(), out);
+}
+
 // ---- base -------------------------------------------------------------------------------------------------
 
 HRESULT CNQCalEquation::SetCoeffValues(const double* defaults, const double* current) {
-  if (!defaults) return kE_POINTER;
-  if (!DefaultsAcceptable(defaults)) return kE_INVALIDARG;
+  if (!defaults) return E_POINTER;
+  if (!DefaultsAcceptable(defaults)) return E_INVALIDARG;
   for (int k = 0; k < m_count; ++k) m_d[k] = defaults[k];
-  const HRESULT accept = current ? CurrentAcceptable(current) : kS_FALSE;
+  const HRESULT accept = current ? CurrentAcceptable(current) : S_FALSE;
   if (FAILED(accept)) return accept;  // the new defaults stay; the current coefficients are kept
-  const double* source = accept == kS_OK ? current : m_d;
+  const double* source = accept == S_OK ? current : m_d;
   for (int k = 0; k < m_count; ++k) m_c[k] = source[k];
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation::RevertToDefault() {
   for (int k = 0; k < m_count; ++k) m_c[k] = m_d[k];
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 void CNQCalEquation::RecomputeRoots() { m_r1 = std::sqrt(m_c[1]); }
 
 HRESULT CNQCalEquation::ExternalCalValues(const double* extDefault, const double* extCurrent) {
-  if (!extDefault || !extCurrent) return kE_POINTER;
+  if (!extDefault || !extCurrent) return E_POINTER;
   HRESULT hr = ExternalCheckInput(extDefault);
   if (FAILED(hr)) return hr;
   hr = ExternalCheckInput(extCurrent);
@@ -76,7 +189,7 @@ HRESULT CNQCalEquation::ExternalCalValues(const double* extDefault, const double
   if (FAILED(hr)) return hr;
   for (int k = 0; k < m_count; ++k) m_c[k] = next[k];
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation::CountDistinctPoints(const std::vector<double>& theo, const std::vector<double>& obs,
@@ -90,19 +203,19 @@ HRESULT CNQCalEquation::CountDistinctPoints(const std::vector<double>& theo, con
     const bool sameTheo = theo[j] == theo[0], sameObs = obs[j] == obs[0];
     if (!sameTheo && !sameObs) {
       *result = 2;
-      return kS_OK;
+      return S_OK;
     }
     if (sameTheo && !sameObs) otherObsInA = true;
     if (!sameTheo) anyB = true;
   }
   if (otherObsInA && anyB) *result = 2;
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation::GetLineRank(const std::vector<double>& x, const std::vector<double>& y, double tol,
                                     INT* rank) const {
   const int n = static_cast<int>(y.size());
-  if (n < 1 || x.size() < y.size()) return kE_INVALIDARG;
+  if (n < 1 || x.size() < y.size()) return E_INVALIDARG;
   SvdMatrix a(1, n, 1, 2), v(1, 2, 1, 2);
   SvdVector w(1, 2);
   for (int i = 1; i <= n; ++i) {
@@ -116,7 +229,7 @@ HRESULT CNQCalEquation::GetLineRank(const std::vector<double>& x, const std::vec
   for (int j = 1; j <= 2; ++j)
     if (w[j] < tol * wmax || w[j] == 0.0) ++zeros;
   *rank = zeros ? 1 : 2;
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation::RunFit(Fit fit, int ma, double tol, const std::vector<double>& t,
@@ -140,16 +253,16 @@ HRESULT CNQCalEquation::RunFit(Fit fit, int ma, double tol, const std::vector<do
   }
   if (FAILED(hr)) return hr;
   for (int j = 1; j <= ma; ++j) a[j] = coeffs[j];
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation::TakeTwoPointFit(const double* a) {
   const double c1 = 1.0 / (a[2] * a[2]);
-  if (FAILED(CheckPositiveFloat(c1))) return kE_INVALIDARG;
+  if (FAILED(CheckPositiveFloat(c1))) return E_INVALIDARG;
   m_c[0] = a[1];
   m_c[1] = c1;
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation::OnePointFit(const std::vector<double>& t, const std::vector<double>& theo,
@@ -160,19 +273,19 @@ HRESULT CNQCalEquation::OnePointFit(const std::vector<double>& t, const std::vec
     A += w[i] * g * (t[i] - m_c[0]);
     B += w[i] * g * g;
   }
-  if (!(B >= 0.001)) return kE_FAIL;
+  if (!(B >= 0.001)) return E_FAIL;
   const double k = A / B;
   const double c1 = 1.0 / (k * k);
-  if (!PositiveFinite(c1)) return kE_INVALIDARG;  // A = 0 would make an unusable infinite scale
+  if (!PositiveFinite(c1)) return E_INVALIDARG;  // A = 0 would make an unusable infinite scale
   m_c[1] = c1;
   m_r1 = std::sqrt(c1);
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation::InternalCal(const std::vector<double>& obs, const std::vector<double>& theo,
                                     const std::vector<double>& w) {
   const size_t n = obs.size();
-  if (theo.size() != n || w.size() != n) return kE_INVALIDARG;
+  if (theo.size() != n || w.size() != n) return E_INVALIDARG;
   // Observed times from the current calibration; a point whose observed mass has no time takes no part.
   std::vector<double> t(n, m_c[0]), weight(w);
   for (size_t i = 0; i < n; ++i) {
@@ -184,7 +297,7 @@ HRESULT CNQCalEquation::InternalCal(const std::vector<double>& obs, const std::v
   INT distinct = 1;
   CountDistinctPoints(theo, obs, 0.0, &distinct);
   double a[4] = {};
-  HRESULT hr = kE_FAIL;
+  HRESULT hr = E_FAIL;
   if (n >= 2 && distinct == 2) {
     if (n >= 4) {
       hr = RunFit(ManyPointFit(), 3, 2e-6, t, theo, weight, a);
@@ -212,24 +325,24 @@ bool CNQCalEquation10::DefaultsAcceptable(const double* d) const {
   return SUCCEEDED(CheckPositiveFloat(d[1])) && SUCCEEDED(CheckFloat(d[2]));
 }
 HRESULT CNQCalEquation10::CurrentAcceptable(const double* c) const {
-  return SUCCEEDED(CheckPositiveFloat(c[1])) && SUCCEEDED(CheckFloat(c[2])) ? kS_OK : kE_INVALIDARG;
+  return SUCCEEDED(CheckPositiveFloat(c[1])) && SUCCEEDED(CheckFloat(c[2])) ? S_OK : E_INVALIDARG;
 }
 HRESULT CNQCalEquation10::ExternalCheckInput(const double* ext) const { return CurrentAcceptable(ext); }
 HRESULT CNQCalEquation10::ExternalCheckResult(const double* c) const { return CurrentAcceptable(c); }
 
 HRESULT CNQCalEquation10::MassToTime(double m, double* t) const {
-  if (!(m >= 0.0 && m_c[1] > 0.0)) return kE_FAIL;
+  if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
   *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s);
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation10::TimeToMass(double t, double* m) const {
   const double q = (t - m_c[0]) * m_r1;
   double y;
-  if (!(q >= 0.0) || !SmallerRoot(m_c[2], q, &y)) return kE_FAIL;
+  if (!(q >= 0.0) || !SmallerRoot(m_c[2], q, &y)) return E_FAIL;
   *m = y * y;
-  return kS_OK;
+  return S_OK;
 }
 
 double CNQCalEquation10::Shape(double m) const {
@@ -240,41 +353,41 @@ double CNQCalEquation10::Shape(double m) const {
 HRESULT CNQCalEquation10::TakeManyPointFit(const double* a) {
   const double c1 = 1.0 / (a[2] * a[2]);
   const double c2 = -a[3] / a[2];
-  if (FAILED(CheckPositiveFloat(c1)) || FAILED(CheckFloat(c2))) return kE_INVALIDARG;
+  if (FAILED(CheckPositiveFloat(c1)) || FAILED(CheckFloat(c2))) return E_INVALIDARG;
   m_c[0] = a[1];
   m_c[1] = c1;
   m_c[2] = c2;
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 // ---- equation 11: t = c0 + (s/r1)(1 - c2 s)(1 - c3 m) ---------------------------------------------------------
 
 bool CNQCalEquation11::DefaultsAcceptable(const double* d) const { return d[1] > 0.0; }
-HRESULT CNQCalEquation11::CurrentAcceptable(const double* c) const { return c[1] > 0.0 ? kS_OK : kS_FALSE; }
-HRESULT CNQCalEquation11::ExternalCheckInput(const double* ext) const { return ext[1] > 0.0 ? kS_OK : kE_INVALIDARG; }
+HRESULT CNQCalEquation11::CurrentAcceptable(const double* c) const { return c[1] > 0.0 ? S_OK : S_FALSE; }
+HRESULT CNQCalEquation11::ExternalCheckInput(const double* ext) const { return ext[1] > 0.0 ? S_OK : E_INVALIDARG; }
 HRESULT CNQCalEquation11::ExternalCheckResult(const double* c) const {
   // A scale that is not positive and finite would be stored and break every later conversion.
-  return PositiveFinite(c[1]) ? kS_OK : kE_INVALIDARG;
+  return PositiveFinite(c[1]) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CNQCalEquation11::MassToTime(double m, double* t) const {
-  if (!(m >= 0.0 && m_c[1] > 0.0)) return kE_FAIL;
+  if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
   *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s) * (1.0 - m_c[3] * m);
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation11::TimeToMass(double t, double* m) const {
   const double x = (t - m_c[0]) * m_r1;
-  if (!(x >= 0.0)) return kE_FAIL;
+  if (!(x >= 0.0)) return E_FAIL;
   const double c2 = m_c[2], c3 = m_c[3];
   const double y0 = x * (1.0 + c2 * x) * (1.0 + c3 * x * x);
   const double f = m_c[0] + (y0 / m_r1) * (1.0 - c2 * y0) * (1.0 - c3 * y0 * y0) - t;
   const double fp = (1.0 - 2.0 * c2 * y0 - 3.0 * c3 * y0 * y0 + 4.0 * c2 * c3 * y0 * y0 * y0) / m_r1;
   const double y1 = y0 - f / fp;
   *m = y1 * y1;
-  return kS_OK;
+  return S_OK;
 }
 
 double CNQCalEquation11::Shape(double m) const {
@@ -285,29 +398,29 @@ double CNQCalEquation11::ScaleFactor(double m) const { return 1.0 - m_c[3] * m; 
 
 HRESULT CNQCalEquation11::TakeTwoPointFit(const double* a) {
   const double c1 = 1.0 / (a[2] * a[2]);
-  if (!PositiveFinite(c1)) return kE_INVALIDARG;
+  if (!PositiveFinite(c1)) return E_INVALIDARG;
   m_c[0] = a[1];
   m_c[1] = c1;
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation11::TakeManyPointFit(const double* a) {
   const double c1 = 1.0 / (a[2] * a[2]);
-  if (!PositiveFinite(c1)) return kE_INVALIDARG;
+  if (!PositiveFinite(c1)) return E_INVALIDARG;
   m_c[0] = a[1];
   m_c[1] = c1;
   m_c[2] = -a[3] / a[2];
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 // ---- equation 12: t = c0 + (s/r1)(1 - c2 s/r3), m = c3 y^2 --------------------------------------------------
 
 bool CNQCalEquation12::DefaultsAcceptable(const double* d) const { return d[1] > 0.0; }
-HRESULT CNQCalEquation12::CurrentAcceptable(const double* c) const { return c[1] > 0.0 ? kS_OK : kS_FALSE; }
-HRESULT CNQCalEquation12::ExternalCheckInput(const double* ext) const { return ext[1] > 0.0 ? kS_OK : kE_INVALIDARG; }
-HRESULT CNQCalEquation12::ExternalCheckResult(const double*) const { return kS_OK; }
+HRESULT CNQCalEquation12::CurrentAcceptable(const double* c) const { return c[1] > 0.0 ? S_OK : S_FALSE; }
+HRESULT CNQCalEquation12::ExternalCheckInput(const double* ext) const { return ext[1] > 0.0 ? S_OK : E_INVALIDARG; }
+HRESULT CNQCalEquation12::ExternalCheckResult(const double*) const { return S_OK; }
 
 void CNQCalEquation12::RecomputeRoots() {
   m_r1 = std::sqrt(m_c[1]);
@@ -315,18 +428,18 @@ void CNQCalEquation12::RecomputeRoots() {
 }
 
 HRESULT CNQCalEquation12::MassToTime(double m, double* t) const {
-  if (!(m >= 0.0 && m_c[1] > 0.0)) return kE_FAIL;
+  if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
   *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s / m_r3);
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation12::TimeToY(double t, double* y) const {
-  if (m_c[3] == 0.0) return kE_FAIL;
+  if (m_c[3] == 0.0) return E_FAIL;
   // The sign of r1 follows a negative fitted slope, so (t - c0) r1 < 0 is the negative root in every case.
   const double q = (t - m_c[0]) * m_r1 / m_r3;
-  if (!(q >= 0.0) || !SmallerRoot(m_c[2], q, y)) return kE_FAIL;
-  return kS_OK;
+  if (!(q >= 0.0) || !SmallerRoot(m_c[2], q, y)) return E_FAIL;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation12::TimeToMass(double t, double* m) const {
@@ -334,7 +447,7 @@ HRESULT CNQCalEquation12::TimeToMass(double t, double* m) const {
   const HRESULT hr = TimeToY(t, &y);
   if (FAILED(hr)) return hr;
   *m = m_c[3] * y * y;
-  return kS_OK;
+  return S_OK;
 }
 
 double CNQCalEquation12::Shape(double m) const {
@@ -344,22 +457,22 @@ double CNQCalEquation12::Shape(double m) const {
 
 HRESULT CNQCalEquation12::TakeTwoPointFit(const double* a) {
   const double c1 = 1.0 / (a[2] * a[2]);
-  if (FAILED(CheckPositiveFloat(c1))) return kE_INVALIDARG;
+  if (FAILED(CheckPositiveFloat(c1))) return E_INVALIDARG;
   m_c[0] = a[1];
   m_c[1] = c1;
   m_r1 = 1.0 / a[2];  // keeps the sign of the fitted slope
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation12::TakeManyPointFit(const double* a) {
   const double c1 = 1.0 / (a[2] * a[2]);
   const double c2 = -a[3] * m_r3 / a[2];
-  if (FAILED(CheckPositiveFloat(c1)) || FAILED(CheckFloat(c2))) return kE_INVALIDARG;
+  if (FAILED(CheckPositiveFloat(c1)) || FAILED(CheckFloat(c2))) return E_INVALIDARG;
   m_c[0] = a[1];
   m_c[1] = c1;
   m_c[2] = c2;
   m_r1 = 1.0 / a[2];
-  return kS_OK;
+  return S_OK;
 }
 
 // ---- equation 13: equation 12 with a correction that vanishes at the precursor mass c3 ---------------------
@@ -368,7 +481,7 @@ bool CNQCalEquation13::DefaultsAcceptable(const double* d) const {
   return SUCCEEDED(CheckPositiveFloat(d[1])) && SUCCEEDED(CheckFloat(d[2]));
 }
 HRESULT CNQCalEquation13::CurrentAcceptable(const double* c) const {
-  return SUCCEEDED(CheckPositiveFloat(c[1])) && SUCCEEDED(CheckFloat(c[2])) ? kS_OK : kE_INVALIDARG;
+  return SUCCEEDED(CheckPositiveFloat(c[1])) && SUCCEEDED(CheckFloat(c[2])) ? S_OK : E_INVALIDARG;
 }
 HRESULT CNQCalEquation13::ExternalCheckInput(const double* ext) const { return CurrentAcceptable(ext); }
 HRESULT CNQCalEquation13::ExternalCheckResult(const double* c) const { return CurrentAcceptable(c); }
@@ -380,10 +493,10 @@ double CNQCalEquation13::Correction(double m) const {
 }
 
 HRESULT CNQCalEquation13::MassToTime(double m, double* t) const {
-  if (!(m >= 0.0 && m_c[1] > 0.0)) return kE_FAIL;
+  if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
   *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s / m_r3) * Correction(m);
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation13::TimeToMass(double t, double* m) const {
@@ -392,7 +505,7 @@ HRESULT CNQCalEquation13::TimeToMass(double t, double* m) const {
   if (FAILED(hr)) return hr;
   const double u = 1.0 - y * y;
   *m = m_c[3] * y * y * (1.0 + m_c[4] * u * u * u);
-  return kS_OK;
+  return S_OK;
 }
 
 double CNQCalEquation13::Shape(double m) const { return CNQCalEquation12::Shape(m) * Correction(m); }
@@ -403,12 +516,12 @@ HRESULT CNQCalEquation13::TakeTwoPointFit(const double* a) { return CNQCalEquati
 HRESULT CNQCalEquation13::TakeManyPointFit(const double* a) {
   const double c1 = 1.0 / (a[2] * a[2]);
   const double c2 = -a[3] * m_r3 / a[2];
-  if (FAILED(CheckPositiveFloat(c1)) || FAILED(CheckFloat(c2))) return kE_INVALIDARG;
+  if (FAILED(CheckPositiveFloat(c1)) || FAILED(CheckFloat(c2))) return E_INVALIDARG;
   m_c[0] = a[1];
   m_c[1] = c1;
   m_c[2] = c2;
   RecomputeRoots();
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT CNQCalEquation13::OnePointFit(const std::vector<double>& t, const std::vector<double>& theo,
@@ -419,14 +532,14 @@ HRESULT CNQCalEquation13::OnePointFit(const std::vector<double>& t, const std::v
     A += w[i] * Shape(theo[i]) / (t[i] - m_c[0]);
     W += w[i];
   }
-  if (W == 0.0) return kE_FAIL;
+  if (W == 0.0) return E_FAIL;
   const double q = A / W;
-  if (!(q > 0.0)) return kE_FAIL;
+  if (!(q > 0.0)) return E_FAIL;
   const double c1 = q * q;
-  if (FAILED(CheckPositiveFloat(c1))) return kE_INVALIDARG;
+  if (FAILED(CheckPositiveFloat(c1))) return E_INVALIDARG;
   m_c[1] = c1;
   m_r1 = q;
-  return kS_OK;
+  return S_OK;
 }
 
 }  // namespace nqcal

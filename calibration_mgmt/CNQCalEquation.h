@@ -3,7 +3,7 @@
 // sets its coefficients and then converts and refits through it. Not thread-safe: one owner, one thread.
 #pragma once
 
-#include "platform/core/WinTypes.h"
+#include "platform/com/OleAuto.h"
 
 #include <memory>
 #include <vector>
@@ -25,6 +25,18 @@ public:
 
   void SetCoefficientCount(int count) { m_count = count; }
   int GetCoefficientCount() const { return m_count; }
+
+  // The COM-boundary forms: coefficient arrays are one-dimensional VT_R8 (or VT_R4 on input) SAFEARRAYs in a
+  // VARIANT, c0 first.
+  HRESULT GetCoeffs(VARIANT* defaultOut, VARIANT* currentOut) const;
+  HRESULT SetCoeffs(VARIANT* defaultIn, VARIANT* currentIn);
+  HRESULT ExternalCal(VARIANT* extDefault, VARIANT* extCurrent);
+  HRESULT GetDefaultCoeffs(VARIANT* out) const { return PackCoeffs(m_count, m_d, out); }
+  HRESULT GetCurrentCoeffs(VARIANT* out) const { return PackCoeffs(m_count, m_c, out); }
+  static HRESULT PackCoeffs(int count, const double* values, VARIANT* out);
+  // Fills the unpack buffer (zeros beyond the count) from the first `count` elements of the array.
+  HRESULT UnpackCoeffs(int count, VARIANT* in);
+  const double* UnpackBuffer() const { return m_unpack; }
 
   // Takes over new defaults and current coefficients (count values each). A null `current` stands for a current
   // array that could not be unpacked.
@@ -72,6 +84,7 @@ protected:
   static bool SmallerRoot(double c2, double q, double* y);
 
   int m_count = 0;
+  double m_unpack[kMaxCoefficients] = {};
   double m_c[kMaxCoefficients] = {};
   double m_d[kMaxCoefficients] = {};
   double m_r1 = 0.0;
@@ -155,6 +168,16 @@ protected:
 
 private:
   double Correction(double m) const;  // P = 1 - e/2 + 0.375 e^2 with e = c4 (1 - m/c3)^3
+};
+
+// Turns the arrays of an internal calibration into vectors of doubles, and back.
+class CArrayVectorHelper {
+public:
+  virtual ~CArrayVectorHelper() = default;
+  static HRESULT GetSASize(VARIANT* v, LONG* n);
+  static HRESULT UnpackVector(LONG n, std::vector<double>* out, VARIANT* v);
+  static HRESULT PackArray(LONG n, const double* values, VARIANT* out);
+  static HRESULT PackVector(LONG n, const std::vector<double>& values, VARIANT* out);
 };
 
 // The equation object of an id, with its coefficient count set; null for an unknown id.

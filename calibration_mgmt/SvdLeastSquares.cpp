@@ -1,6 +1,6 @@
 #include "calibration_mgmt/SvdLeastSquares.h"
 
-#include "calibration_mgmt/CalResults.h"
+#include "platform/com/HResult.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +14,13 @@ SvdMatrix::SvdMatrix(int r0, int r1, int k0, int k1)
 
 HRESULT AllocMatrix(int r0, int r1, int k0, int k1, std::unique_ptr<SvdMatrix>& out) {
   out.reset();
-  if (r1 < r0 || k1 < k0) return kE_OUTOFMEMORY;
+  if (r1 < r0 || k1 < k0) return E_OUTOFMEMORY;
   try {
     out = std::make_unique<SvdMatrix>(r0, r1, k0, k1);
   } catch (const std::bad_alloc&) {
-    return kE_OUTOFMEMORY;
+    return E_OUTOFMEMORY;
   }
-  return kS_OK;
+  return S_OK;
 }
 
 void FreeMatrix(std::unique_ptr<SvdMatrix>& matrix) { matrix.reset(); }
@@ -161,7 +161,7 @@ HRESULT SvdDecompose(SvdMatrix& a, int m, int n, SvdVector& w, SvdMatrix& v) {
   try {
     ePtr = std::make_unique<SvdVector>(1, n);
   } catch (const std::bad_alloc&) {
-    return kE_OUTOFMEMORY;
+    return E_OUTOFMEMORY;
   }
   SvdVector& e = *ePtr;
   const double anorm = Bidiagonalise(a, m, n, w, e);
@@ -206,7 +206,7 @@ HRESULT SvdDecompose(SvdMatrix& a, int m, int n, SvdVector& w, SvdMatrix& v) {
         }
         break;
       }
-      if (sweep > kMaxSweeps) return kE_FAIL;
+      if (sweep > kMaxSweeps) return E_FAIL;
 
       // Wilkinson shift from the trailing 2x2 block, then one implicit QR sweep from l to k.
       double x = w[l];
@@ -248,7 +248,7 @@ HRESULT SvdDecompose(SvdMatrix& a, int m, int n, SvdVector& w, SvdMatrix& v) {
       w[k] = x;
     }
   }
-  return kS_OK;
+  return S_OK;
 }
 
 HRESULT SvdBackSubstitute(const SvdMatrix& u, const SvdVector& w, const SvdMatrix& v, int m, int n,
@@ -257,7 +257,7 @@ HRESULT SvdBackSubstitute(const SvdMatrix& u, const SvdVector& w, const SvdMatri
   try {
     tmpPtr = std::make_unique<SvdVector>(1, n);
   } catch (const std::bad_alloc&) {
-    return kE_OUTOFMEMORY;
+    return E_OUTOFMEMORY;
   }
   SvdVector& tmp = *tmpPtr;
   for (int j = 1; j <= n; ++j) {
@@ -273,7 +273,7 @@ HRESULT SvdBackSubstitute(const SvdMatrix& u, const SvdVector& w, const SvdMatri
     for (int k = 1; k <= n; ++k) s += v(j, k) * tmp[k];
     x[j] = s;
   }
-  return kS_OK;
+  return S_OK;
 }
 
 void ScaledPowerBasis(double x, double z, SvdVector& afunc, int ma) {
@@ -289,13 +289,13 @@ enum class SmallValue { Zero, Fail };
 template <typename Basis>
 HRESULT SvdFit(const SvdVector& y, const SvdVector& sig, int n, SvdVector* a, int ma, SvdMatrix* u, SvdMatrix* v,
                SvdVector* w, double tol, SmallValue small, Basis&& basis) {
-  if (!a || !u || !v || !w) return kE_POINTER;
+  if (!a || !u || !v || !w) return E_POINTER;
   std::unique_ptr<SvdVector> bPtr, afuncPtr;
   try {
     bPtr = std::make_unique<SvdVector>(1, n);
     afuncPtr = std::make_unique<SvdVector>(1, ma);
   } catch (const std::bad_alloc&) {
-    return kE_OUTOFMEMORY;
+    return E_OUTOFMEMORY;
   }
   SvdVector& b = *bPtr;
   SvdVector& afunc = *afuncPtr;
@@ -312,7 +312,7 @@ HRESULT SvdFit(const SvdVector& y, const SvdVector& sig, int n, SvdVector* a, in
   const double threshold = tol * wmax;
   for (int j = 1; j <= ma; ++j) {
     if ((*w)[j] < threshold) {
-      if (small == SmallValue::Fail) return kE_FAIL;
+      if (small == SmallValue::Fail) return E_FAIL;
       (*w)[j] = 0.0;
     }
   }
@@ -320,7 +320,7 @@ HRESULT SvdFit(const SvdVector& y, const SvdVector& sig, int n, SvdVector* a, in
   hr = SvdBackSubstitute(*u, *w, *v, n, ma, b, result);
   if (FAILED(hr)) return hr;
   for (int j = 1; j <= ma; ++j) (*a)[j] = result[j];
-  return kS_OK;
+  return S_OK;
 }
 
 void PowerBasis(double x, SvdVector& afunc, int ma) {

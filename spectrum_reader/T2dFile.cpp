@@ -1,6 +1,6 @@
 #include "spectrum_reader/T2dFile.h"
 
-#include "calibration_mgmt/CalResults.h"
+#include "platform/com/HResult.h"
 #include "spectrum_reader/NQCrc.h"
 
 #include <cerrno>
@@ -84,7 +84,7 @@ HRESULT ParseFileHeader(const uint8_t* b, FileHeader* out) {
   const char* text = reinterpret_cast<const char*>(b + 20);
   out->provider.assign(text, strnlen(text, 127));  // an unterminated text is cut at 127 characters
   out->fileId = U64(b + 148);
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 HRESULT ParseTrailer(const uint8_t* b, uint32_t size, Trailer* out) {
@@ -93,7 +93,7 @@ HRESULT ParseTrailer(const uint8_t* b, uint32_t size, Trailer* out) {
   out->indexCrc = U16(b + 6);
   out->recordCount = U32(b + 8);
   out->indexOffset = U64(b + 12);
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 HRESULT ParseRecordHeader(const uint8_t* b, RecordHeader* h) {
@@ -127,14 +127,14 @@ HRESULT ParseRecordHeader(const uint8_t* b, RecordHeader* h) {
   h->laserIntensityMin = F64(b + 300);
   h->laserIntensityMax = F64(b + 308);
   h->flags = I32(b + 316);
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 HRESULT CheckCalibrationFields(const RecordHeader& h) {
   if (IonAnalysisMode(h.modeCode) == 0) return kCalibrationFields;
   if (h.defaultEquationCode != h.currentEquationCode) return kCalibrationFields;
   if (h.defaultCount != h.currentCount || h.defaultCount > kMaxCoefficients) return kCalibrationFields;
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 HRESULT DecodeSamples(const RecordHeader& h, const uint8_t* stored, size_t storedSize, uint8_t* out) {
@@ -146,7 +146,7 @@ HRESULT DecodeSamples(const RecordHeader& h, const uint8_t* stored, size_t store
     // One zlib stream; what does not inflate leaves zeros that fail the CRC below.
     std::memset(out, 0, bytes);
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return nqcal::kE_OUTOFMEMORY;
+    if (inflateInit(&zs) != Z_OK) return E_OUTOFMEMORY;
     zs.next_in = const_cast<Bytef*>(stored);
     zs.avail_in = static_cast<uInt>(storedSize);
     zs.next_out = out;
@@ -155,7 +155,7 @@ HRESULT DecodeSamples(const RecordHeader& h, const uint8_t* stored, size_t store
     inflateEnd(&zs);
   }
   if (!CrcMatches(h.dataCrc, out, bytes)) return kDataCrc;
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 T2dFile::~T2dFile() { Close(); }
@@ -172,7 +172,7 @@ HRESULT T2dFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
     if (n == 0) return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
     done += static_cast<size_t>(n);
   }
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 HRESULT T2dFile::Open(const std::string& path) {
@@ -221,7 +221,7 @@ HRESULT T2dFile::CheckedOpen() {
   if (!CrcMatches(m_trailer.indexCrc, raw.data(), raw.size())) return kIndexCrc;
   m_index.resize(m_trailer.recordCount);
   for (uint32_t i = 0; i < m_trailer.recordCount; ++i) m_index[i] = U64(raw.data() + 8ull * i);
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 HRESULT T2dFile::Close() {
@@ -229,13 +229,13 @@ HRESULT T2dFile::Close() {
   const int rc = ::close(m_fd);
   m_fd = -1;
   m_index.clear();
-  return rc == 0 ? nqcal::kS_OK : SystemError(errno, ERROR_INVALID_HANDLE);
+  return rc == 0 ? S_OK : SystemError(errno, ERROR_INVALID_HANDLE);
 }
 
 HRESULT T2dFile::ReadRecordHeader(uint32_t index, RecordHeader* out) const {
-  if (!out) return nqcal::kE_POINTER;
+  if (!out) return E_POINTER;
   if (!IsOpen()) return kNotOpen;
-  if (index >= m_index.size()) return nqcal::kE_INVALIDARG;
+  if (index >= m_index.size()) return E_INVALIDARG;
   const uint64_t offset = m_index[index];
   if (offset > m_fileSize || m_fileSize - offset < kRecordHeaderSize) return kWrongMagicOrSize;
   uint8_t bytes[kRecordHeaderSize];
@@ -246,7 +246,7 @@ HRESULT T2dFile::ReadRecordHeader(uint32_t index, RecordHeader* out) const {
 
 HRESULT T2dFile::SampleBytes(uint32_t index, const RecordHeader& h, uint64_t* bytes) const {
   if (!IsOpen()) return kNotOpen;
-  if (index >= m_index.size()) return nqcal::kE_INVALIDARG;
+  if (index >= m_index.size()) return E_INVALIDARG;
   if (h.sampleCount == 0) return kNoSamples;
   const int size = SampleSize(h.sampleType);
   if (size == 0) return kWrongMagicOrSize;
@@ -257,7 +257,7 @@ HRESULT T2dFile::SampleBytes(uint32_t index, const RecordHeader& h, uint64_t* by
                                        : decoded <= static_cast<uint64_t>(h.storedSize) * kMaxInflateRatio + 1024;
   if (!fits) return kWrongMagicOrSize;
   *bytes = decoded;
-  return nqcal::kS_OK;
+  return S_OK;
 }
 
 HRESULT T2dFile::ReadSamples(uint32_t index, const RecordHeader& h, uint8_t* out) const {
@@ -274,7 +274,7 @@ HRESULT T2dFile::ReadSamples(uint32_t index, const RecordHeader& h, uint8_t* out
   try {
     stored.resize(h.storedSize);
   } catch (const std::bad_alloc&) {
-    return nqcal::kE_OUTOFMEMORY;
+    return E_OUTOFMEMORY;
   }
   hr = ReadAt(dataOffset, stored.data(), stored.size());
   if (FAILED(hr)) return hr;

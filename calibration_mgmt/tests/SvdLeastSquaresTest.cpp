@@ -1,5 +1,5 @@
 #include "calibration_mgmt/SvdLeastSquares.h"
-#include "calibration_mgmt/CalResults.h"
+#include "platform/com/HResult.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(SvdDecompose, ReconstructsRandomMatricesWithOrthogonalFactors) {
     SvdVector w(1, n);
     for (int i = 1; i <= m; ++i)
       for (int j = 1; j <= n; ++j) u(i, j) = a(i, j) = dist(rng);
-    ASSERT_EQ(SvdDecompose(u, m, n, w, v), kS_OK);
+    ASSERT_EQ(SvdDecompose(u, m, n, w, v), S_OK);
     for (int j = 1; j <= n; ++j) EXPECT_GE(w[j], 0.0);
     for (int i = 1; i <= m; ++i)
       for (int j = 1; j <= n; ++j) {
@@ -56,7 +56,7 @@ TEST(SvdDecompose, SingularValuesOfKnownMatrix) {
   SvdVector w(1, 2);
   const double c = std::cos(0.3), s = std::sin(0.3);
   a(1, 1) = 3 * c; a(1, 2) = -4 * s; a(2, 1) = 3 * s; a(2, 2) = 4 * c;
-  ASSERT_EQ(SvdDecompose(a, 2, 2, w, v), kS_OK);
+  ASSERT_EQ(SvdDecompose(a, 2, 2, w, v), S_OK);
   EXPECT_NEAR(std::min(w[1], w[2]), 3.0, 1e-13);
   EXPECT_NEAR(std::max(w[1], w[2]), 4.0, 1e-13);
 }
@@ -71,7 +71,7 @@ TEST(SvdFit, ExactDataIsReproduced) {
       sig[i] = 1.0;
     }
     Workspace ws(n, 3);
-    ASSERT_EQ(SvdFitPolyStrict(x, y, sig, n, &ws.a, 3, &ws.u, &ws.v, &ws.w, 2e-6), kS_OK);
+    ASSERT_EQ(SvdFitPolyStrict(x, y, sig, n, &ws.a, 3, &ws.u, &ws.v, &ws.w, 2e-6), S_OK);
     EXPECT_NEAR(ws.a[1], 2.0, 1e-10);
     EXPECT_NEAR(ws.a[2], -3.0, 1e-10);
     EXPECT_NEAR(ws.a[3], 0.5, 1e-10);
@@ -94,7 +94,7 @@ TEST(SvdFit, ScaledBasisMultipliesAllButTheConstant) {
     sig[i] = 1;
   }
   Workspace ws(n, 3);
-  ASSERT_EQ(SvdFitScaledStrict(x, z, y, sig, n, &ws.a, 3, &ws.u, &ws.v, &ws.w, 2e-6), kS_OK);
+  ASSERT_EQ(SvdFitScaledStrict(x, z, y, sig, n, &ws.a, 3, &ws.u, &ws.v, &ws.w, 2e-6), S_OK);
   EXPECT_NEAR(ws.a[1], 1.0, 1e-10);
   EXPECT_NEAR(ws.a[2], 4.0, 1e-10);
   EXPECT_NEAR(ws.a[3], -0.2, 1e-10);
@@ -104,10 +104,10 @@ TEST(SvdFit, SameAbscissaFailsStrictAndGivesMinimumNormOtherwise) {
   SvdVector x = Vec({2, 2}), y = Vec({5, 5}), sig = Vec({1, 1});
   Workspace strict(2, 2);
   strict.a[1] = strict.a[2] = 99;
-  EXPECT_EQ(SvdFitPolyStrict(x, y, sig, 2, &strict.a, 2, &strict.u, &strict.v, &strict.w, 2e-6), kE_FAIL);
+  EXPECT_EQ(SvdFitPolyStrict(x, y, sig, 2, &strict.a, 2, &strict.u, &strict.v, &strict.w, 2e-6), E_FAIL);
   EXPECT_EQ(strict.a[1], 99);  // not written on failure
   Workspace loose(2, 2);
-  ASSERT_EQ(SvdFitPoly(x, y, sig, 2, &loose.a, 2, &loose.u, &loose.v, &loose.w, 1e-5), kS_OK);
+  ASSERT_EQ(SvdFitPoly(x, y, sig, 2, &loose.a, 2, &loose.u, &loose.v, &loose.w, 1e-5), S_OK);
   // Minimum-norm solution of a1 + 2 a2 = 5: (1, 2).
   EXPECT_NEAR(loose.a[1], 1.0, 1e-12);
   EXPECT_NEAR(loose.a[2], 2.0, 1e-12);
@@ -117,13 +117,13 @@ TEST(SvdFit, ZeroWeightPointIsIgnoredAndZeroDesignGivesZero) {
   const double inf = std::numeric_limits<double>::infinity();
   SvdVector x = Vec({1, 2, 3}), y = Vec({3, 5, 1000}), sig = Vec({1, 1, inf});
   Workspace ws(3, 2);
-  ASSERT_EQ(SvdFitPoly(x, y, sig, 3, &ws.a, 2, &ws.u, &ws.v, &ws.w, 1e-5), kS_OK);
+  ASSERT_EQ(SvdFitPoly(x, y, sig, 3, &ws.a, 2, &ws.u, &ws.v, &ws.w, 1e-5), S_OK);
   EXPECT_NEAR(ws.a[1], 1.0, 1e-12);
   EXPECT_NEAR(ws.a[2], 2.0, 1e-12);
 
   SvdVector zx = Vec({0, 0}), zy = Vec({1, 2}), zsig = Vec({inf, inf});
   Workspace zero(2, 2);
-  ASSERT_EQ(SvdFitPolyStrict(zx, zy, zsig, 2, &zero.a, 2, &zero.u, &zero.v, &zero.w, 2e-6), kS_OK);
+  ASSERT_EQ(SvdFitPolyStrict(zx, zy, zsig, 2, &zero.a, 2, &zero.u, &zero.v, &zero.w, 2e-6), S_OK);
   EXPECT_EQ(zero.a[1], 0.0);
   EXPECT_EQ(zero.a[2], 0.0);
 }
@@ -131,8 +131,8 @@ TEST(SvdFit, ZeroWeightPointIsIgnoredAndZeroDesignGivesZero) {
 TEST(SvdFit, MissingWorkspaceIsAPointerError) {
   SvdVector x = Vec({1, 2}), y = Vec({1, 2}), sig = Vec({1, 1});
   Workspace ws(2, 2);
-  EXPECT_EQ(SvdFitPoly(x, y, sig, 2, nullptr, 2, &ws.u, &ws.v, &ws.w, 1e-5), kE_POINTER);
-  EXPECT_EQ(SvdFitPolyStrict(x, y, sig, 2, &ws.a, 2, nullptr, &ws.v, &ws.w, 1e-5), kE_POINTER);
+  EXPECT_EQ(SvdFitPoly(x, y, sig, 2, nullptr, 2, &ws.u, &ws.v, &ws.w, 1e-5), E_POINTER);
+  EXPECT_EQ(SvdFitPolyStrict(x, y, sig, 2, &ws.a, 2, nullptr, &ws.v, &ws.w, 1e-5), E_POINTER);
 }
 
 TEST(SvdHelpers, HypotenuseAvoidsOverflow) {
@@ -140,7 +140,7 @@ TEST(SvdHelpers, HypotenuseAvoidsOverflow) {
   EXPECT_EQ(Hypotenuse(0, 0), 0.0);
   EXPECT_DOUBLE_EQ(Hypotenuse(3e300, 4e300), 5e300);
   std::unique_ptr<SvdMatrix> m;
-  EXPECT_EQ(AllocMatrix(1, 3, 1, 2, m), kS_OK);
+  EXPECT_EQ(AllocMatrix(1, 3, 1, 2, m), S_OK);
   (*m)(3, 2) = 1.5;
   EXPECT_EQ((*m)(3, 2), 1.5);
   FreeMatrix(m);

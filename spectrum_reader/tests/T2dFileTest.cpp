@@ -1,4 +1,4 @@
-#include "calibration_mgmt/CalResults.h"
+#include "platform/com/HResult.h"
 #include "spectrum_reader/NQCrc.h"
 #include "spectrum_reader/T2dFile.h"
 #include "spectrum_reader/tests/T2dFixture.h"
@@ -73,27 +73,27 @@ TEST(T2dFile, EveryRecordKindReadsBackItsSamples) {
     for (uint16_t compression : {1, 2}) f.records.push_back(RecordOfType(type, compression));
   TempFile tmp(fx::Build(f));
   T2dFile file;
-  ASSERT_EQ(file.Open(tmp.path()), nqcal::kS_OK);
+  ASSERT_EQ(file.Open(tmp.path()), S_OK);
   EXPECT_EQ(file.Header().provider, "Kestrel acquisition");
   EXPECT_EQ(file.Header().fileId, 0x1122334455667788ull);
   ASSERT_EQ(file.RecordCount(), 8u);
   for (uint32_t i = 0; i < 8; ++i) {
     RecordHeader h;
-    ASSERT_EQ(file.ReadRecordHeader(i, &h), nqcal::kS_OK);
+    ASSERT_EQ(file.ReadRecordHeader(i, &h), S_OK);
     EXPECT_EQ(h.spectrumId, 77u);
     EXPECT_EQ(h.sampleCount, 1000u);
     EXPECT_EQ(h.startTime, 1000.0);
     EXPECT_EQ(h.currentCoefficients[1], 1.2e-6);
-    EXPECT_EQ(CheckCalibrationFields(h), nqcal::kS_OK);
+    EXPECT_EQ(CheckCalibrationFields(h), S_OK);
     uint64_t bytes = 0;
-    ASSERT_EQ(file.SampleBytes(i, h, &bytes), nqcal::kS_OK);
+    ASSERT_EQ(file.SampleBytes(i, h, &bytes), S_OK);
     std::vector<uint8_t> samples(bytes);
-    ASSERT_EQ(file.ReadSamples(i, h, samples.data()), nqcal::kS_OK) << "record " << i;
+    ASSERT_EQ(file.ReadSamples(i, h, samples.data()), S_OK) << "record " << i;
     EXPECT_EQ(samples, f.records[i].samples) << "record " << i;
   }
   RecordHeader h;
   EXPECT_EQ(file.ReadRecordHeader(8, &h), static_cast<HRESULT>(0x80070057u));
-  EXPECT_EQ(file.Close(), nqcal::kS_OK);
+  EXPECT_EQ(file.Close(), S_OK);
   EXPECT_EQ(file.Close(), kNotOpen);
   EXPECT_EQ(file.ReadRecordHeader(0, &h), kNotOpen);
 }
@@ -105,7 +105,7 @@ TEST(T2dFile, DamagedFilesGiveTheirCodes) {
   const size_t trailerAt = base.size() - 20;
 
   auto withVersion = [&](uint16_t major, uint16_t minor) { fx::File f = good; f.major = major; f.minor = minor; return fx::Build(f); };
-  EXPECT_EQ(OpenBytes(withVersion(0, 1)), nqcal::kS_OK);
+  EXPECT_EQ(OpenBytes(withVersion(0, 1)), S_OK);
   EXPECT_EQ(OpenBytes(withVersion(0, 2)), kVersion);
   EXPECT_EQ(OpenBytes(withVersion(1, 0)), kVersion);
   fx::File bigTrailer = good;
@@ -146,7 +146,7 @@ TEST(T2dFile, IndexMayReachExactlyTheEndOfTheFile) {
     return b;
   };
   const uint64_t exact = bytes.size() - 20 - 8;
-  EXPECT_EQ(OpenBytes(setIndexOffset(exact)), nqcal::kS_OK);
+  EXPECT_EQ(OpenBytes(setIndexOffset(exact)), S_OK);
   EXPECT_EQ(OpenBytes(setIndexOffset(exact + 1)), kWrongMagicOrSize);
   EXPECT_EQ(OpenBytes(setIndexOffset(~0ull - 3)), kWrongMagicOrSize);  // no wrap-around
 }
@@ -157,7 +157,7 @@ TEST(T2dFile, DamagedRecordsGiveTheirCodes) {
     f.records.push_back(r);
     TempFile tmp(fx::Build(f));
     T2dFile file;
-    EXPECT_EQ(file.Open(tmp.path()), nqcal::kS_OK);
+    EXPECT_EQ(file.Open(tmp.path()), S_OK);
     RecordHeader h;
     *headerResult = file.ReadRecordHeader(0, &h);
     *calResult = SUCCEEDED(*headerResult) ? CheckCalibrationFields(h) : *headerResult;
@@ -171,7 +171,7 @@ TEST(T2dFile, DamagedRecordsGiveTheirCodes) {
   HRESULT header, cal;
   fx::Record mode5 = RecordOfType(1, 1);
   mode5.mode = 5;
-  EXPECT_EQ(readFirst(mode5, &header, &cal), nqcal::kS_OK);
+  EXPECT_EQ(readFirst(mode5, &header, &cal), S_OK);
   EXPECT_EQ(cal, kCalibrationFields);
   fx::Record codes = RecordOfType(1, 1);
   codes.eqCurrent = 2;
@@ -208,7 +208,7 @@ TEST(T2dFile, CorruptedDataAndHeaderBytes) {
   {
     TempFile tmp(bytes);
     T2dFile file;
-    ASSERT_EQ(file.Open(tmp.path()), nqcal::kS_OK);
+    ASSERT_EQ(file.Open(tmp.path()), S_OK);
     RecordHeader h;
     EXPECT_EQ(file.ReadRecordHeader(0, &h), kRecordCrc);
   }
@@ -217,11 +217,11 @@ TEST(T2dFile, CorruptedDataAndHeaderBytes) {
   {
     TempFile tmp(bytes);
     T2dFile file;
-    ASSERT_EQ(file.Open(tmp.path()), nqcal::kS_OK);
+    ASSERT_EQ(file.Open(tmp.path()), S_OK);
     RecordHeader h;
-    ASSERT_EQ(file.ReadRecordHeader(0, &h), nqcal::kS_OK);
+    ASSERT_EQ(file.ReadRecordHeader(0, &h), S_OK);
     uint64_t n = 0;
-    ASSERT_EQ(file.SampleBytes(0, h, &n), nqcal::kS_OK);
+    ASSERT_EQ(file.SampleBytes(0, h, &n), S_OK);
     std::vector<uint8_t> samples(n);
     EXPECT_EQ(file.ReadSamples(0, h, samples.data()), kDataCrc);
   }
