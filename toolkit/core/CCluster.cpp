@@ -51,6 +51,7 @@ public:
     }
     m_base = lowMass;
     m_width = std::max(width, range / static_cast<double>(cap));
+    m_inverseWidth = 1.0 / m_width;
     m_buckets = static_cast<int64_t>(std::min<double>(range / m_width + 2, static_cast<double>(cap) + 2));
     m_head.assign(static_cast<size_t>(m_buckets), -1);
     m_next.reserve(expected);
@@ -99,7 +100,8 @@ public:
 
 private:
   int64_t Key(double m) const {
-    double k = std::floor((m - m_base) / m_width);
+    // Truncation of a non-negative value is its floor; both steps are monotonic, which is all the index needs.
+    double k = (m - m_base) * m_inverseWidth;
     if (!(k >= 0)) return 0;  // NaN included
     if (k >= static_cast<double>(m_buckets - 1)) return m_buckets - 1;
     return static_cast<int64_t>(k);
@@ -123,7 +125,7 @@ private:
   CCluster& m_out;
   CCluster::Resolution m_res;
   bool m_linear = false;
-  double m_base = 0.0, m_width = 1.0;
+  double m_base = 0.0, m_width = 1.0, m_inverseWidth = 1.0;
   int64_t m_buckets = 1;
   std::vector<int32_t> m_head, m_next, m_prev;
   std::vector<int64_t> m_bucket;

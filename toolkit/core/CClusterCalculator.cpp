@@ -1,5 +1,6 @@
 #include "toolkit/core/CClusterCalculator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +13,66 @@
 namespace {
 constexpr double kPrune = 1e-8;
 constexpr double kEpsilon = 2.220446e-16;
+constexpr float kFloatMin = 1.1754944e-38f;
+constexpr float kFloatMax = 3.4028235e38f;
+
+// Scales the intensities so that the largest becomes `top`, the smallest non-positive one 0.
+bool NormalizeSpectrum(double top, CMassSpectrum& s) {
+  if (!(top > 0) || s.GetCount() < 1) return false;
+  float* in = s.Intensities();
+  float mx = in[0], mn = in[0];
+  for (int32_t i = 1; i < s.GetCount(); ++i) mx = std::max(mx, in[i]), mn = std::min(mn, in[i]);
+  if (!(mx > 0)) return true;
+  double c = mn > 0 ? 0.0 : mn;
+  for (int32_t i = 0; i < s.GetCount(); ++i) {
+    double v = top / (mx - c) * (in[i] - c);
+    in[i] = v < kFloatMin ? kFloatMin : v > kFloatMax ? kFloatMax : static_cast<float>(v);
+  }
+  return true;
+}
+
+// Adds the centroid points of `add` into `into`: both lists merged by mass (into's point first on equal mass),
+// then every run of points within the merge reach of its running centroid combined into one. Returns the count.
+int32_t AddCentroids(bool byDa, double r, const CMassSpectrum& add, CMassSpectrum& into) {
+  std::vector<double> m;
+  std::vector<float> v;
+  m.reserve(add.GetCount() + into.GetCount());
+  v.reserve(m.capacity());
+  int32_t i = 0, j = 0;
+  while (i < add.GetCount() || j < into.GetCount()) {
+    bool takeInto = j < into.GetCount() && (i >= add.GetCount() || add.Masses()[i] >= into.Masses()[j]);
+    if (takeInto) {
+      m.push_back(into.Masses()[j]);
+      v.push_back(into.Intensities()[j++]);
+    } else {
+      m.push_back(add.Masses()[i]);
+      v.push_back(add.Intensities()[i++]);
+    }
+  }
+  auto reach = [&](double c) { return byDa ? c + r * 0.5 : c * (1 + r * 5e-7); };
+  std::vector<double> outM;
+  std::vector<float> outV;
+  for (size_t k = 0; k < m.size();) {
+    double c = m[k], s = v[k], limit = reach(c);
+    for (++k; k < m.size() && m[k] <= limit; ++k) {
+      if (v[k] > 0) {
+        c = (m[k] * v[k] + s * c) / (s + v[k]);
+        s += v[k];
+        limit = reach(c);
+      }
+    }
+    if (!(s > 0)) continue;
+    outM.push_back(c);
+    outV.push_back(s > kFloatMax ? kFloatMax : static_cast<float>(s));
+  }
+  int32_t n = static_cast<int32_t>(outM.size());
+  into.Allocate(n);
+  into.SetCount(n);
+  std::copy(outM.begin(), outM.end(), into.Masses());
+  std::copy(outV.begin(), outV.end(), into.Intensities());
+  return n;
+}
+
 }  // namespace
 
 bool CClusterCalculator::SymbolPattern(const std::string& symbol, int64_t n, const CCluster::Resolution& res,
@@ -140,4 +201,24 @@ bool CClusterCalculator::ComputeCharged(const std::string& formula, const std::s
 void CClusterCalculator::AddFormula(const std::string& formula, const std::string& adduct, int32_t chargeState,
                                     double amount) {
   m_formulae.push_back({formula, adduct, chargeState, amount});
+}
+
+bool CClusterCalculator::ComputeFormulae(double threshold, bool resolutionInDa, double resolution,
+                                         CMassSpectrum& spectrum, bool accountForElectrons, int32_t& peaks) {
+  peaks = 0;
+  // A profile spectrum would receive nothing; that is a failure, not an empty success.
+  if (m_formulae.empty() || !spectrum.IsCentroid()) return false;
+  spectrum.SetCount(0);
+  for (const auto& e : m_formulae) {
+    if (!(e.amount > 0)) return false;
+    CMassSpectrum one;
+    int32_t n = 0;
+    if (!ComputeCharged(e.formula, e.adduct, e.chargeState, threshold, resolutionInDa, resolution, one,
+                        accountForElectrons, n))
+      return false;
+    NormalizeSpectrum(e.amount, one);
+    peaks = AddCentroids(resolutionInDa, resolution, one, spectrum);
+  }
+  NormalizeSpectrum(100, spectrum);
+  return true;
 }

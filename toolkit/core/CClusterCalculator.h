@@ -26,6 +26,10 @@ public:
   bool ComputeCharged(const std::string& formula, const std::string& adduct, int32_t chargeState, double threshold,
                       bool resolutionInDa, double resolution, CMassSpectrum& spectrum, bool accountForElectrons,
                       int32_t& peaks);
+  // The sum of the patterns of the formula list, each scaled to its relative amount, merged within the resolution
+  // and normalised to 100. The spectrum must be a centroid spectrum.
+  bool ComputeFormulae(double threshold, bool resolutionInDa, double resolution, CMassSpectrum& spectrum,
+                       bool accountForElectrons, int32_t& peaks);
   void AddFormula(const std::string& formula, const std::string& adduct, int32_t chargeState, double amount);
   void ClearFormulae() { m_formulae.clear(); }
   int32_t FormulaCount() const { return static_cast<int32_t>(m_formulae.size()); }

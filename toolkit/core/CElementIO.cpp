@@ -79,10 +79,6 @@ void CElementIO::BuildIndex() const {
     m_isotopeByText.emplace(m_isotopes[i].isotopeSymbol, i);
     m_isotopeByKey.emplace(m_isotopes[i].orderKey, i);
   }
-  for (int32_t i = 0; i < SuperatomCount(); ++i) {
-    m_superatomByUpper.emplace(Upper(m_superatoms[i].name), i);
-    if (!m_superatoms[i].alias.empty()) m_superatomByUpper.emplace(Upper(m_superatoms[i].alias), i);
-  }
   // A name and an alias of different superatoms may collide; the first superatom in list order wins.
   for (int32_t i = SuperatomCount() - 1; i >= 0; --i) {
     m_superatomByUpper[Upper(m_superatoms[i].name)] = i;

@@ -21,3 +21,11 @@ bool CMassSpectrum::SetCount(int32_t n) {
   m_count = n;
   return true;
 }
+
+bool CMassSpectrum::Resize(int32_t count) {
+  if (count < 0) return false;
+  m_masses.resize(static_cast<size_t>(count), 0.0);
+  m_intensities.resize(static_cast<size_t>(count), 0.0f);
+  if (m_count > count) m_count = count;
+  return true;
+}

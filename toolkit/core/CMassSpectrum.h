@@ -12,6 +12,8 @@ public:
   // Zero-filled arrays of `count` points; the number of points in use stays 0. Negative: false; zero: empty.
   virtual bool Allocate(int32_t count);
   virtual void Clear();
+  // New capacity keeping the points that fit; new points are zero. The number in use is capped at the capacity.
+  virtual bool Resize(int32_t count);
   // Points in use; never beyond the capacity.
   bool SetCount(int32_t n);
   int32_t GetCount() const { return m_count; }

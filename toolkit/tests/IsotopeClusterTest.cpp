@@ -229,3 +229,45 @@ TEST(Cluster, IndexedMergeEqualsLinearScan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IsotopeCluster, MixturesScaleEachPatternToItsAmount) {
+  CClusterCalculator calc(table);
+  CMassSpectrum mix, a, b;
+  int32_t n = -1, na, nb;
+  EXPECT_FALSE(calc.ComputeFormulae(0, true, 0.01, mix, false, n));  // empty list
+  calc.AddFormula("C6H12O6", "", 0, 50);
+  calc.AddFormula("C20H30O2", "H", 1, 100);
+  ASSERT_TRUE(calc.ComputeFormulae(0, true, 0.01, mix, true, n));
+  ASSERT_TRUE(calc.Compute("C6H12O6", 0, true, 0.01, a, na));
+  ASSERT_TRUE(calc.ComputeCharged("C20H30O2", "H", 1, 0, true, 0.01, b, true, nb));
+  ASSERT_EQ(n, na + nb);
+  ASSERT_EQ(mix.GetCount(), n);
+  float topA = 0, topB = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    float& top = mix.Masses()[i] < 250 ? topA : topB;
+    top = std::max(top, mix.Intensities()[i]);
+    if (i > 0) {
+      EXPECT_LT(mix.Masses()[i - 1], mix.Masses()[i]);
+    }
+  }
+  EXPECT_FLOAT_EQ(topA, 50.0f);
+  EXPECT_FLOAT_EQ(topB, 100.0f);
+
+  // Overlapping patterns merge within the resolution: twice the same formula is the formula itself.
+  calc.ClearFormulae();
+  calc.AddFormula("C6H12O6", "", 0, 30);
+  calc.AddFormula("C6H12O6", "", 0, 30);
+  ASSERT_TRUE(calc.ComputeFormulae(0, true, 0.01, mix, false, n));
+  ASSERT_EQ(n, na);
+  for (int32_t i = 0; i < n; ++i) EXPECT_NEAR(mix.Intensities()[i], a.Intensities()[i], 1e-3);
+
+  CMassSpectrum profile;
+  profile.SetIsCentroid(false);
+  EXPECT_FALSE(calc.ComputeFormulae(0, true, 0.01, profile, false, n));
+  calc.AddFormula("Xy", "", 0, 10);
+  EXPECT_FALSE(calc.ComputeFormulae(0, true, 0.01, mix, false, n));
+}
+
+}  // namespace
