@@ -37,7 +37,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
   size_t plainStart = 0;
   auto flushPlain = [&](size_t end) {
-    out += Cp1252ToUtf8(text.substr(plainStart, end - plainStart));
+    AppendCp1252AsUtf8(out, text.substr(plainStart, end - plainStart));
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -70,12 +70,12 @@ void AppendPathPart(std::string& out, std::string_view name) {
   for (size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c >= 0x20 && c != 0x7F && c != '%') continue;
-    out += Cp1252ToUtf8(name.substr(plainStart, i - plainStart));
+    AppendCp1252AsUtf8(out, name.substr(plainStart, i - plainStart));
     out += '%';
     AppendHexByte(out, c);
     plainStart = i + 1;
   }
-  out += Cp1252ToUtf8(name.substr(plainStart));
+  AppendCp1252AsUtf8(out, name.substr(plainStart));
 }
 
 void SerializeKey(const RegistryKey& key, std::string& path, std::string& out) {

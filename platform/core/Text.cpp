@@ -125,10 +125,22 @@ int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 }  // namespace
 
+void AppendCp1252AsUtf8(std::string& out, std::string_view text) {
+  size_t ascii = 0;  // runs of ASCII go across in one piece
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) continue;
+    out.append(text.data() + ascii, i - ascii);
+    AppendUtf8(out, ToUnit(b));
+    ascii = i + 1;
+  }
+  out.append(text.data() + ascii, text.size() - ascii);
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) AppendUtf8(out, ToUnit(static_cast<unsigned char>(c)));
+  AppendCp1252AsUtf8(out, text);
   return out;
 }
 
