@@ -165,8 +165,10 @@ bool CompoundFile::writeSector(uint32_t sector, const uint8_t* buf) {
   return device_->writeAt(sectorOffset(sector), buf, sectorSize_);
 }
 
-HRESULT CompoundFile::walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out) const {
+HRESULT CompoundFile::walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out,
+                                size_t expected) const {
   out.clear();
+  out.reserve(std::min(expected, table.size()));
   uint32_t s = start;
   while (s != kEndOfChain) {
     // A chain longer than the table must loop.
@@ -221,13 +223,15 @@ HRESULT CompoundFile::load() {
     difatLocs_.push_back(s);
     s = rd32(&sector[4 * (perSector_ - 1)]);
   }
-  fat_.reserve(static_cast<size_t>(numFat) * perSector_);
-  for (uint32_t loc : fatLocs_) {
-    if (loc >= fileSectors || !readSector(loc, sector.data())) return STG_E_DOCFILECORRUPT;
-    for (uint32_t j = 0; j < perSector_; ++j) fat_.push_back(rd32(&sector[4 * j]));
-  }
+  for (uint32_t loc : fatLocs_)
+    if (loc >= fileSectors) return STG_E_DOCFILECORRUPT;
+  std::vector<uint8_t> fatBytes;
+  if (FAILED(readSectors(fatLocs_, fatBytes))) return STG_E_DOCFILECORRUPT;
+  fat_.resize(fatBytes.size() / 4);
+  for (size_t j = 0; j < fat_.size(); ++j) fat_[j] = rd32(&fatBytes[4 * j]);
   flags_.assign(fat_.size(), 0);
   dirtyFat_.assign(fatLocs_.size(), 0);
+  freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
 
   HRESULT hr = walkChain(dirStart_, fat_, dirChain_);
   if (FAILED(hr) || dirChain_.empty()) return STG_E_DOCFILECORRUPT;
@@ -350,6 +354,8 @@ bool CompoundFile::committedOwned(uint32_t s) const {
 }
 
 void CompoundFile::setFat(uint32_t s, uint32_t value) {
+  if (fat_[s] == kFreeSect && value != kFreeSect) --freeCount_;
+  if (fat_[s] != kFreeSect && value == kFreeSect) ++freeCount_;
   fat_[s] = value;
   uint32_t k = s / perSector_;
   if (k >= dirtyFat_.size()) dirtyFat_.resize(k + 1, 0);
@@ -368,6 +374,7 @@ HRESULT CompoundFile::allocSector(uint32_t& s) {
   if (i == n) {
     fat_.resize(n + perSector_, kFreeSect);
     flags_.resize(n + perSector_, 0);
+    freeCount_ += perSector_;
   }
   allocHint_ = static_cast<uint32_t>(i + 1);
   s = static_cast<uint32_t>(i);
@@ -523,7 +530,8 @@ HRESULT CompoundFile::regularChain(uint32_t id, std::vector<uint32_t>*& chain) {
   std::vector<uint32_t> c;
   const DirEntry& e = entries_[id];
   if (e.size > 0) {
-    if (FAILED(walkChain(e.start, fat_, c))) return STG_E_DOCFILECORRUPT;
+    size_t expected = static_cast<size_t>(std::min<uint64_t>((e.size >> sectorShift_) + 1, fat_.size()));
+    if (FAILED(walkChain(e.start, fat_, c, expected))) return STG_E_DOCFILECORRUPT;
     if (static_cast<uint64_t>(c.size()) << sectorShift_ < e.size) return STG_E_DOCFILECORRUPT;
   }
   chain = &(chains_[id] = std::move(c));
@@ -1008,11 +1016,14 @@ HRESULT CompoundFile::commit() {
     if (s < entries_.size() && (entries_[s].type == kTypeStorage || entries_[s].type == kTypeRoot)) rebuildTree(s);
   dirtyTrees_.clear();
   HRESULT hr = commitTables();
-  // Tables written after freed data land above it, which keeps the file from shrinking; move them down.
+  // Tables written after freed data land above it, which keeps the file from shrinking; when much of the file
+  // is free, move them down.
   for (int round = 0; SUCCEEDED(hr) && round < 16; ++round) {
     size_t highest = fat_.size();
     while (highest > 0 && fat_[highest - 1] == kFreeSect) --highest;
     if (highest == 0) break;
+    size_t freeBelow = freeCount_ - (fat_.size() - highest);
+    if (freeBelow < 64 || freeBelow * 4 < highest) break;
     uint32_t top = static_cast<uint32_t>(highest - 1);
     size_t hole = allocHint_;
     while (hole < top && fat_[hole] != kFreeSect) ++hole;

@@ -104,7 +104,8 @@ class CompoundFile {
 
   HRESULT load();
   HRESULT initEmpty(uint16_t majorVersion);
-  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out) const;
+  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out,
+                    size_t expected = 0) const;
   HRESULT readSectors(const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);
   bool readSector(uint32_t sector, uint8_t* buf);
   bool writeSector(uint32_t sector, const uint8_t* buf);
@@ -166,6 +167,7 @@ class CompoundFile {
   uint64_t maxSectors_ = 0;   // the most sectors a file of this version may hold
 
   std::vector<uint32_t> fat_;
+  size_t freeCount_ = 0;                // FREESECT entries in fat_
   std::vector<uint8_t> flags_;          // kFresh / kPending per sector
   std::vector<uint32_t> touched_;       // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;

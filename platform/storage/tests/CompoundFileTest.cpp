@@ -167,12 +167,16 @@ TEST(CompoundFile, FreedSectorsAreReusedAndTheFileShrinks) {
   ASSERT_TRUE(writeAll(*root, u"big", pattern(1 << 20, 2)));
   ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
   size_t full = readFile(path).size();
-  for (int round = 0; round < 5; ++round) {
+  size_t first = 0;
+  for (int round = 0; round < 6; ++round) {
     ASSERT_EQ(root->DestroyElement(u"big"), STG_OK);
     ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
     ASSERT_TRUE(writeAll(*root, u"big", pattern(1 << 20, 3 + round)));
     ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
-    EXPECT_LE(readFile(path).size(), full + 8 * 512) << "round " << round;
+    size_t now = readFile(path).size();
+    EXPECT_LE(now, full + 32 * 512) << "round " << round;
+    if (round == 0) first = now;
+    EXPECT_LE(now, first) << "round " << round;  // no growth from round to round
   }
   ASSERT_EQ(root->DestroyElement(u"big"), STG_OK);
   ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
