@@ -150,6 +150,15 @@ TEST_F(LogFileTest, CreatesAMissingFolderOneLevelOnly) {
   deeper.Log("x");
 }
 
+TEST_F(LogFileTest, FoldersWithDotsAndNonAsciiNames) {
+  SetDay("12/31/26");
+  const std::string folder = tmp / "run.v2 été";
+  LogFile log(folder.c_str(), 0);
+  log.Open("journal.de.bord", 1);
+  log.Log("ok\n");
+  EXPECT_EQ(ReadFile(folder + "/journal.de.bord31.log"), "ok\r\n");
+}
+
 TEST_F(LogFileTest, OtherPerDayValuesOpenNoFile) {
   LogFile log(tmp.path().c_str(), 0);
   log.Open("odd", 5);
