@@ -187,7 +187,7 @@ TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
 TEST_F(ServerTest, ErrorInformationAndEventsCrossTheServerBoundary) {
   ASSERT_EQ(RunRegSvr("'" + server_ + "'"), 0);
   ComPtr<ICalc> calc;
-  ASSERT_EQ(CoCreateInstance(CLSID_Calc, nullptr, CLSCTX_ALL, IID_ICalc, reinterpret_cast<void**>(&calc)), S_OK);
+  ASSERT_EQ(calc.CoCreateInstance(CLSID_Calc), S_OK);
 
   Bstr why("too big");
   try {
