@@ -482,14 +482,19 @@ HRESULT CNQPeakList::GetPeaksInRange(double rangeStart, double rangeEnd, VARIANT
                                      VARIANT* subSetIndices, LONG* numPeaks) {
   if (!peakIndices || !numPeaks) return E_POINTER;
   VariantClear(peakIndices);
+  // Without a subset the positions are the list's own, so no index vector is built: the query stays logarithmic.
   std::vector<LONG> indices;
-  HRESULT hr = IndexVector(subSetIndices, &indices);
-  if (FAILED(hr)) return hr;
-  if (!IsAbsent(subSetIndices)) std::sort(indices.begin(), indices.end());
+  const bool subset = !IsAbsent(subSetIndices);
+  if (subset) {
+    HRESULT hr = ReadIndexArray(subSetIndices, m_peaks.size(), &indices);
+    if (FAILED(hr)) return hr;
+    std::sort(indices.begin(), indices.end());
+  }
+  auto indexAt = [&](long pos) { return subset ? indices[static_cast<size_t>(pos)] : static_cast<LONG>(pos); };
   auto centroid = [&](long pos) {
-    return static_cast<double>(m_peaks[static_cast<size_t>(indices[static_cast<size_t>(pos)])]->centroidCoordinate);
+    return static_cast<double>(m_peaks[static_cast<size_t>(indexAt(pos))]->centroidCoordinate);
   };
-  const long n = static_cast<long>(indices.size());
+  const long n = static_cast<long>(subset ? indices.size() : m_peaks.size());
   long lo = 0, hi = n - 1;
   while (hi >= lo) {
     const long mid = (hi + lo) / 2;
@@ -513,8 +518,10 @@ HRESULT CNQPeakList::GetPeaksInRange(double rangeStart, double rangeEnd, VARIANT
     *numPeaks = 0;
     return S_OK;
   }
-  std::vector<LONG> inRange(indices.begin() + first, indices.begin() + last + 1);
-  hr = MakeIndexArray(inRange, peakIndices);
+  std::vector<LONG> inRange;
+  inRange.reserve(static_cast<size_t>(last - first + 1));
+  for (long pos = first; pos <= last; ++pos) inRange.push_back(indexAt(pos));
+  HRESULT hr = MakeIndexArray(inRange, peakIndices);
   if (SUCCEEDED(hr)) *numPeaks = static_cast<LONG>(inRange.size());
   return hr;
 }
