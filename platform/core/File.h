@@ -84,8 +84,9 @@ BOOL RemoveDirectoryA(LPCSTR pathName);
 // The temporary folder ($TMPDIR or /tmp) with a trailing '/'. Returns the length written (without NUL), or the
 // size needed (with NUL) when the buffer is too small.
 DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer);
-// Creates "<path>/<first 3 chars of prefix><hex>.tmp" (unique == 0: a new unused number, file created) and
-// returns the number used; 0 on failure. result must hold MAX_PATH characters.
+// Makes "<path>/<first 3 chars of prefix><hex>.TMP": with unique == 0 a new unused number whose (empty) file it
+// creates, else the number given (low 16 bits) without creating anything. Returns the number used, 0 on failure.
+// tempFileName must hold MAX_PATH characters.
 UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFileName);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR pathName);

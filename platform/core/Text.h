@@ -9,6 +9,8 @@
 #include <string_view>
 
 std::string Cp1252ToUtf8(std::string_view text);
+// Appends the UTF-8 form of cp1252 text to `out` (no temporary string).
+void AppendCp1252AsUtf8(std::string& out, std::string_view text);
 // Malformed UTF-8 bytes are taken as cp1252 bytes (hand-edited files); unmappable characters become '?'.
 std::string Utf8ToCp1252(std::string_view text);
 std::u16string Cp1252ToUtf16(std::string_view text);

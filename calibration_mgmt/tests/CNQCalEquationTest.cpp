@@ -1,0 +1,277 @@
+#include "calibration_mgmt/CNQCalEquation.h"
+#include "platform/com/HResult.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace nqcal;
+
+namespace {
+
+// Coefficients of the size the instrument models produce: times in ns, masses in Da.
+const double kC10[] = {45.0, 1.1e-6, 2e-5};
+const double kC11[] = {45.0, 1.1e-6, 2e-5, 1e-9};
+const double kC12[] = {45.0, 1.1e-6, 3e-4, 2500.0};
+const double kC13[] = {45.0, 1.1e-6, 3e-4, 2500.0, 0.02};
+
+std::unique_ptr<CNQCalEquation> Make(LONG id, const double* coeffs) {
+  auto eq = CreateCalEquation(id);
+  EXPECT_EQ(eq->SetCoeffValues(coeffs, coeffs), S_OK);
+  return eq;
+}
+
+const double* CoeffsOf(LONG id) {
+  switch (id) {
+    case 10: return kC10;
+    case 11: return kC11;
+    case 12: return kC12;
+    default: return kC13;
+  }
+}
+
+}  // namespace
+
+TEST(CalEquation, IdsAndRangeChecks) {
+  EXPECT_EQ(GetCoefficientCount(10), 3);
+  EXPECT_EQ(GetCoefficientCount(13), 5);
+  EXPECT_EQ(GetCoefficientCount(9), 0);
+  EXPECT_EQ(CreateCalEquation(14), nullptr);
+  EXPECT_EQ(CheckPositiveFloat(1.1754943508222875e-38), E_INVALIDARG);  // FLT_MIN itself is excluded
+  EXPECT_EQ(CheckPositiveFloat(1.2e-38), S_OK);
+  EXPECT_EQ(CheckFloat(-3.4028234663852886e+38), E_INVALIDARG);
+  EXPECT_EQ(CheckFloat(std::nan("")), E_INVALIDARG);
+  EXPECT_EQ(CheckFloat(-1e38), S_OK);
+}
+
+TEST(CalEquation, MassTimeRoundTripsExactlyForEquations10And12) {
+  for (LONG id : {10, 12}) {
+    auto eq = Make(id, CoeffsOf(id));
+    for (double m = 1.0; m <= 100000.0; m *= 1.37) {
+      double t = 0, back = 0;
+      ASSERT_EQ(eq->MassToTime(m, &t), S_OK);
+      ASSERT_EQ(eq->TimeToMass(t, &back), S_OK) << id << " " << m;
+      EXPECT_NEAR(back / m, 1.0, 1e-9) << "equation " << id << " at " << m;
+    }
+    double t0 = 0;
+    ASSERT_EQ(eq->MassToTime(0.0, &t0), S_OK);
+    EXPECT_EQ(t0, CoeffsOf(id)[0]);
+    EXPECT_EQ(eq->MassToTime(-1.0, &t0), E_FAIL);
+  }
+}
+
+TEST(CalEquation, Equation11IsOneNewtonStep) {
+  auto eq = Make(11, kC11);
+  const double c0 = kC11[0], r1 = std::sqrt(kC11[1]), c2 = kC11[2], c3 = kC11[3];
+  for (double t : {100.0, 5000.0, 30000.0, 90000.0}) {
+    const double x = (t - c0) * r1;
+    const double y0 = x * (1 + c2 * x) * (1 + c3 * x * x);
+    const double f = c0 + (y0 / r1) * (1 - c2 * y0) * (1 - c3 * y0 * y0) - t;
+    const double fp = (1 - 2 * c2 * y0 - 3 * c3 * y0 * y0 + 4 * c2 * c3 * y0 * y0 * y0) / r1;
+    const double expected = std::pow(y0 - f / fp, 2);
+    double m = 0;
+    ASSERT_EQ(eq->TimeToMass(t, &m), S_OK);
+    EXPECT_NEAR(m / expected, 1.0, 1e-12);
+  }
+  double m = 0;
+  EXPECT_EQ(eq->TimeToMass(c0 - 1.0, &m), E_FAIL);
+}
+
+TEST(CalEquation, Equation13FollowsItsInverseFormulaUpToThePrecursor) {
+  auto eq = Make(13, kC13);
+  const double c0 = kC13[0], r1 = std::sqrt(kC13[1]), c2 = kC13[2], c3 = kC13[3], c4 = kC13[4];
+  for (double mass = 10.0; mass <= c3; mass += 249.0) {
+    double t = 0, m = 0;
+    ASSERT_EQ(eq->MassToTime(mass, &t), S_OK);
+    ASSERT_EQ(eq->TimeToMass(t, &m), S_OK);
+    const double q = (t - c0) * r1 / std::sqrt(c3);
+    const double y = (1 - std::sqrt(1 - 4 * c2 * q)) / (2 * c2);
+    const double u = 1 - y * y;
+    EXPECT_NEAR(m / (c3 * y * y * (1 + c4 * u * u * u)), 1.0, 1e-9);
+    EXPECT_NEAR(m / mass, 1.0, 2e-3);  // an approximate inverse only
+  }
+}
+
+TEST(CalEquation, ZeroCurvatureConvertsBothWays) {
+  // A model with zero initial velocity gives c2 = 0: the conversion is then the plain quadratic.
+  for (LONG id : {10, 12, 13}) {
+    std::vector<double> c(CoeffsOf(id), CoeffsOf(id) + GetCoefficientCount(id));
+    c[2] = 0.0;
+    if (id == 13) c[4] = 0.0;
+    auto eq = Make(id, c.data());
+    for (double mass : {1.0, 1234.5, 99999.0}) {
+      double t = 0, m = 0;
+      ASSERT_EQ(eq->MassToTime(mass, &t), S_OK);
+      ASSERT_EQ(eq->TimeToMass(t, &m), S_OK) << id;
+      EXPECT_NEAR(m / mass, 1.0, 1e-12) << id;
+    }
+  }
+}
+
+TEST(CalEquation, TimesBeforeTheOffsetAreRefusedUnlessTheSlopeIsNegative) {
+  for (LONG id : {10, 11, 12, 13}) {
+    auto eq = Make(id, CoeffsOf(id));
+    double m = -7;
+    EXPECT_EQ(eq->TimeToMass(CoeffsOf(id)[0] - 10.0, &m), E_FAIL) << id;
+    EXPECT_EQ(m, -7);
+  }
+  // Equation 12 fitted to times that fall with mass keeps the negative slope: times before c0 are then valid.
+  auto eq = Make(12, kC12);
+  const std::vector<double> theo{500, 1000, 2000, 3000};
+  std::vector<double> obs, times;
+  for (double m : theo) {
+    times.push_back(60000.0 - 1000.0 * std::sqrt(m));
+    double o = 0;
+    ASSERT_EQ(eq->TimeToMass(times.back(), &o), S_OK);
+    obs.push_back(o);
+  }
+  ASSERT_EQ(eq->InternalCal(obs, theo, {1, 1, 1, 1}), S_OK);
+  EXPECT_NEAR(eq->CurrentCoeffs()[0], 60000.0, 1e-5);
+  for (size_t i = 0; i < theo.size(); ++i) {
+    double m = 0;
+    ASSERT_EQ(eq->TimeToMass(times[i], &m), S_OK);
+    EXPECT_NEAR(m / theo[i], 1.0, 1e-9);
+  }
+}
+
+TEST(CalEquation, SetCoeffsEdgeCases) {
+  const double tiny[] = {0.0, 1e-40, 0.0, 1.0, 0.0};
+  EXPECT_EQ(CreateCalEquation(10)->SetCoeffValues(tiny, nullptr), E_INVALIDARG);
+  EXPECT_EQ(CreateCalEquation(11)->SetCoeffValues(tiny, nullptr), S_OK);
+  const double zero[] = {0.0, 0.0, 0.0, 1.0, 0.0};
+  for (LONG id : {10, 11, 12, 13}) EXPECT_EQ(CreateCalEquation(id)->SetCoeffValues(zero, nullptr), E_INVALIDARG);
+
+  // No usable current array: the current coefficients are the defaults.
+  auto eq10 = CreateCalEquation(10);
+  ASSERT_EQ(eq10->SetCoeffValues(kC10, nullptr), S_OK);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(eq10->CurrentCoeffs()[k], kC10[k]);
+
+  const double negative[] = {1.0, -1.0, 0.0, 2000.0, 0.0};
+  auto eq12 = Make(12, kC12);
+  const double newDefaults[] = {50.0, 2e-6, 1e-4, 2600.0};
+  EXPECT_EQ(eq12->SetCoeffValues(newDefaults, negative), S_OK);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(eq12->CurrentCoeffs()[k], newDefaults[k]);
+
+  auto eq13 = Make(13, kC13);
+  const double newDefaults13[] = {50.0, 2e-6, 1e-4, 2600.0, 0.01};
+  EXPECT_EQ(eq13->SetCoeffValues(newDefaults13, negative), E_INVALIDARG);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(eq13->DefaultCoeffs()[k], newDefaults13[k]);
+    EXPECT_EQ(eq13->CurrentCoeffs()[k], kC13[k]);
+  }
+  double t = 0;
+  EXPECT_EQ(eq13->MassToTime(1000.0, &t), S_OK);  // old roots still in force
+}
+
+namespace {
+
+// Observed masses that the current calibration makes of the times at which `truth` places the theoretical masses.
+std::vector<double> ObservedFor(const CNQCalEquation& current, const CNQCalEquation& truth,
+                                const std::vector<double>& theo, double noiseNs = 0.0, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, noiseNs);
+  std::vector<double> obs;
+  for (double m : theo) {
+    double t = 0, o = 0;
+    EXPECT_EQ(truth.MassToTime(m, &t), S_OK);
+    if (noiseNs > 0) t += noise(rng);
+    // Invert the current MassToTime by bisection: equation 13's TimeToMass is only approximate.
+    double lo = 0.0, hi = 1e6;
+    for (int it = 0; it < 200; ++it) {
+      o = 0.5 * (lo + hi);
+      double to = 0;
+      EXPECT_EQ(current.MassToTime(o, &to), S_OK);
+      (to < t ? lo : hi) = o;
+    }
+    obs.push_back(o);
+  }
+  return obs;
+}
+
+}  // namespace
+
+TEST(CalEquation, InternalCalRecoversWhatEachFitDetermines) {
+  const std::vector<double> theo{300, 750, 1200, 1800, 2300, 2450};
+  struct Case { LONG id; std::vector<double> truth; std::vector<int> fitted; };
+  const Case cases[] = {
+      {10, {47.0, 1.2e-6, 1.5e-5}, {0, 1, 2}},
+      {11, {47.0, 1.2e-6, 1.5e-5, 1e-9}, {0, 1, 2}},
+      {12, {47.0, 1.2e-6, 2e-4, 2500.0}, {0, 1, 2}},
+      {13, {47.0, 1.2e-6, 2e-4, 2500.0, 0.02}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    auto eq = Make(c.id, CoeffsOf(c.id));
+    auto truth = Make(c.id, c.truth.data());
+    const auto obs = ObservedFor(*eq, *truth, theo);
+    ASSERT_EQ(eq->InternalCal(obs, theo, std::vector<double>(theo.size(), 1.0)), S_OK) << c.id;
+    for (int k : c.fitted) EXPECT_NEAR(eq->CurrentCoeffs()[k] / c.truth[k], 1.0, 1e-6) << c.id << " c" << k;
+    for (int k = 3; k < GetCoefficientCount(c.id); ++k) EXPECT_EQ(eq->CurrentCoeffs()[k], CoeffsOf(c.id)[k]);
+    // The refit calibration puts each calibrant on its theoretical mass.
+    for (size_t i = 0; i < theo.size(); ++i) {
+      double t = 0, m = 0;
+      ASSERT_EQ(truth->MassToTime(theo[i], &t), S_OK);
+      ASSERT_EQ(eq->TimeToMass(t, &m), S_OK);
+      EXPECT_NEAR(m / theo[i], 1.0, c.id == 13 ? 2e-3 : 1e-8);
+    }
+  }
+}
+
+TEST(CalEquation, InternalCalWithNoisyPointsAndFewPoints) {
+  // Noisy times (0.2 ns): the fit lands close to the truth.
+  const std::vector<double> theo{300, 750, 1200, 1800, 2300, 2450, 3100, 4000};
+  auto eq = Make(10, kC10);
+  const double truthC[] = {47.0, 1.2e-6, 1.5e-5};
+  auto truth = Make(10, truthC);
+  ASSERT_EQ(eq->InternalCal(ObservedFor(*eq, *truth, theo, 0.2, 3), theo, std::vector<double>(theo.size(), 1.0)),
+            S_OK);
+  EXPECT_NEAR(eq->CurrentCoeffs()[1] / truthC[1], 1.0, 1e-3);
+
+  // Two points: c0 and c1 from the two-point fit, c2 kept.
+  auto two = Make(10, kC10);
+  const std::vector<double> theo2{1000, 2000};
+  const double truth2C[] = {47.0, 1.2e-6, kC10[2]};
+  auto truth2 = Make(10, truth2C);
+  ASSERT_EQ(two->InternalCal(ObservedFor(*two, *truth2, theo2), theo2, {1.0, 1.0}), S_OK);
+  EXPECT_NEAR(two->CurrentCoeffs()[0], 47.0, 1e-6);
+  EXPECT_NEAR(two->CurrentCoeffs()[1] / 1.2e-6, 1.0, 1e-9);
+  EXPECT_EQ(two->CurrentCoeffs()[2], kC10[2]);
+
+  // Two points sharing their theoretical mass: the one-point fit changes c1 only.
+  auto one = Make(10, kC10);
+  ASSERT_EQ(one->InternalCal({1001.0, 1002.0}, {1000.0, 1000.0}, {1.0, 1.0}), S_OK);
+  EXPECT_EQ(one->CurrentCoeffs()[0], kC10[0]);
+  EXPECT_NE(one->CurrentCoeffs()[1], kC10[1]);
+  EXPECT_EQ(one->CurrentCoeffs()[2], kC10[2]);
+
+  EXPECT_EQ(Make(10, kC10)->InternalCal({}, {}, {}), E_FAIL);
+  EXPECT_EQ(Make(10, kC10)->InternalCal({1.0, 2.0}, {1.0}, {1.0, 1.0}), E_INVALIDARG);
+  // A one-point fit through the offset itself would give an infinite scale: refused, nothing changes.
+  auto flat = Make(11, kC11);
+  EXPECT_TRUE(FAILED(flat->InternalCal({0.0}, {1000.0}, {1.0})));
+  EXPECT_EQ(flat->CurrentCoeffs()[1], kC11[1]);
+}
+
+TEST(CalEquation, ExternalCal) {
+  // Equal external defaults and currents: the shifted coefficients become this object's defaults.
+  for (LONG id : {10, 11, 12, 13}) {
+    const double* d = CoeffsOf(id);
+    auto eq = CreateCalEquation(id);
+    std::vector<double> current(d, d + GetCoefficientCount(id));
+    current[0] += 3.0;
+    current[1] *= 1.01;
+    ASSERT_EQ(eq->SetCoeffValues(d, current.data()), S_OK);
+    ASSERT_EQ(eq->ExternalCalValues(d, d), S_OK) << id;
+    for (int k = 0; k < GetCoefficientCount(id); ++k) {
+      const bool keeps = (id == 12 || id == 13) && k == 3;
+      EXPECT_EQ(eq->CurrentCoeffs()[k], keeps ? current[k] : d[k]) << id << " c" << k;
+    }
+  }
+  // A shift that leaves equation 11 without a positive scale is refused and changes nothing.
+  auto eq11 = Make(11, kC11);
+  const double extDefault[] = {45.0, 5e-6, 0.0, 0.0};
+  const double extCurrent[] = {45.0, 1e-6, 0.0, 0.0};
+  EXPECT_EQ(eq11->ExternalCalValues(extDefault, extCurrent), E_INVALIDARG);
+  EXPECT_EQ(eq11->CurrentCoeffs()[1], kC11[1]);
+}

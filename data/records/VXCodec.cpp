@@ -1,0 +1,276 @@
+#include "data/records/VXCodec.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "data/records/VXBitBuffer.h"
+#include "data/records/VXHuffman.h"
+
+namespace {
+using Block = std::vector<unsigned char>;
+
+float getFloat(const unsigned char* p) {
+  float f;
+  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+               (static_cast<uint32_t>(p[3]) << 24);
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+void putFloat(unsigned char* p, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+double getDouble(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  double d;
+  std::memcpy(&d, &v, 8);
+  return d;
+}
+void putDouble(unsigned char* p, double d) {
+  uint64_t v;
+  std::memcpy(&v, &d, 8);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+int32_t get32(const unsigned char* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+void put32(unsigned char* p, int32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
+}
+int16_t get16(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+void put16(unsigned char* p, int32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> 8);
+}
+
+// Truncation toward zero as the processor does it: values out of range (and NaN) give the integer indefinite.
+int32_t trunc32(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+Block toFloat(const Block& in) {
+  size_t n = in.size() / 8;
+  Block out(in.size() / 2, 0);
+  for (size_t i = 0; i < n; ++i) putFloat(&out[4 * i], static_cast<float>(getDouble(&in[8 * i])));
+  return out;
+}
+
+Block fromFloat(const Block& in) {
+  size_t n = in.size() / 4;
+  Block out(in.size() * 2, 0);
+  for (size_t i = 0; i < n; ++i) putDouble(&out[8 * i], static_cast<double>(getFloat(&in[4 * i])));
+  return out;
+}
+
+float scaleFor(double m, double full) {
+  if (m == 0 || std::isnan(m)) m = 1;
+  return static_cast<float>(full / m);
+}
+
+// Steps 2 and 6.
+Block scaled(const Block& in, bool wide) {
+  size_t n = in.size() / 4;
+  Block out(wide ? in.size() + 4 : in.size() / 2 + 4, 0);
+  double m = 0;
+  if (n > 0) {
+    float largest = getFloat(&in[0]), smallest = largest;
+    for (size_t i = 0; i < n; ++i) {
+      float x = getFloat(&in[4 * i]);
+      if (x > largest)
+        largest = x;
+      else if (x < smallest)
+        smallest = x;
+    }
+    m = largest;
+    if (-static_cast<double>(smallest) > m) m = -static_cast<double>(smallest);
+  }
+  float s = scaleFor(m, wide ? 4194303.0 : 32767.0);
+  putFloat(&out[0], s);
+  for (size_t i = 0; i < n; ++i) {
+    int32_t v = trunc32(static_cast<double>(s) * getFloat(&in[4 * i]) + 0.5);
+    if (wide)
+      put32(&out[4 + 4 * i], v);
+    else
+      put16(&out[4 + 2 * i], v);
+  }
+  return out;
+}
+
+// Steps 4 and 5 with a given scale; false when a stored 16-bit difference would not fit.
+bool deltaWith(const Block& in, bool wide, float s, Block& out) {
+  size_t n = in.size() / 4;
+  out.assign(wide ? in.size() + 4 : in.size() / 2 + 4, 0);
+  putFloat(&out[0], s);
+  double sum = 0;
+  float prev = 0;
+  for (size_t i = 0; i < n; ++i) {
+    float x = getFloat(&in[4 * i]);
+    float d = i == 0 ? x : static_cast<float>(x - prev);
+    prev = x;
+    int32_t q = trunc32(static_cast<double>(s) * d + 0.5);
+    int32_t qq = wide ? q : static_cast<int16_t>(q);
+    int32_t r = trunc32(static_cast<double>(s) * x - (static_cast<double>(qq) + sum));
+    if (r != 0) q = static_cast<int32_t>(static_cast<uint32_t>(q) + static_cast<uint32_t>(r));
+    int32_t stored = wide ? q : static_cast<int16_t>(q);
+    if (!wide && stored != q) return false;
+    if (wide)
+      put32(&out[4 + 4 * i], stored);
+    else
+      put16(&out[4 + 2 * i], stored);
+    sum += stored;
+  }
+  return true;
+}
+
+// The scale of the stored format comes from the largest value. Signed data can have differences up to twice
+// that, which do not fit 16 bits; such data gets a scale from its largest difference instead, which any reader
+// of the format decodes the same way.
+bool delta(const Block& in, bool wide, Block& out) {
+  size_t n = in.size() / 4;
+  double m = 0, dmax = 0;
+  float prev = 0;
+  for (size_t i = 0; i < n; ++i) {
+    float x = getFloat(&in[4 * i]);
+    double ax = std::fabs(static_cast<double>(x));
+    if (i == 0 || ax > m) m = ax;
+    double ad = std::fabs(static_cast<double>(i == 0 ? x : static_cast<float>(x - prev)));
+    if (ad > dmax) dmax = ad;
+    prev = x;
+  }
+  if (deltaWith(in, wide, scaleFor(m, wide ? 4194303.0 : 32767.0), out)) return true;
+  if (std::isnan(m)) return false;
+  double widened = std::max(m, dmax);
+  return std::isfinite(widened) && deltaWith(in, wide, scaleFor(widened, 32760.0), out);
+}
+
+bool huffman(const Block& in, Block& out) {
+  VXBitBuffer buffer;
+  VXHuffman().Compress(in.data(), buffer, static_cast<DWORD>(in.size()));
+  buffer.FlushOutput();
+  out.assign(buffer.Data().begin(), buffer.Data().begin() + buffer.Position());
+  return true;
+}
+
+Block runLength(const Block& in) {
+  Block out;
+  for (size_t i = 0; i < in.size();) {
+    unsigned char v = in[i];
+    size_t run = 1;
+    while (run < 256 && i + run < in.size() && in[i + run] == v) ++run;
+    out.push_back(v);
+    out.push_back(static_cast<unsigned char>(run - 1));
+    i += run;
+  }
+  return out;
+}
+
+double factorOf(const Block& in) {
+  float s = getFloat(&in[0]);
+  return (s == 0 || std::isnan(s)) ? 1.0 : 1.0 / static_cast<double>(s);
+}
+
+// Inverse of steps 2, 4, 5 and 6.
+bool unscale(const Block& in, bool wide, bool isDelta, Block& out) {
+  if (in.size() < 4) return false;
+  size_t n = (in.size() - 4) / (wide ? 4 : 2);
+  double f = factorOf(in);
+  out.assign(4 * n, 0);
+  float prev = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double v = wide ? get32(&in[4 + 4 * i]) : get16(&in[4 + 2 * i]);
+    float x = isDelta && i > 0 ? static_cast<float>(v * f + prev) : static_cast<float>(v * f);
+    putFloat(&out[4 * i], x);
+    prev = x;
+  }
+  return true;
+}
+
+bool unHuffman(const Block& in, Block& out, size_t maxOutput) {
+  VXBitBuffer input(0);
+  input.Data() = in;
+  VXBitBuffer output(std::min<size_t>(3 * in.size() + 16, maxOutput));
+  if (!VXHuffman().Expand(input, output, maxOutput)) return false;
+  out.assign(output.Data().begin(), output.Data().begin() + output.Position());
+  return true;
+}
+
+bool unRunLength(const Block& in, Block& out, size_t maxOutput) {
+  if (in.size() % 2) return false;
+  size_t total = 0;
+  for (size_t i = 0; i < in.size(); i += 2) total += static_cast<size_t>(in[i + 1]) + 1;
+  if (total > maxOutput) return false;
+  out.clear();
+  out.reserve(total);
+  for (size_t i = 0; i < in.size(); i += 2) out.insert(out.end(), static_cast<size_t>(in[i + 1]) + 1, in[i]);
+  return true;
+}
+
+DWORD handOut(unsigned char** out, const Block& block) {
+  *out = new unsigned char[block.size() ? block.size() : 1];
+  if (!block.empty()) std::memcpy(*out, block.data(), block.size());
+  return static_cast<DWORD>(block.size());
+}
+}  // namespace
+
+DWORD VXCodec::Compress(unsigned char** out, const unsigned char* const in, DWORD size, DWORD steps) {
+  if (!out) return 0;
+  *out = nullptr;
+  if (!in && size) return 0;
+  Block work(in, in + size);
+  for (int k = 0; k < 4; ++k) {
+    DWORD code = (steps >> (8 * k)) & 0xFF;
+    if (code == 0) break;
+    Block next;
+    switch (code) {
+      case 1: next = toFloat(work); break;
+      case 2: next = scaled(work, false); break;
+      case 3: huffman(work, next); break;
+      case 4:
+        if (!delta(work, false, next)) return 0;
+        break;
+      case 5:
+        if (!delta(work, true, next)) return 0;
+        break;
+      case 6: next = scaled(work, true); break;
+      case 7: next = runLength(work); break;
+      default: continue;
+    }
+    if (next.size() > kMaxBlockSize) return 0;
+    work.swap(next);
+  }
+  return handOut(out, work);
+}
+
+DWORD VXCodec::DeCompress(unsigned char** out, const unsigned char* const in, DWORD size, DWORD steps) {
+  if (!out) return 0;
+  *out = nullptr;
+  if (!in && size) return 0;
+  Block work(in, in + size);
+  for (int k = 3; k >= 0; --k) {
+    DWORD code = (steps >> (8 * k)) & 0xFF;
+    if (code < 1 || code > 7) continue;
+    Block next;
+    bool ok = true;
+    switch (code) {
+      case 1:
+        ok = work.size() <= kMaxBlockSize / 2;
+        if (ok) next = fromFloat(work);
+        break;
+      case 2: ok = unscale(work, false, false, next); break;
+      case 3: ok = unHuffman(work, next, kMaxBlockSize); break;
+      case 4: ok = unscale(work, false, true, next); break;
+      case 5: ok = unscale(work, true, true, next); break;
+      case 6: ok = unscale(work, true, false, next); break;
+      case 7: ok = unRunLength(work, next, kMaxBlockSize); break;
+    }
+    if (!ok || next.size() > kMaxBlockSize) return 0;
+    work.swap(next);
+  }
+  return handOut(out, work);
+}

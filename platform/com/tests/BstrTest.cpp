@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/com/Bstr.h"
+
+using korvane::com::Bstr;
+
+TEST(BstrApi, LengthPrefixAndTerminator) {
+  BSTR b = SysAllocString(u"Gain");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(SysStringLen(b), 4u);
+  EXPECT_EQ(SysStringByteLen(b), 8u);
+  uint32_t prefix;
+  std::memcpy(&prefix, reinterpret_cast<char*>(b) - 4, 4);
+  EXPECT_EQ(prefix, 8u);
+  EXPECT_EQ(b[4], 0);
+  SysFreeString(b);
+
+  // Embedded zeros are part of the string; null counts as empty.
+  const WCHAR text[] = {u'a', 0, u'b'};
+  b = SysAllocStringLen(text, 3);
+  EXPECT_EQ(SysStringLen(b), 3u);
+  EXPECT_EQ(b[2], u'b');
+  EXPECT_TRUE(SysReAllocString(&b, u"xy"));
+  EXPECT_EQ(SysStringLen(b), 2u);
+  SysFreeString(b);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  SysFreeString(nullptr);
+}
+
+TEST(Bstr, Cp1252RoundTripAndNullEqualsEmpty) {
+  const std::string ansi = "Caf\xE9 \x80 \x9F";  // e-acute, euro sign, Y-diaeresis
+  Bstr b(ansi);
+  EXPECT_EQ(b.Length(), ansi.size());
+  EXPECT_EQ(b.Get()[3], u'\u00E9');
+  EXPECT_EQ(b.Get()[5], u'\u20AC');
+  EXPECT_EQ(b.Get()[7], u'\u0178');
+  EXPECT_EQ(b.ToAnsi(), ansi);
+  EXPECT_EQ(Bstr(u"\u4E2D").ToAnsi(), "?");
+
+  Bstr null;
+  EXPECT_EQ(null.Get(), nullptr);
+  EXPECT_TRUE(null == Bstr(""));
+  EXPECT_TRUE(null.Empty());
+}
+
+TEST(Bstr, OwnershipTransfers) {
+  Bstr a("one");
+  Bstr copy = a;
+  EXPECT_NE(copy.Get(), a.Get());
+  EXPECT_TRUE(copy == a);
+  Bstr moved = std::move(copy);
+  EXPECT_EQ(copy.Get(), nullptr);
+  BSTR raw = moved.Detach();
+  EXPECT_EQ(moved.Get(), nullptr);
+  Bstr back = Bstr::Attach(raw);
+  EXPECT_EQ(back.ToAnsi(), "one");
+  // &b passes the string for an [in] BSTR*; Out() frees it first, for an [out] one.
+  EXPECT_EQ(*&back, back.Get());
+  BSTR* slot = back.Out();
+  EXPECT_EQ(*slot, nullptr);
+  *slot = SysAllocString(u"two");
+  back += Bstr("!");
+  EXPECT_EQ(back.ToAnsi(), "two!");
+}

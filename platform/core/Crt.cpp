@@ -1,0 +1,399 @@
+#include "platform/core/Crt.h"
+
+#include "platform/core/File.h"
+#include "platform/core/Text.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <locale.h>
+#include <vector>
+
+std::string GcvtString(double value, int digits) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  digits = std::clamp(digits, 1, 40);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);  // "-d.ddde+XX": digits and exponent, rounded once
+  std::string_view s(buf);
+  std::string sign;
+  if (s.front() == '-') {
+    sign = "-";
+    s.remove_prefix(1);
+  }
+  const size_t e = s.find('e');
+  std::string mantissa;
+  for (char c : s.substr(0, e))  // digits only: the decimal mark may follow the user's locale
+    if (c >= '0' && c <= '9') mantissa += c;
+  const int exponent = std::atoi(std::string(s.substr(e + 1)).c_str());
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  if (mantissa == "0") return sign + "0.";
+
+  std::string out = sign;
+  if (exponent < -4 || exponent >= digits) {
+    out += mantissa[0];
+    out += '.';
+    out += mantissa.substr(1);
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return out + exp;
+  }
+  if (exponent >= 0) {
+    const size_t intDigits = static_cast<size_t>(exponent) + 1;
+    if (mantissa.size() < intDigits) mantissa.append(intDigits - mantissa.size(), '0');
+    return out + mantissa.substr(0, intDigits) + "." + mantissa.substr(intDigits);
+  }
+  return out + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
+}
+
+char* _gcvt(double value, int digits, char* buffer) {
+  const std::string s = GcvtString(value, digits);
+  std::memcpy(buffer, s.c_str(), s.size() + 1);
+  return buffer;
+}
+
+std::string TextModeWrite(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string TextModeRead(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1A') break;
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+// A text-mode stream: line ends translated on the way to and from the descriptor.
+struct TextStream {
+  int fd = -1;
+  std::string raw;    // bytes read but not yet handed out
+  size_t rawPos = 0;
+  bool rawEof = false;
+  bool ctrlZ = false;
+};
+
+ssize_t TextRead(void* cookie, char* buf, size_t size) {
+  auto* ts = static_cast<TextStream*>(cookie);
+  size_t out = 0;
+  while (out < size && !ts->ctrlZ) {
+    // Keep at least two bytes ahead so a CR LF split across reads is still seen as one line end.
+    if (ts->raw.size() - ts->rawPos < 2 && !ts->rawEof) {
+      ts->raw.erase(0, ts->rawPos);
+      ts->rawPos = 0;
+      char chunk[8192];
+      const ssize_t n = ::read(ts->fd, chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return out > 0 ? static_cast<ssize_t>(out) : -1;
+      }
+      if (n == 0) ts->rawEof = true;
+      ts->raw.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (ts->rawPos >= ts->raw.size()) break;  // end of file
+    const char c = ts->raw[ts->rawPos];
+    if (c == '\x1A') {
+      ts->ctrlZ = true;
+      break;
+    }
+    if (c == '\r' && ts->rawPos + 1 < ts->raw.size() && ts->raw[ts->rawPos + 1] == '\n') {
+      ++ts->rawPos;
+      continue;
+    }
+    buf[out++] = c;
+    ++ts->rawPos;
+  }
+  return static_cast<ssize_t>(out);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
+  auto* ts = static_cast<TextStream*>(cookie);
+  const std::string translated = TextModeWrite(std::string_view(buf, size));
+  return WriteAll(ts->fd, translated.data(), translated.size()) ? static_cast<ssize_t>(size) : -1;
+}
+
+int TextSeek(void* cookie, off64_t* pos, int whence) {
+  auto* ts = static_cast<TextStream*>(cookie);
+  // Positions are those of the file's bytes; read-ahead is dropped and the descriptor repositioned.
+  off64_t target = *pos;
+  if (whence == SEEK_CUR) target -= static_cast<off64_t>(ts->raw.size() - ts->rawPos);
+  const off64_t r = ::lseek64(ts->fd, target, whence);
+  if (r < 0) return -1;
+  ts->raw.clear();
+  ts->rawPos = 0;
+  ts->rawEof = false;
+  ts->ctrlZ = false;
+  *pos = r;
+  return 0;
+}
+
+int TextClose(void* cookie) {
+  auto* ts = static_cast<TextStream*>(cookie);
+  const int r = ::close(ts->fd);
+  delete ts;
+  return r;
+}
+
+}  // namespace
+
+FILE* CrtFopen(const char* path, const char* mode) {
+  if (!path || !mode || !*mode || !std::strchr("rwa", mode[0])) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  const bool binary = std::strchr(mode, 'b') != nullptr;
+  const std::string native = NativePath(path);
+  std::string cleanMode(1, mode[0]);
+  if (plus) cleanMode += '+';
+  if (binary) return std::fopen(native.c_str(), (cleanMode + "b").c_str());
+
+  int flags = plus ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  const int fd = ::open(native.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  auto* ts = new TextStream;
+  ts->fd = fd;
+  FILE* f = fopencookie(ts, cleanMode.c_str(), cookie_io_functions_t{TextRead, TextWrite, TextSeek, TextClose});
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    delete ts;
+    errno = err;
+  }
+  return f;
+}
+
+namespace {
+
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int32_t ParseInt32(const char* text) {
+  if (!text) return 0;
+  while (IsCSpace(*text)) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > int64_t(INT32_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t CrtAtoi(const char* text) { return ParseInt32(text); }
+int32_t CrtAtol(const char* text) { return ParseInt32(text); }
+
+double CrtAtof(const char* text) {
+  if (!text) return 0.0;
+  while (IsCSpace(*text)) ++text;
+  // Take only the decimal form's longest prefix so the C library never sees hex, inf or nan.
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  size_t mantissaDigits = 0;
+  while (*p >= '0' && *p <= '9') ++p, ++mantissaDigits;
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') ++p, ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (*q >= '0' && *q <= '9') {
+      while (*q >= '0' && *q <= '9') ++q;
+      p = q;
+    }
+  }
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string number(text, p);
+  return strtod_l(number.c_str(), nullptr, cLocale);
+}
+
+std::string CrtLtoa(int32_t value, int radix) {
+  if (radix < 2 || radix > 36) return {};
+  const bool negative = radix == 10 && value < 0;
+  uint32_t v = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  std::string out;
+  do {
+    const uint32_t d = v % static_cast<uint32_t>(radix);
+    out += static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+    v /= static_cast<uint32_t>(radix);
+  } while (v);
+  if (negative) out += '-';
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {
+  const std::string dir = NativePath(folder.c_str());
+  if (name.empty()) return std::nullopt;
+  if (Exists(Join(dir, name))) return Join(dir, name);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> matches;
+  while (const dirent* e = ::readdir(d))
+    if (EqualsNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
+  ::closedir(d);
+  if (matches.empty()) return std::nullopt;
+  return Join(dir, *std::min_element(matches.begin(), matches.end()));
+}
+
+std::string ResolvePathNoCase(const std::string& path) {
+  const std::string native = NativePath(path.c_str());
+  if (native.empty() || Exists(native)) return native;
+  std::string current = native.front() == '/' ? "/" : "";
+  bool resolving = true;
+  size_t start = 0;
+  while (start <= native.size()) {
+    size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    const std::string part = native.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (resolving && part != "." && part != "..") {
+      if (const auto found = FindFileNoCase(current, part)) {
+        current = *found;
+        continue;
+      }
+      resolving = false;
+    }
+    current = Join(current, part);
+  }
+  return current;
+}
+
+namespace {
+
+// Three two-digit fields of the local time, as "AA?BB?CC" in a 9-character buffer.
+char* LocalTimeFields(char* buffer, char separator, int (*fields)(const std::tm&, int)) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", fields(tm, 0), separator, fields(tm, 1), separator,
+                fields(tm, 2));
+  std::memcpy(buffer, text, 8);
+  buffer[8] = '\0';
+  return buffer;
+}
+
+}  // namespace
+
+char* _strdate(char* buffer) {
+  return LocalTimeFields(buffer, '/', [](const std::tm& tm, int i) {
+    return i == 0 ? tm.tm_mon + 1 : i == 1 ? tm.tm_mday : tm.tm_year % 100;
+  });
+}
+
+char* _strtime(char* buffer) {
+  return LocalTimeFields(buffer, ':', [](const std::tm& tm, int i) {
+    return i == 0 ? tm.tm_hour : i == 1 ? tm.tm_min : tm.tm_sec;
+  });
+}
+
+namespace {
+
+void CopyPart(char* out, size_t capacity, const char* begin, const char* end) {
+  if (!out) return;
+  const size_t n = std::min(static_cast<size_t>(end - begin), capacity - 1);
+  std::memcpy(out, begin, n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext) {
+  if (!path) path = "";
+  const char* p = path;
+  const char* const end = path + std::strlen(path);
+  if (end - p >= 2 && p[1] == ':') {
+    CopyPart(drive, _MAX_DRIVE, p, p + 2);
+    p += 2;
+  } else {
+    CopyPart(drive, _MAX_DRIVE, p, p);
+  }
+  const char* lastSep = nullptr;
+  for (const char* q = p; q < end; ++q)
+    if (*q == '\\' || *q == '/') lastSep = q;
+  const char* nameStart = lastSep ? lastSep + 1 : p;
+  CopyPart(dir, _MAX_DIR, p, nameStart);
+  const char* dot = nullptr;
+  for (const char* q = nameStart; q < end; ++q)
+    if (*q == '.') dot = q;
+  const char* nameEnd = dot ? dot : end;
+  CopyPart(fname, _MAX_FNAME, nameStart, nameEnd);
+  CopyPart(ext, _MAX_EXT, nameEnd, end);
+}
+
+void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext) {
+  std::string out;
+  if (drive && *drive) {
+    out += drive[0];
+    out += ':';
+  }
+  if (dir && *dir) {
+    out += dir;
+    if (out.back() != '\\' && out.back() != '/') out += '\\';
+  }
+  if (fname) out += fname;
+  if (ext && *ext) {
+    if (*ext != '.') out += '.';
+    out += ext;
+  }
+  CopyPart(path, _MAX_PATH, out.data(), out.data() + out.size());
+}

@@ -1,0 +1,670 @@
+#include "platform/core/Registry.h"
+
+#include "platform/core/RegistryHive.h"
+#include "platform/core/Time.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+constexpr int kHiveCount = 3;
+constexpr const char* kHiveNames[kHiveCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+constexpr int kNoHive = -1;   // a predefined hive that is not stored
+constexpr int kBadHandle = -2;
+
+// Queries on open keys look at the file again only this often; opening a key always does.
+constexpr long kRecheckNanoseconds = 50'000'000;
+
+constexpr REGSAM kMaximumAllowed = 0x02000000;
+constexpr REGSAM kGenericRead = 0x80000000u;
+constexpr REGSAM kGenericWrite = 0x40000000u;
+constexpr REGSAM kGenericAll = 0x10000000u;
+constexpr size_t kMaxKeyNameLength = 255;
+
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+
+  static FileStamp Of(const struct stat& st) {
+    return FileStamp{true, st.st_dev, st.st_ino, st.st_size,
+                     int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  }
+  bool operator==(const FileStamp&) const = default;
+};
+
+struct Hive {
+  bool loaded = false;
+  bool unreadable = false;  // the file exists but cannot be read: never write over it
+  RegistryHive tree;
+  FileStamp stamp;
+  std::vector<std::string> problems;
+  std::string damagedText;  // the damaged file's text, kept until it is saved aside
+  int64_t lastCheckNs = 0;
+};
+
+struct OpenKey {
+  bool inUse = false;
+  int hive = kNoHive;
+  std::vector<std::string> folded;  // path below the hive root
+  REGSAM access = 0;
+};
+
+struct Store {
+  std::mutex mutex;
+  bool dirKnown = false;
+  std::string dir;
+  Hive hives[kHiveCount];
+  std::vector<OpenKey> keys;
+  std::vector<size_t> freeKeys;
+};
+
+// Never destroyed: keys may be closed from static destructors of other modules.
+Store& TheStore() {
+  static Store* store = new Store;
+  return *store;
+}
+
+int64_t MonotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+std::string HomeDirectory() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+const std::string& Dir(Store& s) {
+  if (!s.dirKnown) {
+    const char* env = std::getenv("KORVANE_REGISTRY_DIR");
+    s.dir = (env && *env) ? env : HomeDirectory() + "/.config/Korvane/registry";
+    s.dirKnown = true;
+  }
+  return s.dir;
+}
+
+std::string HivePath(Store& s, int hive) { return Dir(s) + "/" + kHiveNames[hive] + ".txt"; }
+
+bool ReadWholeFile(int fd, std::string* out) {
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    out->append(buf, static_cast<size_t>(n));
+  }
+}
+
+void Load(Store& s, int id) {
+  Hive& h = s.hives[id];
+  h = Hive{};
+  h.loaded = true;
+  h.lastCheckNs = MonotonicNs();
+  const std::string path = HivePath(s, id);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      h.unreadable = true;
+      h.problems.push_back(std::string("cannot read the file: ") + std::strerror(errno));
+    }
+    return;
+  }
+  struct stat st;
+  std::string text;
+  const bool ok = ::fstat(fd, &st) == 0 && ReadWholeFile(fd, &text);
+  const int err = errno;
+  ::close(fd);
+  if (!ok) {
+    h.unreadable = true;
+    h.problems.push_back(std::string("cannot read the file: ") + std::strerror(err));
+    return;
+  }
+  h.stamp = FileStamp::Of(st);
+  h.tree = RegistryHive::Parse(text, &h.problems);
+  if (!h.problems.empty()) {
+    std::fprintf(stderr, "korvane registry: %s: %zu damaged line(s) skipped (first: %s)\n", path.c_str(),
+                 h.problems.size(), h.problems.front().c_str());
+    h.damagedText = std::move(text);
+  }
+}
+
+FileStamp StampOnDisk(Store& s, int id) {
+  struct stat st;
+  if (::stat(HivePath(s, id).c_str(), &st) != 0) return FileStamp{};
+  return FileStamp::Of(st);
+}
+
+// The hive, read again when its file changed. `force` checks the file now; otherwise at most every 50 ms.
+Hive& Fresh(Store& s, int id, bool force) {
+  Hive& h = s.hives[id];
+  if (!h.loaded) {
+    Load(s, id);
+  } else {
+    const int64_t now = MonotonicNs();
+    if (force || now - h.lastCheckNs > kRecheckNanoseconds) {
+      h.lastCheckNs = now;
+      if (!(StampOnDisk(s, id) == h.stamp)) Load(s, id);
+    }
+  }
+  return h;
+}
+
+bool MakeDirectories(const std::string& path) {
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    const std::string prefix = path.substr(0, pos);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Write a temporary file, flush it to disk and rename it over the target, so readers see old or new, never half.
+bool AtomicWrite(const std::string& dir, const std::string& path, const std::string& data, FileStamp* stamp) {
+  const std::string tmp = path + ".tmp." + std::to_string(::getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+  struct stat st;
+  ok = ok && ::fstat(fd, &st) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  if (stamp) *stamp = FileStamp::Of(st);
+  return true;
+}
+
+// Runs one change under the hive's lock file, on the newest content, and saves the hive when it changed.
+// `change` returns an error code; *changed tells whether anything needs saving.
+LONG Mutate(Store& s, int id, const std::function<LONG(RegistryHive&, bool* changed)>& change) {
+  const std::string& dir = Dir(s);
+  if (!MakeDirectories(dir)) return ERROR_CANTWRITE;
+  const std::string lockPath = dir + "/" + kHiveNames[id] + ".lock";
+  const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd < 0) return ERROR_CANTWRITE;
+  while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  LONG rc;
+  Hive& h = Fresh(s, id, true);
+  if (h.unreadable) {
+    rc = ERROR_CANTREAD;
+  } else {
+    bool changed = false;
+    rc = change(h.tree, &changed);
+    if (rc == ERROR_SUCCESS && changed) {
+      const std::string path = HivePath(s, id);
+      bool ok = true;
+      if (!h.damagedText.empty()) {
+        ok = AtomicWrite(dir, path + ".damaged", h.damagedText, nullptr);
+        if (ok) h.damagedText.clear();
+      }
+      ok = ok && AtomicWrite(dir, path, h.tree.Serialize(kHiveNames[id]), &h.stamp);
+      if (!ok) {
+        rc = ERROR_CANTWRITE;
+        h.loaded = false;  // memory is ahead of the file: read the file again next time
+      }
+    }
+  }
+  ::close(lockFd);
+  return rc;
+}
+
+int PredefinedHive(HKEY key) {
+  const auto v = reinterpret_cast<uintptr_t>(key);
+  switch (v) {
+    case 0x80000000u: return 0;
+    case 0x80000001u: return 1;
+    case 0x80000002u: return 2;
+    case 0x80000003u:
+    case 0x80000004u:
+    case 0x80000005u:
+    case 0x80000006u: return kNoHive;
+    default: return kBadHandle;
+  }
+}
+
+constexpr uintptr_t kHandleBase = 0x10000;
+
+struct Resolved {
+  LONG error = ERROR_SUCCESS;
+  int hive = kNoHive;
+  std::vector<std::string> folded;
+  REGSAM access = KEY_ALL_ACCESS;
+};
+
+Resolved ResolveHandle(Store& s, HKEY key) {
+  Resolved r;
+  const int predefined = PredefinedHive(key);
+  if (predefined != kBadHandle) {
+    r.hive = predefined;
+    if (predefined == kNoHive) r.error = ERROR_FILE_NOT_FOUND;
+    return r;
+  }
+  const auto v = reinterpret_cast<uintptr_t>(key);
+  const size_t index = (v - kHandleBase) / 4;
+  if (v < kHandleBase || (v - kHandleBase) % 4 != 0 || index >= s.keys.size() || !s.keys[index].inUse) {
+    r.error = ERROR_INVALID_HANDLE;
+    return r;
+  }
+  const OpenKey& k = s.keys[index];
+  r.hive = k.hive;
+  r.folded = k.folded;
+  r.access = k.access;
+  return r;
+}
+
+// Splits "A\B\\C\" into its non-empty names.
+std::vector<std::string> SplitPath(LPCSTR subKey) {
+  std::vector<std::string> parts;
+  if (!subKey) return parts;
+  std::string_view p(subKey);
+  for (size_t start = 0; start <= p.size();) {
+    size_t end = p.find('\\', start);
+    if (end == std::string_view::npos) end = p.size();
+    if (end > start) parts.emplace_back(p.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+RegistryKey* Walk(RegistryKey& root, const std::vector<std::string>& folded) {
+  RegistryKey* k = &root;
+  for (const std::string& f : folded) {
+    k = k->FindChild(f);
+    if (!k) return nullptr;
+  }
+  return k;
+}
+
+REGSAM EffectiveAccess(REGSAM sam) {
+  if (sam & (kMaximumAllowed | kGenericAll)) return KEY_ALL_ACCESS;
+  REGSAM a = sam & 0xFFFF;
+  if (sam & kGenericRead) a |= KEY_READ & 0xFFFF;
+  if (sam & kGenericWrite) a |= KEY_WRITE & 0xFFFF;
+  return a;
+}
+
+HKEY NewHandle(Store& s, int hive, std::vector<std::string> folded, REGSAM access) {
+  size_t index;
+  if (!s.freeKeys.empty()) {
+    index = s.freeKeys.back();
+    s.freeKeys.pop_back();
+  } else {
+    index = s.keys.size();
+    s.keys.emplace_back();
+  }
+  s.keys[index] = OpenKey{true, hive, std::move(folded), access};
+  return reinterpret_cast<HKEY>(kHandleBase + index * 4);
+}
+
+// The key an open handle stands for, in a fresh hive; null with *error set when it is gone.
+const RegistryKey* ReadableKey(Store& s, const Resolved& r, REGSAM need, LONG* error) {
+  if (r.error != ERROR_SUCCESS) {
+    *error = r.error;
+    return nullptr;
+  }
+  if ((r.access & need) != need) {
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  Hive& h = Fresh(s, r.hive, false);
+  const RegistryKey* k = Walk(h.tree.Root(), r.folded);
+  *error = k ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+  return k;
+}
+
+FILETIME HiveWriteTime(Store& s, int hive) {
+  return UnixNanosecondsToFileTime(s.hives[hive].stamp.mtimeNs);
+}
+
+// Copies a name into a caller's buffer of *size characters (with the NUL); on success *size is the length.
+LONG DeliverName(const std::string& name, LPSTR buffer, DWORD* size) {
+  if (!buffer || !size) return ERROR_INVALID_PARAMETER;
+  if (name.size() + 1 > *size) return ERROR_MORE_DATA;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  *size = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+// Copies value data as the query calls do: size only, too small (ERROR_MORE_DATA), or the data.
+LONG DeliverData(const std::string& data, BYTE* buffer, DWORD* size) {
+  if (!size) return buffer ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  const DWORD needed = static_cast<DWORD>(data.size());
+  if (!buffer) {
+    *size = needed;
+    return ERROR_SUCCESS;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(buffer, data.data(), data.size());
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM sam, bool create, HKEY* result, DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  Resolved r = ResolveHandle(s, key);
+  if (r.error == ERROR_FILE_NOT_FOUND && r.hive == kNoHive) return create ? ERROR_ACCESS_DENIED : r.error;
+  if (r.error != ERROR_SUCCESS) return r.error;
+  std::vector<std::string> names = SplitPath(subKey);
+  std::vector<std::string> folded = r.folded;
+  for (const std::string& n : names) {
+    if (n.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+    folded.push_back(RegistryFold(n));
+  }
+  Hive& h = Fresh(s, r.hive, true);
+  if (!Walk(h.tree.Root(), r.folded)) return ERROR_KEY_DELETED;
+  const bool exists = Walk(h.tree.Root(), folded) != nullptr;
+  if (!exists) {
+    if (!create) return ERROR_FILE_NOT_FOUND;
+    if (!(r.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    bool existedMeanwhile = false;
+    const LONG rc = Mutate(s, r.hive, [&](RegistryHive& tree, bool* changed) {
+      RegistryKey* k = Walk(tree.Root(), r.folded);
+      if (!k) return ERROR_KEY_DELETED;
+      bool createdAny = false;
+      for (const std::string& n : names) {
+        bool created = false;
+        k = k->AddChild(n, &created);
+        createdAny = createdAny || created;
+      }
+      *changed = createdAny;
+      existedMeanwhile = !createdAny;
+      return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS) return rc;
+    if (disposition) *disposition = existedMeanwhile ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+  } else if (disposition) {
+    *disposition = REG_OPENED_EXISTING_KEY;
+  }
+  *result = NewHandle(s, r.hive, std::move(folded), EffectiveAccess(sam));
+  return ERROR_SUCCESS;
+}
+
+// Runs a change of the key behind `key` (after the access check) under the hive's lock.
+LONG ChangeKey(HKEY key, REGSAM need, const std::function<LONG(RegistryKey&, bool* changed)>& change) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  Resolved r = ResolveHandle(s, key);
+  if (r.error != ERROR_SUCCESS) return r.hive == kNoHive && r.error == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED
+                                                                                             : r.error;
+  if ((r.access & need) != need) return ERROR_ACCESS_DENIED;
+  return Mutate(s, r.hive, [&](RegistryHive& tree, bool* changed) {
+    RegistryKey* k = Walk(tree.Root(), r.folded);
+    if (!k) return ERROR_KEY_DELETED;
+    return change(*k, changed);
+  });
+}
+
+// The key holding the last of `names` below `k`, or null.
+RegistryKey* ParentOf(RegistryKey& k, const std::vector<std::string>& names) {
+  RegistryKey* parent = &k;
+  for (size_t i = 0; i + 1 < names.size() && parent; ++i) parent = parent->FindChild(RegistryFold(names[i]));
+  return parent;
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM sam, HKEY* result) {
+  return OpenOrCreate(key, subKey, sam, false, result, nullptr);
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, void*, HKEY* result,
+                     DWORD* disposition) {
+  return OpenOrCreate(key, subKey, sam, true, result, disposition);
+}
+
+LONG RegOpenKeyA(HKEY key, LPCSTR subKey, HKEY* result) {
+  return OpenOrCreate(key, subKey, kMaximumAllowed, false, result, nullptr);
+}
+
+LONG RegCreateKeyA(HKEY key, LPCSTR subKey, HKEY* result) {
+  return OpenOrCreate(key, subKey, kMaximumAllowed, true, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (PredefinedHive(key) != kBadHandle) return ERROR_SUCCESS;
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  const Resolved r = ResolveHandle(s, key);
+  if (r.error == ERROR_INVALID_HANDLE) return r.error;
+  const size_t index = (reinterpret_cast<uintptr_t>(key) - kHandleBase) / 4;
+  s.keys[index] = OpenKey{};
+  s.freeKeys.push_back(index);
+  return ERROR_SUCCESS;
+}
+
+LONG RegFlushKey(HKEY key) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  const Resolved r = ResolveHandle(s, key);
+  return r.error;  // every change is already on disk
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  LONG rc;
+  const RegistryKey* k = ReadableKey(s, ResolveHandle(s, key), KEY_QUERY_VALUE, &rc);
+  if (!k) return rc;
+  const RegistryValue* v = k->FindValue(RegistryFold(valueName ? valueName : ""));
+  if (!v) return ERROR_FILE_NOT_FOUND;
+  if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+  if (type) *type = v->type;
+  return DeliverData(v->data, data, dataSize);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+  if (!data && dataSize) return ERROR_NOACCESS;
+  std::string bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
+  return ChangeKey(key, KEY_SET_VALUE, [&](RegistryKey& k, bool* changed) {
+    const std::string name = valueName ? valueName : "";
+    const RegistryValue* old = k.FindValue(RegistryFold(name));
+    *changed = !old || old->type != type || old->data != bytes;
+    if (*changed) k.SetValue(name, type, std::move(bytes));
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD) {
+  if (type != REG_SZ || !data) return ERROR_INVALID_PARAMETER;
+  HKEY sub;
+  const LONG rc = RegCreateKeyExA(key, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &sub, nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  const LONG set = RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                                  static_cast<DWORD>(std::strlen(data) + 1));
+  RegCloseKey(sub);
+  return set;
+}
+
+LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LONG* dataSize) {
+  HKEY sub;
+  LONG rc = RegOpenKeyExA(key, subKey, 0, KEY_QUERY_VALUE, &sub);
+  if (rc != ERROR_SUCCESS) return rc;
+  DWORD type = REG_SZ;
+  DWORD size = 0;
+  rc = RegQueryValueExA(sub, nullptr, nullptr, &type, nullptr, &size);
+  std::string value(1, '\0');  // a key without a default value reads as empty text
+  if (rc == ERROR_SUCCESS) {
+    value.resize(size);
+    rc = RegQueryValueExA(sub, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+    if (rc == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ) rc = ERROR_INVALID_DATA;
+    if (value.empty() || value.back() != '\0') value += '\0';
+  } else if (rc == ERROR_FILE_NOT_FOUND) {
+    rc = ERROR_SUCCESS;
+  }
+  RegCloseKey(sub);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (!dataSize) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+  DWORD capacity = *dataSize < 0 ? 0 : static_cast<DWORD>(*dataSize);
+  rc = DeliverData(value, reinterpret_cast<BYTE*>(data), &capacity);
+  *dataSize = static_cast<LONG>(capacity);
+  return rc;
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LPSTR keyClass, DWORD* classSize,
+                   FILETIME* lastWriteTime) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  LONG rc;
+  const Resolved r = ResolveHandle(s, key);
+  const RegistryKey* k = ReadableKey(s, r, KEY_ENUMERATE_SUB_KEYS, &rc);
+  if (!k) return rc;
+  if (index >= k->children.size()) return ERROR_NO_MORE_ITEMS;
+  rc = DeliverName(k->children[index]->name, name, nameSize);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
+  if (classSize) *classSize = 0;
+  if (lastWriteTime) *lastWriteTime = HiveWriteTime(s, r.hive);
+  return ERROR_SUCCESS;
+}
+
+LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
+  return RegEnumKeyExA(key, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, DWORD* valueNameSize, DWORD*, DWORD* type, BYTE* data,
+                   DWORD* dataSize) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  LONG rc;
+  const RegistryKey* k = ReadableKey(s, ResolveHandle(s, key), KEY_QUERY_VALUE, &rc);
+  if (!k) return rc;
+  if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+  const RegistryValue& v = k->values[index];
+  rc = DeliverName(v.name, valueName, valueNameSize);
+  if (rc != ERROR_SUCCESS) return rc;
+  if (type) *type = v.type;
+  return DeliverData(v.data, data, dataSize);
+}
+
+LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classSize, DWORD*, DWORD* subKeys, DWORD* maxSubKeyLen,
+                      DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
+                      DWORD* securityDescriptor, FILETIME* lastWriteTime) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  LONG rc;
+  const Resolved r = ResolveHandle(s, key);
+  const RegistryKey* k = ReadableKey(s, r, KEY_QUERY_VALUE, &rc);
+  if (!k) return rc;
+  if (keyClass && classSize && *classSize > 0) keyClass[0] = '\0';
+  if (classSize) *classSize = 0;
+  if (subKeys) *subKeys = static_cast<DWORD>(k->children.size());
+  if (maxSubKeyLen) {
+    size_t m = 0;
+    for (const auto& c : k->children) m = std::max(m, c->name.size());
+    *maxSubKeyLen = static_cast<DWORD>(m);
+  }
+  if (maxClassLen) *maxClassLen = 0;
+  if (values) *values = static_cast<DWORD>(k->values.size());
+  size_t maxName = 0, maxData = 0;
+  for (const auto& v : k->values) {
+    maxName = std::max(maxName, v.name.size());
+    maxData = std::max(maxData, v.data.size());
+  }
+  if (maxValueNameLen) *maxValueNameLen = static_cast<DWORD>(maxName);
+  if (maxValueLen) *maxValueLen = static_cast<DWORD>(maxData);
+  if (securityDescriptor) *securityDescriptor = 0;
+  if (lastWriteTime) *lastWriteTime = HiveWriteTime(s, r.hive);
+  return ERROR_SUCCESS;
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
+  return ChangeKey(key, KEY_SET_VALUE, [&](RegistryKey& k, bool* changed) {
+    *changed = k.RemoveValue(RegistryFold(valueName ? valueName : ""));
+    return *changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  const std::vector<std::string> names = SplitPath(subKey);
+  if (names.empty()) return ERROR_INVALID_PARAMETER;
+  return ChangeKey(key, 0, [&](RegistryKey& k, bool* changed) {
+    RegistryKey* parent = ParentOf(k, names);
+    const std::string leaf = RegistryFold(names.back());
+    RegistryKey* target = parent ? parent->FindChild(leaf) : nullptr;
+    if (!target) return ERROR_FILE_NOT_FOUND;
+    if (!target->children.empty()) return ERROR_ACCESS_DENIED;
+    *changed = parent->RemoveChild(leaf);
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegDeleteTreeA(HKEY key, LPCSTR subKey) {
+  const std::vector<std::string> names = SplitPath(subKey);
+  return ChangeKey(key, 0, [&](RegistryKey& k, bool* changed) {
+    if (names.empty()) {
+      *changed = !k.children.empty() || !k.values.empty();
+      k.Clear();
+      return ERROR_SUCCESS;
+    }
+    RegistryKey* parent = ParentOf(k, names);
+    *changed = parent && parent->RemoveChild(RegistryFold(names.back()));
+    return *changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+std::string RegistryDirectory() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  return Dir(s);
+}
+
+void RegistryResetCache() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  s.dirKnown = false;
+  for (Hive& h : s.hives) h = Hive{};
+}
+
+std::vector<std::string> RegistryLoadProblems(HKEY hive) {
+  const int id = PredefinedHive(hive);
+  if (id < 0) return {};
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  return Fresh(s, id, true).problems;
+}

@@ -1,0 +1,191 @@
+#include "platform/core/Crt.h"
+
+#include "platform/core/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <ctime>
+
+TEST(Crt, GcvtKeepsTheDecimalPointAndTenDigits) {
+  struct Case {
+    double value;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {2.0, 10, "2."},
+      {double(0.7f), 10, "0.6999999881"},
+      {double(0.1f), 10, "0.1000000015"},
+      {5000.0, 10, "5000."},
+      {0.0, 10, "0."},
+      {-1.5, 10, "-1.5"},
+      {0.0001, 10, "0.0001"},
+      {0.00001, 10, "1.e-05"},
+      {1.5e-7, 10, "1.5e-07"},
+      {1e20, 10, "1.e+20"},
+      {1234567890.0, 10, "1234567890."},
+      {12345678901.0, 10, "1.23456789e+10"},
+      {9999999999.5, 10, "1.e+10"},
+      {0.999999999999, 10, "1."},
+      {123.456, 5, "123.46"},
+      {-2.5e-300, 10, "-2.5e-300"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GcvtString(c.value, c.digits), c.text) << c.value;
+  char buffer[32];
+  EXPECT_STREQ(_gcvt(12.5, 10, buffer), "12.5");
+  EXPECT_EQ(GcvtString(NAN), "nan");
+}
+
+TEST(Crt, TextModeTurnsLineEndsIntoCrLfAndBack) {
+  EXPECT_EQ(TextModeWrite("a\nb\r\n"), "a\r\nb\r\r\n");  // an existing CR LF gains a second CR
+  EXPECT_EQ(TextModeRead("a\r\nb\r\r\nc\rd"), "a\nb\r\nc\rd");
+  EXPECT_EQ(TextModeRead("kept\r\n\x1Alost"), "kept\n");
+}
+
+TEST(Crt, TextModeStreamsTranslateThroughStdio) {
+  TempDir dir;
+  const std::string path = dir / "log.txt";
+  FILE* f = CrtFopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "%s\n", "first");
+  std::fputs("Section\\Key=1\r\n", f);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(ReadBytes(path), "first\r\nSection\\Key=1\r\r\n");
+
+  f = CrtFopen(path.c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  std::fputs("more\n", f);
+  std::fclose(f);
+
+  // A long file so that CR LF pairs fall across the stream's read chunks.
+  std::string longText;
+  for (int i = 0; i < 5000; ++i) longText += "line " + std::to_string(i) + "\r\n";
+  WriteBytes(dir / "long.txt", longText + "\x1A" "after");
+  f = CrtFopen((dir / "long.txt").c_str(), "rt");
+  ASSERT_NE(f, nullptr);
+  char line[256];
+  int count = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    ASSERT_EQ(std::string(line), "line " + std::to_string(count) + "\n");
+    ++count;
+  }
+  EXPECT_EQ(count, 5000);
+  std::fclose(f);
+
+  f = CrtFopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string all;
+  while (std::fgets(line, sizeof line, f)) all += line;
+  std::fclose(f);
+  EXPECT_EQ(all, "first\nSection\\Key=1\r\nmore\n");
+
+  f = CrtFopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(std::fgets(line, sizeof line, f));
+  EXPECT_STREQ(line, "first\r\n");
+  std::fclose(f);
+  EXPECT_EQ(CrtFopen((dir / "missing.txt").c_str(), "r"), nullptr);
+}
+
+TEST(Crt, NumberParsingGivesZeroForNonNumbersAndKeeps32Bits) {
+  EXPECT_EQ(CrtAtoi("  -42abc"), -42);
+  EXPECT_EQ(CrtAtoi("abc"), 0);
+  EXPECT_EQ(CrtAtoi(""), 0);
+  EXPECT_EQ(CrtAtoi(nullptr), 0);
+  EXPECT_EQ(CrtAtoi("5-"), 5);
+  EXPECT_EQ(CrtAtol("99999999999"), INT32_MAX);
+  EXPECT_EQ(CrtAtol("-99999999999"), INT32_MIN);
+  EXPECT_EQ(CrtAtol("-2147483648"), INT32_MIN);
+  EXPECT_DOUBLE_EQ(CrtAtof("1.5E3"), 1500.0);
+  EXPECT_DOUBLE_EQ(CrtAtof("\t+.5x"), 0.5);
+  EXPECT_DOUBLE_EQ(CrtAtof("2.e"), 2.0);
+  EXPECT_DOUBLE_EQ(CrtAtof("7e+"), 7.0);
+  EXPECT_EQ(CrtAtof("0x10"), 0.0);
+  EXPECT_EQ(CrtAtof("inf"), 0.0);
+  EXPECT_EQ(CrtAtof("nan"), 0.0);
+  EXPECT_EQ(CrtAtof("."), 0.0);
+  EXPECT_EQ(CrtAtof("abc"), 0.0);
+  EXPECT_TRUE(std::isinf(CrtAtof("1e999")));
+  EXPECT_EQ(CrtLtoa(-255, 10), "-255");
+  EXPECT_EQ(CrtLtoa(-1, 16), "ffffffff");
+  EXPECT_EQ(CrtLtoa(5, 2), "101");
+}
+
+TEST(Crt, NumbersIgnoreTheUserLocale) {
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  EXPECT_DOUBLE_EQ(CrtAtof("1.25"), 1.25);
+  EXPECT_EQ(GcvtString(1.25), "1.25");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Crt, FindsFilesIgnoringCase) {
+  TempDir dir;
+  WriteBytes(dir / "Run-1.CAL", "x");
+  WriteBytes(dir / "sample.set", "x");
+  std::filesystem::create_directory(dir / "Data Folder");
+  WriteBytes(dir / "Data Folder/Peak.T2D", "x");
+  EXPECT_EQ(FindFileNoCase(dir.Path(), "run-1.cal"), dir / "Run-1.CAL");
+  EXPECT_EQ(FindFileNoCase(dir.Path(), "SAMPLE.SET"), dir / "sample.set");
+  EXPECT_EQ(FindFileNoCase(dir.Path(), "sample.set"), dir / "sample.set");
+  EXPECT_EQ(FindFileNoCase(dir.Path(), "absent.set"), std::nullopt);
+  EXPECT_EQ(FindFileNoCase(dir / "missing", "x"), std::nullopt);
+  EXPECT_EQ(ResolvePathNoCase(dir / "data folder\\peak.t2d"), dir / "Data Folder/Peak.T2D");
+  EXPECT_EQ(ResolvePathNoCase(dir / "DATA FOLDER/new.txt"), dir / "Data Folder/new.txt");
+}
+
+TEST(Crt, DateAndTimeStrings) {
+  char date[9], time[9];
+  const std::string d = _strdate(date), t = _strtime(time);
+  // MM/DD/YY and HH:MM:SS with today's date (unless midnight passed in between).
+  ASSERT_EQ(d.size(), 8u);
+  EXPECT_EQ(d[2], '/');
+  EXPECT_EQ(d[5], '/');
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  EXPECT_EQ(CrtAtoi(d.substr(0, 2).c_str()), tm.tm_mon + 1);
+  EXPECT_EQ(CrtAtoi(d.substr(6).c_str()), tm.tm_year % 100);
+  ASSERT_EQ(t.size(), 8u);
+  EXPECT_EQ(t[2], ':');
+  EXPECT_EQ(t[5], ':');
+  EXPECT_LT(CrtAtoi(t.c_str()), 24);
+}
+
+TEST(Crt, SplitsAndMakesPaths) {
+  struct Case {
+    const char* path;
+    const char* drive;
+    const char* dir;
+    const char* fname;
+    const char* ext;
+  } cases[] = {
+      {"C:\\data\\run.1\\spec.t2d", "C:", "\\data\\run.1\\", "spec", ".t2d"},
+      {"/home/user/archive.tar.gz", "", "/home/user/", "archive.tar", ".gz"},
+      {"noext", "", "", "noext", ""},
+      {"dir.d/", "", "dir.d/", "", ""},
+      {"D:file.txt", "D:", "", "file", ".txt"},
+      {"mixed/sep\\name.", "", "mixed/sep\\", "name", "."},
+      {"", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+    _splitpath(c.path, drive, dir, fname, ext);
+    EXPECT_STREQ(drive, c.drive) << c.path;
+    EXPECT_STREQ(dir, c.dir) << c.path;
+    EXPECT_STREQ(fname, c.fname) << c.path;
+    EXPECT_STREQ(ext, c.ext) << c.path;
+  }
+  const std::string longName(400, 'n');
+  char fname[_MAX_FNAME];
+  _splitpath(("x/" + longName).c_str(), nullptr, nullptr, fname, nullptr);
+  EXPECT_EQ(std::string(fname), longName.substr(0, _MAX_FNAME - 1));
+
+  char path[_MAX_PATH];
+  _makepath(path, "C", "\\data", "spec", "t2d");
+  EXPECT_STREQ(path, "C:\\data\\spec.t2d");
+  _makepath(path, nullptr, "dir/", "name", ".txt");
+  EXPECT_STREQ(path, "dir/name.txt");
+}

@@ -1,0 +1,157 @@
+#include "platform/core/RegistryHive.h"
+
+#include "platform/core/Registry.h"
+#include "platform/core/tests/RegistryTestSupport.h"
+
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+const RegistryValue* Find(const RegistryHive& hive, const std::string& path, const std::string& name) {
+  const RegistryKey* k = &hive.Root();
+  std::stringstream parts(path);
+  std::string part;
+  while (k && std::getline(parts, part, '\\')) k = k->FindChild(RegistryFold(part));
+  return k ? k->FindValue(RegistryFold(name)) : nullptr;
+}
+
+const char kSound[] =
+    "; Korvane registry hive HKEY_CURRENT_USER\n"
+    "[Software\\A]\n"
+    "\"Text\"=\"hello \\\"world\\\"\"\n"
+    "\"Count\"=dword:0000002a\n"
+    "\"Blob\"=hex:01,02,03,04\n"
+    "[Software\\B]\n"
+    "@=\"default\"\n"
+    "\"Path\"=expand:\"%HOME%\"\n"
+    "; end\n";
+
+}  // namespace
+
+TEST(RegistryHive, DamagedLinesAreSkippedAndReported) {
+  struct Case {
+    const char* line;
+    const char* problem;
+  } cases[] = {
+      {"\"Bad\"=dword:xyz", "bad dword value"},
+      {"\"Bad\"=dword:123456789", "bad dword value"},
+      {"\"Bad\"=hex:0,1", "bad hex bytes"},
+      {"\"Bad\"=hex:01,zz", "bad hex bytes"},
+      {"\"Bad\"=hex(zz):01", "bad hex value"},
+      {"\"Bad\"=\"unterminated", "unterminated quoted text"},
+      {"\"Bad\"=\"bad \\q escape\"", "unknown escape"},
+      {"\"Bad\"=\"trailing\" junk", "bad value data"},
+      {"\"Bad\"", "expected '='"},
+      {"Bad=\"x\"", "expected a quoted text"},
+      {"\"Bad\"=\"\\x4\"", "bad \\x escape"},
+      {"\"Bad\"=unknown:1", "expected a quoted text"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("[K]\n\"Before\"=\"1\"\n") + c.line + "\n\"After\"=\"2\"\n; end\n";
+    std::vector<std::string> problems;
+    const RegistryHive hive = RegistryHive::Parse(text, &problems);
+    ASSERT_EQ(problems.size(), 1u) << c.line;
+    EXPECT_NE(problems[0].find("line 3: "), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    EXPECT_NE(Find(hive, "K", "Before"), nullptr) << c.line;
+    EXPECT_NE(Find(hive, "K", "After"), nullptr) << c.line;
+    EXPECT_EQ(Find(hive, "K", "Bad"), nullptr) << c.line;
+  }
+}
+
+TEST(RegistryHive, BadKeyLinesDropTheirValuesOnly) {
+  const std::string text =
+      "\"Orphan\"=\"x\"\n"
+      "[Good]\n\"a\"=\"1\"\n"
+      "[Broken\n\"b\"=\"2\"\n"
+      "[Bad\\\\Path]\n\"c\"=\"3\"\n"
+      "[Bad%zzEscape]\n\"d\"=\"4\"\n"
+      "[Good\\Child]\n\"e\"=\"5\"\n"
+      "[With\0Nul]\n"
+      "; end\n";
+  std::vector<std::string> problems;
+  const RegistryHive hive = RegistryHive::Parse(std::string_view(text.data(), text.size()), &problems);
+  EXPECT_EQ(problems.size(), 8u);  // orphan; 3 bad keys and their values (b, c, d); the NUL line
+  EXPECT_NE(Find(hive, "Good", "a"), nullptr);
+  EXPECT_NE(Find(hive, "Good\\Child", "e"), nullptr);
+  EXPECT_EQ(hive.Root().children.size(), 1u);
+}
+
+TEST(RegistryHive, TruncatedFilesLoadTheirIntactPrefixOnly) {
+  std::vector<std::string> problems;
+  const RegistryHive full = RegistryHive::Parse(kSound, &problems);
+  ASSERT_TRUE(problems.empty());
+  const std::string text = kSound;
+  for (size_t cut = 0; cut < text.size(); ++cut) {
+    problems.clear();
+    const RegistryHive part = RegistryHive::Parse(text.substr(0, cut), &problems);
+    if (cut > 0) {
+      EXPECT_FALSE(problems.empty()) << "cut at " << cut;
+    }
+    // Whatever loaded is exactly what the whole file holds.
+    for (const char* path : {"Software\\A", "Software\\B"}) {
+      for (const char* name : {"Text", "Count", "Blob", "", "Path"}) {
+        const RegistryValue* v = Find(part, path, name);
+        if (!v) continue;
+        const RegistryValue* w = Find(full, path, name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(v->data, w->data) << "cut at " << cut;
+        EXPECT_EQ(v->type, w->type) << "cut at " << cut;
+      }
+    }
+  }
+}
+
+TEST(RegistryHive, RandomCorruptionNeverCrashes) {
+  std::mt19937 rng(7);
+  const std::string text = kSound;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bad = text;
+    const int edits = 1 + static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits; ++e) bad[rng() % bad.size()] = static_cast<char>(rng() % 256);
+    std::vector<std::string> problems;
+    const RegistryHive hive = RegistryHive::Parse(bad, &problems);
+    std::vector<std::string> again;
+    RegistryHive::Parse(hive.Serialize("X"), &again);  // what loads saves back soundly
+    EXPECT_TRUE(again.empty()) << bad;
+  }
+}
+
+TEST_F(RegistryTest, DamagedHiveLoadsWhatIsValidAndKeepsTheOriginal) {
+  const std::string damaged = std::string(kSound).replace(std::string(kSound).find("0000002a"), 8, "zz") +
+                              "[Software\\C]\n\"Cut\"=\"no line e";
+  WriteBytes(Dir() / "HKEY_CURRENT_USER.txt", damaged);
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\A", &key), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString(key, "Text"), "hello \"world\"");
+  EXPECT_EQ(QueryDword(key, "Count"), 0xDEADBEEFu);
+  const std::vector<std::string> problems = RegistryLoadProblems(HKEY_CURRENT_USER);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("line 4: bad dword value"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find("cut short"), std::string::npos) << problems[1];
+  EXPECT_EQ(ReadBytes(Dir() / "HKEY_CURRENT_USER.txt"), damaged);  // reading changes nothing
+
+  ASSERT_EQ(SetDword(key, "Count", 7), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(ReadBytes(Dir() / "HKEY_CURRENT_USER.txt.damaged"), damaged);
+  RegistryResetCache();
+  EXPECT_TRUE(RegistryLoadProblems(HKEY_CURRENT_USER).empty());
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\A", &key), ERROR_SUCCESS);
+  EXPECT_EQ(QueryDword(key, "Count"), 7u);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, UnreadableHiveIsNeverOverwritten) {
+  // A folder where the hive file should be cannot be read, even by root.
+  const std::string path = Dir() / "HKEY_LOCAL_MACHINE.txt";
+  std::filesystem::create_directory(path);
+  WriteBytes(path + "/keep", kSound);
+  HKEY key;
+  EXPECT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\New", &key), ERROR_CANTREAD);
+  EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software", &key), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegistryLoadProblems(HKEY_LOCAL_MACHINE).size(), 1u);
+  EXPECT_NE(RegistryLoadProblems(HKEY_LOCAL_MACHINE)[0].find("cannot read"), std::string::npos);
+  EXPECT_EQ(ReadBytes(path + "/keep"), kSound);
+}

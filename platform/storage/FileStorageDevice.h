@@ -1,0 +1,35 @@
+// A compound file's bytes in a file on disk, held under an exclusive lock for as long as it is open, so that a
+// second opener of the same file is refused as on the platform this layer stands in for.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/WinTypes.h"
+#include "platform/storage/StorageDevice.h"
+
+class FileStorageDevice : public StorageDevice {
+ public:
+  ~FileStorageDevice() override;
+  // Opens an existing file. Returns STG_OK or a STG_E_ code (not found, access denied, share violation).
+  static HRESULT open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out);
+  // Creates an empty file in the directory of path under a temporary name; publish() then renames it to path,
+  // so that an existing file is replaced in one step once its successor is complete.
+  static HRESULT createTemporary(const std::string& path, std::unique_ptr<FileStorageDevice>& out,
+                                 bool refuseIfOpen = true);
+  HRESULT publish();
+
+  bool readAt(uint64_t off, void* buf, size_t n, size_t& got) override;
+  bool writeAt(uint64_t off, const void* buf, size_t n) override;
+  uint64_t size() override;
+  bool resize(uint64_t size) override;
+  std::string path() const override { return path_; }
+  std::unique_ptr<StorageDevice> createReplacement() override;
+  bool installReplacement(StorageDevice& replacement) override;
+
+ private:
+  FileStorageDevice(int fd, std::string path, std::string tempPath);
+  int fd_ = -1;
+  std::string path_;
+  std::string tempPath_;  // non-empty until publish()
+};

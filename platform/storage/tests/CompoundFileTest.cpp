@@ -1,0 +1,470 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/StructuredStorage.h"
+#include "platform/storage/tests/StorageTestSupport.h"
+
+using namespace storagetest;
+
+namespace {
+constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kRO = STGM_READ | STGM_SHARE_EXCLUSIVE;
+}  // namespace
+
+TEST(CompoundFile, StreamsOfEverySizeClassSurviveReopenInBothVersions) {
+  TempDir dir;
+  const std::vector<size_t> sizes = {0, 1, 63, 64, 65, 4095, 4096, 4097, 100000, 1 << 20};
+  for (uint16_t version : {3, 4}) {
+    std::string path = dir.file("v" + std::to_string(version) + ".cfb");
+    {
+      std::unique_ptr<Storage> root;
+      ASSERT_EQ(StgCreateDocfile(path, kCreate, root, version), STG_OK);
+      std::unique_ptr<Storage> sub;
+      ASSERT_EQ(root->CreateStorage(u"Data", kCreate, sub), STG_OK);
+      for (size_t i = 0; i < sizes.size(); ++i)
+        ASSERT_TRUE(writeAll(i % 2 ? *sub : *root, u("s" + std::to_string(sizes[i])), pattern(sizes[i], i)));
+    }
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+    EXPECT_EQ(root->SectorSize(), version == 3 ? 512u : 4096u);
+    std::unique_ptr<Storage> sub;
+    ASSERT_EQ(root->OpenStorage(u"Data", kRO, sub), STG_OK);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      bool ok = false;
+      EXPECT_EQ(readAll(i % 2 ? *sub : *root, u("s" + std::to_string(sizes[i])), &ok), pattern(sizes[i], i))
+          << "version " << version << " size " << sizes[i];
+      EXPECT_TRUE(ok);
+    }
+  }
+}
+
+TEST(CompoundFile, StreamsMoveBetweenMiniAndRegularSectorsKeepingTheirBytes) {
+  TempDir dir;
+  std::string path = dir.file("move.cfb");
+  auto data = pattern(10000, 7);
+  {
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    std::unique_ptr<Stream> s;
+    ASSERT_EQ(root->CreateStream(u"x", kCreate, s), STG_OK);
+    ULONG n;
+    ASSERT_EQ(s->Write(data.data(), 100, &n), STG_OK);      // mini
+    ASSERT_EQ(s->Write(data.data() + 100, 9900, &n), STG_OK);  // grows past the cutoff
+    ASSERT_EQ(s->SetSize(3000), STG_OK);                     // back to mini
+    ASSERT_TRUE(writeAll(*root, u"y", pattern(200, 8)));     // shares the mini stream
+  }
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgOpenStorage(path, kRW, root), STG_OK);
+  EXPECT_EQ(readAll(*root, u"x"), std::vector<uint8_t>(data.begin(), data.begin() + 3000));
+  EXPECT_EQ(readAll(*root, u"y"), pattern(200, 8));
+  std::unique_ptr<Stream> s;
+  ASSERT_EQ(root->OpenStream(u"x", kRW, s), STG_OK);
+  ASSERT_EQ(s->SetSize(5000), STG_OK);  // grown tail reads as zeros
+  std::vector<uint8_t> tail(2000, 0xAA);
+  ASSERT_EQ(s->Seek(3000, STREAM_SEEK_SET, nullptr), STG_OK);
+  ULONG n = 0;
+  ASSERT_EQ(s->Read(tail.data(), 2000, &n), STG_OK);
+  EXPECT_EQ(n, 2000u);
+  EXPECT_EQ(tail, std::vector<uint8_t>(2000, 0));
+}
+
+TEST(CompoundFile, NamesAreMatchedCaseInsensitivelyAndOrderedByLengthFirst) {
+  TempDir dir;
+  std::string path = dir.file("names.cfb");
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+  ASSERT_TRUE(writeAll(*root, u"header", pattern(10, 1)));
+  std::unique_ptr<Stream> s;
+  EXPECT_EQ(root->CreateStream(u"HEADER", kRW, s), STG_E_FILEALREADYEXISTS);
+  ASSERT_TRUE(writeAll(*root, u"Header", pattern(20, 2)));  // replaces "header"
+  EXPECT_EQ(listNames(*root), (std::vector<std::string>{"f:Header"}));
+  EXPECT_EQ(readAll(*root, u"hEaDeR"), pattern(20, 2));
+  // A storage replaces a stream of the same name.
+  std::unique_ptr<Storage> sub;
+  ASSERT_EQ(root->CreateStorage(u"HEADER", kCreate, sub), STG_OK);
+  sub.reset();
+  for (auto name : {u"bb", u"A", u"aaa", u"Ab", u"c", u"\u00e9t\u00e9", u"\u00c9T\u00c9x"})
+    ASSERT_TRUE(writeAll(*root, name, {1}));
+  std::vector<std::string> names = listNames(*root);
+  ASSERT_EQ(names.size(), 8u);
+  EXPECT_EQ(names[0], "f:A");
+  EXPECT_EQ(names[1], "f:c");
+  EXPECT_EQ(names[2], "f:Ab");
+  EXPECT_EQ(names[3], "f:bb");
+  EXPECT_EQ(names.back(), "d:HEADER");
+  EXPECT_EQ(CompoundFile::compareNames(u"\u00e9t\u00e9", u"\u00c9T\u00c9"), 0);
+  EXPECT_LT(CompoundFile::compareNames(u"Z", u"aa"), 0);
+  EXPECT_EQ(root->CreateStream(u"bad/name", kCreate, s), STG_E_INVALIDNAME);
+  EXPECT_EQ(root->CreateStream(u(std::string(32, 'n')), kCreate, s), STG_E_INVALIDNAME);
+}
+
+TEST(CompoundFile, OpenElementsAreExclusive) {
+  TempDir dir;
+  std::string path = dir.file("excl.cfb");
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+  ASSERT_TRUE(writeAll(*root, u"s", pattern(10, 1)));
+  std::unique_ptr<Storage> sub, again;
+  ASSERT_EQ(root->CreateStorage(u"sub", kCreate, sub), STG_OK);
+  std::unique_ptr<Stream> a, b, inner;
+  ASSERT_EQ(root->OpenStream(u"s", kRW, a), STG_OK);
+  EXPECT_EQ(root->OpenStream(u"s", kRO, b), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->CreateStream(u"s", kCreate, b), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->DestroyElement(u"s"), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->RenameElement(u"s", u"t"), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->OpenStorage(u"sub", kRW, again), STG_E_ACCESSDENIED);
+  ASSERT_EQ(sub->CreateStream(u"in", kCreate, inner), STG_OK);
+  sub.reset();
+  EXPECT_EQ(root->DestroyElement(u"sub"), STG_E_ACCESSDENIED);  // something inside is open
+  inner.reset();
+  EXPECT_EQ(root->DestroyElement(u"sub"), STG_OK);
+  a.reset();
+  EXPECT_EQ(root->OpenStream(u"s", kRO, b), STG_OK);
+  // The file itself: a second opener is refused while it is open.
+  std::unique_ptr<Storage> second;
+  EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);
+  EXPECT_EQ(StgIsStorageFile(path), STG_OK);
+  b.reset();
+  root.reset();
+  EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_OK);
+  EXPECT_EQ(StgOpenStorage(dir.file("missing.cfb"), kRO, root), STG_E_FILENOTFOUND);
+}
+
+TEST(CompoundFile, ReadOnlyFilesRefuseEveryChange) {
+  TempDir dir;
+  std::string path = dir.file("ro.cfb");
+  {
+    std::unique_ptr<Storage> root, sub;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    ASSERT_EQ(root->CreateStorage(u"sub", kCreate, sub), STG_OK);
+    ASSERT_TRUE(writeAll(*root, u"s", pattern(10, 1)));
+  }
+  auto before = readFile(path);
+  std::unique_ptr<Storage> root, sub;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  std::unique_ptr<Stream> s;
+  EXPECT_EQ(root->CreateStream(u"n", kCreate, s), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->OpenStorage(u"sub", kRW, sub), STG_E_ACCESSDENIED);
+  EXPECT_EQ(root->DestroyElement(u"s"), STG_E_ACCESSDENIED);
+  ASSERT_EQ(root->OpenStream(u"s", kRO, s), STG_OK);
+  ULONG n = 0;
+  EXPECT_EQ(s->Write("x", 1, &n), STG_E_ACCESSDENIED);
+  s.reset();
+  root.reset();
+  EXPECT_EQ(readFile(path), before);
+}
+
+TEST(CompoundFile, FreedSectorsAreReusedAndTheFileShrinks) {
+  TempDir dir;
+  std::string path = dir.file("reuse.cfb");
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+  ASSERT_TRUE(writeAll(*root, u"keep", pattern(5000, 1)));
+  ASSERT_TRUE(writeAll(*root, u"big", pattern(1 << 20, 2)));
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+  size_t full = readFile(path).size();
+  size_t first = 0;
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_EQ(root->DestroyElement(u"big"), STG_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+    ASSERT_TRUE(writeAll(*root, u"big", pattern(1 << 20, 3 + round)));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+    size_t now = readFile(path).size();
+    EXPECT_LE(now, full + 32 * 512) << "round " << round;
+    if (round == 0) first = now;
+    EXPECT_LE(now, first) << "round " << round;  // no growth from round to round
+  }
+  ASSERT_EQ(root->DestroyElement(u"big"), STG_OK);
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+  EXPECT_LT(readFile(path).size(), 64u * 1024);
+  EXPECT_EQ(readAll(*root, u"keep"), pattern(5000, 1));
+}
+
+TEST(CompoundFile, RenameStatClassAndTimesPersist) {
+  TempDir dir;
+  std::string path = dir.file("stat.cfb");
+  const CLSID cls{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+  {
+    std::unique_ptr<Storage> root, sub;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    ASSERT_EQ(root->CreateStorage(u"old", kCreate, sub), STG_OK);
+    ASSERT_EQ(sub->SetClass(cls), STG_OK);
+    sub.reset();
+    ASSERT_TRUE(writeAll(*root, u"other", {1}));
+    EXPECT_EQ(root->RenameElement(u"old", u"OTHER"), STG_E_FILEALREADYEXISTS);
+    ASSERT_EQ(root->RenameElement(u"old", u"renamed"), STG_OK);
+    EXPECT_EQ(root->RenameElement(u"gone", u"x"), STG_E_FILENOTFOUND);
+  }
+  std::unique_ptr<Storage> root, sub;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  EXPECT_EQ(listNames(*root), (std::vector<std::string>{"f:other", "d:renamed"}));
+  ASSERT_EQ(root->OpenStorage(u"renamed", kRO, sub), STG_OK);
+  STATSTG st;
+  ASSERT_EQ(sub->Stat(st, STATFLAG_DEFAULT), STG_OK);
+  EXPECT_EQ(st.name, u"renamed");
+  EXPECT_EQ(st.type, STGTY_STORAGE);
+  EXPECT_EQ(st.clsid, cls);
+  EXPECT_NE(st.ctime.dwHighDateTime, 0u);
+  std::unique_ptr<Stream> s;
+  ASSERT_EQ(root->OpenStream(u"other", kRO, s), STG_OK);
+  ASSERT_EQ(s->Stat(st, STATFLAG_NONAME), STG_OK);
+  EXPECT_TRUE(st.name.empty());
+  EXPECT_EQ(st.type, STGTY_STREAM);
+  EXPECT_EQ(st.size, 1u);
+}
+
+TEST(CompoundFile, DeleteOnReleaseRemovesTheFile) {
+  TempDir dir;
+  std::string path = dir.file("temp.cfb");
+  {
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate | STGM_DELETEONRELEASE, root), STG_OK);
+    ASSERT_TRUE(writeAll(*root, u"s", {1, 2}));
+    EXPECT_EQ(StgIsStorageFile(path), STG_OK);
+  }
+  EXPECT_EQ(StgIsStorageFile(path), STG_E_FILENOTFOUND);
+}
+
+TEST(CompoundFile, CreateWithoutTheCreateFlagKeepsAnExistingFile) {
+  TempDir dir;
+  std::string path = dir.file("keep.txt");
+  writeFile(path, {'h', 'i'});
+  std::unique_ptr<Storage> root;
+  EXPECT_EQ(StgCreateDocfile(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), STG_E_FILEALREADYEXISTS);
+  EXPECT_EQ(readFile(path), (std::vector<uint8_t>{'h', 'i'}));
+  EXPECT_EQ(StgIsStorageFile(path), STG_S_FALSE);
+}
+
+TEST(CompoundFile, SeekSetSizeAndCopyTo) {
+  TempDir dir;
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgCreateDocfile(dir.file("seek.cfb"), kCreate, root), STG_OK);
+  std::unique_ptr<Stream> a, b;
+  ASSERT_EQ(root->CreateStream(u"a", kCreate, a), STG_OK);
+  ASSERT_EQ(root->CreateStream(u"b", kCreate, b), STG_OK);
+  auto data = pattern(9000, 4);
+  ULONG n;
+  ASSERT_EQ(a->Write(data.data(), 9000, &n), STG_OK);
+  uint64_t pos = 0;
+  EXPECT_EQ(a->Seek(-4, STREAM_SEEK_END, &pos), STG_OK);
+  EXPECT_EQ(pos, 8996u);
+  EXPECT_EQ(a->Seek(-10000, STREAM_SEEK_CUR, &pos), STG_E_INVALIDFUNCTION);
+  EXPECT_EQ(a->Seek(0, 7, &pos), STG_E_INVALIDFUNCTION);
+  uint8_t buf[8];
+  ASSERT_EQ(a->Read(buf, 8, &n), STG_OK);
+  EXPECT_EQ(n, 4u);  // short only at the end
+  ASSERT_EQ(a->Seek(100, STREAM_SEEK_SET, nullptr), STG_OK);
+  uint64_t r = 0, w = 0;
+  ASSERT_EQ(a->CopyTo(*b, 5000, &r, &w), STG_OK);
+  EXPECT_EQ(r, 5000u);
+  EXPECT_EQ(w, 5000u);
+  a.reset();
+  b.reset();
+  EXPECT_EQ(readAll(*root, u"b"), std::vector<uint8_t>(data.begin() + 100, data.begin() + 5100));
+  // Writing past the end leaves a zero gap.
+  ASSERT_EQ(root->OpenStream(u"b", kRW, b), STG_OK);
+  ASSERT_EQ(b->Seek(6000, STREAM_SEEK_SET, nullptr), STG_OK);
+  ASSERT_EQ(b->Write("z", 1, &n), STG_OK);
+  b.reset();
+  auto got = readAll(*root, u"b");
+  ASSERT_EQ(got.size(), 6001u);
+  EXPECT_EQ(std::vector<uint8_t>(got.begin() + 5000, got.begin() + 6000), std::vector<uint8_t>(1000, 0));
+}
+
+TEST(CompoundFile, LargeFilesUseTheDifatAndDirectoryTreesStayRedBlack) {
+  TempDir dir;
+  std::string path = dir.file("large.cfb");
+  auto big = pattern(8 << 20, 9);  // more FAT sectors than the header lists
+  {
+    std::unique_ptr<Storage> root, sub;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    ASSERT_TRUE(writeAll(*root, u"big", big));
+    ASSERT_EQ(root->CreateStorage(u"many", kCreate, sub), STG_OK);
+    for (int i = 0; i < 70; ++i) ASSERT_TRUE(writeAll(*sub, u("n" + std::to_string(i * 37 % 101)), {uint8_t(i)}));
+    for (int i = 0; i < 20; i += 3) ASSERT_EQ(sub->DestroyElement(u("n" + std::to_string(i * 37 % 101))), STG_OK);
+  }
+  RawFile raw;
+  ASSERT_TRUE(readRaw(readFile(path), raw));
+  EXPECT_GT(raw.numFat, 109u);
+  EXPECT_GE(raw.numDifat, 1u);
+  for (uint32_t i = 0; i < raw.entries.size(); ++i) {
+    if (raw.entries[i].type != 1 && raw.entries[i].type != 5) continue;
+    EXPECT_EQ(checkTree(raw, i), "") << "entry " << i;
+  }
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  EXPECT_EQ(readAll(*root, u"big"), big);
+}
+
+TEST(CompoundFile, TreesOfEveryShapeAreValid) {
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 33}) {
+    auto data = std::make_shared<SharedBytes>();
+    {
+      std::unique_ptr<Storage> root;
+      ASSERT_EQ(StgCreateOnDevice(std::make_unique<MemoryDevice>(data), 3, root), STG_OK);
+      for (int i = 0; i < n; ++i) ASSERT_TRUE(writeAll(*root, u("e" + std::to_string(i)), {1}));
+    }
+    RawFile raw;
+    ASSERT_TRUE(readRaw(data->bytes, raw));
+    EXPECT_EQ(checkTree(raw, 0), "") << n << " children";
+  }
+}
+
+// A model of the tree in memory, checked against the file after random changes, commits and reopens.
+TEST(CompoundFile, RandomChangesMatchAModelAfterReopen) {
+  auto data = std::make_shared<SharedBytes>();
+  std::map<std::string, std::vector<uint8_t>> model;
+  std::mt19937 rng(42);
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgCreateOnDevice(std::make_unique<MemoryDevice>(data), 3, root), STG_OK);
+  for (int op = 0; op < 400; ++op) {
+    std::string name = "s" + std::to_string(rng() % 25);
+    switch (rng() % 6) {
+      case 0:
+      case 1: {
+        static const size_t sizes[] = {0, 10, 100, 4000, 4096, 5000, 30000};
+        auto v = pattern(sizes[rng() % 7] + rng() % 50, static_cast<uint32_t>(op));
+        ASSERT_TRUE(writeAll(*root, u(name), v));
+        model[name] = v;
+        break;
+      }
+      case 2:
+        if (model.count(name)) {
+          ASSERT_EQ(root->DestroyElement(u(name)), STG_OK);
+          model.erase(name);
+        }
+        break;
+      case 3:
+        if (model.count(name)) {  // overwrite a piece in the middle
+          std::unique_ptr<Stream> s;
+          ASSERT_EQ(root->OpenStream(u(name), kRW, s), STG_OK);
+          auto& v = model[name];
+          size_t at = v.empty() ? 0 : rng() % v.size();
+          auto patch = pattern(rng() % 6000, static_cast<uint32_t>(op) + 1000);
+          ULONG n;
+          ASSERT_EQ(s->Seek(static_cast<int64_t>(at), STREAM_SEEK_SET, nullptr), STG_OK);
+          ASSERT_EQ(s->Write(patch.data(), static_cast<ULONG>(patch.size()), &n), STG_OK);
+          if (v.size() < at + patch.size()) v.resize(at + patch.size());
+          std::copy(patch.begin(), patch.end(), v.begin() + static_cast<long>(at));
+        }
+        break;
+      case 4:
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+        break;
+      case 5:
+        root.reset();
+        ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root), STG_OK);
+        break;
+    }
+  }
+  root.reset();
+  ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK);
+  std::vector<std::string> expected;
+  for (auto& [name, bytes] : model) {
+    expected.push_back(name);
+    EXPECT_EQ(readAll(*root, u(name)), bytes) << name;
+  }
+  auto names = listNames(*root);
+  EXPECT_EQ(names.size(), expected.size());
+}
+
+// Every prefix of the writes of a change is a possible failure point: the file must read as the last commit.
+TEST(CompoundFile, AWriteFailingMidwayLeavesTheCommittedContentIntact) {
+  auto original = std::make_shared<SharedBytes>();
+  {
+    std::unique_ptr<Storage> root, sub;
+    ASSERT_EQ(StgCreateOnDevice(std::make_unique<MemoryDevice>(original), 3, root), STG_OK);
+    ASSERT_TRUE(writeAll(*root, u"small", pattern(300, 1)));
+    ASSERT_TRUE(writeAll(*root, u"large", pattern(70000, 2)));
+    ASSERT_EQ(root->CreateStorage(u"sub", kCreate, sub), STG_OK);
+    ASSERT_TRUE(writeAll(*sub, u"inner", pattern(5000, 3)));
+  }
+  auto change = [](Storage& root) {
+    bool ok = writeAll(root, u"small", pattern(250, 11));     // replace a mini stream
+    std::unique_ptr<Stream> s;
+    ok = ok && SUCCEEDED(root.OpenStream(u"large", kRW, s));  // overwrite in place
+    ULONG n;
+    auto patch = pattern(20000, 12);
+    ok = ok && SUCCEEDED(s->Seek(1000, STREAM_SEEK_SET, nullptr)) &&
+         SUCCEEDED(s->Write(patch.data(), 20000, &n));
+    s.reset();
+    ok = ok && SUCCEEDED(root.DestroyElement(u"sub"));
+    ok = ok && writeAll(root, u"new", pattern(3 << 20, 13));  // grows the FAT
+    return ok && SUCCEEDED(root.Commit(STGC_DEFAULT));
+  };
+  // Measure how much the full change writes.
+  auto probe = std::make_shared<SharedBytes>(*original);
+  {
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(probe), kRW, root), STG_OK);
+    ASSERT_TRUE(change(*root));
+  }
+  const size_t steps = 40;
+  size_t total = 3 << 20;
+  int failures = 0;
+  for (size_t i = 0; i <= steps; ++i) {
+    auto data = std::make_shared<SharedBytes>(*original);
+    data->writeBudget = static_cast<long long>(total / steps * i + (i % 7) * 131);
+    {
+      std::unique_ptr<Storage> root;
+      ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root), STG_OK);
+      if (!change(*root)) ++failures;
+      data->writeBudget = 0;  // the device stays dead for the final release as well
+    }
+    data->writeBudget = -1;
+    std::unique_ptr<Storage> root, sub;
+    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK) << "budget step " << i;
+    EXPECT_EQ(readAll(*root, u"small"), pattern(300, 1)) << i;
+    EXPECT_EQ(readAll(*root, u"large"), pattern(70000, 2)) << i;
+    ASSERT_EQ(root->OpenStorage(u"sub", kRO, sub), STG_OK) << i;
+    EXPECT_EQ(readAll(*sub, u"inner"), pattern(5000, 3)) << i;
+  }
+  EXPECT_EQ(failures, static_cast<int>(steps) + 1);
+}
+
+// A version-3 file that outgrows its size limit becomes a version-4 file, with its handles still working.
+TEST(CompoundFile, AVersion3FileOutgrowingItsLimitBecomesVersion4) {
+  struct Limit {
+    Limit() { CompoundFile::setVersion3LimitForTesting(1 << 20); }
+    ~Limit() { CompoundFile::setVersion3LimitForTesting(0x80000000ull); }
+  } limit;
+  TempDir dir;
+  std::string path = dir.file("grow.cfb");
+  auto big = pattern(3 << 20, 5);
+  {
+    std::unique_ptr<Storage> root, sub;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    ASSERT_EQ(root->SectorSize(), 512u);
+    ASSERT_TRUE(writeAll(*root, u"small", pattern(100, 1)));
+    ASSERT_EQ(root->CreateStorage(u"sub", kCreate, sub), STG_OK);
+    ASSERT_TRUE(writeAll(*sub, u"inner", pattern(5000, 2)));
+    std::unique_ptr<Stream> s;
+    ASSERT_EQ(root->CreateStream(u"big", kCreate, s), STG_OK);
+    for (size_t at = 0; at < big.size(); at += 65536) {
+      ULONG n = 0;
+      ASSERT_EQ(s->Write(big.data() + at, 65536, &n), STG_OK) << at;
+    }
+    EXPECT_EQ(root->SectorSize(), 4096u);
+    ASSERT_TRUE(writeAll(*sub, u"after", pattern(50, 3)));  // the open sub-storage carries on
+    std::vector<uint8_t> back(100);
+    ULONG n = 0;
+    ASSERT_EQ(s->Seek(0, STREAM_SEEK_SET, nullptr), STG_OK);
+    ASSERT_EQ(s->Read(back.data(), 100, &n), STG_OK);
+    EXPECT_EQ(back, std::vector<uint8_t>(big.begin(), big.begin() + 100));
+    std::unique_ptr<Storage> second;
+    EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);  // still locked
+  }
+  std::unique_ptr<Storage> root, sub;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  EXPECT_EQ(root->SectorSize(), 4096u);
+  EXPECT_EQ(readAll(*root, u"big"), big);
+  EXPECT_EQ(readAll(*root, u"small"), pattern(100, 1));
+  ASSERT_EQ(root->OpenStorage(u"sub", kRO, sub), STG_OK);
+  EXPECT_EQ(readAll(*sub, u"inner"), pattern(5000, 2));
+  EXPECT_EQ(readAll(*sub, u"after"), pattern(50, 3));
+  EXPECT_EQ(listNames(*root), (std::vector<std::string>{"f:big", "d:sub", "f:small"}));
+}

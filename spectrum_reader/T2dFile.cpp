@@ -1,0 +1,284 @@
+#include "spectrum_reader/T2dFile.h"
+
+#include "platform/com/HResult.h"
+#include "spectrum_reader/NQCrc.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace t2d {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t U64(const uint8_t* p) { return static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32); }
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+double F64(const uint8_t* p) {
+  const uint64_t bits = U64(p);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+bool CrcMatches(uint16_t stored, const uint8_t* bytes, size_t length) {
+  return (SpectrumFileCrc().Compute(bytes, length) & 0xFFFFu) == stored;
+}
+
+// A failed system call as a failing HRESULT, never a positive code that would read as success.
+HRESULT SystemError(int err, LONG fallback) {
+  switch (err) {
+    case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case EACCES:
+    case EPERM: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    case ENOMEM: return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+    default: return HRESULT_FROM_WIN32(fallback);
+  }
+}
+
+// zlib cannot expand data by more than about 1032:1; a larger claim is a damaged or hostile record.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+}  // namespace
+
+int SampleSize(uint16_t sampleType) {
+  switch (sampleType) {
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 4;
+    case 4: return 8;
+    default: return 0;
+  }
+}
+
+int32_t IonAnalysisMode(uint16_t modeCode) {
+  switch (modeCode) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 4;
+    case 4: return 8;
+    default: return 0;
+  }
+}
+
+HRESULT ParseFileHeader(const uint8_t* b, FileHeader* out) {
+  if (U32(b + 4) != kFileMagic || U16(b + 2) != kFileHeaderSize) return kWrongMagicOrSize;
+  if (!CrcMatches(U16(b), b + 2, kFileHeaderSize - 2)) return kHeaderCrc;
+  const uint16_t major = U16(b + 12), minor = U16(b + 14);
+  if (major > 0 || minor > 1) return kVersion;
+  const uint16_t recordSize = U16(b + 16), trailerSize = U16(b + 18);
+  if (recordSize > kRecordHeaderSize || trailerSize > kTrailerSize) return kBlockSize;
+  // The trailer's fields fill 20 bytes; a shorter trailer cannot hold them.
+  if (trailerSize < kTrailerSize) return kBlockSize;
+  out->versionMajor = major;
+  out->versionMinor = minor;
+  out->recordHeaderSize = recordSize;
+  out->trailerSize = trailerSize;
+  const char* text = reinterpret_cast<const char*>(b + 20);
+  out->provider.assign(text, strnlen(text, 127));  // an unterminated text is cut at 127 characters
+  out->fileId = U64(b + 148);
+  return S_OK;
+}
+
+HRESULT ParseTrailer(const uint8_t* b, uint32_t size, Trailer* out) {
+  if (size < kTrailerSize || U32(b + 2) != kTrailerMagic) return kWrongMagicOrSize;
+  if (!CrcMatches(U16(b), b + 2, size - 2)) return kTrailerCrc;
+  out->indexCrc = U16(b + 6);
+  out->recordCount = U32(b + 8);
+  out->indexOffset = U64(b + 12);
+  return S_OK;
+}
+
+HRESULT ParseRecordHeader(const uint8_t* b, RecordHeader* h) {
+  if (U32(b + 4) != kRecordMagic) return kWrongMagicOrSize;
+  if (!CrcMatches(U16(b), b + 2, kRecordHeaderSize - 2)) return kRecordCrc;
+  h->spectrumId = U64(b + 8);
+  h->serialNumber = U32(b + 24);
+  h->modeCode = U16(b + 28);
+  h->sampleType = U16(b + 30);
+  h->compression = U16(b + 32);
+  h->dataCrc = U16(b + 34);
+  h->sampleCount = U32(b + 36);
+  h->storedSize = U32(b + 40);
+  h->startTime = F64(b + 44);
+  h->incrementTime = F64(b + 52);
+  h->totalIonCount = F64(b + 68);
+  h->basePeakTimeS = F64(b + 76);
+  h->basePeakIntensity = F64(b + 84);
+  h->totalShots = I32(b + 92);
+  h->totalAccumulations = I32(b + 96);
+  h->defaultEquationCode = U16(b + 100);
+  h->defaultCount = U16(b + 102);
+  for (int i = 0; i < kMaxCoefficients; ++i) h->defaultCoefficients[i] = F64(b + 104 + 8 * i);
+  h->currentEquationCode = U16(b + 184);
+  h->currentCount = U16(b + 186);
+  for (int i = 0; i < kMaxCoefficients; ++i) h->currentCoefficients[i] = F64(b + 188 + 8 * i);
+  h->locationXMin = F64(b + 268);
+  h->locationYMin = F64(b + 276);
+  h->locationXMax = F64(b + 284);
+  h->locationYMax = F64(b + 292);
+  h->laserIntensityMin = F64(b + 300);
+  h->laserIntensityMax = F64(b + 308);
+  h->flags = I32(b + 316);
+  return S_OK;
+}
+
+HRESULT CheckCalibrationFields(const RecordHeader& h) {
+  if (IonAnalysisMode(h.modeCode) == 0) return kCalibrationFields;
+  if (h.defaultEquationCode != h.currentEquationCode) return kCalibrationFields;
+  if (h.defaultCount != h.currentCount || h.defaultCount > kMaxCoefficients) return kCalibrationFields;
+  return S_OK;
+}
+
+HRESULT DecodeSamples(const RecordHeader& h, const uint8_t* stored, size_t storedSize, uint8_t* out) {
+  const size_t bytes = static_cast<size_t>(h.sampleCount) * static_cast<size_t>(SampleSize(h.sampleType));
+  if (h.compression == 1) {
+    if (storedSize != bytes) return kWrongMagicOrSize;
+    if (out != stored) std::memcpy(out, stored, bytes);
+  } else {
+    // One zlib stream; what does not inflate leaves zeros that fail the CRC below.
+    std::memset(out, 0, bytes);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return E_OUTOFMEMORY;
+    zs.next_in = const_cast<Bytef*>(stored);
+    zs.avail_in = static_cast<uInt>(storedSize);
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(bytes);
+    inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+  }
+  if (!CrcMatches(h.dataCrc, out, bytes)) return kDataCrc;
+  return S_OK;
+}
+
+T2dFile::~T2dFile() { Close(); }
+
+HRESULT T2dFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
+  auto* p = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemError(errno, ERROR_READ_FAULT);
+    }
+    if (n == 0) return HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+    done += static_cast<size_t>(n);
+  }
+  return S_OK;
+}
+
+HRESULT T2dFile::Open(const std::string& path) {
+  if (IsOpen()) return kAlreadyOpen;
+  m_index.clear();
+  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (m_fd < 0) return kCannotOpen;
+  const HRESULT hr = CheckedOpen();
+  if (FAILED(hr)) Close();
+  return hr;
+}
+
+HRESULT T2dFile::CheckedOpen() {
+  struct stat st {};
+  if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    m_fileSize = 0;
+    return kCannotOpen;
+  }
+  m_fileSize = static_cast<uint64_t>(st.st_size);
+  (void)posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);  // a hint only
+
+  uint8_t header[kFileHeaderSize] = {};  // zeroed: a short file fails the checks
+  if (m_fileSize >= kFileHeaderSize) {
+    const HRESULT hr = ReadAt(0, header, kFileHeaderSize);
+    if (FAILED(hr)) return hr;
+  }
+  HRESULT hr = ParseFileHeader(header, &m_header);
+  if (FAILED(hr)) return hr;
+
+  const uint32_t trailerSize = m_header.trailerSize;
+  if (m_fileSize < trailerSize) return kWrongMagicOrSize;
+  uint8_t trailer[kTrailerSize] = {};
+  hr = ReadAt(m_fileSize - trailerSize, trailer, trailerSize);
+  if (FAILED(hr)) return hr;
+  hr = ParseTrailer(trailer, trailerSize, &m_trailer);
+  if (FAILED(hr)) return hr;
+
+  const uint64_t indexBytes = 8ull * m_trailer.recordCount;
+  if (m_trailer.indexOffset > m_fileSize || indexBytes + trailerSize > m_fileSize - m_trailer.indexOffset)
+    return kWrongMagicOrSize;
+  std::vector<uint8_t> raw(static_cast<size_t>(indexBytes));
+  if (indexBytes) {
+    hr = ReadAt(m_trailer.indexOffset, raw.data(), raw.size());
+    if (FAILED(hr)) return hr;
+  }
+  if (!CrcMatches(m_trailer.indexCrc, raw.data(), raw.size())) return kIndexCrc;
+  m_index.resize(m_trailer.recordCount);
+  for (uint32_t i = 0; i < m_trailer.recordCount; ++i) m_index[i] = U64(raw.data() + 8ull * i);
+  return S_OK;
+}
+
+HRESULT T2dFile::Close() {
+  if (!IsOpen()) return kNotOpen;
+  const int rc = ::close(m_fd);
+  m_fd = -1;
+  m_index.clear();
+  return rc == 0 ? S_OK : SystemError(errno, ERROR_INVALID_HANDLE);
+}
+
+HRESULT T2dFile::ReadRecordHeader(uint32_t index, RecordHeader* out) const {
+  if (!out) return E_POINTER;
+  if (!IsOpen()) return kNotOpen;
+  if (index >= m_index.size()) return E_INVALIDARG;
+  const uint64_t offset = m_index[index];
+  if (offset > m_fileSize || m_fileSize - offset < kRecordHeaderSize) return kWrongMagicOrSize;
+  uint8_t bytes[kRecordHeaderSize];
+  const HRESULT hr = ReadAt(offset, bytes, kRecordHeaderSize);
+  if (FAILED(hr)) return hr;
+  return ParseRecordHeader(bytes, out);
+}
+
+HRESULT T2dFile::SampleBytes(uint32_t index, const RecordHeader& h, uint64_t* bytes) const {
+  if (!IsOpen()) return kNotOpen;
+  if (index >= m_index.size()) return E_INVALIDARG;
+  if (h.sampleCount == 0) return kNoSamples;
+  const int size = SampleSize(h.sampleType);
+  if (size == 0) return kWrongMagicOrSize;
+  const uint64_t dataOffset = m_index[index] + kRecordHeaderSize;
+  if (dataOffset > m_fileSize || h.storedSize > m_fileSize - dataOffset) return kWrongMagicOrSize;
+  const uint64_t decoded = static_cast<uint64_t>(h.sampleCount) * static_cast<uint64_t>(size);
+  const bool fits = h.compression == 1 ? decoded == h.storedSize
+                                       : decoded <= static_cast<uint64_t>(h.storedSize) * kMaxInflateRatio + 1024;
+  if (!fits) return kWrongMagicOrSize;
+  *bytes = decoded;
+  return S_OK;
+}
+
+HRESULT T2dFile::ReadSamples(uint32_t index, const RecordHeader& h, uint8_t* out) const {
+  uint64_t bytes = 0;
+  HRESULT hr = SampleBytes(index, h, &bytes);
+  if (FAILED(hr)) return hr;
+  const uint64_t dataOffset = m_index[index] + kRecordHeaderSize;
+  if (h.compression == 1) {  // straight into the caller's array
+    hr = ReadAt(dataOffset, out, static_cast<size_t>(bytes));
+    if (FAILED(hr)) return hr;
+    return DecodeSamples(h, out, static_cast<size_t>(bytes), out);
+  }
+  std::vector<uint8_t> stored;
+  try {
+    stored.resize(h.storedSize);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  hr = ReadAt(dataOffset, stored.data(), stored.size());
+  if (FAILED(hr)) return hr;
+  return DecodeSamples(h, stored.data(), stored.size(), out);
+}
+
+}  // namespace t2d

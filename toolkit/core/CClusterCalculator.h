@@ -1,0 +1,54 @@
+// Isotope patterns of formulas and ions: per-symbol patterns built by repeated squaring and cached, convolved
+// into the formula's pattern with peaks closer than the resolution merged.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "toolkit/core/CCluster.h"
+
+class CElementIO;
+class CMassSpectrum;
+
+class CClusterCalculator {
+public:
+  static constexpr double kElectronMass = 0.000548447;
+
+  // The table must outlive the calculator (the COM object keeps its owner alive).
+  explicit CClusterCalculator(CElementIO& table) : m_table(table) {}
+
+  bool Compute(const std::string& formula, double threshold, bool resolutionInDa, double resolution,
+               CMassSpectrum& spectrum, int32_t& peaks);
+  bool ComputeCharged(const std::string& formula, const std::string& adduct, int32_t chargeState, double threshold,
+                      bool resolutionInDa, double resolution, CMassSpectrum& spectrum, bool accountForElectrons,
+                      int32_t& peaks);
+  // The sum of the patterns of the formula list, each scaled to its relative amount, merged within the resolution
+  // and normalised to 100. The spectrum must be a centroid spectrum.
+  bool ComputeFormulae(double threshold, bool resolutionInDa, double resolution, CMassSpectrum& spectrum,
+                       bool accountForElectrons, int32_t& peaks);
+  void AddFormula(const std::string& formula, const std::string& adduct, int32_t chargeState, double amount);
+  void ClearFormulae() { m_formulae.clear(); }
+  int32_t FormulaCount() const { return static_cast<int32_t>(m_formulae.size()); }
+
+  // The pattern of n atoms of one symbol at the given resolution.
+  bool SymbolPattern(const std::string& symbol, int64_t n, const CCluster::Resolution& res, CCluster& pattern);
+
+private:
+  struct Entry {
+    std::string formula, adduct;
+    int32_t chargeState;
+    double amount;
+  };
+  // Levels k hold the pattern of 2^k atoms. They are merged at the resolution they were built with, so the
+  // resolution is part of the key.
+  using Key = std::tuple<std::string, bool, double>;
+
+  CElementIO& m_table;
+  uint64_t m_tableVersion = 0;
+  std::map<Key, std::vector<CCluster>> m_cache;
+  std::vector<Entry> m_formulae;
+};

@@ -1,0 +1,197 @@
+#include "toolkit/core/CIniDocument.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+bool IsIniSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsIniSpace(s[b])) ++b;
+  while (e > b && IsIniSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// Trimmed key with every inner run of white space replaced by one blank.
+std::string NormaliseKey(const std::string& raw) {
+  std::string t = Trim(raw), out;
+  out.reserve(t.size());
+  bool inSpace = false;
+  for (char c : t) {
+    if (IsIniSpace(c)) {
+      inSpace = true;
+      continue;
+    }
+    if (inSpace) out.push_back(' ');
+    inSpace = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The reader state of one pass over the lines of a file.
+struct IniReader {
+  CIniDocument& doc;
+  CIniSection current;
+  std::vector<std::string> pending;
+
+  void Line(const std::string& raw) {
+    std::string line = Trim(raw);
+    if (line.empty()) return;
+    if (line[0] == '[') {
+      size_t close = line.find(']', 1);
+      if (close == std::string::npos) return;
+      // A header "[]" ends the section before it but names nothing itself.
+      if (!current.Name().empty()) {
+        doc.StoreSection(current);
+        current.Clear();
+      }
+      current.SetName(line.substr(1, close - 1));
+      return;
+    }
+    if (line[0] == ';') {
+      pending.push_back(line.substr(1));
+      return;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return;
+    std::string key = NormaliseKey(line.substr(0, eq));
+    size_t semi = line.find(';', eq + 1);
+    std::string value = Trim(line.substr(eq + 1, semi == std::string::npos ? std::string::npos : semi - eq - 1));
+    std::string comment;
+    int32_t column = -1;
+    if (semi != std::string::npos) {
+      comment = line.substr(semi + 1);
+      column = static_cast<int32_t>(semi);
+    }
+    current.SetEntry(key, value, comment, column);
+    for (auto& c : pending) current.AddComment(c);
+    pending.clear();
+  }
+
+  void Finish() {
+    if (current.Name().empty()) return;
+    for (auto& c : pending) current.AddComment(c);
+    pending.clear();
+    doc.StoreSection(current);
+  }
+};
+
+// Splits text into lines the way fgets with a 4096-byte buffer does: a longer line arrives in pieces.
+template <typename F>
+void ForEachLine(const std::string& text, F&& f) {
+  constexpr size_t kPiece = 4095;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string::npos ? text.size() : nl + 1;
+    while (pos < end) {
+      size_t n = std::min(kPiece, end - pos);
+      f(text.substr(pos, n));
+      pos += n;
+    }
+  }
+}
+
+}  // namespace
+
+bool IniNamesEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+void CIniSection::SetEntry(const std::string& key, const std::string& value, const std::string& comment,
+                           int32_t column) {
+  for (auto& e : m_entries) {
+    if (IniNamesEqual(e.m_key, key)) {
+      e = CIniEntry(key, value, comment, column);
+      return;
+    }
+  }
+  m_entries.emplace_back(key, value, comment, column);
+}
+
+void CIniSection::Clear() {
+  m_name.clear();
+  m_entries.clear();
+  m_comments.clear();
+}
+
+bool CIniDocument::FindSection(const std::string& name, CIniSection& section) const {
+  for (const auto& s : m_sections) {
+    if (IniNamesEqual(s.Name(), name)) {
+      section = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CIniDocument::StoreSection(const CIniSection& section) {
+  for (auto& s : m_sections) {
+    if (IniNamesEqual(s.Name(), section.Name())) {
+      s = section;
+      return true;
+    }
+  }
+  m_sections.push_back(section);
+  return true;
+}
+
+void ParseIniText(const std::string& text, CIniDocument& document) {
+  IniReader reader{document, {}, {}};
+  ForEachLine(text, [&](const std::string& line) { reader.Line(line); });
+  reader.Finish();
+}
+
+bool ReadIniFile(const std::string& path, CIniDocument& document) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return false;
+  ParseIniText(ss.str(), document);
+  return true;
+}
+
+std::string FormatIniText(const CIniDocument& document) {
+  std::string out;
+  for (const auto& s : document.Sections()) {
+    out += "\n[" + s.Name() + "]\n";
+    for (const auto& c : s.Comments()) out += ";" + c + "\n";
+    for (const auto& e : s.Entries()) {
+      std::string line = e.Key() + "=" + e.Value();
+      if (!e.Comment().empty()) {
+        size_t col = e.CommentColumn() > 0 ? static_cast<size_t>(e.CommentColumn()) : 0;
+        line.append(line.size() < col ? col - line.size() : 1, ' ');
+        line += ";" + e.Comment();
+      }
+      out += line + "\n";
+    }
+  }
+  return out;
+}
+
+bool WriteIniFile(const std::string& path, const CIniDocument& document) {
+  // A crash or a full disk mid-write must not cost the user the file they had: write aside, then rename.
+  std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
+  std::string text = FormatIniText(document);
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}

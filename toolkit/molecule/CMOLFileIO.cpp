@@ -1,0 +1,302 @@
+#include "toolkit/molecule/CMOLFileIO.h"
+
+#include "toolkit/core/CElementIO.h"
+#include "toolkit/core/CFormulaData.h"
+#include "toolkit/core/ParseFormula.h"
+#include "toolkit/molecule/CConnectionTable.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+thread_local std::string t_lastError;
+
+bool Fail(const char* text) {
+  t_lastError = text;
+  return false;
+}
+
+// The text's lines, each cut to 255 characters, without trailing blanks and carriage returns.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, std::min<size_t>(end - start, 255));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+int LeadingInteger(const std::string& line) { return static_cast<int>(std::strtol(line.c_str(), nullptr, 10)); }
+
+CAtom* AtomByNumber(CConnectionTable& table, int number) {
+  if (number < 1 || number > table.GetAtomCount()) return nullptr;
+  return table.GetAtom(number - 1);
+}
+
+// The whitespace-separated tokens of a property line after its count, read two at a time as entries.
+bool ReadEntries(const char* rest, int count, std::vector<std::pair<int, int>>& entries) {
+  std::vector<long> values;
+  const char* p = rest;
+  while (*p && static_cast<int>(values.size()) < 2 * count) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    char* end = nullptr;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p) return false;
+    values.push_back(v);
+    p = end;
+    while (*p && *p != ' ' && *p != '\t') ++p;  // rest of the token
+  }
+  if (static_cast<int>(values.size()) < 2 * count) return false;
+  for (int i = 0; i < count; ++i)
+    entries.push_back({static_cast<int>(values[2 * static_cast<size_t>(i)]), static_cast<int>(values[2 * static_cast<size_t>(i) + 1])});
+  return true;
+}
+
+}  // namespace
+
+const std::string& CMOLFileIO::LastError() { return t_lastError; }
+
+std::unique_ptr<CAtom> CMOLFileIO::ReadAtom(const char* line) {
+  if (!line) {
+    Fail("ReadAtom: NULL line");
+    return nullptr;
+  }
+  float x = 0, y = 0, z = 0;
+  char symbol[4] = {};
+  int massDiff = 0, chargeCode = 0, parity = 0, hydrogens = 0, careBox = 0, valence = 0;
+  const int fields =
+      std::sscanf(line, "%f%f%f %3s%2d%3d%3d%3d%3d%3d", &x, &y, &z, symbol, &massDiff, &chargeCode, &parity,
+                  &hydrogens, &careBox, &valence);
+  if (fields < 4) {
+    Fail("ReadAtom: Format error");
+    return nullptr;
+  }
+  std::string name = symbol;
+  if (name == "D" || name == "T") {
+    massDiff = name == "D" ? 1 : 2;
+    name = "H";
+  }
+  auto atom = std::make_unique<CAtom>();
+  const MoleculeElement& row = FindMoleculeElement(name);
+  if (row.atomicNumber != 0 && std::strcmp(row.symbol, name.c_str()) == 0) {
+    atom->SetAtomicNumber(row.atomicNumber);
+    if (valence == 0) valence = row.defaultValence;
+    if (massDiff != 0) name = std::to_string(row.nominalMass + massDiff) + name;
+  }
+  atom->SetX(x);
+  atom->SetY(y);
+  atom->SetZ(z);
+  atom->SetSymbol(name);
+  atom->SetIsotope(static_cast<int16_t>(massDiff));
+  atom->SetCharge(static_cast<int16_t>(chargeCode >= 1 && chargeCode <= 7 ? 4 - chargeCode : 0));
+  atom->SetStereoParity(static_cast<int16_t>(parity));  // kept only when 0..3
+  atom->SetHydrogenCount(static_cast<int16_t>(hydrogens));
+  atom->SetValence(static_cast<int16_t>(valence));
+  return atom;
+}
+
+std::unique_ptr<CBond> CMOLFileIO::ReadBond(CConnectionTable& table, const char* line) {
+  if (!line) {
+    Fail("ReadBond: NULL line");
+    return nullptr;
+  }
+  int first = 0, second = 0, type = 0, stereo = 0, unused = 0, topology = 0, centre = 0;
+  const int fields = std::sscanf(line, "%3d%3d%3d%3d%3d%3d%3d", &first, &second, &type, &stereo, &unused, &topology,
+                                 &centre);
+  if (fields < 3) {
+    Fail("ReadBond: Format error");
+    return nullptr;
+  }
+  // A bond to an atom that does not exist would leave a record pointing nowhere.
+  CAtom* from = AtomByNumber(table, first);
+  CAtom* to = AtomByNumber(table, second);
+  if (!from || !to || from == to) {
+    Fail("ReadBond: atom number error");
+    return nullptr;
+  }
+  auto bond = std::make_unique<CBond>(from, to);
+  bond->SetType(static_cast<int16_t>(type));
+  bond->SetTopology(static_cast<int16_t>(topology));
+  return bond;
+}
+
+bool CMOLFileIO::DecodeProperty(CConnectionTable& table, const char* line, bool* isEnd) {
+  *isEnd = false;
+  if (!line || line[0] != 'M' || std::strlen(line) < 6) return true;
+  const std::string name(line + 3, 3);
+  if (name == "END") {
+    *isEnd = true;
+    return true;
+  }
+  const bool known = name == "CHG" || name == "ISO" || name == "RGP" || name == "APO";
+  if (known) {
+    const std::string formatError = "DecodeProperty: " + name + " format error";
+    const std::string atomError = "DecodeProperty: " + name + " atom number error";
+    int count = 0;
+    if (std::strlen(line) < 7 || std::sscanf(line + 6, "%3d", &count) != 1) return Fail(formatError.c_str());
+    if (count < 1) {
+      if (name == "APO") return true;  // no entries
+      return Fail(formatError.c_str());
+    }
+    // Entries start after the count's token.
+    const char* p = line + 6;
+    while (*p == ' ') ++p;
+    while (*p && *p != ' ') ++p;
+    std::vector<std::pair<int, int>> entries;
+    if (!ReadEntries(p, count, entries)) return Fail(formatError.c_str());
+    if (name == "RGP") table.SetConnectionPointCount(count);
+    for (auto [number, value] : entries) {
+      CAtom* atom = AtomByNumber(table, number);
+      if (!atom) return Fail(atomError.c_str());
+      if (name == "CHG") {
+        atom->SetCharge(static_cast<int16_t>(value));
+      } else if (name == "ISO") {
+        const MoleculeElement& row = FindMoleculeElement(atom->GetSymbol());
+        if (row.atomicNumber != 0 && atom->GetSymbol() == row.symbol) {
+          atom->SetIsotope(static_cast<int16_t>(value - row.nominalMass));
+          atom->SetSymbol(std::to_string(value) + row.symbol);
+        }
+      } else if (name == "RGP") {
+        if (!table.SetConnectionPoint(value - 1, atom)) return Fail(formatError.c_str());
+      } else {  // APO
+        if (value == 1 || value == 3) table.SetAttachmentPoint(0, atom);
+        if (value == 2 || value == 3) table.SetAttachmentPoint(1, atom);
+      }
+    }
+    return true;
+  }
+  if (name == "SCD" || name == "SED") {
+    int group = 0;
+    char word[70] = {};
+    if (std::strlen(line) < 8 || std::sscanf(line + 7, "%3d %69s", &group, word) != 2)
+      return Fail("DecodeProperty: SCD/SED format error");
+    if (group == 1) table.AppendText(0, word);
+  }
+  return true;
+}
+
+std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& elements, const std::string& text) {
+  t_lastError.clear();
+  if (text.empty()) return nullptr;
+  const std::vector<std::string> lines = SplitLines(text);
+  enum class State { Header, Counts, Atoms, Bonds, Properties, Tail, Stop } state = State::Header;
+  std::unique_ptr<CConnectionTable> table;
+  int atoms = 0, bonds = 0, atomsRead = 0, bondsRead = 0;
+  size_t i = 0;
+  while (i < lines.size() && state != State::Stop) {
+    const std::string& line = lines[i];
+    switch (state) {
+      case State::Header:
+        if (line.rfind("$CTAB", 0) == 0) {
+          table = std::make_unique<CConnectionTable>();
+          state = State::Counts;
+          ++i;
+        } else if (LeadingInteger(line) >= 1) {
+          table = std::make_unique<CConnectionTable>();
+          state = State::Counts;
+        } else {
+          ++i;
+        }
+        break;
+      case State::Counts: {
+        int f[11] = {};
+        char version[7] = {};
+        const int fields = std::sscanf(line.c_str(), "%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%6s", &f[0], &f[1], &f[2],
+                                       &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], version);
+        if (fields < 2 || f[0] < 0 || f[1] < 0) {
+          Fail("CMOLFileIO::ReadConnectionTable: Format error in counts");
+          return nullptr;
+        }
+        atoms = f[0];
+        bonds = f[1];
+        table->SetAtomCount(atoms);
+        table->SetChiral(fields >= 5 && f[4] != 0);
+        state = State::Atoms;
+        ++i;
+        break;
+      }
+      case State::Atoms:
+        if (atomsRead < atoms) {
+          auto atom = ReadAtom(line.c_str());
+          if (!atom) {
+            t_lastError = "CMOLFileIO::ReadConnectionTable: Error in atoms";
+            return nullptr;
+          }
+          atom->SetIndex(atomsRead);
+          table->SetAtom(atomsRead, std::move(atom));
+          ++atomsRead;
+          ++i;
+        } else {
+          state = State::Bonds;
+        }
+        break;
+      case State::Bonds:
+        if (bondsRead < bonds) {
+          auto bond = ReadBond(*table, line.c_str());
+          if (!bond) {
+            t_lastError = "CMOLFileIO::ReadConnectionTable: Error in bonds";
+            return nullptr;
+          }
+          auto reverse = std::make_unique<CBond>(*bond);
+          reverse->SetFromAtom(bond->GetToAtom());
+          reverse->SetToAtom(bond->GetFromAtom());
+          table->AddBond(std::move(bond));
+          table->AddBond(std::move(reverse));
+          ++bondsRead;
+          ++i;
+        } else {
+          state = State::Properties;
+        }
+        break;
+      case State::Properties: {
+        bool isEnd = false;
+        if (!DecodeProperty(*table, line.c_str(), &isEnd)) return nullptr;
+        if (isEnd) state = State::Tail;
+        ++i;
+        break;
+      }
+      case State::Tail:
+        if (line.rfind("$END CTAB", 0) == 0) state = State::Stop;
+        ++i;
+        break;
+      case State::Stop: break;
+    }
+  }
+  if (!table) return nullptr;
+  if (state == State::Counts) {  // "$CTAB" with nothing after it
+    Fail("CMOLFileIO::ReadConnectionTable: Format error in counts");
+    return nullptr;
+  }
+
+  // Formula and masses: every atom's symbol and the hydrogens, as a dotted text for the formula parser.
+  std::string formulaText;
+  int hydrogens = 0;
+  for (int32_t k = 0; k < table->GetAtomCount(); ++k) {
+    CAtom* atom = table->GetAtom(k);
+    if (!atom || atom->GetSymbol() == "R#") continue;
+    formulaText += atom->GetSymbol() + ".";
+    hydrogens += atom->GetHydrogenCount();
+  }
+  if (table->GetAttachmentPoint(0)) --hydrogens;
+  if (table->GetAttachmentPoint(1)) --hydrogens;
+  if (hydrogens > 0) formulaText += "H" + std::to_string(hydrogens);
+  CFormulaData formula;
+  if (ParseFormula(elements, formulaText, 0, 0, formula)) {
+    table->SetNominalMass(formula.nominalMass);
+    table->SetMonoisotopicMass(formula.monoisotopicMass);
+    table->SetChemicalMass(formula.chemicalMass);
+    table->SetDoubleBondEquivalent(formula.dbe);
+    table->SetFormula(formula.standardFormula);
+  }
+  return table;
+}

@@ -1,0 +1,91 @@
+// ZTMassSpectrum: the spectrum carrier that the toolkit's operations write into. This holds the point storage,
+// the element and array accessors and the centroid flag; the statistics, optional per-point arrays, precursor
+// attributes and data callbacks answer E_NOTIMPL until the spectrum operations come.
+#pragma once
+
+#include <string>
+
+#include "toolkit/ZTControls.h"
+#include "toolkit/core/CMassSpectrum.h"
+#include "toolkit/server/ZTObject.h"
+
+class ZTMassSpectrum : public zt::ZTObject<ZTMassSpectrum, IZTMassSpectrum> {
+public:
+  CMassSpectrum& Spectrum() { return m_spectrum; }
+
+  HRESULT get_Description(BSTR* pVal) override { return zt::ToBstr(m_description, pVal); }
+  HRESULT put_Description(BSTR newVal) override {
+    m_description = zt::ToAnsi(newVal);
+    return S_OK;
+  }
+  HRESULT get_BasePeakMass(DOUBLE*) override { return E_NOTIMPL; }
+  HRESULT get_BasePeakIntensity(FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_TotalIntensity(DOUBLE*) override { return E_NOTIMPL; }
+  HRESULT get_MaximumIntensity(FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_MinimumIntensity(FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_MaxIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_MinIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_MaxIntensityInPointRange(LONG, LONG, FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_MinIntensityInPointRange(LONG, LONG, FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_MaximumMass(DOUBLE* pVal) override;
+  HRESULT get_MinimumMass(DOUBLE* pVal) override;
+  HRESULT MassRange(DOUBLE* low, DOUBLE* high) override;
+  HRESULT get_Count(LONG* pVal) override;
+  HRESULT put_Count(LONG newVal) override;
+  HRESULT get_Mass(LONG index, DOUBLE* pVal) override;
+  HRESULT put_Mass(LONG index, DOUBLE newVal) override;
+  HRESULT get_Intensity(LONG index, FLOAT* pVal) override;
+  HRESULT put_Intensity(LONG index, FLOAT newVal) override;
+  // No optional arrays exist here.
+  HRESULT get_Color(LONG, SHORT*) override { return E_INVALIDARG; }
+  HRESULT put_Color(LONG, SHORT) override { return E_INVALIDARG; }
+  HRESULT get_Flags(LONG, SHORT*) override { return E_INVALIDARG; }
+  HRESULT put_Flags(LONG, SHORT) override { return E_INVALIDARG; }
+  HRESULT get_AttachedData(LONG, LONG*) override { return E_INVALIDARG; }
+  HRESULT put_AttachedData(LONG, LONG) override { return E_INVALIDARG; }
+  HRESULT get_UsesColor(VARIANT_BOOL* pVal) override { return NoArray(pVal); }
+  HRESULT put_UsesColor(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_UsesFlags(VARIANT_BOOL* pVal) override { return NoArray(pVal); }
+  HRESULT put_UsesFlags(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_UsesAttachedData(VARIANT_BOOL* pVal) override { return NoArray(pVal); }
+  HRESULT put_UsesAttachedData(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_MassArray(VARIANT* pVal) override;
+  HRESULT put_MassArray(VARIANT newVal) override;
+  HRESULT get_IntensityArray(VARIANT* pVal) override;
+  HRESULT put_IntensityArray(VARIANT newVal) override;
+  HRESULT get_ColorArray(VARIANT* pVal) override { return pVal ? E_OUTOFMEMORY : E_POINTER; }
+  HRESULT put_ColorArray(VARIANT) override { return E_NOTIMPL; }
+  HRESULT get_FlagsArray(VARIANT* pVal) override { return pVal ? E_OUTOFMEMORY : E_POINTER; }
+  HRESULT put_FlagsArray(VARIANT) override { return E_NOTIMPL; }
+  HRESULT get_AttachedDataArray(VARIANT* pVal) override { return pVal ? E_OUTOFMEMORY : E_POINTER; }
+  HRESULT put_AttachedDataArray(VARIANT) override { return E_NOTIMPL; }
+  HRESULT SetEqualTo(IDispatch* piMS) override;
+  HRESULT get_IsCentroid(VARIANT_BOOL* pVal) override;
+  HRESULT put_IsCentroid(VARIANT_BOOL newVal) override;
+  HRESULT put_DataDestroyCallback(IDispatch*) override { return E_NOTIMPL; }
+  HRESULT put_DataMergeCallback(IDispatch*) override { return E_NOTIMPL; }
+  HRESULT put_DataCopyCallback(IDispatch*) override { return E_NOTIMPL; }
+  HRESULT get_MSOrder(SHORT*) override { return E_NOTIMPL; }
+  HRESULT put_MSOrder(SHORT) override { return E_NOTIMPL; }
+  HRESULT get_ParentMZ(DOUBLE*) override { return E_NOTIMPL; }
+  HRESULT put_ParentMZ(DOUBLE) override { return E_NOTIMPL; }
+  HRESULT get_ParentChargeState(SHORT*) override { return E_NOTIMPL; }
+  HRESULT put_ParentChargeState(SHORT) override { return E_NOTIMPL; }
+  HRESULT get_Polarity(MSPolarity*) override { return E_NOTIMPL; }
+  HRESULT put_Polarity(MSPolarity) override { return E_NOTIMPL; }
+  HRESULT ClosestPointIndexToMass(DOUBLE, VARIANT_BOOL, LONG*) override { return E_NOTIMPL; }
+
+private:
+  static HRESULT NoArray(VARIANT_BOOL* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = VARIANT_FALSE;
+    return S_OK;
+  }
+  template <class T>
+  HRESULT GetArray(const T* values, VARTYPE vt, VARIANT* pVal);
+  template <class T>
+  HRESULT PutArray(const VARIANT& v, VARTYPE vt, T* into);
+
+  CMassSpectrum m_spectrum;
+  std::string m_description;
+};

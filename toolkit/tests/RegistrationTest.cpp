@@ -1,0 +1,79 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/com/HResult.h"
+#include "platform/core/Registry.h"
+#include "toolkit/ZTControlsIds.h"
+#include "toolkit/server/ZTClassTable.h"
+#include "toolkit/server/ZTRegistration.h"
+#include "toolkit/tests/TestTables.h"
+
+namespace {
+
+std::string Value(const std::string& key, const char* name = "") {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return "<missing>";
+  char buf[1024] = {};
+  DWORD size = sizeof buf, type = 0;
+  LONG rc = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(k);
+  return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
+}
+
+bool Exists(const std::string& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  RegCloseKey(k);
+  return true;
+}
+
+class Registration : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("KORVANE_REGISTRY_DIR", dir.File("registry").c_str(), 1);
+    RegistryResetCache();
+  }
+  void TearDown() override {
+    unsetenv("KORVANE_REGISTRY_DIR");
+    RegistryResetCache();
+  }
+  TempDir dir;
+};
+
+TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {
+  ASSERT_EQ(ZTRegisterServer("/opt/korvane/lib/libZTControls.so"), S_OK);
+  const std::string cls = "CLSID\\{27B72D18-7556-4A9F-8328-14F39BE60769}";
+  EXPECT_EQ(Value("ZTControls.ZTElementIO.1"), "ZTElementIO Class");
+  EXPECT_EQ(Value("ZTControls.ZTElementIO.1\\CLSID"), "{27B72D18-7556-4A9F-8328-14F39BE60769}");
+  EXPECT_EQ(Value("ZTControls.ZTElementIO\\CurVer"), "ZTControls.ZTElementIO.1");
+  EXPECT_FALSE(Exists("ZTControls.ZTElementIO\\CLSID"));
+  EXPECT_EQ(Value("ZTControls.ZTElementIniFile\\CLSID"), "{395EDB41-7734-4E90-97CA-0A6A06C2E64C}");
+  EXPECT_EQ(Value(cls), "ZTElementIO Class");
+  EXPECT_EQ(Value(cls + "\\ProgID"), "ZTControls.ZTElementIO.1");
+  EXPECT_EQ(Value(cls + "\\VersionIndependentProgID"), "ZTControls.ZTElementIO");
+  EXPECT_TRUE(Exists(cls + "\\Programmable"));
+  EXPECT_EQ(Value(cls + "\\InprocServer32"), "/opt/korvane/lib/libZTControls.so");
+  EXPECT_EQ(Value(cls + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  EXPECT_FALSE(Exists(cls + "\\TypeLib"));
+  EXPECT_EQ(Value("CLSID\\{395EDB41-7734-4E90-97CA-0A6A06C2E64C}\\TypeLib"),
+            "{2574548A-7DFC-4C57-BBB7-D26A6E74176D}");
+  const std::string lib = "TypeLib\\{2574548A-7DFC-4C57-BBB7-D26A6E74176D}\\1.0";
+  EXPECT_EQ(Value(lib), "ZTControls 1.0 Type Library");
+
+  ASSERT_EQ(ZTUnregisterServer(), S_OK);
+  for (const auto& c : ZTClassTable()) {
+    EXPECT_FALSE(Exists(std::string("ZTControls.") + c.name + ".1")) << c.name;
+    EXPECT_FALSE(Exists(std::string("ZTControls.") + c.name)) << c.name;
+  }
+  EXPECT_FALSE(Exists(cls));
+  EXPECT_TRUE(Exists(lib));  // the type library stays registered
+}
+
+TEST_F(Registration, ClassTableFindsOnlyItsClasses) {
+  EXPECT_NE(FindZTClass(CLSID_ZTIsoCluster), nullptr);
+  EXPECT_EQ(FindZTClass(CLSID_ZTDataPlot), nullptr);
+  EXPECT_EQ(FindZTClass(CLSID_ZTMSPeakInformation), nullptr);  // never creatable by class id
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "toolkit_client/CZTMassSpectrum.h"
+
+#include <cstring>
+#include <new>
+
+#include "toolkit_client/ZTClientSupport.h"
+
+namespace {
+
+// Copies the one-dimensional array of a returned VARIANT into a new caller-owned array; the VARIANT is cleared.
+template <class T>
+T* TakeArray(VARIANT& v, VARTYPE vt) {
+  T* out = nullptr;
+  if (v.vt == (VT_ARRAY | vt) && v.parray && SafeArrayGetDim(v.parray) == 1) {
+    LONG lo = 0, hi = -1;
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayGetLBound(v.parray, 1, &lo)) && SUCCEEDED(SafeArrayGetUBound(v.parray, 1, &hi)) &&
+        hi >= lo && SUCCEEDED(SafeArrayAccessData(v.parray, &data))) {
+      size_t n = static_cast<size_t>(static_cast<int64_t>(hi) - lo + 1);
+      out = static_cast<T*>(::operator new(n * sizeof(T), std::nothrow));
+      if (out) std::memcpy(out, data, n * sizeof(T));
+      SafeArrayUnaccessData(v.parray);
+    }
+  }
+  VariantClear(&v);
+  return out;
+}
+
+template <class T>
+bool SendArray(IZTMassSpectrum* p, LONG count, const T* values, VARTYPE vt,
+               HRESULT (IZTMassSpectrum::*put)(VARIANT)) {
+  if (!p || !values || count <= 0) return false;
+  SAFEARRAY* psa = CSafeArrayBuilder::Build(vt, values, count);
+  if (!psa) return false;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ARRAY | vt;
+  v.parray = psa;
+  bool ok = SUCCEEDED((p->*put)(v));
+  SafeArrayDestroy(psa);
+  return ok;
+}
+
+}  // namespace
+
+CZTMassSpectrum::CZTMassSpectrum() : m_p(ztclient::Create<IZTMassSpectrum>(CLSID_ZTMassSpectrum)) {}
+
+CZTMassSpectrum::CZTMassSpectrum(const CZTMassSpectrum& other) : CZTMassSpectrum() { *this = other; }
+
+CZTMassSpectrum::CZTMassSpectrum(IZTMassSpectrum* source) : CZTMassSpectrum() {
+  if (m_p && source) m_p->SetEqualTo(source);
+}
+
+CZTMassSpectrum::~CZTMassSpectrum() {
+  if (m_p) m_p->Release();
+}
+
+CZTMassSpectrum& CZTMassSpectrum::operator=(const CZTMassSpectrum& other) {
+  if (&other == this || !m_p) return *this;
+  if (IDispatch* d = other) {
+    m_p->SetEqualTo(d);
+    d->Release();
+  }
+  return *this;
+}
+
+CZTMassSpectrum& CZTMassSpectrum::operator=(IZTMassSpectrum* source) {
+  if (source && source != m_p && m_p) m_p->SetEqualTo(source);
+  return *this;
+}
+
+CZTMassSpectrum::operator IDispatch*() const { return ztclient::AddRefDispatch(m_p); }
+
+LONG CZTMassSpectrum::GetCount() const {
+  LONG n = 0;
+  return m_p && SUCCEEDED(m_p->get_Count(&n)) ? n : 0;
+}
+
+bool CZTMassSpectrum::SetCount(LONG count) { return m_p && SUCCEEDED(m_p->put_Count(count)); }
+
+bool CZTMassSpectrum::GetIsCentroid() const {
+  VARIANT_BOOL b = VARIANT_TRUE;
+  return m_p && SUCCEEDED(m_p->get_IsCentroid(&b)) ? ztclient::FromVariantBool(b) : true;
+}
+
+bool CZTMassSpectrum::SetIsCentroid(bool centroid) {
+  return m_p && SUCCEEDED(m_p->put_IsCentroid(ztclient::ToVariantBool(centroid)));
+}
+
+std::string CZTMassSpectrum::GetDescription() {
+  BSTR b = nullptr;
+  if (!m_p || FAILED(m_p->get_Description(&b))) return std::string();
+  return ztclient::TakeText(b);
+}
+
+bool CZTMassSpectrum::SetDescription(const char* text) {
+  if (!m_p || !text) return false;
+  ztclient::InText b(text);
+  return SUCCEEDED(m_p->put_Description(b));
+}
+
+double CZTMassSpectrum::GetMass(LONG index) const {
+  DOUBLE m = -1.0;
+  return m_p && SUCCEEDED(m_p->get_Mass(index, &m)) ? m : -1.0;
+}
+
+bool CZTMassSpectrum::SetMass(LONG index, double mass) { return m_p && SUCCEEDED(m_p->put_Mass(index, mass)); }
+
+float CZTMassSpectrum::GetIntensity(LONG index) const {
+  FLOAT v = -1.0f;
+  return m_p && SUCCEEDED(m_p->get_Intensity(index, &v)) ? v : -1.0f;
+}
+
+bool CZTMassSpectrum::SetIntensity(LONG index, float intensity) {
+  return m_p && SUCCEEDED(m_p->put_Intensity(index, intensity));
+}
+
+bool CZTMassSpectrum::GetMassRange(double& low, double& high) const {
+  if (!m_p) return false;
+  if (SUCCEEDED(m_p->MassRange(&low, &high))) return true;
+  low = high = 0.0;
+  return false;
+}
+
+double* CZTMassSpectrum::GetMassArray() const {
+  if (!m_p) return nullptr;
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED(m_p->get_MassArray(&v))) return nullptr;
+  return TakeArray<double>(v, VT_R8);
+}
+
+float* CZTMassSpectrum::GetIntensityArray() const {
+  if (!m_p) return nullptr;
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED(m_p->get_IntensityArray(&v))) return nullptr;
+  return TakeArray<float>(v, VT_R4);
+}
+
+bool CZTMassSpectrum::SetMassArray(const double* masses) {
+  return SendArray(m_p, GetCount(), masses, VT_R8, &IZTMassSpectrum::put_MassArray);
+}
+
+bool CZTMassSpectrum::SetIntensityArray(const float* intensities) {
+  return SendArray(m_p, GetCount(), intensities, VT_R4, &IZTMassSpectrum::put_IntensityArray);
+}
