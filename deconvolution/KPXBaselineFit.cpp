@@ -8,6 +8,7 @@
 
 #include "deconvolution/KPXDiagnostics.h"
 #include "deconvolution/KPXFailure.h"
+#include "deconvolution/KPXObjectiveHistory.h"
 #include "deconvolution/KPXPeakModel.h"
 #include "deconvolution/KPXSpline.h"
 #include "deconvolution/KPXTools.h"
@@ -189,36 +190,27 @@ void KPXBaselineFit::fit(std::span<const float> data, const Settings& s, std::sp
 
     const double u = s.degree / 2.0 - 1.0;
     const double w = 2.0 - 2.5 * u + u * u;
-    std::vector<double> history, prefix{0.0};
+    KPXObjectiveHistory history;
     double storedNorm = 0, threshold = 1.0, previousBlock = -1.0;
     int previousMark = -1;
     for (int k = 0;;) {
         if (!fit.step(k, dirAmp, dirNode, jd, storedNorm))
             break;
-        const double qk = fit.objective();
-        history.push_back(qk);
-        prefix.push_back(prefix.back() + qk);
+        history.add(fit.objective());
 
         bool converged = false;
         if (k % 5 == 3) {
-            const double block = prefix[k + 1] - prefix[previousMark + 1];
+            const double block = history.sum(static_cast<std::size_t>(previousMark + 1), history.size());
             if (k > 20 && previousBlock > 0 && std::fabs(block - previousBlock) / previousBlock < 0.0001)
                 converged = true;
             previousBlock = block;
             previousMark = k;
         }
         if (k == 20)
-            threshold = std::max(1.0, 3.6097 * w * std::pow(history[0], -0.4965) *
+            threshold = std::max(1.0, 3.6097 * w * std::pow(history.at(0), -0.4965) *
                                           std::pow(fit.amplitudeSum(), 0.8173));
-        if ((k + 1) % 4 == 0 && k > 20) {
-            const int c = k / 4 + 1;
-            const double meanAll = prefix[k + 1] / (k + 1);
-            const double meanLast = (prefix[k + 1] - prefix[3 * c]) / (k + 1 - 3 * c);
-            const double drop = history[0] - meanLast;
-            // No drop at all since the start: nothing left to gain (and no quotient to form).
-            if (drop == 0 || 100.0 * (meanAll - meanLast) / drop < threshold)
-                converged = true;
-        }
+        if ((k + 1) % 4 == 0 && k > 20 && history.progress() < threshold)
+            converged = true;
         if (converged)
             break;
         ++k;

@@ -13,8 +13,10 @@
 #include "deconvolution/KPXFailure.h"
 #include "deconvolution/KPXGaussianRandom.h"
 #include "deconvolution/KPXNoise.h"
+#include "deconvolution/KPXObjectiveHistory.h"
 #include "deconvolution/KPXPeakQuantifier.h"
 #include "platform/spl/CircularConvolution.h"
+#include "platform/spl/FftBuffer.h"
 
 namespace kpx {
 
@@ -22,18 +24,20 @@ namespace {
 
 constexpr int kMaxIterations = 10000;
 
-void copyOut(const std::vector<double>& from, float* to)
+// Arrays that go through the FFTs are SIMD-aligned, zero-initialised.
+using Buffer = spl::FftBuffer<double>;
+
+void copyOut(std::span<const double> from, float* to)
 {
     if (to)
         std::transform(from.begin(), from.end(), to, [](double v) { return static_cast<float>(v); });
 }
 
 // Allocates one buffer of the iteration; on failure reports it and fails with the buffer's own code.
-std::vector<double> iterationBuffer(std::size_t size, const char* text, int32_t code,
-                                    const std::function<void(const char*)>& status)
+Buffer iterationBuffer(std::size_t size, const char* text, int32_t code, const std::function<void(const char*)>& status)
 {
     try {
-        return std::vector<double>(size, 0.0);
+        return Buffer(size);
     } catch (const std::bad_alloc&) {
         if (status) {
             status(text);
@@ -85,9 +89,9 @@ int32_t KPXDeconvolver::run(const Request& q)
     const std::size_t N = paddedLength(n);
     const std::span<const float> data(q.data, n), model(q.model, n);
     std::optional<spl::CircularConvolution> H;
-    std::vector<double> d, x, f, r, g;
+    Buffer d, x, f, r, g;
     try {
-        d.assign(N, 0.0);
+        d = Buffer(N);
         std::copy(data.begin(), data.end(), d.begin());
         // The point-spread function: the model with its largest sample rotated to index 0.
         std::vector<double> h(N, 0.0);
@@ -100,10 +104,10 @@ int32_t KPXDeconvolver::run(const Request& q)
             for (auto& v : h)
                 v /= sum;
         H.emplace(h);
-        x.assign(N, 0.0);
+        x = Buffer(N);
         std::fill(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), 1.0);
-        f.assign(N, 0.0);
-        r.assign(N, 0.0);
+        f = Buffer(N);
+        r = Buffer(N);
     } catch (const std::bad_alloc&) {
         status("No memory for working data\n");
         return 200;
@@ -126,17 +130,18 @@ int32_t KPXDeconvolver::run(const Request& q)
 
     try {
         g = iterationBuffer(N, "Can't allocate memory for fgrad\n", 1, q.status);
-        std::vector<double> s = iterationBuffer(N, "Can't allocate memory for fsv\n", 3, q.status);
-        std::vector<double> hs = iterationBuffer(N, "Can't allocate memory for t2\n", 4, q.status);
-        std::vector<double> history, prefix;
-        try {
-            history.reserve(200);
-            prefix.reserve(201);
-            prefix.push_back(0.0);
-        } catch (const std::bad_alloc&) {
+        Buffer s = iterationBuffer(N, "Can't allocate memory for fsv\n", 3, q.status);
+        Buffer hs = iterationBuffer(N, "Can't allocate memory for t2\n", 4, q.status);
+        auto historyFailure = [&]() {
             status("Can't allocate memory for QTable\n");
             status("Problem fitting data\n");
-            return 200;
+            return KPXFailure{200};
+        };
+        std::optional<KPXObjectiveHistory> history;
+        try {
+            history.emplace();
+        } catch (const std::bad_alloc&) {
+            throw historyFailure();
         }
 
         // Penalty weight from the response of the correlation to unit white noise.
@@ -213,12 +218,9 @@ int32_t KPXDeconvolver::run(const Request& q)
                 q.iterationText(line);
             }
             try {
-                history.push_back(objective);
-                prefix.push_back(prefix.back() + objective);
+                history->add(objective);
             } catch (const std::bad_alloc&) {
-                status("Can't allocate memory for QTable\n");
-                status("Problem fitting data\n");
-                return 200;
+                throw historyFailure();
             }
 
             if ((k + 1) % 4 == 0) {
@@ -226,13 +228,7 @@ int32_t KPXDeconvolver::run(const Request& q)
                 copyOut(f, q.fit);
                 if (q.update)
                     q.update(x, f);
-                const int c = k / 4 + 1;
-                const double meanAll = prefix[k + 1] / (k + 1);
-                const double meanLast = (prefix[k + 1] - prefix[3 * c]) / (k + 1 - 3 * c);
-                const double drop = history[0] - meanLast;
-                // An objective that has not moved since the start has converged; no quotient to form.
-                const double progress = drop != 0 ? 100.0 * (meanAll - meanLast) / drop : 0.0;
-                if (progress < threshold && k > 14) {
+                if (k > 14 && history->progress() < threshold) {
                     ending = "Finished";
                     break;
                 }

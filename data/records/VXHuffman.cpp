@@ -128,13 +128,29 @@ void VXHuffman::CompressData(const unsigned char* data, DWORD size, VXBitBuffer&
 }
 
 bool VXHuffman::ExpandData(VXBitBuffer& in, VXBitBuffer& out, int root, size_t maxOutput) {
+  // The first 8 bits of every code are resolved by a table: the node they lead to and how many they use.
+  struct Step {
+    uint16_t node;
+    uint8_t bits;
+  };
+  Step table[256];
+  for (unsigned int pattern = 0; pattern < 256; ++pattern) {
+    int node = root;
+    uint8_t bits = 0;
+    while (bits < 8 && node > kEndOfStream) {
+      node = static_cast<int>((pattern >> (7 - bits)) & 1u ? nodes_[node].child1 : nodes_[node].child0);
+      ++bits;
+    }
+    table[pattern] = {static_cast<uint16_t>(node), bits};
+  }
   size_t written = 0;
   for (;;) {
-    int node = root;
-    do {
+    const Step& step = table[in.PeekByte()];
+    in.SkipBits(step.bits);
+    int node = step.node;
+    while (node > kEndOfStream && !in.Overrun())
       node = static_cast<int>(in.InputBit() ? nodes_[node].child1 : nodes_[node].child0);
-      if (in.Overrun()) return false;
-    } while (node > kEndOfStream);
+    if (in.Overrun()) return false;
     if (node == kEndOfStream) return true;
     if (++written > maxOutput) return false;
     out.OutputBits(static_cast<DWORD>(node), 8);

@@ -202,6 +202,25 @@ TEST_F(Deconvolve, ACancelQueryEndsTheRunAfterOneIterationAndPeaksAreStillQuanti
     EXPECT_EQ(g_seen.peaks.back().position, -1.0f);
 }
 
+TEST_F(Deconvolve, AShapeWithoutWidthSkipsTheQuantificationButNotTheResult)
+{
+    auto data = gaussianNoise(128, 2.0, 37);
+    addGaussian(data, 60, 3, 300);
+    const auto model = sampled(PeakShapeModel{3.5f, 2, 3.5f, 2, 64, 1}, 128);
+    std::vector<float> result(128, NAN), fit(128);
+    ASSERT_EQ(run(data, model, PeakShapeModel{0, 0, 0, 0, 0, 0}, 1.0f, &result, fit, nullptr), 0);
+    EXPECT_EQ(g_seen.peakCount, -1);
+    for (float v : result)
+        ASSERT_TRUE(std::isfinite(v));
+    // Without a fit array the run still works, on an internal one.
+    g_seen = Recorded{};
+    EXPECT_EQ(deconvolve(data.data(), model.data(), 128, result.data(), nullptr, nullptr, 1.0f, 0, 3.5f, 2, 3.5f, 2,
+                         64, 1, onStatus, nullptr, nullptr, nullptr, onPeaks),
+              0);
+    EXPECT_EQ(g_seen.status.back(), "Finished");
+    EXPECT_GE(g_seen.peakCount, 1);
+}
+
 TEST_F(Deconvolve, DataWithoutPositiveSignalEndEarlyWithFiniteResults)
 {
     // A zero or negative data sum has no signal-to-noise logarithm; the run must still stop promptly.

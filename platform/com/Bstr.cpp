@@ -65,7 +65,7 @@ Bstr Bstr::Copy(BSTR b) {
   return out;
 }
 
-BSTR* Bstr::operator&() {
+BSTR* Bstr::Out() {
   SysFreeString(b_);
   b_ = nullptr;
   return &b_;

@@ -1,6 +1,7 @@
 // Bstr: an owned BSTR (UTF-16, length-prefixed; null and empty are equal).
 //   Bstr name("Gain");                 // from cp1252 text
-//   p->GetName(&name);                 // operator& frees the old string and hands out the slot
+//   set->get_Value(&name, &v);         // &name passes the BSTR* of an [in] argument (nothing is freed)
+//   p->GetName(name.Out());            // an [out] BSTR: Out() frees the old string and hands out the slot
 //   std::string text = name.ToAnsi();  // back to cp1252
 //   *pbstrOut = name.Detach();         // hand ownership to a caller
 #pragma once
@@ -33,7 +34,10 @@ class Bstr {
 
   BSTR Get() const { return b_; }
   operator BSTR() const { return b_; }
-  BSTR* operator&();
+  // The slot itself, for [in] BSTR* arguments; the string stays.
+  BSTR* operator&() { return &b_; }
+  // Frees the string and hands out the slot, for [out] arguments.
+  BSTR* Out();
   BSTR Detach();
   // A new BSTR with the same text, for out-arguments; the caller frees it.
   BSTR CopyRaw() const;

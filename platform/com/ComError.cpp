@@ -59,8 +59,8 @@ ComError::ComError(HRESULT hr, IErrorInfo* info) : hr_(hr) {
   info_.Attach(info);
   if (info_) {
     Bstr text;
-    if (SUCCEEDED(info_->GetDescription(&text))) description_ = text.ToAnsi();
-    if (SUCCEEDED(info_->GetSource(&text))) source_ = text.ToAnsi();
+    if (SUCCEEDED(info_->GetDescription(text.Out()))) description_ = text.ToAnsi();
+    if (SUCCEEDED(info_->GetSource(text.Out()))) source_ = text.ToAnsi();
     info_->GetGUID(&guid_);
   }
   message_ = description_.empty() ? MessageText(hr) : description_;

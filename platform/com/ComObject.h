@@ -14,7 +14,7 @@
 //
 // When created inside an outer object (aggregation), the object's IUnknown methods delegate to the outer one and
 // the outer holds the non-delegating inner IUnknown handed out by CreateInstance.
-// Every live object holds the module lock that DllCanUnloadNow consults.
+// Every live object holds the lock of its module (ModuleLocks) that DllCanUnloadNow consults.
 #pragma once
 
 #include <atomic>
@@ -25,10 +25,15 @@
 
 namespace korvane::com {
 
-// Live objects and LockServer locks of the process.
-void ModuleLock();
-void ModuleUnlock();
-LONG ModuleLockCount();
+// Live objects and LockServer locks of the shared library (or program) the code is compiled into: the counter is
+// hidden, so each server library counts its own objects for its DllCanUnloadNow.
+__attribute__((visibility("hidden"))) inline std::atomic<LONG>& ModuleLocks() {
+  static std::atomic<LONG> locks{0};
+  return locks;
+}
+inline void ModuleLock() { ++ModuleLocks(); }
+inline void ModuleUnlock() { --ModuleLocks(); }
+inline LONG ModuleLockCount() { return ModuleLocks().load(); }
 
 template <class Derived, class First, class... Rest>
 class ComObject : public First, public Rest... {

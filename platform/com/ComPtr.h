@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "platform/com/Unknown.h"
@@ -28,11 +29,11 @@ class ComPtr {
   ~ComPtr() { Reset(); }
 
   ComPtr& operator=(const ComPtr& other) {
-    if (this != &other) ComPtr(other).Swap(*this);
+    if (this != std::addressof(other)) ComPtr(other).Swap(*this);
     return *this;
   }
   ComPtr& operator=(ComPtr&& other) noexcept {
-    if (this != &other) {
+    if (this != std::addressof(other)) {
       Reset();
       p_ = std::exchange(other.p_, nullptr);
     }

@@ -277,7 +277,9 @@ struct IRecordInfo : IUnknown {
   virtual HRESULT RecordCreateCopy(void* pvSource, void** ppvDest) = 0;
   virtual HRESULT RecordDestroy(void* pvRecord) = 0;
 };
-inline constexpr ULONG INVOKE_PROPERTYPUT = 0x4;
+enum INVOKEKIND : int32_t {
+  INVOKE_FUNC = 1, INVOKE_PROPERTYGET = 2, INVOKE_PROPERTYPUT = 4, INVOKE_PROPERTYPUTREF = 8
+};
 
 // ---- error information ----
 inline constexpr IID IID_IErrorInfo{0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};

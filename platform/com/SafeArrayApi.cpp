@@ -277,48 +277,76 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
 
 HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
 
-HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData) {
-  if (!psa || !rgIndices) return E_INVALIDARG;
-  if (!ppvData) return E_POINTER;
-  if (!psa->pvData) return E_INVALIDARG;
-  // rgIndices[0] is dimension 1 (stored last) and varies fastest.
-  size_t cell = 0;
+namespace {
+
+// The element at rgIndices; rgIndices[0] is dimension 1 (stored last) and varies fastest.
+inline HRESULT CellOf(SAFEARRAY* psa, const LONG* rgIndices, char** cell) {
+  size_t index = 0;
   size_t stride = 1;
   for (USHORT d = 0; d < psa->cDims; ++d) {
     const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - 1 - d];
     const int64_t offset = static_cast<int64_t>(rgIndices[d]) - b.lLbound;
     if (offset < 0 || offset >= static_cast<int64_t>(b.cElements)) return DISP_E_BADINDEX;
-    cell += static_cast<size_t>(offset) * stride;
+    index += static_cast<size_t>(offset) * stride;
     stride *= b.cElements;
   }
-  *ppvData = static_cast<char*>(psa->pvData) + cell * psa->cbElements;
+  *cell = static_cast<char*>(psa->pvData) + index * psa->cbElements;
   return S_OK;
 }
 
+// Copies a plain (non-owning) element of the common sizes without a library call.
+inline void CopyPlain(void* dst, const void* src, ULONG size) {
+  switch (size) {
+    case 1: std::memcpy(dst, src, 1); break;
+    case 2: std::memcpy(dst, src, 2); break;
+    case 4: std::memcpy(dst, src, 4); break;
+    case 8: std::memcpy(dst, src, 8); break;
+    case 16: std::memcpy(dst, src, 16); break;
+    default: std::memcpy(dst, src, size); break;
+  }
+}
+
+constexpr USHORT kOwningElements = FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD;
+
+}  // namespace
+
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData) {
+  if (!psa || !rgIndices) return E_INVALIDARG;
+  if (!ppvData) return E_POINTER;
+  if (!psa->pvData) return E_INVALIDARG;
+  char* cell = nullptr;
+  const HRESULT hr = CellOf(psa, rgIndices, &cell);
+  if (SUCCEEDED(hr)) *ppvData = cell;
+  return hr;
+}
+
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
-  void* cell = nullptr;
-  HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &cell);
+  if (!psa || !rgIndices || !psa->pvData) return E_INVALIDARG;
+  char* cell = nullptr;
+  HRESULT hr = CellOf(psa, rgIndices, &cell);
   if (FAILED(hr)) return hr;
   if (!pv && !(psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH))) return E_INVALIDARG;
-  hr = SafeArrayLock(psa);
-  if (FAILED(hr)) return hr;
-  if (psa->fFeatures & FADF_BSTR) {
+  if (psa->cLocks >= 0xFFFF) return E_UNEXPECTED;
+  ++psa->cLocks;  // held while the element changes, as the platform does
+  if (!(psa->fFeatures & kOwningElements)) {
+    CopyPlain(cell, pv, psa->cbElements);
+  } else if (psa->fFeatures & FADF_BSTR) {
     BSTR src = static_cast<BSTR>(pv);
     BSTR copy = nullptr;
     if (src && !(copy = SysAllocStringByteLen(reinterpret_cast<const char*>(src), SysStringByteLen(src))))
       hr = E_OUTOFMEMORY;
     if (SUCCEEDED(hr)) {
-      SysFreeString(*static_cast<BSTR*>(cell));
-      *static_cast<BSTR*>(cell) = copy;
+      SysFreeString(*reinterpret_cast<BSTR*>(cell));
+      *reinterpret_cast<BSTR*>(cell) = copy;
     }
   } else if (psa->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
     auto* fresh = static_cast<IUnknown*>(pv);
     if (fresh) fresh->AddRef();
-    if (auto* old = *static_cast<IUnknown**>(cell)) old->Release();
-    *static_cast<IUnknown**>(cell) = fresh;
+    if (auto* old = *reinterpret_cast<IUnknown**>(cell)) old->Release();
+    *reinterpret_cast<IUnknown**>(cell) = fresh;
   } else if (psa->fFeatures & FADF_VARIANT) {
-    hr = VariantCopy(static_cast<VARIANT*>(cell), static_cast<VARIANT*>(pv));
-  } else if (psa->fFeatures & FADF_RECORD) {
+    hr = VariantCopy(reinterpret_cast<VARIANT*>(cell), static_cast<VARIANT*>(pv));
+  } else {
     IRecordInfo* info = PrefixOf(psa)->recordInfo;
     if (!info) {
       hr = E_INVALIDARG;
@@ -326,22 +354,25 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
       info->RecordClear(cell);
       hr = info->RecordCopy(pv, cell);
     }
-  } else {
-    std::memcpy(cell, pv, psa->cbElements);
   }
-  SafeArrayUnlock(psa);
+  --psa->cLocks;
   return hr;
 }
 
 HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
-  void* cell = nullptr;
-  HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &cell);
+  if (!psa || !rgIndices || !psa->pvData) return E_INVALIDARG;
+  char* cell = nullptr;
+  HRESULT hr = CellOf(psa, rgIndices, &cell);
   if (FAILED(hr)) return hr;
   if (!pv) return E_INVALIDARG;
-  hr = SafeArrayLock(psa);
-  if (FAILED(hr)) return hr;
-  hr = CopyCell(psa, static_cast<const char*>(cell), static_cast<char*>(pv));
-  SafeArrayUnlock(psa);
+  if (!(psa->fFeatures & kOwningElements)) {
+    CopyPlain(pv, cell, psa->cbElements);
+    return S_OK;
+  }
+  if (psa->cLocks >= 0xFFFF) return E_UNEXPECTED;
+  ++psa->cLocks;
+  hr = CopyCell(psa, cell, static_cast<char*>(pv));
+  --psa->cLocks;
   return hr;
 }
 

@@ -1,4 +1,4 @@
-// cp1252 <-> UTF-16 for BSTR text. Characters cp1252 cannot show become '?', as the platform's
+// cp1252 <-> UTF-16 for BSTR text (through platform/core). Characters cp1252 cannot show become '?', as the platform's
 // WideCharToMultiByte does with its default character.
 #pragma once
 

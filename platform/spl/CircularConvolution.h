@@ -9,7 +9,8 @@
 namespace spl {
 
 // Circular convolution and correlation with one fixed kernel of n points, by FFT. The kernel's spectrum is
-// computed once; each object owns its scratch buffers, so one object serves one thread at a time.
+// computed once; each object owns its scratch spectrum, so one object serves one thread at a time. Arrays from
+// FftBuffer run the vectorised transforms; input and output may be the same array.
 class CircularConvolution {
 public:
     explicit CircularConvolution(std::span<const double> kernel);
@@ -26,7 +27,6 @@ private:
 
     std::size_t n_;
     FftBuffer<std::complex<double>> spectrum_;
-    FftBuffer<double> real_;
     FftBuffer<std::complex<double>> work_;
 };
 

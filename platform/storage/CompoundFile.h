@@ -77,6 +77,10 @@ class CompoundFile {
   // Writes every change so far and switches the header over to it.
   HRESULT commit();
 
+  // Version 3 files stop at 2 GB; a file that outgrows that is rewritten as version 4 (same elements, same
+  // open handles) when its store can be replaced. Tests lower the limit.
+  static void setVersion3LimitForTesting(uint64_t bytes);
+
  private:
   enum class ChainKind { Directory, MiniFat, Entry };
   struct ChainOwner {
@@ -104,7 +108,8 @@ class CompoundFile {
 
   HRESULT load();
   HRESULT initEmpty(uint16_t majorVersion);
-  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out) const;
+  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out,
+                    size_t expected = 0) const;
   HRESULT readSectors(const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);
   bool readSector(uint32_t sector, uint8_t* buf);
   bool writeSector(uint32_t sector, const uint8_t* buf);
@@ -148,6 +153,10 @@ class CompoundFile {
   uint64_t now() const;
 
   HRESULT commitTables();
+  HRESULT writeStreamOnce(uint32_t id, uint64_t pos, const void* buf, size_t n, size_t& put);
+  HRESULT setStreamSizeOnce(uint32_t id, uint64_t size);
+  HRESULT upgradeToVersion4();
+  void swapState(CompoundFile& other);
   bool markTableSector(uint32_t s);
   void writeHeader(uint8_t* out) const;
 
@@ -166,6 +175,7 @@ class CompoundFile {
   uint64_t maxSectors_ = 0;   // the most sectors a file of this version may hold
 
   std::vector<uint32_t> fat_;
+  size_t freeCount_ = 0;                // FREESECT entries in fat_
   std::vector<uint8_t> flags_;          // kFresh / kPending per sector
   std::vector<uint32_t> touched_;       // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;

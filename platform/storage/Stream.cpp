@@ -72,7 +72,8 @@ HRESULT Stream::CopyTo(Stream& target, uint64_t count, uint64_t* read, uint64_t*
   return STG_OK;
 }
 
-HRESULT Stream::Commit(DWORD) { return file_->commit(); }
+// The bytes are in the file already; the tables follow when the storage commits or is released.
+HRESULT Stream::Commit(DWORD) { return STG_OK; }
 
 HRESULT Stream::Revert() { return STG_OK; }
 

@@ -25,7 +25,8 @@ class Stream {
   HRESULT SetSize(uint64_t size);
   // Copies count bytes from the position to the target's position; both positions advance.
   HRESULT CopyTo(Stream& target, uint64_t count, uint64_t* read, uint64_t* written);
-  // Direct mode: Commit writes every change of the file so far; Revert has nothing to undo.
+  // Direct mode: the data is written at once, so neither has work to do; the storage's Commit makes the
+  // file's tables durable.
   HRESULT Commit(DWORD flags);
   HRESULT Revert();
   HRESULT Stat(STATSTG& out, DWORD flag) const;

@@ -57,8 +57,9 @@ TEST(Bstr, OwnershipTransfers) {
   EXPECT_EQ(moved.Get(), nullptr);
   Bstr back = Bstr::Attach(raw);
   EXPECT_EQ(back.ToAnsi(), "one");
-  // operator& frees the old text before handing out the slot.
-  BSTR* slot = &back;
+  // &b passes the string for an [in] BSTR*; Out() frees it first, for an [out] one.
+  EXPECT_EQ(*&back, back.Get());
+  BSTR* slot = back.Out();
   EXPECT_EQ(*slot, nullptr);
   *slot = SysAllocString(u"two");
   back += Bstr("!");

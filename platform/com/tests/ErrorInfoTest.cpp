@@ -75,9 +75,9 @@ TEST(ErrorInfo, ThreadSlotIsHandedOutOnceAndPerThread) {
   ComPtr<IErrorInfo> info;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
   Bstr text;
-  info->GetDescription(&text);
+  info->GetDescription(text.Out());
   EXPECT_EQ(text.ToAnsi(), "Broken \xE9");
-  info->GetSource(&text);
+  info->GetSource(text.Out());
   EXPECT_EQ(text.ToAnsi(), "Src");
   GUID guid{};
   info->GetGUID(&guid);

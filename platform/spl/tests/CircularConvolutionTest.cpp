@@ -41,6 +41,16 @@ TEST(CircularConvolution, MatchesDirectSumsAndCorrelationIsItsTranspose)
         }
         // <Hx, y> == <x, H^T y>
         EXPECT_NEAR(cxy, xty, 1e-10);
+        // In place, and from SIMD-aligned buffers, the same values.
+        auto inPlace = x;
+        conv.convolve(inPlace, inPlace);
+        spl::FftBuffer<double> aligned(n), alignedOut(n);
+        std::copy(x.begin(), x.end(), aligned.begin());
+        conv.convolve(aligned, alignedOut);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_NEAR(inPlace[i], cx[i], 1e-12);
+            EXPECT_NEAR(alignedOut[i], cx[i], 1e-12);
+        }
     }
 }
 

@@ -1,0 +1,43 @@
+// The framework's list of object pointers, as far as the queue and its iterator use it.
+// The list owns its nodes, never the objects.
+#pragma once
+
+#include <cstddef>
+
+#include "VXUtil/src/CObject.h"
+
+namespace vxfw {
+
+using POSITION = void*;
+
+class CObList : public CObject {
+public:
+  CObList() = default;
+  CObList(const CObList&) = delete;
+  CObList& operator=(const CObList&) = delete;
+  ~CObList() override;
+
+  POSITION AddTail(CObject* object);
+  // Precondition: not empty.
+  CObject* RemoveHead();
+  void RemoveAll();
+  size_t GetCount() const { return count_; }
+  bool IsEmpty() const { return count_ == 0; }
+  POSITION GetHeadPosition() const { return head_; }
+  // The object at pos; pos moves to the next node (null after the last).
+  CObject* GetNext(POSITION& pos) const;
+  // Position of the zero-based index-th node, or null.
+  POSITION FindIndex(size_t index) const;
+  CObject* GetAt(POSITION pos) const;
+
+private:
+  struct Node {
+    Node* next = nullptr;
+    CObject* data = nullptr;
+  };
+  Node* head_ = nullptr;
+  Node* tail_ = nullptr;
+  size_t count_ = 0;
+};
+
+}  // namespace vxfw

@@ -1,0 +1,18 @@
+// The framework's application object, as far as the library's application class relies on it.
+#pragma once
+
+#include <string>
+
+#include "VXUtil/src/CWinThread.h"
+
+namespace vxfw {
+
+class CWinApp : public CWinThread {
+public:
+  explicit CWinApp(const char* appName = nullptr) : m_pszAppName(appName ? appName : "") {}
+  BOOL InitInstance() override { return TRUE; }
+
+  std::string m_pszAppName;
+};
+
+}  // namespace vxfw

@@ -1,0 +1,22 @@
+// The guard of a service thread: after an assertion it stops the service (from the service's diagnostic
+// thread) or reports it stopped, then ends the process.
+#pragma once
+
+#include "VXUtil/src/DiagGuard.h"
+
+class GenericService;
+namespace vxfw {
+class CWinThread;
+}
+
+class DiagGuardService : public DiagGuard {
+public:
+  explicit DiagGuardService(const char* dumpFileName);
+  DiagGuardService();
+
+  void ExitAfterAssert() override;
+
+private:
+  GenericService* service_;
+  vxfw::CWinThread* diagThread_;
+};

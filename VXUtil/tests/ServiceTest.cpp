@@ -1,0 +1,224 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "TestService.h"
+#include "TestSupport.h"
+#include "VXUtil/src/DiagGuard.h"
+#include "VXUtil/src/RegDB.h"
+#include "VXUtil/src/RegistryKey.h"
+#include "VXUtil/src/ServiceThread.h"
+#include "VXUtil/src/WinApp.h"
+#include "VXUtil/src/WinThread.h"
+
+namespace {
+
+const ::testing::Environment* const kRegistry = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+using SCM = ServiceControlManager;
+
+template <typename Predicate>
+bool WaitFor(Predicate done, int milliseconds = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::string UniqueName(const char* stem) { return std::string(stem) + std::to_string(::getpid()); }
+
+TEST(GenericService, ConsoleProgramRunsUntilCtrlC) {
+  TestService service("console", FALSE);
+  EXPECT_EQ(GenericService::primaryServicePtr, &service);
+  BOOLTYPE result = FALSE;
+  std::thread runner([&] { result = service.Begin(); });
+  ASSERT_TRUE(WaitFor([&] { return service.cycles > 2; }));
+  EXPECT_EQ(GenericService::ConsoleControlHandler(3), FALSE);
+  EXPECT_EQ(GenericService::ConsoleControlHandler(0), TRUE);
+  runner.join();
+  EXPECT_EQ(result, TRUE);
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_STOPPED);  // a console program reports nothing
+  EXPECT_EQ(service.IsRunningAsService(), FALSE);
+}
+
+TEST(GenericService, ControlsDriveTheStatesReportedToTheManager) {
+  const std::string name = UniqueName("vxsvc");
+  ASSERT_EQ(SCM::CreateService(name, name, "/bin/true"), TRUE);
+  ::setenv("KORVANE_SERVICE_NAME", name.c_str(), 1);
+  TestService service(name.c_str(), TRUE);
+  service.allowStop = false;
+  std::thread runner([&] { service.Begin(); });
+  ASSERT_TRUE(WaitFor([&] { return service.GetCurrentState() == SCM::SERVICE_RUNNING; }));
+  SERVICE_STATUS status;
+  ASSERT_EQ(SCM::QueryServiceStatus(name, &status), TRUE);
+  EXPECT_EQ(status.dwCurrentState, SCM::SERVICE_RUNNING);
+
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_PAUSE);
+  const ULONG afterPause = service.GetCurrentState();  // the worker may already have acknowledged
+  EXPECT_TRUE(afterPause == SCM::SERVICE_PAUSE_PENDING || afterPause == SCM::SERVICE_PAUSED) << afterPause;
+  ASSERT_TRUE(WaitFor([&] { return service.IsPaused() == TRUE; }));
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_PAUSED);
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_PAUSE);  // paused already: no request
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_PAUSED);
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_CONTINUE);
+  ASSERT_TRUE(WaitFor([&] { return service.IsPaused() == FALSE; }));
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_RUNNING);
+
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_STOP);
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_STOP_PENDING);
+  EXPECT_EQ(service.GetStatus().dwWaitHint, 15000u);  // a stop time-out of 1000 is raised
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_STOP);
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_STOP_PENDING);
+  EXPECT_EQ(service.GetStatus().dwWaitHint, 0u);
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_INTERROGATE);
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_STOP_PENDING);
+  EXPECT_EQ(GenericService::ConsoleControlHandler(0), FALSE);  // a service leaves console events alone
+  service.allowStop = true;
+  runner.join();
+  EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_STOPPED);
+  ASSERT_EQ(SCM::QueryServiceStatus(name, &status), TRUE);
+  EXPECT_EQ(status.dwCurrentState, SCM::SERVICE_STOPPED);
+  ::unsetenv("KORVANE_SERVICE_NAME");
+  EXPECT_EQ(SCM::DeleteService(name), TRUE);
+}
+
+TEST(GenericService, BeginAsServiceFailsWhenNotStartedByTheManager) {
+  TestService service("not-started", TRUE);
+  EXPECT_EQ(service.Begin(), FALSE);
+}
+
+TEST(GenericService, InstallRemoveAndTheirMessages) {
+  ConsoleCapture console;
+  const std::string name = UniqueName("vxinst");
+  GenericService service(name.c_str(), "Display Name", TRUE, 100);
+  ULONG state = 0;
+  EXPECT_EQ(service.check_status(state), FALSE);
+  EXPECT_EQ(service.start_svc(0, nullptr), FALSE);
+  EXPECT_EQ(console.Text(), "Unable to get service handle for Display Name\nUnable to get service handle for Display Name\n");
+  EXPECT_EQ(service.Install(), TRUE);
+  EXPECT_EQ(service.Install(), FALSE);
+  EXPECT_NE(console.Text().find("Service is already installed.\n"), std::string::npos);
+  EXPECT_EQ(service.check_status(state), TRUE);
+  EXPECT_EQ(state, SCM::SERVICE_STOPPED);
+  EXPECT_EQ(service.stop_svc(), FALSE);
+  EXPECT_NE(console.Text().find("Unable to stop " + name + "\n"), std::string::npos);
+  EXPECT_EQ(service.Remove(), TRUE);
+  EXPECT_EQ(service.Remove(), FALSE);
+  GenericService bad("bad\\name", "Bad", TRUE, 100);
+  EXPECT_EQ(bad.Install(), FALSE);
+  EXPECT_NE(console.Text().find("Invalid Service Name\n"), std::string::npos);
+}
+
+TEST(GenericService, ManagerStartsAndStopsTheServiceProgram) {
+  ConsoleCapture console;
+  const std::string name = UniqueName("vxhost");
+  ASSERT_EQ(SCM::CreateService(name, "Host", VXUTIL_SERVICE_HOST), TRUE);
+  GenericService client(name.c_str(), "Host", TRUE, 100);
+  ASSERT_EQ(client.start_svc(0, nullptr), TRUE);
+  ULONG state = 0;
+  ASSERT_TRUE(WaitFor([&] { return client.check_status(state) && state == SCM::SERVICE_RUNNING; }));
+  EXPECT_EQ(client.start_svc(0, nullptr), FALSE);  // already running
+  ASSERT_EQ(client.stop_svc(), TRUE);
+  ASSERT_TRUE(WaitFor([&] { return client.check_status(state) && state == SCM::SERVICE_STOPPED; }));
+  EXPECT_EQ(client.Remove(), TRUE);
+  EXPECT_EQ(console.Text(), name + " started...\nUnable to start " + name + "\n" + name + " stopped...\n");
+}
+
+class ThreadClasses : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string key = "SOFTWARE\\VXThreadTest", value = "AllowDiagnostics";
+    ULONG on = 1;
+    ASSERT_EQ(SetRegDB(key, value, REG_DWORD, on, HKEY_LOCAL_MACHINE), TRUE);
+    key_ = new RegistryKey(HKEY_LOCAL_MACHINE, key.c_str(), KEY_READ, FALSE);
+    DiagGuard::initDiagRegKeyPtr = key_;
+  }
+  void TearDown() override {
+    DiagGuard::initDiagRegKeyPtr = nullptr;
+    DiagGuard::SetThreadDiagGuardPtr(nullptr);
+    delete key_;
+  }
+  RegistryKey* key_ = nullptr;
+  TempFolder tmp;
+};
+
+TEST_F(ThreadClasses, WinThreadAndWinAppReportTheirStartAndEnd) {
+  const std::string file = tmp / "w.txt";
+  {
+    WinThread thread(file.c_str());
+    EXPECT_EQ(thread.InitInstance(), FALSE);  // the framework's thread result
+    EXPECT_NE(DiagGuard::GetThreadDiagGuardPtr(), nullptr);
+    EXPECT_EQ(thread.ExitInstance(), 0);
+    EXPECT_EQ(DiagGuard::GetThreadDiagGuardPtr(), nullptr);
+  }
+  EXPECT_EQ(ReadFile(file),
+            "WinThread initializing -- InitInstance().\r\n   and WinThread exiting -- ExitInstance().\r\n");
+  const std::string appFile = tmp / "a.txt";
+  WinApp app(appFile.c_str(), "App");
+  EXPECT_EQ(app.InitInstance(), TRUE);
+  EXPECT_EQ(app.m_pszAppName, "App");
+  app.ExitInstance();
+  EXPECT_EQ(ReadFile(appFile), "WinApp initializing -- InitInstance().\r\n   and WinApp exiting -- ExitInstance().\r\n");
+  EXPECT_STREQ(WinThread().Diag().GetDumpFileName(), "defWDiag.txt");
+  EXPECT_STREQ(ServiceThread().Diag().GetDumpFileName(), "defSDiag.txt");
+}
+
+TEST_F(ThreadClasses, GivenGuardIsUsedAndKeptWithItsHandleReport) {
+  const std::string file = tmp / "s.txt";
+  DiagGuard guard(file.c_str());
+  guard.SetReportFlags(ServiceThread::CLASS_INDEX, 0xF3);
+  {
+    ServiceThread thread(&guard);
+    EXPECT_EQ(thread.InitInstance(), TRUE);
+    EXPECT_EQ(DiagGuard::GetThreadDiagGuardPtr(), &guard);
+    EXPECT_EQ(thread.ExitInstance(), 0);
+  }
+  guard.GetDumpContext() << "still usable";
+  const std::string text = ReadFile(file);
+  EXPECT_EQ(text.rfind("ServiceThread diagnostic file handle: 0x", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\n\r\nServiceThread (base class) initializing -- InitInstance().\r\n   and ServiceThread "
+                      "(base class) exiting -- ExitInstance().\r\nstill usable"),
+            std::string::npos)
+      << text;
+}
+
+class CountingThread : public ServiceThread {
+public:
+  using ServiceThread::ServiceThread;
+  int Run() override {
+    ran = true;
+    return ExitInstance();
+  }
+  std::atomic<bool> ran{false};
+};
+
+TEST_F(ThreadClasses, ServiceCreateThreadCanStartSuspended) {
+  DiagGuard::initDiagRegKeyPtr = nullptr;
+  DiagGuard guard;
+  CountingThread thread(&guard);
+  ASSERT_EQ(thread.ServiceCreateThread(vxfw::CWinThread::CREATE_SUSPENDED, 0, nullptr), TRUE);
+  EXPECT_NE(thread.m_nThreadID, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(thread.ran);
+  thread.ResumeThread();
+  EXPECT_TRUE(WaitFor([&] { return thread.ran.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the thread finish with the object
+}
+
+TEST_F(ThreadClasses, ServiceThreadRunIsAnAssertion) {
+  const std::string file = tmp / "run.txt";
+  EXPECT_EXIT(
+      {
+        ServiceThread thread(file.c_str());
+        thread.InitInstance();
+        thread.Run();
+      },
+      ::testing::ExitedWithCode(1), "");
+  const std::string text = ReadFile(file);
+  EXPECT_NE(text.find("\r\nERROR: Should not be in ServiceThread base class Run().\r\n\r\n"), std::string::npos);
+  EXPECT_NE(text.find("     File: SvcThrd ,  Line: "), std::string::npos);
+}
+
+}  // namespace

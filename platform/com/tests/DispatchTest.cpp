@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "platform/com/Dispatch.h"
+#include "platform/com/VariantEnumerator.h"
+#include "platform/com/tests/DispatchTestUtil.h"
+
+using namespace korvane::com;
+
+namespace {
+
+constexpr IID IID_IMeter{0xD0000001, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+
+struct IMeter : IDispatch {
+  static constexpr IID iid = IID_IMeter;
+  virtual HRESULT get_Value(BSTR* name, VARIANT* value) = 0;
+  virtual HRESULT put_Value(BSTR* name, VARIANT* value) = 0;
+  virtual HRESULT Mix(SHORT s, float f, BSTR text, VARIANT_BOOL flag, double* out) = 0;
+  virtual HRESULT putref_Target(IDispatch* target) = 0;
+  virtual HRESULT get_Target(IDispatch** target) = 0;
+  virtual HRESULT Limits(BSTR* name, VARIANT* min, VARIANT* max) = 0;
+  virtual HRESULT Throw(LONG kind) = 0;
+};
+
+class Meter : public DispatchObject<Meter, IMeter> {
+ public:
+  static const DispatchTable& Dispatch() {
+    using D = DispatchBuilder<IMeter>;
+    static const DispatchTable table{
+        D::PropGet("Value", 6, &IMeter::get_Value),
+        D::PropPut("Value", 6, &IMeter::put_Value),
+        D::Method("Mix", 7, &IMeter::Mix).Retval().Params({"s", "f", "text", "flag"}),
+        D::PropPutRef("Target", 8, &IMeter::putref_Target),
+        D::PropGet("Target", 8, &IMeter::get_Target),
+        D::Method("Limits", 9, &IMeter::Limits).Optional(1).Params({"Name", "Min", "Max"}),
+        D::Method("Throw", 10, &IMeter::Throw),
+    };
+    return table;
+  }
+
+  HRESULT get_Value(BSTR* name, VARIANT* value) override {
+    if (!name || !value) return E_POINTER;
+    Variant v(Bstr::Copy(*name).ToAnsi() + "=" + stored_.ToString());
+    return v.Detach(value);
+  }
+  HRESULT put_Value(BSTR* name, VARIANT* value) override {
+    lastName_ = Bstr::Copy(*name).ToAnsi();
+    stored_ = *value;
+    return S_OK;
+  }
+  HRESULT Mix(SHORT s, float f, BSTR text, VARIANT_BOOL flag, double* out) override {
+    *out = s + f + SysStringLen(text) + (flag ? 1000 : 0);
+    return S_OK;
+  }
+  HRESULT putref_Target(IDispatch* target) override {
+    target_ = target;
+    return S_OK;
+  }
+  HRESULT get_Target(IDispatch** target) override { return target_.CopyTo(target); }
+  HRESULT Limits(BSTR* name, VARIANT* min, VARIANT* max) override {
+    // Writes through to the caller's by-reference VARIANTs; reports which were left out.
+    const bool minMissing = min->vt == VT_ERROR, maxMissing = max->vt == VT_ERROR;
+    if (!minMissing) Variant(1.5).Detach(min);
+    if (!maxMissing) Variant(9.5).Detach(max);
+    return minMissing || maxMissing ? S_FALSE : S_OK;
+  }
+  HRESULT Throw(LONG kind) override {
+    if (kind == 1) throw DispatchException(1004, "Out of Memory", "Meter");
+    if (kind == 2) throw ComError(E_NOTIMPL);
+    return ReportError(E_ACCESSDENIED, IID_IMeter, "MeterSource", "no access");
+  }
+
+  std::string lastName_;
+  Variant stored_;
+  ComPtr<IDispatch> target_;
+};
+
+ComPtr<IDispatch> NewMeter(Meter** object = nullptr) {
+  ComPtr<IMeter> meter;
+  EXPECT_EQ(Meter::CreateInstance(&meter), S_OK);
+  if (object) *object = static_cast<Meter*>(meter.Get());
+  return meter.As<IDispatch>();
+}
+
+}  // namespace
+
+TEST(Dispatch, NamesAreCaseInsensitiveAndParameterNamesResolve) {
+  ComPtr<IDispatch> d = NewMeter();
+  std::u16string names[] = {u"LIMITS", u"max", u"name"};
+  LPOLESTR raw[] = {names[0].data(), names[1].data(), names[2].data()};
+  DISPID ids[3];
+  ASSERT_EQ(d->GetIDsOfNames(IID_NULL, raw, 3, 0, ids), S_OK);
+  EXPECT_EQ(ids[0], 9);
+  EXPECT_EQ(ids[1], 2);
+  EXPECT_EQ(ids[2], 0);
+  std::u16string unknown = u"Nope";
+  LPOLESTR one[] = {unknown.data()};
+  EXPECT_EQ(d->GetIDsOfNames(IID_NULL, one, 1, 0, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], DISPID_UNKNOWN);
+}
+
+TEST(Dispatch, IndexedPropertyPutAndGet) {
+  Meter* meter = nullptr;
+  ComPtr<IDispatch> d = NewMeter(&meter);
+  InvokeResult put;
+  CallInto(put, d, 6, DISPATCH_PROPERTYPUT, {Variant("Gain"), Variant(2.5)}, {DISPID_PROPERTYPUT});
+  ASSERT_EQ(put.hr, S_OK);
+  EXPECT_EQ(meter->lastName_, "Gain");
+  EXPECT_EQ(meter->stored_.vt, VT_R8);
+
+  // Get through METHOD|PROPERTYGET, as Basic calls it.
+  InvokeResult get;
+  CallInto(get, d, 6, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {Variant("Gain")});
+  ASSERT_EQ(get.hr, S_OK);
+  EXPECT_EQ(get.value.ToString(), "Gain=2.5");
+
+  InvokeResult missingIndex;
+  CallInto(missingIndex, d, 6, DISPATCH_PROPERTYGET, {});
+  EXPECT_EQ(missingIndex.hr, DISP_E_BADPARAMCOUNT);
+  InvokeResult noSuch;
+  CallInto(noSuch, d, 77, DISPATCH_METHOD, {});
+  EXPECT_EQ(noSuch.hr, DISP_E_MEMBERNOTFOUND);
+  InvokeResult notAMethod;
+  CallInto(notAMethod, d, 7, DISPATCH_PROPERTYPUT, {Variant(1.0)}, {DISPID_PROPERTYPUT});
+  EXPECT_EQ(notAMethod.hr, DISP_E_MEMBERNOTFOUND);
+}
+
+TEST(Dispatch, ArgumentsAreConvertedToParameterTypes) {
+  ComPtr<IDispatch> d = NewMeter();
+  InvokeResult r;
+  CallInto(r, d, 7, DISPATCH_METHOD, {Variant("3"), Variant(int32_t{2}), Variant(12.0), Variant(true)});
+  ASSERT_EQ(r.hr, S_OK);
+  EXPECT_EQ(r.value.vt, VT_R8);
+  EXPECT_EQ(r.value.dblVal, 3 + 2 + 2 + 1000);  // text "12" has two characters
+
+  // Named arguments in any order.
+  InvokeResult named;
+  CallInto(named, d, 7, DISPATCH_METHOD, {Variant(int32_t{1}), Variant(false), Variant("abc"), Variant(0.5)},
+           {3, 2, 1});
+  ASSERT_EQ(named.hr, S_OK);
+  EXPECT_EQ(named.value.dblVal, 1 + 0.5 + 3);
+
+  // A value that does not convert names the offending argument (rgvarg index, last-first).
+  InvokeResult bad;
+  CallInto(bad, d, 7, DISPATCH_METHOD, {Variant("x"), Variant(1.0), Variant(""), Variant(false)});
+  EXPECT_EQ(bad.hr, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(bad.argErr, 3u);
+  InvokeResult overflow;
+  CallInto(overflow, d, 7, DISPATCH_METHOD, {Variant(int32_t{70000}), Variant(1.0), Variant(""), Variant(false)});
+  EXPECT_EQ(overflow.hr, DISP_E_OVERFLOW);
+  InvokeResult tooMany;
+  CallInto(tooMany, d, 7, DISPATCH_METHOD, {Variant(1), Variant(1), Variant(1), Variant(1), Variant(1)});
+  EXPECT_EQ(tooMany.hr, DISP_E_BADPARAMCOUNT);
+  InvokeResult unknownName;
+  CallInto(unknownName, d, 7, DISPATCH_METHOD, {Variant(1), Variant(1)}, {12});
+  EXPECT_EQ(unknownName.hr, DISP_E_PARAMNOTFOUND);
+}
+
+TEST(Dispatch, OptionalArgumentsArriveAsMissingAndByRefWritesThrough) {
+  ComPtr<IDispatch> d = NewMeter();
+  InvokeResult onlyName;
+  CallInto(onlyName, d, 9, DISPATCH_METHOD, {Variant("Gain")});
+  EXPECT_EQ(onlyName.hr, S_FALSE);
+
+  Variant min, max;
+  VARIANT minRef, maxRef;
+  VariantInit(&minRef);
+  VariantInit(&maxRef);
+  minRef.vt = maxRef.vt = VT_VARIANT | VT_BYREF;
+  minRef.pvarVal = &min;
+  maxRef.pvarVal = &max;
+  InvokeResult both;
+  CallInto(both, d, 9, DISPATCH_METHOD, {Variant("Gain"), Variant(minRef), Variant(maxRef)});
+  EXPECT_EQ(both.hr, S_OK);
+  EXPECT_EQ(min.dblVal, 1.5);
+  EXPECT_EQ(max.dblVal, 9.5);
+
+  InvokeResult none;
+  CallInto(none, d, 9, DISPATCH_METHOD, {});
+  EXPECT_EQ(none.hr, DISP_E_BADPARAMCOUNT);
+}
+
+TEST(Dispatch, PutRefOfAnObjectAndGetItBack) {
+  ComPtr<IDispatch> d = NewMeter();
+  ComPtr<IDispatch> other = NewMeter();
+  InvokeResult set;
+  CallInto(set, d, 8, DISPATCH_PROPERTYPUTREF, {Variant(other.Get())}, {DISPID_PROPERTYPUT});
+  ASSERT_EQ(set.hr, S_OK);
+  InvokeResult get;
+  CallInto(get, d, 8, DISPATCH_PROPERTYGET, {});
+  ASSERT_EQ(get.hr, S_OK);
+  EXPECT_EQ(get.value.vt, VT_DISPATCH);
+  EXPECT_EQ(get.value.pdispVal, other.Get());
+  InvokeResult wrong;
+  CallInto(wrong, d, 8, DISPATCH_PROPERTYPUTREF, {Variant(2.0)}, {DISPID_PROPERTYPUT});
+  EXPECT_EQ(wrong.hr, DISP_E_TYPEMISMATCH);
+}
+
+TEST(Dispatch, FailuresBecomeExceptionRecords) {
+  ComPtr<IDispatch> d = NewMeter();
+  InvokeResult reported;
+  CallInto(reported, d, 10, DISPATCH_METHOD, {Variant(int32_t{0})});
+  EXPECT_EQ(reported.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(reported.excep.scode, E_ACCESSDENIED);
+  EXPECT_EQ(Bstr::Copy(reported.excep.bstrDescription).ToAnsi(), "no access");
+  EXPECT_EQ(Bstr::Copy(reported.excep.bstrSource).ToAnsi(), "MeterSource");
+
+  InvokeResult thrown;
+  CallInto(thrown, d, 10, DISPATCH_METHOD, {Variant(int32_t{1})});
+  EXPECT_EQ(thrown.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(thrown.excep.wCode, 1004);
+  EXPECT_EQ(thrown.excep.scode, 0);
+  EXPECT_EQ(Bstr::Copy(thrown.excep.bstrDescription).ToAnsi(), "Out of Memory");
+
+  InvokeResult comError;
+  CallInto(comError, d, 10, DISPATCH_METHOD, {Variant(int32_t{2})});
+  EXPECT_EQ(comError.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(comError.excep.scode, E_NOTIMPL);
+  EXPECT_EQ(Bstr::Copy(comError.excep.bstrDescription).ToAnsi(), "Not implemented");
+}
+
+TEST(Dispatch, TypeInfoDescribesTheTable) {
+  ComPtr<IDispatch> d = NewMeter();
+  UINT count = 0;
+  ASSERT_EQ(d->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  ComPtr<ITypeInfo> ti;
+  ASSERT_EQ(d->GetTypeInfo(0, 0, &ti), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(ti->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->guid, IID_IMeter);
+  EXPECT_EQ(attr->cFuncs, 7);
+  ti->ReleaseTypeAttr(attr);
+  FUNCDESC* f = nullptr;
+  ASSERT_EQ(ti->GetFuncDesc(2, &f), S_OK);  // Mix
+  EXPECT_EQ(f->memid, 7);
+  EXPECT_EQ(f->invkind, INVOKE_FUNC);
+  EXPECT_EQ(f->cParams, 4);
+  EXPECT_EQ(f->lprgvt[0], VT_I2);
+  EXPECT_EQ(f->lprgvt[2], VT_BSTR);
+  EXPECT_EQ(f->vtReturn, VT_R8);
+  ti->ReleaseFuncDesc(f);
+  BSTR names[5];
+  UINT got = 0;
+  ASSERT_EQ(ti->GetNames(9, names, 5, &got), S_OK);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(Bstr::Attach(names[0]).ToAnsi(), "Limits");
+  EXPECT_EQ(Bstr::Attach(names[3]).ToAnsi(), "Max");
+  for (UINT i = 1; i < 3; ++i) SysFreeString(names[i]);
+}
+
+TEST(VariantEnumerator, NextSkipResetClone) {
+  ComPtr<IEnumVARIANT> e;
+  ASSERT_EQ(VariantEnumerator::Create({Variant(int32_t{1}), Variant("two"), Variant(3.0)}, nullptr, &e), S_OK);
+  VARIANT out[2];
+  ULONG fetched = 0;
+  ASSERT_EQ(e->Next(2, out, &fetched), S_OK);
+  EXPECT_EQ(fetched, 2u);
+  EXPECT_EQ(out[1].vt, VT_BSTR);
+  VariantClear(&out[0]);
+  VariantClear(&out[1]);
+  ComPtr<IEnumVARIANT> clone;
+  ASSERT_EQ(e->Clone(&clone), S_OK);
+  EXPECT_EQ(e->Next(2, out, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(out[0].dblVal, 3.0);
+  ASSERT_EQ(clone->Next(1, out, nullptr), S_OK);  // the clone starts where its source was
+  EXPECT_EQ(out[0].dblVal, 3.0);
+  EXPECT_EQ(e->Skip(1), S_FALSE);
+  e->Reset();
+  EXPECT_EQ(e->Skip(3), S_OK);
+  EXPECT_EQ(e->Next(2, out, nullptr), E_POINTER);
+}
