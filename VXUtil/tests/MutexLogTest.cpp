@@ -146,8 +146,17 @@ TEST_F(LogFileTest, CreatesAMissingFolderOneLevelOnly) {
   EXPECT_NE(console.Text().find("Creating Directory " + deep + "\nUnable to create driectory " + deep + "\n"),
             std::string::npos);
   // The log is not open and its lock is free again.
-  EXPECT_EQ(deeper.IsLocked(), 0);
+  EXPECT_EQ(InOtherThread([&] { return deeper.IsLocked(); }), 0);
   deeper.Log("x");
+}
+
+TEST_F(LogFileTest, FoldersWithDotsAndNonAsciiNames) {
+  SetDay("12/31/26");
+  const std::string folder = tmp / "run.v2 été";
+  LogFile log(folder.c_str(), 0);
+  log.Open("journal.de.bord", 1);
+  log.Log("ok\n");
+  EXPECT_EQ(ReadFile(folder + "/journal.de.bord31.log"), "ok\r\n");
 }
 
 TEST_F(LogFileTest, OtherPerDayValuesOpenNoFile) {

@@ -7,16 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/records/StorageNames.h"
+#include "platform/core/Text.h"
 #include "data/records/VXStream.h"
 #include "data/records/VXSubStorage.h"
 #include "platform/storage/StructuredStorage.h"
 
-namespace {
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr DWORD kReadMode = STGM_SHARE_EXCLUSIVE | STGM_READ;
-}  // namespace
 
 VXStorage::VXStorage() : summary_(std::make_unique<VXSummaryInfo>()) {}
 
@@ -26,7 +21,7 @@ VXStorage::~VXStorage() { Close(); }
 
 BOOL VXStorage::Create(const std::string& path) {
   if (storage_) return FALSE;
-  if (FAILED(StgCreateDocfile(path, kCreateMode, storage_))) return FALSE;
+  if (FAILED(StgCreateDocfile(path, VXStream::kCreateMode, storage_))) return FALSE;
   name_ = path;
   markForDelete_ = 0;
   readOnly_ = 0;
@@ -37,7 +32,7 @@ BOOL VXStorage::Open(const std::string& path, int readOnly) {
   if (storage_) return FALSE;
   if (StgIsStorageFile(path) != STG_OK) throw 1;
   readOnly_ = readOnly;
-  if (FAILED(StgOpenStorage(path, readOnly ? kReadMode : kOpenMode, storage_))) return FALSE;
+  if (FAILED(StgOpenStorage(path, readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_))) return FALSE;
   summary_->Load(storage_.get());
   name_ = path;
   markForDelete_ = 0;
@@ -90,7 +85,7 @@ BOOL VXStorage::DeleteObject(const std::string& storageName, const std::string& 
     child->FreeSubStorage(objectName);
     return TRUE;
   }
-  return SUCCEEDED(storage_->DestroyElement(storagenames::toWide(objectName)));
+  return SUCCEEDED(storage_->DestroyElement(Cp1252ToUtf16(objectName)));
 }
 
 BOOL VXStorage::FindStream(const std::string& name) { return ScanFor(name, STGTY_STREAM); }

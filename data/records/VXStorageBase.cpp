@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/records/StorageNames.h"
+#include "platform/core/Text.h"
 #include "data/records/VXStream.h"
 #include "data/records/VXSubStorage.h"
 
@@ -36,7 +36,7 @@ BOOL VXStorageBase::ScanFor(const std::string& name, DWORD type) {
   while (GetNextStream(&st)) {
     if (st.name.empty()) break;
     if (st.type != STGTY_STORAGE && st.type != STGTY_STREAM) continue;
-    if (st.type == type && storagenames::toNarrow(st.name) == name) {
+    if (st.type == type && Utf16ToCp1252(st.name) == name) {
       found = TRUE;
       break;
     }
@@ -124,7 +124,7 @@ BOOL VXStorageBase::CountOrList(DWORD type, DWORD* count, std::string* names, DW
     if (st.type != type) continue;
     if (names) {
       if (*count >= capacity) continue;
-      names[*count] = storagenames::toNarrow(st.name);
+      names[*count] = Utf16ToCp1252(st.name);
     }
     ++*count;
   }

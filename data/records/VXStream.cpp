@@ -1,12 +1,7 @@
 #include "data/records/VXStream.h"
 
-#include "data/records/StorageNames.h"
+#include "platform/core/Text.h"
 
-namespace {
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr DWORD kReadMode = STGM_SHARE_EXCLUSIVE | STGM_READ;
-}  // namespace
 
 VXStream::VXStream(std::string name) : name_(std::move(name)) {}
 
@@ -14,13 +9,13 @@ VXStream::~VXStream() { Close(); }
 
 BOOL VXStream::Create(Storage* parent) {
   if (stream_ || !parent) return FALSE;
-  return SUCCEEDED(parent->CreateStream(storagenames::toWide(name_), kCreateMode, stream_));
+  return SUCCEEDED(parent->CreateStream(Cp1252ToUtf16(name_), kCreateMode, stream_));
 }
 
 BOOL VXStream::Open(Storage* parent, int readOnly) {
   if (stream_ || !parent) return FALSE;
   readOnly_ = readOnly;
-  return SUCCEEDED(parent->OpenStream(storagenames::toWide(name_), readOnly ? kReadMode : kOpenMode, stream_));
+  return SUCCEEDED(parent->OpenStream(Cp1252ToUtf16(name_), readOnly ? kReadMode : kOpenMode, stream_));
 }
 
 BOOL VXStream::Read(void* buffer, DWORD byteCount) {

@@ -10,6 +10,11 @@
 
 class VXStream {
  public:
+  // The modes of every element the storage classes create or open: exclusive, direct.
+  static constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+  static constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
+  static constexpr DWORD kReadMode = STGM_SHARE_EXCLUSIVE | STGM_READ;
+
   explicit VXStream(std::string name);
   virtual ~VXStream();
   VXStream(const VXStream&) = delete;

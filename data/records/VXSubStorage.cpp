@@ -1,13 +1,8 @@
 #include "data/records/VXSubStorage.h"
 
-#include "data/records/StorageNames.h"
+#include "platform/core/Text.h"
 #include "data/records/VXStream.h"
 
-namespace {
-constexpr DWORD kCreateMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr DWORD kOpenMode = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
-constexpr DWORD kReadMode = STGM_SHARE_EXCLUSIVE | STGM_READ;
-}  // namespace
 
 VXSubStorage::VXSubStorage() = default;
 
@@ -18,7 +13,7 @@ VXSubStorage::~VXSubStorage() { Close(); }
 BOOL VXSubStorage::Create(Storage* parent, const std::string& name) {
   if (storage_ || !parent) return FALSE;
   const std::string& use = name.empty() ? name_ : name;
-  if (FAILED(parent->CreateStorage(storagenames::toWide(use), kCreateMode, storage_))) return FALSE;
+  if (FAILED(parent->CreateStorage(Cp1252ToUtf16(use), VXStream::kCreateMode, storage_))) return FALSE;
   name_ = use;
   readOnly_ = 0;
   return TRUE;
@@ -28,7 +23,7 @@ BOOL VXSubStorage::Open(Storage* parent, const std::string& name, int readOnly) 
   if (storage_ || !parent) return FALSE;
   const std::string use = name.empty() ? name_ : name;
   readOnly_ = readOnly;
-  if (FAILED(parent->OpenStorage(storagenames::toWide(use), readOnly ? kReadMode : kOpenMode, storage_)))
+  if (FAILED(parent->OpenStorage(Cp1252ToUtf16(use), readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_)))
     return FALSE;
   name_ = use;
   return TRUE;
@@ -48,7 +43,7 @@ BOOL VXSubStorage::DeleteObject(const std::string& storageName, const std::strin
     return child->DeleteObject(std::string(), objectName);
   }
   ReleaseElement(objectName);
-  return SUCCEEDED(storage_->DestroyElement(storagenames::toWide(objectName)));
+  return SUCCEEDED(storage_->DestroyElement(Cp1252ToUtf16(objectName)));
 }
 
 BOOL VXSubStorage::FindStream(const std::string& name) { return ScanFor(name, STGTY_STREAM); }

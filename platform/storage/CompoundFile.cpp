@@ -14,6 +14,7 @@ constexpr uint32_t kHeaderDifat = 109;
 constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr uint8_t kTypeUnused = 0, kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5;
 constexpr uint8_t kRed = 0, kBlack = 1;
+uint64_t gVersion3Limit = 0x80000000ull;
 
 uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t rd32(const uint8_t* p) {
@@ -138,7 +139,7 @@ HRESULT CompoundFile::initEmpty(uint16_t majorVersion) {
   sectorSize_ = 1u << sectorShift_;
   perSector_ = sectorSize_ / 4;
   // Version 3 files stay within 2 GB, the most that 32-bit stream sizes and readers of that version handle.
-  maxSectors_ = majorVersion == 3 ? (0x80000000ull >> sectorShift_) - 1 : kMaxRegSect;
+  maxSectors_ = majorVersion == 3 ? (gVersion3Limit >> sectorShift_) - 1 : kMaxRegSect;
   if (!device_->resize(0)) return STG_E_WRITEFAULT;
   if (majorVersion == 4) {
     std::vector<uint8_t> zero(sectorSize_, 0);
@@ -196,7 +197,7 @@ HRESULT CompoundFile::load() {
   sectorShift_ = shift;
   sectorSize_ = 1u << shift;
   perSector_ = sectorSize_ / 4;
-  maxSectors_ = major_ == 3 ? (0x80000000ull >> sectorShift_) - 1 : kMaxRegSect;
+  maxSectors_ = major_ == 3 ? (gVersion3Limit >> sectorShift_) - 1 : kMaxRegSect;
   uint32_t numFat = rd32(h + 44);
   dirStart_ = rd32(h + 48);
   miniFatStart_ = rd32(h + 60);
@@ -740,14 +741,105 @@ HRESULT CompoundFile::readStream(uint32_t id, uint64_t pos, void* buf, size_t n,
   return hr;
 }
 
+void CompoundFile::setVersion3LimitForTesting(uint64_t bytes) { gVersion3Limit = bytes; }
+
 HRESULT CompoundFile::writeStream(uint32_t id, uint64_t pos, const void* buf, size_t n, size_t& put) {
+  HRESULT hr = writeStreamOnce(id, pos, buf, n, put);
+  if (hr == STG_E_MEDIUMFULL && major_ == 3 && SUCCEEDED(upgradeToVersion4())) hr = writeStreamOnce(id, pos, buf, n, put);
+  return hr;
+}
+
+HRESULT CompoundFile::setStreamSize(uint32_t id, uint64_t size) {
+  HRESULT hr = setStreamSizeOnce(id, size);
+  if (hr == STG_E_MEDIUMFULL && major_ == 3 && SUCCEEDED(upgradeToVersion4())) hr = setStreamSizeOnce(id, size);
+  return hr;
+}
+
+// The whole file is copied into a new version-4 file beside it, entry by entry under the same ids, which then
+// replaces it; the engine takes over the new file's state, so open handles carry on.
+HRESULT CompoundFile::upgradeToVersion4() {
+  std::unique_ptr<StorageDevice> device = device_->createReplacement();
+  if (!device) return STG_E_MEDIUMFULL;
+  StorageDevice* raw = device.get();
+  std::shared_ptr<CompoundFile> next;
+  HRESULT hr = create(std::move(device), 4, next);
+  if (FAILED(hr)) return hr;
+  next->entries_ = entries_;
+  next->freeEntries_ = freeEntries_;
+  next->entries_[kRootId].start = kEndOfChain;
+  next->entries_[kRootId].size = 0;
+  for (uint32_t id = 0; id < next->entries_.size(); ++id) {
+    DirEntry& e = next->entries_[id];
+    if (e.type == kTypeStream) {
+      e.start = kEndOfChain;
+      e.size = 0;
+    }
+    if (e.type == kTypeStorage || e.type == kTypeRoot) next->dirtyTrees_.push_back(id);
+    next->markEntry(id);
+  }
+  std::vector<uint8_t> buf(1u << 20);
+  for (uint32_t id = 0; id < entries_.size() && SUCCEEDED(hr); ++id) {
+    if (entries_[id].type != kTypeStream) continue;
+    for (uint64_t pos = 0; pos < entries_[id].size && SUCCEEDED(hr);) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), entries_[id].size - pos)), got = 0, put = 0;
+      hr = readStream(id, pos, buf.data(), n, got);
+      if (SUCCEEDED(hr)) hr = next->writeStreamOnce(id, pos, buf.data(), n, put);
+      pos += n;
+    }
+  }
+  if (SUCCEEDED(hr)) hr = next->commit();
+  if (SUCCEEDED(hr) && !device_->installReplacement(*raw)) hr = STG_E_WRITEFAULT;
+  if (FAILED(hr)) {
+    next->writable_ = false;  // nothing of it is kept
+    return hr;
+  }
+  swapState(*next);
+  next->writable_ = false;  // the old file is gone; nothing more to write to it
+  return STG_OK;
+}
+
+void CompoundFile::swapState(CompoundFile& o) {
+  std::swap(device_, o.device_);
+  std::swap(dirty_, o.dirty_);
+  std::swap(major_, o.major_);
+  std::swap(sectorShift_, o.sectorShift_);
+  std::swap(sectorSize_, o.sectorSize_);
+  std::swap(perSector_, o.perSector_);
+  std::swap(maxSectors_, o.maxSectors_);
+  std::swap(fat_, o.fat_);
+  std::swap(freeCount_, o.freeCount_);
+  std::swap(flags_, o.flags_);
+  std::swap(touched_, o.touched_);
+  std::swap(allocHint_, o.allocHint_);
+  std::swap(fatLocs_, o.fatLocs_);
+  std::swap(difatLocs_, o.difatLocs_);
+  std::swap(dirtyFat_, o.dirtyFat_);
+  std::swap(dirtyFatList_, o.dirtyFatList_);
+  std::swap(difatChanged_, o.difatChanged_);
+  std::swap(miniFat_, o.miniFat_);
+  std::swap(miniFatChain_, o.miniFatChain_);
+  std::swap(miniFatStart_, o.miniFatStart_);
+  std::swap(dirtyMiniFat_, o.dirtyMiniFat_);
+  std::swap(miniHint_, o.miniHint_);
+  std::swap(entries_, o.entries_);
+  std::swap(dirChain_, o.dirChain_);
+  std::swap(dirStart_, o.dirStart_);
+  std::swap(dirtyDir_, o.dirtyDir_);
+  std::swap(dirtyTrees_, o.dirtyTrees_);
+  std::swap(freeEntries_, o.freeEntries_);
+  std::swap(rootChain_, o.rootChain_);
+  std::swap(chains_, o.chains_);
+  std::swap(miniChains_, o.miniChains_);
+}
+
+HRESULT CompoundFile::writeStreamOnce(uint32_t id, uint64_t pos, const void* buf, size_t n, size_t& put) {
   put = 0;
   if (!writable_) return STG_E_ACCESSDENIED;
   if (n == 0) return STG_OK;
   uint64_t end = pos + n;
   if (end < pos) return STG_E_INVALIDPARAMETER;
   HRESULT hr;
-  if (pos > entries_[id].size && FAILED(hr = setStreamSize(id, pos))) return hr;
+  if (pos > entries_[id].size && FAILED(hr = setStreamSizeOnce(id, pos))) return hr;
   if (end > entries_[id].size && FAILED(hr = resizeStorage(id, end))) return hr;
   std::vector<uint32_t>* chain = nullptr;
   if (isMini(id)) {
@@ -761,7 +853,7 @@ HRESULT CompoundFile::writeStream(uint32_t id, uint64_t pos, const void* buf, si
   return hr;
 }
 
-HRESULT CompoundFile::setStreamSize(uint32_t id, uint64_t size) {
+HRESULT CompoundFile::setStreamSizeOnce(uint32_t id, uint64_t size) {
   if (!writable_) return STG_E_ACCESSDENIED;
   uint64_t old = entries_[id].size;
   HRESULT hr = resizeStorage(id, size);
@@ -771,7 +863,7 @@ HRESULT CompoundFile::setStreamSize(uint32_t id, uint64_t size) {
   for (uint64_t pos = old; pos < size;) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(zeros.size(), size - pos));
     size_t put = 0;
-    if (FAILED(hr = writeStream(id, pos, zeros.data(), n, put))) return hr;
+    if (FAILED(hr = writeStreamOnce(id, pos, zeros.data(), n, put))) return hr;
     pos += n;
   }
   return STG_OK;

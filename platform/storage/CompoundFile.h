@@ -77,6 +77,10 @@ class CompoundFile {
   // Writes every change so far and switches the header over to it.
   HRESULT commit();
 
+  // Version 3 files stop at 2 GB; a file that outgrows that is rewritten as version 4 (same elements, same
+  // open handles) when its store can be replaced. Tests lower the limit.
+  static void setVersion3LimitForTesting(uint64_t bytes);
+
  private:
   enum class ChainKind { Directory, MiniFat, Entry };
   struct ChainOwner {
@@ -149,6 +153,10 @@ class CompoundFile {
   uint64_t now() const;
 
   HRESULT commitTables();
+  HRESULT writeStreamOnce(uint32_t id, uint64_t pos, const void* buf, size_t n, size_t& put);
+  HRESULT setStreamSizeOnce(uint32_t id, uint64_t size);
+  HRESULT upgradeToVersion4();
+  void swapState(CompoundFile& other);
   bool markTableSector(uint32_t s);
   void writeHeader(uint8_t* out) const;
 

@@ -50,9 +50,10 @@ HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::uni
   return STG_OK;
 }
 
-HRESULT FileStorageDevice::createTemporary(const std::string& path, std::unique_ptr<FileStorageDevice>& out) {
+HRESULT FileStorageDevice::createTemporary(const std::string& path, std::unique_ptr<FileStorageDevice>& out,
+                                           bool refuseIfOpen) {
   // Refuse to replace a file that someone has open (the lock is advisory, but every opener here takes it).
-  int existing = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int existing = refuseIfOpen ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (existing >= 0) {
     bool busy = ::flock(existing, LOCK_EX | LOCK_NB) != 0;
     ::close(existing);
@@ -114,3 +115,14 @@ uint64_t FileStorageDevice::size() {
 }
 
 bool FileStorageDevice::resize(uint64_t size) { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+
+std::unique_ptr<StorageDevice> FileStorageDevice::createReplacement() {
+  std::unique_ptr<FileStorageDevice> next;
+  if (FAILED(createTemporary(path_, next, false))) return nullptr;
+  return next;
+}
+
+bool FileStorageDevice::installReplacement(StorageDevice& replacement) {
+  auto* next = dynamic_cast<FileStorageDevice*>(&replacement);
+  return next && next->path_ == path_ && SUCCEEDED(next->publish());
+}

@@ -15,7 +15,8 @@ class FileStorageDevice : public StorageDevice {
   static HRESULT open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out);
   // Creates an empty file in the directory of path under a temporary name; publish() then renames it to path,
   // so that an existing file is replaced in one step once its successor is complete.
-  static HRESULT createTemporary(const std::string& path, std::unique_ptr<FileStorageDevice>& out);
+  static HRESULT createTemporary(const std::string& path, std::unique_ptr<FileStorageDevice>& out,
+                                 bool refuseIfOpen = true);
   HRESULT publish();
 
   bool readAt(uint64_t off, void* buf, size_t n, size_t& got) override;
@@ -23,6 +24,8 @@ class FileStorageDevice : public StorageDevice {
   uint64_t size() override;
   bool resize(uint64_t size) override;
   std::string path() const override { return path_; }
+  std::unique_ptr<StorageDevice> createReplacement() override;
+  bool installReplacement(StorageDevice& replacement) override;
 
  private:
   FileStorageDevice(int fd, std::string path, std::string tempPath);

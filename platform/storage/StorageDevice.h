@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class StorageDevice {
@@ -17,4 +18,8 @@ class StorageDevice {
   virtual bool resize(uint64_t size) = 0;
   // The path to remove for delete-on-release; empty when the device has none.
   virtual std::string path() const { return {}; }
+  // A new, empty store to rewrite the whole file into, or null when this store cannot be replaced.
+  virtual std::unique_ptr<StorageDevice> createReplacement() { return nullptr; }
+  // Puts a store made by createReplacement in this one's place.
+  virtual bool installReplacement(StorageDevice&) { return false; }
 };

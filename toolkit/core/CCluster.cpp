@@ -33,9 +33,23 @@ void Permute(CCluster& c, const std::vector<size_t>& order) {
 // bucket of a mass never decreases with the mass; so only those buckets are scanned, and the smallest list index
 // among their peaks inside the window is the peak the linear scan would find.
 class IndexedBuilder {
+  // The index arrays of the last build on this thread, kept so that their memory is not fetched anew each time.
+  struct Scratch {
+    std::vector<int32_t> head, next, prev;
+    std::vector<int64_t> bucket;
+  };
+  static Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
+
 public:
   IndexedBuilder(CCluster& out, const CCluster::Resolution& res, double lowMass, double highMass, size_t expected)
-      : m_out(out), m_res(res) {
+      : m_out(out), m_res(res), m_head(ThreadScratch().head), m_next(ThreadScratch().next),
+        m_prev(ThreadScratch().prev), m_bucket(ThreadScratch().bucket) {
+    m_next.clear();
+    m_prev.clear();
+    m_bucket.clear();
     m_out.Clear();
     expected = std::min<size_t>(expected, 4096);
     m_out.masses.reserve(expected);
@@ -54,9 +68,6 @@ public:
     m_inverseWidth = 1.0 / m_width;
     m_buckets = static_cast<int64_t>(std::min<double>(range / m_width + 2, static_cast<double>(cap) + 2));
     m_head.assign(static_cast<size_t>(m_buckets), -1);
-    m_next.reserve(expected);
-    m_prev.reserve(expected);
-    m_bucket.reserve(expected);
   }
 
   void Add(double mass, double intensity) {
@@ -127,8 +138,10 @@ private:
   bool m_linear = false;
   double m_base = 0.0, m_width = 1.0, m_inverseWidth = 1.0;
   int64_t m_buckets = 1;
-  std::vector<int32_t> m_head, m_next, m_prev;
-  std::vector<int64_t> m_bucket;
+  std::vector<int32_t>& m_head;
+  std::vector<int32_t>& m_next;
+  std::vector<int32_t>& m_prev;
+  std::vector<int64_t>& m_bucket;
 };
 
 std::pair<double, double> MassRange(const CCluster& c) {

@@ -425,3 +425,46 @@ TEST(CompoundFile, AWriteFailingMidwayLeavesTheCommittedContentIntact) {
   }
   EXPECT_EQ(failures, static_cast<int>(steps) + 1);
 }
+
+// A version-3 file that outgrows its size limit becomes a version-4 file, with its handles still working.
+TEST(CompoundFile, AVersion3FileOutgrowingItsLimitBecomesVersion4) {
+  struct Limit {
+    Limit() { CompoundFile::setVersion3LimitForTesting(1 << 20); }
+    ~Limit() { CompoundFile::setVersion3LimitForTesting(0x80000000ull); }
+  } limit;
+  TempDir dir;
+  std::string path = dir.file("grow.cfb");
+  auto big = pattern(3 << 20, 5);
+  {
+    std::unique_ptr<Storage> root, sub;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    ASSERT_EQ(root->SectorSize(), 512u);
+    ASSERT_TRUE(writeAll(*root, u"small", pattern(100, 1)));
+    ASSERT_EQ(root->CreateStorage(u"sub", kCreate, sub), STG_OK);
+    ASSERT_TRUE(writeAll(*sub, u"inner", pattern(5000, 2)));
+    std::unique_ptr<Stream> s;
+    ASSERT_EQ(root->CreateStream(u"big", kCreate, s), STG_OK);
+    for (size_t at = 0; at < big.size(); at += 65536) {
+      ULONG n = 0;
+      ASSERT_EQ(s->Write(big.data() + at, 65536, &n), STG_OK) << at;
+    }
+    EXPECT_EQ(root->SectorSize(), 4096u);
+    ASSERT_TRUE(writeAll(*sub, u"after", pattern(50, 3)));  // the open sub-storage carries on
+    std::vector<uint8_t> back(100);
+    ULONG n = 0;
+    ASSERT_EQ(s->Seek(0, STREAM_SEEK_SET, nullptr), STG_OK);
+    ASSERT_EQ(s->Read(back.data(), 100, &n), STG_OK);
+    EXPECT_EQ(back, std::vector<uint8_t>(big.begin(), big.begin() + 100));
+    std::unique_ptr<Storage> second;
+    EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);  // still locked
+  }
+  std::unique_ptr<Storage> root, sub;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  EXPECT_EQ(root->SectorSize(), 4096u);
+  EXPECT_EQ(readAll(*root, u"big"), big);
+  EXPECT_EQ(readAll(*root, u"small"), pattern(100, 1));
+  ASSERT_EQ(root->OpenStorage(u"sub", kRO, sub), STG_OK);
+  EXPECT_EQ(readAll(*sub, u"inner"), pattern(5000, 2));
+  EXPECT_EQ(readAll(*sub, u"after"), pattern(50, 3));
+  EXPECT_EQ(listNames(*root), (std::vector<std::string>{"f:big", "d:sub", "f:small"}));
+}

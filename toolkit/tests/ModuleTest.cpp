@@ -1,0 +1,87 @@
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/com/ComObject.h"
+#include "toolkit/ZTControls.h"
+
+namespace {
+
+using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+using CanUnloadNow = HRESULT (*)();
+
+class Module : public ::testing::Test {
+protected:
+  void SetUp() override {
+    lib = dlopen(ZT_SERVER_LIBRARY, RTLD_NOW);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    getClassObject = reinterpret_cast<GetClassObject>(dlsym(lib, "DllGetClassObject"));
+    canUnloadNow = reinterpret_cast<CanUnloadNow>(dlsym(lib, "DllCanUnloadNow"));
+    ASSERT_NE(getClassObject, nullptr);
+    ASSERT_NE(canUnloadNow, nullptr);
+    ASSERT_NE(dlsym(lib, "DllRegisterServer"), nullptr);
+    ASSERT_NE(dlsym(lib, "DllUnregisterServer"), nullptr);
+  }
+  void TearDown() override {
+    if (lib) dlclose(lib);
+  }
+  IClassFactory* Factory(REFCLSID clsid) {
+    IClassFactory* f = nullptr;
+    EXPECT_EQ(getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&f)), S_OK);
+    return f;
+  }
+  void* lib = nullptr;
+  GetClassObject getClassObject = nullptr;
+  CanUnloadNow canUnloadNow = nullptr;
+};
+
+TEST_F(Module, UnloadIsRefusedWhileAnObjectLives) {
+  ASSERT_EQ(canUnloadNow(), S_OK);
+  IClassFactory* f = Factory(CLSID_ZTMassSpectrum);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(canUnloadNow(), S_OK);  // a factory alone does not hold the server
+  IZTMassSpectrum* ms = nullptr;
+  ASSERT_EQ(f->CreateInstance(nullptr, IID_IZTMassSpectrum, reinterpret_cast<void**>(&ms)), S_OK);
+  f->Release();
+  EXPECT_EQ(canUnloadNow(), S_FALSE);
+  ms->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
+  f = Factory(CLSID_ZTElementIO);
+  f->LockServer(TRUE);
+  EXPECT_EQ(canUnloadNow(), S_FALSE);
+  f->LockServer(FALSE);
+  f->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+TEST_F(Module, ClassesOutsideTheMapAreNotAvailable) {
+  void* p = reinterpret_cast<void*>(1);
+  EXPECT_EQ(getClassObject(CLSID_ZTMSPeakInformation, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(getClassObject(CLSID_ZTFragment, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(getClassObject(CLSID_ZTElementIO, IID_IClassFactory, nullptr), E_POINTER);
+}
+
+// An outer object that aggregates a toolkit object and forwards to it.
+class Outer : public korvane::com::ComObject<Outer, IUnknown> {};
+
+TEST_F(Module, ObjectsCanBeAggregated) {
+  IClassFactory* f = Factory(CLSID_ZTElementIO);
+  IUnknown* outer = nullptr;
+  ASSERT_EQ(Outer::CreateInstance(&outer), S_OK);
+  IUnknown* inner = nullptr;
+  ASSERT_EQ(f->CreateInstance(outer, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
+  IZTElementIO* io = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IID_IZTElementIO, reinterpret_cast<void**>(&io)), S_OK);
+  LONG n = -1;
+  EXPECT_EQ(io->get_ElementCount(&n), S_OK);
+  EXPECT_EQ(n, 0);
+  io->Release();  // goes to the outer object
+  IZTElementIO* refused = nullptr;
+  EXPECT_EQ(f->CreateInstance(outer, IID_IZTElementIO, reinterpret_cast<void**>(&refused)), CLASS_E_NOAGGREGATION);
+  inner->Release();
+  outer->Release();
+  f->Release();
+}
+
+}  // namespace
