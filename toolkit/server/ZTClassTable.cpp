@@ -1,5 +1,10 @@
 #include "toolkit/server/ZTClassTable.h"
 
+#include "toolkit/server/ZTAtom.h"
+#include "toolkit/server/ZTBond.h"
+#include "toolkit/server/ZTCTCombiner.h"
+#include "toolkit/server/ZTCanonicalizer.h"
+#include "toolkit/server/ZTConnectionTable.h"
 #include "toolkit/server/ZTElementData.h"
 #include "toolkit/server/ZTElementIO.h"
 #include "toolkit/server/ZTElementIniFile.h"
@@ -9,8 +14,11 @@
 #include "toolkit/server/ZTElementalResults.h"
 #include "toolkit/server/ZTFormulaData.h"
 #include "toolkit/server/ZTFormulaParser.h"
+#include "toolkit/server/ZTFragmenter.h"
 #include "toolkit/server/ZTIsoCluster.h"
+#include "toolkit/server/ZTMOLFileIO.h"
 #include "toolkit/server/ZTMassSpectrum.h"
+#include "toolkit/server/ZTRingFinder.h"
 #include "toolkit/server/ZTSuperatomIniFile.h"
 
 namespace {
@@ -33,6 +41,14 @@ const std::vector<ZTClassEntry>& ZTClassTable() {
       {&CLSID_ZTIsoCluster, "ZTIsoCluster", false, false, &Create<ZTIsoCluster>},
       {&CLSID_ZTElementalParameters, "ZTElementalParameters", false, false, &Create<ZTElementalParameters>},
       {&CLSID_ZTElementalComposition, "ZTElementalComposition", false, false, &Create<ZTElementalComposition>},
+      {&CLSID_ZTAtom, "ZTAtom", false, false, &Create<ZTAtom>},
+      {&CLSID_ZTBond, "ZTBond", false, false, &Create<ZTBond>},
+      {&CLSID_ZTConnectionTable, "ZTConnectionTable", false, false, &Create<ZTConnectionTable>},
+      {&CLSID_ZTMOLFileIO, "ZTMOLFileIO", false, false, &Create<ZTMOLFileIO>},
+      {&CLSID_ZTCanonicalizer, "ZTCanonicalizer", false, false, &Create<ZTCanonicalizer>},
+      {&CLSID_ZTFragmenter, "ZTFragmenter", false, false, &Create<ZTFragmenter>},
+      {&CLSID_ZTRingFinder, "ZTRingFinder", false, false, &Create<ZTRingFinder>},
+      {&CLSID_ZTCTCombiner, "ZTCTCombiner", false, false, &Create<ZTCTCombiner>},
       {&CLSID_ZTElementIniFile, "ZTElementIniFile", true, true, &Create<ZTElementIniFile>},
       {&CLSID_ZTSuperatomIniFile, "ZTSuperatomIniFile", true, true, &Create<ZTSuperatomIniFile>},
       {&CLSID_ZTElementalResults, "ZTElementalResults", false, false, &Create<ZTElementalResults>},
