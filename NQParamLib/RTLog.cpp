@@ -1,8 +1,11 @@
 #include "NQParamLib/RTLog.h"
 
+#include "NQParamLib/RTLogTrace.h"
+
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -51,11 +54,33 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+std::mutex& LiveLogsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::set<const RTLog*>& LiveLogs() {
+  static std::set<const RTLog*> logs;
+  return logs;
+}
+
 }  // namespace
 
-RTLog::RTLog() = default;
+RTLog::RTLog() {
+  std::lock_guard lk(LiveLogsLock());
+  LiveLogs().insert(this);
+}
+
+bool RTLog::IsLive(const RTLog* log) {
+  std::lock_guard lk(LiveLogsLock());
+  return LiveLogs().count(log) != 0;
+}
 
 RTLog::~RTLog() {
+  {
+    std::lock_guard lk(LiveLogsLock());
+    LiveLogs().erase(this);
+  }
+  RTLogForgetModuleLog(this);
   {
     std::lock_guard lk(m_lock);
     m_stopSignal = true;

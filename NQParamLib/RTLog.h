@@ -47,6 +47,8 @@ class RTLog {
   // The local-time stamp "MM/DD/YY @hh:mm:ss.mmm>".
   static std::string DateTimeStamp();
   static DWORD CurrentThreadId();
+  // True while log is a constructed, not yet destroyed log of this process: modules accept only such a log.
+  static bool IsLive(const RTLog* log);
 
  private:
   struct ThreadEntry {

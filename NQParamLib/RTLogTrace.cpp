@@ -54,6 +54,7 @@ int CountBlocksOfSize(int) { return 0; }
 
 RTLog* RTLogGetModuleLog() { return g_pRTLog.load(); }
 void RTLogSetModuleLog(RTLog* log) { g_pRTLog.store(log); }
+void RTLogForgetModuleLog(RTLog* log) { g_pRTLog.compare_exchange_strong(log, nullptr); }
 
 void RTLogPrintf(const char* format, ...) {
   va_list args;

@@ -9,6 +9,8 @@
 RTLog* RTLogGetModuleLog();
 // Hands the module a host's log (null detaches it). The module never closes or frees it.
 void RTLogSetModuleLog(RTLog* log);
+// Detaches the module from a log that is being destroyed.
+void RTLogForgetModuleLog(RTLog* log);
 
 inline constexpr size_t kRTLogMaxMessage = 16384;
 

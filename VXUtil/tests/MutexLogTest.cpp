@@ -146,7 +146,7 @@ TEST_F(LogFileTest, CreatesAMissingFolderOneLevelOnly) {
   EXPECT_NE(console.Text().find("Creating Directory " + deep + "\nUnable to create driectory " + deep + "\n"),
             std::string::npos);
   // The log is not open and its lock is free again.
-  EXPECT_EQ(deeper.IsLocked(), 0);
+  EXPECT_EQ(InOtherThread([&] { return deeper.IsLocked(); }), 0);
   deeper.Log("x");
 }
 

@@ -132,6 +132,14 @@ TEST_F(RegistryTest, TypedValuesReadAndWriteThroughTheirKey) {
   EXPECT_EQ(text.Get(&stored), TRUE);
   EXPECT_EQ(stored, std::string(255, 'z'));  // cut to the longest text value
 
+  // The value objects do not check the stored type.
+  SetText(base_, "abc", "abc");
+  unsigned int fromText = 0;
+  EXPECT_EQ(RegistryUint("abc", key).Get(&fromText), TRUE);
+  EXPECT_EQ(fromText, 0x00636261u);
+  EXPECT_EQ(RegistryString("word", key).Get(&stored), TRUE);
+  EXPECT_EQ(stored, "\xEF\xBE\xAD\xDE");
+
   const char* missingText = "x";
   RegistryString missing("missing", key);
   EXPECT_EQ(missing.GetByPtr(&missingText), FALSE);

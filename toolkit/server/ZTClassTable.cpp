@@ -1,6 +1,11 @@
 #include "toolkit/server/ZTClassTable.h"
 
 #include "toolkit/ZTControlsIds.h"
+#include "toolkit/server/ZTAtom.h"
+#include "toolkit/server/ZTBond.h"
+#include "toolkit/server/ZTCTCombiner.h"
+#include "toolkit/server/ZTCanonicalizer.h"
+#include "toolkit/server/ZTConnectionTable.h"
 #include "toolkit/server/ZTElementData.h"
 #include "toolkit/server/ZTElementIO.h"
 #include "toolkit/server/ZTElementIniFile.h"
@@ -10,8 +15,11 @@
 #include "toolkit/server/ZTElementalResults.h"
 #include "toolkit/server/ZTFormulaData.h"
 #include "toolkit/server/ZTFormulaParser.h"
+#include "toolkit/server/ZTFragmenter.h"
 #include "toolkit/server/ZTIsoCluster.h"
+#include "toolkit/server/ZTMOLFileIO.h"
 #include "toolkit/server/ZTMassSpectrum.h"
+#include "toolkit/server/ZTRingFinder.h"
 #include "toolkit/server/ZTSuperatomIniFile.h"
 
 using korvane::com::ClassEntry;
@@ -49,6 +57,20 @@ const ClassEntry kClasses[] = {
     Entry(CLSID_ZTElementalComposition, &CreateObject<ZTElementalComposition>,
           "ZTControls.ZTElementalComposition.1", "ZTControls.ZTElementalComposition",
           "ZTElementalComposition Class", false),
+    Entry(CLSID_ZTAtom, &CreateObject<ZTAtom>, "ZTControls.ZTAtom.1", "ZTControls.ZTAtom", "ZTAtom Class", false),
+    Entry(CLSID_ZTBond, &CreateObject<ZTBond>, "ZTControls.ZTBond.1", "ZTControls.ZTBond", "ZTBond Class", false),
+    Entry(CLSID_ZTConnectionTable, &CreateObject<ZTConnectionTable>, "ZTControls.ZTConnectionTable.1",
+          "ZTControls.ZTConnectionTable", "ZTConnectionTable Class", false),
+    Entry(CLSID_ZTMOLFileIO, &CreateObject<ZTMOLFileIO>, "ZTControls.ZTMOLFileIO.1", "ZTControls.ZTMOLFileIO",
+          "ZTMOLFileIO Class", false),
+    Entry(CLSID_ZTCanonicalizer, &CreateObject<ZTCanonicalizer>, "ZTControls.ZTCanonicalizer.1",
+          "ZTControls.ZTCanonicalizer", "ZTCanonicalizer Class", false),
+    Entry(CLSID_ZTFragmenter, &CreateObject<ZTFragmenter>, "ZTControls.ZTFragmenter.1", "ZTControls.ZTFragmenter",
+          "ZTFragmenter Class", false),
+    Entry(CLSID_ZTRingFinder, &CreateObject<ZTRingFinder>, "ZTControls.ZTRingFinder.1", "ZTControls.ZTRingFinder",
+          "ZTRingFinder Class", false),
+    Entry(CLSID_ZTCTCombiner, &CreateObject<ZTCTCombiner>, "ZTControls.ZTCTCombiner.1", "ZTControls.ZTCTCombiner",
+          "ZTCTCombiner Class", false),
     Entry(CLSID_ZTElementIniFile, &CreateObject<ZTElementIniFile>, "ZTControls.ZTElementIniFile.1",
           "ZTControls.ZTElementIniFile", "ZTElementIniFile Class", true),
     Entry(CLSID_ZTSuperatomIniFile, &CreateObject<ZTSuperatomIniFile>, "ZTControls.ZTSuperatomIniFile.1",

@@ -1,0 +1,964 @@
+#include "NQParamLib/CNQParameterSet.h"
+
+#include "NQParamLib/NQParamSetEnum.h"
+#include "NQParamLib/NQParamTrace.h"
+#include "NQParamLib/ParamVariant.h"
+#include "NQParamLib/RTLogTrace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+HRESULT Fail(HRESULT hr) {
+  NQ_TRACE_NAMED(hr);
+  return hr;
+}
+
+// The names of a set, one IEnumVARIANT item at a time.
+class NameWalk {
+ public:
+  ~NameWalk() {
+    if (m_enum) m_enum->Release();
+  }
+  HRESULT Start(INQParameterSet* set) {
+    IUnknown* unknown = nullptr;
+    HRESULT hr = set->get__NewEnum(&unknown);
+    if (FAILED(hr)) return hr;
+    hr = unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&m_enum));
+    unknown->Release();
+    return hr;
+  }
+  // S_OK with the next name, S_FALSE at the end, E_FAIL for an item that is no name.
+  HRESULT Next() {
+    VariantClear(&m_item.v);
+    ULONG fetched = 0;
+    HRESULT hr = m_enum->Next(1, &m_item.v, &fetched);
+    if (FAILED(hr)) return hr;
+    if (hr == S_FALSE || fetched == 0) return S_FALSE;
+    return m_item.v.vt == VT_BSTR ? S_OK : E_FAIL;
+  }
+  HRESULT Reset() { return m_enum->Reset(); }
+  BSTR* Name() { return &m_item.v.bstrVal; }
+  std::string NameAnsiText() { return NameAnsi(NameView(Name())); }
+
+ private:
+  IEnumVARIANT* m_enum = nullptr;
+  ScopedVariant m_item;
+};
+
+void SetFlag(VARIANT_BOOL* flag, VARIANT_BOOL value) {
+  if (flag) *flag = value;
+}
+
+bool IsNoBound(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL; }
+
+// Signed sum of the name's ANSI bytes, the terminating zero included (it adds nothing).
+LONG NameByteSum(std::u16string_view name) {
+  uint32_t sum = 0;
+  for (char c : NameAnsi(name)) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  return static_cast<LONG>(sum);
+}
+
+std::string Printf(const char* format, auto... args) {
+  int n = std::snprintf(nullptr, 0, format, args...);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
+
+}  // namespace
+
+// ---- object -------------------------------------------------------------------------------------------------------
+
+CNQParameterSet::CNQParameterSet() = default;
+CNQParameterSet::~CNQParameterSet() = default;
+
+HRESULT CNQParameterSet::GetTypeInfoCount(UINT* pctinfo) {
+  if (!pctinfo) return E_POINTER;
+  *pctinfo = 0;
+  return S_OK;
+}
+HRESULT CNQParameterSet::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+  if (ppTInfo) *ppTInfo = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT CNQParameterSet::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CNQParameterSet::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
+  return E_NOTIMPL;
+}
+
+ParameterRep* CNQParameterSet::Find(std::u16string_view name) {
+  auto it = m_parameters.find(name);
+  return it == m_parameters.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::u16string>& CNQParameterSet::Names() {
+  if (!m_namesValid) {
+    m_names.clear();
+    m_names.reserve(m_parameters.size());
+    for (const auto& [name, rep] : m_parameters) m_names.push_back(name);
+    m_namesValid = true;
+  }
+  return m_names;
+}
+
+HRESULT CNQParameterSet::ReadOnlyCheck() {
+  Lock lk(m_lock);
+  return m_readOnly ? Fail(E_READ_ONLY) : S_OK;
+}
+
+// ---- per-parameter operations ------------------------------------------------------------------------------------
+
+HRESULT CNQParameterSet::get__NewEnum(IUnknown** pVal) {
+  if (!pVal) return Fail(E_POINTER);
+  NQParamSetEnum::Names snapshot;
+  {
+    Lock lk(m_lock);
+    snapshot = std::make_shared<const std::vector<std::u16string>>(Names());
+  }
+  IEnumVARIANT* e = nullptr;
+  HRESULT hr = NQParamSetEnum::CreateInstance(&e, static_cast<INQParameterSet*>(this), std::move(snapshot));
+  *pVal = e;
+  return hr;
+}
+
+HRESULT CNQParameterSet::get_Item(BSTR* pName, VARIANT* pVal) { return get_Value(pName, pVal); }
+
+HRESULT CNQParameterSet::get_Count(LONG* pVal) { return GetSize(pVal); }
+
+HRESULT CNQParameterSet::GetSize(LONG* pnSize) {
+  if (!pnSize) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  *pnSize = static_cast<LONG>(m_parameters.size());
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::Clear() {
+  Lock lk(m_lock);
+  if (m_readOnly) {
+    NQ_TRACE_MSG("CNQParameterSet::Clear>  PSet is READ ONLY !!");
+    return E_READ_ONLY;
+  }
+  m_parameters.clear();
+  Changed();
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::Copy(INQParameterSet** ppCopy) {
+  if (!ppCopy) return Fail(E_POINTER);
+  *ppCopy = nullptr;
+  INQParameterSet* itf = nullptr;
+  HRESULT hr = CreateInstance(&itf);
+  if (FAILED(hr)) return hr;
+  auto* copy = static_cast<CNQParameterSet*>(itf);
+  try {
+    Lock lk(m_lock);
+    copy->m_parameters = m_parameters;
+    copy->Changed();
+  } catch (const std::bad_alloc&) {
+    itf->Release();
+    return E_OUTOFMEMORY;
+  }
+  *ppCopy = itf;
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::DeleteParameter(BSTR* pName) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pName) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  auto it = m_parameters.find(NameView(pName));
+  if (it == m_parameters.end()) {
+    NQ_TRACE_NAMED(E_PARAMETER_NOT_FOUND);
+    RTLogPrintf("DeleteParameter() problem with %s.\n", NameAnsi(NameView(pName)).c_str());
+    return E_PARAMETER_NOT_FOUND;
+  }
+  m_parameters.erase(it);
+  Changed();
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::InsertParameter(BSTR* pName, VARIANT* pVal) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pName || !pVal) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  const std::u16string_view name = NameView(pName);
+  if (Find(name)) {
+    RTLogPrintf("CNQParameterSet::InsertParameter() failed on parameter %s.\n", NameAnsi(name).c_str());
+    return E_PARAMETER_CONFLICT;
+  }
+  ParameterRep rep;
+  hr = rep.Init(pVal);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  m_parameters.try_emplace(std::u16string(name), rep);
+  Changed();
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::InsertUpdateParameter(BSTR* pName, VARIANT* pVal) {
+  Lock lk(m_lock);
+  VARIANT_BOOL present = VARIANT_FALSE;
+  HRESULT hr = get_IsPresent(pName, &present);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  if (!present) return InsertParameter(pName, pVal);
+  hr = put_Value(pName, pVal);
+  return SUCCEEDED(hr) ? S_PARAMETER_OVERWRITTEN : hr;
+}
+
+HRESULT CNQParameterSet::get_Value(BSTR* pName, VARIANT* pVal) {
+  if (!pName || !pVal) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  if (!rep) {
+    RTLogPrintf("CNQParameterSet::get_Value() can't find %s.\n", NameAnsi(NameView(pName)).c_str());
+    return E_PARAMETER_NOT_FOUND;
+  }
+  return GetParameterField(rep->value, pVal);
+}
+
+HRESULT CNQParameterSet::get_Default(BSTR* pName, VARIANT* pDefault) {
+  if (!pName || !pDefault) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  if (!rep) return Fail(E_PARAMETER_NOT_FOUND);
+  return GetParameterField(rep->deflt, pDefault);
+}
+
+HRESULT CNQParameterSet::get_Info(BSTR* pName, VARIANT* pVal) {
+  if (!pName || !pVal) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  if (!rep) {
+    RTLogPrintf("CNQParameterSet::get_Info() couldn't find parameter %s.\n", NameAnsi(NameView(pName)).c_str());
+    return E_PARAMETER_NOT_FOUND;
+  }
+  return GetParameterField(rep->info, pVal);
+}
+
+void CNQParameterSet::TraceFailedPut(const char* method, const char* repMethod, HRESULT hr, BSTR* pName,
+                                     const VARIANT* newValue, const VARIANT* newDefault, const VARIANT* newMin,
+                                     const VARIANT* newMax, const VARIANT* newStringList,
+                                     const VARIANT* newValueList, const VARIANT* newInfo) {
+  if (!RTLogGetModuleLog()) return;
+  const std::string name = pName ? NameAnsi(NameView(pName)) : std::string();
+  const std::string m = method;
+  if (m != "put_Default") NQ_TRACE_HR(hr);
+  if (m == "put_Value") RTLogPrintf("put_Value() problem with %s.\n", name.c_str());
+  RTLogPrintf("CNQParameterSet::%s> ParameterRep::%s failed on param:  %s\n", method, repMethod, name.c_str());
+  if (hr == E_POINTER)
+    RTLogPrintf("Bad Input Argument: E_POINTER\n");
+  else if (hr == E_INVALIDARG)
+    RTLogPrintf("Bad Input Argument: E_INVALIDARG\n");
+  else if (hr == E_VARIANT_TYPE_IS_VT_EMPTY)
+    RTLogPrintf("Bad Input Argument: E_VARIANT_TYPE_IS_VT_EMPTY\n");
+  else if (FAILED(DumpNewAndCurrentFieldValues(pName, newValue, newDefault, newMin, newMax, newStringList,
+                                               newValueList, newInfo)))
+    RTLogPrintf("CNQParameterSet::%s> DumpNewAndCurrentFieldValues failed\n", method);
+}
+
+HRESULT CNQParameterSet::put_Value(BSTR* pName, VARIANT* newVal) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pName) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  hr = rep ? rep->PutValue(newVal) : E_PARAMETER_NOT_FOUND;
+  if (FAILED(hr)) TraceFailedPut("put_Value", "PutValue", hr, pName, newVal, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return hr;
+}
+
+HRESULT CNQParameterSet::put_Default(BSTR* pName, VARIANT* newVal) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pName) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  hr = rep ? rep->PutDefault(newVal) : E_PARAMETER_NOT_FOUND;
+  if (FAILED(hr))
+    TraceFailedPut("put_Default", "PutDefault", hr, pName, nullptr, newVal, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return hr;
+}
+
+HRESULT CNQParameterSet::put_Info(BSTR* pName, VARIANT* newVal) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pName) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  hr = rep ? rep->PutInfo(newVal) : E_PARAMETER_NOT_FOUND;
+  if (FAILED(hr)) TraceFailedPut("put_Info", "PutInfo", hr, pName, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newVal);
+  return hr;
+}
+
+HRESULT CNQParameterSet::get_Limits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, VARIANT* pStringList,
+                                    VARIANT* pValueList) {
+  if (!pName) return Fail(E_POINTER);
+  if (!((pMin && pMax) || (pStringList && pValueList))) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  if (!rep) return Fail(E_PARAMETER_NOT_FOUND);
+  const std::pair<const VARIANT*, VARIANT*> fields[] = {
+      {&rep->min, pMin}, {&rep->max, pMax}, {&rep->stringList, pStringList}, {&rep->valueList, pValueList}};
+  int empty = 0, given = 0;
+  for (const auto& [field, out] : fields) {
+    if (!out) continue;
+    ++given;
+    HRESULT hr = GetParameterField(*field, out);
+    if (FAILED(hr)) return hr;
+    if (hr == S_PARAMETER_FIELD_EMPTY) ++empty;
+  }
+  return given == 4 && empty == 4 ? S_PARAMETER_FIELD_EMPTY : S_OK;
+}
+
+HRESULT CNQParameterSet::put_Limits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, VARIANT* pStringList,
+                                    VARIANT* pValueList) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pName) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  hr = rep ? rep->PutLimits(pMin, pMax, pStringList, pValueList) : E_PARAMETER_NOT_FOUND;
+  if (FAILED(hr))
+    TraceFailedPut("put_Limits", "PutLimits", hr, pName, nullptr, nullptr, pMin, pMax, pStringList, pValueList, nullptr);
+  return hr;
+}
+
+HRESULT CNQParameterSet::get_IsPresent(BSTR* pName, VARIANT_BOOL* pVal) {
+  if (!pName || !pVal) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  *pVal = Find(NameView(pName)) ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::RestoreDefault(BSTR* pName) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pName) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ParameterRep* rep = Find(NameView(pName));
+  if (!rep) return Fail(E_PARAMETER_NOT_FOUND);
+  return rep->RestoreDefault();
+}
+
+HRESULT CNQParameterSet::RestoreDefaults() {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  Lock lk(m_lock);
+  hr = S_OK;
+  for (auto& [name, rep] : m_parameters) {
+    hr = rep.RestoreDefault();
+    if (FAILED(hr)) {
+      NQ_TRACE_HR(hr);
+      return hr;
+    }
+  }
+  return hr;
+}
+
+HRESULT CNQParameterSet::get_IsReadOnly(VARIANT_BOOL* pVal) {
+  if (!pVal) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  *pVal = m_readOnly ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::SetReadOnly() {
+  Lock lk(m_lock);
+  m_readOnly = true;
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::SetRTLogPtr(RTLog* pRTLog) {
+  if (!pRTLog) return Fail(E_POINTER);
+  if (!RTLog::IsLive(pRTLog)) return E_INVALIDARG;
+  RTLogSetModuleLog(pRTLog);
+  RTLogPrintf("RTLog initialized for DLL NQParameterSet\n");
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::NameAt(LONG index, std::u16string* name) {
+  Lock lk(m_lock);
+  const auto& names = Names();
+  if (index < 0 || static_cast<size_t>(index) >= names.size()) return E_FAIL;
+  *name = names[static_cast<size_t>(index)];
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::get_Name(LONG nParmIndex, VARIANT* pVal) {
+  if (!pVal) return Fail(E_POINTER);
+  std::u16string name;
+  HRESULT hr = NameAt(nParmIndex, &name);
+  if (FAILED(hr)) return Fail(hr);
+  ScopedBstr copy(name);
+  if (!copy.b) return E_OUTOFMEMORY;
+  VariantClear(pVal);
+  pVal->vt = VT_BSTR;
+  pVal->bstrVal = copy.b;
+  copy.b = nullptr;
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::GetParmName(LONG nParmIndex, BSTR* bsName) {
+  if (!bsName) return Fail(E_POINTER);
+  std::u16string name;
+  HRESULT hr = NameAt(nParmIndex, &name);
+  if (FAILED(hr)) return Fail(hr);
+  ScopedBstr copy(name);
+  if (!copy.b) return E_OUTOFMEMORY;
+  *bsName = copy.b;
+  copy.b = nullptr;
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::DumpNewAndCurrentFieldValues(BSTR* pName, const VARIANT* newValue,
+                                                      const VARIANT* newDefault, const VARIANT* newMin,
+                                                      const VARIANT* newMax, const VARIANT* newStringList,
+                                                      const VARIANT* newValueList, const VARIANT* newInfo) {
+  struct Field {
+    const char* label;
+    const VARIANT* newField;
+    int which;  // 0 value, 1 default, 2 min, 3 max, 4 string list, 5 value list, 6 info
+  };
+  const Field fields[] = {{"Value", newValue, 0},       {"Default", newDefault, 1},
+                          {"Min", newMin, 2},           {"Max", newMax, 3},
+                          {"String List", newStringList, 4}, {"Value List", newValueList, 5},
+                          {"Info", newInfo, 6}};
+  for (const Field& f : fields) {
+    if (!f.newField) continue;
+    ScopedVariant current, other;
+    HRESULT hr;
+    switch (f.which) {
+      case 0: hr = get_Value(pName, &current.v); break;
+      case 1: hr = get_Default(pName, &current.v); break;
+      case 2: hr = get_Limits(pName, &current.v, &other.v, nullptr, nullptr); break;
+      case 3: hr = get_Limits(pName, &other.v, &current.v, nullptr, nullptr); break;
+      case 4: hr = get_Limits(pName, nullptr, nullptr, &current.v, &other.v); break;
+      case 5: hr = get_Limits(pName, nullptr, nullptr, &other.v, &current.v); break;
+      default: hr = get_Info(pName, &current.v); break;
+    }
+    if (FAILED(hr)) {
+      NQ_TRACE_HR(hr);
+      return hr;
+    }
+    RTLogPrintf("%s\n", Printf("Current %s Type:  %s, New %s Type:  %s", f.label, TypeText(current.v).c_str(),
+                               f.label, TypeText(*f.newField).c_str())
+                            .c_str());
+    RTLogPrintf("%s\n", Printf("Current %s Value:  %s, New %s Value:  %s", f.label, ValueText(current.v).c_str(),
+                               f.label, ValueText(*f.newField).c_str())
+                            .c_str());
+  }
+  return S_OK;
+}
+
+// ---- whole-set operations ----------------------------------------------------------------------------------------
+
+HRESULT CNQParameterSet::CopyParameterTo(INQParameterSet* source, INQParameterSet* dest, BSTR* name, bool merge) {
+  ScopedVariant value;
+  HRESULT hr = source->get_Value(name, &value.v);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  HRESULT result;
+  if (merge) {
+    hr = dest->InsertUpdateParameter(name, &value.v);
+    result = S_PARAMETER_OVERWRITTEN;
+  } else {
+    result = hr = dest->InsertParameter(name, &value.v);
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  ScopedVariant min, max, strings, values;
+  hr = source->get_Limits(name, &min.v, &max.v, &strings.v, &values.v);
+  if (SUCCEEDED(hr) && hr != S_PARAMETER_FIELD_EMPTY) hr = dest->put_Limits(name, &min.v, &max.v, &strings.v, &values.v);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  ScopedVariant deflt;
+  hr = source->get_Default(name, &deflt.v);
+  if (SUCCEEDED(hr) && hr != S_PARAMETER_FIELD_EMPTY) hr = dest->put_Default(name, &deflt.v);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  return result;
+}
+
+HRESULT CNQParameterSet::AddParameters(INQParameterSet* pSource) {
+  HRESULT hr = ReadOnlyCheck();
+  if (FAILED(hr)) return hr;
+  if (!pSource) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  LONG count = 0;
+  hr = pSource->get_Count(&count);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  if (count < 1) return S_OK;
+  NameWalk walk;
+  hr = walk.Start(pSource);
+  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
+    VARIANT_BOOL present = VARIANT_FALSE;
+    hr = get_IsPresent(walk.Name(), &present);
+    if (SUCCEEDED(hr) && present) {
+      NQ_TRACE_NAMED(E_PARAMETER_CONFLICT);
+      RTLogPrintf("AddParameters() conflict with %s.\n", walk.NameAnsiText().c_str());
+      return E_PARAMETER_CONFLICT;
+    }
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  if (walk.Reset() != S_OK) return Fail(E_FAIL);
+  while ((hr = walk.Next()) == S_OK) {
+    HRESULT copied = CopyParameterTo(pSource, this, walk.Name(), false);
+    if (FAILED(copied)) {
+      RTLogPrintf("AddParameters() problem with %s.\n", walk.NameAnsiText().c_str());
+      return copied;
+    }
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  return S_FALSE;
+}
+
+HRESULT CNQParameterSet::AddParametersTo(INQParameterSet* pDest) {
+  if (!pDest) return Fail(E_POINTER);
+  VARIANT_BOOL readOnly = VARIANT_FALSE;
+  HRESULT hr = pDest->get_IsReadOnly(&readOnly);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  if (readOnly) return Fail(E_READ_ONLY);
+  Lock lk(m_lock);
+  if (m_parameters.empty()) return S_OK;
+  NameWalk walk;
+  hr = walk.Start(this);
+  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
+    VARIANT_BOOL present = VARIANT_FALSE;
+    hr = pDest->get_IsPresent(walk.Name(), &present);
+    if (SUCCEEDED(hr) && present) {
+      NQ_TRACE_NAMED(E_PARAMETER_CONFLICT);
+      RTLogPrintf("AddParametersTo() conflict with %s.\n", walk.NameAnsiText().c_str());
+      return E_PARAMETER_CONFLICT;
+    }
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  if (walk.Reset() != S_OK) return Fail(E_FAIL);
+  while ((hr = walk.Next()) == S_OK) {
+    HRESULT copied = CopyParameterTo(this, pDest, walk.Name(), false);
+    if (FAILED(copied)) {
+      RTLogPrintf("AddParametersTo() problem with %s.\n", walk.NameAnsiText().c_str());
+      return copied;
+    }
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::MergeParameters(INQParameterSet* pSource) {
+  {
+    Lock lk(m_lock);
+    if (m_readOnly) {
+      RTLogPrintf("%s", "CNQParameterSet::MergeParameters>  PSet is READ ONLY !!");
+      return Fail(E_READ_ONLY);
+    }
+  }
+  if (!pSource) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  NameWalk walk;
+  HRESULT hr = walk.Start(pSource);
+  HRESULT result = S_OK;
+  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
+    hr = CopyParameterTo(pSource, this, walk.Name(), true);
+    if (SUCCEEDED(hr)) result = hr;
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  return result;
+}
+
+HRESULT CNQParameterSet::MergeParametersTo(INQParameterSet* pDest) {
+  if (!pDest) return Fail(E_POINTER);
+  VARIANT_BOOL readOnly = VARIANT_FALSE;
+  HRESULT hr = pDest->get_IsReadOnly(&readOnly);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  if (readOnly) return Fail(E_READ_ONLY);
+  Lock lk(m_lock);
+  NameWalk walk;
+  hr = walk.Start(this);
+  HRESULT result = S_OK;
+  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
+    hr = CopyParameterTo(this, pDest, walk.Name(), true);
+    if (SUCCEEDED(hr)) result = hr;
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  return result;
+}
+
+HRESULT CNQParameterSet::SetIsEqual(INQParameterSet* pSet, VARIANT_BOOL* pvbResult) {
+  SetFlag(pvbResult, VARIANT_FALSE);
+  if (!pSet || !pvbResult) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  LONG other = 0;
+  HRESULT hr = pSet->GetSize(&other);
+  if (FAILED(hr)) return hr;
+  if (static_cast<size_t>(other) != m_parameters.size()) return S_OK;
+  return SubsetIsEqual(pSet, pvbResult);
+}
+
+namespace {
+
+// Walks `names` and compares the value of each name in a and b; VARIANT_FALSE at the first difference.
+HRESULT ValuesAgree(INQParameterSet* names, INQParameterSet* a, INQParameterSet* b, INQParameterSet* skipIfIn,
+                    VARIANT_BOOL* result) {
+  *result = VARIANT_TRUE;
+  NameWalk walk;
+  HRESULT hr = walk.Start(names);
+  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
+    if (skipIfIn) {
+      ScopedVariant excluded;
+      if (SUCCEEDED(skipIfIn->get_Value(walk.Name(), &excluded.v))) continue;
+    }
+    ScopedVariant va, vb;
+    if (FAILED(a->get_Value(walk.Name(), &va.v)) || FAILED(b->get_Value(walk.Name(), &vb.v)) ||
+        !VariantsEqual(&va.v, &vb.v)) {
+      *result = VARIANT_FALSE;
+      return S_OK;
+    }
+  }
+  if (FAILED(hr)) {
+    *result = VARIANT_FALSE;
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CNQParameterSet::SubsetIsEqual(INQParameterSet* pSubset, VARIANT_BOOL* pvbResult) {
+  SetFlag(pvbResult, VARIANT_FALSE);
+  if (!pSubset || !pvbResult) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  LONG other = 0;
+  HRESULT hr = pSubset->GetSize(&other);
+  if (FAILED(hr)) return hr;
+  if (m_parameters.size() < static_cast<size_t>(other)) return S_OK;
+  return ValuesAgree(pSubset, pSubset, this, nullptr, pvbResult);
+}
+
+HRESULT CNQParameterSet::IntersectingSetIsEqual(INQParameterSet* pTestSet, INQParameterSet* pIntersectingSet,
+                                                VARIANT_BOOL* pvbResult) {
+  SetFlag(pvbResult, VARIANT_FALSE);
+  if (!pTestSet || !pIntersectingSet || !pvbResult) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  LONG test = 0, intersecting = 0;
+  HRESULT hr = pTestSet->GetSize(&test);
+  if (SUCCEEDED(hr)) hr = pIntersectingSet->GetSize(&intersecting);
+  if (FAILED(hr)) return hr;
+  if (m_parameters.size() < static_cast<size_t>(intersecting) || test < intersecting) return S_OK;
+  return ValuesAgree(pIntersectingSet, this, pTestSet, nullptr, pvbResult);
+}
+
+HRESULT CNQParameterSet::ExclusionSetIsEqual(INQParameterSet* pTestSet, INQParameterSet* pExclusionSet,
+                                             VARIANT_BOOL* pvbResult) {
+  SetFlag(pvbResult, VARIANT_FALSE);
+  if (!pTestSet || !pExclusionSet || !pvbResult) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  return ValuesAgree(this, this, pTestSet, pExclusionSet, pvbResult);
+}
+
+HRESULT CNQParameterSet::ChecksumOfNames(LONG* sum) {
+  uint32_t total = 0;
+  NameWalk walk;
+  HRESULT hr = walk.Start(this);
+  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
+    ScopedVariant value;
+    HRESULT got = get_Value(walk.Name(), &value.v);
+    if (FAILED(got)) {
+      NQ_TRACE_HR(got);
+      return got;
+    }
+    total += static_cast<uint32_t>(NameByteSum(NameView(walk.Name())));
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  *sum = static_cast<LONG>(total);
+  return S_OK;
+}
+
+HRESULT CNQParameterSet::SetChecksum() {
+  Lock lk(m_lock);
+  ScopedBstr name(kChecksumParameterName);
+  ScopedVariant value;
+  value.v.vt = VT_I4;
+  value.v.lVal = 0;
+  HRESULT hr = InsertParameter(&name.b, &value.v);
+  if (FAILED(hr)) NQ_TRACE_HR(hr);
+  LONG sum = 0;
+  hr = ChecksumOfNames(&sum);
+  if (FAILED(hr)) return hr;
+  value.v.lVal = sum;
+  return put_Value(&name.b, &value.v);
+}
+
+HRESULT CNQParameterSet::CheckChecksum() {
+  Lock lk(m_lock);
+  ScopedBstr name(kChecksumParameterName);
+  ScopedVariant stored;
+  HRESULT hr = get_Value(&name.b, &stored.v);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  ScopedVariant sum;
+  sum.v.vt = VT_I4;
+  hr = ChecksumOfNames(&sum.v.lVal);
+  if (FAILED(hr)) return hr;
+  return VariantsEqual(&sum.v, &stored.v) ? S_OK : Fail(E_FAIL);
+}
+
+HRESULT CNQParameterSet::ValidateParamValue(BSTR* pbsParamName, VARIANT* pvNewVal, VARIANT_BOOL* pvbResult,
+                                            VARIANT* pvMin, VARIANT* pvMax, VARIANT* pvCurrentValue) {
+  if (!pbsParamName || !pvNewVal || !pvbResult) return Fail(E_POINTER);
+  ScopedVariant candidate;
+  HRESULT hr = VariantCopyInd(&candidate.v, pvNewVal);
+  if (FAILED(hr)) return hr;
+  Lock lk(m_lock);
+  ScopedVariant min, max, strings, values;
+  const HRESULT limits = get_Limits(pbsParamName, &min.v, &max.v, &strings.v, &values.v);
+  if (FAILED(limits)) return limits;
+  // A missing bound (empty or null) limits nothing, so a parameter without a range takes any value of its type.
+  const bool aboveMin = IsNoBound(min.v) || VarCmp(&candidate.v, &min.v, LOCALE_USER_DEFAULT, 0) == VARCMP_GT ||
+                        VariantsEqual(&candidate.v, &min.v);
+  const bool belowMax = IsNoBound(max.v) || VarCmp(&candidate.v, &max.v, LOCALE_USER_DEFAULT, 0) == VARCMP_LT ||
+                        VariantsEqual(&candidate.v, &max.v);
+  *pvbResult = aboveMin && belowMax ? 1 : VARIANT_FALSE;
+  if (pvMin) {
+    VariantClear(pvMin);
+    VariantCopy(pvMin, &min.v);
+  }
+  if (pvMax) {
+    VariantClear(pvMax);
+    VariantCopy(pvMax, &max.v);
+  }
+  if (pvCurrentValue) return get_Value(pbsParamName, pvCurrentValue);
+  return limits;
+}
+
+HRESULT CNQParameterSet::SafeSetParamValue(BSTR* pbsParamName, VARIANT* pvNewVal, VARIANT_BOOL* pvbResult,
+                                           VARIANT* pvMin, VARIANT* pvMax, VARIANT* pvCurrentValue) {
+  if (!pbsParamName || !pvNewVal || !pvbResult) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  *pvbResult = VARIANT_TRUE;
+  HRESULT hr = ValidateParamValue(pbsParamName, pvNewVal, pvbResult, pvMin, pvMax, pvCurrentValue);
+  if (FAILED(hr)) {
+    *pvbResult = VARIANT_FALSE;
+    return hr;
+  }
+  if (!*pvbResult) return S_OK;
+  return put_Value(pbsParamName, pvNewVal);
+}
+
+HRESULT CNQParameterSet::SafeCoerceParamValue(BSTR* pbsParamName, VARIANT* pvNewVal, VARIANT_BOOL* pvbResult,
+                                              VARIANT* pvMin, VARIANT* pvMax, VARIANT* pvCurrentValue) {
+  if (!pbsParamName || !pvNewVal || !pvbResult) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  *pvbResult = VARIANT_TRUE;
+  ScopedVariant current;
+  HRESULT hr = get_Value(pbsParamName, &current.v);
+  if (FAILED(hr)) {
+    *pvbResult = VARIANT_FALSE;
+    return hr;
+  }
+  // The new value, converted to the parameter's type, is what is validated and stored.
+  ScopedVariant converted;
+  if (FAILED(ConvertInto(&converted.v, pvNewVal, current.v.vt))) {
+    *pvbResult = VARIANT_FALSE;
+    return S_OK;
+  }
+  hr = ValidateParamValue(pbsParamName, &converted.v, pvbResult, pvMin, pvMax, pvCurrentValue);
+  if (FAILED(hr)) {
+    *pvbResult = VARIANT_FALSE;
+    return hr;
+  }
+  if (!*pvbResult) return S_OK;
+  return put_Value(pbsParamName, &converted.v);
+}
+
+HRESULT CNQParameterSet::CreateScriptArray(VARIANT* pNonScriptArray, VARIANT* pScriptArray) {
+  if (!pScriptArray || !pNonScriptArray) return Fail(E_POINTER);
+  ScopedVariant converted;
+  HRESULT hr = ToVariantArray(pNonScriptArray, pNonScriptArray->vt & ~VT_ARRAY, &converted.v);
+  if (FAILED(hr)) return hr;
+  VariantClear(pScriptArray);
+  return VariantCopyInd(pScriptArray, &converted.v);
+}
+
+HRESULT CNQParameterSet::get_VariantLimits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, VARIANT* pStringList,
+                                           VARIANT* pValueList) {
+  if (!pName) return Fail(E_POINTER);
+  if (!((pMin && pMax) || (pStringList && pValueList))) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  ScopedVariant strings, values;
+  HRESULT hr = get_Limits(pName, pMin, pMax, pStringList ? &strings.v : nullptr, pValueList ? &values.v : nullptr);
+  if (FAILED(hr)) return hr;
+  for (auto [list, out] : {std::pair{&strings.v, pStringList}, std::pair{&values.v, pValueList}}) {
+    if (!out) continue;
+    HRESULT converted = ToVariantArray(list, list->vt & ~VT_ARRAY, out);
+    if (FAILED(converted)) return converted;
+  }
+  return hr;
+}
+
+HRESULT CNQParameterSet::DumpParameters(BSTR* pName) { return ParameterSetWriter(pName, Destination::TraceLog); }
+
+HRESULT CNQParameterSet::FileExportParameters(BSTR* pFileName) {
+  return ParameterSetWriter(pFileName, Destination::File);
+}
+
+HRESULT CNQParameterSet::FileImportParameters(BSTR*) { return Fail(E_NOTIMPL); }
+
+namespace {
+
+// One array element as the dumps show it; false when it cannot be read.
+bool ArrayElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
+  VARTYPE readAs;
+  switch (type) {
+    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_UI1: readAs = type; break;
+    case VT_BOOL: readAs = VT_I2; break;
+    case VT_UI4: readAs = VT_UINT; break;
+    default: *text = "Unsupported Array Type"; return true;
+  }
+  const UINT dims = SafeArrayGetDim(psa);
+  std::vector<LONG> index(dims ? dims : 1, 0);
+  for (UINT d = 1; d < dims; ++d) SafeArrayGetLBound(psa, d + 1, &index[d]);
+  index[0] = i;
+  ScopedVariant element;
+  if (FAILED(SafeArrayGetElement(psa, index.data(), &element.v.llVal))) return false;
+  element.v.vt = readAs;
+  ScopedVariant s;
+  if (FAILED(VariantChangeType(&s.v, &element.v, 0, VT_BSTR))) return false;
+  *text = NameAnsi(NameView(&s.v.bstrVal));
+  return true;
+}
+
+// Text-mode output: line ends reach the file as CR LF.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+HRESULT CNQParameterSet::ParameterSetWriter(BSTR* pLabel, Destination destination) {
+  if (!pLabel) return Fail(E_POINTER);
+  Lock lk(m_lock);
+  NameWalk walk;
+  HRESULT hr = walk.Start(this);
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  const bool toFile = destination == Destination::File;
+  const std::string label = NameAnsi(NameView(pLabel));
+  // The export replaces the file only once it is complete, so a failed export leaves an earlier file intact.
+  std::string tempPath;
+  std::FILE* file = nullptr;
+  if (toFile) {
+    tempPath = label + ".XXXXXX";
+    int fd = label.empty() ? -1 : ::mkstemp(tempPath.data());
+    if (fd >= 0) ::fchmod(fd, 0644);  // as a plainly created file, not the private mode of a temporary
+    if (fd >= 0 && !(file = ::fdopen(fd, "wb"))) ::close(fd);
+    if (!file) {
+      if (fd >= 0) std::remove(tempPath.c_str());
+      return Fail(E_FAIL);
+    }
+  }
+  auto emit = [&](const std::string& line) {
+    if (toFile)
+      std::fputs(WithCrLf(line).c_str(), file);
+    else
+      RTLogPrintf("%s", line.c_str());
+  };
+  const std::string prefix = toFile ? std::string() : label + ": ";
+  while ((hr = walk.Next()) == S_OK) {
+    ScopedVariant value;
+    hr = get_Value(walk.Name(), &value.v);
+    if (FAILED(hr)) break;
+    const std::string name = walk.NameAnsiText();
+    if (!(value.v.vt & VT_ARRAY)) {
+      ScopedVariant text;
+      hr = VariantChangeType(&text.v, &value.v, 0, VT_BSTR);
+      if (FAILED(hr)) break;
+      emit(prefix + Printf("(vt-%d) %s = %s\n", value.v.vt, name.c_str(), NameAnsi(NameView(&text.v.bstrVal)).c_str()));
+      continue;
+    }
+    const VARTYPE elementType = value.v.vt & ~VT_ARRAY;
+    LONG lower = 0, upper = -1;
+    hr = SafeArrayGetLBound(value.v.parray, 1, &lower);
+    if (SUCCEEDED(hr)) hr = SafeArrayGetUBound(value.v.parray, 1, &upper);
+    if (FAILED(hr)) break;
+    emit(prefix + Printf("(vt-%d) %s Array %d to %d\n", elementType, name.c_str(), lower, upper));
+    for (LONG i = lower; i <= upper && SUCCEEDED(hr); ++i) {
+      std::string text;
+      if (!ArrayElementText(value.v.parray, elementType, i, &text))
+        hr = E_FAIL;
+      else
+        emit(Printf("  [%d] = %s\n", i, text.c_str()));
+    }
+    if (FAILED(hr)) break;
+  }
+  if (FAILED(hr)) NQ_TRACE_HR(hr);
+  if (toFile) {
+    const bool written = std::fflush(file) == 0 && !std::ferror(file);
+    std::fclose(file);
+    if (SUCCEEDED(hr) && (!written || std::rename(tempPath.c_str(), label.c_str()) != 0)) hr = Fail(E_FAIL);
+    if (FAILED(hr)) std::remove(tempPath.c_str());
+  }
+  return FAILED(hr) ? hr : S_OK;
+}

@@ -1,0 +1,49 @@
+#include "bench/peakutil/SpectrumFixture.h"
+#include "peakutil/VXNonLinFit.h"
+#include "peakutil/VXPeakTableList.h"
+
+#include <benchmark/benchmark.h>
+
+// Four segments over the trace, then the driver: the maximum-area pass and the detection proper.
+static void BM_DetectFourSegments(benchmark::State& state) {
+  const SyntheticSpectrum s(static_cast<size_t>(state.range(0)));
+  const uint32_t n = static_cast<uint32_t>(s.x.size());
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  for (int i = 0; i < 4; ++i) {
+    list.AddDetectionSetting(-1);
+    const double x1 = s.x[n * i / 4], x2 = s.x[std::min<uint32_t>(n - 1, n * (i + 1) / 4)];
+    list.SetDetectionSetting(i, x1, x2, 1.0, 0, 0, 7 + 2 * i, 1, 0, 0.1, 3, 10000, 1, 0, 1, 50, 6, 40, 0.05, 0.99);
+  }
+  int32_t peaks = 0;
+  for (auto _ : state) {
+    peaks = list.FindPeaks(s.x.data(), s.y.data(), n, s.base, 1.0, 0);
+    benchmark::DoNotOptimize(peaks);
+  }
+  state.counters["peaks"] = peaks;
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DetectFourSegments)->Arg(500000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+static void BM_GaussFitPeakList(benchmark::State& state) {
+  const SyntheticSpectrum s(500000);
+  const uint32_t n = static_cast<uint32_t>(s.x.size());
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  list.AddDetectionSetting(-1);
+  list.SetDetectionSetting(0, 0, 0, 1.0, 0, 0, 7, 1, 0, 0.1, 3, 10000, 1, 0, 1, 50, 6, 40, 0.05, 0.99);
+  list.SetMassProcessing(1);
+  list.FindPeaks(s.x.data(), s.y.data(), n, s.base, 1.0, 0);
+  const VXPeakTable detected = *list.GetPeakTableFromList(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    VXPeakTable table = detected;
+    state.ResumeTiming();
+    VXNonLinFit::GaussFitPeakList(&table, s.x.data(), s.y.data(), static_cast<int>(n));
+    benchmark::DoNotOptimize(table.GetPeak(0));
+  }
+  state.counters["peaks"] = detected.GetNumPeaks();
+}
+BENCHMARK(BM_GaussFitPeakList)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+#include "peakutil/VXPeakDetectSetting.h"
+
+VXPeakDetectSetting::VXPeakDetectSetting(double x1, double x2, double relThreshold, double absThreshold,
+                                         int filterType, int filterWidth, int filterInc, double minPeakArea,
+                                         double pctPeakArea, int minPeakWidth, int maxPeakWidth, int autoPeakWidth,
+                                         double noiseThreshold, int integrationMethod, double pctCentroid,
+                                         int maxCharge, int maxIsotope, double relMinIntensity,
+                                         double relMaxIntensity)
+    : m_relThreshold(relThreshold),
+      m_absThreshold(absThreshold),
+      m_pctCentroid(pctCentroid),
+      m_filterType(filterType),
+      m_filterInc(filterInc),
+      m_filterWidth(filterWidth),
+      m_minPeakArea(minPeakArea),
+      m_pctPeakArea(pctPeakArea),
+      m_minPeakWidth(minPeakWidth),
+      m_maxPeakWidth(maxPeakWidth),
+      m_autoPeakWidth(autoPeakWidth),
+      m_noiseThreshold(noiseThreshold),
+      m_integrationMethod(integrationMethod),
+      m_rangeX1(x1),
+      m_rangeX2(x2),
+      m_maxCharge(maxCharge),
+      m_maxIsotope(maxIsotope),
+      m_relMinIntensity(relMinIntensity),
+      m_relMaxIntensity(relMaxIntensity) {}
