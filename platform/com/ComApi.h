@@ -35,6 +35,25 @@ void CoUninitialize();
 // Nothing to run for an in-process object.
 HRESULT OleRun(IUnknown* pUnknown);
 
+// The free-threaded marshaler that objects callable from any thread aggregate. There are no apartments to marshal
+// between here, so it only answers IMarshal (whose calls report E_NOTIMPL) for the objects that ask for it.
+struct IStream;
+struct IMarshal : IUnknown {
+  static constexpr IID iid = IID_IMarshal;
+  virtual HRESULT GetUnmarshalClass(REFIID riid, void* pv, DWORD dwDestContext, void* pvDestContext,
+                                    DWORD mshlflags, CLSID* pCid) = 0;
+  virtual HRESULT GetMarshalSizeMax(REFIID riid, void* pv, DWORD dwDestContext, void* pvDestContext,
+                                    DWORD mshlflags, DWORD* pSize) = 0;
+  virtual HRESULT MarshalInterface(IStream* pStm, REFIID riid, void* pv, DWORD dwDestContext, void* pvDestContext,
+                                   DWORD mshlflags) = 0;
+  virtual HRESULT UnmarshalInterface(IStream* pStm, REFIID riid, void** ppv) = 0;
+  virtual HRESULT ReleaseMarshalData(IStream* pStm) = 0;
+  virtual HRESULT DisconnectObject(DWORD dwReserved) = 0;
+};
+// punkOuter: the object that aggregates the marshaler (its QueryInterface hands IID_IMarshal to the inner
+// IUnknown returned here).
+HRESULT CoCreateFreeThreadedMarshaler(IUnknown* punkOuter, IUnknown** ppunkMarshal);
+
 HRESULT CoGetClassObject(REFCLSID rclsid, CLSCTX dwClsContext, void* pvReserved, REFIID riid, void** ppv);
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, CLSCTX dwClsContext, REFIID riid, void** ppv);
 HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, CLSCTX dwClsContext, DWORD flags,

@@ -1,6 +1,6 @@
 // ComPtr<T>: a reference-counting smart pointer for component interfaces (AddRef on copy, Release on reset).
 //   ComPtr<IFoo> foo;
-//   HRESULT hr = CoCreateInstance(CLSID_Foo, nullptr, CLSCTX_INPROC_SERVER, IID_IFoo, (void**)&foo);
+//   HRESULT hr = foo.CoCreateInstance(CLSID_Foo);      // or ::CoCreateInstance(..., IID_IFoo, (void**)&foo)
 //   ComPtr<IDispatch> disp = foo.As<IDispatch>();     // QueryInterface; empty when not supported
 //   ComCheck(foo->Bar(1), foo.Get(), IID_IFoo);         // throws ComError (see ComError.h) on failure
 // operator& releases what the pointer held, so &p can be passed as an out-argument.
@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/com/Unknown.h"
+#include "platform/com/ComApi.h"
 
 namespace korvane::com {
 
@@ -81,6 +81,12 @@ class ComPtr {
     return S_OK;
   }
   void Swap(ComPtr& other) noexcept { std::swap(p_, other.p_); }
+
+  // Creates an object of the class and keeps its T interface (CoCreateInstance).
+  HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer = nullptr, CLSCTX context = CLSCTX_ALL) {
+    Reset();
+    return ::CoCreateInstance(clsid, outer, context, T::iid, reinterpret_cast<void**>(&p_));
+  }
 
   template <class Q>
   HRESULT QueryInterface(Q** pp) const {

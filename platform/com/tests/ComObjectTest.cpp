@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/com/ComApi.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 
@@ -137,4 +138,31 @@ TEST(ComObject, AggregatedInnerDelegatesToOuter) {
   EXPECT_EQ(g_destroyed, 0);  // the reference through the inner interface keeps both alive
   thing.Reset();
   EXPECT_EQ(g_destroyed, 1);  // inner destroyed with the outer
+}
+
+namespace {
+
+// An object callable from any thread aggregates the free-threaded marshaler and hands out its IMarshal.
+class FreeThreaded : public ComObject<FreeThreaded, INamed> {
+ public:
+  HRESULT FinalConstruct() { return CoCreateFreeThreadedMarshaler(GetControllingUnknown(), &marshaler_); }
+  HRESULT QueryInterfaceExtra(REFIID riid, void** ppv) override {
+    return riid == IID_IMarshal ? marshaler_->QueryInterface(riid, ppv) : E_NOINTERFACE;
+  }
+  int Tag() override { return 3; }
+
+ private:
+  ComPtr<IUnknown> marshaler_;
+};
+
+}  // namespace
+
+TEST(ComObject, FreeThreadedMarshalerIsAggregated) {
+  ComPtr<INamed> object;
+  ASSERT_EQ(FreeThreaded::CreateInstance(&object), S_OK);
+  ComPtr<IMarshal> marshal = object.As<IMarshal>();
+  ASSERT_TRUE(marshal);
+  EXPECT_EQ(marshal.As<INamed>()->Tag(), 3);
+  EXPECT_EQ(marshal->DisconnectObject(0), S_OK);
+  EXPECT_EQ(CoCreateFreeThreadedMarshaler(nullptr, nullptr), E_INVALIDARG);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/Dispatch.h"
+#include "platform/com/DispatchDriver.h"
 #include "platform/com/VariantEnumerator.h"
 #include "platform/com/tests/DispatchTestUtil.h"
 
@@ -269,4 +270,32 @@ TEST(VariantEnumerator, NextSkipResetClone) {
   e->Reset();
   EXPECT_EQ(e->Skip(3), S_OK);
   EXPECT_EQ(e->Next(2, out, nullptr), E_POINTER);
+}
+
+TEST(DispatchDriver, CallsByNameAndRaisesExceptionRecords) {
+  Meter* meter = nullptr;
+  DispatchDriver d(NewMeter(&meter));
+  EXPECT_EQ(d.IdOf("mix"), 7);
+  EXPECT_EQ(d.Call("Mix", {Variant(int16_t{1}), Variant(2.0f), Variant("ab"), Variant(false)}).dblVal, 5.0);
+  d.Put("Value", Variant(3.5), {Variant("Gain")});
+  EXPECT_EQ(meter->lastName_, "Gain");
+  EXPECT_EQ(d.Get("Value", {Variant("Gain")}).ToString(), "Gain=3.5");
+  ComPtr<IDispatch> other = NewMeter();
+  d.Put("Target", Variant(other.Get()));  // an object goes by put-ref
+  EXPECT_EQ(d.Get("Target").pdispVal, other.Get());
+  try {
+    d.Call("Throw", {Variant(int32_t{1})});
+    FAIL();
+  } catch (const DispatchException& e) {
+    EXPECT_EQ(e.Code(), 1004);
+    EXPECT_EQ(e.Description(), "Out of Memory");
+    EXPECT_EQ(e.Source(), "Meter");
+  }
+  try {
+    d.Call("Unknown");
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.Error(), DISP_E_UNKNOWNNAME);
+  }
+  EXPECT_THROW(d.Call("Mix", {Variant("x")}), ComError);
 }

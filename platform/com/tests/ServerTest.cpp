@@ -100,6 +100,21 @@ TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
   EXPECT_EQ(Default("CLSID\\" + clsid + "\\Version"), "1.0");
   EXPECT_EQ(Default("TypeLib\\" + StringFromGUID(LIBID_CalcLib) + "\\1.0"), "CalcLib 1.0 Type Library");
 
+  // A control adds its keys.
+  const std::string plot = "CLSID\\" + StringFromGUID(CLSID_CalcPlot);
+  EXPECT_EQ(Default("KorvaneTest.CalcPlot"), "KorvaneTest CalcPlot Class");
+  EXPECT_EQ(Default("KorvaneTest.CalcPlot.1\\Insertable"), "<no value>");
+  EXPECT_EQ(Default(plot + "\\InprocServer32", "ThreadingModel"), "Both");
+  EXPECT_EQ(Default(plot + "\\Control"), "<no value>");
+  EXPECT_EQ(Default(plot + "\\Insertable"), "<no value>");
+  EXPECT_EQ(Default(plot + "\\ToolboxBitmap32"), server_ + ", 1");
+  EXPECT_EQ(Default(plot + "\\MiscStatus"), "0");
+  EXPECT_EQ(Default(plot + "\\MiscStatus\\1"), "131473");
+  EXPECT_EQ(Default(plot + "\\TypeLib"), StringFromGUID(LIBID_CalcLib));
+  EXPECT_EQ(Default(plot + "\\Version"), "1.0");
+  ComPtr<IUnknown> none;
+  EXPECT_EQ(none.CoCreateInstance(CLSID_CalcPlot), CLASS_E_CLASSNOTAVAILABLE);
+
   CLSID found{};
   ASSERT_EQ(CLSIDFromProgID(u"KorvaneTest.Calc", &found), S_OK);
   EXPECT_EQ(found, CLSID_Calc);
@@ -178,6 +193,8 @@ TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
   EXPECT_EQ(Default("KorvaneTest.Calc.1"), "<missing>");
   EXPECT_EQ(Default("KorvaneTest.Calc"), "<missing>");
   EXPECT_EQ(Default("CLSID\\" + clsid), "<missing>");
+  EXPECT_EQ(Default("KorvaneTest.CalcPlot.1"), "<missing>");
+  EXPECT_EQ(Default(plot), "<missing>");
   EXPECT_EQ(Default("TypeLib\\" + StringFromGUID(LIBID_CalcLib) + "\\1.0"), "CalcLib 1.0 Type Library");
   EXPECT_EQ(CoCreateInstance("KorvaneTest.Calc", IID_ICalc, reinterpret_cast<void**>(&calc)), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CoCreateInstance(CLSID_Calc, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, reinterpret_cast<void**>(&calc)),
@@ -187,7 +204,7 @@ TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
 TEST_F(ServerTest, ErrorInformationAndEventsCrossTheServerBoundary) {
   ASSERT_EQ(RunRegSvr("'" + server_ + "'"), 0);
   ComPtr<ICalc> calc;
-  ASSERT_EQ(CoCreateInstance(CLSID_Calc, nullptr, CLSCTX_ALL, IID_ICalc, reinterpret_cast<void**>(&calc)), S_OK);
+  ASSERT_EQ(calc.CoCreateInstance(CLSID_Calc), S_OK);
 
   Bstr why("too big");
   try {

@@ -103,6 +103,11 @@ class Calc : public DispatchObject<Calc, ICalc, ISupportErrorInfo, IConnectionPo
 
 const ClassEntry kClasses[] = {
     {CLSID_Calc, &CreateObject<Calc>, "KorvaneTest.Calc.1", "KorvaneTest.Calc", "Calc Class", "Free"},
+    // A control's registration layout (registered, not creatable here).
+    {.clsid = CLSID_CalcPlot, .create = nullptr, .progId = "KorvaneTest.CalcPlot.1", .viProgId = "KorvaneTest.CalcPlot",
+     .description = "CalcPlot Class", .threadingModel = "Both", .control = true, .typeLibKey = false,
+     .versionKey = false, .viClsid = true, .progIdUnderClsid = true, .insertableProgId = true,
+     .viDescription = "KorvaneTest CalcPlot Class"},
 };
 const ServerInfo kServer{LIBID_CalcLib, "1.0", "CalcLib 1.0 Type Library", kClasses};
 
