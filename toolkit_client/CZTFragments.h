@@ -1,6 +1,7 @@
 // CZTFragments: the fragments of one fragmentation, owned; a slot may be empty.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class CZTAtom;
