@@ -54,6 +54,10 @@ protected:
 };
 
 TEST_F(CalibrationServer, NewObjectAndMessageTexts) {
+  for (const char* clsid : {"{AADD6242-93E2-43F7-88AF-3F4871AE1594}", "{34F43C06-F4B3-409B-9F4C-F97CB7875F46}"})
+    EXPECT_EQ(ClassesValue(std::string("CLSID\\") + clsid + "\\InprocServer32", "ThreadingModel"), "Both");
+  EXPECT_EQ(ClassesValue("NQCalibrationMgmt.NQInstrCalib\\CurVer"), "NQCalibrationMgmt.NQInstrCalib.1");
+  EXPECT_EQ(ClassesValue("NQCalibrationMgmt.NQCalibration.1"), "NQCalibration Class");
   auto cal = Create<INQCalibration>("NQCalibrationMgmt.NQCalibration");
   double m = 1.0;
   EXPECT_EQ(cal->TimeToMass(100.0, &m), E_FAIL);
@@ -297,6 +301,12 @@ TEST_F(CalibrationServer, InstrumentCalibrationErrors) {
   ASSERT_EQ(instr->SetParams2(InstrumentSet(1, 1).Get()), S_OK);
   ComPtr<INQParameterSet> delays;
   EXPECT_EQ(instr->GetDelayTimes(&delays), E_FAIL);
+  // Its four linear-mode values make an equation-10 calibration of the first three.
+  ComPtr<INQCalibration> lite;
+  ASSERT_EQ(instr->GetCalObject(&lite), S_OK);
+  Variant liteCoeffs;
+  ASSERT_EQ(lite->GetDefaultCoeffs(&liteCoeffs), S_OK);
+  EXPECT_EQ(ToDoubles(liteCoeffs).size(), 3u);
   ASSERT_EQ(instr->SetReadOnly(), S_OK);
   EXPECT_EQ(instr->SetParams(InstrumentSet(1, 1).Get(), nullptr), E_CAL_READ_ONLY);
 }

@@ -45,6 +45,17 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // The default value (or the named value) of a key under HKEY_CLASSES_ROOT.
+  static std::string ClassesValue(const std::string& path, const char* name = nullptr) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+    char buf[1024] = {};
+    DWORD size = sizeof buf, type = 0;
+    const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
+  }
+
   template <class I>
   static korvane::com::ComPtr<I> Create(const char* progId) {
     korvane::com::ComPtr<I> object;

@@ -71,6 +71,8 @@ TEST_F(ReaderServer, EveryRecordKindReadsBackItsSamples) {
   for (const auto& k : kinds) file.records.push_back(RecordOfType(k.type, k.compression));
   file.records[3].eqDefault = file.records[3].eqCurrent = 2;
   file.records[3].nDefault = file.records[3].nCurrent = 4;
+  EXPECT_EQ(ClassesValue("NQSpectrumReader.NQSpectrumFileReader\\CurVer"), "NQSpectrumReader.NQSpectrumFileReader.1");
+  EXPECT_EQ(ClassesValue("CLSID\\{E0DEED7E-A612-4DFD-ABE7-4D4127F51C51}\\InprocServer32", "ThreadingModel"), "Both");
   auto reader = NewReader();
   LONG count = -1;
   ASSERT_EQ(reader->get_NumSpectra(&count), S_OK);
