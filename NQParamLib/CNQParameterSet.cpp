@@ -1,9 +1,9 @@
 #include "NQParamLib/CNQParameterSet.h"
 
-#include "NQParamLib/NQParamSetEnum.h"
 #include "NQParamLib/NQParamTrace.h"
 #include "NQParamLib/ParamVariant.h"
 #include "NQParamLib/RTLogTrace.h"
+#include "platform/com/VariantEnumerator.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,18 +79,59 @@ std::string Printf(const char* format, auto... args) {
 CNQParameterSet::CNQParameterSet() = default;
 CNQParameterSet::~CNQParameterSet() = default;
 
-HRESULT CNQParameterSet::GetTypeInfoCount(UINT* pctinfo) {
-  if (!pctinfo) return E_POINTER;
-  *pctinfo = 0;
-  return S_OK;
-}
-HRESULT CNQParameterSet::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-  if (ppTInfo) *ppTInfo = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT CNQParameterSet::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-HRESULT CNQParameterSet::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-  return E_NOTIMPL;
+const korvane::com::DispatchTable& CNQParameterSet::Dispatch() {
+  using D = korvane::com::DispatchBuilder<INQParameterSet>;
+  using S = INQParameterSet;
+  static const korvane::com::DispatchTable table{
+      D::PropGet("_NewEnum", DISPID_NEWENUM, &S::get__NewEnum).Hidden(),
+      D::PropGet("Item", DISPID_VALUE, &S::get_Item).Params({"pName"}),
+      D::PropGet("Count", 1, &S::get_Count),
+      D::Method("Clear", 2, &S::Clear),
+      D::Method("Copy", 3, &S::Copy).Retval(),
+      D::Method("DeleteParameter", 4, &S::DeleteParameter).Params({"pName"}),
+      D::Method("InsertParameter", 5, &S::InsertParameter).Params({"pName", "pVal"}),
+      D::PropGet("Value", 6, &S::get_Value).Params({"pName"}),
+      D::PropPut("Value", 6, &S::put_Value).Params({"pName", "newVal"}),
+      D::PropGet("Info", 7, &S::get_Info).Params({"pName"}),
+      D::PropPut("Info", 7, &S::put_Info).Params({"pName", "newVal"}),
+      D::Method("get_Limits", 8, &S::get_Limits).Optional(1).Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
+      D::Method("put_Limits", 9, &S::put_Limits).Optional(1).Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
+      D::PropGet("IsPresent", 10, &S::get_IsPresent).Returns(VT_BOOL).Params({"pName"}),
+      D::PropGet("Default", 11, &S::get_Default).Params({"pName"}),
+      D::PropPut("Default", 11, &S::put_Default).Params({"pName", "newVal"}),
+      D::Method("RestoreDefault", 12, &S::RestoreDefault).Params({"pName"}),
+      D::Method("RestoreDefaults", 13, &S::RestoreDefaults),
+      D::PropGet("IsReadOnly", 14, &S::get_IsReadOnly).Returns(VT_BOOL),
+      D::Method("SetReadOnly", 15, &S::SetReadOnly),
+      D::Method("AddParameters", 16, &S::AddParameters).Params({"pSource"}),
+      D::Method("MergeParameters", 17, &S::MergeParameters).Params({"pSource"}),
+      D::Method("AddParametersTo", 18, &S::AddParametersTo).Params({"pDest"}),
+      D::Method("MergeParametersTo", 19, &S::MergeParametersTo).Params({"pDest"}),
+      D::Method("get_VariantLimits", 20, &S::get_VariantLimits).Optional(1).Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
+      D::Method("CreateScriptArray", 21, &S::CreateScriptArray).Params({"pNonScriptArray", "pScriptArray"}),
+      D::Method("DumpParameters", 22, &S::DumpParameters).Params({"pName"}),
+      D::Method("SetChecksum", 23, &S::SetChecksum),
+      D::Method("CheckChecksum", 24, &S::CheckChecksum),
+      D::Method("FileExportParameters", 26, &S::FileExportParameters).Params({"pFileName"}),
+      D::Method("FileImportParameters", 27, &S::FileImportParameters).Params({"pFileName"}),
+      D::Method("SetIsEqual", 28, &S::SetIsEqual).Retval().Returns(VT_BOOL).Params({"pSet"}),
+      D::Method("GetSize", 29, &S::GetSize).Retval(),
+      D::Method("SubsetIsEqual", 30, &S::SubsetIsEqual).Retval().Returns(VT_BOOL).Params({"pSubset"}),
+      D::Method("ValidateParamValue", 31, &S::ValidateParamValue).Optional(3)
+          .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
+      D::Method("SafeSetParamValue", 32, &S::SafeSetParamValue).Optional(3)
+          .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
+      D::Method("SafeCoerceParamValue", 33, &S::SafeCoerceParamValue).Optional(3)
+          .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
+      D::Method("IntersectingSetIsEqual", 34, &S::IntersectingSetIsEqual).Retval().Returns(VT_BOOL)
+          .Params({"pTestSet", "pIntersectingSet"}),
+      D::Method("ExclusionSetIsEqual", 35, &S::ExclusionSetIsEqual).Retval().Returns(VT_BOOL)
+          .Params({"pTestSet", "pExclusionSet"}),
+      D::PropGet("Name", 36, &S::get_Name).Params({"nParmIndex"}),
+      D::Method("GetParmName", 37, &S::GetParmName).Retval().Params({"nParmIndex"}),
+      D::Method("InsertUpdateParameter", 38, &S::InsertUpdateParameter).Params({"pName", "pVal"}),
+  };
+  return table;
 }
 
 ParameterRep* CNQParameterSet::Find(std::u16string_view name) {
@@ -117,13 +158,16 @@ HRESULT CNQParameterSet::ReadOnlyCheck() {
 
 HRESULT CNQParameterSet::get__NewEnum(IUnknown** pVal) {
   if (!pVal) return Fail(E_POINTER);
-  NQParamSetEnum::Names snapshot;
+  *pVal = nullptr;
+  // The enumerator walks a snapshot, so other threads may change the set while it is in use.
+  std::vector<korvane::com::Variant> names;
   {
     Lock lk(m_lock);
-    snapshot = std::make_shared<const std::vector<std::u16string>>(Names());
+    names.reserve(m_parameters.size());
+    for (const auto& [name, rep] : m_parameters) names.emplace_back(korvane::com::Bstr(std::u16string_view(name)));
   }
   IEnumVARIANT* e = nullptr;
-  HRESULT hr = NQParamSetEnum::CreateInstance(&e, static_cast<INQParameterSet*>(this), std::move(snapshot));
+  HRESULT hr = korvane::com::VariantEnumerator::Create(std::move(names), GetControllingUnknown(), &e);
   *pVal = e;
   return hr;
 }

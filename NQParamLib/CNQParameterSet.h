@@ -5,7 +5,7 @@
 
 #include "NQParamLib/INQParameterSet.h"
 #include "NQParamLib/ParameterRep.h"
-#include "platform/com/ComObject.h"
+#include "platform/com/Dispatch.h"
 
 #include <atomic>
 #include <map>
@@ -14,16 +14,12 @@
 #include <string>
 #include <vector>
 
-class CNQParameterSet : public korvane::com::ComObject<CNQParameterSet, INQParameterSet> {
+class CNQParameterSet : public korvane::com::DispatchObject<CNQParameterSet, INQParameterSet> {
  public:
   CNQParameterSet();
   ~CNQParameterSet() override;
-
-  HRESULT GetTypeInfoCount(UINT* pctinfo) override;
-  HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) override;
-  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
-                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+  // Every member but SetRTLogPtr, which takes an address and is for in-process hosts only.
+  static const korvane::com::DispatchTable& Dispatch();
 
   HRESULT get__NewEnum(IUnknown** pVal) override;
   HRESULT get_Item(BSTR* pName, VARIANT* pVal) override;

@@ -2,6 +2,8 @@
 
 #include "platform/com/HResult.h"
 
+#include <algorithm>
+
 CNQCalBase::CNQCalBase() { ResetValues(); }
 
 void CNQCalBase::ResetValues() {
@@ -21,4 +23,9 @@ HRESULT CNQCalBase::AddModelData(uint32_t index, double first, double second, do
   if (m_modelDataCount > 1)
     for (uint32_t i = 0; i < m_modelDataCount; ++i) m_modelData[i].number = static_cast<int32_t>(i + 1);
   return S_OK;
+}
+
+void CNQCalBase::NoteMissing(const std::string& name) {
+  auto& missing = m_nameLists[kMissingList];
+  if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
 }

@@ -37,6 +37,8 @@ public:
   const CNQModelData& ModelData(int index) const { return m_modelData[index]; }
   uint32_t ModelDataCount() const { return m_modelDataCount; }
   const std::vector<std::string>& NameList(int list) const { return m_nameLists[list]; }
+  // Adds a parameter name to the list of missing ones (once).
+  void NoteMissing(const std::string& name);
   const double* Coefficients() const { return m_coefficients.data(); }
 
   std::array<double, 48> generalValues{};

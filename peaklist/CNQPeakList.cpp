@@ -171,17 +171,46 @@ HRESULT CNQPeakList::FinalConstruct() { return GetPeakListRecordInfo(GUID_NQPeak
 
 HRESULT CNQPeakList::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID_INQPeakList ? S_OK : S_FALSE; }
 
-HRESULT CNQPeakList::GetTypeInfoCount(UINT* pctinfo) {
-  if (!pctinfo) return E_POINTER;
-  *pctinfo = 0;
-  return S_OK;
+const korvane::com::DispatchTable& CNQPeakList::Dispatch() {
+  using D = korvane::com::DispatchBuilder<INQPeakList>;
+  using L = INQPeakList;
+  static const korvane::com::DispatchTable table{
+      D::PropGet("PeakListId", 1, &L::get_PeakListId),
+      D::PropPut("PeakListId", 1, &L::put_PeakListId),
+      D::PropGet("JobRunItemId", 2, &L::get_JobRunItemId),
+      D::PropPut("JobRunItemId", 2, &L::put_JobRunItemId),
+      D::PropGet("SpectrumId", 3, &L::get_SpectrumId),
+      D::PropPut("SpectrumId", 3, &L::put_SpectrumId),
+      D::PropGet("SourceCalPeakListId", 4, &L::get_SourceCalPeakListId),
+      D::PropPut("SourceCalPeakListId", 4, &L::put_SourceCalPeakListId),
+      D::PropGet("SourcePeakListId", 5, &L::get_SourcePeakListId),
+      D::PropPut("SourcePeakListId", 5, &L::put_SourcePeakListId),
+      D::PropGet("CalType", 6, &L::get_CalType),
+      D::PropPut("CalType", 6, &L::put_CalType),
+      D::PropGet("SpectrumDataFileIndex", 7, &L::get_SpectrumDataFileIndex),
+      D::PropPut("SpectrumDataFileIndex", 7, &L::put_SpectrumDataFileIndex),
+      D::Method("GetPeakCount", 8, &L::GetPeakCount).Retval(),
+      D::Method("GetPeak", 9, &L::GetPeak).Retval().Params({"Index"}),
+      D::Method("AddPeak", 10, &L::AddPeak).Params({"pNewVal"}),
+      D::Method("DeletePeak", 11, &L::DeletePeak).Params({"StartIndex", "EndIndex"}),
+      D::Method("DeleteAllPeaks", 12, &L::DeleteAllPeaks),
+      D::Method("SetData", 13, &L::SetData).Params({"pPeaks"}),
+      D::Method("GetData", 14, &L::GetData).Retval().Optional(0).Params({"pIndices"}),
+      D::Method("PutPeak", 15, &L::PutPeak).Params({"Index", "pPeak"}),
+      D::Method("GetCalibration", 16, &L::GetCalibration).Retval(),
+      D::Method("PutCalibration", 17, &L::PutCalibration).Params({"pNewVal"}),
+      D::Method("SortPeakIndices", 18, &L::SortPeakIndices).Retval().Optional(2)
+          .Params({"sortField", "sortOrder", "subSetIndices"}),
+      D::Method("SelectPeakIndices", 19, &L::SelectPeakIndices).Retval().Optional(3)
+          .Params({"selectField", "value", "valueComparison", "subSetIndices"}),
+      D::Method("GetPeaksInRange", 20, &L::GetPeaksInRange).Retval().Optional(3)
+          .Params({"rangeStart", "rangeEnd", "peakIndices", "subSetIndices"}),
+      D::Method("SetPeakLabels", 21, &L::SetPeakLabels).Params({"pPeakLabels", "bMonoisotopicOnly"}),
+      D::Method("ClearPeakLabels", 22, &L::ClearPeakLabels),
+      D::Method("CopyPkListAttribs", 23, &L::CopyPkListAttribs).Params({"pSourcePkList"}),
+  };
+  return table;
 }
-HRESULT CNQPeakList::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-  if (ppTInfo) *ppTInfo = nullptr;
-  return E_NOTIMPL;
-}
-HRESULT CNQPeakList::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-HRESULT CNQPeakList::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) { return E_NOTIMPL; }
 
 // ---- attributes ---------------------------------------------------------------------------------------------------
 

@@ -5,25 +5,27 @@
 
 #include "peaklist/INQPeakList.h"
 #include "peaklist/PeakListRecords.h"
-#include "platform/com/ComObject.h"
+#include "platform/com/Dispatch.h"
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
-class CNQPeakList : public korvane::com::ComObject<CNQPeakList, INQPeakList, ISupportErrorInfo> {
+// The selector enumerations cross IDispatch as 32-bit integers.
+namespace korvane::com::dispatch_detail {
+template <> struct VarTypeOf<NQPeakListPeakEnum> { static constexpr VARTYPE vt = VT_I4; };
+template <> struct VarTypeOf<NQPeakListSortOrderEnum> { static constexpr VARTYPE vt = VT_I4; };
+template <> struct VarTypeOf<NQPeakListSelectEnum> { static constexpr VARTYPE vt = VT_I4; };
+}  // namespace korvane::com::dispatch_detail
+
+class CNQPeakList : public korvane::com::DispatchObject<CNQPeakList, INQPeakList, ISupportErrorInfo> {
  public:
   CNQPeakList();
   ~CNQPeakList() override;
   // Creation fails when the record information cannot be obtained.
   HRESULT FinalConstruct();
+  static const korvane::com::DispatchTable& Dispatch();
   HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
-
-  HRESULT GetTypeInfoCount(UINT* pctinfo) override;
-  HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) override;
-  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
-                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
   HRESULT get_PeakListId(VARIANT* pVal) override { return GetId(m_peakListId, pVal); }
   HRESULT put_PeakListId(VARIANT* newVal) override { return PutId(m_peakListId, newVal); }

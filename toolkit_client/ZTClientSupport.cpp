@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/com/ComModule.h"
+#include "platform/com/ComApi.h"
 #include "platform/com/WideText.h"
 
 namespace ztclient {

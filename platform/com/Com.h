@@ -12,6 +12,12 @@
 //   DispatchDriver.h late-bound calls by name
 //   VariantEnumerator.h IEnumVARIANT for collections;  ConnectionPoints.h outgoing events
 //   ComApi.h       CoCreateInstance, CLSIDFromProgID, ...;  ServerModule.h server libraries and registration
+// Not provided, on purpose: apartments and marshaling between them (every object may be called from any thread;
+// CoInitialize only counts and the free-threaded marshaler answers IMarshal without marshaling), out-of-process
+// and remote servers, unloading of server libraries (DllCanUnloadNow answers, nothing calls it), type library
+// files (type information comes from the dispatch tables, records from RecordInfo registrations), monikers,
+// running object table, IDispatchEx, and VARIANT arithmetic beyond VarCmp.
+//
 // The wrappers and helpers live in namespace korvane::com; the platform names (VARIANT, SafeArrayCreate, ...) are
 // global, as on the platform they stand in for.
 #pragma once

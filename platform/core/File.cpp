@@ -1,10 +1,13 @@
 #include "platform/core/File.h"
 
 #include "platform/core/HandleTable.h"
+#include "platform/core/Text.h"
 #include "platform/core/Time.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -474,4 +477,111 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
 BOOL SetCurrentDirectoryA(LPCSTR pathName) {
   const std::string path = NativePath(pathName);
   return ::chdir(path.c_str()) == 0 ? TRUE : Fail(FALSE, path);
+}
+
+namespace {
+
+class FindObject : public KernelObject {
+ public:
+  std::string folder;
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+// '*' and '?' wildcards, letters compared without case; linear with one backtracking point.
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Cp1252ToUpper(pattern[p]) == Cp1252ToUpper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool PatternMatches(std::string_view pattern, std::string_view name) {
+  if (WildcardMatch(pattern, name)) return true;
+  // "name.*" also finds "name"; "*.*" finds everything.
+  return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+         name.find('.') == std::string_view::npos && WildcardMatch(pattern.substr(0, pattern.size() - 2), name);
+}
+
+void FillFindData(const FindObject& find, const std::string& name, WIN32_FIND_DATAA* data) {
+  *data = WIN32_FIND_DATAA{};
+  struct stat st;
+  const std::string full = find.folder + "/" + name;
+  if (::stat(full.c_str(), &st) == 0) {
+    data->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                             : ReadOnlyMode(st)  ? FILE_ATTRIBUTE_READONLY
+                                                 : FILE_ATTRIBUTE_NORMAL;
+    const FILETIME t = UnixNanosecondsToFileTime(int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec);
+    data->ftCreationTime = data->ftLastAccessTime = data->ftLastWriteTime = t;
+    if (!S_ISDIR(st.st_mode)) {
+      data->nFileSizeHigh = static_cast<DWORD>(uint64_t(st.st_size) >> 32);
+      data->nFileSizeLow = static_cast<DWORD>(st.st_size);
+    }
+  } else {
+    data->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;  // a dangling link: listed, nothing to tell
+  }
+  const size_t n = std::min(name.size(), size_t(MAX_PATH - 1));
+  std::memcpy(data->cFileName, name.data(), n);
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR fileName, WIN32_FIND_DATAA* findData) {
+  if (!fileName || !findData) return FailWith(INVALID_HANDLE_VALUE, ERROR_INVALID_PARAMETER);
+  const std::string path = NativePath(fileName);
+  const size_t slash = path.find_last_of('/');
+  auto find = std::make_shared<FindObject>();
+  find->folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = ::opendir(find->folder.c_str());
+  if (!dir) return FailWith(INVALID_HANDLE_VALUE, errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+  while (const dirent* e = ::readdir(dir))
+    if (PatternMatches(pattern, e->d_name)) find->names.emplace_back(e->d_name);
+  ::closedir(dir);
+  if (find->names.empty()) return FailWith(INVALID_HANDLE_VALUE, ERROR_FILE_NOT_FOUND);
+  std::sort(find->names.begin(), find->names.end(),
+            [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+  FillFindData(*find, find->names[0], findData);
+  find->next = 1;
+  SetLastError(0);
+  return HandleTable::Instance().Add(std::move(find));
+}
+
+BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* findData) {
+  const auto find = HandleTable::Instance().GetAs<FindObject>(handle);
+  if (!find) return FailWith(FALSE, ERROR_INVALID_HANDLE);
+  if (!findData) return FailWith(FALSE, ERROR_INVALID_PARAMETER);
+  if (find->next >= find->names.size()) return FailWith(FALSE, ERROR_NO_MORE_FILES);
+  FillFindData(*find, find->names[find->next++], findData);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) {
+  if (!HandleTable::Instance().GetAs<FindObject>(handle)) return FailWith(FALSE, ERROR_INVALID_HANDLE);
+  HandleTable::Instance().Remove(handle);
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULARGE_INTEGER* freeBytesAvailable, ULARGE_INTEGER* totalBytes,
+                         ULARGE_INTEGER* totalFreeBytes) {
+  const std::string path = directory && *directory ? NativePath(directory) : ".";
+  struct statvfs vfs;
+  if (::statvfs(path.c_str(), &vfs) != 0) return Fail(FALSE, path);
+  if (freeBytesAvailable) freeBytesAvailable->QuadPart = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+  if (totalBytes) totalBytes->QuadPart = uint64_t(vfs.f_blocks) * vfs.f_frsize;
+  if (totalFreeBytes) totalFreeBytes->QuadPart = uint64_t(vfs.f_bfree) * vfs.f_frsize;
+  return TRUE;
 }

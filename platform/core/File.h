@@ -91,5 +91,30 @@ UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFil
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR pathName);
 
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes = 0;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh = 0;
+  DWORD nFileSizeLow = 0;
+  DWORD dwReserved0 = 0;
+  DWORD dwReserved1 = 0;
+  CHAR cFileName[MAX_PATH] = {};
+  CHAR cAlternateFileName[14] = {};
+};
+// A search of one folder: "folder/pattern" where the pattern's '*' and '?' match case-insensitively (as the
+// platform's file systems compare names; a trailing ".*" also matches names without an extension). Entries come
+// in case-insensitive name order, "." and ".." included when they match. INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND when the folder does not exist.
+HANDLE FindFirstFileA(LPCSTR fileName, WIN32_FIND_DATAA* findData);
+// FALSE with ERROR_NO_MORE_FILES after the last entry.
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* findData);
+BOOL FindClose(HANDLE find);
+
+// Space of the file system holding `directory` (null: the current folder).
+BOOL GetDiskFreeSpaceExA(LPCSTR directory, ULARGE_INTEGER* freeBytesAvailable, ULARGE_INTEGER* totalBytes,
+                         ULARGE_INTEGER* totalFreeBytes);
+
 // Korvane helper: the path with every '\\' turned into '/'.
 std::string NativePath(const char* path);

@@ -193,7 +193,8 @@ bool WriteAll(int fd, const std::string& data) {
 }
 
 // Write a temporary file, flush it to disk and rename it over the target, so readers see old or new, never half.
-bool AtomicWrite(const std::string& dir, const std::string& path, const std::string& data, FileStamp* stamp) {
+// (A crash right after the rename may bring back the previous file, which is whole too.)
+bool AtomicWrite(const std::string& path, const std::string& data, FileStamp* stamp) {
   const std::string tmp = path + ".tmp." + std::to_string(::getpid());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -205,10 +206,6 @@ bool AtomicWrite(const std::string& dir, const std::string& path, const std::str
   if (!ok) {
     ::unlink(tmp.c_str());
     return false;
-  }
-  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
   if (stamp) *stamp = FileStamp::Of(st);
   return true;
@@ -235,10 +232,10 @@ LONG Mutate(Store& s, int id, const std::function<LONG(RegistryHive&, bool* chan
       const std::string path = HivePath(s, id);
       bool ok = true;
       if (!h.damagedText.empty()) {
-        ok = AtomicWrite(dir, path + ".damaged", h.damagedText, nullptr);
+        ok = AtomicWrite(path + ".damaged", h.damagedText, nullptr);
         if (ok) h.damagedText.clear();
       }
-      ok = ok && AtomicWrite(dir, path, h.tree.Serialize(kHiveNames[id]), &h.stamp);
+      ok = ok && AtomicWrite(path, h.tree.Serialize(kHiveNames[id]), &h.stamp);
       if (!ok) {
         rc = ERROR_CANTWRITE;
         h.loaded = false;  // memory is ahead of the file: read the file again next time

@@ -41,6 +41,14 @@ union LARGE_INTEGER {
   LONGLONG QuadPart;
 };
 
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+
 struct SYSTEMTIME {
   WORD wYear = 0;
   WORD wMonth = 0;      // 1..12

@@ -197,6 +197,14 @@ bool CAtom::RemoveBond(const CBond* bond) {
   return true;
 }
 
+std::unique_ptr<CBond> CAtom::ReleaseBond(const CBond* bond) {
+  auto it = std::find_if(m_bonds.begin(), m_bonds.end(), [&](const auto& b) { return b.get() == bond; });
+  if (it == m_bonds.end()) return nullptr;
+  std::unique_ptr<CBond> out = std::move(*it);
+  m_bonds.erase(it);
+  return out;
+}
+
 CBond* CAtom::GetBond(int position) const {
   if (position < 0 || position >= static_cast<int>(m_bonds.size())) return nullptr;
   return m_bonds[static_cast<size_t>(position)].get();

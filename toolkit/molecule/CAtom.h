@@ -57,6 +57,8 @@ public:
   void AddBond(std::unique_ptr<CBond> bond);
   // Removes (and destroys) a record by identity; false when it is not in the list.
   bool RemoveBond(const CBond* bond);
+  // Takes a record out of the list by identity and hands it over; null when it is not in the list.
+  std::unique_ptr<CBond> ReleaseBond(const CBond* bond);
   int BondCount() const { return static_cast<int>(m_bonds.size()); }
   CBond* GetBond(int position) const;
   bool IsConnectedTo(const CAtom* other) const;

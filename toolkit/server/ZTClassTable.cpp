@@ -1,5 +1,11 @@
 #include "toolkit/server/ZTClassTable.h"
 
+#include "toolkit/ZTControlsIds.h"
+#include "toolkit/server/ZTAtom.h"
+#include "toolkit/server/ZTBond.h"
+#include "toolkit/server/ZTCTCombiner.h"
+#include "toolkit/server/ZTCanonicalizer.h"
+#include "toolkit/server/ZTConnectionTable.h"
 #include "toolkit/server/ZTElementData.h"
 #include "toolkit/server/ZTElementIO.h"
 #include "toolkit/server/ZTElementIniFile.h"
@@ -9,40 +15,75 @@
 #include "toolkit/server/ZTElementalResults.h"
 #include "toolkit/server/ZTFormulaData.h"
 #include "toolkit/server/ZTFormulaParser.h"
+#include "toolkit/server/ZTFragmenter.h"
 #include "toolkit/server/ZTIsoCluster.h"
+#include "toolkit/server/ZTMOLFileIO.h"
 #include "toolkit/server/ZTMassSpectrum.h"
+#include "toolkit/server/ZTRingFinder.h"
 #include "toolkit/server/ZTSuperatomIniFile.h"
+
+using korvane::com::ClassEntry;
+using korvane::com::CreateObject;
 
 namespace {
 
-template <class T>
-HRESULT Create(IUnknown* outer, REFIID riid, void** ppv) {
-  return T::CreateInstance(outer, riid, ppv);
+// An apartment-threaded class; `typeLibraryKey` classes also name the type library under their class id and
+// their version-independent ProgID names the class id.
+constexpr ClassEntry Entry(const CLSID& clsid, korvane::com::CreateFunction create, const char* progId,
+                           const char* viProgId, const char* description, bool typeLibraryKey) {
+  ClassEntry e{clsid, create, progId, viProgId, description};
+  e.typeLibKey = typeLibraryKey;
+  e.versionKey = false;
+  e.viClsid = typeLibraryKey;
+  return e;
 }
+
+// In the order of the server's object map; classes of the toolkit that are not built here are left out.
+const ClassEntry kClasses[] = {
+    Entry(CLSID_ZTMassSpectrum, &CreateObject<ZTMassSpectrum>, "ZTControls.ZTMassSpectrum.1",
+          "ZTControls.ZTMassSpectrum", "ZTMassSpectrum Class", false),
+    Entry(CLSID_ZTElementData, &CreateObject<ZTElementData>, "ZTControls.ZTElementData.1",
+          "ZTControls.ZTElementData", "ZTElementData Class", false),
+    Entry(CLSID_ZTFormulaData, &CreateObject<ZTFormulaData>, "ZTControls.ZTFormulaData.1",
+          "ZTControls.ZTFormulaData", "ZTFormulaData Class", false),
+    Entry(CLSID_ZTElementIO, &CreateObject<ZTElementIO>, "ZTControls.ZTElementIO.1", "ZTControls.ZTElementIO",
+          "ZTElementIO Class", false),
+    Entry(CLSID_ZTFormulaParser, &CreateObject<ZTFormulaParser>, "ZTControls.ZTFormulaParser.1",
+          "ZTControls.ZTFormulaParser", "ZTFormulaParser Class", false),
+    Entry(CLSID_ZTIsoCluster, &CreateObject<ZTIsoCluster>, "ZTControls.ZTIsoCluster.1", "ZTControls.ZTIsoCluster",
+          "ZTIsoCluster Class", false),
+    Entry(CLSID_ZTElementalParameters, &CreateObject<ZTElementalParameters>, "ZTControls.ZTElementalParameters.1",
+          "ZTControls.ZTElementalParameters", "ZTElementalParameters Class", false),
+    Entry(CLSID_ZTElementalComposition, &CreateObject<ZTElementalComposition>,
+          "ZTControls.ZTElementalComposition.1", "ZTControls.ZTElementalComposition",
+          "ZTElementalComposition Class", false),
+    Entry(CLSID_ZTAtom, &CreateObject<ZTAtom>, "ZTControls.ZTAtom.1", "ZTControls.ZTAtom", "ZTAtom Class", false),
+    Entry(CLSID_ZTBond, &CreateObject<ZTBond>, "ZTControls.ZTBond.1", "ZTControls.ZTBond", "ZTBond Class", false),
+    Entry(CLSID_ZTConnectionTable, &CreateObject<ZTConnectionTable>, "ZTControls.ZTConnectionTable.1",
+          "ZTControls.ZTConnectionTable", "ZTConnectionTable Class", false),
+    Entry(CLSID_ZTMOLFileIO, &CreateObject<ZTMOLFileIO>, "ZTControls.ZTMOLFileIO.1", "ZTControls.ZTMOLFileIO",
+          "ZTMOLFileIO Class", false),
+    Entry(CLSID_ZTCanonicalizer, &CreateObject<ZTCanonicalizer>, "ZTControls.ZTCanonicalizer.1",
+          "ZTControls.ZTCanonicalizer", "ZTCanonicalizer Class", false),
+    Entry(CLSID_ZTFragmenter, &CreateObject<ZTFragmenter>, "ZTControls.ZTFragmenter.1", "ZTControls.ZTFragmenter",
+          "ZTFragmenter Class", false),
+    Entry(CLSID_ZTRingFinder, &CreateObject<ZTRingFinder>, "ZTControls.ZTRingFinder.1", "ZTControls.ZTRingFinder",
+          "ZTRingFinder Class", false),
+    Entry(CLSID_ZTCTCombiner, &CreateObject<ZTCTCombiner>, "ZTControls.ZTCTCombiner.1", "ZTControls.ZTCTCombiner",
+          "ZTCTCombiner Class", false),
+    Entry(CLSID_ZTElementIniFile, &CreateObject<ZTElementIniFile>, "ZTControls.ZTElementIniFile.1",
+          "ZTControls.ZTElementIniFile", "ZTElementIniFile Class", true),
+    Entry(CLSID_ZTSuperatomIniFile, &CreateObject<ZTSuperatomIniFile>, "ZTControls.ZTSuperatomIniFile.1",
+          "ZTControls.ZTSuperatomIniFile", "ZTSuperatomIniFile Class", true),
+    Entry(CLSID_ZTElementalResults, &CreateObject<ZTElementalResults>, "ZTControls.ZTElementalResults.1",
+          "ZTControls.ZTElementalResults", "ZTElementalResults Class", false),
+    Entry(CLSID_ZTElementalResult, &CreateObject<ZTElementalResult>, "ZTControls.ZTElementalResult.1",
+          "ZTControls.ZTElementalResult", "ZTElementalResult Class", false),
+};
 
 }  // namespace
 
-const std::vector<ZTClassEntry>& ZTClassTable() {
-  // In the order of the server's object map; classes of the toolkit that are not built here are left out.
-  static const std::vector<ZTClassEntry> table = {
-      {&CLSID_ZTMassSpectrum, "ZTMassSpectrum", false, false, &Create<ZTMassSpectrum>},
-      {&CLSID_ZTElementData, "ZTElementData", false, false, &Create<ZTElementData>},
-      {&CLSID_ZTFormulaData, "ZTFormulaData", false, false, &Create<ZTFormulaData>},
-      {&CLSID_ZTElementIO, "ZTElementIO", false, false, &Create<ZTElementIO>},
-      {&CLSID_ZTFormulaParser, "ZTFormulaParser", false, false, &Create<ZTFormulaParser>},
-      {&CLSID_ZTIsoCluster, "ZTIsoCluster", false, false, &Create<ZTIsoCluster>},
-      {&CLSID_ZTElementalParameters, "ZTElementalParameters", false, false, &Create<ZTElementalParameters>},
-      {&CLSID_ZTElementalComposition, "ZTElementalComposition", false, false, &Create<ZTElementalComposition>},
-      {&CLSID_ZTElementIniFile, "ZTElementIniFile", true, true, &Create<ZTElementIniFile>},
-      {&CLSID_ZTSuperatomIniFile, "ZTSuperatomIniFile", true, true, &Create<ZTSuperatomIniFile>},
-      {&CLSID_ZTElementalResults, "ZTElementalResults", false, false, &Create<ZTElementalResults>},
-      {&CLSID_ZTElementalResult, "ZTElementalResult", false, false, &Create<ZTElementalResult>},
-  };
-  return table;
-}
-
-const ZTClassEntry* FindZTClass(REFCLSID clsid) {
-  for (const auto& e : ZTClassTable())
-    if (*e.clsid == clsid) return &e;
-  return nullptr;
+const korvane::com::ServerInfo& ZTServerInfo() {
+  static const korvane::com::ServerInfo info{LIBID_ZTCONTROLSLib, "1.0", "ZTControls 1.0 Type Library", kClasses};
+  return info;
 }

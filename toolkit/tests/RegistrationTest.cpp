@@ -6,7 +6,6 @@
 #include "platform/core/Registry.h"
 #include "toolkit/ZTControlsIds.h"
 #include "toolkit/server/ZTClassTable.h"
-#include "toolkit/server/ZTRegistration.h"
 #include "toolkit/tests/TestTables.h"
 
 namespace {
@@ -42,7 +41,7 @@ protected:
 };
 
 TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {
-  ASSERT_EQ(ZTRegisterServer("/opt/korvane/lib/libZTControls.so"), S_OK);
+  ASSERT_EQ(korvane::com::ServerRegister(ZTServerInfo(), "/opt/korvane/lib/libZTControls.so"), S_OK);
   const std::string cls = "CLSID\\{27B72D18-7556-4A9F-8328-14F39BE60769}";
   EXPECT_EQ(Value("ZTControls.ZTElementIO.1"), "ZTElementIO Class");
   EXPECT_EQ(Value("ZTControls.ZTElementIO.1\\CLSID"), "{27B72D18-7556-4A9F-8328-14F39BE60769}");
@@ -61,19 +60,22 @@ TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {
   const std::string lib = "TypeLib\\{2574548A-7DFC-4C57-BBB7-D26A6E74176D}\\1.0";
   EXPECT_EQ(Value(lib), "ZTControls 1.0 Type Library");
 
-  ASSERT_EQ(ZTUnregisterServer(), S_OK);
-  for (const auto& c : ZTClassTable()) {
-    EXPECT_FALSE(Exists(std::string("ZTControls.") + c.name + ".1")) << c.name;
-    EXPECT_FALSE(Exists(std::string("ZTControls.") + c.name)) << c.name;
+  ASSERT_EQ(korvane::com::ServerUnregister(ZTServerInfo()), S_OK);
+  for (const auto& c : ZTServerInfo().classes) {
+    EXPECT_FALSE(Exists(c.progId)) << c.progId;
+    EXPECT_FALSE(Exists(c.viProgId)) << c.viProgId;
   }
   EXPECT_FALSE(Exists(cls));
   EXPECT_TRUE(Exists(lib));  // the type library stays registered
 }
 
-TEST_F(Registration, ClassTableFindsOnlyItsClasses) {
-  EXPECT_NE(FindZTClass(CLSID_ZTIsoCluster), nullptr);
-  EXPECT_EQ(FindZTClass(CLSID_ZTDataPlot), nullptr);
-  EXPECT_EQ(FindZTClass(CLSID_ZTMSPeakInformation), nullptr);  // never creatable by class id
+TEST_F(Registration, ProgIdsFollowTheClassNames) {
+  for (const auto& c : ZTServerInfo().classes) {
+    std::string description = c.description;
+    std::string name = description.substr(0, description.size() - std::string(" Class").size());
+    EXPECT_EQ(std::string(c.progId), "ZTControls." + name + ".1");
+    EXPECT_EQ(std::string(c.viProgId), "ZTControls." + name);
+  }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(Client, ElementLookupsAndRecordValues) {
   ASSERT_TRUE(table.GetSuperatom("gly", gly));
   EXPECT_TRUE(gly.GetIsSuperatom());
   EXPECT_EQ(gly.GetFormula(), "C2H3NO");
-  EXPECT_TRUE(table.GetSuperatom(0L, gly));
+  EXPECT_TRUE(table.GetSuperatom(LONG{0}, gly));
   EXPECT_EQ(table.GetSuperatomCount(), 20);
   EXPECT_FALSE(table.GetElement("Xy", gly));
 

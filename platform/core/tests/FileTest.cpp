@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -285,4 +286,61 @@ TEST(File, TemporaryNames) {
   EXPECT_EQ(GetTempFileNameA(dir.Path().c_str(), "ab", 0x1A2B, name), 0x1A2Bu);
   EXPECT_EQ(std::string(name), dir / "ab1A2B.TMP");
   EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+namespace {
+
+std::vector<std::string> FindAll(const std::string& pattern, DWORD* error = nullptr) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  const HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (error) *error = GetLastError();
+    return names;
+  }
+  do {
+    names.emplace_back(data.cFileName);
+  } while (FindNextFileA(h, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(FindClose(h));
+  return names;
+}
+
+}  // namespace
+
+TEST(File, FolderSearchesMatchWildcardsWithoutCase) {
+  TempDir dir;
+  for (const char* name : {"Base1.DAT", "base2.dat", "base10.dat", "other.dat", "Base.txt", "README"})
+    WriteBytes(dir / name, "12345");
+  std::filesystem::create_directory(dir / "sub.d");
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(FindAll(dir / "base*.dat"), (Names{"Base1.DAT", "base10.dat", "base2.dat"}));
+  EXPECT_EQ(FindAll(dir.Path() + "\\BASE?.DAT"), (Names{"Base1.DAT", "base2.dat"}));
+  EXPECT_EQ(FindAll(dir / "readme.*"), (Names{"README"}));  // ".*" also finds a name without extension
+  EXPECT_EQ(FindAll(dir / "*.*").size(), 9u);               // with "." and ".."
+  EXPECT_EQ(FindAll(dir / "Sub.D"), (Names{"sub.d"}));
+  EXPECT_EQ(FindAll(dir / "base1.dat"), (Names{"Base1.DAT"}));
+
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((dir / "other.dat").c_str(), &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.nFileSizeLow, 5u);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+  FindClose(h);
+  h = FindFirstFileA((dir / "sub.*").c_str(), &data);
+  EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+  FindClose(h);
+
+  DWORD error = 0;
+  EXPECT_TRUE(FindAll(dir / "*.xyz", &error).empty());
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(FindAll(dir / "missing/*.dat", &error).empty());
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(FindClose(h));
+
+  ULARGE_INTEGER available{}, total{}, free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExA(dir.Path().c_str(), &available, &total, &free));
+  EXPECT_GT(total.QuadPart, 0u);
+  EXPECT_LE(available.QuadPart, free.QuadPart);
+  EXPECT_FALSE(GetDiskFreeSpaceExA((dir / "missing").c_str(), &available, nullptr, nullptr));
 }

@@ -1,0 +1,119 @@
+// A private registry store with the parameter set, the calibration and the reader servers registered, and the
+// small helpers the server tests share.
+#pragma once
+
+#include "NQParamLib/INQParameterSet.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
+#include "platform/core/Registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class ServerFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_dir = std::filesystem::temp_directory_path() /
+            ("korvane-cal-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_dir);
+    setenv("KORVANE_REGISTRY_DIR", m_dir.c_str(), 1);
+    RegistryResetCache();
+    // Everything here works on parameter sets made by class id: without a registrable parameter-set server
+    // there is nothing to test.
+    if (RegSvr(std::string("'") + KORVANE_PARAMLIB + "'") != 0)
+      GTEST_SKIP() << "the parameter set server cannot be registered";
+    for (const char* server : {KORVANE_CALIBRATION_SERVER, KORVANE_READER_SERVER})
+      ASSERT_EQ(RegSvr(std::string("'") + server + "'"), 0) << server;
+  }
+  void TearDown() override {
+    RegistryResetCache();
+    std::filesystem::remove_all(m_dir);
+  }
+
+  static int RegSvr(const std::string& arguments) {
+    const int status =
+        std::system((std::string("'") + KORVANE_REGSVR + "' " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The default value (or the named value) of a key under HKEY_CLASSES_ROOT.
+  static std::string ClassesValue(const std::string& path, const char* name = nullptr) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+    char buf[1024] = {};
+    DWORD size = sizeof buf, type = 0;
+    const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
+  }
+
+  template <class I>
+  static korvane::com::ComPtr<I> Create(const char* progId) {
+    korvane::com::ComPtr<I> object;
+    EXPECT_EQ(korvane::com::CoCreateInstance(progId, I::iid, reinterpret_cast<void**>(&object)), S_OK) << progId;
+    return object;
+  }
+  static korvane::com::ComPtr<INQParameterSet> NewSet() {
+    return Create<INQParameterSet>("NQParamLib.NQParameterSet.1");
+  }
+  static void Put(INQParameterSet* set, const char* name, const korvane::com::Variant& value) {
+    korvane::com::Bstr n(name);
+    korvane::com::Variant v(value);
+    ASSERT_TRUE(SUCCEEDED(set->InsertUpdateParameter(&n, &v))) << name;
+  }
+  static korvane::com::Variant Get(INQParameterSet* set, const char* name) {
+    korvane::com::Bstr n(name);
+    korvane::com::Variant v;
+    EXPECT_TRUE(SUCCEEDED(set->get_Value(&n, &v))) << name;
+    return v;
+  }
+  static korvane::com::Variant Info(INQParameterSet* set, const char* name) {
+    korvane::com::Bstr n(name);
+    korvane::com::Variant v;
+    EXPECT_EQ(set->get_Info(&n, &v), S_OK) << name;
+    return v;
+  }
+  // The parameter names of a set (the set keeps them sorted).
+  static std::vector<std::string> Names(INQParameterSet* set) {
+    LONG count = 0;
+    set->get_Count(&count);
+    std::vector<std::string> names;
+    for (LONG i = 0; i < count; ++i) {
+      korvane::com::Bstr name;
+      set->GetParmName(i, name.Out());
+      names.push_back(name.ToAnsi());
+    }
+    return names;
+  }
+  static korvane::com::Variant Doubles(const std::vector<double>& values) {
+    korvane::com::Variant v;
+    SAFEARRAY* sa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(sa, &data);
+    std::copy(values.begin(), values.end(), static_cast<double*>(data));
+    SafeArrayUnaccessData(sa);
+    v.vt = VT_ARRAY | VT_R8;
+    v.parray = sa;
+    return v;
+  }
+  static std::vector<double> ToDoubles(const VARIANT& v) {
+    std::vector<double> out;
+    if (v.vt != (VT_ARRAY | VT_R8)) return out;
+    void* data = nullptr;
+    SafeArrayAccessData(v.parray, &data);
+    out.assign(static_cast<double*>(data), static_cast<double*>(data) + v.parray->rgsabound[0].cElements);
+    SafeArrayUnaccessData(v.parray);
+    return out;
+  }
+
+  std::filesystem::path m_dir;
+};
