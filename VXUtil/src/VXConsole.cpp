@@ -21,9 +21,11 @@ void VXConsole::Write(const std::string& text) {
 
 void VXConsole::WriteLine(const std::string& text) {
   FILE* s = Stream();
+  flockfile(s);  // one line at a time, whole, whatever other threads print
   std::fwrite(text.data(), 1, text.size(), s);
   std::fputc('\n', s);
   std::fflush(s);
+  funlockfile(s);
 }
 
 void VXConsole::Printf(const char* format, ...) {

@@ -65,6 +65,7 @@ public:
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
   std::string Text() {
+    flockfile(file_);  // a line written meanwhile waits instead of landing at the rewound position
     std::fflush(file_);
     std::string text;
     std::rewind(file_);
@@ -72,6 +73,7 @@ public:
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
     std::fseek(file_, 0, SEEK_END);
+    funlockfile(file_);
     return text;
   }
 

@@ -268,6 +268,7 @@ HRESULT CallMember(I* object, HRESULT (B::*fn)(P...), bool retval, VARIANT** arg
     if (FAILED(hr) && badArg) *badArg = static_cast<UINT>(index);
   };
   (load(std::get<N>(slots), N), ...);
+  (void)load;  // unused for members without arguments
   if (FAILED(hr)) return hr;
   hr = (object->*fn)(std::get<N>(slots).Get()...);
   if constexpr (count > 0) {

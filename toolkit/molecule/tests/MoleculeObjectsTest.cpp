@@ -189,6 +189,7 @@ TEST_F(MoleculeObjects, CanonicalizeRingsAndFragments) {
   EXPECT_EQ(Text(formula), "CH3");
   ComPtr<IZTAtom> right;
   EXPECT_EQ(lightest->get_RightAtom(&right), S_OK);
+  item.Clear();  // an out VARIANT is overwritten, not cleared, by the callee
   ASSERT_EQ(list->get_Item(count, &item), S_OK);  // the whole molecule, heaviest
   ComPtr<IZTFragment> whole;
   ASSERT_EQ(item.pdispVal->QueryInterface(IZTFragment::iid, reinterpret_cast<void**>(&whole)), S_OK);
