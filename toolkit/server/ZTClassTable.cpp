@@ -19,6 +19,22 @@
 #include "toolkit/server/ZTIsoCluster.h"
 #include "toolkit/server/ZTMOLFileIO.h"
 #include "toolkit/server/ZTMassSpectrum.h"
+#include "toolkit/server/ZTMSAdd.h"
+#include "toolkit/server/ZTMSBoolean.h"
+#include "toolkit/server/ZTMSSubtract.h"
+#include "toolkit/server/ZTMSMerge.h"
+#include "toolkit/server/ZTMSNormalize.h"
+#include "toolkit/server/ZTMSScale.h"
+#include "toolkit/server/ZTMSSort.h"
+#include "toolkit/server/ZTMSLargestPeaks.h"
+#include "toolkit/server/ZTMSLogMass.h"
+#include "toolkit/server/ZTMSLossConvert.h"
+#include "toolkit/server/ZTMSMassAdjust.h"
+#include "toolkit/server/ZTMSMassWeight.h"
+#include "toolkit/server/ZTMSPolymerMetrics.h"
+#include "toolkit/server/ZTMSReduce.h"
+#include "toolkit/server/ZTMSCompare.h"
+#include "toolkit/server/ZTMSCreateContinuum.h"
 #include "toolkit/server/ZTRingFinder.h"
 #include "toolkit/server/ZTSuperatomIniFile.h"
 
@@ -42,6 +58,22 @@ constexpr ClassEntry Entry(const CLSID& clsid, korvane::com::CreateFunction crea
 const ClassEntry kClasses[] = {
     Entry(CLSID_ZTMassSpectrum, &CreateObject<ZTMassSpectrum>, "ZTControls.ZTMassSpectrum.1",
           "ZTControls.ZTMassSpectrum", "ZTMassSpectrum Class", false),
+    Entry(CLSID_ZTMSAdd, &CreateObject<ZTMSAdd>, "ZTControls.ZTMSAdd.1", "ZTControls.ZTMSAdd", "ZTMSAdd Class", false),
+    Entry(CLSID_ZTMSBoolean, &CreateObject<ZTMSBoolean>, "ZTControls.ZTMSBoolean.1", "ZTControls.ZTMSBoolean", "ZTMSBoolean Class", false),
+    Entry(CLSID_ZTMSSubtract, &CreateObject<ZTMSSubtract>, "ZTControls.ZTMSSubtract.1", "ZTControls.ZTMSSubtract", "ZTMSSubtract Class", false),
+    Entry(CLSID_ZTMSMerge, &CreateObject<ZTMSMerge>, "ZTControls.ZTMSMerge.1", "ZTControls.ZTMSMerge", "ZTMSMerge Class", false),
+    Entry(CLSID_ZTMSNormalize, &CreateObject<ZTMSNormalize>, "ZTControls.ZTMSNormalize.1", "ZTControls.ZTMSNormalize", "ZTMSNormalize Class", false),
+    Entry(CLSID_ZTMSScale, &CreateObject<ZTMSScale>, "ZTControls.ZTMSScale.1", "ZTControls.ZTMSScale", "ZTMSScale Class", false),
+    Entry(CLSID_ZTMSSort, &CreateObject<ZTMSSort>, "ZTControls.ZTMSSort.1", "ZTControls.ZTMSSort", "ZTMSSort Class", false),
+    Entry(CLSID_ZTMSLargestPeaks, &CreateObject<ZTMSLargestPeaks>, "ZTControls.ZTMSLargestPeaks.1", "ZTControls.ZTMSLargestPeaks", "ZTMSLargestPeaks Class", false),
+    Entry(CLSID_ZTMSLogMass, &CreateObject<ZTMSLogMass>, "ZTControls.ZTMSLogMass.1", "ZTControls.ZTMSLogMass", "ZTMSLogMass Class", false),
+    Entry(CLSID_ZTMSLossConvert, &CreateObject<ZTMSLossConvert>, "ZTControls.ZTMSLossConvert.1", "ZTControls.ZTMSLossConvert", "ZTMSLossConvert Class", false),
+    Entry(CLSID_ZTMSMassAdjust, &CreateObject<ZTMSMassAdjust>, "ZTControls.ZTMSMassAdjust.1", "ZTControls.ZTMSMassAdjust", "ZTMSMassAdjust Class", false),
+    Entry(CLSID_ZTMSMassWeight, &CreateObject<ZTMSMassWeight>, "ZTControls.ZTMSMassWeight.1", "ZTControls.ZTMSMassWeight", "ZTMSMassWeight Class", false),
+    Entry(CLSID_ZTMSPolymerMetrics, &CreateObject<ZTMSPolymerMetrics>, "ZTControls.ZTMSPolymerMetrics.1", "ZTControls.ZTMSPolymerMetrics", "ZTMSPolymerMetrics Class", false),
+    Entry(CLSID_ZTMSReduce, &CreateObject<ZTMSReduce>, "ZTControls.ZTMSReduce.1", "ZTControls.ZTMSReduce", "ZTMSReduce Class", false),
+    Entry(CLSID_ZTMSCompare, &CreateObject<ZTMSCompare>, "ZTControls.ZTMSCompare.1", "ZTControls.ZTMSCompare", "ZTMSCompare Class", false),
+    Entry(CLSID_ZTMSCreateContinuum, &CreateObject<ZTMSCreateContinuum>, "ZTControls.ZTMSCreateContinuum.1", "ZTControls.ZTMSCreateContinuum", "ZTMSCreateContinuum Class", false),
     Entry(CLSID_ZTElementData, &CreateObject<ZTElementData>, "ZTControls.ZTElementData.1",
           "ZTControls.ZTElementData", "ZTElementData Class", false),
     Entry(CLSID_ZTFormulaData, &CreateObject<ZTFormulaData>, "ZTControls.ZTFormulaData.1",

@@ -18,15 +18,15 @@ public:
     m_description = zt::ToAnsi(newVal);
     return S_OK;
   }
-  HRESULT get_BasePeakMass(DOUBLE*) override { return E_NOTIMPL; }
-  HRESULT get_BasePeakIntensity(FLOAT*) override { return E_NOTIMPL; }
-  HRESULT get_TotalIntensity(DOUBLE*) override { return E_NOTIMPL; }
-  HRESULT get_MaximumIntensity(FLOAT*) override { return E_NOTIMPL; }
-  HRESULT get_MinimumIntensity(FLOAT*) override { return E_NOTIMPL; }
-  HRESULT get_MaxIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) override { return E_NOTIMPL; }
-  HRESULT get_MinIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) override { return E_NOTIMPL; }
-  HRESULT get_MaxIntensityInPointRange(LONG, LONG, FLOAT*) override { return E_NOTIMPL; }
-  HRESULT get_MinIntensityInPointRange(LONG, LONG, FLOAT*) override { return E_NOTIMPL; }
+  HRESULT get_BasePeakMass(DOUBLE* pVal) override;
+  HRESULT get_BasePeakIntensity(FLOAT* pVal) override;
+  HRESULT get_TotalIntensity(DOUBLE* pVal) override;
+  HRESULT get_MaximumIntensity(FLOAT* pVal) override;
+  HRESULT get_MinimumIntensity(FLOAT* pVal) override;
+  HRESULT get_MaxIntensityInMassRange(DOUBLE lowMass, DOUBLE highMass, FLOAT* pVal) override;
+  HRESULT get_MinIntensityInMassRange(DOUBLE lowMass, DOUBLE highMass, FLOAT* pVal) override;
+  HRESULT get_MaxIntensityInPointRange(LONG lowPt, LONG highPt, FLOAT* pVal) override;
+  HRESULT get_MinIntensityInPointRange(LONG lowPt, LONG highPt, FLOAT* pVal) override;
   HRESULT get_MaximumMass(DOUBLE* pVal) override;
   HRESULT get_MinimumMass(DOUBLE* pVal) override;
   HRESULT MassRange(DOUBLE* low, DOUBLE* high) override;
@@ -73,7 +73,7 @@ public:
   HRESULT put_ParentChargeState(SHORT) override { return E_NOTIMPL; }
   HRESULT get_Polarity(MSPolarity*) override { return E_NOTIMPL; }
   HRESULT put_Polarity(MSPolarity) override { return E_NOTIMPL; }
-  HRESULT ClosestPointIndexToMass(DOUBLE, VARIANT_BOOL, LONG*) override { return E_NOTIMPL; }
+  HRESULT ClosestPointIndexToMass(DOUBLE Mass, VARIANT_BOOL bIndexLess, LONG* pIndex) override;
 
 private:
   static HRESULT NoArray(VARIANT_BOOL* pVal) {

@@ -8,6 +8,10 @@
 
 bool CMSCreateContinuum::Create(bool resolutionInDa, double resolution, bool fwhh, bool removeZeroBaseline,
                                 const CMassSpectrum& input, CMassSpectrum& output) const {
+  if (&input == &output) {  // drawing a spectrum onto itself: read from a copy
+    const CMassSpectrum copy(input);
+    return Create(resolutionInDa, resolution, fwhh, removeZeroBaseline, copy, output);
+  }
   const int32_t n = input.GetCount();
   if (!input.IsCentroid() || n < 1) return false;
   const double* im = input.Masses();

@@ -1,0 +1,176 @@
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/com/ComPtr.h"
+#include "toolkit/server/ZTMSAdd.h"
+#include "toolkit/server/ZTMSBoolean.h"
+#include "toolkit/server/ZTMSCompare.h"
+#include "toolkit/server/ZTMSCreateContinuum.h"
+#include "toolkit/server/ZTMSLargestPeaks.h"
+#include "toolkit/server/ZTMSMassAdjust.h"
+#include "toolkit/server/ZTMSNormalize.h"
+#include "toolkit/server/ZTMSPolymerMetrics.h"
+#include "toolkit/server/ZTMSReduce.h"
+#include "toolkit/server/ZTMSScale.h"
+#include "toolkit/server/ZTMassSpectrum.h"
+
+using korvane::com::ComPtr;
+
+namespace {
+
+template <class I, class T>
+ComPtr<I> Make() {
+  I* raw = nullptr;
+  EXPECT_EQ(T::CreateInstance(&raw), S_OK);
+  ComPtr<I> p;
+  p.Attach(raw);
+  return p;
+}
+
+ComPtr<IZTMassSpectrum> Spectrum(const std::vector<std::pair<double, float>>& points, bool centroid = true) {
+  ComPtr<IZTMassSpectrum> ms = Make<IZTMassSpectrum, ZTMassSpectrum>();
+  EXPECT_EQ(ms->put_Count(static_cast<LONG>(points.size())), S_OK);
+  for (size_t i = 0; i < points.size(); ++i) {
+    ms->put_Mass(static_cast<LONG>(i), points[i].first);
+    ms->put_Intensity(static_cast<LONG>(i), points[i].second);
+  }
+  ms->put_IsCentroid(centroid ? VARIANT_TRUE : VARIANT_FALSE);
+  return ms;
+}
+
+// A spectrum of another implementation: the operations leave it alone.
+class ForeignSpectrum : public zt::ZTObject<ForeignSpectrum, IZTMassSpectrum> {
+#define NI(...) override { return E_NOTIMPL; }
+public:
+  HRESULT get_Description(BSTR*) NI() HRESULT put_Description(BSTR) NI() HRESULT get_BasePeakMass(DOUBLE*) NI()
+  HRESULT get_BasePeakIntensity(FLOAT*) NI() HRESULT get_TotalIntensity(DOUBLE*) NI()
+  HRESULT get_MaximumIntensity(FLOAT*) NI() HRESULT get_MinimumIntensity(FLOAT*) NI()
+  HRESULT get_MaxIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) NI()
+  HRESULT get_MinIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) NI()
+  HRESULT get_MaxIntensityInPointRange(LONG, LONG, FLOAT*) NI()
+  HRESULT get_MinIntensityInPointRange(LONG, LONG, FLOAT*) NI() HRESULT get_MaximumMass(DOUBLE*) NI()
+  HRESULT get_MinimumMass(DOUBLE*) NI() HRESULT MassRange(DOUBLE*, DOUBLE*) NI() HRESULT get_Count(LONG*) NI()
+  HRESULT put_Count(LONG) NI() HRESULT get_Mass(LONG, DOUBLE*) NI() HRESULT put_Mass(LONG, DOUBLE) NI()
+  HRESULT get_Intensity(LONG, FLOAT*) NI() HRESULT put_Intensity(LONG, FLOAT) NI()
+  HRESULT get_Color(LONG, SHORT*) NI() HRESULT put_Color(LONG, SHORT) NI() HRESULT get_Flags(LONG, SHORT*) NI()
+  HRESULT put_Flags(LONG, SHORT) NI() HRESULT get_AttachedData(LONG, LONG*) NI()
+  HRESULT put_AttachedData(LONG, LONG) NI() HRESULT get_UsesColor(VARIANT_BOOL*) NI()
+  HRESULT put_UsesColor(VARIANT_BOOL) NI() HRESULT get_UsesFlags(VARIANT_BOOL*) NI()
+  HRESULT put_UsesFlags(VARIANT_BOOL) NI() HRESULT get_UsesAttachedData(VARIANT_BOOL*) NI()
+  HRESULT put_UsesAttachedData(VARIANT_BOOL) NI() HRESULT get_MassArray(VARIANT*) NI()
+  HRESULT put_MassArray(VARIANT) NI() HRESULT get_IntensityArray(VARIANT*) NI() HRESULT put_IntensityArray(VARIANT) NI()
+  HRESULT get_ColorArray(VARIANT*) NI() HRESULT put_ColorArray(VARIANT) NI() HRESULT get_FlagsArray(VARIANT*) NI()
+  HRESULT put_FlagsArray(VARIANT) NI() HRESULT get_AttachedDataArray(VARIANT*) NI()
+  HRESULT put_AttachedDataArray(VARIANT) NI() HRESULT SetEqualTo(IDispatch*) NI()
+  HRESULT get_IsCentroid(VARIANT_BOOL*) NI() HRESULT put_IsCentroid(VARIANT_BOOL) NI()
+  HRESULT put_DataDestroyCallback(IDispatch*) NI() HRESULT put_DataMergeCallback(IDispatch*) NI()
+  HRESULT put_DataCopyCallback(IDispatch*) NI() HRESULT get_MSOrder(SHORT*) NI() HRESULT put_MSOrder(SHORT) NI()
+  HRESULT get_ParentMZ(DOUBLE*) NI() HRESULT put_ParentMZ(DOUBLE) NI() HRESULT get_ParentChargeState(SHORT*) NI()
+  HRESULT put_ParentChargeState(SHORT) NI() HRESULT get_Polarity(MSPolarity*) NI() HRESULT put_Polarity(MSPolarity) NI()
+  HRESULT ClosestPointIndexToMass(DOUBLE, VARIANT_BOOL, LONG*) NI()
+#undef NI
+};
+
+TEST(SpectrumServer, StatisticsAndClosestPoint) {
+  auto ms = Spectrum({{100, 2}, {200, 9}, {300, 9}});
+  DOUBLE d = 0;
+  FLOAT f = 0;
+  ASSERT_EQ(ms->get_BasePeakMass(&d), S_OK);
+  EXPECT_EQ(d, 200);
+  ASSERT_EQ(ms->get_TotalIntensity(&d), S_OK);
+  EXPECT_EQ(d, 20);
+  ASSERT_EQ(ms->get_MaxIntensityInPointRange(2, 0, &f), S_OK);
+  EXPECT_EQ(f, 9);
+  EXPECT_EQ(ms->get_MinimumIntensity(nullptr), E_POINTER);
+  LONG index = 0;
+  ASSERT_EQ(ms->ClosestPointIndexToMass(150, VARIANT_TRUE, &index), S_OK);
+  EXPECT_EQ(index, 1);
+  ASSERT_EQ(ms->ClosestPointIndexToMass(150, VARIANT_FALSE, &index), S_OK);
+  EXPECT_EQ(index, 2);
+  auto empty = Make<IZTMassSpectrum, ZTMassSpectrum>();
+  EXPECT_EQ(empty->ClosestPointIndexToMass(150, VARIANT_TRUE, &index), E_INVALIDARG);
+  EXPECT_EQ(index, -1);
+}
+
+TEST(SpectrumServer, TwoSpectrumOperationsReportTheirCount) {
+  auto add = Make<IZTMSAdd, ZTMSAdd>();
+  auto s1 = Spectrum({{500.0, 1}});
+  auto s2 = Spectrum({{500.004, 1}});
+  LONG n = -1;
+  ASSERT_EQ(add->Add(VARIANT_TRUE, 0.01, s1.Get(), s2.Get(), &n), S_OK);
+  EXPECT_EQ(n, 1);
+  DOUBLE mass = 0;
+  s2->get_Mass(0, &mass);
+  EXPECT_NEAR(mass, 500.002, 1e-9);
+  auto profile = Spectrum({{1, 1}, {2, 1}}, false);
+  EXPECT_EQ(add->Add(VARIANT_TRUE, 0.01, s1.Get(), profile.Get(), &n), E_FAIL);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(add->Add(VARIANT_TRUE, 0.01, s1.Get(), s2.Get(), nullptr), E_POINTER);
+  ForeignSpectrum* foreign = nullptr;
+  ASSERT_EQ(ForeignSpectrum::CreateInstance(&foreign), S_OK);
+  n = -1;
+  EXPECT_EQ(add->Add(VARIANT_TRUE, 0.01, s1.Get(), foreign, &n), S_OK);
+  EXPECT_EQ(n, -1);  // a foreign spectrum is left alone
+  auto boolean = Make<IZTMSBoolean, ZTMSBoolean>();
+  auto target = Spectrum({{100.05, 5}});
+  EXPECT_EQ(boolean->And(VARIANT_TRUE, 0.01, Spectrum({{100.0, 1}}).Get(), target.Get(), &n), E_FAIL);
+  EXPECT_EQ(n, 0);
+  foreign->Release();
+}
+
+TEST(SpectrumServer, OneSpectrumOperationsAndTheirErrors) {
+  auto ms = Spectrum({{1, 0}, {2, 5}, {3, 10}});
+  auto normalize = Make<IZTMSNormalize, ZTMSNormalize>();
+  ASSERT_EQ(normalize->Normalize(100, ms.Get()), S_OK);
+  FLOAT f = 0;
+  ms->get_Intensity(1, &f);
+  EXPECT_EQ(f, 50);
+  EXPECT_EQ(normalize->Normalize(0, ms.Get()), E_INVALIDARG);
+  EXPECT_EQ(normalize->Normalize(100, nullptr), E_POINTER);
+  auto scale = Make<IZTMSScale, ZTMSScale>();
+  EXPECT_EQ(scale->Scale(-1, ms.Get()), E_INVALIDARG);
+  auto adjust = Make<IZTMSMassAdjust, ZTMSMassAdjust>();
+  EXPECT_EQ(adjust->FactorAdjust(-2, 0, 10, ms.Get()), E_INVALIDARG);
+  LONG n = -1;
+  auto largest = Make<IZTMSLargestPeaks, ZTMSLargestPeaks>();
+  EXPECT_EQ(largest->LargestPeaks(1, Spectrum({{1, 1}, {2, 2}}, false).Get(), &n), E_INVALIDARG);
+  EXPECT_EQ(n, 0);
+  auto reduce = Make<IZTMSReduce, ZTMSReduce>();
+  auto r = Spectrum({{100, 5}, {105, 9}, {112, 3}});
+  ASSERT_EQ(reduce->Reduce(r.Get(), VARIANT_FALSE, 1, 10, &n), S_OK);
+  EXPECT_EQ(n, 1);
+  DOUBLE v[7];
+  auto poly = Make<IZTMSPolymerMetrics, ZTMSPolymerMetrics>();
+  EXPECT_EQ(poly->PolymerMetrics(ms.Get(), VARIANT_FALSE, 0, 1, v, v + 1, v + 2, v + 3, v + 4, v + 5, nullptr),
+            E_POINTER);
+}
+
+TEST(SpectrumServer, CompareAndContinuum) {
+  auto compare = Make<IZTMSCompare, ZTMSCompare>();
+  auto ms = Spectrum({{100, 10}, {150, 40}, {220, 7}});
+  ASSERT_EQ(compare->SetMassTolerance(VARIANT_TRUE, 0.01), S_OK);
+  ASSERT_EQ(compare->Compare(ms.Get(), ms.Get()), S_OK);
+  FLOAT score = 0;
+  ASSERT_EQ(compare->get_PurityScore(&score), S_OK);
+  EXPECT_FLOAT_EQ(score, 1);
+  EXPECT_EQ(compare->SetColorIndices(0, 256), E_INVALIDARG);
+  EXPECT_EQ(compare->put_LowMassLimit(-1), E_INVALIDARG);
+  EXPECT_EQ(compare->Compare(ms.Get(), Make<IZTMassSpectrum, ZTMassSpectrum>().Get()), E_FAIL);
+
+  auto continuum = Make<IZTMSCreateContinuum, ZTMSCreateContinuum>();
+  auto peak = Spectrum({{1000, 3}});
+  auto out = Make<IZTMassSpectrum, ZTMassSpectrum>();
+  ASSERT_EQ(continuum->Create(VARIANT_TRUE, 0.125, VARIANT_FALSE, VARIANT_FALSE, peak.Get(), out.Get()), S_OK);
+  LONG count = 0;
+  out->get_Count(&count);
+  EXPECT_EQ(count, 160);
+  EXPECT_EQ(continuum->Create(VARIANT_TRUE, 0.00005, VARIANT_FALSE, VARIANT_FALSE, peak.Get(), out.Get()), E_FAIL);
+  // Drawing a spectrum onto itself reads from a copy.
+  ASSERT_EQ(continuum->Create(VARIANT_TRUE, 0.125, VARIANT_FALSE, VARIANT_FALSE, peak.Get(), peak.Get()), S_OK);
+  peak->get_Count(&count);
+  EXPECT_EQ(count, 160);
+}
+
+}  // namespace
