@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvane and starts it with the given files.
+# Installs what is missing, builds Korvane, registers its component servers and starts it with the given files.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 BUILD_DIR=$(tools/build.sh | tail -n 1)
+# The component servers are found through the registry store, as the program creates its objects by class id.
+for server in NQParamLib NQPeakListLib NQCalibrationMgmt NQSpectrumReader ZTControls NQSPL; do
+  lib="$BUILD_DIR/lib/lib$server.so"
+  [ -f "$lib" ] && "$BUILD_DIR/bin/korvane-regsvr" "$PWD/$lib" >/dev/null
+done
 if [ -x "$BUILD_DIR/bin/Korvane" ]; then
   exec "$BUILD_DIR/bin/Korvane" "$@"
 fi
-echo "Korvane's libraries are built in $BUILD_DIR; the application window is not part of this build yet, so there is no program to start."
+echo "Korvane's libraries and component servers are built in $BUILD_DIR and registered; the application window is not part of this build yet, so there is no program to start."
