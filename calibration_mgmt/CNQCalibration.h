@@ -6,11 +6,7 @@
 #include "calibration_mgmt/CNQCalEquation.h"
 #include "calibration_mgmt/INQCalibration.h"
 #include "platform/com/Bstr.h"
-// The dispatch layer's argument loader leaves a variable unused for members without parameters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #include "platform/com/Dispatch.h"
-#pragma GCC diagnostic pop
 #include "platform/com/Variant.h"
 
 #include <memory>

@@ -27,11 +27,7 @@ protected:
     std::filesystem::create_directories(m_dir);
     setenv("KORVANE_REGISTRY_DIR", m_dir.c_str(), 1);
     RegistryResetCache();
-    // Everything here works on parameter sets made by class id: without a registrable parameter-set server
-    // there is nothing to test.
-    if (RegSvr(std::string("'") + KORVANE_PARAMLIB + "'") != 0)
-      GTEST_SKIP() << "the parameter set server cannot be registered";
-    for (const char* server : {KORVANE_CALIBRATION_SERVER, KORVANE_READER_SERVER})
+    for (const char* server : {KORVANE_PARAMLIB, KORVANE_CALIBRATION_SERVER, KORVANE_READER_SERVER})
       ASSERT_EQ(RegSvr(std::string("'") + server + "'"), 0) << server;
   }
   void TearDown() override {
