@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/core/Time.h"
 #include "platform/com/OleAuto.h"
 #include "platform/com/VarTypeInfo.h"
 #include "platform/com/WideText.h"
@@ -308,27 +309,6 @@ HRESULT ParseNumber(const std::string& raw, Num* out) {
 }
 
 // ---- dates: days since 1899-12-30, the fraction being the time of day ----
-
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  *d = doy - (153 * mp + 2) / 5 + 1;
-  *m = mp < 10 ? mp + 3 : mp - 9;
-  *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
-}
 
 const int64_t kEpochShift = DaysFromCivil(1899, 12, 30);  // serial 0 in days since 1970-01-01
 constexpr double kDateMin = -657434.0;                     // 0100-01-01

@@ -28,3 +28,7 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, FILETIME* fileTime);
 // Korvane helpers between FILETIME and Unix time.
 int64_t FileTimeToUnixNanoseconds(const FILETIME& fileTime);
 FILETIME UnixNanosecondsToFileTime(int64_t nanoseconds);
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and the date of such a day number.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
+void CivilFromDays(int64_t days, int64_t* year, unsigned* month, unsigned* day);
