@@ -157,3 +157,16 @@ struct IZTMSPeakDetect : IDispatch {
   virtual HRESULT put_BaselineOption(LONG newVal) = 0;
   virtual HRESULT put_CentroidOption(LONG newVal) = 0;
 };
+
+struct IZTMSDeisotope : IDispatch {
+  static constexpr IID iid = IID_IZTMSDeisotope;
+  virtual HRESULT Deisotope(BSTR adduct, BSTR genericFormula, IDispatch* piMS, DOUBLE daTolerance) = 0;
+  virtual HRESULT DeisotopeCharged(BSTR adduct, BSTR genericFormula, LONG chargeState, IDispatch* piMS,
+                                   DOUBLE daTolerance, VARIANT_BOOL bvAccountForElectrons) = 0;
+  virtual HRESULT DeisotopeExact(BSTR adduct, BSTR Formula, LONG chargeState, IDispatch* piMS, DOUBLE daTolerance,
+                                 VARIANT_BOOL bvAccountForElectrons) = 0;
+  virtual HRESULT DeisotopeApproximate(BSTR adduct, BSTR Formula, LONG chargeState, IDispatch* piMS,
+                                       VARIANT_BOOL bvResolutionInDa, DOUBLE resolution, VARIANT_BOOL bvToleranceInDa,
+                                       DOUBLE tolerance) = 0;
+  virtual HRESULT put_ElementData(IDispatch* newVal) = 0;
+};

@@ -8,7 +8,9 @@
 #include "toolkit/server/ZTMSAdd.h"
 #include "toolkit/server/ZTMSBoolean.h"
 #include "toolkit/server/ZTMSCompare.h"
+#include "toolkit/server/ZTElementIO.h"
 #include "toolkit/server/ZTMSCreateContinuum.h"
+#include "toolkit/server/ZTMSDeisotope.h"
 #include "toolkit/server/ZTMSLargestPeaks.h"
 #include "toolkit/server/ZTMSMassAdjust.h"
 #include "toolkit/server/ZTMSNormalize.h"
@@ -229,6 +231,22 @@ TEST(SpectrumServer, PeakDetectionThroughItsObjects) {
   item->Release();
   detect.Reset();
   EXPECT_EQ(info->get_Count(&count), S_OK);  // the collection keeps its detector alive
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpectrumServer, DeisotopeNeedsItsElementTable) {
+  auto deisotope = Make<IZTMSDeisotope, ZTMSDeisotope>();
+  auto ms = Spectrum({{181.07, 10}});
+  EXPECT_EQ(deisotope->Deisotope(nullptr, nullptr, ms.Get(), 0.02), E_POINTER);
+  auto io = Make<IZTElementIO, ZTElementIO>();
+  EXPECT_EQ(deisotope->put_ElementData(nullptr), E_POINTER);
+  ASSERT_EQ(deisotope->put_ElementData(io.Get()), S_OK);
+  io.Reset();  // the deisotoper keeps the table
+  EXPECT_EQ(deisotope->Deisotope(nullptr, nullptr, ms.Get(), 0.02), E_INVALIDARG);  // no formula parses
+  EXPECT_EQ(deisotope->Deisotope(nullptr, nullptr, nullptr, 0.02), E_POINTER);
 }
 
 }  // namespace

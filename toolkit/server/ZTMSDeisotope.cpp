@@ -1,0 +1,26 @@
+#include "toolkit/server/ZTMSDeisotope.h"
+
+#include "toolkit/server/ZTElementIO.h"
+#include "toolkit/server/ZTSpectrumArg.h"
+
+HRESULT ZTMSDeisotope::put_ElementData(IDispatch* newVal) {
+  korvane::com::ComPtr<IZTElementIO> held;
+  ZTElementIO* io = nullptr;
+  HRESULT hr = zt::OwnObject(newVal, held, io);
+  if (FAILED(hr)) return hr;
+  if (!io) return E_INVALIDARG;
+  m_engine = std::make_unique<CDeisotoper>(io->Table());
+  m_tableObject = held;
+  return S_OK;
+}
+
+HRESULT ZTMSDeisotope::DeisotopeCharged(BSTR adduct, BSTR genericFormula, LONG chargeState, IDispatch* piMS,
+                                        DOUBLE daTolerance, VARIANT_BOOL bvAccountForElectrons) {
+  if (!piMS || !m_engine) return E_POINTER;
+  return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
+    return m_engine->DeisotopeGeneric(zt::ToAnsi(adduct), zt::ToAnsi(genericFormula), chargeState, s, daTolerance,
+                                      zt::IsTrue(bvAccountForElectrons))
+               ? S_OK
+               : E_INVALIDARG;
+  });
+}
