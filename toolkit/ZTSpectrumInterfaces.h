@@ -117,3 +117,43 @@ struct IZTMSCompare : IDispatch {
   virtual HRESULT get_ReverseScore(FLOAT* pVal) = 0;
   virtual HRESULT get_MatchedIntensity(FLOAT* pVal) = 0;
 };
+
+struct IZTMSPeakInformationItem : IDispatch {
+  static constexpr IID iid = IID_IZTMSPeakInformationItem;
+  virtual HRESULT get_PeakMass(DOUBLE* pVal) = 0;
+  virtual HRESULT get_BaselineStartMass(DOUBLE* pVal) = 0;
+  virtual HRESULT get_BaselineEndMass(DOUBLE* pVal) = 0;
+  virtual HRESULT get_BaselineStartIntensity(FLOAT* pVal) = 0;
+  virtual HRESULT get_BaselineEndIntensity(FLOAT* pVal) = 0;
+  virtual HRESULT get_PeakWidthHH(FLOAT* pVal) = 0;
+  virtual HRESULT get_PeakHeight(FLOAT* pVal) = 0;
+  virtual HRESULT get_PeakArea(FLOAT* pVal) = 0;
+  virtual HRESULT get_SignalToNoiseRatio(FLOAT* pVal) = 0;
+  virtual HRESULT get_Confidence(FLOAT* pVal) = 0;
+};
+
+struct IZTMSPeakInformation : IDispatch {
+  static constexpr IID iid = IID_IZTMSPeakInformation;
+  virtual HRESULT get__NewEnum(IUnknown** pVal) = 0;
+  virtual HRESULT get_Item(LONG index, IZTMSPeakInformationItem** ppVal) = 0;
+  virtual HRESULT get_Count(LONG* pVal) = 0;
+};
+
+struct IZTMSPeakDetect : IDispatch {
+  static constexpr IID iid = IID_IZTMSPeakDetect;
+  virtual HRESULT SetDaPeakWidth(DOUBLE da) = 0;
+  virtual HRESULT SetppmPeakWidth(DOUBLE ppm) = 0;
+  virtual HRESULT SetTOFPeakWidth(DOUBLE da, DOUBLE mz) = 0;
+  virtual HRESULT SetBaselineWidth(DOUBLE baselineWidthInDa) = 0;
+  virtual HRESULT SetPeakCentroidFraction(DOUBLE fraction) = 0;
+  virtual HRESULT SetAttenuation(DOUBLE attenuation) = 0;
+  virtual HRESULT SetMinimumSignalToNoise(DOUBLE minSN) = 0;
+  virtual HRESULT SetCentroidHeightIntensity() = 0;
+  virtual HRESULT SetCentroidAreaIntensity() = 0;
+  virtual HRESULT Detect(IZTMassSpectrum* piZTMS) = 0;
+  virtual HRESULT GetCentroidSpectrum(IZTMassSpectrum* piZTMS) = 0;
+  virtual HRESULT GetBaselineSpectrum(IZTMassSpectrum* piZTMS) = 0;
+  virtual HRESULT get_PeakInformation(IZTMSPeakInformation** ppVal) = 0;
+  virtual HRESULT put_BaselineOption(LONG newVal) = 0;
+  virtual HRESULT put_CentroidOption(LONG newVal) = 0;
+};

@@ -35,6 +35,7 @@
 #include "toolkit/server/ZTMSReduce.h"
 #include "toolkit/server/ZTMSCompare.h"
 #include "toolkit/server/ZTMSCreateContinuum.h"
+#include "toolkit/server/ZTMSPeakDetect.h"
 #include "toolkit/server/ZTRingFinder.h"
 #include "toolkit/server/ZTSuperatomIniFile.h"
 
@@ -74,6 +75,7 @@ const ClassEntry kClasses[] = {
     Entry(CLSID_ZTMSReduce, &CreateObject<ZTMSReduce>, "ZTControls.ZTMSReduce.1", "ZTControls.ZTMSReduce", "ZTMSReduce Class", false),
     Entry(CLSID_ZTMSCompare, &CreateObject<ZTMSCompare>, "ZTControls.ZTMSCompare.1", "ZTControls.ZTMSCompare", "ZTMSCompare Class", false),
     Entry(CLSID_ZTMSCreateContinuum, &CreateObject<ZTMSCreateContinuum>, "ZTControls.ZTMSCreateContinuum.1", "ZTControls.ZTMSCreateContinuum", "ZTMSCreateContinuum Class", false),
+    Entry(CLSID_ZTMSPeakDetect, &CreateObject<ZTMSPeakDetect>, "ZTControls.ZTMSPeakDetect.1", "ZTControls.ZTMSPeakDetect", "ZTMSPeakDetect Class", false),
     Entry(CLSID_ZTElementData, &CreateObject<ZTElementData>, "ZTControls.ZTElementData.1",
           "ZTControls.ZTElementData", "ZTElementData Class", false),
     Entry(CLSID_ZTFormulaData, &CreateObject<ZTFormulaData>, "ZTControls.ZTFormulaData.1",

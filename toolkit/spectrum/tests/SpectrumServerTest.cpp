@@ -1,3 +1,4 @@
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "toolkit/server/ZTMSLargestPeaks.h"
 #include "toolkit/server/ZTMSMassAdjust.h"
 #include "toolkit/server/ZTMSNormalize.h"
+#include "toolkit/server/ZTMSPeakDetect.h"
 #include "toolkit/server/ZTMSPolymerMetrics.h"
 #include "toolkit/server/ZTMSReduce.h"
 #include "toolkit/server/ZTMSScale.h"
@@ -171,6 +173,62 @@ TEST(SpectrumServer, CompareAndContinuum) {
   ASSERT_EQ(continuum->Create(VARIANT_TRUE, 0.125, VARIANT_FALSE, VARIANT_FALSE, peak.Get(), peak.Get()), S_OK);
   peak->get_Count(&count);
   EXPECT_EQ(count, 160);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpectrumServer, PeakDetectionThroughItsObjects) {
+  auto detect = Make<IZTMSPeakDetect, ZTMSPeakDetect>();
+  ComPtr<IZTMSPeakInformation> info;
+  ASSERT_EQ(detect->get_PeakInformation(&info), S_OK);
+  LONG count = -1;
+  ASSERT_EQ(info->get_Count(&count), S_OK);
+  EXPECT_EQ(count, 0);
+  auto out = Spectrum({{1, 1}});
+  EXPECT_EQ(detect->GetCentroidSpectrum(out.Get()), E_FAIL);
+  out->get_Count(&count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(detect->SetTOFPeakWidth(0.1, 0), S_OK);  // rejected, yet a setting never fails
+  EXPECT_EQ(detect->SetDaPeakWidth(0.12), S_OK);
+
+  std::vector<std::pair<double, float>> points;
+  for (int i = 0; i <= 2000; ++i) {
+    const double m = 500 + 0.01 * i, z = (m - 510) / 0.05;
+    points.emplace_back(m, static_cast<float>(10 + 1000 * std::exp(-0.5 * z * z)));
+  }
+  auto profile = Spectrum(points, false);
+  ASSERT_EQ(detect->Detect(profile.Get()), S_OK);
+  EXPECT_EQ(detect->Detect(Spectrum({{1, 1}, {2, 2}}).Get()), E_FAIL);  // a centroid input
+  ASSERT_EQ(detect->Detect(profile.Get()), S_OK);
+  ASSERT_EQ(info->get_Count(&count), S_OK);
+  ASSERT_EQ(count, 1);
+  IZTMSPeakInformationItem* item = nullptr;
+  EXPECT_EQ(info->get_Item(0, &item), DISP_E_BADINDEX);
+  EXPECT_EQ(info->get_Item(2, &item), DISP_E_BADINDEX);
+  ASSERT_EQ(info->get_Item(1, &item), S_OK);
+  DOUBLE mass = 0;
+  ASSERT_EQ(item->get_PeakMass(&mass), S_OK);
+  EXPECT_NEAR(mass, 510, 1e-5);
+  IUnknown* unk = nullptr;
+  ASSERT_EQ(info->get__NewEnum(&unk), S_OK);
+  ComPtr<IEnumVARIANT> e;
+  ASSERT_EQ(unk->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+  unk->Release();
+  VARIANT v[3];
+  ULONG fetched = 0;
+  EXPECT_EQ(e->Next(3, v, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  EXPECT_EQ(v[0].vt, VT_DISPATCH);
+  VariantClear(&v[0]);
+  // A later detection with fewer records: the item reports that its record is gone.
+  detect->SetMinimumSignalToNoise(1e9);
+  ASSERT_EQ(detect->Detect(profile.Get()), S_OK);
+  EXPECT_EQ(item->get_PeakMass(&mass), E_INVALIDARG);
+  item->Release();
+  detect.Reset();
+  EXPECT_EQ(info->get_Count(&count), S_OK);  // the collection keeps its detector alive
 }
 
 }  // namespace
