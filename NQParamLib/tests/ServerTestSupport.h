@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/com/ComApi.h"
+#include "platform/com/testing/PrivateRegistryTest.h"
 #include "platform/com/Variant.h"
 #include "platform/core/Registry.h"
 
@@ -14,37 +15,13 @@
 #include <string>
 #include <vector>
 
-class ServerTestBase : public ::testing::Test {
+class ServerTestBase : public PrivateRegistryTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvane-server-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    setenv("KORVANE_REGISTRY_DIR", dir_.c_str(), 1);
-    RegistryResetCache();
+    PrivateRegistryTest::SetUp();
     server_ = std::filesystem::canonical(KORVANE_SERVER_LIBRARY).string();
   }
-  void TearDown() override {
-    RegistryResetCache();
-    std::filesystem::remove_all(dir_);
-  }
-
-  static int RegSvr(const std::string& arguments) {
-    const int status =
-        std::system((std::string("'") + KORVANE_REGSVR + "' " + arguments + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // The default value (or the named value) of a key under HKEY_CLASSES_ROOT.
-  static std::string Value(const std::string& path, const char* name = nullptr) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
-    char buf[1024] = {};
-    DWORD size = sizeof buf, type = 0;
-    const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
-  }
+  static std::string Value(const std::string& path, const char* name = nullptr) { return ClassesValue(path, name); }
   static std::string GuidText(REFGUID guid) {
     OLECHAR text[40] = {};
     StringFromGUID2(guid, text, 40);
@@ -80,6 +57,5 @@ class ServerTestBase : public ::testing::Test {
     return id;
   }
 
-  std::filesystem::path dir_;
   std::string server_;
 };

@@ -7,6 +7,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
+#include "platform/com/testing/PrivateRegistryTest.h"
 #include "platform/core/Registry.h"
 
 #include <gtest/gtest.h>
@@ -18,38 +19,12 @@
 #include <string>
 #include <vector>
 
-class ServerFixture : public ::testing::Test {
+class ServerFixture : public PrivateRegistryTest {
 protected:
   void SetUp() override {
-    m_dir = std::filesystem::temp_directory_path() /
-            ("korvane-cal-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_dir);
-    setenv("KORVANE_REGISTRY_DIR", m_dir.c_str(), 1);
-    RegistryResetCache();
+    PrivateRegistryTest::SetUp();
     for (const char* server : {KORVANE_PARAMLIB, KORVANE_CALIBRATION_SERVER, KORVANE_READER_SERVER})
       ASSERT_EQ(RegSvr(std::string("'") + server + "'"), 0) << server;
-  }
-  void TearDown() override {
-    RegistryResetCache();
-    std::filesystem::remove_all(m_dir);
-  }
-
-  static int RegSvr(const std::string& arguments) {
-    const int status =
-        std::system((std::string("'") + KORVANE_REGSVR + "' " + arguments + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // The default value (or the named value) of a key under HKEY_CLASSES_ROOT.
-  static std::string ClassesValue(const std::string& path, const char* name = nullptr) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
-    char buf[1024] = {};
-    DWORD size = sizeof buf, type = 0;
-    const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
   }
 
   template <class I>
@@ -110,6 +85,4 @@ protected:
     SafeArrayUnaccessData(v.parray);
     return out;
   }
-
-  std::filesystem::path m_dir;
 };

@@ -24,7 +24,7 @@ class ReaderServer : public ServerFixture {
 protected:
   std::string Write(const std::vector<uint8_t>& bytes) {
     static int counter = 0;
-    const auto path = (m_dir / ("spectra-" + std::to_string(counter++) + ".t2d")).string();
+    const auto path = (registryDir_ / ("spectra-" + std::to_string(counter++) + ".t2d")).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   }
@@ -133,7 +133,7 @@ TEST_F(ReaderServer, EveryRecordKindReadsBackItsSamples) {
 
 TEST_F(ReaderServer, DamagedFilesAndRecords) {
   auto reader = NewReader();
-  EXPECT_EQ(Open(reader.Get(), (m_dir / "missing.t2d").string()), kCannotOpen);
+  EXPECT_EQ(Open(reader.Get(), (registryDir_ / "missing.t2d").string()), kCannotOpen);
   fx::File file;
   file.records.push_back(RecordOfType(3, 2));
   auto bytes = fx::Build(file);

@@ -1,5 +1,7 @@
 // Registration, creation and calls through the test server library, end to end.
 #include <dlfcn.h>
+#include "platform/com/testing/PrivateRegistryTest.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -38,21 +40,6 @@ class Sink : public ComObject<Sink, _CalcEvents> {
   int calls = 0;
 };
 
-int RunRegSvr(const std::string& arguments) {
-  const int status = std::system((std::string("'") + KORVANE_REGSVR + "' " + arguments + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Default(const std::string& path, const char* name = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
-  char buf[1024] = {};
-  DWORD size = sizeof buf, type = 0;
-  const LONG rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(key);
-  return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
-}
-
 void SetDefault(const std::string& path, const std::string& value) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -62,56 +49,46 @@ void SetDefault(const std::string& path, const std::string& value) {
   RegCloseKey(key);
 }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public PrivateRegistryTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("korvane-com-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    setenv("KORVANE_REGISTRY_DIR", dir_.c_str(), 1);
-    RegistryResetCache();
+    PrivateRegistryTest::SetUp();
     server_ = std::filesystem::canonical(KORVANE_TEST_SERVER).string();
   }
-  void TearDown() override {
-    RegistryResetCache();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
   std::string server_;
 };
 
 }  // namespace
 
 TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
-  ASSERT_EQ(RunRegSvr("'" + server_ + "'"), 0);
+  ASSERT_EQ(RegSvr("'" + server_ + "'"), 0);
   const std::string clsid = StringFromGUID(CLSID_Calc);
-  EXPECT_EQ(Default("KorvaneTest.Calc.1"), "Calc Class");
-  EXPECT_EQ(Default("KorvaneTest.Calc.1\\CLSID"), clsid);
-  EXPECT_EQ(Default("KorvaneTest.Calc\\CLSID"), clsid);
-  EXPECT_EQ(Default("KorvaneTest.Calc\\CurVer"), "KorvaneTest.Calc.1");
-  EXPECT_EQ(Default("CLSID\\" + clsid), "Calc Class");
-  EXPECT_EQ(Default("CLSID\\" + clsid + "\\InprocServer32"), server_);
-  EXPECT_EQ(Default("CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel"), "Free");
-  EXPECT_EQ(Default("CLSID\\" + clsid + "\\ProgID"), "KorvaneTest.Calc.1");
-  EXPECT_EQ(Default("CLSID\\" + clsid + "\\VersionIndependentProgID"), "KorvaneTest.Calc");
-  EXPECT_EQ(Default("CLSID\\" + clsid + "\\Programmable"), "<no value>");
-  EXPECT_EQ(Default("CLSID\\" + clsid + "\\TypeLib"), StringFromGUID(LIBID_CalcLib));
-  EXPECT_EQ(Default("CLSID\\" + clsid + "\\Version"), "1.0");
-  EXPECT_EQ(Default("TypeLib\\" + StringFromGUID(LIBID_CalcLib) + "\\1.0"), "CalcLib 1.0 Type Library");
+  EXPECT_EQ(ClassesValue("KorvaneTest.Calc.1"), "Calc Class");
+  EXPECT_EQ(ClassesValue("KorvaneTest.Calc.1\\CLSID"), clsid);
+  EXPECT_EQ(ClassesValue("KorvaneTest.Calc\\CLSID"), clsid);
+  EXPECT_EQ(ClassesValue("KorvaneTest.Calc\\CurVer"), "KorvaneTest.Calc.1");
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid), "Calc Class");
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\InprocServer32"), server_);
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel"), "Free");
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\ProgID"), "KorvaneTest.Calc.1");
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\VersionIndependentProgID"), "KorvaneTest.Calc");
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\Programmable"), "<no value>");
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\TypeLib"), StringFromGUID(LIBID_CalcLib));
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\Version"), "1.0");
+  EXPECT_EQ(ClassesValue("TypeLib\\" + StringFromGUID(LIBID_CalcLib) + "\\1.0"), "CalcLib 1.0 Type Library");
 
   // A control adds its keys.
   const std::string plot = "CLSID\\" + StringFromGUID(CLSID_CalcPlot);
-  EXPECT_EQ(Default("KorvaneTest.CalcPlot"), "KorvaneTest CalcPlot Class");
-  EXPECT_EQ(Default("KorvaneTest.CalcPlot.1\\Insertable"), "<no value>");
-  EXPECT_EQ(Default(plot + "\\InprocServer32", "ThreadingModel"), "Both");
-  EXPECT_EQ(Default(plot + "\\Control"), "<no value>");
-  EXPECT_EQ(Default(plot + "\\Insertable"), "<no value>");
-  EXPECT_EQ(Default(plot + "\\ToolboxBitmap32"), server_ + ", 1");
-  EXPECT_EQ(Default(plot + "\\MiscStatus"), "0");
-  EXPECT_EQ(Default(plot + "\\MiscStatus\\1"), "131473");
-  EXPECT_EQ(Default(plot + "\\TypeLib"), StringFromGUID(LIBID_CalcLib));
-  EXPECT_EQ(Default(plot + "\\Version"), "1.0");
+  EXPECT_EQ(ClassesValue("KorvaneTest.CalcPlot"), "KorvaneTest CalcPlot Class");
+  EXPECT_EQ(ClassesValue("KorvaneTest.CalcPlot.1\\Insertable"), "<no value>");
+  EXPECT_EQ(ClassesValue(plot + "\\InprocServer32", "ThreadingModel"), "Both");
+  EXPECT_EQ(ClassesValue(plot + "\\Control"), "<no value>");
+  EXPECT_EQ(ClassesValue(plot + "\\Insertable"), "<no value>");
+  EXPECT_EQ(ClassesValue(plot + "\\ToolboxBitmap32"), server_ + ", 1");
+  EXPECT_EQ(ClassesValue(plot + "\\MiscStatus"), "0");
+  EXPECT_EQ(ClassesValue(plot + "\\MiscStatus\\1"), "131473");
+  EXPECT_EQ(ClassesValue(plot + "\\TypeLib"), StringFromGUID(LIBID_CalcLib));
+  EXPECT_EQ(ClassesValue(plot + "\\Version"), "1.0");
   ComPtr<IUnknown> none;
   EXPECT_EQ(none.CoCreateInstance(CLSID_CalcPlot), CLASS_E_CLASSNOTAVAILABLE);
 
@@ -189,20 +166,20 @@ TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
   items.value.Clear();
   calc.Reset();
   disp.Reset();
-  ASSERT_EQ(RunRegSvr("/u '" + server_ + "'"), 0);
-  EXPECT_EQ(Default("KorvaneTest.Calc.1"), "<missing>");
-  EXPECT_EQ(Default("KorvaneTest.Calc"), "<missing>");
-  EXPECT_EQ(Default("CLSID\\" + clsid), "<missing>");
-  EXPECT_EQ(Default("KorvaneTest.CalcPlot.1"), "<missing>");
-  EXPECT_EQ(Default(plot), "<missing>");
-  EXPECT_EQ(Default("TypeLib\\" + StringFromGUID(LIBID_CalcLib) + "\\1.0"), "CalcLib 1.0 Type Library");
+  ASSERT_EQ(RegSvr("/u '" + server_ + "'"), 0);
+  EXPECT_EQ(ClassesValue("KorvaneTest.Calc.1"), "<missing>");
+  EXPECT_EQ(ClassesValue("KorvaneTest.Calc"), "<missing>");
+  EXPECT_EQ(ClassesValue("CLSID\\" + clsid), "<missing>");
+  EXPECT_EQ(ClassesValue("KorvaneTest.CalcPlot.1"), "<missing>");
+  EXPECT_EQ(ClassesValue(plot), "<missing>");
+  EXPECT_EQ(ClassesValue("TypeLib\\" + StringFromGUID(LIBID_CalcLib) + "\\1.0"), "CalcLib 1.0 Type Library");
   EXPECT_EQ(CoCreateInstance("KorvaneTest.Calc", IID_ICalc, reinterpret_cast<void**>(&calc)), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CoCreateInstance(CLSID_Calc, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, reinterpret_cast<void**>(&calc)),
             REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(ServerTest, ErrorInformationAndEventsCrossTheServerBoundary) {
-  ASSERT_EQ(RunRegSvr("'" + server_ + "'"), 0);
+  ASSERT_EQ(RegSvr("'" + server_ + "'"), 0);
   ComPtr<ICalc> calc;
   ASSERT_EQ(calc.CoCreateInstance(CLSID_Calc), S_OK);
 
@@ -261,7 +238,7 @@ TEST_F(ServerTest, ErrorInformationAndEventsCrossTheServerBoundary) {
 }
 
 TEST_F(ServerTest, DllCanUnloadNowFollowsLiveObjects) {
-  ASSERT_EQ(RunRegSvr("'" + server_ + "'"), 0);
+  ASSERT_EQ(RegSvr("'" + server_ + "'"), 0);
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(CoGetClassObject(CLSID_Calc, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                              factory.ReleaseAndGetVoidAddress()), S_OK);
@@ -299,7 +276,7 @@ TEST_F(ServerTest, DamagedRegistrationsFailCleanly) {
   EXPECT_EQ(create(CLSID_Calc), REGDB_E_CLASSNOTREG);
   SetDefault(calcKey + "\\InprocServer32", "");
   EXPECT_EQ(create(CLSID_Calc), REGDB_E_CLASSNOTREG);
-  const std::string missing = (dir_ / "nowhere.so").string();
+  const std::string missing = (registryDir_ / "nowhere.so").string();
   SetDefault(calcKey + "\\InprocServer32", missing);
   EXPECT_EQ(create(CLSID_Calc), CO_E_DLLNOTFOUND);
   ComPtr<IErrorInfo> info;
@@ -325,11 +302,11 @@ TEST_F(ServerTest, DamagedRegistrationsFailCleanly) {
 }
 
 TEST_F(ServerTest, RegSvrToolReportsBadInput) {
-  EXPECT_EQ(RunRegSvr(""), 1);
-  EXPECT_EQ(RunRegSvr("'" + (dir_ / "missing.so").string() + "'"), 3);
+  EXPECT_EQ(RegSvr(""), 1);
+  EXPECT_EQ(RegSvr("'" + (registryDir_ / "missing.so").string() + "'"), 3);
   Dl_info self{};
   ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&SysAllocString), &self));
-  EXPECT_EQ(RunRegSvr("'" + std::string(self.dli_fname) + "'"), 4);
+  EXPECT_EQ(RegSvr("'" + std::string(self.dli_fname) + "'"), 4);
 }
 
 TEST(ComApi, GuidStringsAndInProcessClassObjects) {
