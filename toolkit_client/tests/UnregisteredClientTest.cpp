@@ -14,6 +14,13 @@
 #include "toolkit_client/CZTFormulaData.h"
 #include "toolkit_client/CZTFormulaParser.h"
 #include "toolkit_client/CZTIsoCluster.h"
+#include "toolkit_client/CZTMSAdd.h"
+#include "toolkit_client/CZTMSCompare.h"
+#include "toolkit_client/CZTMSCreateContinuum.h"
+#include "toolkit_client/CZTMSDeisotope.h"
+#include "toolkit_client/CZTMSPeakDetect.h"
+#include "toolkit_client/CZTMSPeakInformation.h"
+#include "toolkit_client/CZTMSSort.h"
 #include "toolkit_client/CZTMassSpectrum.h"
 #include "toolkit_client/CZTSuperatomIniFile.h"
 
@@ -66,6 +73,22 @@ TEST(UnregisteredClient, EveryMemberGivesItsDefault) {
   double lo = 3, hi = 4;
   EXPECT_FALSE(spectrum.GetMassRange(lo, hi));
   EXPECT_EQ(lo, 3.0);  // left alone without an object
+  CZTMassSpectrum second;
+  EXPECT_EQ(CZTMSAdd::Add(true, 0.1, spectrum, second), 0);
+  EXPECT_FALSE(CZTMSSort::Sort(CZTMSSort::AscendingMass, spectrum));
+  CZTMSCompare compare;
+  EXPECT_FALSE(compare.Compare(0, 0, 1, 2, spectrum, second));
+  EXPECT_EQ(compare.GetPurityScore(), 0.0f);
+  CZTMSCreateContinuum continuum;  // destroyed without an object
+  EXPECT_FALSE(continuum.Create(true, 0.1, false, false, spectrum, second));
+  CZTMSDeisotope deisotope(table);
+  EXPECT_FALSE(deisotope.DeisotopeCharged("H", "C6H12O6", 1, spectrum, 0.1, true));
+  CZTMSPeakDetect detect;
+  EXPECT_FALSE(detect.SetDaPeakWidth(0.1));
+  EXPECT_FALSE(detect.Detect(spectrum));
+  CZTMSPeakInformation info;
+  EXPECT_FALSE(detect.GetPeakInformation(info));
+  EXPECT_EQ(info.GetCount(), 0);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,11 @@
+// CZTMSMassWeight: weights every intensity by its mass.
+#pragma once
+
+#include "toolkit/ZTControls.h"
+
+class CZTMassSpectrum;
+
+class CZTMSMassWeight {
+public:
+  static bool Weight(CZTMassSpectrum& ms);
+};

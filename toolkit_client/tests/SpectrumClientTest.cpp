@@ -1,0 +1,247 @@
+// Spectrum operation and peak-detection clients through the registered server (the registry environment is set
+// up in ClientTest.cpp).
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/ZTSpectrumInterfaces.h"
+#include "toolkit_client/CZTElementIO.h"
+#include "toolkit_client/CZTElementIniFile.h"
+#include "toolkit_client/CZTIsoCluster.h"
+#include "toolkit_client/CZTMSAdd.h"
+#include "toolkit_client/CZTMSBoolean.h"
+#include "toolkit_client/CZTMSCompare.h"
+#include "toolkit_client/CZTMSCreateContinuum.h"
+#include "toolkit_client/CZTMSDeisotope.h"
+#include "toolkit_client/CZTMSLargestPeaks.h"
+#include "toolkit_client/CZTMSLogMass.h"
+#include "toolkit_client/CZTMSLossConvert.h"
+#include "toolkit_client/CZTMSMassAdjust.h"
+#include "toolkit_client/CZTMSMassWeight.h"
+#include "toolkit_client/CZTMSMerge.h"
+#include "toolkit_client/CZTMSNormalize.h"
+#include "toolkit_client/CZTMSPeakDetect.h"
+#include "toolkit_client/CZTMSPeakInformation.h"
+#include "toolkit_client/CZTMSPeakInformationItem.h"
+#include "toolkit_client/CZTMSPolymerMetrics.h"
+#include "toolkit_client/CZTMSReduce.h"
+#include "toolkit_client/CZTMSScale.h"
+#include "toolkit_client/CZTMSSort.h"
+#include "toolkit_client/CZTMSSubtract.h"
+#include "toolkit_client/CZTMassSpectrum.h"
+#include "toolkit_client/ZTClientSupport.h"
+
+namespace {
+
+using Points = std::vector<std::pair<double, float>>;
+
+void Load(CZTMassSpectrum& s, const Points& points, bool centroid = true) {
+  ASSERT_TRUE(s.SetCount(static_cast<LONG>(points.size())));
+  ASSERT_TRUE(s.SetIsCentroid(centroid));
+  for (size_t i = 0; i < points.size(); ++i) {
+    ASSERT_TRUE(s.SetMass(static_cast<LONG>(i), points[i].first));
+    ASSERT_TRUE(s.SetIntensity(static_cast<LONG>(i), points[i].second));
+  }
+}
+
+Points PointsOf(const CZTMassSpectrum& s) {
+  Points p;
+  for (LONG i = 0; i < s.GetCount(); ++i) p.emplace_back(s.GetMass(i), s.GetIntensity(i));
+  return p;
+}
+
+TEST(SpectrumClients, TwoSpectrumOperationsWriteTheSecondAndReturnItsCount) {
+  CZTMassSpectrum s1, s2;
+  Load(s1, {{500.0, 1}});
+  Load(s2, {{500.004, 1}});
+  EXPECT_EQ(CZTMSAdd::Add(true, 0.01, s1, s2), 1);
+  EXPECT_NEAR(s2.GetMass(0), 500.002, 1e-9);
+  EXPECT_EQ(s1.GetMass(0), 500.0);
+
+  CZTMassSpectrum a, b;
+  Load(a, {{100.0, 1}});
+  Load(b, {{100.05, 5}});
+  EXPECT_EQ(CZTMSBoolean::And(true, 0.01, a, b), 0);  // the toolkit refuses: the count is 0
+  Load(b, {{100.0, 5}, {200.0, 3}});
+  EXPECT_EQ(CZTMSBoolean::Or(true, 0.01, a, b), 2);
+  Load(b, {{100.0, 5}, {200.0, 3}});
+  const LONG kept = CZTMSBoolean::Not(true, 0.01, a, b);
+  EXPECT_EQ(kept, b.GetCount());
+  Load(b, {{100.0, 5}, {200.0, 3}});
+  EXPECT_EQ(CZTMSSubtract::Subtract(true, 0.01, a, b), b.GetCount());
+
+  CZTMassSpectrum profile;
+  Load(profile, {{1, 1}, {2, 1}}, false);
+  EXPECT_EQ(CZTMSAdd::Add(true, 0.01, s1, profile), 0);
+  EXPECT_EQ(profile.GetCount(), 2);
+}
+
+TEST(SpectrumClients, OneSpectrumOperationsWorkInPlace) {
+  CZTMassSpectrum ms;
+  Load(ms, {{1, 0}, {2, 5}, {3, 10}});
+  ASSERT_TRUE(CZTMSNormalize::Normalize(100, ms));
+  EXPECT_FLOAT_EQ(ms.GetIntensity(1), 50);
+  EXPECT_FALSE(CZTMSNormalize::Normalize(0, ms));
+  ASSERT_TRUE(CZTMSScale::Scale(0.5f, ms));
+  EXPECT_FLOAT_EQ(ms.GetIntensity(2), 50);
+  EXPECT_FALSE(CZTMSScale::Scale(-1, ms));
+  ASSERT_TRUE(CZTMSSort::Sort(CZTMSSort::DescendingIntensity, ms));
+  EXPECT_EQ(ms.GetMass(0), 3.0);
+  ASSERT_TRUE(CZTMSSort::Sort(CZTMSSort::AscendingMass, ms));
+  EXPECT_EQ(ms.GetMass(0), 1.0);
+  ASSERT_TRUE(CZTMSMassAdjust::OffsetAdjust(0.5, 1.5, 2.5, ms));
+  EXPECT_EQ(PointsOf(ms)[1].first, 2.5);
+  EXPECT_EQ(PointsOf(ms)[0].first, 1.0);  // outside the window
+  EXPECT_FALSE(CZTMSMassAdjust::FactorAdjust(-2, 0, 10, ms));
+  ASSERT_TRUE(CZTMSLogMass::ConvertLinearToLog(ms));
+  ASSERT_TRUE(CZTMSLogMass::ConvertLogToLinear(ms));
+  EXPECT_NEAR(ms.GetMass(2), 3.0, 1e-9);
+
+  CZTMassSpectrum r;
+  Load(r, {{100, 5}, {105, 9}, {112, 3}});
+  EXPECT_EQ(CZTMSReduce::Reduce(false, 1, 10, r), 1);
+  Load(r, {{100, 5}, {105, 9}, {112, 3}});
+  EXPECT_EQ(CZTMSLargestPeaks::LargestPeaks(2, r), 2);
+  CZTMassSpectrum p;
+  Load(p, {{1, 1}, {2, 2}}, false);
+  EXPECT_EQ(CZTMSLargestPeaks::LargestPeaks(1, p), 0);
+  Load(r, {{100.0, 5}, {100.05, 5}, {150, 1}});
+  EXPECT_EQ(CZTMSMerge::Merge(true, 0.2, r), 2);
+  EXPECT_NEAR(r.GetMass(0), 100.025, 1e-9);
+
+  Load(r, {{100, 2}});
+  ASSERT_TRUE(CZTMSLossConvert::Convert(150, r));
+  EXPECT_NEAR(r.GetMass(0), 50, 1e-9);
+  Load(r, {{100, 2}});
+  ASSERT_TRUE(CZTMSMassWeight::Weight(r));
+  EXPECT_NE(r.GetIntensity(0), 2.0f);
+
+  // A single chain length: every average is its mass and the dispersity is 1.
+  Load(r, {{1000, 10}});
+  double v[7] = {};
+  ASSERT_TRUE(CZTMSPolymerMetrics::PolymerMetrics(r, false, 0, 100, v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+  EXPECT_NEAR(v[0], 1000, 1e-6);
+  EXPECT_NEAR(v[1], 1000, 1e-6);
+  EXPECT_NEAR(v[3], 1, 1e-9);
+  EXPECT_NEAR(v[4], 10, 1e-9);
+}
+
+TEST(SpectrumClients, CompareHandsTheQueryFirst) {
+  CZTMassSpectrum target, query;
+  Load(target, {{100, 10}, {150, 40}, {220, 7}});
+  Load(query, {{100, 10}, {150, 40}});
+  CZTMSCompare compare(true, 0.01);
+  ASSERT_TRUE(compare.Compare(0, 1000, 1, 2, target, query));
+  const float purity = compare.GetPurityScore(), reverse = compare.GetReverseScore();
+
+  // The same comparison made directly, query first, gives the same scores.
+  IZTMSCompare* direct = ztclient::Create<IZTMSCompare>(CLSID_ZTMSCompare);
+  ASSERT_NE(direct, nullptr);
+  ASSERT_EQ(direct->SetMassTolerance(VARIANT_TRUE, 0.01), S_OK);
+  IDispatch* q = query;
+  IDispatch* t = target;
+  ASSERT_EQ(direct->Compare(q, t), S_OK);
+  FLOAT dp = 0, dr = 0;
+  direct->get_PurityScore(&dp);
+  direct->get_ReverseScore(&dr);
+  q->Release();
+  t->Release();
+  direct->Release();
+  EXPECT_FLOAT_EQ(purity, dp);
+  EXPECT_FLOAT_EQ(reverse, dr);
+
+  ASSERT_TRUE(compare.Compare(0, 1000, 1, 2, target, target));
+  EXPECT_FLOAT_EQ(compare.GetPurityScore(), 1);
+  EXPECT_FLOAT_EQ(compare.GetMixtureScore(), 1);
+  EXPECT_FLOAT_EQ(compare.GetReverseScore(), 1);
+  EXPECT_FALSE(compare.Compare(-1, 1000, 1, 2, target, query));  // a refused mass limit ends the call
+}
+
+TEST(SpectrumClients, ContinuumOfOneCentroid) {
+  CZTMassSpectrum peak, out;
+  Load(peak, {{1000, 3}});
+  CZTMSCreateContinuum continuum;
+  ASSERT_TRUE(continuum.Create(true, 0.125, false, false, peak, out));
+  EXPECT_EQ(out.GetCount(), 160);
+  EXPECT_FALSE(out.GetIsCentroid());
+  EXPECT_FALSE(continuum.Create(true, 0.00005, false, false, peak, out));  // far too many points
+  EXPECT_TRUE(continuum.SetPointsPerGaussian(20));
+}
+
+TEST(SpectrumClients, DeisotopingASyntheticCluster) {
+  CZTElementIO table;
+  ASSERT_TRUE(CZTElementIniFile::Read(ZT_ELEMENTS_INI, "Element Table", table));
+  CZTIsoCluster cluster(table);
+  CZTMassSpectrum ms;
+  LONG peaks = 0;
+  ASSERT_TRUE(cluster.Compute("C6H12O6", "H", 1, peaks, ms, 0.0, true, 0.1, true));
+  ASSERT_GT(peaks, 2);
+  const double mono = ms.GetMass(0);
+  float total = 0;
+  for (LONG i = 0; i < ms.GetCount(); ++i) total += ms.GetIntensity(i);
+  CZTMSDeisotope deisotope(table);
+  ASSERT_TRUE(deisotope.DeisotopeCharged("H", "C6H12O6", 1, ms, 0.1, true));
+  ASSERT_GE(ms.GetCount(), 1);
+  EXPECT_LT(ms.GetCount(), peaks);
+  EXPECT_NEAR(ms.GetMass(0), mono, 1e-9);
+  EXPECT_NEAR(ms.GetIntensity(0), total, total * 1e-3);  // the cluster's intensity gathers on its first peak
+  EXPECT_FALSE(deisotope.Deisotope("", "Xx9", ms, 0.1));
+}
+
+TEST(SpectrumClients, PeakDetectionAndItsHolders) {
+  CZTMSPeakDetect detect;
+  CZTMSPeakInformation info;
+  EXPECT_EQ(info.GetCount(), 0);
+  CZTMSPeakInformationItem item;
+  EXPECT_FALSE(info.GetItem(0, item));
+  EXPECT_EQ(item.GetPeakMass(), 0.0);
+  ASSERT_TRUE(detect.GetPeakInformation(info));
+  EXPECT_EQ(info.GetCount(), 0);
+
+  Points points;
+  for (int i = 0; i <= 2000; ++i) {
+    const double m = 500 + 0.01 * i, z = (m - 510) / 0.05;
+    points.emplace_back(m, static_cast<float>(10 + 1000 * std::exp(-0.5 * z * z)));
+  }
+  CZTMassSpectrum profile;
+  Load(profile, points, false);
+  ASSERT_TRUE(detect.SetDaPeakWidth(0.12));
+  ASSERT_TRUE(detect.SetCentroidHeightIntensity());
+  ASSERT_TRUE(detect.Detect(profile));
+  CZTMassSpectrum centroids;
+  EXPECT_FALSE(detect.Detect(centroids));  // an empty centroid input
+  ASSERT_TRUE(detect.Detect(profile));
+  ASSERT_EQ(info.GetCount(), 1);  // the holder reads the detector's current results
+  ASSERT_TRUE(info.GetItem(0, item));
+  EXPECT_NEAR(item.GetPeakMass(), 510, 1e-5);
+  EXPECT_GT(item.GetPeakHeight(), 900);
+  const double fwhm = 2 * std::sqrt(2 * std::log(2.0)) * 0.05;
+  EXPECT_NEAR(item.GetPeakWidthHH(), fwhm, 0.01);
+  EXPECT_LT(item.GetBaselineStartMass(), 510);
+  EXPECT_GT(item.GetBaselineEndMass(), 510);
+  EXPECT_FALSE(info.GetItem(info.GetCount(), item));
+  EXPECT_NEAR(item.GetPeakMass(), 510, 1e-5);  // unchanged by the failed read
+  ASSERT_TRUE(detect.GetCentroidSpectrum(centroids));
+  ASSERT_EQ(centroids.GetCount(), 1);
+  EXPECT_NEAR(centroids.GetMass(0), 510, 1e-5);
+  CZTMassSpectrum baseline;
+  EXPECT_TRUE(detect.GetBaselineSpectrum(baseline));
+
+  // Refilling releases the previous collection; the holders outlive the detector's client.
+  CZTMSPeakInformation again;
+  ASSERT_TRUE(detect.GetPeakInformation(again));
+  ASSERT_TRUE(detect.GetPeakInformation(again));
+  info = nullptr;
+  EXPECT_EQ(info.GetCount(), 0);
+  {
+    CZTMSPeakDetect other;
+    ASSERT_TRUE(other.SetDaPeakWidth(0.12));
+    ASSERT_TRUE(other.Detect(profile));
+    ASSERT_TRUE(other.GetPeakInformation(info));
+  }
+  EXPECT_EQ(info.GetCount(), 1);
+}
+
+}  // namespace
