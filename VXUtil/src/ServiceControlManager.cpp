@@ -212,7 +212,15 @@ BOOL ServiceControlManager::StartService(const std::string& name, const std::vec
     return FALSE;
   }
   if (pid == 0) {
+    // A daemon: its own session and no terminal, so it never holds its starter's output open.
     ::setsid();
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+      ::dup2(devNull, 0);
+      ::dup2(devNull, 1);
+      ::dup2(devNull, 2);
+      if (devNull > 2) ::close(devNull);
+    }
     ::execve(program.c_str(), raw.data(), envp.data());
     std::_Exit(127);
   }

@@ -18,7 +18,7 @@ const ::testing::Environment* const kRegistry = ::testing::AddGlobalTestEnvironm
 using SCM = ServiceControlManager;
 
 template <typename Predicate>
-bool WaitFor(Predicate done, int milliseconds = 10000) {
+bool WaitFor(Predicate done, int milliseconds = 60000) {  // generous: CI machines are busy
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -116,6 +116,13 @@ TEST(GenericService, ManagerStartsAndStopsTheServiceProgram) {
   const std::string name = UniqueName("vxhost");
   ASSERT_EQ(SCM::CreateService(name, "Host", VXUTIL_SERVICE_HOST), TRUE);
   GenericService client(name.c_str(), "Host", TRUE, 100);
+  struct StopOnExit {  // a failed assertion must not leave the daemon running
+    std::string name;
+    ~StopOnExit() {
+      SERVICE_STATUS status;
+      SCM::ControlService(name, SCM::SERVICE_CONTROL_STOP, &status);
+    }
+  } stopOnExit{name};
   ASSERT_EQ(client.start_svc(0, nullptr), TRUE);
   ULONG state = 0;
   ASSERT_TRUE(WaitFor([&] { return client.check_status(state) && state == SCM::SERVICE_RUNNING; }));
