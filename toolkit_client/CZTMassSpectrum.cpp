@@ -122,6 +122,63 @@ bool CZTMassSpectrum::GetMassRange(double& low, double& high) const {
   return false;
 }
 
+LONG CZTMassSpectrum::ClosestPointIndexToMass(double mass, bool indexLess) {
+  return Read<LONG>([&](IZTMassSpectrum* p, LONG* v) {
+    return p->ClosestPointIndexToMass(mass, ztclient::ToVariantBool(indexLess), v);
+  }, -1);
+}
+
+double CZTMassSpectrum::GetBasePeakMass() const {
+  return Read<DOUBLE>([](IZTMassSpectrum* p, DOUBLE* v) { return p->get_BasePeakMass(v); }, -1.0);
+}
+float CZTMassSpectrum::GetBasePeakIntensity() const {
+  return Read<FLOAT>([](IZTMassSpectrum* p, FLOAT* v) { return p->get_BasePeakIntensity(v); }, -1.0f);
+}
+double CZTMassSpectrum::GetTotalIntensity() const {
+  return Read<DOUBLE>([](IZTMassSpectrum* p, DOUBLE* v) { return p->get_TotalIntensity(v); }, -1.0);
+}
+float CZTMassSpectrum::MaximumIntensity() const {
+  return Read<FLOAT>([](IZTMassSpectrum* p, FLOAT* v) { return p->get_MaximumIntensity(v); }, -1.0f);
+}
+float CZTMassSpectrum::MinimumIntensity() const {
+  return Read<FLOAT>([](IZTMassSpectrum* p, FLOAT* v) { return p->get_MinimumIntensity(v); }, -1.0f);
+}
+float CZTMassSpectrum::MaxIntensityInMassRange(double low, double high) const {
+  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MaxIntensityInMassRange(low, high, v); }, -1.0f);
+}
+float CZTMassSpectrum::MinIntensityInMassRange(double low, double high) const {
+  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MinIntensityInMassRange(low, high, v); }, -1.0f);
+}
+float CZTMassSpectrum::MaxIntensityInRange(LONG first, LONG last) const {
+  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MaxIntensityInPointRange(first, last, v); }, -1.0f);
+}
+float CZTMassSpectrum::MinIntensityInRange(LONG first, LONG last) const {
+  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MinIntensityInPointRange(first, last, v); }, -1.0f);
+}
+
+short CZTMassSpectrum::GetMSOrder() const {
+  return Read<SHORT>([](IZTMassSpectrum* p, SHORT* v) { return p->get_MSOrder(v); }, SHORT{1});
+}
+bool CZTMassSpectrum::SetMSOrder(short order) { return m_p && SUCCEEDED(m_p->put_MSOrder(order)); }
+double CZTMassSpectrum::GetParentMZ() const {
+  return Read<DOUBLE>([](IZTMassSpectrum* p, DOUBLE* v) { return p->get_ParentMZ(v); }, 0.0);
+}
+bool CZTMassSpectrum::SetParentMZ(double mz) { return m_p && SUCCEEDED(m_p->put_ParentMZ(mz)); }
+short CZTMassSpectrum::GetParentChargeState() const {
+  return Read<SHORT>([](IZTMassSpectrum* p, SHORT* v) { return p->get_ParentChargeState(v); }, SHORT{0});
+}
+bool CZTMassSpectrum::SetParentChargeState(short charge) {
+  return m_p && SUCCEEDED(m_p->put_ParentChargeState(charge));
+}
+CZTMassSpectrum::Polarity CZTMassSpectrum::GetPolarity() {
+  MSPolarity v = Read<MSPolarity>([](IZTMassSpectrum* p, MSPolarity* o) { return p->get_Polarity(o); },
+                                  ::PolarityPositive);
+  return static_cast<Polarity>(v);
+}
+bool CZTMassSpectrum::SetPolarity(Polarity polarity) {
+  return m_p && SUCCEEDED(m_p->put_Polarity(static_cast<MSPolarity>(polarity)));
+}
+
 double* CZTMassSpectrum::GetMassArray() const {
   if (!m_p) return nullptr;
   VARIANT v;

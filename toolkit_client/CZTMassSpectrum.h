@@ -1,6 +1,5 @@
-// CZTMassSpectrum: the carrier of one spectrum between the system and the toolkit. This holds point count,
-// masses, intensities, the centroid flag and the description; the statistics, optional per-point arrays,
-// precursor attributes and data callbacks come with the spectrum operations.
+// CZTMassSpectrum: the carrier of one spectrum between the system and the toolkit: point count, masses,
+// intensities, the centroid flag, the description, the intensity statistics and the MS/MS precursor.
 #pragma once
 
 #include <string>
@@ -9,6 +8,8 @@
 
 class CZTMassSpectrum {
 public:
+  enum Polarity { PolarityPositive = 1, PolarityNegative = 2 };
+
   CZTMassSpectrum();
   CZTMassSpectrum(const CZTMassSpectrum& other);
   explicit CZTMassSpectrum(IZTMassSpectrum* source);
@@ -28,6 +29,28 @@ public:
   float GetIntensity(LONG index) const;
   bool SetIntensity(LONG index, float intensity);
   bool GetMassRange(double& low, double& high) const;
+  LONG ClosestPointIndexToMass(double mass, bool indexLess);
+
+  // Statistics; -1 without an object or on failure.
+  double GetBasePeakMass() const;
+  float GetBasePeakIntensity() const;
+  double GetTotalIntensity() const;
+  float MaximumIntensity() const;
+  float MinimumIntensity() const;
+  float MaxIntensityInMassRange(double low, double high) const;
+  float MinIntensityInMassRange(double low, double high) const;
+  float MaxIntensityInRange(LONG first, LONG last) const;
+  float MinIntensityInRange(LONG first, LONG last) const;
+
+  // The precursor of an MS/MS spectrum.
+  short GetMSOrder() const;
+  bool SetMSOrder(short order);
+  double GetParentMZ() const;
+  bool SetParentMZ(double mz);
+  short GetParentChargeState() const;
+  bool SetParentChargeState(short charge);
+  Polarity GetPolarity();
+  bool SetPolarity(Polarity polarity);
   // New arrays of GetCount() elements for the caller to free with operator delete, or null.
   double* GetMassArray() const;
   float* GetIntensityArray() const;
@@ -36,5 +59,11 @@ public:
   bool SetIntensityArray(const float* intensities);
 
 private:
+  template <class T, class Get>
+  T Read(Get get, T fallback) const {
+    T v = fallback;
+    return m_p && SUCCEEDED(get(m_p, &v)) ? v : fallback;
+  }
+
   IZTMassSpectrum* m_p = nullptr;
 };

@@ -27,9 +27,20 @@ public:
   bool IsCentroid() const { return m_isCentroid; }
   void SetIsCentroid(bool centroid) { m_isCentroid = centroid; }
 
+  // The precursor of an MS/MS spectrum; checked by the COM object, not here.
+  struct Precursor {
+    int16_t msOrder = 1;
+    double parentMZ = 0.0;
+    int16_t parentChargeState = 0;
+    int32_t polarity = 1;  // 1 positive, 2 negative
+  };
+  const Precursor& GetPrecursor() const { return m_precursor; }
+  Precursor& GetPrecursor() { return m_precursor; }
+
 private:
   int32_t m_count = 0;
   std::vector<double> m_masses;
   std::vector<float> m_intensities;
   bool m_isCentroid = true;
+  Precursor m_precursor;
 };

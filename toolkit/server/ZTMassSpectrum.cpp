@@ -127,6 +127,7 @@ HRESULT ZTMassSpectrum::SetEqualTo(IDispatch* piMS) {
   std::copy(src.Intensities(), src.Intensities() + src.Capacity(), m_spectrum.Intensities());
   m_spectrum.SetCount(src.GetCount());
   m_spectrum.SetIsCentroid(src.IsCentroid());
+  m_spectrum.GetPrecursor() = src.GetPrecursor();
   m_description = other->m_description;
   return S_OK;
 }

@@ -1,6 +1,6 @@
 // ZTMassSpectrum: the spectrum carrier that the toolkit's operations write into. This holds the point storage,
-// the element and array accessors and the centroid flag; the statistics, optional per-point arrays, precursor
-// attributes and data callbacks answer E_NOTIMPL until the spectrum operations come.
+// the element and array accessors, the centroid flag and the precursor attributes; the optional per-point arrays
+// and data callbacks are not available here and answer E_NOTIMPL.
 #pragma once
 
 #include <string>
@@ -65,17 +65,35 @@ public:
   HRESULT put_DataDestroyCallback(IDispatch*) override { return E_NOTIMPL; }
   HRESULT put_DataMergeCallback(IDispatch*) override { return E_NOTIMPL; }
   HRESULT put_DataCopyCallback(IDispatch*) override { return E_NOTIMPL; }
-  HRESULT get_MSOrder(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_MSOrder(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_ParentMZ(DOUBLE*) override { return E_NOTIMPL; }
-  HRESULT put_ParentMZ(DOUBLE) override { return E_NOTIMPL; }
-  HRESULT get_ParentChargeState(SHORT*) override { return E_NOTIMPL; }
-  HRESULT put_ParentChargeState(SHORT) override { return E_NOTIMPL; }
-  HRESULT get_Polarity(MSPolarity*) override { return E_NOTIMPL; }
-  HRESULT put_Polarity(MSPolarity) override { return E_NOTIMPL; }
+  HRESULT get_MSOrder(SHORT* pVal) override { return Get(Precursor().msOrder, pVal); }
+  HRESULT put_MSOrder(SHORT v) override { return v > 0 ? Put(Precursor().msOrder, v) : E_INVALIDARG; }
+  HRESULT get_ParentMZ(DOUBLE* pVal) override { return Get(Precursor().parentMZ, pVal); }
+  HRESULT put_ParentMZ(DOUBLE v) override { return v >= 0 ? Put(Precursor().parentMZ, v) : E_INVALIDARG; }
+  HRESULT get_ParentChargeState(SHORT* pVal) override { return Get(Precursor().parentChargeState, pVal); }
+  HRESULT put_ParentChargeState(SHORT v) override {
+    return v >= 0 ? Put(Precursor().parentChargeState, v) : E_INVALIDARG;
+  }
+  HRESULT get_Polarity(MSPolarity* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = static_cast<MSPolarity>(Precursor().polarity);
+    return S_OK;
+  }
+  HRESULT put_Polarity(MSPolarity v) override { return Put(Precursor().polarity, static_cast<int32_t>(v)); }
   HRESULT ClosestPointIndexToMass(DOUBLE Mass, VARIANT_BOOL bIndexLess, LONG* pIndex) override;
 
 private:
+  CMassSpectrum::Precursor& Precursor() { return m_spectrum.GetPrecursor(); }
+  template <class T>
+  static HRESULT Get(T value, T* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = value;
+    return S_OK;
+  }
+  template <class T>
+  static HRESULT Put(T& field, T value) {
+    field = value;
+    return S_OK;
+  }
   static HRESULT NoArray(VARIANT_BOOL* pVal) {
     if (!pVal) return E_POINTER;
     *pVal = VARIANT_FALSE;

@@ -52,6 +52,41 @@ Points PointsOf(const CZTMassSpectrum& s) {
   return p;
 }
 
+TEST(SpectrumClients, StatisticsAndPrecursorOfTheCarrier) {
+  CZTMassSpectrum s;
+  EXPECT_EQ(s.GetTotalIntensity(), 0.0);
+  EXPECT_EQ(s.ClosestPointIndexToMass(150, true), -1);  // no points
+  Load(s, {{100, 4}, {200, 9}, {300, 9}});
+  EXPECT_EQ(s.GetBasePeakMass(), 200.0);  // the first of equal maxima
+  EXPECT_EQ(s.GetBasePeakIntensity(), 9.0f);
+  EXPECT_EQ(s.GetTotalIntensity(), 22.0);
+  EXPECT_EQ(s.MaximumIntensity(), 9.0f);
+  EXPECT_EQ(s.MinimumIntensity(), 4.0f);
+  EXPECT_EQ(s.MaxIntensityInRange(1, 0), 9.0f);
+  EXPECT_EQ(s.MinIntensityInRange(0, 1), 4.0f);
+  EXPECT_EQ(s.MaxIntensityInMassRange(50, 60), 9.0f);
+  EXPECT_EQ(s.MinIntensityInMassRange(150, 250), 9.0f);
+  EXPECT_EQ(s.ClosestPointIndexToMass(150, true), 1);
+  EXPECT_EQ(s.ClosestPointIndexToMass(150, false), 2);
+
+  EXPECT_EQ(s.GetMSOrder(), 1);
+  EXPECT_EQ(s.GetPolarity(), CZTMassSpectrum::PolarityPositive);
+  ASSERT_TRUE(s.SetMSOrder(2));
+  ASSERT_TRUE(s.SetParentMZ(445.12));
+  ASSERT_TRUE(s.SetParentChargeState(2));
+  ASSERT_TRUE(s.SetPolarity(CZTMassSpectrum::PolarityNegative));
+  EXPECT_FALSE(s.SetMSOrder(0));
+  EXPECT_FALSE(s.SetParentMZ(-1));
+  EXPECT_FALSE(s.SetParentChargeState(-1));
+  CZTMassSpectrum copy(s);  // the precursor travels with the copy
+  EXPECT_EQ(copy.GetMSOrder(), 2);
+  EXPECT_EQ(copy.GetParentMZ(), 445.12);
+  EXPECT_EQ(copy.GetParentChargeState(), 2);
+  EXPECT_EQ(copy.GetPolarity(), CZTMassSpectrum::PolarityNegative);
+  ASSERT_TRUE(copy.SetCount(0));
+  EXPECT_EQ(copy.GetMSOrder(), 2);  // emptying keeps it
+}
+
 TEST(SpectrumClients, TwoSpectrumOperationsWriteTheSecondAndReturnItsCount) {
   CZTMassSpectrum s1, s2;
   Load(s1, {{500.0, 1}});
