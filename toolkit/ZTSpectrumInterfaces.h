@@ -170,3 +170,14 @@ struct IZTMSDeisotope : IDispatch {
                                        DOUBLE tolerance) = 0;
   virtual HRESULT put_ElementData(IDispatch* newVal) = 0;
 };
+
+struct IZTMSClusterTarget : IDispatch {
+  static constexpr IID iid = IID_IZTMSClusterTarget;
+  virtual HRESULT SetResolution(VARIANT_BOOL bvResolutionInDa, DOUBLE resolution) = 0;
+  virtual HRESULT SetTolerance(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance) = 0;
+  virtual HRESULT put_ElementIO(IDispatch* newVal) = 0;
+  virtual HRESULT Target(BSTR Formula, BSTR adduct, LONG chargeState, VARIANT_BOOL bvAccountForElectrons,
+                         IDispatch* piMS) = 0;
+  virtual HRESULT get_MatchScore(FLOAT* pVal) = 0;
+  virtual HRESULT get_MatchIntensity(FLOAT* pVal) = 0;
+};

@@ -35,6 +35,7 @@
 #include "toolkit/server/ZTMSReduce.h"
 #include "toolkit/server/ZTMSCompare.h"
 #include "toolkit/server/ZTMSCreateContinuum.h"
+#include "toolkit/server/ZTMSClusterTarget.h"
 #include "toolkit/server/ZTMSDeisotope.h"
 #include "toolkit/server/ZTMSPeakDetect.h"
 #include "toolkit/server/ZTRingFinder.h"
@@ -77,6 +78,7 @@ const ClassEntry kClasses[] = {
     Entry(CLSID_ZTMSCompare, &CreateObject<ZTMSCompare>, "ZTControls.ZTMSCompare.1", "ZTControls.ZTMSCompare", "ZTMSCompare Class", false),
     Entry(CLSID_ZTMSCreateContinuum, &CreateObject<ZTMSCreateContinuum>, "ZTControls.ZTMSCreateContinuum.1", "ZTControls.ZTMSCreateContinuum", "ZTMSCreateContinuum Class", false),
     Entry(CLSID_ZTMSPeakDetect, &CreateObject<ZTMSPeakDetect>, "ZTControls.ZTMSPeakDetect.1", "ZTControls.ZTMSPeakDetect", "ZTMSPeakDetect Class", false),
+    Entry(CLSID_ZTMSClusterTarget, &CreateObject<ZTMSClusterTarget>, "ZTControls.ZTMSClusterTarget.1", "ZTControls.ZTMSClusterTarget", "ZTMSClusterTarget Class", false),
     Entry(CLSID_ZTMSDeisotope, &CreateObject<ZTMSDeisotope>, "ZTControls.ZTMSDeisotope.1", "ZTControls.ZTMSDeisotope", "ZTMSDeisotope Class", false),
     Entry(CLSID_ZTElementData, &CreateObject<ZTElementData>, "ZTControls.ZTElementData.1",
           "ZTControls.ZTElementData", "ZTElementData Class", false),

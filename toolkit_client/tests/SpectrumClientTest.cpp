@@ -12,6 +12,7 @@
 #include "toolkit_client/CZTIsoCluster.h"
 #include "toolkit_client/CZTMSAdd.h"
 #include "toolkit_client/CZTMSBoolean.h"
+#include "toolkit_client/CZTMSClusterTarget.h"
 #include "toolkit_client/CZTMSCompare.h"
 #include "toolkit_client/CZTMSCreateContinuum.h"
 #include "toolkit_client/CZTMSDeisotope.h"
@@ -223,6 +224,41 @@ TEST(SpectrumClients, DeisotopingASyntheticCluster) {
   EXPECT_NEAR(ms.GetMass(0), mono, 1e-9);
   EXPECT_NEAR(ms.GetIntensity(0), total, total * 1e-3);  // the cluster's intensity gathers on its first peak
   EXPECT_FALSE(deisotope.Deisotope("", "Xx9", ms, 0.1));
+}
+
+TEST(SpectrumClients, ClusterTargetScoresAFormulaAgainstItsOwnPattern) {
+  CZTElementIO table;
+  ASSERT_TRUE(CZTElementIniFile::Read(ZT_ELEMENTS_INI, "Element Table", table));
+  CZTIsoCluster cluster(table);
+  CZTMassSpectrum measured;
+  LONG peaks = 0;
+  ASSERT_TRUE(cluster.Compute("C6H12O6", "H", 1, peaks, measured, 0.0, true, 0.1, true));
+  float score = -1, intensity = -1;
+  ASSERT_TRUE(CZTMSClusterTarget::Target(table, "C6H12O6", "H", 1, measured, true, 0.1, true, 0.05, score,
+                                         intensity, true));
+  EXPECT_NEAR(score, 1.0f, 1e-4);
+  EXPECT_GT(intensity, 0.0f);
+
+  // Another formula's pattern matches worse; a missing formula or spectrum calls nothing.
+  float other = -1;
+  ASSERT_TRUE(CZTMSClusterTarget::Target(table, "C20H30O2", "H", 1, measured, true, 0.1, true, 0.05, other,
+                                         intensity, true));
+  EXPECT_LT(other, score);
+  EXPECT_FALSE(CZTMSClusterTarget::Target(table, "", "H", 1, measured, true, 0.1, true, 0.05, score, intensity,
+                                          true));
+  EXPECT_EQ(score, 0.0f);
+  EXPECT_EQ(intensity, 0.0f);
+  CZTMassSpectrum empty;
+  EXPECT_FALSE(CZTMSClusterTarget::Target(table, "C6H12O6", "H", 1, empty, true, 0.1, true, 0.05, score,
+                                          intensity, true));
+  // Without an element table the toolkit refuses the call.
+  IZTMSClusterTarget* raw = ztclient::Create<IZTMSClusterTarget>(CLSID_ZTMSClusterTarget);
+  ASSERT_NE(raw, nullptr);
+  IDispatch* ms = measured;
+  EXPECT_EQ(raw->Target(nullptr, nullptr, 1, VARIANT_TRUE, ms), E_INVALIDARG);
+  EXPECT_EQ(raw->SetTolerance(VARIANT_TRUE, 0), E_INVALIDARG);
+  ms->Release();
+  raw->Release();
 }
 
 TEST(SpectrumClients, PeakDetectionAndItsHolders) {
