@@ -206,14 +206,21 @@ TEST(SpectrumClients, ContinuumOfOneCentroid) {
   EXPECT_TRUE(continuum.SetPointsPerGaussian(20));
 }
 
-TEST(SpectrumClients, DeisotopingASyntheticCluster) {
+// The protonated glucose pattern, as a measured spectrum would show it.
+class GlucoseIon : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(CZTElementIniFile::Read(ZT_ELEMENTS_INI, "Element Table", table));
+    CZTIsoCluster cluster(table);
+    ASSERT_TRUE(cluster.Compute("C6H12O6", "H", 1, peaks, ms, 0.0, true, 0.1, true));
+    ASSERT_GT(peaks, 2);
+  }
   CZTElementIO table;
-  ASSERT_TRUE(CZTElementIniFile::Read(ZT_ELEMENTS_INI, "Element Table", table));
-  CZTIsoCluster cluster(table);
   CZTMassSpectrum ms;
   LONG peaks = 0;
-  ASSERT_TRUE(cluster.Compute("C6H12O6", "H", 1, peaks, ms, 0.0, true, 0.1, true));
-  ASSERT_GT(peaks, 2);
+};
+
+TEST_F(GlucoseIon, DeisotopingGathersTheClusterOnItsFirstPeak) {
   const double mono = ms.GetMass(0);
   float total = 0;
   for (LONG i = 0; i < ms.GetCount(); ++i) total += ms.GetIntensity(i);
@@ -226,13 +233,8 @@ TEST(SpectrumClients, DeisotopingASyntheticCluster) {
   EXPECT_FALSE(deisotope.Deisotope("", "Xx9", ms, 0.1));
 }
 
-TEST(SpectrumClients, ClusterTargetScoresAFormulaAgainstItsOwnPattern) {
-  CZTElementIO table;
-  ASSERT_TRUE(CZTElementIniFile::Read(ZT_ELEMENTS_INI, "Element Table", table));
-  CZTIsoCluster cluster(table);
-  CZTMassSpectrum measured;
-  LONG peaks = 0;
-  ASSERT_TRUE(cluster.Compute("C6H12O6", "H", 1, peaks, measured, 0.0, true, 0.1, true));
+TEST_F(GlucoseIon, ClusterTargetScoresAFormulaAgainstItsOwnPattern) {
+  const CZTMassSpectrum& measured = ms;
   float score = -1, intensity = -1;
   ASSERT_TRUE(CZTMSClusterTarget::Target(table, "C6H12O6", "H", 1, measured, true, 0.1, true, 0.05, score,
                                          intensity, true));
