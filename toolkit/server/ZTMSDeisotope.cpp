@@ -24,3 +24,15 @@ HRESULT ZTMSDeisotope::DeisotopeCharged(BSTR adduct, BSTR genericFormula, LONG c
                : E_INVALIDARG;
   });
 }
+
+HRESULT ZTMSDeisotope::DeisotopeApproximate(BSTR adduct, BSTR Formula, LONG chargeState, IDispatch* piMS,
+                                            VARIANT_BOOL bvResolutionInDa, DOUBLE resolution,
+                                            VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance) {
+  if (!piMS || !m_engine) return E_POINTER;
+  return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
+    return m_engine->DeisotopeModel(zt::ToAnsi(adduct), zt::ToAnsi(Formula), chargeState, s,
+                                    zt::IsTrue(bvResolutionInDa), resolution, zt::IsTrue(bvToleranceInDa), tolerance)
+               ? S_OK
+               : E_INVALIDARG;
+  });
+}

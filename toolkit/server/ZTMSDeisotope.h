@@ -1,5 +1,5 @@
 // ZTMSDeisotope: folds isotope peaks into their monoisotopic peak with patterns from the bound element table.
-// The exact-formula and model-formula variants are not available here and answer E_NOTIMPL.
+// The exact-formula variant is not available here and answers E_NOTIMPL.
 #pragma once
 
 #include <memory>
@@ -17,9 +17,9 @@ public:
   HRESULT DeisotopeCharged(BSTR adduct, BSTR genericFormula, LONG chargeState, IDispatch* piMS, DOUBLE daTolerance,
                            VARIANT_BOOL bvAccountForElectrons) override;
   HRESULT DeisotopeExact(BSTR, BSTR, LONG, IDispatch*, DOUBLE, VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT DeisotopeApproximate(BSTR, BSTR, LONG, IDispatch*, VARIANT_BOOL, DOUBLE, VARIANT_BOOL, DOUBLE) override {
-    return E_NOTIMPL;
-  }
+  HRESULT DeisotopeApproximate(BSTR adduct, BSTR Formula, LONG chargeState, IDispatch* piMS,
+                               VARIANT_BOOL bvResolutionInDa, DOUBLE resolution, VARIANT_BOOL bvToleranceInDa,
+                               DOUBLE tolerance) override;
   HRESULT put_ElementData(IDispatch* newVal) override;
 
 private:

@@ -59,3 +59,108 @@ bool CDeisotoper::DeisotopeGeneric(const std::string& adduct, const std::string&
   CSpectrumOps::RemoveNearZero(s);
   return true;
 }
+
+namespace {
+
+// The model's symbols with their counts scaled by `c`, each rounded; empty when a count would be absurd.
+std::string ScaledModel(const CFormulaData& model, double c) {
+  std::string out;
+  for (const auto& sym : model.symbols) {
+    const double n = std::floor(c * sym.count + 0.5);
+    if (!(std::abs(n) <= 1e6)) return std::string();
+    out += sym.text;
+    out += std::to_string(static_cast<int64_t>(n));
+    out += ' ';
+  }
+  return out;
+}
+
+}  // namespace
+
+bool CDeisotoper::DeisotopeModel(const std::string& adduct, const std::string& modelText, int32_t z, CMassSpectrum& s,
+                                 bool resInDa, double res, bool tolInDa, double tol) {
+  if (s.Capacity() < 1) return false;
+  float maxIntensity = 0;
+  for (int32_t i = 0; i < s.GetCount(); ++i) maxIntensity = std::max(maxIntensity, s.Intensities()[i]);
+  const double t = 0.001 * maxIntensity;
+  CSpectrumOps::KeepAboveThreshold(true, 0.1, s);
+  if (s.GetCount() < 1) return true;
+
+  const double c = tolInDa ? tol : 1 + tol * 1e-6;
+  auto low = [&](double x) { return tolInDa ? x - c : x / c; };
+  auto high = [&](double x) { return tolInDa ? x + c : x * c; };
+  const double r = std::abs(z) > 1 ? tol / std::abs(z) : tol;
+
+  CFormulaData model;
+  if (!ParseFormula(m_table, modelText, 0, 0, model)) return false;
+  double adductMass = 0;
+  const bool useAdduct = std::abs(z) >= 1 && !adduct.empty();
+  if (useAdduct) {
+    CFormulaData parsed;
+    if (!ParseFormula(m_table, adduct, 0, 0, parsed)) return false;
+    adductMass = parsed.monoisotopicMass;
+  }
+  double unit = model.monoisotopicMass;
+  if (std::abs(z) >= 2) unit /= std::abs(z);
+  if (!(unit > 0)) return false;
+
+  const int32_t count = s.GetCount();
+  if (count < 2) {
+    CSpectrumOps::RemoveNearZero(s);
+    return true;
+  }
+  double* m = s.Masses();
+  float* in = s.Intensities();
+  CClusterCalculator calculator(m_table);
+  CMassSpectrum pattern;
+  std::string lastText;
+  bool patternOk = false, needSort = false;
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    const double L = in[i], mass = m[i];
+    if (!(L >= t)) continue;
+    const std::string text = ScaledModel(model, (mass - adductMass) / unit);
+    if (text.empty()) continue;
+    if (text != lastText) {
+      lastText = text;
+      int32_t peaks = 0;
+      if (!calculator.ComputeCharged(text, useAdduct ? adduct : std::string(), z, 0.1, tolInDa, r, pattern, false,
+                                     peaks))
+        return false;
+      patternOk = CSpectrumOps::MergePoints(resInDa, res, pattern) >= 2 && pattern.Intensities()[0] > 0;
+    }
+    if (!patternOk) continue;
+    const double* pm = pattern.Masses();
+    const float* pi = pattern.Intensities();
+    double gathered = L, weighted = L * mass;
+    int32_t j = i + 1;
+    for (int32_t k = 1; k < pattern.GetCount(); ++k) {
+      const double offset = pm[k] - pm[0], expected = mass + offset;
+      j = static_cast<int32_t>(std::lower_bound(m + j, m + count, low(expected)) - m);
+      double available = 0;
+      int32_t end = j;
+      for (; end < count && m[end] <= high(expected); ++end)
+        if (in[end] > t) available += in[end];
+      const double share = pi[k] / pi[0] * L;
+      const double h = share < available ? share / available : 1.0;
+      for (int32_t q = j; q < end; ++q) {
+        if (!(in[q] > t)) continue;
+        const double a = in[q] * h;
+        weighted += a * (m[q] - offset);
+        const double rest = in[q] - a;
+        in[q] = rest < t ? 0.0f : static_cast<float>(rest);
+        gathered += a;
+      }
+      j = end;
+    }
+    in[i] = static_cast<float>(gathered);
+    const double y = weighted / gathered;
+    if (y >= low(mass) && y <= high(mass)) {
+      m[i] = y;
+      needSort = needSort || (i > 0 && y < m[i - 1]) || y > m[i + 1];
+    }
+  }
+  // Sorted once at the end: re-sorting inside the walk would revisit points and cost a sort per peak.
+  if (needSort) CSpectrumOps::SortSpectrum(0, s);
+  CSpectrumOps::RemoveNearZero(s);
+  return true;
+}

@@ -21,6 +21,14 @@ public:
   bool DeisotopeGeneric(const std::string& adduct, const std::string& genericFormula, int32_t chargeState,
                         CMassSpectrum& spectrum, double tolerance, bool accountForElectrons);
 
+  // Scales a model formula to every peak of at least 0.1 % of the base peak and moves into it, from the points in
+  // each predicted isotope window, at most the share the pattern predicts; the point's mass becomes the
+  // intensity-weighted mass of what it gathered when that stays within its own window. Points of 0.1 % of the
+  // base peak or less are removed first. False for a model or adduct that does not parse.
+  bool DeisotopeModel(const std::string& adduct, const std::string& model, int32_t chargeState,
+                      CMassSpectrum& spectrum, bool resolutionInDa, double resolution, bool toleranceInDa,
+                      double tolerance);
+
 private:
   CElementIO& m_table;
 };

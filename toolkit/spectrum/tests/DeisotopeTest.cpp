@@ -56,4 +56,29 @@ TEST_F(Deisotope, BadFormulasFailAndEmptySpectraSucceed) {
   EXPECT_TRUE(d.DeisotopeGeneric("", "C6H12O6", 1, empty, 0.02, false));
 }
 
+TEST_F(Deisotope, ModelGathersAClusterIntoItsFirstPeakAndDropsNoise) {
+  // The cluster as measured, a far-off point below 0.1 % of the base peak, and a lone peak with no isotopes.
+  Points points = PointsOf(pattern);
+  double total = 0;
+  for (const auto& p : points) total += p.second;
+  const double m0 = points[0].first;
+  points.insert(points.begin(), {100.0, 0.01f});
+  points.push_back({400.0, 50});
+  CMassSpectrum s = MakeSpectrum(points);
+  CDeisotoper d(table);
+  ASSERT_TRUE(d.DeisotopeModel("", "C6H12O6", 1, s, true, 0.02, true, 0.01));
+  const Points got = PointsOf(s);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NEAR(got[0].first, m0, 1e-6);  // the gathered isotopes, shifted back, weigh in at the first mass
+  EXPECT_NEAR(got[0].second, total, total * 2e-3);  // isotopes of 0.1 % of the base peak or less are dropped
+  EXPECT_EQ(got[1].first, 400.0);
+  EXPECT_EQ(got[1].second, 50.0f);
+
+  CMassSpectrum bad = MakeSpectrum({{180.06, 100}, {181.06, 7}});
+  EXPECT_FALSE(d.DeisotopeModel("", "Xx9", 1, bad, true, 0.02, true, 0.01));
+  EXPECT_FALSE(d.DeisotopeModel("Qq", "C6H12O6", 1, bad, true, 0.02, true, 0.01));
+  CMassSpectrum empty;
+  EXPECT_FALSE(d.DeisotopeModel("", "C6H12O6", 1, empty, true, 0.02, true, 0.01));
+}
+
 }  // namespace
