@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "toolkit/core/CClusterCalculator.h"
 #include "toolkit/core/ParseFormula.h"
@@ -57,6 +58,88 @@ bool CDeisotoper::DeisotopeGeneric(const std::string& adduct, const std::string&
     }
   }
   CSpectrumOps::RemoveNearZero(s);
+  return true;
+}
+
+bool CDeisotoper::DeisotopeExactFormula(const std::string& adducts, const std::string& formulaText, int32_t z,
+                                        CMassSpectrum& s, double tol, bool electrons) {
+  if (s.Capacity() < 1) return false;
+  CSpectrumOps::MergePoints(true, tol, s);
+  if (s.GetCount() < 1) return true;
+  struct Adduct {
+    std::string text;
+    double mass = 0;
+  };
+  std::vector<Adduct> list;
+  for (size_t start = 0;;) {
+    const size_t comma = adducts.find(',', start);
+    Adduct a{adducts.substr(start, comma == std::string::npos ? std::string::npos : comma - start), 0.0};
+    if (!a.text.empty()) {
+      CFormulaData parsed;
+      if (!ParseFormula(m_table, a.text, 0, 0, parsed)) return false;
+      a.mass = parsed.monoisotopicMass;
+    }
+    if (list.size() == 50) return false;
+    list.push_back(a);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::stable_sort(list.begin(), list.end(), [](const Adduct& a, const Adduct& b) { return a.mass < b.mass; });
+  CFormulaData formula;
+  if (!ParseFormula(m_table, formulaText, 0, 0, formula)) return false;
+
+  CClusterCalculator calculator(m_table);
+  for (const Adduct& a : list) {
+    double reference = formula.monoisotopicMass;
+    if (z != 0 && !a.text.empty()) reference += (z > 0 ? 1 : -1) * std::abs(z) * a.mass;
+    CMassSpectrum pattern;
+    int32_t peaks = 0;
+    if (!calculator.ComputeCharged(formulaText, a.text, z, 0, true, tol, pattern, electrons, peaks) ||
+        CSpectrumOps::MergePoints(true, tol, pattern) < 1)
+      continue;
+    const double* pm = pattern.Masses();
+    const float* pi = pattern.Intensities();
+    if (std::abs(z) > 1 || pm[0] <= reference + 0.001) reference = pm[0];
+
+    double* m = s.Masses();
+    float* in = s.Intensities();
+    const int32_t count = s.GetCount();
+    int32_t pos = static_cast<int32_t>(std::lower_bound(m, m + count, reference - tol) - m);
+    int32_t mono = -1;
+    double gathered = 0;
+    for (; pos < count && m[pos] <= reference + tol; ++pos) {
+      if (mono < 0) mono = pos;
+      gathered += in[pos];
+      in[pos] = -1;  // joined: removed below
+    }
+    const bool monoFound = mono >= 0;
+    if (monoFound) {
+      m[mono] = reference;
+      in[mono] = static_cast<float>(gathered);
+    }
+    for (int32_t k = monoFound ? 1 : 0; k < pattern.GetCount(); ++k) {
+      pos = static_cast<int32_t>(std::lower_bound(m + pos, m + count, pm[k] - tol) - m);
+      for (int32_t i = pos; i < count && m[i] <= pm[k] + tol; ++i) {
+        if (in[i] < 0) continue;
+        if (mono < 0) mono = i;
+        if (monoFound) {
+          if (!(pi[0] > 0)) continue;
+          const double share = std::min(gathered / pi[0] * pi[k], static_cast<double>(in[i]));
+          in[i] = static_cast<float>(in[i] - share);
+          in[mono] = static_cast<float>(in[mono] + share);
+        } else {
+          gathered += in[i];
+          in[i] = -1;
+        }
+      }
+    }
+    if (!monoFound && mono >= 0) {
+      m[mono] = reference;
+      in[mono] = static_cast<float>(gathered);
+    }
+    CSpectrumOps::RemoveNearZero(s);
+    if (!monoFound && mono >= 0) CSpectrumOps::SortSpectrum(0, s);
+  }
   return true;
 }
 

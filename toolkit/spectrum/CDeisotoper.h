@@ -21,6 +21,11 @@ public:
   bool DeisotopeGeneric(const std::string& adduct, const std::string& genericFormula, int32_t chargeState,
                         CMassSpectrum& spectrum, double tolerance, bool accountForElectrons);
 
+  // Gathers the isotope pattern of one exact formula, for each adduct of a comma-separated list (an empty item:
+  // no adduct; at most 50), into its monoisotopic point, which takes the ion's exact mass. Isotope points give
+  // the share the pattern predicts; with no monoisotopic point the first isotope point found stands for it.
+  bool DeisotopeExactFormula(const std::string& adducts, const std::string& formula, int32_t chargeState,
+                             CMassSpectrum& spectrum, double tolerance, bool accountForElectrons);
   // Scales a model formula to every peak of at least 0.1 % of the base peak and moves into it, from the points in
   // each predicted isotope window, at most the share the pattern predicts; the point's mass becomes the
   // intensity-weighted mass of what it gathered when that stays within its own window. Points of 0.1 % of the

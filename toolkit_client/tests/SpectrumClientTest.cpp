@@ -242,6 +242,15 @@ TEST_F(GlucoseIon, ApproximateDeisotopingThroughTheClient) {
   EXPECT_FALSE(deisotope.DeisotopeApproximate("H", "Xx9", 1, ms, true, 0.1, true, 0.05));
 }
 
+TEST_F(GlucoseIon, ExactDeisotopingThroughTheClient) {
+  const double mono = ms.GetMass(0);
+  CZTMSDeisotope deisotope(table);
+  ASSERT_TRUE(deisotope.DeisotopeExact("H", "C6H12O6", 1, ms, 0.05, true));
+  ASSERT_EQ(ms.GetCount(), 1);
+  EXPECT_NEAR(ms.GetMass(0), mono, 1e-6);
+  EXPECT_FALSE(deisotope.DeisotopeExact("Qq", "C6H12O6", 1, ms, 0.05, true));
+}
+
 TEST_F(GlucoseIon, ClusterTargetScoresAFormulaAgainstItsOwnPattern) {
   const CZTMassSpectrum& measured = ms;
   float score = -1, intensity = -1;

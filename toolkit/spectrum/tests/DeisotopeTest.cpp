@@ -81,4 +81,39 @@ TEST_F(Deisotope, ModelGathersAClusterIntoItsFirstPeakAndDropsNoise) {
   EXPECT_FALSE(d.DeisotopeModel("", "C6H12O6", 1, empty, true, 0.02, true, 0.01));
 }
 
+TEST_F(Deisotope, ExactFormulaGathersItsPatternAtTheExactMass) {
+  const Points cluster = PointsOf(pattern);
+  double total = 0;
+  for (const auto& p : cluster) total += p.second;
+  CDeisotoper d(table);
+  struct Case {
+    const char* what;
+    size_t first;  // the cluster's points from this one on are measured
+    float want;
+  } cases[] = {
+      {"with its monoisotopic point, the isotopes give their predicted share", 0, static_cast<float>(total)},
+      {"without it, the first isotope point stands for it and gathers them all", 1,
+       static_cast<float>(total - cluster[0].second)},
+  };
+  for (const Case& c : cases) {
+    Points points(cluster.begin() + static_cast<std::ptrdiff_t>(c.first), cluster.end());
+    points[0].first += 0.004;  // a measured mass off by a little
+    points.push_back({400.0, 50});
+    CMassSpectrum s = MakeSpectrum(points);
+    ASSERT_TRUE(d.DeisotopeExactFormula("", "C6H12O6", 1, s, 0.02, false)) << c.what;
+    const Points got = PointsOf(s);
+    ASSERT_EQ(got.size(), 2u) << c.what;
+    EXPECT_NEAR(got[0].first, cluster[0].first, 1e-9) << c.what;
+    EXPECT_NEAR(got[0].second, c.want, c.want * 1e-4) << c.what;
+    EXPECT_EQ(got[1].first, 400.0) << c.what;
+  }
+  CMassSpectrum s = MakeSpectrum({{180.06, 100}});
+  EXPECT_FALSE(d.DeisotopeExactFormula("Qq", "C6H12O6", 1, s, 0.02, false));
+  EXPECT_FALSE(d.DeisotopeExactFormula("", "Xx9", 1, s, 0.02, false));
+  std::string many = "H";
+  for (int i = 0; i < 50; ++i) many += ",H";  // 51 adducts
+  EXPECT_FALSE(d.DeisotopeExactFormula(many, "C6H12O6", 1, s, 0.02, false));
+  EXPECT_TRUE(d.DeisotopeExactFormula(many.substr(2), "C6H12O6", 1, s, 0.02, false));  // 50 are fine
+}
+
 }  // namespace
