@@ -36,29 +36,28 @@ public:
   HRESULT put_Mass(LONG index, DOUBLE newVal) override;
   HRESULT get_Intensity(LONG index, FLOAT* pVal) override;
   HRESULT put_Intensity(LONG index, FLOAT newVal) override;
-  // No optional arrays exist here.
-  HRESULT get_Color(LONG, SHORT*) override { return E_INVALIDARG; }
-  HRESULT put_Color(LONG, SHORT) override { return E_INVALIDARG; }
-  HRESULT get_Flags(LONG, SHORT*) override { return E_INVALIDARG; }
-  HRESULT put_Flags(LONG, SHORT) override { return E_INVALIDARG; }
-  HRESULT get_AttachedData(LONG, LONG*) override { return E_INVALIDARG; }
-  HRESULT put_AttachedData(LONG, LONG) override { return E_INVALIDARG; }
-  HRESULT get_UsesColor(VARIANT_BOOL* pVal) override { return NoArray(pVal); }
-  HRESULT put_UsesColor(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT get_UsesFlags(VARIANT_BOOL* pVal) override { return NoArray(pVal); }
-  HRESULT put_UsesFlags(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT get_UsesAttachedData(VARIANT_BOOL* pVal) override { return NoArray(pVal); }
-  HRESULT put_UsesAttachedData(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_Color(LONG index, SHORT* pVal) override;
+  HRESULT put_Color(LONG index, SHORT newVal) override;
+  HRESULT get_Flags(LONG index, SHORT* pVal) override;
+  HRESULT put_Flags(LONG index, SHORT newVal) override;
+  HRESULT get_AttachedData(LONG index, LONG* pVal) override;
+  HRESULT put_AttachedData(LONG index, LONG newVal) override;
+  HRESULT get_UsesColor(VARIANT_BOOL* pVal) override { return Present(m_spectrum.HasColors(), pVal); }
+  HRESULT put_UsesColor(VARIANT_BOOL v) override { return Switch(m_usesColor, v); }
+  HRESULT get_UsesFlags(VARIANT_BOOL* pVal) override { return Present(m_spectrum.HasFlags(), pVal); }
+  HRESULT put_UsesFlags(VARIANT_BOOL v) override { return Switch(m_usesFlags, v); }
+  HRESULT get_UsesAttachedData(VARIANT_BOOL* pVal) override { return Present(m_spectrum.HasAttachedData(), pVal); }
+  HRESULT put_UsesAttachedData(VARIANT_BOOL v) override { return Switch(m_usesAttachedData, v); }
   HRESULT get_MassArray(VARIANT* pVal) override;
   HRESULT put_MassArray(VARIANT newVal) override;
   HRESULT get_IntensityArray(VARIANT* pVal) override;
   HRESULT put_IntensityArray(VARIANT newVal) override;
-  HRESULT get_ColorArray(VARIANT* pVal) override { return pVal ? E_OUTOFMEMORY : E_POINTER; }
-  HRESULT put_ColorArray(VARIANT) override { return E_NOTIMPL; }
-  HRESULT get_FlagsArray(VARIANT* pVal) override { return pVal ? E_OUTOFMEMORY : E_POINTER; }
-  HRESULT put_FlagsArray(VARIANT) override { return E_NOTIMPL; }
-  HRESULT get_AttachedDataArray(VARIANT* pVal) override { return pVal ? E_OUTOFMEMORY : E_POINTER; }
-  HRESULT put_AttachedDataArray(VARIANT) override { return E_NOTIMPL; }
+  HRESULT get_ColorArray(VARIANT* pVal) override;
+  HRESULT put_ColorArray(VARIANT newVal) override;
+  HRESULT get_FlagsArray(VARIANT* pVal) override;
+  HRESULT put_FlagsArray(VARIANT newVal) override;
+  HRESULT get_AttachedDataArray(VARIANT* pVal) override;
+  HRESULT put_AttachedDataArray(VARIANT newVal) override;
   HRESULT SetEqualTo(IDispatch* piMS) override;
   HRESULT get_IsCentroid(VARIANT_BOOL* pVal) override;
   HRESULT put_IsCentroid(VARIANT_BOOL newVal) override;
@@ -94,11 +93,26 @@ private:
     field = value;
     return S_OK;
   }
-  static HRESULT NoArray(VARIANT_BOOL* pVal) {
+  static HRESULT Present(bool present, VARIANT_BOOL* pVal) {
     if (!pVal) return E_POINTER;
-    *pVal = VARIANT_FALSE;
+    *pVal = zt::ToVariantBool(present);
     return S_OK;
   }
+  // Changing a switch on a spectrum with points creates or drops that array at once.
+  HRESULT Switch(bool& uses, VARIANT_BOOL v);
+  // Resize at `count` with the arrays the switches ask for; on failure the spectrum ends empty.
+  bool ResizeBySwitches(int32_t count);
+  // Element access of an optional array: E_INVALIDARG outside the points or without the array.
+  template <class T>
+  T* Element(T* array, LONG index) const {
+    return array && index >= 0 && index < m_spectrum.GetCount() ? array + index : nullptr;
+  }
+  // Creates a missing optional array at the current count, keeping the others, without touching its switch.
+  HRESULT EnsureArray(bool present, bool colors, bool attached, bool flags);
+  // The element-converting put of an optional array (I2, I4 or UI1 elements).
+  template <class T>
+  HRESULT PutOptionalArray(const VARIANT& v, bool present, bool colors, bool attached, bool flags,
+                           T* (CMassSpectrum::*array)());
   template <class T>
   HRESULT GetArray(const T* values, VARTYPE vt, VARIANT* pVal);
   template <class T>
@@ -106,4 +120,8 @@ private:
 
   CMassSpectrum m_spectrum;
   std::string m_description;
+  // Which optional arrays survive a change of Count.
+  bool m_usesColor = false;
+  bool m_usesFlags = false;
+  bool m_usesAttachedData = false;
 };

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -96,6 +97,154 @@ TEST(SpectrumServer, StatisticsAndClosestPoint) {
   auto empty = Make<IZTMassSpectrum, ZTMassSpectrum>();
   EXPECT_EQ(empty->ClosestPointIndexToMass(150, VARIANT_TRUE, &index), E_INVALIDARG);
   EXPECT_EQ(index, -1);
+}
+
+// A one-dimensional SAFEARRAY of `vt` elements holding `values` (converted), lower bound 1.
+template <class T>
+VARIANT ArrayOf(VARTYPE vt, const std::vector<int32_t>& values) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ARRAY | vt;
+  v.parray = SafeArrayCreateVector(vt, 1, static_cast<ULONG>(values.size()));
+  void* data = nullptr;
+  SafeArrayAccessData(v.parray, &data);
+  for (size_t i = 0; i < values.size(); ++i) static_cast<T*>(data)[i] = static_cast<T>(values[i]);
+  SafeArrayUnaccessData(v.parray);
+  return v;
+}
+
+std::vector<int32_t> Elements(VARIANT& v) {
+  std::vector<int32_t> out;
+  LONG lo = 0, hi = -1;
+  SafeArrayGetLBound(v.parray, 1, &lo);
+  SafeArrayGetUBound(v.parray, 1, &hi);
+  EXPECT_EQ(lo, 1);
+  for (LONG i = lo; i <= hi; ++i) {
+    const VARTYPE vt = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
+    if (vt == VT_UI1) { uint8_t x = 0; SafeArrayGetElement(v.parray, &i, &x); out.push_back(x); }
+    if (vt == VT_I2) { int16_t x = 0; SafeArrayGetElement(v.parray, &i, &x); out.push_back(x); }
+    if (vt == VT_I4) { int32_t x = 0; SafeArrayGetElement(v.parray, &i, &x); out.push_back(x); }
+  }
+  VariantClear(&v);
+  return out;
+}
+
+TEST(SpectrumServer, OptionalArraysFollowTheirSwitches) {
+  auto ms = Spectrum({{100, 1}, {200, 2}, {300, 3}});
+  SHORT sh = 0;
+  LONG l = 0;
+  VARIANT_BOOL b = VARIANT_TRUE;
+  VARIANT v;
+  VariantInit(&v);
+  // Without the arrays every element and array access is refused.
+  EXPECT_EQ(ms->get_Color(0, &sh), E_INVALIDARG);
+  EXPECT_EQ(ms->put_Flags(0, 1), E_INVALIDARG);
+  EXPECT_EQ(ms->get_AttachedData(0, &l), E_INVALIDARG);
+  EXPECT_EQ(ms->get_ColorArray(&v), E_OUTOFMEMORY);
+  EXPECT_EQ(ms->get_UsesColor(&b), S_OK);
+  EXPECT_EQ(b, VARIANT_FALSE);
+
+  ASSERT_EQ(ms->put_UsesColor(1), S_OK);  // only VARIANT_TRUE switches on
+  EXPECT_EQ(ms->get_Color(0, &sh), E_INVALIDARG);
+  ASSERT_EQ(ms->put_UsesColor(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(ms->put_UsesFlags(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(ms->put_UsesAttachedData(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(ms->put_Color(1, 300), S_OK);
+  ASSERT_EQ(ms->get_Color(1, &sh), S_OK);
+  EXPECT_EQ(sh, 44);
+  ASSERT_EQ(ms->put_Flags(2, -7), S_OK);
+  ASSERT_EQ(ms->put_AttachedData(0, -123456789), S_OK);
+  EXPECT_EQ(ms->get_Flags(3, &sh), E_INVALIDARG);
+  EXPECT_EQ(ms->get_AttachedData(0, nullptr), E_POINTER);
+
+  // Growing keeps the arrays and zeroes the new points; the points keep their values.
+  ASSERT_EQ(ms->put_Count(4), S_OK);
+  ASSERT_EQ(ms->get_ColorArray(&v), S_OK);
+  EXPECT_EQ(Elements(v), (std::vector<int32_t>{0, 44, 0, 0}));
+  ASSERT_EQ(ms->get_FlagsArray(&v), S_OK);
+  EXPECT_EQ(Elements(v), (std::vector<int32_t>{0, 0, -7, 0}));
+  ASSERT_EQ(ms->get_AttachedDataArray(&v), S_OK);
+  EXPECT_EQ(Elements(v), (std::vector<int32_t>{-123456789, 0, 0, 0}));
+  DOUBLE d = 0;
+  ASSERT_EQ(ms->get_Mass(2, &d), S_OK);
+  EXPECT_EQ(d, 300);
+
+  // Switching off drops the array at once.
+  ASSERT_EQ(ms->put_UsesFlags(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(ms->get_UsesFlags(&b), S_OK);
+  EXPECT_EQ(b, VARIANT_FALSE);
+  EXPECT_EQ(ms->get_Color(1, &sh), S_OK);
+  EXPECT_EQ(sh, 44);
+}
+
+TEST(SpectrumServer, OptionalArrayPutsCheckAndConvert) {
+  struct Case {
+    VARTYPE vt;
+    size_t n;
+    HRESULT hr;
+  };
+  const Case cases[] = {{VT_UI1, 3, S_OK}, {VT_I2, 3, S_OK}, {VT_I4, 3, S_OK},
+                        {VT_R8, 3, E_INVALIDARG}, {VT_I4, 2, E_INVALIDARG}, {VT_I4, 4, E_INVALIDARG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.vt << " x" << c.n);
+    auto ms = Spectrum({{100, 1}, {200, 2}, {300, 3}});
+    std::vector<int32_t> values{300, -2, 70000, 5};
+    values.resize(c.n);
+    VARIANT in = c.vt == VT_UI1 ? ArrayOf<uint8_t>(c.vt, values)
+                 : c.vt == VT_I2 ? ArrayOf<int16_t>(c.vt, values)
+                 : c.vt == VT_R8 ? ArrayOf<double>(c.vt, values)
+                                 : ArrayOf<int32_t>(c.vt, values);
+    EXPECT_EQ(ms->put_ColorArray(in), c.hr);
+    EXPECT_EQ(ms->put_FlagsArray(in), c.hr);
+    EXPECT_EQ(ms->put_AttachedDataArray(in), c.hr);
+    VARIANT_BOOL b = VARIANT_FALSE;
+    ms->get_UsesColor(&b);
+    EXPECT_EQ(b, c.hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE);  // a rejected put creates nothing
+    if (c.hr == S_OK) {
+      std::vector<int32_t> sent(values.begin(), values.end());
+      for (int32_t& x : sent) x = c.vt == VT_UI1 ? static_cast<uint8_t>(x) : c.vt == VT_I2 ? static_cast<int16_t>(x) : x;
+      VARIANT out;
+      ASSERT_EQ(ms->get_ColorArray(&out), S_OK);
+      std::vector<int32_t> colors;
+      for (int32_t x : sent) colors.push_back(static_cast<uint8_t>(x));
+      EXPECT_EQ(Elements(out), colors);
+      ASSERT_EQ(ms->get_FlagsArray(&out), S_OK);
+      std::vector<int32_t> flags;
+      for (int32_t x : sent) flags.push_back(static_cast<int16_t>(x));
+      EXPECT_EQ(Elements(out), flags);
+      ASSERT_EQ(ms->get_AttachedDataArray(&out), S_OK);
+      EXPECT_EQ(Elements(out), sent);
+      // The array came without its switch: the next change of Count drops it again.
+      ASSERT_EQ(ms->put_Count(2), S_OK);
+      ms->get_UsesColor(&b);
+      EXPECT_EQ(b, VARIANT_FALSE);
+    }
+    VariantClear(&in);
+  }
+  auto empty = Make<IZTMassSpectrum, ZTMassSpectrum>();
+  VARIANT in = ArrayOf<int32_t>(VT_I4, {1});
+  EXPECT_EQ(empty->put_ColorArray(in), S_OK);  // no points: nothing to do
+  VariantClear(&in);
+}
+
+TEST(SpectrumServer, SetEqualToCarriesTheOptionalArrays) {
+  auto a = Spectrum({{100, 1}, {200, 2}});
+  ASSERT_EQ(a->put_UsesColor(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(a->put_Color(1, 9), S_OK);
+  auto b = Spectrum({{5, 5}, {6, 6}, {7, 7}});
+  ASSERT_EQ(b->put_UsesFlags(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(b->SetEqualTo(a.Get()), S_OK);
+  VARIANT_BOOL uses = VARIANT_FALSE;
+  b->get_UsesFlags(&uses);
+  EXPECT_EQ(uses, VARIANT_FALSE);
+  b->get_UsesColor(&uses);
+  EXPECT_EQ(uses, VARIANT_TRUE);
+  SHORT c = 0;
+  ASSERT_EQ(b->get_Color(1, &c), S_OK);
+  EXPECT_EQ(c, 9);
+  ASSERT_EQ(b->put_Count(3), S_OK);  // the switch followed the copy, so the colours survive
+  ASSERT_EQ(b->get_Color(1, &c), S_OK);
+  EXPECT_EQ(c, 9);
 }
 
 TEST(SpectrumServer, TwoSpectrumOperationsReportTheirCount) {
