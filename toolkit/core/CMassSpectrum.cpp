@@ -59,6 +59,19 @@ void CMassSpectrum::DestroyHandles(const std::vector<DataHandle>& handles, int32
   for (size_t i = 0; i < n; ++i) m_destroy.fn(handles[i], m_destroy.user);
 }
 
+void CMassSpectrum::MovePoint(int32_t from, int32_t to) {
+  const auto f = static_cast<size_t>(from), t = static_cast<size_t>(to);
+  m_masses[t] = m_masses[f];
+  m_intensities[t] = m_intensities[f];
+  if (!m_colors.empty()) m_colors[t] = m_colors[f];
+  if (!m_attached.empty()) m_attached[t] = m_attached[f];
+  if (!m_flags.empty()) m_flags[t] = m_flags[f];
+}
+
+void CMassSpectrum::DestroyHandle(int32_t i) const {
+  if (m_destroy.fn && !m_attached.empty()) m_destroy.fn(m_attached[static_cast<size_t>(i)], m_destroy.user);
+}
+
 bool CMassSpectrum::Allocate(int32_t count, bool withColors, bool withAttachedData, bool withFlags) {
   if (count < 0) return false;
   Clear();

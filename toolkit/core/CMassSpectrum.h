@@ -53,6 +53,11 @@ public:
   const DataHandle* AttachedData() const { return m_attached.empty() ? nullptr : m_attached.data(); }
   const int16_t* Flags() const { return m_flags.empty() ? nullptr : m_flags.data(); }
 
+  // Moves every array's value of point `from` to point `to` (compaction keeps the five arrays together).
+  void MovePoint(int32_t from, int32_t to);
+  // Hands the handle of point i to the destroy callback: the point is being dropped.
+  void DestroyHandle(int32_t i) const;
+
   bool IsCentroid() const { return m_isCentroid; }
   void SetIsCentroid(bool centroid) { m_isCentroid = centroid; }
 

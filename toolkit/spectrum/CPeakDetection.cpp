@@ -396,7 +396,16 @@ void CPeakDetection::BuildRecords() {
   }
 }
 
+namespace {
+
+// The output's points are all new: its old handles go back to the client and no stale colour, flag or handle
+// stays behind beside the new points.
+void DropOptionalArrays(CMassSpectrum& out) { out.Resize(out.Capacity()); }
+
+}  // namespace
+
 bool CPeakDetection::GetCentroidSpectrum(CMassSpectrum& out) const {
+  DropOptionalArrays(out);
   out.SetCount(0);
   out.SetIsCentroid(true);
   if (!m_detected) return false;
@@ -432,6 +441,7 @@ bool CPeakDetection::GetCentroidSpectrum(CMassSpectrum& out) const {
 }
 
 bool CPeakDetection::GetBaselineSpectrum(CMassSpectrum& out) const {
+  DropOptionalArrays(out);
   out.SetCount(0);
   out.SetIsCentroid(false);
   if (!m_detected) return false;

@@ -100,10 +100,13 @@ int32_t CSpectrumOps::MergePoints(bool byDa, double r, CMassSpectrum& s) {
   if (n < 1) return 0;
   double* m = s.Masses();
   float* in = s.Intensities();
+  CMassSpectrum::DataHandle* h = s.AttachedData();
+  const auto merge = s.GetDataMergeCallback();
   auto reach = [&](double c) { return byDa ? c + r * 0.5 : c * (1 + r * 5e-7); };
   int32_t out = 0;
   for (int32_t i = 0; i < n;) {
     double c = m[i], sum = in[i], limit = reach(c);
+    CMassSpectrum::DataHandle handle = h ? h[i] : 0;
     int32_t j = i + 1;
     for (; j < n && m[j] <= limit; ++j) {
       const double v = in[j];
@@ -113,11 +116,20 @@ int32_t CSpectrumOps::MergePoints(bool byDa, double r, CMassSpectrum& s) {
         limit = reach(c);
       }
       if (v > 0) sum += v;
+      // Without a merge callback the group keeps its first handle and the joining one is dropped.
+      if (h && merge) handle = merge(handle, h[j], s.GetDataMergeUser());
+      else s.DestroyHandle(j);
     }
     if (sum > 0) {
+      // The colour and flags of the group's first point move with it.
+      s.MovePoint(i, out);
       m[out] = c;
       in[out] = sum > kFloatMax ? kFloatMax : static_cast<float>(sum);
+      if (h) h[out] = handle;
       ++out;
+    } else if (h) {
+      h[i] = handle;
+      s.DestroyHandle(i);
     }
     i = j;
   }
@@ -160,20 +172,30 @@ int32_t CSpectrumOps::AddSpectra(bool byDa, double t, const CMassSpectrum& s1, C
   const int32_t n1 = s1.GetCount();
   if (s1.IsCentroid()) {
     const int32_t n2 = s2.GetCount();
-    std::vector<double> m;
-    std::vector<float> in;
-    m.reserve(static_cast<size_t>(n1 + n2));
-    in.reserve(static_cast<size_t>(n1 + n2));
-    int32_t i = 0, j = 0;
+    // The work spectrum has s2's arrays; it drops and merges handles through s2's callbacks but copies none, so
+    // handing its points to s2 moves them rather than duplicating them.
+    CMassSpectrum work;
+    if (!work.Allocate(n1 + n2, s2.HasColors(), s2.HasAttachedData(), s2.HasFlags())) return 0;
+    work.SetIsCentroid(true);
+    work.SetDataDestroyCallback(s2.GetDataDestroyCallback(), s2.GetDataDestroyUser());
+    work.SetDataMergeCallback(s2.GetDataMergeCallback(), s2.GetDataMergeUser());
+    work.SetCount(n1 + n2);
+    int32_t i = 0, j = 0, out = 0;
     while (i < n1 || j < n2) {
       const bool takeSecond = j < n2 && (i >= n1 || s1.Masses()[i] >= s2.Masses()[j]);
       const CMassSpectrum& from = takeSecond ? s2 : s1;
       const int32_t k = takeSecond ? j++ : i++;
-      m.push_back(from.Masses()[k]);
-      in.push_back(from.Intensities()[k]);
+      work.Masses()[out] = from.Masses()[k];
+      work.Intensities()[out] = from.Intensities()[k];
+      if (uint8_t* c = work.Colors()) c[out] = from.Colors() ? from.Colors()[k] : 0;
+      if (int16_t* f = work.Flags()) f[out] = from.Flags() ? from.Flags()[k] : 0;
+      if (CMassSpectrum::DataHandle* h = work.AttachedData()) h[out] = from.AttachedData() ? from.AttachedData()[k] : 0;
+      ++out;
     }
-    Assign(s2, m, in, true);
-    return MergePoints(byDa, t, s2);
+    MergePoints(byDa, t, work);
+    s2 = work;
+    work.SetCount(0);  // s2 owns the handles now
+    return s2.GetCount();
   }
   if (n1 < 1) return s2.GetCount();
   if (s2.GetCount() < 1) {
@@ -279,14 +301,17 @@ bool CSpectrumOps::SortSpectrum(int type, CMassSpectrum& s) {
   if (n < 1) return true;
   if (!HasArrays(s)) return false;
   const zt::SortArray masses{sizeof(double), s.Masses()}, intensities{sizeof(float), s.Intensities()};
+  // The optional arrays travel with their points; absent ones are null and skipped.
+  const zt::SortArray colors{sizeof(uint8_t), s.Colors()}, flags{sizeof(int16_t), s.Flags()},
+      attached{sizeof(CMassSpectrum::DataHandle), s.AttachedData()};
   switch (static_cast<SpectrumSort>(type)) {
     case SpectrumSort::AscendingMass:
     case SpectrumSort::DescendingMass:
-      zt::ztSortArrays(zt::SortDouble, type == 0, n, {masses, intensities});
+      zt::ztSortArrays(zt::SortDouble, type == 0, n, {masses, intensities, colors, flags, attached});
       break;
     case SpectrumSort::AscendingIntensity:
     case SpectrumSort::DescendingIntensity:
-      zt::ztSortArrays(zt::SortFloat, type == 2, n, {intensities, masses});
+      zt::ztSortArrays(zt::SortFloat, type == 2, n, {intensities, masses, colors, flags, attached});
       break;
   }
   return true;
@@ -296,6 +321,7 @@ int32_t CSpectrumOps::KeepLargestPeaks(int32_t n, CMassSpectrum& s) {
   if (n <= 0 || s.GetCount() < 1 || !s.IsCentroid()) return 0;
   if (n >= s.GetCount()) return s.GetCount();
   SortSpectrum(static_cast<int>(SpectrumSort::DescendingIntensity), s);
+  for (int32_t i = n; i < s.GetCount(); ++i) s.DestroyHandle(i);  // the client would leak them otherwise
   s.SetCount(n);
   SortSpectrum(static_cast<int>(SpectrumSort::AscendingMass), s);
   return n;

@@ -47,16 +47,17 @@ public:
   static bool KeepAboveThreshold(bool percent, double value, CMassSpectrum& s);
   static int32_t RemoveNearZero(CMassSpectrum& s);
 
-  // Keeps the points for which keep(index) is true, in order; returns the new count.
+  // Keeps the points for which keep(index) is true, in order, with all their arrays; a dropped point's handle
+  // goes to the destroy callback. Returns the new count.
   template <class Keep>
   static int32_t Compact(CMassSpectrum& s, Keep keep) {
-    double* m = s.Masses();
-    float* in = s.Intensities();
     int32_t out = 0;
     for (int32_t i = 0; i < s.GetCount(); ++i) {
-      if (!keep(i)) continue;
-      m[out] = m[i];
-      in[out] = in[i];
+      if (!keep(i)) {
+        s.DestroyHandle(i);
+        continue;
+      }
+      if (out != i) s.MovePoint(i, out);
       ++out;
     }
     s.SetCount(out);

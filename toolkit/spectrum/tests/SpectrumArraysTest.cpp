@@ -1,10 +1,14 @@
 // The spectrum's optional per-point arrays and the ownership of client handles through its callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "toolkit/core/CMassSpectrum.h"
+#include "toolkit/spectrum/CPeakDetection.h"
+#include "toolkit/spectrum/CSpectrumOps.h"
 
 namespace {
 
@@ -133,6 +137,127 @@ TEST(SpectrumArrays, CopyRunsCopyCallbackAssignmentKeepsTargetCallbacks) {
   EXPECT_EQ(src.copies, 6);
   EXPECT_EQ(c.GetCount(), 3);
   b.SetDataDestroyCallback(nullptr, nullptr);
+}
+
+// Every point is tagged by its intensity (10 × tag): colour tag, flag −tag, handle 2^40 + tag. After an operation
+// that does not combine points, each surviving point must still carry its own tags, and every handle must either
+// survive once or have gone to the destroy callback once.
+void Tag(CMassSpectrum& s, const std::vector<double>& masses, const std::vector<int>& tags) {
+  const auto n = static_cast<int32_t>(masses.size());
+  ASSERT_TRUE(s.Allocate(n, true, true, true));
+  s.SetCount(n);
+  for (int32_t i = 0; i < n; ++i) {
+    s.Masses()[i] = masses[static_cast<size_t>(i)];
+    s.Intensities()[i] = static_cast<float>(10 * tags[static_cast<size_t>(i)]);
+    s.Colors()[i] = static_cast<uint8_t>(tags[static_cast<size_t>(i)]);
+    s.Flags()[i] = static_cast<int16_t>(-tags[static_cast<size_t>(i)]);
+    s.AttachedData()[i] = (Handle{1} << 40) + tags[static_cast<size_t>(i)];
+  }
+}
+
+TEST(SpectrumArrays, OperationsCarryEveryArrayWithItsPoint) {
+  struct Case {
+    const char* name;
+    std::function<void(CMassSpectrum&)> op;
+    int32_t count;
+  };
+  const std::vector<double> masses{100, 101, 102, 103, 104, 105};
+  const std::vector<int> tags{3, 6, 1, 5, 2, 4};
+  const Case cases[] = {
+      {"sort by intensity", [](CMassSpectrum& s) { CSpectrumOps::SortSpectrum(3, s); }, 6},
+      {"largest peaks", [](CMassSpectrum& s) { CSpectrumOps::KeepLargestPeaks(3, s); }, 3},
+      {"threshold", [](CMassSpectrum& s) { CSpectrumOps::KeepAboveThreshold(false, 35, s); }, 3},
+      {"loss", [](CMassSpectrum& s) { CSpectrumOps::ConvertToLoss(103.5, s); }, 4},
+      {"offset", [](CMassSpectrum& s) { CSpectrumOps::OffsetMasses(10, 100, 101.5, s); }, 6},
+      {"reduce", [](CMassSpectrum& s) { CSpectrumOps::ReduceByWindow(false, 1, 2, s); }, 3},
+      {"and",
+       [](CMassSpectrum& s) {
+         CMassSpectrum other;
+         Fill(other, 2, false, false, false);  // masses 100 and 101
+         CSpectrumOps::AndSpectra(true, 0.1, other, s);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    CMassSpectrum s;
+    Tag(s, masses, tags);
+    s.SetDataDestroyCallback(&Recorder::Destroy, &rec);
+    c.op(s);
+    ASSERT_EQ(s.GetCount(), c.count);
+    std::vector<int> seen;
+    for (int32_t i = 0; i < s.GetCount(); ++i) {
+      const int tag = static_cast<int>(s.Intensities()[i] / 10);
+      EXPECT_EQ(s.Colors()[i], tag);
+      EXPECT_EQ(s.Flags()[i], -tag);
+      EXPECT_EQ(s.AttachedData()[i], (Handle{1} << 40) + tag);
+      seen.push_back(tag);
+    }
+    for (Handle h : rec.destroyed) seen.push_back(static_cast<int>(h - (Handle{1} << 40)));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    s.SetDataDestroyCallback(nullptr, nullptr);
+  }
+}
+
+Handle SumHandles(Handle a, Handle b, void* user) {
+  ++*static_cast<int*>(user);
+  return a + b;
+}
+
+TEST(SpectrumArrays, MergingCombinesHandlesAndKeepsTheFirstColour) {
+  // Two groups within 0.5 Da; the second group's weight is not positive and it goes.
+  const std::vector<double> masses{100.0, 100.2, 100.4, 200.0, 200.1};
+  for (const bool withMerge : {true, false}) {
+    SCOPED_TRACE(withMerge);
+    Recorder rec;
+    int merges = 0;
+    CMassSpectrum s;
+    Tag(s, masses, {1, 2, 3, 4, 5});
+    s.Intensities()[3] = -5;
+    s.Intensities()[4] = 0;
+    s.SetDataDestroyCallback(&Recorder::Destroy, &rec);
+    if (withMerge) s.SetDataMergeCallback(&SumHandles, &merges);
+    ASSERT_EQ(CSpectrumOps::MergePoints(true, 1.0, s), 1);
+    EXPECT_EQ(s.Colors()[0], 1);
+    EXPECT_EQ(s.Flags()[0], -1);
+    EXPECT_FLOAT_EQ(s.Intensities()[0], 60);
+    const Handle base = Handle{1} << 40;
+    if (withMerge) {
+      EXPECT_EQ(merges, 3);  // once per joining point
+      EXPECT_EQ(s.AttachedData()[0], 3 * base + 6);
+      EXPECT_EQ(rec.destroyed, (std::vector<Handle>{2 * base + 9}));  // the dropped group's merged handle
+    } else {
+      EXPECT_EQ(s.AttachedData()[0], base + 1);
+      EXPECT_EQ(rec.destroyed, (std::vector<Handle>{base + 2, base + 3, base + 5, base + 4}));
+    }
+    s.SetDataDestroyCallback(nullptr, nullptr);
+  }
+}
+
+TEST(SpectrumArrays, AddingCentroidsBringsEachPointsOwnArrays) {
+  CMassSpectrum s1, s2;
+  Tag(s1, {100, 300}, {1, 3});
+  ASSERT_TRUE(s1.Resize(2, false, false, false));  // s1 without optional arrays: its points bring zeros
+  Tag(s2, {200, 400}, {2, 4});
+  ASSERT_EQ(CSpectrumOps::AddSpectra(true, 0.1, s1, s2), 4);
+  const int colors[] = {0, 2, 0, 4};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(s2.Colors()[i], colors[i]);
+    EXPECT_EQ(s2.AttachedData()[i], colors[i] ? (Handle{1} << 40) + colors[i] : 0);
+  }
+}
+
+TEST(SpectrumArrays, DetectionOutputHandsBackTheOldHandles) {
+  Recorder rec;
+  CMassSpectrum out;
+  Tag(out, {1, 2}, {1, 2});
+  out.SetDataDestroyCallback(&Recorder::Destroy, &rec);
+  CPeakDetection detection;
+  detection.GetCentroidSpectrum(out);
+  EXPECT_EQ(rec.destroyed.size(), 2u);
+  EXPECT_FALSE(out.HasColors() || out.HasAttachedData() || out.HasFlags());
 }
 
 }  // namespace
