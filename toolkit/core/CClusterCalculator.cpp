@@ -208,6 +208,7 @@ bool CClusterCalculator::ComputeFormulae(double threshold, bool resolutionInDa, 
   peaks = 0;
   // A profile spectrum would receive nothing; that is a failure, not an empty success.
   if (m_formulae.empty() || !spectrum.IsCentroid()) return false;
+  spectrum.Resize(spectrum.Capacity());  // the old points' handles go back to the client; the arrays go
   spectrum.SetCount(0);
   for (const auto& e : m_formulae) {
     if (!(e.amount > 0)) return false;
