@@ -1,9 +1,11 @@
 #include "toolkit_client/CZTMassSpectrum.h"
 
 #include <cstring>
+#include <vector>
 #include <new>
 
 #include "toolkit_client/ZTClientSupport.h"
+#include "toolkit_client/ZTDataWords.h"
 
 namespace {
 
@@ -24,6 +26,16 @@ T* TakeArray(VARIANT& v, VARTYPE vt) {
   }
   VariantClear(&v);
   return out;
+}
+
+// Asks the toolkit for one whole array and copies it into a new caller-owned array, or null.
+template <class T>
+T* FetchArray(IZTMassSpectrum* p, HRESULT (IZTMassSpectrum::*get)(VARIANT*), VARTYPE vt) {
+  if (!p) return nullptr;
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED((p->*get)(&v))) return nullptr;
+  return TakeArray<T>(v, vt);
 }
 
 template <class T>
@@ -180,19 +192,11 @@ bool CZTMassSpectrum::SetPolarity(Polarity polarity) {
 }
 
 double* CZTMassSpectrum::GetMassArray() const {
-  if (!m_p) return nullptr;
-  VARIANT v;
-  VariantInit(&v);
-  if (FAILED(m_p->get_MassArray(&v))) return nullptr;
-  return TakeArray<double>(v, VT_R8);
+  return FetchArray<double>(m_p, &IZTMassSpectrum::get_MassArray, VT_R8);
 }
 
 float* CZTMassSpectrum::GetIntensityArray() const {
-  if (!m_p) return nullptr;
-  VARIANT v;
-  VariantInit(&v);
-  if (FAILED(m_p->get_IntensityArray(&v))) return nullptr;
-  return TakeArray<float>(v, VT_R4);
+  return FetchArray<float>(m_p, &IZTMassSpectrum::get_IntensityArray, VT_R4);
 }
 
 bool CZTMassSpectrum::SetMassArray(const double* masses) {
@@ -201,4 +205,81 @@ bool CZTMassSpectrum::SetMassArray(const double* masses) {
 
 bool CZTMassSpectrum::SetIntensityArray(const float* intensities) {
   return SendArray(m_p, GetCount(), intensities, VT_R4, &IZTMassSpectrum::put_IntensityArray);
+}
+
+bool CZTMassSpectrum::GetUsesColor() const { return ReadSwitch(&IZTMassSpectrum::get_UsesColor); }
+
+bool CZTMassSpectrum::SetUsesColor(bool uses) {
+  return m_p && SUCCEEDED(m_p->put_UsesColor(ztclient::ToVariantBool(uses)));
+}
+
+bool CZTMassSpectrum::GetUsesFlags() const { return ReadSwitch(&IZTMassSpectrum::get_UsesFlags); }
+
+bool CZTMassSpectrum::SetUsesFlags(bool uses) {
+  return m_p && SUCCEEDED(m_p->put_UsesFlags(ztclient::ToVariantBool(uses)));
+}
+
+bool CZTMassSpectrum::GetUsesAttachedData() const { return ReadSwitch(&IZTMassSpectrum::get_UsesAttachedData); }
+
+bool CZTMassSpectrum::SetUsesAttachedData(bool uses) {
+  return m_p && SUCCEEDED(m_p->put_UsesAttachedData(ztclient::ToVariantBool(uses)));
+}
+
+unsigned char CZTMassSpectrum::GetColor(LONG index) const {
+  const SHORT c = Read<SHORT>([index](IZTMassSpectrum* p, SHORT* v) { return p->get_Color(index, v); }, 0);
+  return static_cast<unsigned char>(c);
+}
+
+bool CZTMassSpectrum::SetColor(LONG index, unsigned char color) {
+  return m_p && SUCCEEDED(m_p->put_Color(index, color));
+}
+
+short CZTMassSpectrum::GetFlags(LONG index) const {
+  return Read<SHORT>([index](IZTMassSpectrum* p, SHORT* v) { return p->get_Flags(index, v); }, 0);
+}
+
+bool CZTMassSpectrum::SetFlags(LONG index, short flags) { return m_p && SUCCEEDED(m_p->put_Flags(index, flags)); }
+
+void* CZTMassSpectrum::GetAttachedData(LONG index) const {
+  const LONG word = Read<LONG>([index](IZTMassSpectrum* p, LONG* v) { return p->get_AttachedData(index, v); }, 0);
+  return ZTDataWords::Instance().DataOf(word);
+}
+
+bool CZTMassSpectrum::SetAttachedData(LONG index, void* data) {
+  return m_p && SUCCEEDED(m_p->put_AttachedData(index, ZTDataWords::Instance().WordOf(data)));
+}
+
+unsigned char* CZTMassSpectrum::GetColorArray() const {
+  return FetchArray<unsigned char>(m_p, &IZTMassSpectrum::get_ColorArray, VT_UI1);
+}
+
+short* CZTMassSpectrum::GetFlagsArray() const {
+  return FetchArray<short>(m_p, &IZTMassSpectrum::get_FlagsArray, VT_I2);
+}
+
+void** CZTMassSpectrum::GetAttachedDataArray() const {
+  const LONG n = GetCount();
+  LONG* words = FetchArray<LONG>(m_p, &IZTMassSpectrum::get_AttachedDataArray, VT_I4);
+  if (!words) return nullptr;
+  auto* out = static_cast<void**>(::operator new(static_cast<size_t>(n) * sizeof(void*), std::nothrow));
+  if (out)
+    for (LONG i = 0; i < n; ++i) out[i] = ZTDataWords::Instance().DataOf(words[i]);
+  ::operator delete(words);
+  return out;
+}
+
+bool CZTMassSpectrum::SetColorArray(const unsigned char* colors) {
+  return SendArray(m_p, GetCount(), colors, VT_UI1, &IZTMassSpectrum::put_ColorArray);
+}
+
+bool CZTMassSpectrum::SetFlagsArray(const short* flags) {
+  return SendArray(m_p, GetCount(), flags, VT_I2, &IZTMassSpectrum::put_FlagsArray);
+}
+
+bool CZTMassSpectrum::SetAttachedDataArray(void* const* data) {
+  const LONG n = GetCount();
+  if (!data || n <= 0) return false;
+  std::vector<LONG> words(static_cast<size_t>(n));
+  for (LONG i = 0; i < n; ++i) words[static_cast<size_t>(i)] = ZTDataWords::Instance().WordOf(data[i]);
+  return SendArray(m_p, n, words.data(), VT_I4, &IZTMassSpectrum::put_AttachedDataArray);
 }

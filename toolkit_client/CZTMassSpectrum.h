@@ -29,6 +29,21 @@ public:
   float GetIntensity(LONG index) const;
   bool SetIntensity(LONG index, float intensity);
   bool GetMassRange(double& low, double& high) const;
+
+  // The optional per-point arrays; the Uses switches decide which survive a change of the count.
+  bool GetUsesColor() const;
+  bool SetUsesColor(bool uses);
+  bool GetUsesFlags() const;
+  bool SetUsesFlags(bool uses);
+  bool GetUsesAttachedData() const;
+  bool SetUsesAttachedData(bool uses);
+  unsigned char GetColor(LONG index) const;
+  bool SetColor(LONG index, unsigned char color);
+  short GetFlags(LONG index) const;
+  bool SetFlags(LONG index, short flags);
+  // The caller's pointer travels as a word of the process's data table, never as a truncated number.
+  void* GetAttachedData(LONG index) const;
+  bool SetAttachedData(LONG index, void* data);
   LONG ClosestPointIndexToMass(double mass, bool indexLess);
 
   // Statistics; -1 without an object or on failure.
@@ -57,12 +72,23 @@ public:
   // Send GetCount() elements read from the caller's array.
   bool SetMassArray(const double* masses);
   bool SetIntensityArray(const float* intensities);
+  unsigned char* GetColorArray() const;
+  short* GetFlagsArray() const;
+  void** GetAttachedDataArray() const;
+  bool SetColorArray(const unsigned char* colors);
+  bool SetFlagsArray(const short* flags);
+  bool SetAttachedDataArray(void* const* data);
 
 private:
   template <class T, class Get>
   T Read(Get get, T fallback) const {
     T v = fallback;
     return m_p && SUCCEEDED(get(m_p, &v)) ? v : fallback;
+  }
+
+  bool ReadSwitch(HRESULT (IZTMassSpectrum::*get)(VARIANT_BOOL*)) const {
+    VARIANT_BOOL b = VARIANT_FALSE;
+    return m_p && SUCCEEDED((m_p->*get)(&b)) && b == VARIANT_TRUE;
   }
 
   IZTMassSpectrum* m_p = nullptr;

@@ -88,6 +88,45 @@ TEST(SpectrumClients, StatisticsAndPrecursorOfTheCarrier) {
   EXPECT_EQ(copy.GetMSOrder(), 2);  // emptying keeps it
 }
 
+TEST(SpectrumClients, OptionalArraysTravelWithTheirPoints) {
+  CZTMassSpectrum s;
+  Load(s, {{300, 1}, {100, 3}, {200, 2}});
+  EXPECT_FALSE(s.GetUsesColor());
+  EXPECT_EQ(s.GetColorArray(), nullptr);
+  ASSERT_TRUE(s.SetUsesColor(true));
+  ASSERT_TRUE(s.SetUsesFlags(true));
+  ASSERT_TRUE(s.SetUsesAttachedData(true));
+  // Pointers of a 64-bit process come back whole, whatever their upper bits.
+  static int payload[3];
+  void* const data[3] = {&payload[0], &payload[1], &payload[2]};
+  const unsigned char colors[3] = {30, 10, 20};
+  const short flags[3] = {-3, -1, -2};
+  ASSERT_TRUE(s.SetColorArray(colors));
+  ASSERT_TRUE(s.SetFlagsArray(flags));
+  ASSERT_TRUE(s.SetAttachedDataArray(data));
+  ASSERT_TRUE(CZTMSSort::Sort(CZTMSSort::AscendingMass, s));
+  const double masses[3] = {100, 200, 300};
+  void** back = s.GetAttachedDataArray();
+  ASSERT_NE(back, nullptr);
+  for (LONG i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.GetMass(i), masses[i]);
+    EXPECT_EQ(s.GetColor(i), 10 * (i + 1));
+    EXPECT_EQ(s.GetFlags(i), -(i + 1));
+    EXPECT_EQ(s.GetAttachedData(i), &payload[(i + 1) % 3]);
+    EXPECT_EQ(back[i], &payload[(i + 1) % 3]);
+  }
+  ::operator delete(back);
+  ASSERT_TRUE(s.SetAttachedData(0, nullptr));
+  EXPECT_EQ(s.GetAttachedData(0), nullptr);
+  ASSERT_TRUE(s.SetColor(2, 7));
+  unsigned char* c = s.GetColorArray();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c[2], 7);
+  ::operator delete(c);
+  EXPECT_FALSE(s.SetFlags(3, 1));
+  EXPECT_EQ(s.GetFlags(3), 0);
+}
+
 TEST(SpectrumClients, TwoSpectrumOperationsWriteTheSecondAndReturnItsCount) {
   CZTMassSpectrum s1, s2;
   Load(s1, {{500.0, 1}});
