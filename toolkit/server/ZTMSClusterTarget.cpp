@@ -58,6 +58,7 @@ HRESULT ZTMSClusterTarget::Target(BSTR Formula, BSTR adduct, LONG chargeState, V
   CMSCompare compare;
   compare.toleranceInDa = m_toleranceInDa;
   compare.tolerance = m_tolerance;
+  compare.colorMatched = true;  // found peaks 0, the others 1
   if (compare.Compare(first, last, pattern, *measured)) {
     m_score = compare.PurityScore();
     m_intensity = compare.MatchedIntensity();

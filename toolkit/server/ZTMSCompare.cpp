@@ -29,5 +29,8 @@ HRESULT ZTMSCompare::Compare(IDispatch* piUnkMS, IDispatch* piTgtMS) {
   if (FAILED(zt::SpectrumArg(piUnkMS, heldQuery, query)) || FAILED(zt::SpectrumArg(piTgtMS, heldTarget, target)) ||
       !query || !target)
     return E_FAIL;
+  m_engine.colorMatched = m_colorMatched;
+  m_engine.colorFound = static_cast<uint8_t>(m_colorFound);
+  m_engine.colorNotFound = static_cast<uint8_t>(m_colorNotFound);
   return m_engine.Compare(m_low, m_high, *target, *query) ? S_OK : E_FAIL;
 }

@@ -25,9 +25,11 @@ bool PointsIn(const CMassSpectrum& s, double low, double high, int32_t& first, i
 
 }  // namespace
 
-bool CMSCompare::Compare(double low, double high, const CMassSpectrum& target, const CMassSpectrum& query) {
+bool CMSCompare::Run(double low, double high, const CMassSpectrum& target, const CMassSpectrum& query,
+                     uint8_t* colors) {
   m_purity = m_mixture = m_reverse = m_matched = 0;
   if (target.GetCount() < 1 || query.GetCount() < 1) return false;
+  if (colors) std::fill(colors, colors + query.GetCount(), colorNotFound);
   const double f = tolerance * 1e-6;
   const double rangeLow = toleranceInDa ? low - tolerance / 2 : low - f * low / 2;
   const double rangeHigh = toleranceInDa ? high + tolerance / 2 : high * (1 + f / 2);
@@ -102,6 +104,7 @@ bool CMSCompare::Compare(double low, double high, const CMassSpectrum& target, c
       u2Matched += u * u;
       ut += u * scaled;
       matched += qi[q];
+      if (colors) colors[q] = colorFound;
       ++q;
       ++t;
     } else {

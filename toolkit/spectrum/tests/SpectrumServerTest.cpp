@@ -247,6 +247,23 @@ TEST(SpectrumServer, SetEqualToCarriesTheOptionalArrays) {
   EXPECT_EQ(c, 9);
 }
 
+TEST(SpectrumServer, CompareMarksTheQueryColours) {
+  for (const bool mark : {true, false}) {
+    SCOPED_TRACE(mark);
+    auto query = Spectrum({{100, 1}, {200, 2}, {300, 3}});
+    auto target = Spectrum({{100, 1}, {300, 3}});
+    ASSERT_EQ(query->put_UsesColor(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(query->put_Color(1, 9), S_OK);
+    auto compare = Make<IZTMSCompare, ZTMSCompare>();
+    ASSERT_EQ(compare->SetColorIndices(5, 6), S_OK);
+    ASSERT_EQ(compare->put_ColorMatchedPeaks(mark ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+    ASSERT_EQ(compare->Compare(query.Get(), target.Get()), S_OK);
+    VARIANT v;
+    ASSERT_EQ(query->get_ColorArray(&v), S_OK);
+    EXPECT_EQ(Elements(v), mark ? (std::vector<int32_t>{5, 6, 5}) : (std::vector<int32_t>{0, 9, 0}));
+  }
+}
+
 TEST(SpectrumServer, TwoSpectrumOperationsReportTheirCount) {
   auto add = Make<IZTMSAdd, ZTMSAdd>();
   auto s1 = Spectrum({{500.0, 1}});
