@@ -242,6 +242,21 @@ struct IZTMassSpectrum : IDispatch {
   virtual HRESULT ClosestPointIndexToMass(DOUBLE Mass, VARIANT_BOOL bIndexLess, LONG* pIndex) = 0;
 };
 
+// Implemented by the client library around a caller's attached-data functions; the server calls `Call` through
+// the first slot after IDispatch's and ignores its result.
+struct IZTDataDestroyCallback : IDispatch {
+  static constexpr IID iid = IID_IZTDataDestroyCallback;
+  virtual HRESULT Call(LONG data) = 0;
+};
+struct IZTDataMergeCallback : IDispatch {
+  static constexpr IID iid = IID_IZTDataMergeCallback;
+  virtual HRESULT Call(LONG data1, LONG data2, LONG* merged) = 0;
+};
+struct IZTDataCopyCallback : IDispatch {
+  static constexpr IID iid = IID_IZTDataCopyCallback;
+  virtual HRESULT Call(LONG data, LONG* copy) = 0;
+};
+
 // Implemented by the client library around a caller's progress function; the server calls `Call` through the
 // first slot after IDispatch's.
 struct IZTProgressCallback : IDispatch {

@@ -5,6 +5,9 @@
 #include <new>
 
 #include "toolkit_client/ZTClientSupport.h"
+#include "toolkit_client/ZTDataCopyAdapter.h"
+#include "toolkit_client/ZTDataDestroyAdapter.h"
+#include "toolkit_client/ZTDataMergeAdapter.h"
 #include "toolkit_client/ZTDataWords.h"
 
 namespace {
@@ -65,6 +68,8 @@ CZTMassSpectrum::CZTMassSpectrum(IZTMassSpectrum* source) : CZTMassSpectrum() {
 
 CZTMassSpectrum::~CZTMassSpectrum() {
   if (m_p) m_p->Release();
+  for (IDispatch* adapter : {m_destroyAdapter, m_mergeAdapter, m_copyAdapter})
+    if (adapter) adapter->Release();
 }
 
 CZTMassSpectrum& CZTMassSpectrum::operator=(const CZTMassSpectrum& other) {
@@ -282,4 +287,35 @@ bool CZTMassSpectrum::SetAttachedDataArray(void* const* data) {
   std::vector<LONG> words(static_cast<size_t>(n));
   for (LONG i = 0; i < n; ++i) words[static_cast<size_t>(i)] = ZTDataWords::Instance().WordOf(data[i]);
   return SendArray(m_p, n, words.data(), VT_I4, &IZTMassSpectrum::put_AttachedDataArray);
+}
+
+template <class Adapter, class Function>
+void CZTMassSpectrum::InstallCallback(IDispatch*& held, Function function,
+                                      HRESULT (IZTMassSpectrum::*put)(IDispatch*)) {
+  if (held) held->Release();
+  held = nullptr;
+  if (!m_p) return;
+  IDispatch* handed = nullptr;
+  if (function) {
+    typename Adapter::Interface* adapter = nullptr;
+    if (SUCCEEDED(Adapter::CreateInstance(&adapter, function))) {
+      // The toolkit takes over this reference with the pointer; the client keeps one more of its own.
+      handed = adapter;
+      handed->AddRef();
+      held = handed;
+    }
+  }
+  (m_p->*put)(handed);
+}
+
+void CZTMassSpectrum::SetDataDestroyCallback(void (*function)(void* data)) {
+  InstallCallback<ZTDataDestroyAdapter>(m_destroyAdapter, function, &IZTMassSpectrum::put_DataDestroyCallback);
+}
+
+void CZTMassSpectrum::SetDataMergeCallback(void* (*function)(void* data1, void* data2)) {
+  InstallCallback<ZTDataMergeAdapter>(m_mergeAdapter, function, &IZTMassSpectrum::put_DataMergeCallback);
+}
+
+void CZTMassSpectrum::SetDataCopyCallback(void* (*function)(void* data)) {
+  InstallCallback<ZTDataCopyAdapter>(m_copyAdapter, function, &IZTMassSpectrum::put_DataCopyCallback);
 }

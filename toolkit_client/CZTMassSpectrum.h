@@ -79,6 +79,11 @@ public:
   bool SetFlagsArray(const short* flags);
   bool SetAttachedDataArray(void* const* data);
 
+  // The caller's functions for attached data; null removes the callback from the toolkit object.
+  void SetDataDestroyCallback(void (*function)(void* data));
+  void SetDataMergeCallback(void* (*function)(void* data1, void* data2));
+  void SetDataCopyCallback(void* (*function)(void* data));
+
 private:
   template <class T, class Get>
   T Read(Get get, T fallback) const {
@@ -91,5 +96,12 @@ private:
     return m_p && SUCCEEDED((m_p->*get)(&b)) && b == VARIANT_TRUE;
   }
 
+  template <class Adapter, class Function>
+  void InstallCallback(IDispatch*& held, Function function, HRESULT (IZTMassSpectrum::*put)(IDispatch*));
+
   IZTMassSpectrum* m_p = nullptr;
+  // The client's own reference to each adapter it handed to the toolkit.
+  IDispatch* m_destroyAdapter = nullptr;
+  IDispatch* m_mergeAdapter = nullptr;
+  IDispatch* m_copyAdapter = nullptr;
 };

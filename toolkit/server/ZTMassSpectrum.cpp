@@ -274,3 +274,50 @@ HRESULT ZTMassSpectrum::put_IsCentroid(VARIANT_BOOL newVal) {
   m_spectrum.SetIsCentroid(zt::IsTrue(newVal));
   return S_OK;
 }
+
+template <class I>
+void ZTMassSpectrum::CallbackObject<I>::Set(IDispatch* newVal) {
+  // The caller hands one reference over with the pointer; it is released when replaced or at the end.
+  if (call) call->Release();
+  if (held) held->Release();
+  held = newVal;
+  call = nullptr;
+  if (newVal) newVal->QueryInterface(I::iid, reinterpret_cast<void**>(&call));
+}
+
+ZTMassSpectrum::~ZTMassSpectrum() { m_spectrum.Clear(); }
+
+template <class I, class Fn>
+HRESULT ZTMassSpectrum::InstallCallback(CallbackObject<I>& object, IDispatch* newVal,
+                                        void (CMassSpectrum::*set)(Fn, void*), Fn trampoline) {
+  object.Set(newVal);
+  (m_spectrum.*set)(object.call ? trampoline : nullptr, object.call);
+  return S_OK;
+}
+
+HRESULT ZTMassSpectrum::put_DataDestroyCallback(IDispatch* newVal) {
+  return InstallCallback(m_destroy, newVal, &CMassSpectrum::SetDataDestroyCallback,
+                         CMassSpectrum::DestroyCallback{[](CMassSpectrum::DataHandle h, void* user) {
+                           static_cast<IZTDataDestroyCallback*>(user)->Call(static_cast<LONG>(h));
+                         }});
+}
+
+HRESULT ZTMassSpectrum::put_DataMergeCallback(IDispatch* newVal) {
+  return InstallCallback(m_merge, newVal, &CMassSpectrum::SetDataMergeCallback,
+                         CMassSpectrum::MergeCallback{[](CMassSpectrum::DataHandle a, CMassSpectrum::DataHandle b,
+                                                         void* user) -> CMassSpectrum::DataHandle {
+                           LONG merged = 0;
+                           static_cast<IZTDataMergeCallback*>(user)->Call(static_cast<LONG>(a), static_cast<LONG>(b),
+                                                                          &merged);
+                           return merged;
+                         }});
+}
+
+HRESULT ZTMassSpectrum::put_DataCopyCallback(IDispatch* newVal) {
+  return InstallCallback(m_copy, newVal, &CMassSpectrum::SetDataCopyCallback,
+                         CMassSpectrum::CopyCallback{[](CMassSpectrum::DataHandle h, void* user) -> CMassSpectrum::DataHandle {
+                           LONG copy = 0;
+                           static_cast<IZTDataCopyCallback*>(user)->Call(static_cast<LONG>(h), &copy);
+                           return copy;
+                         }});
+}

@@ -61,9 +61,11 @@ public:
   HRESULT SetEqualTo(IDispatch* piMS) override;
   HRESULT get_IsCentroid(VARIANT_BOOL* pVal) override;
   HRESULT put_IsCentroid(VARIANT_BOOL newVal) override;
-  HRESULT put_DataDestroyCallback(IDispatch*) override { return E_NOTIMPL; }
-  HRESULT put_DataMergeCallback(IDispatch*) override { return E_NOTIMPL; }
-  HRESULT put_DataCopyCallback(IDispatch*) override { return E_NOTIMPL; }
+  HRESULT put_DataDestroyCallback(IDispatch* newVal) override;
+  HRESULT put_DataMergeCallback(IDispatch* newVal) override;
+  HRESULT put_DataCopyCallback(IDispatch* newVal) override;
+  // The spectrum's handles go to the destroy callback before the callback objects are released.
+  ~ZTMassSpectrum() override;
   HRESULT get_MSOrder(SHORT* pVal) override { return Get(Precursor().msOrder, pVal); }
   HRESULT put_MSOrder(SHORT v) override { return v > 0 ? Put(Precursor().msOrder, v) : E_INVALIDARG; }
   HRESULT get_ParentMZ(DOUBLE* pVal) override { return Get(Precursor().parentMZ, pVal); }
@@ -120,6 +122,22 @@ private:
 
   CMassSpectrum m_spectrum;
   std::string m_description;
+  // Callback objects: the reference handed over with each pointer, and its callback interface (null when the
+  // object lacks it: then the engine gets no callback of that kind).
+  template <class I>
+  struct CallbackObject {
+    IDispatch* held = nullptr;
+    I* call = nullptr;
+    void Set(IDispatch* newVal);
+    ~CallbackObject() { Set(nullptr); }
+  };
+  // Installs the object and hands the engine the trampoline that calls it (or no callback without the interface).
+  template <class I, class Fn>
+  HRESULT InstallCallback(CallbackObject<I>& object, IDispatch* newVal, void (CMassSpectrum::*set)(Fn, void*),
+                          Fn trampoline);
+  CallbackObject<IZTDataDestroyCallback> m_destroy;
+  CallbackObject<IZTDataMergeCallback> m_merge;
+  CallbackObject<IZTDataCopyCallback> m_copy;
   // Which optional arrays survive a change of Count.
   bool m_usesColor = false;
   bool m_usesFlags = false;

@@ -1,6 +1,8 @@
 // Spectrum operation and peak-detection clients through the registered server (the registry environment is set
 // up in ClientTest.cpp).
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,40 @@ TEST(SpectrumClients, OptionalArraysTravelWithTheirPoints) {
   ::operator delete(c);
   EXPECT_FALSE(s.SetFlags(3, 1));
   EXPECT_EQ(s.GetFlags(3), 0);
+}
+
+std::vector<void*> g_destroyed;
+int g_copies = 0, g_merges = 0;
+int g_payload[4];
+
+TEST(SpectrumClients, DataCallbacksAreCalledOncePerHandle) {
+  g_destroyed.clear();
+  g_copies = g_merges = 0;
+  {
+    CZTMassSpectrum s;
+    Load(s, {{100, 1}, {100.2f, 2}, {200, 5}, {300, 3}});
+    ASSERT_TRUE(s.SetUsesAttachedData(true));
+    for (LONG i = 0; i < 4; ++i) ASSERT_TRUE(s.SetAttachedData(i, &g_payload[i]));
+    s.SetDataDestroyCallback([](void* d) { g_destroyed.push_back(d); });
+    s.SetDataMergeCallback([](void* a, void*) { ++g_merges; return a; });
+    s.SetDataCopyCallback([](void* d) { ++g_copies; return d; });
+    EXPECT_EQ(CZTMSMerge::Merge(true, 0.5, s), 3);  // the first two points become one
+    EXPECT_EQ(g_merges, 1);
+    EXPECT_EQ(s.GetAttachedData(0), &g_payload[0]);
+    {
+      CZTMassSpectrum copy(s);  // the copy takes its own handles through the copy callback
+      EXPECT_EQ(g_copies, 3);
+      EXPECT_EQ(copy.GetAttachedData(2), &g_payload[3]);
+    }
+    EXPECT_TRUE(g_destroyed.empty());  // the copy has no destroy callback of its own
+    EXPECT_EQ(CZTMSLargestPeaks::LargestPeaks(1, s), 1);
+    ASSERT_EQ(g_destroyed.size(), 2u);  // the two dropped peaks, in the order of the intensity sort
+    EXPECT_TRUE(std::is_permutation(g_destroyed.begin(), g_destroyed.end(), std::begin({&g_payload[0], &g_payload[3]})));
+    s.SetDataCopyCallback(nullptr);
+  }
+  // The last handle goes when the spectrum goes.
+  ASSERT_EQ(g_destroyed.size(), 3u);
+  EXPECT_EQ(g_destroyed[2], &g_payload[2]);
 }
 
 TEST(SpectrumClients, TwoSpectrumOperationsWriteTheSecondAndReturnItsCount) {
