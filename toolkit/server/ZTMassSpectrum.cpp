@@ -315,7 +315,8 @@ HRESULT ZTMassSpectrum::put_DataMergeCallback(IDispatch* newVal) {
 
 HRESULT ZTMassSpectrum::put_DataCopyCallback(IDispatch* newVal) {
   return InstallCallback(m_copy, newVal, &CMassSpectrum::SetDataCopyCallback,
-                         CMassSpectrum::CopyCallback{[](CMassSpectrum::DataHandle h, void* user) -> CMassSpectrum::DataHandle {
+                         CMassSpectrum::CopyCallback{[](CMassSpectrum::DataHandle h,
+                                                        void* user) -> CMassSpectrum::DataHandle {
                            LONG copy = 0;
                            static_cast<IZTDataCopyCallback*>(user)->Call(static_cast<LONG>(h), &copy);
                            return copy;

@@ -155,7 +155,8 @@ TEST(SpectrumClients, DataCallbacksAreCalledOncePerHandle) {
     EXPECT_TRUE(g_destroyed.empty());  // the copy has no destroy callback of its own
     EXPECT_EQ(CZTMSLargestPeaks::LargestPeaks(1, s), 1);
     ASSERT_EQ(g_destroyed.size(), 2u);  // the two dropped peaks, in the order of the intensity sort
-    EXPECT_TRUE(std::is_permutation(g_destroyed.begin(), g_destroyed.end(), std::begin({&g_payload[0], &g_payload[3]})));
+    void* const dropped[] = {&g_payload[0], &g_payload[3]};
+    EXPECT_TRUE(std::is_permutation(g_destroyed.begin(), g_destroyed.end(), std::begin(dropped)));
     s.SetDataCopyCallback(nullptr);
   }
   // The last handle goes when the spectrum goes.
