@@ -156,19 +156,33 @@ HRESULT ZTMassSpectrum::GetArray(const T* values, VARTYPE vt, VARIANT* pVal) {
 }
 
 template <class T>
-HRESULT ZTMassSpectrum::PutArray(const VARIANT& v, VARTYPE vt, T* into) {
+HRESULT ZTMassSpectrum::PutArray(const VARIANT& v, VARTYPE, T* into) {
   if (m_spectrum.GetCount() < 1) return E_OUTOFMEMORY;
   if (!(v.vt & VT_ARRAY) || (v.vt & VT_BYREF)) return E_INVALIDARG;
   SAFEARRAY* psa = v.parray;
   if (!psa) return E_POINTER;
-  if (SafeArrayGetDim(psa) != 1 || v.vt != (VT_ARRAY | vt)) return E_INVALIDARG;
+  // Any of the numeric element types callers use is converted to the spectrum's own type.
+  const VARTYPE elem = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
+  if (SafeArrayGetDim(psa) != 1 ||
+      (elem != VT_I2 && elem != VT_I4 && elem != VT_R4 && elem != VT_R8 && elem != VT_UI1))
+    return E_INVALIDARG;
   LONG lo = 0, hi = -1;
   if (FAILED(SafeArrayGetLBound(psa, 1, &lo)) || FAILED(SafeArrayGetUBound(psa, 1, &hi))) return E_INVALIDARG;
   if (static_cast<int64_t>(hi) - lo + 1 != m_spectrum.GetCount()) return E_INVALIDARG;
   void* data = nullptr;
   HRESULT hr = SafeArrayAccessData(psa, &data);
   if (FAILED(hr)) return hr;
-  std::memcpy(into, data, static_cast<size_t>(m_spectrum.GetCount()) * sizeof(T));
+  const size_t n = static_cast<size_t>(m_spectrum.GetCount());
+  auto copy = [&](const auto* from) {
+    for (size_t i = 0; i < n; ++i) into[i] = static_cast<T>(from[i]);
+  };
+  switch (elem) {
+    case VT_I2: copy(static_cast<const int16_t*>(data)); break;
+    case VT_I4: copy(static_cast<const int32_t*>(data)); break;
+    case VT_R4: copy(static_cast<const float*>(data)); break;
+    case VT_UI1: copy(static_cast<const uint8_t*>(data)); break;
+    default: copy(static_cast<const double*>(data)); break;
+  }
   SafeArrayUnaccessData(psa);
   return S_OK;
 }

@@ -398,6 +398,25 @@ TEST(ServerSpectrum, CountArraysAndCopies) {
   copy->get_Mass(1, &x);
   EXPECT_EQ(x, 200.0);
   VariantClear(&vm);
+
+  // Masses and intensities may come as any numeric element type; others are refused.
+  int32_t whole[3] = {150, 250, 350};
+  VARIANT vi = ArrayVariant(VT_I4, whole, 3, 4);
+  ASSERT_EQ(ms->put_MassArray(vi), S_OK);
+  ms->get_Mass(2, &x);
+  EXPECT_EQ(x, 350.0);
+  uint8_t small[3] = {1, 2, 3};
+  VARIANT vb = ArrayVariant(VT_UI1, small, 3, 1);
+  ASSERT_EQ(ms->put_IntensityArray(vb), S_OK);
+  FLOAT y = 0;
+  ms->get_Intensity(1, &y);
+  EXPECT_EQ(y, 2.0f);
+  int64_t wide[3] = {1, 2, 3};
+  VARIANT vl = ArrayVariant(VT_I8, wide, 3, 8);
+  EXPECT_EQ(ms->put_MassArray(vl), E_INVALIDARG);
+  VariantClear(&vi);
+  VariantClear(&vb);
+  VariantClear(&vl);
 }
 
 }  // namespace
