@@ -44,21 +44,24 @@ HRESULT ZTMSClusterTarget::Target(BSTR Formula, BSTR adduct, LONG chargeState, V
   const std::string formula = zt::ToAnsi(Formula);
   korvane::com::ComPtr<IZTMassSpectrum> held;
   CMassSpectrum* measured = nullptr;
+  // A target that cannot be computed says so: a foreign or empty spectrum, no formula or a formula the table
+  // cannot compute are bad input; an empty pattern is a failure.
   if (FAILED(zt::SpectrumArg(piMS, held, measured)) || !measured || !m_table || formula.empty() ||
       measured->GetCount() < 1)
-    return S_OK;
+    return E_INVALIDARG;
   CMassSpectrum pattern;
   int32_t peaks = 0;
   CClusterCalculator calculator(m_table->Table());
   if (!calculator.ComputeCharged(formula, zt::ToAnsi(adduct), chargeState, 0.0, m_resolutionInDa, m_resolution,
                                  pattern, zt::IsTrue(bvAccountForElectrons), peaks))
-    return S_OK;
-  if (pattern.GetCount() < 1) return S_OK;
+    return E_INVALIDARG;
+  if (pattern.GetCount() < 1) return E_FAIL;
   const double first = pattern.Masses()[0], last = pattern.Masses()[pattern.GetCount() - 1];
   CMSCompare compare;
   compare.toleranceInDa = m_toleranceInDa;
   compare.tolerance = m_tolerance;
   compare.colorMatched = true;  // found peaks 0, the others 1
+  // No measured peak in the pattern's window is an answer, not a failure: the score stays 0.
   if (compare.Compare(first, last, pattern, *measured)) {
     m_score = compare.PurityScore();
     m_intensity = compare.MatchedIntensity();

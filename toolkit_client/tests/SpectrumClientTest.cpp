@@ -352,6 +352,13 @@ TEST_F(GlucoseIon, ClusterTargetScoresAFormulaAgainstItsOwnPattern) {
   ASSERT_NE(raw, nullptr);
   IDispatch* ms = measured;
   EXPECT_EQ(raw->Target(nullptr, nullptr, 1, VARIANT_TRUE, ms), E_INVALIDARG);
+  // With a table, a target that cannot be computed is reported, never a success with no score.
+  IDispatch* elements = table;
+  ASSERT_EQ(raw->put_ElementIO(elements), S_OK);
+  ztclient::InText unknown("Qq"), noFormula(""), proton("H");
+  EXPECT_EQ(raw->Target(unknown, proton, 1, VARIANT_TRUE, ms), E_INVALIDARG);
+  EXPECT_EQ(raw->Target(noFormula, proton, 1, VARIANT_TRUE, ms), E_INVALIDARG);
+  elements->Release();
   EXPECT_EQ(raw->SetTolerance(VARIANT_TRUE, 0), E_INVALIDARG);
   ms->Release();
   raw->Release();
