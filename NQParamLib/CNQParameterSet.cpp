@@ -557,14 +557,21 @@ HRESULT CNQParameterSet::AddParameters(INQParameterSet* pSource) {
     return hr;
   }
   if (count < 1) return S_OK;
+  hr = AddAllNew(pSource, this, "AddParameters");
+  return FAILED(hr) ? hr : S_FALSE;
+}
+
+// Copies every parameter of `from` into `to` after checking that `to` holds none of them yet (the caller holds
+// the lock); `what` names the operation in the trace lines.
+HRESULT CNQParameterSet::AddAllNew(INQParameterSet* from, INQParameterSet* to, const char* what) {
   NameWalk walk;
-  hr = walk.Start(pSource);
+  HRESULT hr = walk.Start(from);
   while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
     VARIANT_BOOL present = VARIANT_FALSE;
-    hr = get_IsPresent(walk.Name(), &present);
+    hr = to->get_IsPresent(walk.Name(), &present);
     if (SUCCEEDED(hr) && present) {
       NQ_TRACE_NAMED(E_PARAMETER_CONFLICT);
-      RTLogPrintf("AddParameters() conflict with %s.\n", walk.NameAnsiText().c_str());
+      RTLogPrintf("%s() conflict with %s.\n", what, walk.NameAnsiText().c_str());
       return E_PARAMETER_CONFLICT;
     }
   }
@@ -574,9 +581,9 @@ HRESULT CNQParameterSet::AddParameters(INQParameterSet* pSource) {
   }
   if (walk.Reset() != S_OK) return Fail(E_FAIL);
   while ((hr = walk.Next()) == S_OK) {
-    HRESULT copied = CopyParameterTo(pSource, this, walk.Name(), false);
+    HRESULT copied = CopyParameterTo(from, to, walk.Name(), false);
     if (FAILED(copied)) {
-      RTLogPrintf("AddParameters() problem with %s.\n", walk.NameAnsiText().c_str());
+      RTLogPrintf("%s() problem with %s.\n", what, walk.NameAnsiText().c_str());
       return copied;
     }
   }
@@ -584,7 +591,7 @@ HRESULT CNQParameterSet::AddParameters(INQParameterSet* pSource) {
     NQ_TRACE_HR(hr);
     return hr;
   }
-  return S_FALSE;
+  return S_OK;
 }
 
 HRESULT CNQParameterSet::AddParametersTo(INQParameterSet* pDest) {
@@ -598,34 +605,7 @@ HRESULT CNQParameterSet::AddParametersTo(INQParameterSet* pDest) {
   if (readOnly) return Fail(E_READ_ONLY);
   Lock lk(m_lock);
   if (m_parameters.empty()) return S_OK;
-  NameWalk walk;
-  hr = walk.Start(this);
-  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
-    VARIANT_BOOL present = VARIANT_FALSE;
-    hr = pDest->get_IsPresent(walk.Name(), &present);
-    if (SUCCEEDED(hr) && present) {
-      NQ_TRACE_NAMED(E_PARAMETER_CONFLICT);
-      RTLogPrintf("AddParametersTo() conflict with %s.\n", walk.NameAnsiText().c_str());
-      return E_PARAMETER_CONFLICT;
-    }
-  }
-  if (FAILED(hr)) {
-    NQ_TRACE_HR(hr);
-    return hr;
-  }
-  if (walk.Reset() != S_OK) return Fail(E_FAIL);
-  while ((hr = walk.Next()) == S_OK) {
-    HRESULT copied = CopyParameterTo(this, pDest, walk.Name(), false);
-    if (FAILED(copied)) {
-      RTLogPrintf("AddParametersTo() problem with %s.\n", walk.NameAnsiText().c_str());
-      return copied;
-    }
-  }
-  if (FAILED(hr)) {
-    NQ_TRACE_HR(hr);
-    return hr;
-  }
-  return S_OK;
+  return AddAllNew(this, pDest, "AddParametersTo");
 }
 
 HRESULT CNQParameterSet::MergeParameters(INQParameterSet* pSource) {

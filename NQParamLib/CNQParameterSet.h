@@ -77,6 +77,7 @@ class CNQParameterSet : public korvane::com::DispatchObject<CNQParameterSet, INQ
                                        const VARIANT* newValueList, const VARIANT* newInfo);
 
  private:
+  HRESULT AddAllNew(INQParameterSet* from, INQParameterSet* to, const char* what);
   using Map = std::map<std::u16string, ParameterRep, std::less<>>;
   enum class Destination { TraceLog, File };
 
