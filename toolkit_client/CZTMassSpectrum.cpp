@@ -251,7 +251,15 @@ void* CZTMassSpectrum::GetAttachedData(LONG index) const {
 }
 
 bool CZTMassSpectrum::SetAttachedData(LONG index, void* data) {
-  return m_p && SUCCEEDED(m_p->put_AttachedData(index, ZTDataWords::Instance().WordOf(data)));
+  if (!m_p) return false;
+  // The point stops carrying its old word; the word table keeps only what points carry.
+  ZTDataWords& table = ZTDataWords::Instance();
+  LONG old = 0;
+  if (FAILED(m_p->get_AttachedData(index, &old))) old = 0;
+  const LONG word = table.WordOf(data);
+  const bool done = SUCCEEDED(m_p->put_AttachedData(index, word));
+  table.Release(done ? old : word);
+  return done;
 }
 
 unsigned char* CZTMassSpectrum::GetColorArray() const {
@@ -284,9 +292,18 @@ bool CZTMassSpectrum::SetFlagsArray(const short* flags) {
 bool CZTMassSpectrum::SetAttachedDataArray(void* const* data) {
   const LONG n = GetCount();
   if (!data || n <= 0) return false;
+  ZTDataWords& table = ZTDataWords::Instance();
+  LONG* old = FetchArray<LONG>(m_p, &IZTMassSpectrum::get_AttachedDataArray, VT_I4);
   std::vector<LONG> words(static_cast<size_t>(n));
-  for (LONG i = 0; i < n; ++i) words[static_cast<size_t>(i)] = ZTDataWords::Instance().WordOf(data[i]);
-  return SendArray(m_p, n, words.data(), VT_I4, &IZTMassSpectrum::put_AttachedDataArray);
+  for (LONG i = 0; i < n; ++i) words[static_cast<size_t>(i)] = table.WordOf(data[i]);
+  const bool done = SendArray(m_p, n, words.data(), VT_I4, &IZTMassSpectrum::put_AttachedDataArray);
+  // The words the points no longer carry leave the table.
+  if (!done)
+    for (LONG w : words) table.Release(w);
+  else if (old)
+    for (LONG i = 0; i < n; ++i) table.Release(old[i]);
+  ::operator delete(old);
+  return done;
 }
 
 template <class Adapter, class Function>

@@ -12,7 +12,9 @@ public:
   explicit ZTDataDestroyAdapter(Function function) : m_function(function) {}
 
   HRESULT Call(LONG data) override {
-    if (m_function) m_function(ZTDataWords::Instance().DataOf(data));
+    // The point's word is gone with its data.
+    void* p = ZTDataWords::Instance().Release(data);
+    if (m_function) m_function(p);
     return S_OK;
   }
 

@@ -16,6 +16,9 @@ public:
     if (!merged) return E_POINTER;
     ZTDataWords& words = ZTDataWords::Instance();
     *merged = words.WordOf(m_function(words.DataOf(data1), words.DataOf(data2)));
+    // One merged word replaces the two the points carried.
+    words.Release(data1);
+    words.Release(data2);
     return S_OK;
   }
 

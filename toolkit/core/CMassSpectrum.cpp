@@ -23,6 +23,7 @@ void Reshape(std::vector<T>& v, bool wanted, size_t count, size_t keep) {
 
 CMassSpectrum::CMassSpectrum(const CMassSpectrum& other)
     : m_isCentroid(other.m_isCentroid),
+      m_description(other.m_description),
       m_precursor(other.m_precursor),
       m_destroy(other.m_destroy),
       m_merge(other.m_merge),
@@ -33,8 +34,10 @@ CMassSpectrum::CMassSpectrum(const CMassSpectrum& other)
 CMassSpectrum& CMassSpectrum::operator=(const CMassSpectrum& other) {
   if (this == &other) return *this;
   m_isCentroid = other.m_isCentroid;
-  m_count = 0;  // the old handles are replaced without the destroy callback
+  // Allocate clears, so the old handles in use go to this spectrum's destroy callback; a caller that has moved
+  // them elsewhere sets the number of points in use to 0 first.
   if (Allocate(other.Capacity(), other.HasColors(), other.HasAttachedData(), other.HasFlags())) CopyPointsFrom(other);
+  m_description = other.m_description;
   m_precursor = other.m_precursor;
   return *this;
 }

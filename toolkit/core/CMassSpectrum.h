@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CMassSpectrum {
@@ -17,7 +19,7 @@ public:
   CMassSpectrum() = default;
   // Every field and callback; attached handles of the points in use go through the copy callback.
   CMassSpectrum(const CMassSpectrum& other);
-  // The target keeps its own callbacks; its old handles are dropped without the destroy callback.
+  // The target keeps its own callbacks and hands its old handles to its destroy callback: it owns them.
   CMassSpectrum& operator=(const CMassSpectrum& other);
   // The spectrum owns its handles: dropping it hands every handle in use to the destroy callback.
   virtual ~CMassSpectrum();
@@ -60,6 +62,8 @@ public:
 
   bool IsCentroid() const { return m_isCentroid; }
   void SetIsCentroid(bool centroid) { m_isCentroid = centroid; }
+  const std::string& Description() const { return m_description; }
+  void SetDescription(std::string description) { m_description = std::move(description); }
 
   // The precursor of an MS/MS spectrum; checked by the COM object, not here.
   struct Precursor {
@@ -99,6 +103,7 @@ private:
   std::vector<DataHandle> m_attached;
   std::vector<int16_t> m_flags;
   bool m_isCentroid = true;
+  std::string m_description;
   Precursor m_precursor;
   Callback<DestroyCallback> m_destroy;
   Callback<MergeCallback> m_merge;

@@ -274,7 +274,6 @@ HRESULT ZTMassSpectrum::SetEqualTo(IDispatch* piMS) {
   m_usesColor = m_spectrum.HasColors();
   m_usesFlags = m_spectrum.HasFlags();
   m_usesAttachedData = m_spectrum.HasAttachedData();
-  m_description = other->m_description;
   return S_OK;
 }
 

@@ -13,9 +13,9 @@ class ZTMassSpectrum : public zt::ZTObject<ZTMassSpectrum, IZTMassSpectrum> {
 public:
   CMassSpectrum& Spectrum() { return m_spectrum; }
 
-  HRESULT get_Description(BSTR* pVal) override { return zt::ToBstr(m_description, pVal); }
+  HRESULT get_Description(BSTR* pVal) override { return zt::ToBstr(m_spectrum.Description(), pVal); }
   HRESULT put_Description(BSTR newVal) override {
-    m_description = zt::ToAnsi(newVal);
+    m_spectrum.SetDescription(zt::ToAnsi(newVal));
     return S_OK;
   }
   HRESULT get_BasePeakMass(DOUBLE* pVal) override;
@@ -121,7 +121,6 @@ private:
   HRESULT PutArray(const VARIANT& v, VARTYPE vt, T* into);
 
   CMassSpectrum m_spectrum;
-  std::string m_description;
   // Callback objects: the reference handed over with each pointer, and its callback interface (null when the
   // object lacks it: then the engine gets no callback of that kind).
   template <class I>

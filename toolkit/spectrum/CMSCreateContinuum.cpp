@@ -9,7 +9,8 @@
 bool CMSCreateContinuum::Create(bool resolutionInDa, double resolution, bool fwhh, bool removeZeroBaseline,
                                 const CMassSpectrum& input, CMassSpectrum& output) const {
   if (&input == &output) {  // drawing a spectrum onto itself: read from a copy
-    const CMassSpectrum copy(input);
+    CMassSpectrum copy;
+    if (!CSpectrumOps::CopyPoints(input, copy)) return false;
     return Create(resolutionInDa, resolution, fwhh, removeZeroBaseline, copy, output);
   }
   const int32_t n = input.GetCount();

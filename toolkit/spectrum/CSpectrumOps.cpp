@@ -30,15 +30,6 @@ std::pair<double, double> Window(bool byDa, double t, double m) {
   return {m * (1 - t * 1e-6), m * (1 + t * 1e-6)};
 }
 
-void Assign(CMassSpectrum& s, const std::vector<double>& m, const std::vector<float>& in, bool centroid) {
-  const auto n = static_cast<int32_t>(m.size());
-  s.Allocate(n);
-  std::copy(m.begin(), m.end(), s.Masses());
-  std::copy(in.begin(), in.end(), s.Intensities());
-  s.SetCount(n);
-  s.SetIsCentroid(centroid);
-}
-
 // The sampling step of a profile, kept as the mean of the last 50 mass differences of pairs that are not both 0.
 class StepWindow {
 public:
@@ -146,24 +137,29 @@ int32_t CSpectrumOps::FillProfileGaps(CMassSpectrum& s) {
   });
   if (extra == 0) return n;
   if (n + extra > kMaxFilledPoints) return n;
-  std::vector<double> m;
-  std::vector<float> in;
-  m.reserve(static_cast<size_t>(n + extra));
-  in.reserve(static_cast<size_t>(n + extra));
+  // The filled profile replaces the spectrum whole: no optional arrays, an empty description, default precursor.
+  CMassSpectrum filled;
+  const auto total = static_cast<int32_t>(n + extra);
+  if (!filled.Allocate(total)) return n;
+  double* m = filled.Masses();
+  float* in = filled.Intensities();
   const double* sm = s.Masses();
   const float* si = s.Intensities();
+  int32_t out = 0;
   WalkGaps(s, [&](int32_t i, int64_t k) {
-    m.push_back(sm[i]);
-    in.push_back(si[i]);
+    m[out] = sm[i];
+    in[out++] = si[i];
     const double spacing = (sm[i + 1] - sm[i]) / static_cast<double>(k);
     for (int64_t j = 1; j < k; ++j) {
-      m.push_back(sm[i] + spacing * static_cast<double>(j));
-      in.push_back(0.0f);
+      m[out] = sm[i] + spacing * static_cast<double>(j);
+      in[out++] = 0.0f;
     }
   });
-  m.push_back(sm[n - 1]);
-  in.push_back(si[n - 1]);
-  Assign(s, m, in, false);
+  m[out] = sm[n - 1];
+  in[out] = si[n - 1];
+  filled.SetCount(total);
+  filled.SetIsCentroid(false);
+  s = filled;
   return s.GetCount();
 }
 
@@ -176,6 +172,8 @@ int32_t CSpectrumOps::AddSpectra(bool byDa, double t, const CMassSpectrum& s1, C
     // handing its points to s2 moves them rather than duplicating them.
     CMassSpectrum work;
     if (!work.Allocate(n1 + n2, s2.HasColors(), s2.HasAttachedData(), s2.HasFlags())) return 0;
+    // s1 keeps its own handles: the work spectrum takes copies made by s1's copy callback.
+    const auto copy = s1.GetDataCopyCallback();
     work.SetIsCentroid(true);
     work.SetDataDestroyCallback(s2.GetDataDestroyCallback(), s2.GetDataDestroyUser());
     work.SetDataMergeCallback(s2.GetDataMergeCallback(), s2.GetDataMergeUser());
@@ -189,12 +187,18 @@ int32_t CSpectrumOps::AddSpectra(bool byDa, double t, const CMassSpectrum& s1, C
       work.Intensities()[out] = from.Intensities()[k];
       if (uint8_t* c = work.Colors()) c[out] = from.Colors() ? from.Colors()[k] : 0;
       if (int16_t* f = work.Flags()) f[out] = from.Flags() ? from.Flags()[k] : 0;
-      if (CMassSpectrum::DataHandle* h = work.AttachedData()) h[out] = from.AttachedData() ? from.AttachedData()[k] : 0;
+      if (CMassSpectrum::DataHandle* h = work.AttachedData()) {
+        CMassSpectrum::DataHandle handle = from.AttachedData() ? from.AttachedData()[k] : 0;
+        if (!takeSecond && copy && from.AttachedData()) handle = copy(handle, s1.GetDataCopyUser());
+        h[out] = handle;
+      }
       ++out;
     }
     MergePoints(byDa, t, work);
+    // s2's old handles are in the work spectrum now: they come back to s2 rather than being destroyed.
+    s2.SetCount(0);
     s2 = work;
-    work.SetCount(0);  // s2 owns the handles now
+    if (s2.GetCount() == work.GetCount()) work.SetCount(0);  // s2 owns the handles now
     return s2.GetCount();
   }
   if (n1 < 1) return s2.GetCount();
@@ -262,9 +266,22 @@ int32_t CSpectrumOps::SubtractSpectra(bool byDa, double t, const CMassSpectrum& 
 
 int32_t CSpectrumOps::NotSpectra(bool byDa, double t, const CMassSpectrum& s1, CMassSpectrum& s2) {
   if (s1.IsCentroid() != s2.IsCentroid()) return 0;
-  CMassSpectrum copy(s1);
+  // Only the masses matter here; a full copy would duplicate and destroy every client handle of s1 for nothing.
+  CMassSpectrum copy;
+  if (!CopyPoints(s1, copy)) return 0;
   std::fill(copy.Intensities(), copy.Intensities() + copy.GetCount(), kFloatMax);
   return SubtractSpectra(byDa, t, copy, s2);
+}
+
+bool CSpectrumOps::CopyPoints(const CMassSpectrum& from, CMassSpectrum& to) {
+  const int32_t n = from.GetCount();
+  if (!to.Allocate(n)) return false;
+  to.SetIsCentroid(from.IsCentroid());
+  if (n < 1) return true;
+  std::copy(from.Masses(), from.Masses() + n, to.Masses());
+  std::copy(from.Intensities(), from.Intensities() + n, to.Intensities());
+  to.SetCount(n);
+  return true;
 }
 
 bool CSpectrumOps::NormalizeSpectrum(float x, CMassSpectrum& s) {

@@ -47,6 +47,10 @@ public:
   static bool KeepAboveThreshold(bool percent, double value, CMassSpectrum& s);
   static int32_t RemoveNearZero(CMassSpectrum& s);
 
+  // Fills `to` with the masses and intensities in use of `from` and its centroid flag: a work copy that
+  // carries no optional arrays, so no client handle is duplicated or destroyed for it.
+  static bool CopyPoints(const CMassSpectrum& from, CMassSpectrum& to);
+
   // Keeps the points for which keep(index) is true, in order, with all their arrays; a dropped point's handle
   // goes to the destroy callback. Returns the new count.
   template <class Keep>

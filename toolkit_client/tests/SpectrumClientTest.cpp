@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "toolkit_client/CZTMSSubtract.h"
 #include "toolkit_client/CZTMassSpectrum.h"
 #include "toolkit_client/ZTClientSupport.h"
+#include "toolkit_client/ZTDataWords.h"
 
 namespace {
 
@@ -162,6 +164,79 @@ TEST(SpectrumClients, DataCallbacksAreCalledOncePerHandle) {
   // The last handle goes when the spectrum goes.
   ASSERT_EQ(g_destroyed.size(), 3u);
   EXPECT_EQ(g_destroyed[2], &g_payload[2]);
+}
+
+// Client data on the heap: copies and merges allocate, a merge frees both inputs, destroy frees. Freeing what is
+// not alive is counted instead of done.
+std::set<int*> g_live;
+int g_faults = 0;
+int* NewData(int v) { return *g_live.insert(new int(v)).first; }
+void FreeData(void* d) {
+  if (!d) return;
+  if (g_live.erase(static_cast<int*>(d)) == 0) {
+    ++g_faults;
+    return;
+  }
+  delete static_cast<int*>(d);
+}
+void Own(CZTMassSpectrum& s, const Points& points) {
+  Load(s, points);
+  ASSERT_TRUE(s.SetUsesAttachedData(true));
+  for (LONG i = 0; i < s.GetCount(); ++i) ASSERT_TRUE(s.SetAttachedData(i, NewData(static_cast<int>(i))));
+  s.SetDataDestroyCallback(&FreeData);
+  s.SetDataMergeCallback([](void* a, void* b) -> void* {
+    int* merged = NewData(0);
+    FreeData(a);
+    FreeData(b);
+    return merged;
+  });
+  s.SetDataCopyCallback([](void* d) -> void* { return d ? NewData(*static_cast<int*>(d)) : nullptr; });
+}
+
+TEST(SpectrumClients, AttachedDataIsFreedOnceAndLeavesTheWordTable) {
+  g_live.clear();
+  g_faults = 0;
+  const size_t words = ZTDataWords::Instance().Size();
+  {
+    CZTMassSpectrum s1, s2, s3;
+    Own(s1, {{100, 1}, {200, 2}, {300, 3}});
+    Own(s2, {{100.1, 4}, {250, 5}});
+    s2.SetDescription("before adding");
+    EXPECT_EQ(CZTMSAdd::Add(true, 0.5, s1, s2), 4);  // 100 and 100.1 merge
+    EXPECT_EQ(s2.GetDescription(), "");              // the sum is a new spectrum
+    EXPECT_EQ(g_live.size(), 3u + 4u);
+    for (LONG i = 0; i < s2.GetCount(); ++i) EXPECT_TRUE(g_live.count(static_cast<int*>(s2.GetAttachedData(i))));
+    // Replacing a point's data: the old data stays the caller's, and its word leaves the table.
+    int* replaced = static_cast<int*>(s2.GetAttachedData(3));
+    ASSERT_TRUE(s2.SetAttachedData(3, NewData(9)));
+    FreeData(replaced);
+    Own(s3, {{50, 1}});
+    s3 = s2;  // s3's own data is freed, s2's is copied
+    EXPECT_EQ(s3.GetCount(), 4);
+    EXPECT_EQ(CZTMSBoolean::Not(true, 0.5, s1, s3), 1);  // only 250 has no partner in s1
+    EXPECT_EQ(g_faults, 0);
+  }
+  EXPECT_EQ(g_faults, 0) << "data freed twice";
+  EXPECT_TRUE(g_live.empty()) << g_live.size() << " objects leaked";
+  EXPECT_EQ(ZTDataWords::Instance().Size(), words);
+}
+
+TEST(SpectrumClients, WordTableCountsUsesAndNeverAliasesAStaleWord) {
+  ZTDataWords& table = ZTDataWords::Instance();
+  int a = 0, b = 0;
+  const int32_t w = table.WordOf(&a);
+  EXPECT_EQ(table.WordOf(&a), w);  // the same pointer keeps its word while in use
+  EXPECT_EQ(table.Release(w), &a);
+  EXPECT_EQ(table.DataOf(w), &a);  // one use left
+  EXPECT_EQ(table.Release(w), &a);
+  EXPECT_EQ(table.DataOf(w), nullptr);
+  const int32_t wb = table.WordOf(&b);
+  EXPECT_NE(wb, w);  // a word that was given up does not come back at once to name other data
+  EXPECT_EQ(table.Release(w), nullptr);
+  EXPECT_EQ(table.DataOf(wb), &b);
+  table.Release(wb);
+  EXPECT_EQ(table.WordOf(nullptr), 0);
+  EXPECT_EQ(table.Release(0), nullptr);
 }
 
 TEST(SpectrumClients, TwoSpectrumOperationsWriteTheSecondAndReturnItsCount) {

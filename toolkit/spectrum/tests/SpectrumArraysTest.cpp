@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "toolkit/core/CMassSpectrum.h"
+#include "toolkit/spectrum/CMSCreateContinuum.h"
 #include "toolkit/spectrum/CPeakDetection.h"
 #include "toolkit/spectrum/CSpectrumOps.h"
 
@@ -127,8 +130,12 @@ TEST(SpectrumArrays, CopyRunsCopyCallbackAssignmentKeepsTargetCallbacks) {
   CMassSpectrum c;
   Fill(c, 2, false, true, false);
   c.SetDataDestroyCallback(&Recorder::Destroy, &dst);
-  c = a;  // the target's old handles go without its callback
-  EXPECT_TRUE(dst.destroyed.empty());
+  c.SetDescription("old");
+  c.GetPrecursor().msOrder = 3;
+  c = a;  // the target owned its old handles: they go to its own destroy callback
+  EXPECT_EQ(dst.destroyed, (std::vector<Handle>{(Handle{1} << 40), (Handle{1} << 40) + 1}));
+  EXPECT_EQ(c.Description(), "");
+  EXPECT_EQ(c.GetPrecursor().msOrder, 1);
   EXPECT_EQ(src.copies, 6);
   EXPECT_EQ(c.GetDataDestroyUser(), &dst);
   EXPECT_EQ(c.AttachedData()[0], (Handle{1} << 40) + 1000);
@@ -246,6 +253,101 @@ TEST(SpectrumArrays, AddingCentroidsBringsEachPointsOwnArrays) {
   for (int32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(s2.Colors()[i], colors[i]);
     EXPECT_EQ(s2.AttachedData()[i], colors[i] ? (Handle{1} << 40) + colors[i] : 0);
+  }
+}
+
+// A client's bookkeeping of the data behind its handles: copies and merges make new data, a merge consumes both
+// inputs, destroy frees. Touching data that is gone, freeing it twice or leaving it alive at the end is a fault.
+struct Ledger {
+  std::set<Handle> live;
+  Handle next = 1;
+  int faults = 0;
+  Handle New() {
+    live.insert(next);
+    return next++;
+  }
+  void Free(Handle h) {
+    if (h && live.erase(h) == 0) ++faults;
+  }
+  static void Destroy(Handle h, void* user) { static_cast<Ledger*>(user)->Free(h); }
+  static Handle Copy(Handle h, void* user) {
+    auto* l = static_cast<Ledger*>(user);
+    if (h && !l->live.count(h)) ++l->faults;
+    return h ? l->New() : 0;
+  }
+  static Handle Merge(Handle a, Handle b, void* user) {
+    auto* l = static_cast<Ledger*>(user);
+    l->Free(a);
+    l->Free(b);
+    return l->New();
+  }
+};
+
+void Own(CMassSpectrum& s, Ledger& ledger, const std::vector<double>& masses, bool centroid, bool withCopy) {
+  const auto n = static_cast<int32_t>(masses.size());
+  ASSERT_TRUE(s.Allocate(n, false, true, false));
+  s.SetCount(n);
+  s.SetIsCentroid(centroid);
+  for (int32_t i = 0; i < n; ++i) {
+    s.Masses()[i] = masses[static_cast<size_t>(i)];
+    s.Intensities()[i] = 10.0f + static_cast<float>(i);
+    s.AttachedData()[i] = ledger.New();
+  }
+  s.SetDataDestroyCallback(&Ledger::Destroy, &ledger);
+  s.SetDataMergeCallback(&Ledger::Merge, &ledger);
+  if (withCopy) s.SetDataCopyCallback(&Ledger::Copy, &ledger);
+  s.SetDescription("kept by the caller");
+  s.GetPrecursor().parentMZ = 612.3;
+}
+
+TEST(SpectrumArrays, EveryHandleIsFreedOnceWhateverTheOperation) {
+  using Op = std::function<void(CMassSpectrum& s1, CMassSpectrum& s2)>;
+  struct Case {
+    const char* name;
+    bool centroid;
+    bool withCopy;  // a client may set destroy without copy: nothing may then duplicate its handles
+    Op op;
+    bool resetsDescription;
+  };
+  CMSCreateContinuum continuum;
+  const Case cases[] = {
+      {"add merges and interleaves", true, true, [](auto& a, auto& b) { CSpectrumOps::AddSpectra(true, 0.5, a, b); },
+       true},
+      {"add into an empty spectrum", true, true,
+       [](auto& a, auto& b) {
+         b.Clear();
+         CSpectrumOps::AddSpectra(true, 0.5, a, b);
+       },
+       true},
+      {"add profiles", false, true, [](auto& a, auto& b) { CSpectrumOps::AddSpectra(true, 0.5, a, b); }, false},
+      {"and", true, true, [](auto& a, auto& b) { CSpectrumOps::AndSpectra(true, 0.5, a, b); }, false},
+      {"subtract", true, true, [](auto& a, auto& b) { CSpectrumOps::SubtractSpectra(true, 0.5, a, b); }, false},
+      {"not", true, false, [](auto& a, auto& b) { CSpectrumOps::NotSpectra(true, 0.5, a, b); }, false},
+      {"assignment", true, true, [](auto& a, auto& b) { b = a; }, false},
+      {"continuum drawn onto itself", true, false,
+       [&continuum](auto& a, auto&) { continuum.Create(true, 0.5, false, false, a, a); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ledger ledger;
+    {
+      CMassSpectrum s1, s2;
+      Own(s1, ledger, {100, 200.2, 300, 300.1}, c.centroid, c.withCopy);
+      Own(s2, ledger, {100.1, 200, 250, 400}, c.centroid, c.withCopy);
+      s1.GetPrecursor().parentMZ = 0;
+      s1.SetDescription("");
+      c.op(s1, s2);
+      EXPECT_EQ(ledger.faults, 0) << "data touched after it was freed";
+      if (c.resetsDescription) {
+        EXPECT_EQ(s2.Description(), "");
+        EXPECT_EQ(s2.GetPrecursor().parentMZ, 0);
+      }
+      const CMassSpectrum::DataHandle* h = s2.AttachedData();
+      for (int32_t i = 0; h && i < s2.GetCount(); ++i)
+        if (h[i]) EXPECT_TRUE(ledger.live.count(h[i])) << "point " << i << " carries freed data";
+    }
+    EXPECT_EQ(ledger.faults, 0) << "data freed twice";
+    EXPECT_TRUE(ledger.live.empty()) << ledger.live.size() << " handles leaked";
   }
 }
 

@@ -157,8 +157,13 @@ TEST(SpectrumOps, FillProfileGapsRestoresMissingZeros) {
   p.emplace_back(104.0, 0.0f);  // 102.9 -> 104.0: ten points left out
   for (int i = 1; i < 30; ++i) p.emplace_back(104 + 0.1 * i, 2.0f);
   CMassSpectrum s = MakeSpectrum(p, false);
+  s.SetDescription("scan 12");
+  s.GetPrecursor().msOrder = 2;
   EXPECT_EQ(CSpectrumOps::FillProfileGaps(s), 70);
   EXPECT_FALSE(s.IsCentroid());
+  // The filled profile is a new spectrum: no description, default precursor.
+  EXPECT_EQ(s.Description(), "");
+  EXPECT_EQ(s.GetPrecursor().msOrder, 1);
   for (int32_t i = 1; i < s.GetCount(); ++i) EXPECT_NEAR(s.Masses()[i] - s.Masses()[i - 1], 0.1, 1e-9) << i;
   // Nothing to fill: unchanged.
   CMassSpectrum dense = MakeSpectrum({{1, 1}, {2, 1}, {3, 1}}, false);
