@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 HRESULT ZTMassSpectrum::get_MaximumMass(DOUBLE* pVal) {
@@ -155,22 +156,47 @@ HRESULT ZTMassSpectrum::GetArray(const T* values, VARTYPE vt, VARIANT* pVal) {
   return S_OK;
 }
 
-template <class T>
-HRESULT ZTMassSpectrum::PutArray(const VARIANT& v, VARTYPE, T* into) {
-  if (m_spectrum.GetCount() < 1) return E_OUTOFMEMORY;
+namespace {
+
+UINT ElementSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_UI1: return 1;
+    case VT_I2: return 2;
+    case VT_I4:
+    case VT_R4: return 4;
+    case VT_R8: return 8;
+    default: return 0;
+  }
+}
+
+// Checks an array handed in for `count` points and names its element type, one of `allowed`. The tag must
+// match the array's own element size, or the copy would read past the array's end.
+HRESULT CheckPointArray(const VARIANT& v, int32_t count, std::initializer_list<VARTYPE> allowed, VARTYPE& elem) {
   if (!(v.vt & VT_ARRAY) || (v.vt & VT_BYREF)) return E_INVALIDARG;
   SAFEARRAY* psa = v.parray;
   if (!psa) return E_POINTER;
-  // Any of the numeric element types callers use is converted to the spectrum's own type.
-  const VARTYPE elem = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
-  if (SafeArrayGetDim(psa) != 1 ||
-      (elem != VT_I2 && elem != VT_I4 && elem != VT_R4 && elem != VT_R8 && elem != VT_UI1))
+  elem = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
+  if (SafeArrayGetDim(psa) != 1 || std::find(allowed.begin(), allowed.end(), elem) == allowed.end() ||
+      SafeArrayGetElemsize(psa) != ElementSize(elem))
     return E_INVALIDARG;
   LONG lo = 0, hi = -1;
   if (FAILED(SafeArrayGetLBound(psa, 1, &lo)) || FAILED(SafeArrayGetUBound(psa, 1, &hi))) return E_INVALIDARG;
-  if (static_cast<int64_t>(hi) - lo + 1 != m_spectrum.GetCount()) return E_INVALIDARG;
+  if (static_cast<int64_t>(hi) - lo + 1 != count) return E_INVALIDARG;
+  return S_OK;
+}
+
+}  // namespace
+
+template <class T>
+HRESULT ZTMassSpectrum::PutArray(const VARIANT& v, VARTYPE, T* into) {
+  if (m_spectrum.GetCount() < 1) return E_OUTOFMEMORY;
+  // Any of the numeric element types callers use is converted to the spectrum's own type.
+  VARTYPE elem = VT_EMPTY;
+  HRESULT hr = CheckPointArray(v, m_spectrum.GetCount(), {VT_I2, VT_I4, VT_R4, VT_R8, VT_UI1}, elem);
+  if (FAILED(hr)) return hr;
+  SAFEARRAY* psa = v.parray;
   void* data = nullptr;
-  HRESULT hr = SafeArrayAccessData(psa, &data);
+  hr = SafeArrayAccessData(psa, &data);
   if (FAILED(hr)) return hr;
   const size_t n = static_cast<size_t>(m_spectrum.GetCount());
   auto copy = [&](const auto* from) {
@@ -223,15 +249,11 @@ HRESULT ZTMassSpectrum::PutOptionalArray(const VARIANT& v, bool present, bool co
                                          T* (CMassSpectrum::*array)()) {
   const int32_t count = m_spectrum.GetCount();
   if (count < 1) return S_OK;
-  if (!(v.vt & VT_ARRAY) || (v.vt & VT_BYREF)) return E_INVALIDARG;
+  VARTYPE elem = VT_EMPTY;
+  HRESULT hr = CheckPointArray(v, count, {VT_I2, VT_I4, VT_UI1}, elem);
+  if (FAILED(hr)) return hr;
   SAFEARRAY* psa = v.parray;
-  if (!psa) return E_POINTER;
-  const VARTYPE elem = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
-  if (SafeArrayGetDim(psa) != 1 || (elem != VT_I2 && elem != VT_I4 && elem != VT_UI1)) return E_INVALIDARG;
-  LONG lo = 0, hi = -1;
-  if (FAILED(SafeArrayGetLBound(psa, 1, &lo)) || FAILED(SafeArrayGetUBound(psa, 1, &hi))) return E_INVALIDARG;
-  if (static_cast<int64_t>(hi) - lo + 1 != count) return E_INVALIDARG;
-  HRESULT hr = EnsureArray(present, colors || m_spectrum.HasColors(), attached || m_spectrum.HasAttachedData(),
+  hr = EnsureArray(present, colors || m_spectrum.HasColors(), attached || m_spectrum.HasAttachedData(),
                            flags || m_spectrum.HasFlags());
   if (FAILED(hr)) return hr;
   void* data = nullptr;

@@ -1,6 +1,5 @@
-// ZTMassSpectrum: the spectrum carrier that the toolkit's operations write into. This holds the point storage,
-// the element and array accessors, the centroid flag and the precursor attributes; the optional per-point arrays
-// and data callbacks are not available here and answer E_NOTIMPL.
+// ZTMassSpectrum: the spectrum carrier that the toolkit's operations write into. It owns the engine spectrum
+// (points, optional per-point arrays, centroid flag, description, precursor) and the client's data callback objects.
 #pragma once
 
 #include <string>

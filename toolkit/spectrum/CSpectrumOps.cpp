@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -102,7 +103,7 @@ int32_t CSpectrumOps::MergePoints(bool byDa, double r, CMassSpectrum& s) {
     for (; j < n && m[j] <= limit; ++j) {
       const double v = in[j];
       // A group led by non-positive intensities has no weight yet; keep its centroid rather than divide by 0.
-      if (v > 0 && sum + v > 0) {
+      if (v > 0 && sum + v != 0) {
         c = (m[j] * v + sum * c) / (sum + v);
         limit = reach(c);
       }
@@ -402,13 +403,18 @@ int32_t CSpectrumOps::ReduceByWindow(bool massWeight, int32_t n, int32_t width, 
   if (massWeight) {
     std::vector<double> w(static_cast<size_t>(count));
     double maxW = 0;
+    bool first = true;
     for (int32_t i = 0; i < count; ++i) {
-      w[static_cast<size_t>(i)] = std::sqrt(m[i]) * in[i];
-      if (i == 0 || w[static_cast<size_t>(i)] > maxW) maxW = w[static_cast<size_t>(i)];
+      const double wi = w[static_cast<size_t>(i)] = std::sqrt(m[i]) * in[i];
+      if (!std::isnan(wi) && (first || wi > maxW)) maxW = wi, first = false;
     }
     const double k = maxW > 0 ? kFloatMax / maxW : 1.0;
     for (int32_t i = 0; i < count; ++i) key[static_cast<size_t>(i)] = static_cast<float>(w[static_cast<size_t>(i)] * k + 0.5);
   }
+  // A point without a comparable key (NaN intensity, or a negative mass when weighting) ranks lowest: it is the
+  // first to go, and the window's ordering stays well defined.
+  for (float& k : key)
+    if (std::isnan(k)) k = -std::numeric_limits<float>::infinity();
   // The kept points of the current window, smallest key (then lowest index) first.
   std::set<std::pair<float, int32_t>> window;
   std::vector<char> kept(static_cast<size_t>(count), 1);

@@ -417,6 +417,43 @@ TEST(ServerSpectrum, CountArraysAndCopies) {
   VariantClear(&vi);
   VariantClear(&vb);
   VariantClear(&vl);
+
+  // The element type named by the VARIANT must be the array's own: a byte array tagged as doubles, or as
+  // 32-bit flags, would be read past its end.
+  VARIANT bytes = ArrayVariant(VT_UI1, small, 3, 1);
+  bytes.vt = VT_ARRAY | VT_R8;
+  EXPECT_EQ(ms->put_MassArray(bytes), E_INVALIDARG);
+  bytes.vt = VT_ARRAY | VT_I4;
+  EXPECT_EQ(ms->put_FlagsArray(bytes), E_INVALIDARG);
+  EXPECT_EQ(ms->put_AttachedDataArray(bytes), E_INVALIDARG);
+  VARIANT_BOOL uses = VARIANT_TRUE;
+  ms->get_UsesFlags(&uses);
+  EXPECT_EQ(uses, VARIANT_FALSE);  // a refused put creates no array
+  bytes.vt = VT_ARRAY | VT_UI1;
+  VariantClear(&bytes);
+  VARIANT none;
+  VariantInit(&none);
+  none.vt = VT_ARRAY | VT_R8;
+  EXPECT_EQ(ms->put_MassArray(none), E_POINTER);
+  // A refused put leaves the values as they were.
+  float two[2] = {7, 8};
+  VARIANT short2 = ArrayVariant(VT_R4, two, 2, 4);
+  EXPECT_EQ(ms->put_IntensityArray(short2), E_INVALIDARG);
+  ms->get_Intensity(1, &y);
+  EXPECT_EQ(y, 2.0f);
+  VariantClear(&short2);
+
+  // Copying a spectrum onto itself changes nothing; the polarity stores any value.
+  ASSERT_EQ(ms->put_Polarity(static_cast<MSPolarity>(7)), S_OK);
+  ASSERT_EQ(ms->SetEqualTo(ms.As<IDispatch>()), S_OK);
+  LONG count = 0;
+  ms->get_Count(&count);
+  EXPECT_EQ(count, 3);
+  ms->get_Mass(2, &x);
+  EXPECT_EQ(x, 350.0);
+  MSPolarity polarity = PolarityPositive;
+  ms->get_Polarity(&polarity);
+  EXPECT_EQ(static_cast<int>(polarity), 7);
 }
 
 }  // namespace

@@ -80,6 +80,11 @@ TEST(SpectrumOps, MergeInPpmUsesTheRunningCentroid) {
   EXPECT_EQ(CSpectrumOps::MergePoints(true, 1, odd), 1);
   EXPECT_TRUE(std::isfinite(odd.Masses()[0]));
   EXPECT_FLOAT_EQ(odd.Intensities()[0], 2);
+  // A negative running sum still weighs in: 10 (-5) and 10.1 (3) give 9.85 (-2), then 10.2 (10) gives 10.2875.
+  CMassSpectrum negative = MakeSpectrum({{10, -5}, {10.1, 3}, {10.2, 10}});
+  EXPECT_EQ(CSpectrumOps::MergePoints(true, 1, negative), 1);
+  EXPECT_NEAR(negative.Masses()[0], 10.2875, 1e-9);
+  EXPECT_FLOAT_EQ(negative.Intensities()[0], 8);
 }
 
 TEST(SpectrumOps, IntensityTransforms) {
@@ -137,6 +142,11 @@ TEST(SpectrumOps, ReduceKeepsTheLargestPointsOfEachWindow) {
   CMassSpectrum weighted = MakeSpectrum({{100, 5}, {104, 5}});
   EXPECT_EQ(CSpectrumOps::ReduceByWindow(true, 1, 10, weighted), 1);
   EXPECT_EQ(weighted.Masses()[0], 104);
+  // A NaN intensity cannot be ranked: it is the first to go, and the ranking of the others holds.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  CMassSpectrum damaged = MakeSpectrum({{100, 5}, {101, nan}, {102, 9}, {103, nan}, {104, 7}});
+  EXPECT_EQ(CSpectrumOps::ReduceByWindow(false, 2, 10, damaged), 2);
+  EXPECT_EQ(PointsOf(damaged), (Points{{102, 9}, {104, 7}}));
 }
 
 TEST(SpectrumOps, PolymerAverages) {
