@@ -158,35 +158,44 @@ bool CClusterCalculator::Compute(const std::string& formula, double threshold, b
   return true;
 }
 
+bool CClusterCalculator::IonFormula(const std::string& formula, const std::string& adduct, int32_t chargeState,
+                                    std::string& ion) {
+  const int64_t k = std::llabs(static_cast<int64_t>(chargeState));
+  const bool positive = chargeState >= 0;
+  CFormulaData parsed;
+  if (!ParseFormula(m_table, formula, 0, 0, parsed)) return false;
+  ion.clear();
+  if (adduct.empty() || k == 0) {
+    ion = formula;
+    return true;
+  }
+  CFormulaData add;
+  if (!ParseFormula(m_table, adduct, 0, 0, add)) return false;
+  for (const auto& s : parsed.symbols) {
+    int64_t count = s.count;
+    for (const auto& a : add.symbols)
+      if (a.text == s.text) count += (positive ? 1 : -1) * k * a.count;
+    if (count < 0 || count > INT32_MAX) return false;
+    if (count > 0) ion += s.text + std::to_string(count) + " ";
+  }
+  for (const auto& a : add.symbols) {
+    bool inFormula = false;
+    for (const auto& s : parsed.symbols) inFormula = inFormula || s.text == a.text;
+    if (inFormula) continue;
+    if (!positive || k * a.count > INT32_MAX) return false;
+    ion += a.text + std::to_string(k * a.count) + " ";
+  }
+  return true;
+}
+
 bool CClusterCalculator::ComputeCharged(const std::string& formula, const std::string& adduct, int32_t chargeState,
                                         double threshold, bool resolutionInDa, double resolution,
                                         CMassSpectrum& spectrum, bool accountForElectrons, int32_t& peaks) {
   peaks = 0;
-  int64_t k = std::llabs(static_cast<int64_t>(chargeState));
-  bool positive = chargeState >= 0;
-  CFormulaData parsed;
-  if (!ParseFormula(m_table, formula, 0, 0, parsed)) return false;
+  const int64_t k = std::llabs(static_cast<int64_t>(chargeState));
+  const bool positive = chargeState >= 0;
   std::string ion;
-  if (adduct.empty() || k == 0) {
-    ion = formula;
-  } else {
-    CFormulaData add;
-    if (!ParseFormula(m_table, adduct, 0, 0, add)) return false;
-    for (const auto& s : parsed.symbols) {
-      int64_t count = s.count;
-      for (const auto& a : add.symbols)
-        if (a.text == s.text) count += (positive ? 1 : -1) * k * a.count;
-      if (count < 0 || count > INT32_MAX) return false;
-      if (count > 0) ion += s.text + std::to_string(count) + " ";
-    }
-    for (const auto& a : add.symbols) {
-      bool inFormula = false;
-      for (const auto& s : parsed.symbols) inFormula = inFormula || s.text == a.text;
-      if (inFormula) continue;
-      if (!positive || k * a.count > INT32_MAX) return false;
-      ion += a.text + std::to_string(k * a.count) + " ";
-    }
-  }
+  if (!IonFormula(formula, adduct, chargeState, ion)) return false;
   if (!Compute(ion, threshold, resolutionInDa, resolution, spectrum, peaks)) return false;
   if (k > 0) {
     double* m = spectrum.Masses();

@@ -30,6 +30,10 @@ public:
   // and normalised to 100. The spectrum must be a centroid spectrum.
   bool ComputeFormulae(double threshold, bool resolutionInDa, double resolution, CMassSpectrum& spectrum,
                        bool accountForElectrons, int32_t& peaks);
+  // The ion's formula text: the formula plus (positive charge) or minus (negative charge) |charge| times the
+  // adduct; the formula itself without adduct or charge. False when either does not parse or a count would fall
+  // below 0 (a negative ion can only lose atoms the formula has).
+  bool IonFormula(const std::string& formula, const std::string& adduct, int32_t chargeState, std::string& ion);
   void AddFormula(const std::string& formula, const std::string& adduct, int32_t chargeState, double amount);
   void ClearFormulae() { m_formulae.clear(); }
   int32_t FormulaCount() const { return static_cast<int32_t>(m_formulae.size()); }

@@ -91,7 +91,14 @@ bool CDeisotoper::DeisotopeExactFormula(const std::string& adducts, const std::s
   CClusterCalculator calculator(m_table);
   for (const Adduct& a : list) {
     double reference = formula.monoisotopicMass;
-    if (z != 0 && !a.text.empty()) reference += (z > 0 ? 1 : -1) * std::abs(z) * a.mass;
+    if (z != 0 && !a.text.empty()) {
+      // The ion must exist: a negative ion cannot lose atoms the formula lacks.
+      std::string ionText;
+      if (!calculator.IonFormula(formulaText, a.text, z, ionText)) return false;
+      CFormulaData ion;
+      if (!ParseFormula(m_table, ionText, 0, 0, ion)) continue;
+      reference = ion.monoisotopicMass;
+    }
     CMassSpectrum pattern;
     int32_t peaks = 0;
     if (!calculator.ComputeCharged(formulaText, a.text, z, 0, true, tol, pattern, electrons, peaks) ||
@@ -118,8 +125,10 @@ bool CDeisotoper::DeisotopeExactFormula(const std::string& adducts, const std::s
       in[mono] = static_cast<float>(gathered);
     }
     for (int32_t k = monoFound ? 1 : 0; k < pattern.GetCount(); ++k) {
+      // The walk only moves forward: a point inside two overlapping windows serves the first of them.
       pos = static_cast<int32_t>(std::lower_bound(m + pos, m + count, pm[k] - tol) - m);
-      for (int32_t i = pos; i < count && m[i] <= pm[k] + tol; ++i) {
+      for (; pos < count && m[pos] <= pm[k] + tol; ++pos) {
+        const int32_t i = pos;
         if (in[i] < 0) continue;
         if (mono < 0) mono = i;
         if (monoFound) {

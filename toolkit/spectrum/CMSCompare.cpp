@@ -67,11 +67,14 @@ bool CMSCompare::Run(double low, double high, const CMassSpectrum& target, const
     std::erase_if(pairs, [&](const Pair& p) { return !(p.t > 0 && p.u / p.t >= lowRatio && p.u / p.t <= highRatio); });
   }
 
-  // Local scale: the pairs within ±25 Da of the walk's position; the window only moves up the mass axis.
+  // Local scale: the pairs within ±25 Da of the walk's position, starting with the first 50 Da of the ranges;
+  // the window only moves up the mass axis.
   size_t winStart = 0, winEnd = 0;
   double winUT = 0, winTT = 0;
-  auto scaleAt = [&](double pos) {
+  const double firstCentre = std::min(qm[qF], tm[tF]) + kLocalHalfWindow;
+  auto scaleAt = [&](double walk) {
     if (pairs.empty()) return global;
+    const double pos = std::max(walk, firstCentre);
     while (winEnd < pairs.size() && pairs[winEnd].mass <= pos + kLocalHalfWindow) {
       winUT += pairs[winEnd].u * pairs[winEnd].t;
       winTT += pairs[winEnd].t * pairs[winEnd].t;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "toolkit/spectrum/CSpectrumOps.h"
 
@@ -69,7 +70,7 @@ bool SolveParabola(const double* x, const double* y, int32_t count, double coef[
 }
 
 int32_t ClampWidth(double w, int32_t low, int32_t high) {
-  if (!(w < high)) return high;
+  if (!(w < high) || high < low) return high;  // a spectrum narrower than the smallest window
   const auto r = static_cast<int32_t>(w);
   return std::clamp(r, low, high);
 }
@@ -96,12 +97,26 @@ float CPeakDetection::Confidence(float sn) {
 }
 
 bool CPeakDetection::Detect(const CMassSpectrum& input) {
+  try {
+    return DetectPeaks(input);
+  } catch (const std::bad_alloc&) {
+    // A profile too large for the memory left is a failed detection, not the end of the program.
+    m_detected = false;
+    m_segments.clear();
+    m_picked.clear();
+    m_records.clear();
+    return false;
+  }
+}
+
+bool CPeakDetection::DetectPeaks(const CMassSpectrum& input) {
   m_detected = false;
   m_segments.clear();
   m_picked.clear();
   m_records.clear();
   if (!(m_width > 0) || input.IsCentroid()) return false;
-  m_work = input;
+  // Only the points matter: the caller's optional arrays and data handles stay with the caller's spectrum.
+  if (!CSpectrumOps::CopyPoints(input, m_work)) return false;
   CSpectrumOps::FillProfileGaps(m_work);
   m_n = m_work.GetCount();
   if (m_n < 4) return false;
@@ -177,7 +192,9 @@ void CPeakDetection::ComputeSpread() {
   for (int32_t k = 0; k < m_n; ++k) {
     const int32_t w = m_peakWidthAt[static_cast<size_t>(k)];
     const int32_t s = std::min(std::max(k - w / 2, 0), m_n - w);
-    if (w == width && s == start + 1 && sinceRebuild < kRebuildEvery) {
+    // The running sums are rebuilt now and then against rounding drift; never more often than once per window
+    // length, or wide windows would cost n x w.
+    if (w == width && s == start + 1 && sinceRebuild < std::max(kRebuildEvery, w)) {
       const double leaving = in[start];
       s0 -= leaving;
       s2 = s2 - 2 * s1 + s0;  // shift the origin one point right (the leaving point sat at 0)

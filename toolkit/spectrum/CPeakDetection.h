@@ -50,6 +50,7 @@ private:
     float signalToNoise;
   };
 
+  bool DetectPeaks(const CMassSpectrum& spectrum);
   bool BuildSegments();
   void ComputeSpread();
   void ComputeThreshold();

@@ -114,6 +114,28 @@ TEST_F(Deisotope, ExactFormulaGathersItsPatternAtTheExactMass) {
   for (int i = 0; i < 50; ++i) many += ",H";  // 51 adducts
   EXPECT_FALSE(d.DeisotopeExactFormula(many, "C6H12O6", 1, s, 0.02, false));
   EXPECT_TRUE(d.DeisotopeExactFormula(many.substr(2), "C6H12O6", 1, s, 0.02, false));  // 50 are fine
+  // A negative ion cannot lose sodium that the formula does not have.
+  EXPECT_FALSE(d.DeisotopeExactFormula("Na", "C6H12O6", -1, s, 0.02, false));
+}
+
+TEST_F(Deisotope, ExactFormulaTakesOneShareFromAPointInTwoWindows) {
+  // Triply charged: the pattern's peaks are a third of a Da apart, so windows of ±0.2 overlap.
+  CClusterCalculator calc(table);
+  CMassSpectrum triple;
+  int32_t peaks = 0;
+  ASSERT_TRUE(calc.ComputeCharged("C6H12O6", "H", 3, 0, true, 0.2, triple, false, peaks));
+  ASSERT_GE(triple.GetCount(), 3);
+  const double* pm = triple.Masses();
+  const float* pi = triple.Intensities();
+  ASSERT_LT(pm[2] - 0.2, pm[1] + 0.17);
+  CMassSpectrum s = MakeSpectrum({{pm[0], 100}, {pm[1] + 0.17, 1000}});
+  CDeisotoper d(table);
+  ASSERT_TRUE(d.DeisotopeExactFormula("H", "C6H12O6", 3, s, 0.2, false));
+  const double share = 100.0 / pi[0] * pi[1];
+  const Points got = PointsOf(s);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NEAR(got[0].second, 100 + share, 1e-3);
+  EXPECT_NEAR(got[1].second, 1000 - share, 1e-3);
 }
 
 }  // namespace

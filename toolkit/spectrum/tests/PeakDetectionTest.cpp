@@ -72,6 +72,26 @@ TEST(PeakDetection, BadInputIsRefused) {
   EXPECT_FALSE(d.Detect(GaussianOnBaseline())) << "TOF mode without its reference m/z keeps no width";
 }
 
+TEST(PeakDetection, NarrowestProfileAndTheCallersHandles) {
+  // Four points is the least detection takes; every width mode must size its windows within them. The
+  // input's attached data is the caller's: detection makes no copies of it.
+  int copies = 0;
+  for (int mode : {CPeakDetection::WidthDa, CPeakDetection::WidthPpm, CPeakDetection::WidthTof}) {
+    CMassSpectrum s = MakeSpectrum({{100, 1}, {100.1, 50}, {100.2, 2}, {100.3, 1}}, false);
+    ASSERT_TRUE(s.Resize(4, false, true, false));
+    for (int32_t i = 0; i < 4; ++i) s.AttachedData()[i] = 100 + i;
+    s.SetDataCopyCallback([](CMassSpectrum::DataHandle h, void* user) {
+      ++*static_cast<int*>(user);
+      return h;
+    }, &copies);
+    CPeakDetection d;
+    ASSERT_TRUE(d.SetPeakWidth(mode, mode == CPeakDetection::WidthPpm ? 1000 : 0.1, 100));
+    d.Detect(s);
+    for (const PeakRecord& r : d.Records()) EXPECT_TRUE(r.startMass >= 100 && r.endMass <= 100.3) << mode;
+  }
+  EXPECT_EQ(copies, 0);
+}
+
 TEST(PeakDetection, FlatZeroSpectrumAndSignalToNoiseFloor) {
   CPeakDetection d;
   Points zeros;
