@@ -3,7 +3,7 @@
 
 #include "toolkit/ZTSpectrumInterfaces.h"
 #include "toolkit/server/ZTObject.h"
-#include "toolkit/spectrum/CPeakDetection.h"
+#include "toolkit/spectrum/CMSPeakDetect.h"
 
 class ZTMSPeakDetect : public zt::ZTObject<ZTMSPeakDetect, IZTMSPeakDetect> {
 public:
@@ -24,7 +24,7 @@ public:
   HRESULT put_BaselineOption(LONG v) override { return Set([&] { m_detector.SetBaselineOption(v); }); }
   HRESULT put_CentroidOption(LONG v) override { return Set([&] { m_detector.SetCentroidOption(v); }); }
 
-  const CPeakDetection& Detector() const { return m_detector; }
+  const CMSPeakDetect& Detector() const { return m_detector; }
 
 private:
   template <class F>
@@ -35,5 +35,5 @@ private:
   template <class Run>
   HRESULT OnSpectrum(IZTMassSpectrum* piZTMS, Run run);
 
-  CPeakDetection m_detector;
+  CMSPeakDetect m_detector;
 };

@@ -13,62 +13,6 @@ constexpr double kEpsilon = 2.220446e-16;
 // Running window sums are rebuilt this often so that rounding cannot drift over long spectra.
 constexpr int32_t kRebuildEvery = 1024;
 
-// Solves the 3x3 normal equations of a least-squares parabola (Crout LU with implicit partial pivoting).
-// False for a singular system.
-bool SolveParabola(const double* x, const double* y, int32_t count, double coef[3]) {
-  double a[3][3] = {}, b[3] = {};
-  for (int32_t k = 0; k < count; ++k) {
-    double p[5] = {1, x[k], x[k] * x[k], 0, 0};
-    p[3] = p[2] * x[k];
-    p[4] = p[2] * p[2];
-    for (int i = 0; i < 3; ++i) {
-      b[i] += y[k] * p[i];
-      for (int j = 0; j < 3; ++j) a[i][j] += p[i + j];
-    }
-  }
-  int perm[3];
-  double scale[3];
-  for (int i = 0; i < 3; ++i) {
-    double big = 0;
-    for (int j = 0; j < 3; ++j) big = std::max(big, std::fabs(a[i][j]));
-    if (big == 0) {
-      std::printf("Singular matrix in routine LUDecomposition\n");
-      return false;
-    }
-    scale[i] = 1 / big;
-  }
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < j; ++i)
-      for (int k = 0; k < i; ++k) a[i][j] -= a[i][k] * a[k][j];
-    double big = -1;
-    int imax = j;
-    for (int i = j; i < 3; ++i) {
-      for (int k = 0; k < j; ++k) a[i][j] -= a[i][k] * a[k][j];
-      if (scale[i] * std::fabs(a[i][j]) > big) {
-        big = scale[i] * std::fabs(a[i][j]);
-        imax = i;
-      }
-    }
-    if (imax != j) {
-      for (int k = 0; k < 3; ++k) std::swap(a[imax][k], a[j][k]);
-      std::swap(scale[imax], scale[j]);
-    }
-    perm[j] = imax;
-    if (a[j][j] == 0) a[j][j] = 1e-300;
-    for (int i = j + 1; i < 3; ++i) a[i][j] /= a[j][j];
-  }
-  for (int i = 0; i < 3; ++i) {
-    std::swap(b[perm[i]], b[i]);
-    for (int k = 0; k < i; ++k) b[i] -= a[i][k] * b[k];
-  }
-  for (int i = 2; i >= 0; --i) {
-    for (int k = i + 1; k < 3; ++k) b[i] -= a[i][k] * b[k];
-    b[i] /= a[i][i];
-  }
-  for (int i = 0; i < 3; ++i) coef[i] = b[i];
-  return std::isfinite(b[0]) && std::isfinite(b[1]) && std::isfinite(b[2]);
-}
-
 int32_t ClampWidth(double w, int32_t low, int32_t high) {
   if (!(w < high) || high < low) return high;  // a spectrum narrower than the smallest window
   const auto r = static_cast<int32_t>(w);
@@ -236,7 +180,9 @@ void CPeakDetection::ComputeSpread() {
 }
 
 void CPeakDetection::ComputeThreshold() {
-  std::vector<double> prefix(static_cast<size_t>(m_n) + 1, 0.0);
+  if (m_prefix.size() < static_cast<size_t>(m_n) + 1) m_prefix.resize(static_cast<size_t>(m_n) + 1);
+  std::vector<double>& prefix = m_prefix;
+  prefix[0] = 0;
   for (int32_t i = 0; i < m_n; ++i) prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + m_spread[static_cast<size_t>(i)];
   for (int32_t i = 0; i < m_n; ++i) {
     const int32_t wb = m_baselineWidthAt[static_cast<size_t>(i)];
@@ -282,7 +228,8 @@ void CPeakDetection::EstimateBaseline() {
   const float* in = m_work.Intensities();
   float* b = m_baseline.data();
   std::fill(b, b + m_n, -1.0f);
-  std::vector<char> candidate(static_cast<size_t>(m_n));
+  if (m_candidate.size() < static_cast<size_t>(m_n)) m_candidate.resize(static_cast<size_t>(m_n));
+  std::vector<char>& candidate = m_candidate;
   for (int pass = 1; pass <= 3; ++pass) {
     for (int32_t i = 0; i < m_n; ++i) candidate[static_cast<size_t>(i)] = pass == 1 || b[i] <= 0;
     double count = 0, sum = 0, sum2 = 0;
@@ -333,7 +280,6 @@ void CPeakDetection::BuildRecords() {
   const float* in = m_work.Intensities();
   const float* b = m_baseline.data();
   auto y = [&](int32_t k) { return static_cast<double>(in[k]) - b[k]; };
-  std::vector<double> xs, ys;
   double reference = 0;
   bool haveReference = false;
   for (const Picked& pk : m_picked) {
@@ -356,14 +302,15 @@ void CPeakDetection::BuildRecords() {
     double centroid = 0;
     bool fitted = false, fallback = false;
     if (q - p >= 3) {
-      xs.clear();
-      ys.clear();
+      m_parabola.Reserve(q - p + 1);
+      double* xs = m_parabola.X();
+      double* ys = m_parabola.Y();
       for (int32_t k = p; k <= q; ++k) {
-        xs.push_back(m[k] - m[p]);
-        ys.push_back(y(k));
+        xs[k - p] = m[k] - m[p];
+        ys[k - p] = y(k);
       }
       double coef[3];
-      if (SolveParabola(xs.data(), ys.data(), static_cast<int32_t>(xs.size()), coef) && coef[2] < 0) {
+      if (m_parabola.Fit(q - p + 1, coef) && coef[2] < 0) {
         const double top = m[p] - coef[1] / (2 * coef[2]);
         if (top >= m[p] && top <= m[q]) {
           centroid = top;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/core/CMassSpectrum.h"
+#include "toolkit/spectrum/CParabolaData.h"
 
 struct PeakRecord {
   double centroid = 0, startMass = 0, endMass = 0;
@@ -67,7 +68,10 @@ private:
   CMassSpectrum m_work;
   int32_t m_n = 0;
   float m_offset = 0;
-  std::vector<double> m_spread, m_threshold;
+  // Working buffers only grow, so repeated detections of similar size reuse them.
+  std::vector<double> m_spread, m_threshold, m_prefix;
+  std::vector<char> m_candidate;
+  CParabolaData m_parabola;
   std::vector<float> m_baseline;
   std::vector<int32_t> m_peakWidthAt, m_baselineWidthAt;
   std::vector<Segment> m_segments;

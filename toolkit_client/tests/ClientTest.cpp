@@ -228,6 +228,13 @@ TEST_F(Client, IsotopeClusterIntoASpectrum) {
   ::operator delete(intensities);
   CZTMassSpectrum none;
   EXPECT_FALSE(none.SetMassArray(nullptr));
+  // An empty spectrum sends nothing before its count is set, and its failed range query zeroes both bounds.
+  double one = 5;
+  EXPECT_FALSE(none.SetMassArray(&one));
+  lo = hi = 7;
+  EXPECT_FALSE(none.GetMassRange(lo, hi));
+  EXPECT_EQ(lo, 0.0);
+  EXPECT_EQ(hi, 0.0);
 }
 
 }  // namespace
