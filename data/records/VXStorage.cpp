@@ -3,8 +3,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "platform/core/Text.h"
@@ -12,6 +14,12 @@
 #include "data/records/VXSubStorage.h"
 #include "platform/storage/StructuredStorage.h"
 
+namespace {
+// One stream write moves at most 4 GB - 1 bytes; larger files go in pieces.
+size_t gWriteChunk = 1u << 30;
+}  // namespace
+
+void VXStorage::setWriteChunkForTesting(size_t bytes) { gWriteChunk = bytes; }
 
 VXStorage::VXStorage() : summary_(std::make_unique<VXSummaryInfo>()) {}
 
@@ -32,8 +40,13 @@ BOOL VXStorage::Open(const std::string& path, int readOnly) {
   if (storage_) return FALSE;
   if (StgIsStorageFile(path) != STG_OK) throw 1;
   readOnly_ = readOnly;
-  if (FAILED(StgOpenStorage(path, readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_))) return FALSE;
-  summary_->Load(storage_.get());
+  try {
+    if (FAILED(StgOpenStorage(path, readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_))) return FALSE;
+    summary_->Load(storage_.get());
+  } catch (const std::bad_alloc&) {
+    storage_.reset();  // a file too big for memory fails to open like any other
+    return FALSE;
+  }
   name_ = path;
   markForDelete_ = 0;
   return TRUE;
@@ -65,13 +78,23 @@ BOOL VXStorage::ConvertToStream(const char* filePath, const char* streamName) {
   if (!f) return FALSE;
   // Writers are kept out while the copy is read.
   ::flock(fileno(f), LOCK_SH);
-  std::vector<unsigned char> bytes(static_cast<size_t>(st.st_size));
+  std::vector<unsigned char> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    std::fclose(f);
+    return FALSE;
+  }
   size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   if (got != bytes.size()) return FALSE;
   auto stream = std::make_unique<VXStream>(streamName);
   if (!stream->Create(storage_.get())) return FALSE;
-  if (!stream->Write(bytes.data(), static_cast<DWORD>(bytes.size()))) return FALSE;
+  for (size_t done = 0; done < bytes.size();) {
+    size_t n = std::min(bytes.size() - done, gWriteChunk);
+    if (!stream->Write(bytes.data() + done, static_cast<DWORD>(n))) return FALSE;
+    done += n;
+  }
   streams_.push_back(std::move(stream));
   return TRUE;
 }

@@ -47,8 +47,11 @@ class VXStorage : public VXStorageBase {
   void SetMarkForDelete(int mark) { markForDelete_ = mark; }
   int IsFileMarkdForDelete() const { return markForDelete_; }
 
-  // Copies a whole outside file into a stream of the root storage (replacing one of that name).
+  // Copies a whole outside file into a stream of the root storage (replacing one of that name). Files of 4 GB
+  // and more are written in pieces; true only when every byte arrived.
   BOOL ConvertToStream(const char* filePath, const char* streamName);
+  // The most bytes one write of ConvertToStream moves; tests lower it.
+  static void setWriteChunkForTesting(size_t bytes);
 
   BOOL DeleteObject(const std::string& storageName, const std::string& objectName) override;
   BOOL FindStream(const std::string& name) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 namespace {
 constexpr uint32_t kFreeSect = 0xFFFFFFFFu;
@@ -15,6 +16,8 @@ constexpr uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE
 constexpr uint8_t kTypeUnused = 0, kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5;
 constexpr uint8_t kRed = 0, kBlack = 1;
 uint64_t gVersion3Limit = 0x80000000ull;
+// File locks of other platforms use the bytes just below 2 GB, so the sector over them holds no data.
+uint64_t gRangeLockOffset = 0x7FFFFF00ull;
 
 uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t rd32(const uint8_t* p) {
@@ -126,20 +129,30 @@ HRESULT CompoundFile::create(std::unique_ptr<StorageDevice> device, uint16_t maj
 
 HRESULT CompoundFile::open(std::unique_ptr<StorageDevice> device, bool writable, std::shared_ptr<CompoundFile>& out) {
   std::shared_ptr<CompoundFile> cf(new CompoundFile(std::move(device), false));
-  HRESULT hr = cf->load();
+  HRESULT hr;
+  try {
+    hr = cf->load(writable);
+  } catch (const std::bad_alloc&) {
+    return STG_E_INSUFFICIENTMEMORY;  // tables too large for this machine
+  }
   if (FAILED(hr)) return hr;
   cf->writable_ = writable;
   out = std::move(cf);
   return STG_OK;
 }
 
-HRESULT CompoundFile::initEmpty(uint16_t majorVersion) {
-  major_ = majorVersion;
-  sectorShift_ = majorVersion == 3 ? 9 : 12;
-  sectorSize_ = 1u << sectorShift_;
+void CompoundFile::setGeometry(uint32_t shift) {
+  sectorShift_ = shift;
+  sectorSize_ = 1u << shift;
   perSector_ = sectorSize_ / 4;
   // Version 3 files stay within 2 GB, the most that 32-bit stream sizes and readers of that version handle.
-  maxSectors_ = majorVersion == 3 ? (gVersion3Limit >> sectorShift_) - 1 : kMaxRegSect;
+  maxSectors_ = major_ == 3 ? (gVersion3Limit >> sectorShift_) - 1 : kMaxRegSect;
+  rangeLock_ = (gRangeLockOffset >> sectorShift_) - 1;
+}
+
+HRESULT CompoundFile::initEmpty(uint16_t majorVersion) {
+  major_ = majorVersion;
+  setGeometry(majorVersion == 3 ? 9 : 12);
   if (!device_->resize(0)) return STG_E_WRITEFAULT;
   if (majorVersion == 4) {
     std::vector<uint8_t> zero(sectorSize_, 0);
@@ -166,14 +179,22 @@ bool CompoundFile::writeSector(uint32_t sector, const uint8_t* buf) {
   return device_->writeAt(sectorOffset(sector), buf, sectorSize_);
 }
 
-HRESULT CompoundFile::walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out,
-                                size_t expected) const {
+uint64_t CompoundFile::fileSectors() const {
+  uint64_t bytes = device_->size();
+  return bytes > sectorSize_ ? (bytes - 1) / sectorSize_ : 0;
+}
+
+// A sector past the end of the file, or past the end of the table, is damage; so is a chain longer than the
+// sectors it may use, which must loop. Checking against the file first keeps a crafted table from making the
+// callers allocate far more than the file holds.
+HRESULT CompoundFile::walkChain(uint32_t start, const std::vector<uint32_t>& table, uint64_t limit,
+                                std::vector<uint32_t>& out, size_t expected) const {
   out.clear();
-  out.reserve(std::min(expected, table.size()));
+  const size_t bound = static_cast<size_t>(std::min<uint64_t>(limit, table.size()));
+  out.reserve(std::min(expected, bound));
   uint32_t s = start;
   while (s != kEndOfChain) {
-    // A chain longer than the table must loop.
-    if (s >= table.size() || out.size() >= table.size()) return STG_E_DOCFILECORRUPT;
+    if (s >= bound || out.size() >= bound) return STG_E_DOCFILECORRUPT;
     out.push_back(s);
     s = table[s];
   }
@@ -185,7 +206,7 @@ HRESULT CompoundFile::readSectors(const std::vector<uint32_t>& chain, std::vecto
   return readChainBytes(chain, 0, out.data(), out.size());
 }
 
-HRESULT CompoundFile::load() {
+HRESULT CompoundFile::load(bool forWriting) {
   uint8_t h[512];
   size_t got = 0;
   if (!device_->readAt(0, h, sizeof h, got) || got < sizeof h) return STG_E_INVALIDHEADER;
@@ -194,25 +215,21 @@ HRESULT CompoundFile::load() {
   uint16_t shift = rd16(h + 30);
   if (!((major_ == 3 && shift == 9) || (major_ == 4 && shift == 12))) return STG_E_INVALIDHEADER;
   if (rd16(h + 28) != 0xFFFE || rd16(h + 32) != 6 || rd32(h + 56) != kMiniCutoff) return STG_E_INVALIDHEADER;
-  sectorShift_ = shift;
-  sectorSize_ = 1u << shift;
-  perSector_ = sectorSize_ / 4;
-  maxSectors_ = major_ == 3 ? (gVersion3Limit >> sectorShift_) - 1 : kMaxRegSect;
+  setGeometry(shift);
   uint32_t numFat = rd32(h + 44);
   dirStart_ = rd32(h + 48);
   miniFatStart_ = rd32(h + 60);
   uint32_t difatStart = rd32(h + 68);
   uint32_t numDifat = rd32(h + 72);
 
-  uint64_t fileSize = device_->size();
-  uint64_t fileSectors = fileSize > sectorSize_ ? (fileSize - 1) / sectorSize_ : 0;
-  if (numFat == 0 || numFat > fileSectors || numDifat > fileSectors) return STG_E_DOCFILECORRUPT;
+  const uint64_t sectors = fileSectors();
+  if (numFat == 0 || numFat > sectors || numDifat > sectors) return STG_E_DOCFILECORRUPT;
 
   for (uint32_t i = 0; i < kHeaderDifat && fatLocs_.size() < numFat; ++i) fatLocs_.push_back(rd32(h + 76 + 4 * i));
   std::vector<uint8_t> sector(sectorSize_);
   uint32_t s = difatStart;
   for (uint32_t i = 0; i < numDifat && fatLocs_.size() < numFat; ++i) {
-    if (s >= fileSectors || !readSector(s, sector.data())) return STG_E_DOCFILECORRUPT;
+    if (s >= sectors || !readSector(s, sector.data())) return STG_E_DOCFILECORRUPT;
     difatLocs_.push_back(s);
     for (uint32_t j = 0; j + 1 < perSector_ && fatLocs_.size() < numFat; ++j) fatLocs_.push_back(rd32(&sector[4 * j]));
     s = rd32(&sector[4 * (perSector_ - 1)]);
@@ -220,12 +237,12 @@ HRESULT CompoundFile::load() {
   if (fatLocs_.size() < numFat) return STG_E_DOCFILECORRUPT;
   // The DIFAT chain may hold more sectors than the FAT needs; keep them so they are freed, not leaked.
   for (uint32_t i = static_cast<uint32_t>(difatLocs_.size()); i < numDifat; ++i) {
-    if (s >= fileSectors || !readSector(s, sector.data())) break;
+    if (s >= sectors || !readSector(s, sector.data())) break;
     difatLocs_.push_back(s);
     s = rd32(&sector[4 * (perSector_ - 1)]);
   }
   for (uint32_t loc : fatLocs_)
-    if (loc >= fileSectors) return STG_E_DOCFILECORRUPT;
+    if (loc >= sectors) return STG_E_DOCFILECORRUPT;
   std::vector<uint8_t> fatBytes;
   if (FAILED(readSectors(fatLocs_, fatBytes))) return STG_E_DOCFILECORRUPT;
   fat_.resize(fatBytes.size() / 4);
@@ -234,7 +251,7 @@ HRESULT CompoundFile::load() {
   dirtyFat_.assign(fatLocs_.size(), 0);
   freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
 
-  HRESULT hr = walkChain(dirStart_, fat_, dirChain_);
+  HRESULT hr = walkChain(dirStart_, fat_, sectors, dirChain_);
   if (FAILED(hr) || dirChain_.empty()) return STG_E_DOCFILECORRUPT;
   std::vector<uint8_t> dir;
   if (FAILED(readSectors(dirChain_, dir))) return STG_E_DOCFILECORRUPT;
@@ -247,11 +264,11 @@ HRESULT CompoundFile::load() {
 
   DirEntry& root = entries_[kRootId];
   if (root.size > 0) {
-    if (FAILED(walkChain(root.start, fat_, rootChain_))) return STG_E_DOCFILECORRUPT;
+    if (FAILED(walkChain(root.start, fat_, sectors, rootChain_))) return STG_E_DOCFILECORRUPT;
     if (static_cast<uint64_t>(rootChain_.size()) * sectorSize_ < root.size) return STG_E_DOCFILECORRUPT;
   }
   if (miniFatStart_ != kEndOfChain && miniFatStart_ != kFreeSect) {
-    if (FAILED(walkChain(miniFatStart_, fat_, miniFatChain_))) return STG_E_DOCFILECORRUPT;
+    if (FAILED(walkChain(miniFatStart_, fat_, sectors, miniFatChain_))) return STG_E_DOCFILECORRUPT;
     std::vector<uint8_t> mf;
     if (FAILED(readSectors(miniFatChain_, mf))) return STG_E_DOCFILECORRUPT;
     uint64_t covered = (static_cast<uint64_t>(rootChain_.size()) * sectorSize_) / kMiniSectorSize;
@@ -264,9 +281,46 @@ HRESULT CompoundFile::load() {
   dirtyMiniFat_.assign(miniFatChain_.size(), 0);
   hr = buildTree();
   if (FAILED(hr)) return hr;
+  if (forWriting && FAILED(hr = checkSectorOwners())) return hr;
   for (uint32_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].type == kTypeUnused) freeEntries_.push_back(i);
   std::reverse(freeEntries_.begin(), freeEntries_.end());
+  return STG_OK;
+}
+
+// Writing trusts the tables: a sector on two chains, or a table sector the FAT does not mark as one, would be
+// handed out again and the damage spread. Such files open for reading only, where each stream is checked as it
+// is opened. Every chain is walked once here; the stream chains are kept for later use.
+HRESULT CompoundFile::checkSectorOwners() {
+  const uint64_t sectors = fileSectors();
+  std::vector<uint8_t> owned(fat_.size(), 0);
+  auto claim = [&](uint32_t s) {
+    if (s >= owned.size() || owned[s]) return false;
+    owned[s] = 1;
+    return true;
+  };
+  for (uint32_t s : fatLocs_)
+    if (!claim(s) || fat_[s] != kFatSect) return STG_E_DOCFILECORRUPT;
+  for (uint32_t s : difatLocs_)
+    if (!claim(s) || fat_[s] != kDifSect) return STG_E_DOCFILECORRUPT;
+  for (const auto* chain : {&dirChain_, &miniFatChain_, &rootChain_})
+    for (uint32_t s : *chain)
+      if (!claim(s)) return STG_E_DOCFILECORRUPT;
+  std::vector<uint8_t> miniOwned(miniFat_.size(), 0);
+  for (uint32_t id = 0; id < entries_.size(); ++id) {
+    const DirEntry& e = entries_[id];
+    if (e.type != kTypeStream || !e.reachable || e.size == 0) continue;
+    std::vector<uint32_t>* chain = nullptr;
+    if (FAILED(isMini(id) ? miniChain(id, chain) : regularChain(id, chain))) return STG_E_DOCFILECORRUPT;
+    for (uint32_t s : *chain) {
+      auto& marks = isMini(id) ? miniOwned : owned;
+      if (s >= marks.size() || marks[s]) return STG_E_DOCFILECORRUPT;
+      marks[s] = 1;
+    }
+  }
+  // A lone end-of-chain mark on the range-lock sector of a large file is its reservation.
+  if (rangeLock_ < sectors && rangeLock_ < fat_.size() && !owned[rangeLock_] && fat_[rangeLock_] == kEndOfChain)
+    rangeLockReserved_ = true;
   return STG_OK;
 }
 
@@ -368,14 +422,22 @@ void CompoundFile::setFat(uint32_t s, uint32_t value) {
 }
 
 HRESULT CompoundFile::allocSector(uint32_t& s) {
-  size_t n = fat_.size();
   size_t i = allocHint_;
-  while (i < n && (fat_[i] != kFreeSect || (flags_[i] & kPending))) ++i;
-  if (i >= maxSectors_) return STG_E_MEDIUMFULL;
-  if (i == n) {
-    fat_.resize(n + perSector_, kFreeSect);
-    flags_.resize(n + perSector_, 0);
-    freeCount_ += perSector_;
+  for (;;) {
+    size_t n = fat_.size();
+    while (i < n && (fat_[i] != kFreeSect || (flags_[i] & kPending))) ++i;
+    if (i >= maxSectors_) return STG_E_MEDIUMFULL;
+    if (i == n) {
+      fat_.resize(n + perSector_, kFreeSect);
+      flags_.resize(n + perSector_, 0);
+      freeCount_ += perSector_;
+    }
+    if (i != rangeLock_) break;
+    // The file grows past the range-lock sector: it is taken out of use, marked as the end of a chain.
+    flags_[i] |= kFresh;
+    touched_.push_back(static_cast<uint32_t>(i));
+    setFat(static_cast<uint32_t>(i), kEndOfChain);
+    rangeLockReserved_ = true;
   }
   allocHint_ = static_cast<uint32_t>(i + 1);
   s = static_cast<uint32_t>(i);
@@ -383,6 +445,18 @@ HRESULT CompoundFile::allocSector(uint32_t& s) {
   touched_.push_back(s);
   setFat(s, kEndOfChain);
   return STG_OK;
+}
+
+// Once nothing above it is in use, the range-lock sector goes back to the free sectors, so the file can shrink
+// below it again.
+bool CompoundFile::releaseRangeLock() {
+  if (!rangeLockReserved_ || rangeLock_ >= fat_.size()) return false;
+  size_t highest = fat_.size();
+  while (highest > 0 && fat_[highest - 1] == kFreeSect) --highest;
+  if (highest != rangeLock_ + 1) return false;
+  freeSector(static_cast<uint32_t>(rangeLock_));
+  rangeLockReserved_ = false;
+  return true;
 }
 
 void CompoundFile::freeSector(uint32_t s) {
@@ -405,6 +479,7 @@ void CompoundFile::setChainStart(ChainOwner owner, uint32_t s) {
       entries_[owner.id].start = s;
       markEntry(owner.id);
       break;
+    case ChainKind::Detached: return;  // the caller links the chain in once it is complete
   }
   dirty_ = true;
 }
@@ -532,7 +607,7 @@ HRESULT CompoundFile::regularChain(uint32_t id, std::vector<uint32_t>*& chain) {
   const DirEntry& e = entries_[id];
   if (e.size > 0) {
     size_t expected = static_cast<size_t>(std::min<uint64_t>((e.size >> sectorShift_) + 1, fat_.size()));
-    if (FAILED(walkChain(e.start, fat_, c, expected))) return STG_E_DOCFILECORRUPT;
+    if (FAILED(walkChain(e.start, fat_, fileSectors(), c, expected))) return STG_E_DOCFILECORRUPT;
     if (static_cast<uint64_t>(c.size()) << sectorShift_ < e.size) return STG_E_DOCFILECORRUPT;
   }
   chain = &(chains_[id] = std::move(c));
@@ -548,11 +623,9 @@ HRESULT CompoundFile::miniChain(uint32_t id, std::vector<uint32_t>*& chain) {
   std::vector<uint32_t> c;
   const DirEntry& e = entries_[id];
   if (e.size > 0) {
-    if (FAILED(walkChain(e.start, miniFat_, c))) return STG_E_DOCFILECORRUPT;
+    uint64_t capacity = static_cast<uint64_t>(rootChain_.size()) * sectorSize_ / kMiniSectorSize;
+    if (FAILED(walkChain(e.start, miniFat_, capacity, c))) return STG_E_DOCFILECORRUPT;
     if (static_cast<uint64_t>(c.size()) * kMiniSectorSize < e.size) return STG_E_DOCFILECORRUPT;
-    uint64_t capacity = static_cast<uint64_t>(rootChain_.size()) * sectorSize_;
-    for (uint32_t m : c)
-      if ((static_cast<uint64_t>(m) + 1) * kMiniSectorSize > capacity) return STG_E_DOCFILECORRUPT;
   }
   chain = &(miniChains_[id] = std::move(c));
   return STG_OK;
@@ -591,12 +664,7 @@ void CompoundFile::setMini(uint32_t m, uint32_t value) {
 
 void CompoundFile::freeMiniChain(uint32_t id) {
   std::vector<uint32_t>* chain = nullptr;
-  if (SUCCEEDED(miniChain(id, chain))) {
-    for (uint32_t m : *chain) {
-      setMini(m, kFreeSect);
-      if (m < miniHint_) miniHint_ = m;
-    }
-  }
+  if (SUCCEEDED(miniChain(id, chain))) freeMiniSectors(*chain, 0);
   miniChains_.erase(id);
   dirty_ = true;
 }
@@ -650,9 +718,31 @@ HRESULT CompoundFile::writeMini(const std::vector<uint32_t>& chain, uint64_t pos
   return STG_OK;
 }
 
+HRESULT CompoundFile::extendMiniChain(std::vector<uint32_t>& chain, size_t count) {
+  while (chain.size() < count) {
+    uint32_t m;
+    HRESULT hr = allocMiniSector(m);
+    if (FAILED(hr)) return hr;
+    if (!chain.empty()) setMini(chain.back(), m);
+    chain.push_back(m);
+  }
+  return STG_OK;
+}
+
+void CompoundFile::freeMiniSectors(std::vector<uint32_t>& chain, size_t from) {
+  for (size_t i = from; i < chain.size(); ++i) {
+    uint32_t m = chain[i];
+    setMini(m, kFreeSect);
+    if (m < miniHint_) miniHint_ = m;
+  }
+  chain.resize(std::min(from, chain.size()));
+}
+
+// A stream that crosses the mini-stream cutoff moves: the new chain is built and filled first and the entry
+// switched to it only then, so that a failure on the way (a full disk, the version-3 size limit) leaves the
+// stream as it was.
 HRESULT CompoundFile::resizeStorage(uint32_t id, uint64_t size) {
-  DirEntry& e0 = entries_[id];
-  uint64_t old = e0.size;
+  uint64_t old = entries_[id].size;
   if (size == old) return STG_OK;
   if (major_ == 3 && size > 0xFFFFFFFFull) return STG_E_MEDIUMFULL;
   bool wasMini = old < kMiniCutoff, nowMini = size < kMiniCutoff;
@@ -661,53 +751,40 @@ HRESULT CompoundFile::resizeStorage(uint32_t id, uint64_t size) {
     std::vector<uint32_t>* chain = nullptr;
     if (FAILED(hr = miniChain(id, chain))) return hr;
     size_t need = static_cast<size_t>((size + kMiniSectorSize - 1) / kMiniSectorSize);
-    while (chain->size() < need) {
-      uint32_t m;
-      if (FAILED(hr = allocMiniSector(m))) return hr;
-      if (chain->empty()) {
-        entries_[id].start = m;
-      } else {
-        setMini(chain->back(), m);
-      }
-      chain->push_back(m);
-    }
+    hr = extendMiniChain(*chain, need);
     if (chain->size() > need) {
-      for (size_t i = need; i < chain->size(); ++i) {
-        uint32_t m = (*chain)[i];
-        setMini(m, kFreeSect);
-        if (m < miniHint_) miniHint_ = m;
-      }
-      chain->resize(need);
-      if (need == 0) {
-        entries_[id].start = kEndOfChain;
-      } else {
-        setMini(chain->back(), kEndOfChain);
-      }
+      freeMiniSectors(*chain, need);
+      if (need > 0) setMini(chain->back(), kEndOfChain);
     }
-  } else if (wasMini && !nowMini) {
-    std::vector<uint8_t> keep(static_cast<size_t>(old));
+    entries_[id].start = chain->empty() ? kEndOfChain : chain->front();
+    markEntry(id);
+    if (FAILED(hr)) return hr;  // the sectors added so far stay on the chain, beyond the size
+  } else if (wasMini != nowMini) {
+    std::vector<uint8_t> keep(static_cast<size_t>(std::min(old, size)));
     size_t got = 0;
     if (FAILED(hr = readStream(id, 0, keep.data(), keep.size(), got))) return hr;
-    freeMiniChain(id);
-    entries_[id].start = kEndOfChain;
-    entries_[id].size = size;  // regular from here on
-    std::vector<uint32_t>& chain = chains_[id];
-    chain.clear();
-    if (FAILED(hr = extendChain({ChainKind::Entry, id}, chain, static_cast<size_t>((size + sectorSize_ - 1) >> sectorShift_))))
-      return hr;
-    if (FAILED(hr = writeChainBytes({ChainKind::Entry, id}, chain, 0, keep.data(), keep.size()))) return hr;
-  } else if (!wasMini && nowMini) {
-    std::vector<uint8_t> keep(static_cast<size_t>(size));
-    size_t got = 0;
-    if (FAILED(hr = readStream(id, 0, keep.data(), keep.size(), got))) return hr;
-    freeRegularChain(id);
-    entries_[id].start = kEndOfChain;
-    entries_[id].size = 0;
-    miniChains_[id].clear();
-    if (FAILED(hr = resizeStorage(id, size))) return hr;
-    std::vector<uint32_t>* chain = nullptr;
-    if (FAILED(hr = miniChain(id, chain))) return hr;
-    if (FAILED(hr = writeMini(*chain, 0, keep.data(), keep.size()))) return hr;
+    std::vector<uint32_t> fresh;
+    if (nowMini) {
+      hr = extendMiniChain(fresh, static_cast<size_t>((size + kMiniSectorSize - 1) / kMiniSectorSize));
+      if (SUCCEEDED(hr)) hr = writeMini(fresh, 0, keep.data(), keep.size());
+      if (FAILED(hr)) {
+        freeMiniSectors(fresh, 0);
+        return hr;
+      }
+      freeRegularChain(id);
+      miniChains_[id] = fresh;
+    } else {
+      const ChainOwner detached{ChainKind::Detached, id};
+      hr = extendChain(detached, fresh, static_cast<size_t>((size + sectorSize_ - 1) >> sectorShift_));
+      if (SUCCEEDED(hr)) hr = writeChainBytes(detached, fresh, 0, keep.data(), keep.size());
+      if (FAILED(hr)) {
+        for (uint32_t s : fresh) freeSector(s);
+        return hr;
+      }
+      freeMiniChain(id);
+      chains_[id] = fresh;
+    }
+    entries_[id].start = fresh.empty() ? kEndOfChain : fresh.front();
   } else {
     std::vector<uint32_t>* chain = nullptr;
     if (FAILED(hr = regularChain(id, chain))) return hr;
@@ -742,6 +819,8 @@ HRESULT CompoundFile::readStream(uint32_t id, uint64_t pos, void* buf, size_t n,
 }
 
 void CompoundFile::setVersion3LimitForTesting(uint64_t bytes) { gVersion3Limit = bytes; }
+
+void CompoundFile::setRangeLockOffsetForTesting(uint64_t offset) { gRangeLockOffset = offset; }
 
 HRESULT CompoundFile::writeStream(uint32_t id, uint64_t pos, const void* buf, size_t n, size_t& put) {
   HRESULT hr = writeStreamOnce(id, pos, buf, n, put);
@@ -806,6 +885,8 @@ void CompoundFile::swapState(CompoundFile& o) {
   std::swap(sectorSize_, o.sectorSize_);
   std::swap(perSector_, o.perSector_);
   std::swap(maxSectors_, o.maxSectors_);
+  std::swap(rangeLock_, o.rangeLock_);
+  std::swap(rangeLockReserved_, o.rangeLockReserved_);
   std::swap(fat_, o.fat_);
   std::swap(freeCount_, o.freeCount_);
   std::swap(flags_, o.flags_);
@@ -1122,6 +1203,7 @@ HRESULT CompoundFile::commit() {
     if (hole >= top || !markTableSector(top)) break;
     hr = commitTables();
   }
+  if (SUCCEEDED(hr) && releaseRangeLock()) hr = commitTables();
   return hr;
 }
 
@@ -1274,10 +1356,12 @@ HRESULT CompoundFile::commitTables() {
   uint64_t end = sectorOffset(static_cast<uint32_t>(highest));
   if (device_->size() < end && !device_->resize(end)) return STG_E_MEDIUMFULL;
 
-  // The switch: from here on the file is the new state.
+  // The switch: from here on the file is the new state. The disk may reorder writes, so everything the new
+  // header points at is made durable before it, and the header itself before the commit reports success.
+  if (!device_->sync()) return STG_E_WRITEFAULT;
   uint8_t h[512];
   writeHeader(h);
-  if (!device_->writeAt(0, h, sizeof h)) return STG_E_WRITEFAULT;
+  if (!device_->writeAt(0, h, sizeof h) || !device_->sync()) return STG_E_WRITEFAULT;
 
   for (uint32_t s : touched_) {
     if (s >= flags_.size()) continue;

@@ -3,9 +3,11 @@
 // element id.
 //
 // Durability: a change never overwrites a sector that the last committed state of the file uses. New and moved
-// data, directory and table sectors are written to free sectors first, and the header, which alone points at
-// the committed tables, is written last. A write that fails midway therefore leaves the file as it was at the
-// last commit.
+// data, directory and table sectors are written to free sectors first and made durable (the device's sync);
+// only then is the header, which alone points at the committed tables, written and synced in its turn. A write
+// that fails midway, or a crash or power loss before the header is on disk, therefore leaves the file as it was
+// at the last commit. Syncs happen once or twice per commit, never per write; stream data written between
+// commits is durable only once a commit (of the storage, or of a stream) has returned.
 #pragma once
 
 #include <cstdint>
@@ -80,9 +82,12 @@ class CompoundFile {
   // Version 3 files stop at 2 GB; a file that outgrows that is rewritten as version 4 (same elements, same
   // open handles) when its store can be replaced. Tests lower the limit.
   static void setVersion3LimitForTesting(uint64_t bytes);
+  // Large files keep the sector over the bytes at this offset (just below 2 GB) out of use, as the format
+  // requires; tests lower it.
+  static void setRangeLockOffsetForTesting(uint64_t offset);
 
  private:
-  enum class ChainKind { Directory, MiniFat, Entry };
+  enum class ChainKind { Directory, MiniFat, Entry, Detached };
   struct ChainOwner {
     ChainKind kind;
     uint32_t id;
@@ -106,9 +111,13 @@ class CompoundFile {
 
   CompoundFile(std::unique_ptr<StorageDevice> device, bool writable);
 
-  HRESULT load();
+  HRESULT load(bool forWriting);
+  HRESULT checkSectorOwners();
+  void setGeometry(uint32_t shift);
   HRESULT initEmpty(uint16_t majorVersion);
-  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, std::vector<uint32_t>& out,
+  // The sectors the file holds after its header.
+  uint64_t fileSectors() const;
+  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, uint64_t limit, std::vector<uint32_t>& out,
                     size_t expected = 0) const;
   HRESULT readSectors(const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);
   bool readSector(uint32_t sector, uint8_t* buf);
@@ -118,6 +127,7 @@ class CompoundFile {
   // Sector allocation with the committed state kept intact.
   bool committedOwned(uint32_t s) const;
   HRESULT allocSector(uint32_t& s);
+  bool releaseRangeLock();  // true when it freed the sector
   void freeSector(uint32_t s);
   void setFat(uint32_t s, uint32_t value);
   void setChainStart(ChainOwner owner, uint32_t s);
@@ -133,6 +143,8 @@ class CompoundFile {
   HRESULT regularChain(uint32_t id, std::vector<uint32_t>*& chain);
   HRESULT miniChain(uint32_t id, std::vector<uint32_t>*& chain);
   HRESULT allocMiniSector(uint32_t& m);
+  HRESULT extendMiniChain(std::vector<uint32_t>& chain, size_t count);
+  void freeMiniSectors(std::vector<uint32_t>& chain, size_t from);  // frees chain[from..] and drops them
   void setMini(uint32_t m, uint32_t value);
   void freeMiniChain(uint32_t id);
   void freeRegularChain(uint32_t id);
@@ -173,6 +185,8 @@ class CompoundFile {
   uint32_t sectorSize_ = 512;
   uint32_t perSector_ = 128;  // 32-bit entries per sector
   uint64_t maxSectors_ = 0;   // the most sectors a file of this version may hold
+  uint64_t rangeLock_ = 0;    // the sector that holds no data
+  bool rangeLockReserved_ = false;
 
   std::vector<uint32_t> fat_;
   size_t freeCount_ = 0;                // FREESECT entries in fat_

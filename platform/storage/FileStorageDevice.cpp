@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/storage/StorageTypes.h"
@@ -23,6 +24,16 @@ HRESULT errnoToStatus(int err) {
     case ENOSPC: return STG_E_MEDIUMFULL;
     default: return STG_E_ACCESSDENIED;
   }
+}
+// A rename is only durable once the directory that holds the name is.
+bool syncDirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 }  // namespace
 
@@ -73,8 +84,12 @@ HRESULT FileStorageDevice::createTemporary(const std::string& path, std::unique_
 
 HRESULT FileStorageDevice::publish() {
   if (tempPath_.empty()) return STG_OK;
+  if (!sync()) return STG_E_WRITEFAULT;
   if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return errnoToStatus(errno);
   tempPath_.clear();
+  // The new file is in place and callers carry on with it, so a rename that cannot be undone is not reported
+  // as a failure; a directory that refuses to sync only leaves the rename's durability to the file system.
+  syncDirectoryOf(path_);
   return STG_OK;
 }
 
@@ -115,6 +130,12 @@ uint64_t FileStorageDevice::size() {
 }
 
 bool FileStorageDevice::resize(uint64_t size) { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+
+bool FileStorageDevice::sync() {
+  while (::fdatasync(fd_) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
 
 std::unique_ptr<StorageDevice> FileStorageDevice::createReplacement() {
   std::unique_ptr<FileStorageDevice> next;

@@ -14,7 +14,9 @@ class FileStorageDevice : public StorageDevice {
   // Opens an existing file. Returns STG_OK or a STG_E_ code (not found, access denied, share violation).
   static HRESULT open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out);
   // Creates an empty file in the directory of path under a temporary name; publish() then renames it to path,
-  // so that an existing file is replaced in one step once its successor is complete.
+  // so that an existing file is replaced in one step once its successor is complete. publish() makes the new
+  // file durable before the rename and the rename durable after it, so that a power loss leaves either the old
+  // file or the complete new one under the path.
   static HRESULT createTemporary(const std::string& path, std::unique_ptr<FileStorageDevice>& out,
                                  bool refuseIfOpen = true);
   HRESULT publish();
@@ -23,6 +25,7 @@ class FileStorageDevice : public StorageDevice {
   bool writeAt(uint64_t off, const void* buf, size_t n) override;
   uint64_t size() override;
   bool resize(uint64_t size) override;
+  bool sync() override;
   std::string path() const override { return path_; }
   std::unique_ptr<StorageDevice> createReplacement() override;
   bool installReplacement(StorageDevice& replacement) override;

@@ -16,6 +16,9 @@ class StorageDevice {
   virtual bool writeAt(uint64_t off, const void* buf, size_t n) = 0;
   virtual uint64_t size() = 0;
   virtual bool resize(uint64_t size) = 0;
+  // Makes everything written so far durable (survives a power loss). False when the store could not. Stores
+  // without a disk under them have nothing to do.
+  virtual bool sync() { return true; }
   // The path to remove for delete-on-release; empty when the device has none.
   virtual std::string path() const { return {}; }
   // A new, empty store to rewrite the whole file into, or null when this store cannot be replaced.

@@ -72,8 +72,10 @@ HRESULT Stream::CopyTo(Stream& target, uint64_t count, uint64_t* read, uint64_t*
   return STG_OK;
 }
 
-// The bytes are in the file already; the tables follow when the storage commits or is released.
-HRESULT Stream::Commit(DWORD) { return STG_OK; }
+HRESULT Stream::Commit(DWORD) {
+  if ((mode_ & 3) == STGM_READ) return STG_OK;
+  return file_->commit();
+}
 
 HRESULT Stream::Revert() { return STG_OK; }
 

@@ -25,8 +25,9 @@ class Stream {
   HRESULT SetSize(uint64_t size);
   // Copies count bytes from the position to the target's position; both positions advance.
   HRESULT CopyTo(Stream& target, uint64_t count, uint64_t* read, uint64_t* written);
-  // Direct mode: the data is written at once, so neither has work to do; the storage's Commit makes the
-  // file's tables durable.
+  // Direct mode: the data is in the file at once, but only a commit writes the tables and the header that make
+  // it reachable there; Commit of a stream opened for writing commits the whole file, as the storage's does.
+  // Revert has nothing to undo.
   HRESULT Commit(DWORD flags);
   HRESULT Revert();
   HRESULT Stat(STATSTG& out, DWORD flag) const;

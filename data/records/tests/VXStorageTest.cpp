@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "data/records/VXStorage.h"
 #include "data/records/VXStream.h"
@@ -367,4 +368,58 @@ TEST(VXSummaryInfo, StoredWithTheFileAndReadByOlefile) {
       " m.creating_application)\n";
   ASSERT_EQ(runCommand("/usr/bin/python3 -c \"" + std::string(script) + "\" " + path + " 2>&1", &out), 0) << out;
   EXPECT_EQ(out, "b'Osprey Data' b'Analyst' b'1' 100 1252 True b'Korvane'\n");
+}
+
+// A file too large for one stream write goes in pieces (the piece size is lowered here); every byte arrives.
+TEST(VXStorage, ConvertToStreamWritesLargeFilesInPieces) {
+  struct Lowered {
+    Lowered() { VXStorage::setWriteChunkForTesting(1000); }
+    ~Lowered() { VXStorage::setWriteChunkForTesting(size_t{1} << 30); }
+  } lowered;
+  TempDir dir;
+  std::string outside = dir.file("outside.bin");
+  std::vector<unsigned char> bytes(2500);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 13 + i / 256);
+  {
+    std::ofstream f(outside, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  VXStorage st;
+  ASSERT_TRUE(st.Create(dir.file("c.dat")));
+  ASSERT_TRUE(st.ConvertToStream(outside.c_str(), "copied"));
+  VXStream* s = st.OpenStream("copied", 1);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->GetSize(), bytes.size());
+  std::vector<unsigned char> back(bytes.size());
+  s->SetFilePointer(0, 0);
+  ASSERT_TRUE(s->Read(back.data(), static_cast<DWORD>(back.size())));
+  EXPECT_EQ(back, bytes);
+}
+
+// Flushing or closing a stream commits it: what was written is in the file while the storage stays open.
+TEST(VXStream, FlushAndCloseMakeTheDataReachableInTheFile) {
+  for (bool close : {false, true}) {
+    SCOPED_TRACE(close ? "Close" : "FlushFileBuffers");
+    TempDir dir;
+    std::string path = dir.file("f.dat"), copy = dir.file("copy.dat");
+    VXStorage st;
+    ASSERT_TRUE(st.Create(path));
+    VXStream* s = st.CreateStream("data");
+    ASSERT_NE(s, nullptr);
+    std::vector<unsigned char> bytes(9000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 31);
+    ASSERT_TRUE(s->Write(bytes.data(), static_cast<DWORD>(bytes.size())));
+    if (close)
+      s->Close();
+    else
+      s->FlushFileBuffers();
+    std::filesystem::copy_file(path, copy);  // what a crash now would leave
+    VXStorage seen;
+    ASSERT_TRUE(seen.Open(copy, 1));
+    VXStream* r = seen.OpenStream("data", 1);
+    ASSERT_NE(r, nullptr);
+    std::vector<unsigned char> back(bytes.size());
+    ASSERT_TRUE(r->Read(back.data(), static_cast<DWORD>(back.size())));
+    EXPECT_EQ(back, bytes);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "platform/storage/StructuredStorage.h"
@@ -11,6 +12,7 @@ using namespace storagetest;
 
 namespace {
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kRO = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
 std::vector<uint8_t> sampleFile() {
@@ -27,13 +29,22 @@ std::vector<uint8_t> sampleFile() {
   return data->bytes;
 }
 
-// Opens the bytes and reads everything; returns whether that worked. Must never crash or hang.
-bool openAndWalk(const std::vector<uint8_t>& bytes) {
+// Opens the bytes and reads everything; returns whether that worked. Must never crash or hang. largestRead
+// receives the most bytes one read asked for.
+bool openAndWalk(const std::vector<uint8_t>& bytes, size_t* largestRead = nullptr) {
   auto data = std::make_shared<SharedBytes>();
   data->bytes = bytes;
   std::unique_ptr<Storage> root;
-  if (FAILED(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root))) return false;
-  return walkAll(*root);
+  bool ok = SUCCEEDED(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root)) && walkAll(*root);
+  if (largestRead) *largestRead = data->largestRead;
+  return ok;
+}
+
+HRESULT openForWriting(const std::vector<uint8_t>& bytes) {
+  auto data = std::make_shared<SharedBytes>();
+  data->bytes = bytes;
+  std::unique_ptr<Storage> root;
+  return StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root);
 }
 
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -42,11 +53,19 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-// Byte offset of directory entry i (the directory's first sector only) and of FAT entry s.
-size_t dirEntry(const std::vector<uint8_t>& b, uint32_t i) { return (get32(b, 48) + 1) * 512 + 128 * i; }
+// Byte offset of FAT entry s (the first FAT sector only) and of directory entry i.
 size_t fatEntry(const std::vector<uint8_t>& b, uint32_t s) { return (get32(b, 76) + 1) * 512 + 4 * s; }
+size_t dirEntry(const std::vector<uint8_t>& b, uint32_t i) {
+  uint32_t s = get32(b, 48);
+  for (uint32_t k = 0; k < i / 4; ++k) s = get32(b, fatEntry(b, s));
+  return (s + 1) * 512 + 128 * (i % 4);
+}
+uint32_t lastOfChain(const std::vector<uint8_t>& b, uint32_t s) {
+  while (get32(b, fatEntry(b, s)) != 0xFFFFFFFEu) s = get32(b, fatEntry(b, s));
+  return s;
+}
 uint32_t findEntry(const std::vector<uint8_t>& b, const std::string& name) {
-  for (uint32_t i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < 8; ++i) {
     size_t e = dirEntry(b, i);
     std::string n;
     for (size_t k = 0; k < name.size(); ++k) n += static_cast<char>(b[e + 2 * k]);
@@ -122,4 +141,81 @@ TEST(CorruptInput, RandomMutationsNeverCrashOrHang) {
     ++runs;
   }
   EXPECT_GT(runs, 100);
+}
+
+// Chains that run past the end of the file through FAT entries that exist only to describe absent sectors:
+// a small file must not make the reader ask for far more bytes than it holds.
+TEST(CorruptInput, ChainsBeyondTheEndOfTheFileAreRefusedBeforeTheyAreRead) {
+  const auto good = sampleFile();
+  const uint32_t sectors = static_cast<uint32_t>(good.size() / 512 - 1);
+  const uint32_t added = 60;  // FAT sectors appended at the end, each describing 128 sectors
+  ASSERT_EQ(get32(good, 44), 1u);
+  ASSERT_LE(sectors + added, 128u);
+  auto crafted = good;
+  crafted.resize(good.size() + added * 512, 0);
+  put32(crafted, 44, 1 + added);
+  for (uint32_t i = 0; i < added; ++i) {
+    put32(crafted, 76 + 4 * (1 + i), sectors + i);
+    put32(crafted, fatEntry(crafted, sectors + i), 0xFFFFFFFDu);
+  }
+  // One long chain over sectors 128 and up, none of which the file holds.
+  const uint32_t first = 128, last = 128 * (1 + added) - 1;
+  for (uint32_t s = first; s <= last; ++s) {
+    size_t at = (sectors + (s / 128 - 1) + 1) * 512 + 4 * (s % 128);
+    put32(crafted, at, s == last ? 0xFFFFFFFEu : s + 1);
+  }
+  ASSERT_TRUE(openAndWalk(crafted));
+  ASSERT_EQ(openForWriting(crafted), STG_OK);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"directory", [&](auto& b) { put32(b, fatEntry(b, lastOfChain(b, get32(b, 48))), first); }},
+      {"mini FAT", [&](auto& b) { put32(b, fatEntry(b, lastOfChain(b, get32(b, 60))), first); }},
+      {"stream",
+       [&](auto& b) {
+         size_t e = dirEntry(b, findEntry(b, "regular"));
+         put32(b, fatEntry(b, lastOfChain(b, get32(b, e + 116))), first);
+         put32(b, e + 120, 0x003C0000);  // within the chain: only the file's end is wrong
+       }},
+  };
+  for (const auto& c : cases) {
+    auto bad = crafted;
+    c.damage(bad);
+    size_t largest = 0;
+    EXPECT_FALSE(openAndWalk(bad, &largest)) << c.what;
+    EXPECT_LE(largest, bad.size()) << c.what;
+    EXPECT_TRUE(FAILED(openForWriting(bad))) << c.what;
+  }
+}
+
+// Writing trusts the tables, so tables that contradict each other keep a file from being opened for writing;
+// reading it stays possible.
+TEST(CorruptInput, InconsistentTablesOpenForReadingOnly) {
+  const auto good = sampleFile();
+  ASSERT_EQ(openForWriting(good), STG_OK);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"FAT sector not marked as one", [](auto& b) { put32(b, fatEntry(b, get32(b, 76)), 0xFFFFFFFEu); }},
+      {"two streams share sectors",
+       [](auto& b) {
+         uint32_t start = get32(b, dirEntry(b, findEntry(b, "regular")) + 116);
+         put32(b, dirEntry(b, findEntry(b, "b")) + 116, start);
+       }},
+      {"two mini streams share mini sectors",
+       [](auto& b) {
+         uint32_t start = get32(b, dirEntry(b, findEntry(b, "mini")) + 116);
+         put32(b, dirEntry(b, findEntry(b, "a")) + 116, start);
+       }},
+  };
+  for (const auto& c : cases) {
+    auto bad = good;
+    c.damage(bad);
+    EXPECT_EQ(openForWriting(bad), STG_E_DOCFILECORRUPT) << c.what;
+    EXPECT_TRUE(openAndWalk(bad)) << c.what;
+  }
 }

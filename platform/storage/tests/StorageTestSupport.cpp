@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,7 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool MemoryDevice::readAt(uint64_t off, void* buf, size_t n, size_t& got) {
   got = 0;
+  data_->largestRead = std::max(data_->largestRead, n);
   if (off >= data_->bytes.size()) return true;
   got = static_cast<size_t>(std::min<uint64_t>(n, data_->bytes.size() - off));
   std::memcpy(buf, data_->bytes.data() + off, got);
@@ -173,7 +175,9 @@ bool readRaw(const std::vector<uint8_t>& b, RawFile& out) {
     if (at + ss > b.size()) return false;
     for (size_t j = 0; j < ss / 4; ++j) fat.push_back(le32(b, at + 4 * j));
   }
-  uint32_t s = le32(b, 48);
+  out.dirStart = le32(b, 48);
+  out.miniFatStart = le32(b, 60);
+  uint32_t s = out.dirStart;
   for (size_t guard = 0; s != 0xFFFFFFFEu; ++guard) {
     if (s >= fat.size() || guard > fat.size()) return false;
     size_t at = (s + 1) * ss;
@@ -194,6 +198,7 @@ bool readRaw(const std::vector<uint8_t>& b, RawFile& out) {
     }
     s = fat[s];
   }
+  out.fat = std::move(fat);
   return true;
 }
 

@@ -39,6 +39,7 @@ struct SharedBytes {
   std::vector<uint8_t> bytes;
   long long writeBudget = -1;  // bytes that may still be written; -1 for no limit
   size_t writes = 0;
+  size_t largestRead = 0;  // the most bytes one read asked for
 };
 
 class MemoryDevice : public StorageDevice {
@@ -71,7 +72,8 @@ struct RawEntry {
 };
 struct RawFile {
   uint16_t major = 0;
-  uint32_t numFat = 0, numDifat = 0, firstDifat = 0;
+  uint32_t numFat = 0, numDifat = 0, firstDifat = 0, dirStart = 0, miniFatStart = 0;
+  std::vector<uint32_t> fat;
   std::vector<RawEntry> entries;
 };
 bool readRaw(const std::vector<uint8_t>& bytes, RawFile& out);
