@@ -146,7 +146,8 @@ private:
 void KPXBaselineFit::fit(std::span<const float> data, const Settings& s, std::span<float> baseline)
 {
     const std::size_t count = data.size();
-    const std::size_t binSize = std::min<std::size_t>(static_cast<std::size_t>(s.featureWidth) / 2, 100);
+    // Bins hold at most 100 samples; capping the width in floating point first keeps the conversion in range.
+    const std::size_t binSize = static_cast<std::size_t>(std::min<double>(s.featureWidth, 201.0)) / 2;
     // Feature widths below 2 samples leave no bin size to work with.
     if (binSize == 0)
         throw KPXFailure{100};

@@ -88,6 +88,18 @@ int32_t KPXDeconvolver::run(const Request& q)
     const std::size_t n = static_cast<std::size_t>(q.count);
     const std::size_t N = paddedLength(n);
     const std::span<const float> data(q.data, n), model(q.model, n);
+    // A single NaN or infinity spreads through the FFTs into every value and no stop test is ever met.
+    auto allFinite = [](std::span<const float> v) {
+        return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
+    };
+    if (!allFinite(data)) {
+        status("Bad value in data");
+        return 100;
+    }
+    if (!allFinite(model)) {
+        status("Bad value in model");
+        return 100;
+    }
     std::optional<spl::CircularConvolution> H;
     Buffer d, x, f, r, g;
     try {
@@ -204,6 +216,11 @@ int32_t KPXDeconvolver::run(const Request& q)
             const double rss = sumSquares(std::span(r).first(n));
             const double objective =
                 rss + lambda * std::accumulate(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
+            if (!std::isfinite(objective)) {
+                // Overflow: the estimate is lost and no stop test could ever be met.
+                status("Problem fitting data\n");
+                return 400;
+            }
 
             if (k == 0)
                 firstRss = rss;

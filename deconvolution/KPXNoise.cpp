@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "deconvolution/KPXFailure.h"
 #include "deconvolution/KPXNoiseConstants.h"
 
 namespace kpx {
@@ -101,16 +102,22 @@ double KPXNoise::estimate(std::span<const float> data)
         level[scale] = meanOfSmallestDifferences(means, take);
     }
     const double m1 = level[0], m2 = level[1], m4 = level[2], m8 = level[3];
-    if (m1 * m2 * m4 == 0)
+    // Without the 8-block level (under 16 samples its smallest differences are the zeros of the filler) the
+    // formula divides by zero; like the other levels it then falls back, as it does for any non-finite result.
+    if (m1 * m2 * m4 * m8 == 0)
         return 0.1;
-    return -2.2587 * m2 * (std::pow(m2 / m1, 6.6818) + 0.02072) * (std::pow(m4 / m1, -7.2946) - 2.65e-05) *
+    const double result = -2.2587 * m2 * (std::pow(m2 / m1, 6.6818) + 0.02072) * (std::pow(m4 / m1, -7.2946) - 2.65e-05) *
            (std::pow(m4 / m2, 10.9973) + 0.09425) * (std::pow(m8 / m2, 0.7938) - 2.5461) *
            (std::pow(m8 / m4, -6.7201) + 0.5396) * (std::pow(m8 / m1, 0.4767) - 0.5511);
+    return std::isfinite(result) ? result : 0.1;
 }
 
 std::vector<double> KPXNoise::scale(std::span<const float> data)
 {
     const std::size_t n = data.size();
+    // One NaN or infinite sample would spread through the mean level into every scale value.
+    if (!std::all_of(data.begin(), data.end(), [](float v) { return std::isfinite(v); }))
+        throw KPXFailure{100};
     std::vector<double> result(n, 1.0);
     const std::size_t w = static_cast<std::size_t>(static_cast<double>(n) * static_cast<double>(0.05f));
     const std::size_t h = w / 2;

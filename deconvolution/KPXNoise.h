@@ -14,6 +14,7 @@ public:
     // Noise level from first differences of the samples and of their 2-, 4- and 8-block means.
     static double estimate(std::span<const float> data);
     // The local noise level relative to its mean, one value per sample, with the process-wide constants.
+    // Throws KPXFailure 100 when a sample is not finite.
     static std::vector<double> scale(std::span<const float> data);
     // Filters data in place; strength -2 means no step clipping. Arguments must already be valid.
     static void clean(std::span<float> data, int32_t passes, float strength);

@@ -158,7 +158,10 @@ std::vector<DeconvolvedPeak> KPXPeakQuantifier::quantify(std::span<const double>
     const double k3 = std::pow(e, -0.177296480349557) - 0.103101610055531;
     const double k4 = std::pow(o, -1.83051292353807) - 0.294348116452739;
     const auto n = static_cast<std::ptrdiff_t>(r.size());
-    auto clampIndex = [n](double v) { return std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(v), 0, n); };
+    // Clamped in floating point before the conversion: a huge or non-finite model width must not overflow it.
+    auto clampIndex = [n](double v) {
+        return v > 0 ? static_cast<std::ptrdiff_t>(std::min(v, static_cast<double>(n))) : std::ptrdiff_t{0};
+    };
 
     std::vector<DeconvolvedPeak> records;
     records.reserve(peaks.size());

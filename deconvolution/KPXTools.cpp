@@ -3,6 +3,7 @@
 #include "deconvolution/KPXTools.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <new>
 #include <span>
 #include <vector>
@@ -57,7 +58,8 @@ extern "C" {
 int32_t KPX_Base(const float* data, int32_t count, float featureWidth, float flexibility, float* baseline,
                  int32_t /*reserved*/, CancelQueryProc cancel, int32_t maxIterations, float degree)
 {
-    if (!data || !baseline || count < 30 || !(featureWidth >= 0.1f) || !inRange(flexibility, 0, 1) ||
+    // An infinite feature width is no width at all.
+    if (!data || !baseline || count < 30 || !inRange(featureWidth, 0.1f, FLT_MAX) || !inRange(flexibility, 0, 1) ||
         !inRange(degree, 0, 4))
         return KPX_BAD_ARGUMENT;
     return guarded([&]() -> int32_t {

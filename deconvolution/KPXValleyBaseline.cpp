@@ -3,22 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <vector>
 
 #include "deconvolution/KPXDiagnostics.h"
 #include "deconvolution/KPXFailure.h"
 #include "deconvolution/KPXNoise.h"
+#include "deconvolution/KPXOrderStatisticWindow.h"
 
 namespace kpx {
 
 namespace {
 
-struct Node {
-    int64_t position;
-    double value;
-};
+using Node = KPXOrderStatisticWindow::Pair;
 
 [[noreturn]] void tooFewNodes()
 {
@@ -26,71 +23,24 @@ struct Node {
     throw KPXFailure{400};
 }
 
-// Pairs of a sliding window kept sorted by value, removable in insertion order.
-class OrderStatisticWindow {
-public:
-    void clear()
-    {
-        sorted_.clear();
-        order_.clear();
-        nextId_ = 0;
-    }
-    void insert(const Node& node)
-    {
-        const Entry e{node.value, nextId_++, node.position};
-        sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), e,
-                                        [](const Entry& a, const Entry& b) { return a.value < b.value; }),
-                       e);
-        order_.push_back(e.id);
-    }
-    void removeOldest()
-    {
-        if (order_.empty())
-            return;
-        const uint64_t id = order_.front();
-        order_.pop_front();
-        sorted_.erase(std::find_if(sorted_.begin(), sorted_.end(), [id](const Entry& e) { return e.id == id; }));
-    }
-    bool empty() const { return sorted_.empty(); }
-    // Mean position (integer division) and mean value of the lowest fifth plus one, ties included.
-    Node percentile() const
-    {
-        std::size_t take = static_cast<std::size_t>(0.2 * static_cast<double>(sorted_.size())) + 1;
-        take = std::min(take, sorted_.size());
-        while (take < sorted_.size() && sorted_[take].value == sorted_[take - 1].value)
-            ++take;
-        int64_t positions = 0;
-        double values = 0;
-        for (std::size_t i = 0; i < take; ++i) {
-            positions += sorted_[i].position;
-            values += sorted_[i].value;
-        }
-        return {positions / static_cast<int64_t>(take), values / static_cast<double>(take)};
-    }
-
-private:
-    struct Entry {
-        double value;
-        uint64_t id;
-        int64_t position;
-    };
-    std::vector<Entry> sorted_;
-    std::deque<uint64_t> order_;
-    uint64_t nextId_ = 0;
-};
+// Truncates a non-negative length to an integer no larger than limit; NaN counts as 0. Clamping in double first
+// keeps absurd widths from overflowing the conversion.
+int64_t truncatedAtMost(double v, double limit)
+{
+    return v >= 0 ? static_cast<int64_t>(std::min(v, limit)) : 0;
+}
 
 // Runs the sliding percentile for the window starts list[0..starts) over the pairs of list, appending nodes.
 void slide(const std::vector<Node>& list, std::size_t starts, int64_t window, int64_t blockCount,
            std::vector<Node>& nodes)
 {
-    OrderStatisticWindow held;
-    std::size_t next = 0;
+    KPXOrderStatisticWindow held(list);
     for (std::size_t i = 0; i < starts; ++i) {
         if (i > 0)
             held.removeOldest();
-        while (next < list.size() && list[next].position < list[i].position + window)
-            held.insert(list[next++]);
-        if (held.empty())
+        while (held.entered() < list.size() && list[held.entered()].position < list[i].position + window)
+            held.insertNext();
+        if (held.held() == 0)
             continue;
         const Node node = held.percentile();
         if ((nodes.empty() || node.position > nodes.back().position) && node.position <= blockCount)
@@ -127,7 +77,8 @@ void KPXValleyBaseline::compute(std::span<const float> data, float peakWidth, fl
         z[i] = static_cast<float>(data[i] / noise[i]);
 
     const double window = std::min<double>(std::max<double>(featureWidth, 20.0 * peakWidth), static_cast<double>(n));
-    int64_t e = static_cast<int64_t>(peakWidth / 3.0f);
+    // A block longer than the data holds it all in one block, as a block of exactly its length does.
+    int64_t e = truncatedAtMost(peakWidth / 3.0f, static_cast<double>(n));
     double ratio = 1.0;
     std::vector<float> blocks;
     if (e < 2) {
@@ -147,7 +98,7 @@ void KPXValleyBaseline::compute(std::span<const float> data, float peakWidth, fl
     const double ed = static_cast<double>(e);
     const double smoothTerm = 0.112 * std::pow(ratio, -1.313) - 28.197 * std::pow(window, -0.092) -
                               4.971 * std::pow(ed, -0.092) + 21.442 * std::pow(peakWidth, -1.285) + 29.574;
-    const std::size_t half = std::min<std::size_t>(static_cast<std::size_t>(smoothTerm * smoothTerm), n);
+    const auto half = static_cast<std::size_t>(truncatedAtMost(smoothTerm * smoothTerm, static_cast<double>(n)));
 
     std::vector<Node> valleys;
     valleys.reserve(200);
@@ -156,7 +107,9 @@ void KPXValleyBaseline::compute(std::span<const float> data, float peakWidth, fl
             valleys.push_back({static_cast<int64_t>(j - 1), blocks[j - 1]});
 
     const int64_t blockCount = static_cast<int64_t>(blocks.size());
-    const int64_t W = static_cast<int64_t>(std::max(window, 2.0 * peakWidth) * 1.5 / ed);
+    // Valleys and their reflections span less than three times the blocks, so any wider window takes them all
+    // alike; the cap only keeps the conversion in range.
+    const int64_t W = truncatedAtMost(std::max(window, 2.0 * peakWidth) * 1.5 / ed, 4.0 * static_cast<double>(blockCount));
     std::size_t leading = 0;
     while (leading < valleys.size() && valleys[leading].position < W)
         ++leading;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -113,6 +114,34 @@ TEST_F(Baseline, ValleyBaselineNeedsTwoValleysInTheFirstWindow)
     EXPECT_EQ(baseline3(out.data(), ramp.data(), 400, 3, 100, 1.0f), 400);
     for (float v : out)
         EXPECT_EQ(v, 7.0f);
+}
+
+TEST_F(Baseline, WidthsBeyondAnyTraceGiveDefinedResults)
+{
+    const std::size_t n = 3000;
+    const Trace t = trace(n);
+    const auto N = static_cast<int32_t>(n);
+    // Blocks longer than the trace leave no valleys to follow.
+    for (const float peakWidth : {1e30f, FLT_MAX, INFINITY}) {
+        std::vector<float> out(n, 7.0f);
+        EXPECT_EQ(baseline3(out.data(), t.data.data(), N, peakWidth, 600, 1.0f), 400) << peakWidth;
+        for (float v : out)
+            ASSERT_EQ(v, 7.0f) << peakWidth;
+    }
+    // A vanishing peak width asks for the widest smoothing the trace allows.
+    std::vector<float> smooth(n);
+    ASSERT_EQ(baseline3(smooth.data(), t.data.data(), N, 1e-30f, 600, 1.0f), 0);
+    for (float v : smooth)
+        ASSERT_TRUE(std::isfinite(v));
+
+    // Bins stop at 100 samples and the kernel is flat for any width far beyond the trace, so all such widths
+    // fit the same baseline.
+    std::vector<float> huge(n), largest(n);
+    ASSERT_EQ(base(t.data.data(), N, 1e30f, 0.5f, huge.data(), 0, nullptr, 30, 1), 0);
+    ASSERT_EQ(base(t.data.data(), N, FLT_MAX, 0.5f, largest.data(), 0, nullptr, 30, 1), 0);
+    EXPECT_EQ(huge, largest);
+    for (float v : huge)
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -143,6 +144,10 @@ TEST_F(Deconvolve, ReportsItsProgressInTheFixedFormats)
 TEST_F(Deconvolve, BadArgumentsAreReportedThroughTheStatusText)
 {
     std::vector<float> data(64, 1.0f), model(64, 1.0f), fit(64, 5.0f);
+    // A bad value anywhere is refused at once instead of running every iteration on NaN.
+    std::vector<float> nanData = data, infModel = model;
+    nanData[63] = NAN;
+    infModel[0] = -INFINITY;
     struct Case {
         const float* data;
         const float* model;
@@ -157,6 +162,8 @@ TEST_F(Deconvolve, BadArgumentsAreReportedThroughTheStatusText)
         {data.data(), model.data(), 1000001, 1, "Bad data point count"},
         {data.data(), model.data(), 64, -0.5f, "Degree parameter out of range"},
         {data.data(), model.data(), 64, 4.5f, "Degree parameter out of range"},
+        {nanData.data(), model.data(), 64, 1, "Bad value in data"},
+        {data.data(), infModel.data(), 64, 1, "Bad value in model"},
     };
     for (const auto& c : cases) {
         g_seen = Recorded{};
@@ -243,17 +250,22 @@ TEST_F(Deconvolve, DataWithoutPositiveSignalEndEarlyWithFiniteResults)
 
 TEST_F(Deconvolve, PeaksNearTheEndWithAWideModelStayInsideTheData)
 {
-    // The residual windows of a peak at the last samples reach past the padded length unless clamped.
+    // The residual windows of a peak at the last samples reach past the padded length unless clamped; a width
+    // far beyond any trace must not overflow the window indices either.
     std::vector<float> data = gaussianNoise(64, 1.0, 34);
     addGaussian(data, 61, 3, 400);
-    const PeakShapeModel shape{20, 2, 20, 2, 32, 1};
     const auto model = sampled(PeakShapeModel{3.5f, 2, 3.5f, 2, 32, 1}, 64);
-    std::vector<float> result(64), fit(64), resid(64);
-    ASSERT_EQ(run(data, model, shape, 1.0f, &result, fit, &resid), 0);
-    ASSERT_GE(g_seen.peakCount, 1);
-    for (int i = 0; i < g_seen.peakCount; ++i) {
-        EXPECT_TRUE(std::isfinite(g_seen.peaks[i].areaUncertainty));
-        EXPECT_TRUE(std::isfinite(g_seen.peaks[i].position));
+    for (const float width : {20.0f, 1e30f, FLT_MAX / 2}) {
+        g_seen = Recorded{};
+        const PeakShapeModel shape{width, 2, width, 2, 32, 1};
+        std::vector<float> result(64), fit(64), resid(64);
+        ASSERT_EQ(run(data, model, shape, 1.0f, &result, fit, &resid), 0) << width;
+        ASSERT_GE(g_seen.peakCount, 1) << width;
+        for (int i = 0; i < g_seen.peakCount; ++i) {
+            EXPECT_TRUE(std::isfinite(g_seen.peaks[i].areaUncertainty)) << width;
+            EXPECT_GE(g_seen.peaks[i].position, 0.0f) << width;
+            EXPECT_LE(g_seen.peaks[i].position, 63.0f) << width;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -66,6 +67,8 @@ TEST_F(Interface, BadArgumentsGive100AndLeaveEveryOutputUntouched)
         {"Base flexibility 1.2", [&] { return base(data.data(), 64, 10, 1.2f, out.data(), 0, nullptr, 30, 1); }},
         {"Base flexibility -0.1", [&] { return base(data.data(), 64, 10, -0.1f, out.data(), 0, nullptr, 30, 1); }},
         {"Base degree 4.5", [&] { return base(data.data(), 64, 10, 0.5f, out.data(), 0, nullptr, 30, 4.5f); }},
+        {"Base width infinite",
+         [&] { return base(data.data(), 64, INFINITY, 0.5f, out.data(), 0, nullptr, 30, 1); }},
         {"Base width 1 (no bin size)",
          [&] { return base(data.data(), 64, 1.0f, 0.5f, out.data(), 0, nullptr, 30, 1); }},
         {"Baseline3 offset 2.5", [&] { return baseline3(out.data(), data.data(), 64, 3, 10, 2.5f); }},
@@ -97,6 +100,57 @@ TEST_F(Interface, BadArgumentsGive100AndLeaveEveryOutputUntouched)
         EXPECT_EQ(data, original) << c.what;
         for (float v : out)
             ASSERT_EQ(v, sentinel) << c.what;
+    }
+}
+
+// One NaN or infinite sample would otherwise spread into every output value of these exports.
+TEST_F(Interface, NonFiniteSamplesAreRefusedWith100AndNothingIsWritten)
+{
+    const std::size_t n = 300;
+    const float sentinel = 12345.0f;
+    std::vector<float> good = gaussianNoise(n, 3.0, 3);
+    addGaussian(good, 120, 4, 200);
+    const std::vector<float> model = [] {
+        std::vector<float> m(300, 0.0f);
+        addGaussian(m, 150, 4, 1);
+        return m;
+    }();
+    for (const float bad : {NAN, INFINITY, -INFINITY}) {
+        std::vector<float> data = good, badModel = model;
+        data[150] = bad;
+        badModel[40] = bad;
+        const std::vector<float> original = data;
+        std::vector<float> out(512, sentinel);
+        const auto N = static_cast<int32_t>(n);
+        struct Case {
+            const char* what;
+            std::function<int32_t()> call;
+        };
+        const std::vector<Case> cases = {
+            {"Clean", [&] { return clean(data.data(), N, 1, 0.5f); }},
+            {"Clean unclipped", [&] { return clean(data.data(), N, 1, -2.0f); }},
+            {"Baseline3", [&] { return baseline3(out.data(), data.data(), N, 6, 100, 1); }},
+            {"NoiseScale", [&] { return noiseScale(out.data(), data.data(), N, 0.1f, 2.5f); }},
+            {"Deconvolve data",
+             [&] {
+                 return deconvolve(data.data(), model.data(), N, out.data(), out.data(), out.data(), 1, 0, 4, 2, 4, 2,
+                                   150, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+             }},
+            {"Deconvolve model",
+             [&] {
+                 return deconvolve(good.data(), badModel.data(), N, out.data(), out.data(), out.data(), 1, 0, 4, 2, 4,
+                                   2, 150, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+             }},
+            {"EnhanceSN data", [&] { return enhanceSN(data.data(), model.data(), N, out.data(), nullptr, nullptr); }},
+            {"EnhanceSN model",
+             [&] { return enhanceSN(good.data(), badModel.data(), N, out.data(), nullptr, nullptr); }},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(c.call(), 100) << c.what << " with " << bad;
+            EXPECT_EQ(std::memcmp(data.data(), original.data(), n * sizeof(float)), 0) << c.what << " with " << bad;
+            for (float v : out)
+                ASSERT_EQ(v, sentinel) << c.what << " with " << bad;
+        }
     }
 }
 

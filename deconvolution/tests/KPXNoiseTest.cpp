@@ -102,6 +102,29 @@ TEST_F(Noise, EstimatedNoiseOfConstantAndNoisySignals)
     EXPECT_NEAR(noise, 4.0, 0.6);
 }
 
+TEST_F(Noise, EstimatedNoiseFallsBackWhereTheFormulaHasNoFiniteValue)
+{
+    // Under 16 samples the 8-block level is zero (its smallest differences are those of the filler), which
+    // the formula raises to a negative power.
+    const auto data = gaussianNoise(64, 3.0, 12);
+    for (int32_t count = 4; count < 16; ++count) {
+        float noise = -1;
+        EXPECT_EQ(estimateNoise(data.data(), count, &noise), 0) << count;
+        EXPECT_FLOAT_EQ(noise, 0.1f) << count;
+    }
+    // Only the smallest differences count, so one infinite sample leaves a finite level; a level that cannot
+    // be finite falls back.
+    auto spoiled = data;
+    spoiled[30] = INFINITY;
+    float noise = -1;
+    EXPECT_EQ(estimateNoise(spoiled.data(), 64, &noise), 0);
+    EXPECT_TRUE(std::isfinite(noise));
+    EXPECT_NE(noise, 0.1f);
+    std::fill(spoiled.begin(), spoiled.end(), NAN);
+    EXPECT_EQ(estimateNoise(spoiled.data(), 64, &noise), 0);
+    EXPECT_FLOAT_EQ(noise, 0.1f);
+}
+
 TEST_F(Noise, ScaleIsFlatForShortSignalsAndFollowsTheLocalLevel)
 {
     auto shortData = gaussianNoise(119, 5.0, 1);

@@ -15,6 +15,9 @@ constexpr double kPrune = 1e-8;
 constexpr double kEpsilon = 2.220446e-16;
 constexpr float kFloatMin = 1.1754944e-38f;
 constexpr float kFloatMax = 3.4028235e38f;
+// Cached symbols before the cache starts over; patterns are cheap to rebuild, memory is not unbounded.
+constexpr size_t kMaxCachedSymbols = 200;
+
 
 // Scales the intensities so that the largest becomes `top`, the smallest non-positive one 0.
 bool NormalizeSpectrum(double top, CMassSpectrum& s) {
@@ -88,6 +91,7 @@ bool CClusterCalculator::SymbolPattern(const std::string& symbol, int64_t n, con
 
   Key key{symbol, res.inDa, res.value};
   auto it = m_cache.find(key);
+  if (it == m_cache.end() && m_cache.size() >= kMaxCachedSymbols) m_cache.clear();
   if (it == m_cache.end()) {
     CElementData data;
     if (!m_table.GetElementBySymbol(symbol, data) || data.isotopeCount < 1) return false;
@@ -111,6 +115,7 @@ bool CClusterCalculator::SymbolPattern(const std::string& symbol, int64_t n, con
   std::vector<CCluster>& levels = it->second;
   while (static_cast<int>(levels.size()) < levelsNeeded) {
     CCluster next;
+    if (!Affordable(levels.back(), levels.back())) return false;
     CCluster::Square(levels.back(), res, next);
     next.Normalise(1);
     next.PruneRelative(kPrune);
@@ -119,6 +124,7 @@ bool CClusterCalculator::SymbolPattern(const std::string& symbol, int64_t n, con
   CCluster work;
   for (int k = levelsNeeded - 1; k >= 0 && n > 0; --k) {
     if (n >= (int64_t(1) << k)) {
+      if (!Affordable(levels[k], pattern)) return false;
       CCluster::Convolve(levels[k], pattern, res, work);
       pattern.masses.swap(work.masses);
       pattern.intensities.swap(work.intensities);
@@ -139,7 +145,7 @@ bool CClusterCalculator::Compute(const std::string& formula, double threshold, b
   if (!ParseFormula(m_table, formula, 0, 0, parsed)) return false;
   CCluster r, p, work;
   for (const auto& s : parsed.symbols) {
-    if (!SymbolPattern(s.text, s.count, res, p)) return false;
+    if (!SymbolPattern(s.text, s.count, res, p) || !Affordable(p, r)) return false;
     CCluster::Convolve(p, r, res, work);
     r.masses.swap(work.masses);
     r.intensities.swap(work.intensities);

@@ -38,6 +38,10 @@ public:
   void ClearFormulae() { m_formulae.clear(); }
   int32_t FormulaCount() const { return static_cast<int32_t>(m_formulae.size()); }
 
+  // Pair sums one convolution may take: beyond it a pattern is refused rather than computed for hours (a
+  // million sulphur atoms at a resolution where nothing merges, say). The default takes a few seconds.
+  void SetMaxPairSums(double pairs) { m_maxPairSums = pairs; }
+
   // The pattern of n atoms of one symbol at the given resolution.
   bool SymbolPattern(const std::string& symbol, int64_t n, const CCluster::Resolution& res, CCluster& pattern);
 
@@ -51,7 +55,12 @@ private:
   // resolution is part of the key.
   using Key = std::tuple<std::string, bool, double>;
 
+  bool Affordable(const CCluster& a, const CCluster& b) const {
+    return static_cast<double>(a.masses.size()) * static_cast<double>(b.masses.size()) <= m_maxPairSums;
+  }
+
   CElementIO& m_table;
+  double m_maxPairSums = 2.5e8;
   uint64_t m_tableVersion = 0;
   std::map<Key, std::vector<CCluster>> m_cache;
   std::vector<Entry> m_formulae;

@@ -106,7 +106,9 @@ bool CElementIO::FindSymbol(const std::string& text, int32_t& index, SymbolKind&
 
 bool CElementIO::SetElement(const std::string& symbol, const std::string& name, int32_t atomicNumber,
                             int32_t valence, int32_t count, const double* masses, const float* abundances) {
-  if (symbol.empty() || count <= 0 || atomicNumber <= 0 || ElementCount() >= kMaxElements) return false;
+  // Atomic numbers from 200 on would give order keys in the superatoms' range (200000 and up).
+  if (symbol.empty() || count <= 0 || atomicNumber <= 0 || atomicNumber >= 200 || ElementCount() >= kMaxElements)
+    return false;
   if (!masses || !abundances) return false;
   // Masses and abundances come from editable files: a non-finite or negative value, or abundances summing to
   // nothing, would poison every mass computed from the table.

@@ -102,6 +102,8 @@ TEST(ElementTable, BadElementArgumentsAreRefused) {
   EXPECT_FALSE(table.SetElement("H", "n", 1, 1, 0, m, a));
   EXPECT_FALSE(table.SetElement("H", "n", 1, 1, 2, m, zero));
   EXPECT_FALSE(table.SetElement("H", "n", 1, 1, 2, nan, a));
+  // From 200 on an element's order key would read as a superatom's.
+  EXPECT_FALSE(table.SetElement("Xq", "n", 200, 1, 1, m, a));
   EXPECT_EQ(table.ElementCount(), 0);
   ASSERT_TRUE(table.SetElement("H", "n", 1, 9, 1, m, a));
   CElementData h;

@@ -184,6 +184,12 @@ TEST_F(IsotopeCluster, ChargedIonsAndFailures) {
   ASSERT_TRUE(calc.Compute("C1000000", 0, true, 1.0, ion, n));
   EXPECT_GT(n, 0);
   EXPECT_FALSE(calc.Compute("C2000000000", 0, true, 1.0, ion, n));
+  // A pattern too large to square within the work limit is refused, not computed for hours.
+  CClusterCalculator bounded(table);
+  bounded.SetMaxPairSums(1e4);
+  ASSERT_TRUE(bounded.Compute("C6H12O6", 0, true, 0.01, ion, n));
+  EXPECT_FALSE(bounded.Compute("S1000", 0, true, 1e-6, ion, n));
+  EXPECT_EQ(n, 0);
 }
 
 TEST(Cluster, CoarseMergeGoesToTheFirstListedPeakAtTheWeightedMean) {

@@ -57,6 +57,11 @@ TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {
   EXPECT_FALSE(Exists(cls + "\\TypeLib"));
   EXPECT_EQ(Value("CLSID\\{395EDB41-7734-4E90-97CA-0A6A06C2E64C}\\TypeLib"),
             "{2574548A-7DFC-4C57-BBB7-D26A6E74176D}");
+  // Every class marked with the type library names it, and its version-independent key names the class.
+  for (const char* id : {"{395EDB41-7734-4E90-97CA-0A6A06C2E64C}", "{4BA5F361-D4CD-4CDB-B43E-03DB5C02F74C}",
+                         "{8E537568-5FB5-48EB-807A-5E79496310D0}", "{7E732390-31CF-4755-BBB4-0300E5BE8CEB}"})
+    EXPECT_EQ(Value(std::string("CLSID\\") + id + "\\TypeLib"), "{2574548A-7DFC-4C57-BBB7-D26A6E74176D}") << id;
+  EXPECT_EQ(Value("ZTControls.ZTMSPeakDetect\\CLSID"), "{7E732390-31CF-4755-BBB4-0300E5BE8CEB}");
   const std::string lib = "TypeLib\\{2574548A-7DFC-4C57-BBB7-D26A6E74176D}\\1.0";
   EXPECT_EQ(Value(lib), "ZTControls 1.0 Type Library");
 

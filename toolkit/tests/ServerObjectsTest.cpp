@@ -146,11 +146,11 @@ TEST_F(Server, SetElementArraysAndRefusals) {
   VARIANT vm = ArrayVariant(VT_R8, m, 2, 8), va = ArrayVariant(VT_R4, a, 2, 4), shortA = ArrayVariant(VT_R4, a, 1, 4);
   VARIANT empty;
   VariantInit(&empty);
-  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 200, 1, vm, va), S_OK);
-  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 200, 1, empty, va), E_POINTER);
-  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 200, 1, va, vm), E_INVALIDARG);  // element types swapped
-  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 200, 1, vm, shortA), E_INVALIDARG);
-  EXPECT_EQ(io->SetElement(B(""), B("Q"), 200, 1, vm, va), E_INVALIDARG);  // refused: a failure code
+  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 150, 1, vm, va), S_OK);
+  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 150, 1, empty, va), E_POINTER);
+  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 150, 1, va, vm), E_INVALIDARG);  // element types swapped
+  EXPECT_EQ(io->SetElement(B("Qq"), B("Q"), 150, 1, vm, shortA), E_INVALIDARG);
+  EXPECT_EQ(io->SetElement(B(""), B("Q"), 150, 1, vm, va), E_INVALIDARG);  // refused: a failure code
   // Fill the table to its 119 elements: the 120th is refused.
   ComPtr<IZTElementIO> full = Make<IZTElementIO, ZTElementIO>();
   for (int z = 1; z <= 119; ++z)

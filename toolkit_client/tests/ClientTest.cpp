@@ -93,8 +93,8 @@ TEST_F(Client, SetElementAndSuperatomReportRefusals) {
   EXPECT_FALSE(table.SetElement("Qq", "Q", 150, 1, 2, nullptr, a));
   EXPECT_FALSE(table.SetElement("", "Q", 150, 1, 2, m, a));  // refused by the table: false, not true
   for (int z = 0; table.GetElementCount() < 119; ++z)
-    ASSERT_TRUE(table.SetElement(("F" + std::to_string(z)).c_str(), "", 200 + z, 1, 1, m, a));
-  EXPECT_FALSE(table.SetElement("G", "", 400, 1, 1, m, a));  // a 120th element
+    ASSERT_TRUE(table.SetElement(("F" + std::to_string(z)).c_str(), "", 160 + z, 1, 1, m, a));
+  EXPECT_FALSE(table.SetElement("G", "", 199, 1, 1, m, a));  // a 120th element
   EXPECT_TRUE(table.SetSuperatom("Water", "Wat", "H2O", 0));
   EXPECT_FALSE(table.SetSuperatom("", "x", "H2O", 0));
 }
