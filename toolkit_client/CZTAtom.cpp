@@ -8,7 +8,9 @@ using ztclient::Read;
 using ztclient::Write;
 
 CZTAtom::CZTAtom() : m_p(ztclient::Create<IZTAtom>(CLSID_ZTAtom)) {}
-CZTAtom::CZTAtom(IZTAtom* p) : m_p(p) {}
+CZTAtom::CZTAtom(IZTAtom* p) : m_p(p) {
+  if (m_p) m_p->AddRef();
+}
 CZTAtom::~CZTAtom() {
   if (m_p) m_p->Release();
 }
@@ -81,8 +83,8 @@ short CZTAtom::GetBondCount() const {
 
 CZTBond* CZTAtom::GetBond(short index) const {
   IZTBond* bond = nullptr;
-  if (!m_p || FAILED(m_p->Bond(index, &bond)) || !bond) return nullptr;
-  return new CZTBond(bond);
+  if (!m_p || FAILED(m_p->Bond(index, &bond))) return nullptr;
+  return ztclient::Adopt<CZTBond>(bond);
 }
 
 bool CZTAtom::IsConnectedTo(const CZTAtom* other) const {
@@ -108,7 +110,7 @@ bool CZTAtom::AddBond(const CZTBond* bond) {
 bool CZTAtom::RemoveBond(const CZTBond* bond) {
   IZTBond* b = ztclient::InterfaceOf<IZTBond>(bond);
   if (!b) return false;
-  const bool ok = m_p && m_p->RemoveBond(b) == S_OK;
+  const bool ok = m_p && SUCCEEDED(m_p->RemoveBond(b));  // S_FALSE: not in the list, still a success
   b->Release();
   return ok;
 }

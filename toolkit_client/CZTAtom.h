@@ -11,7 +11,7 @@ class CZTBond;
 class CZTAtom {
 public:
   CZTAtom();
-  explicit CZTAtom(IZTAtom* p);  // takes over the reference
+  explicit CZTAtom(IZTAtom* p);  // keeps the pointer and adds a reference
   virtual ~CZTAtom();
   CZTAtom(const CZTAtom&) = delete;
   CZTAtom& operator=(const CZTAtom& other);  // SetEqualTo: this atom becomes a copy

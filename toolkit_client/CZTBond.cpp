@@ -10,7 +10,9 @@ using ztclient::Read;
 using ztclient::Write;
 
 CZTBond::CZTBond() : m_p(ztclient::Create<IZTBond>(CLSID_ZTBond)) {}
-CZTBond::CZTBond(IZTBond* p) : m_p(p) {}
+CZTBond::CZTBond(IZTBond* p) : m_p(p) {
+  if (m_p) m_p->AddRef();
+}
 CZTBond::~CZTBond() {
   if (m_p) m_p->Release();
 }
@@ -31,8 +33,8 @@ CZTBond::operator IDispatch*() const { return ztclient::AddRefDispatch(m_p); }
 
 static CZTAtom* AtomOut(IZTBond* p, HRESULT (IZTBond::*get)(IZTAtom**)) {
   IZTAtom* atom = nullptr;
-  if (!p || FAILED((p->*get)(&atom)) || !atom) return nullptr;
-  return new CZTAtom(atom);
+  if (!p || FAILED((p->*get)(&atom))) return nullptr;
+  return ztclient::Adopt<CZTAtom>(atom);
 }
 
 static bool AtomIn(IZTBond* p, HRESULT (IZTBond::*put)(IZTAtom*), const CZTAtom* atom) {

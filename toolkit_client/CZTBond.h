@@ -8,7 +8,7 @@ class CZTAtom;
 class CZTBond {
 public:
   CZTBond();
-  explicit CZTBond(IZTBond* p);  // takes over the reference
+  explicit CZTBond(IZTBond* p);  // keeps the pointer and adds a reference
   virtual ~CZTBond();
   CZTBond(const CZTBond&) = delete;
   CZTBond& operator=(const CZTBond& other);  // SetEqualTo

@@ -13,8 +13,8 @@ namespace {
 template <class Index>
 CZTAtom* AtomAt(IZTConnectionTable* p, HRESULT (IZTConnectionTable::*get)(Index, IZTAtom**), Index index) {
   IZTAtom* atom = nullptr;
-  if (!p || FAILED((p->*get)(index, &atom)) || !atom) return nullptr;
-  return new CZTAtom(atom);
+  if (!p || FAILED((p->*get)(index, &atom))) return nullptr;
+  return ztclient::Adopt<CZTAtom>(atom);
 }
 
 template <class Index>
@@ -42,7 +42,9 @@ bool PutText(IZTConnectionTable* p, HRESULT (IZTConnectionTable::*put)(BSTR), co
 }  // namespace
 
 CZTConnectionTable::CZTConnectionTable() : m_p(ztclient::Create<IZTConnectionTable>(CLSID_ZTConnectionTable)) {}
-CZTConnectionTable::CZTConnectionTable(IZTConnectionTable* p) : m_p(p) {}
+CZTConnectionTable::CZTConnectionTable(IZTConnectionTable* p) : m_p(p) {
+  if (m_p) m_p->AddRef();
+}
 CZTConnectionTable::~CZTConnectionTable() {
   if (m_p) m_p->Release();
 }
@@ -62,11 +64,9 @@ long CZTConnectionTable::GetBondCount() const {
 }
 CZTBond* CZTConnectionTable::GetBond(long fromIndex, long toIndex) const {
   IZTBond* bond = nullptr;
-  if (!m_p || m_p->Bond(static_cast<LONG>(fromIndex), static_cast<LONG>(toIndex), &bond) != S_OK || !bond) {
-    if (bond) bond->Release();
-    return nullptr;
-  }
-  return new CZTBond(bond);
+  // Two unbonded atoms: S_FALSE and no bond, so null.
+  if (!m_p || FAILED(m_p->Bond(static_cast<LONG>(fromIndex), static_cast<LONG>(toIndex), &bond))) return nullptr;
+  return ztclient::Adopt<CZTBond>(bond);
 }
 bool CZTConnectionTable::AddBond(const CZTBond* bond) {
   IZTBond* b = ztclient::InterfaceOf<IZTBond>(bond);

@@ -11,7 +11,7 @@ class CZTBond;
 class CZTConnectionTable {
 public:
   CZTConnectionTable();
-  explicit CZTConnectionTable(IZTConnectionTable* p);  // takes over the reference
+  explicit CZTConnectionTable(IZTConnectionTable* p);  // keeps the pointer and adds a reference
   virtual ~CZTConnectionTable();
   CZTConnectionTable(const CZTConnectionTable&) = delete;
   CZTConnectionTable& operator=(const CZTConnectionTable&) = delete;

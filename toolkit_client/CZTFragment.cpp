@@ -21,11 +21,8 @@ long CZTFragment::NominalMass() const { return ztclient::Read<LONG>(m_p, &IZTFra
 
 static CZTAtom* AtomOut(IZTFragment* p, HRESULT (IZTFragment::*get)(IZTAtom**)) {
   IZTAtom* atom = nullptr;
-  if (!p || (p->*get)(&atom) != S_OK || !atom) {
-    if (atom) atom->Release();
-    return nullptr;
-  }
-  return new CZTAtom(atom);
+  if (!p || FAILED((p->*get)(&atom))) return nullptr;  // S_FALSE: no atom on that side
+  return ztclient::Adopt<CZTAtom>(atom);
 }
 
 CZTAtom* CZTFragment::LeftAtom() const { return AtomOut(m_p, &IZTFragment::get_LeftAtom); }

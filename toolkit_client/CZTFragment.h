@@ -21,7 +21,9 @@ public:
   CZTAtom* RightAtom() const;
 
 protected:
-  explicit CZTFragment(IZTFragment* p) : m_p(p) {}  // takes over the reference
+  explicit CZTFragment(IZTFragment* p) : m_p(p) {  // keeps the pointer and adds a reference
+    if (m_p) m_p->AddRef();
+  }
   friend class CZTFragmenter;
 
 private:

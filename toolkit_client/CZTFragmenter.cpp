@@ -35,8 +35,10 @@ CZTFragments* CZTFragmenter::Fragments() const {
     korvane::com::Variant item;
     if (FAILED(list->get_Item(i + 1, &item)) || !item.punkVal) continue;
     IZTFragment* f = nullptr;
-    if (SUCCEEDED(item.punkVal->QueryInterface(IZTFragment::iid, reinterpret_cast<void**>(&f))) && f)
+    if (SUCCEEDED(item.punkVal->QueryInterface(IZTFragment::iid, reinterpret_cast<void**>(&f))) && f) {
       fragments->Set(static_cast<size_t>(i), new CZTFragment(f));
+      f->Release();  // the fragment client holds its own
+    }
   }
   list->Release();
   return fragments;

@@ -15,10 +15,14 @@ CZTConnectionTable* Read(HRESULT (IZTMOLFileIO::*op)(BSTR, IZTElementIO*, IZTCon
   IZTMOLFileIO* reader = ztclient::Create<IZTMOLFileIO>(CLSID_ZTMOLFileIO);
   IZTConnectionTable* table = nullptr;
   ztclient::InText b(text);
-  const bool ok = reader && SUCCEEDED((reader->*op)(b, e, &table)) && table;
+  const bool ok = reader && SUCCEEDED((reader->*op)(b, e, &table));
   if (reader) reader->Release();
   e->Release();
-  return ok ? new CZTConnectionTable(table) : nullptr;
+  if (!ok) {
+    if (table) table->Release();
+    return nullptr;
+  }
+  return ztclient::Adopt<CZTConnectionTable>(table);
 }
 
 }  // namespace

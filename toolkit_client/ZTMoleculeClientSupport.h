@@ -31,6 +31,16 @@ I* InterfaceOf(const Client* client) {
   return p;
 }
 
+// A new client for an object the toolkit handed back: the client takes its own reference and the toolkit's is
+// released. Null for no object.
+template <class Client, class I>
+Client* Adopt(I* p) {
+  if (!p) return nullptr;
+  Client* client = new Client(p);
+  p->Release();
+  return client;
+}
+
 }  // namespace ztclient
 
 class CZTConnectionTable;

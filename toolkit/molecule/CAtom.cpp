@@ -197,6 +197,14 @@ bool CAtom::RemoveBond(const CBond* bond) {
   return true;
 }
 
+void CAtom::RemoveBondsTouching(const std::vector<const CAtom*>& atoms) {
+  const auto touches = [&](const std::unique_ptr<CBond>& b) {
+    return std::binary_search(atoms.begin(), atoms.end(), static_cast<const CAtom*>(b->GetFromAtom())) ||
+           std::binary_search(atoms.begin(), atoms.end(), static_cast<const CAtom*>(b->GetToAtom()));
+  };
+  m_bonds.erase(std::remove_if(m_bonds.begin(), m_bonds.end(), touches), m_bonds.end());
+}
+
 std::unique_ptr<CBond> CAtom::ReleaseBond(const CBond* bond) {
   auto it = std::find_if(m_bonds.begin(), m_bonds.end(), [&](const auto& b) { return b.get() == bond; });
   if (it == m_bonds.end()) return nullptr;

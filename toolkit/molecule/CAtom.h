@@ -59,6 +59,8 @@ public:
   bool RemoveBond(const CBond* bond);
   // Takes a record out of the list by identity and hands it over; null when it is not in the list.
   std::unique_ptr<CBond> ReleaseBond(const CBond* bond);
+  // Destroys every record that starts or ends at one of `atoms` (sorted by address).
+  void RemoveBondsTouching(const std::vector<const CAtom*>& atoms);
   int BondCount() const { return static_cast<int>(m_bonds.size()); }
   CBond* GetBond(int position) const;
   bool IsConnectedTo(const CAtom* other) const;

@@ -1,6 +1,8 @@
 #include "toolkit/molecule/CConnectionTable.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 void CConnectionTable::UpdateCounts() {
   if (m_countsValid) return;
@@ -22,7 +24,19 @@ int32_t CConnectionTable::GetAtomCount() {
 
 void CConnectionTable::SetAtomCount(int32_t count) {
   if (count < 0) return;
-  m_atoms.resize(static_cast<size_t>(count));
+  const auto n = static_cast<size_t>(count);
+  if (n < m_atoms.size()) {
+    std::vector<const CAtom*> doomed;
+    doomed.reserve(m_atoms.size() - n);
+    for (size_t i = n; i < m_atoms.size(); ++i)
+      if (m_atoms[i]) doomed.push_back(m_atoms[i].get());
+    std::vector<std::unique_ptr<CAtom>> removed(std::make_move_iterator(m_atoms.begin() + static_cast<std::ptrdiff_t>(n)),
+                                                std::make_move_iterator(m_atoms.end()));
+    m_atoms.resize(n);
+    ForgetAtoms(std::move(doomed));
+  } else {
+    m_atoms.resize(n);
+  }
   m_countsValid = false;
 }
 
@@ -38,10 +52,26 @@ bool CConnectionTable::SetAtom(int32_t index, std::unique_ptr<CAtom> atom) {
   if (slot.get() == atom.get()) {
     (void)atom.release();
   } else {
-    slot = std::move(atom);
+    std::vector<const CAtom*> doomed;
+    if (slot) doomed.push_back(slot.get());
+    std::unique_ptr<CAtom> previous = std::exchange(slot, std::move(atom));
+    // The new atom's records are checked too: a copy of a neighbour may point at the atom it replaces.
+    ForgetAtoms(std::move(doomed));
   }
   m_countsValid = false;
   return true;
+}
+
+void CConnectionTable::ForgetAtoms(std::vector<const CAtom*> doomed) {
+  if (doomed.empty()) return;
+  std::sort(doomed.begin(), doomed.end());
+  const auto gone = [&](const CAtom* atom) { return std::binary_search(doomed.begin(), doomed.end(), atom); };
+  for (auto& atom : m_atoms)
+    if (atom) atom->RemoveBondsTouching(doomed);
+  for (auto& point : m_connectionPoints)
+    if (gone(point)) point = nullptr;
+  for (auto& point : m_attachment)
+    if (gone(point)) point = nullptr;
 }
 
 int32_t CConnectionTable::GetBondCount() {

@@ -17,9 +17,12 @@ public:
   virtual ~CConnectionTable() = default;
 
   int32_t GetAtomCount();
+  // Shrinking destroys the atoms beyond `count` (see ForgetAtoms); growing adds empty slots. On std::bad_alloc
+  // the table is unchanged.
   void SetAtomCount(int32_t count);
   CAtom* GetAtom(int32_t index);  // null for an empty slot or an index outside 0..count-1
   // Places an atom at an index (0..count-1); the previous atom is destroyed unless it is the same object.
+  // On std::bad_alloc the table is unchanged (and the given atom destroyed).
   bool SetAtom(int32_t index, std::unique_ptr<CAtom> atom);
   int32_t GetBondCount();
   CBond* GetBondBetween(int32_t i, int32_t j);
@@ -61,6 +64,10 @@ public:
 
 private:
   void UpdateCounts();
+  // Before the table destroys `doomed`: records of the remaining atoms that start or end at one of them are
+  // removed, and connection and attachment points naming one of them become empty, so nothing is left pointing
+  // at a destroyed atom.
+  void ForgetAtoms(std::vector<const CAtom*> doomed);
   std::string TextAt(int32_t slot) const;
   void SetSlotText(int32_t& slot, const std::string& text);
 

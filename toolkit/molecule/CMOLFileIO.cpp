@@ -5,6 +5,7 @@
 #include "toolkit/core/ParseFormula.h"
 #include "toolkit/molecule/CConnectionTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,20 +21,25 @@ bool Fail(const char* text) {
   return false;
 }
 
-// The text's lines, each cut to 255 characters, without trailing blanks and carriage returns.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, std::min<size_t>(end - start, 255));
+// Hands out the text's lines one at a time, each cut to 255 characters, without trailing blanks and carriage
+// returns; only the current line is held, however many lines the text has.
+class LineReader {
+public:
+  explicit LineReader(const std::string& text) : m_text(text) {}
+  bool Next(std::string& line) {
+    if (m_pos >= m_text.size()) return false;
+    size_t end = m_text.find('\n', m_pos);
+    if (end == std::string::npos) end = m_text.size();
+    line.assign(m_text, m_pos, std::min<size_t>(end - m_pos, 255));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
+    m_pos = end + 1;
+    return true;
   }
-  return lines;
-}
+
+private:
+  const std::string& m_text;
+  size_t m_pos = 0;
+};
 
 int LeadingInteger(const std::string& line) { return static_cast<int>(std::strtol(line.c_str(), nullptr, 10)); }
 
@@ -120,7 +126,7 @@ std::unique_ptr<CBond> CMOLFileIO::ReadBond(CConnectionTable& table, const char*
   // A bond to an atom that does not exist would leave a record pointing nowhere.
   CAtom* from = AtomByNumber(table, first);
   CAtom* to = AtomByNumber(table, second);
-  if (!from || !to || from == to) {
+  if (!from || !to) {
     Fail("ReadBond: atom number error");
     return nullptr;
   }
@@ -188,24 +194,26 @@ bool CMOLFileIO::DecodeProperty(CConnectionTable& table, const char* line, bool*
 std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& elements, const std::string& text) {
   t_lastError.clear();
   if (text.empty()) return nullptr;
-  const std::vector<std::string> lines = SplitLines(text);
+  LineReader lines(text);
   enum class State { Header, Counts, Atoms, Bonds, Properties, Tail, Stop } state = State::Header;
   std::unique_ptr<CConnectionTable> table;
   int atoms = 0, bonds = 0, atomsRead = 0, bondsRead = 0;
-  size_t i = 0;
-  while (i < lines.size() && state != State::Stop) {
-    const std::string& line = lines[i];
+  std::string line;
+  bool haveLine = false;  // a state that stays leaves the line for the next state
+  while (state != State::Stop) {
+    if (!haveLine && !lines.Next(line)) break;
+    haveLine = true;
     switch (state) {
       case State::Header:
         if (line.rfind("$CTAB", 0) == 0) {
           table = std::make_unique<CConnectionTable>();
           state = State::Counts;
-          ++i;
+          haveLine = false;
         } else if (LeadingInteger(line) >= 1) {
           table = std::make_unique<CConnectionTable>();
           state = State::Counts;
         } else {
-          ++i;
+          haveLine = false;
         }
         break;
       case State::Counts: {
@@ -222,7 +230,7 @@ std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& el
         table->SetAtomCount(atoms);
         table->SetChiral(fields >= 5 && f[4] != 0);
         state = State::Atoms;
-        ++i;
+        haveLine = false;
         break;
       }
       case State::Atoms:
@@ -235,7 +243,7 @@ std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& el
           atom->SetIndex(atomsRead);
           table->SetAtom(atomsRead, std::move(atom));
           ++atomsRead;
-          ++i;
+          haveLine = false;
         } else {
           state = State::Bonds;
         }
@@ -253,7 +261,7 @@ std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& el
           table->AddBond(std::move(bond));
           table->AddBond(std::move(reverse));
           ++bondsRead;
-          ++i;
+          haveLine = false;
         } else {
           state = State::Properties;
         }
@@ -262,12 +270,12 @@ std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& el
         bool isEnd = false;
         if (!DecodeProperty(*table, line.c_str(), &isEnd)) return nullptr;
         if (isEnd) state = State::Tail;
-        ++i;
+        haveLine = false;
         break;
       }
       case State::Tail:
         if (line.rfind("$END CTAB", 0) == 0) state = State::Stop;
-        ++i;
+        haveLine = false;
         break;
       case State::Stop: break;
     }

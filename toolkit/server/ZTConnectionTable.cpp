@@ -4,6 +4,8 @@
 #include "toolkit/server/ZTBond.h"
 #include "toolkit/server/ZTMoleculeArgs.h"
 
+#include <new>
+
 using korvane::com::ComPtr;
 
 namespace {
@@ -39,9 +41,14 @@ HRESULT zt::TableArgument(IZTConnectionTable* arg, CConnectionTable** table) {
 }
 
 HRESULT ZTConnectionTable::get_AtomCount(LONG* pVal) { return zt::GetValue(pVal, m_table->GetAtomCount()); }
+// Any count >= 0 is taken; one too large for memory fails without touching the table.
 HRESULT ZTConnectionTable::put_AtomCount(LONG v) {
   if (v < 0) return E_INVALIDARG;
-  m_table->SetAtomCount(v);
+  try {
+    m_table->SetAtomCount(v);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
@@ -53,7 +60,11 @@ HRESULT ZTConnectionTable::put_Atom(LONG index, IZTAtom* newVal) {
   const HRESULT hr = AtomArgument(newVal, &atom);
   if (FAILED(hr)) return hr;
   if (atom == m_table->GetAtom(index)) return S_OK;  // the very atom already in that slot
-  m_table->SetAtom(index, std::make_unique<CAtom>(*atom));
+  try {
+    m_table->SetAtom(index, std::make_unique<CAtom>(*atom));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
@@ -82,7 +93,11 @@ HRESULT ZTConnectionTable::AddBond(IZTBond* piBond) {
 HRESULT ZTConnectionTable::get_ConnectionPointCount(LONG* pVal) { return zt::GetValue(pVal, m_table->GetConnectionPointCount()); }
 HRESULT ZTConnectionTable::put_ConnectionPointCount(LONG v) {
   if (v < 0) return E_INVALIDARG;
-  m_table->SetConnectionPointCount(v);
+  try {
+    m_table->SetConnectionPointCount(v);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 

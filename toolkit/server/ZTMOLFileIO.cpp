@@ -1,6 +1,8 @@
 #include "toolkit/server/ZTMOLFileIO.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "toolkit/molecule/CMOLFileIO.h"
 #include "toolkit/server/ZTConnectionTable.h"
@@ -23,6 +25,7 @@ HRESULT ZTMOLFileIO::Read(const std::string& text, IZTElementIO* piEleIO, IZTCon
   ComPtr<IZTElementIO> held;
   CElementIO* elements = ElementTable(piEleIO, held);
   if (!elements || text.empty()) return E_INVALIDARG;
+  if (text.size() > kMaxTextBytes) return E_OUTOFMEMORY;
   std::unique_ptr<CConnectionTable> table = CMOLFileIO::ReadConnectionTable(*elements, text);
   if (!table) return E_OUTOFMEMORY;
   IZTConnectionTable* created = nullptr;
@@ -35,20 +38,28 @@ HRESULT ZTMOLFileIO::Read(const std::string& text, IZTElementIO* piEleIO, IZTCon
 HRESULT ZTMOLFileIO::ReadConnectionTableFromFile(BSTR fileName, IZTElementIO* piEleIO, IZTConnectionTable** ppTable) {
   if (!ppTable) return E_POINTER;
   *ppTable = nullptr;
-  const std::string path = zt::ToAnsi(fileName);
-  if (path.empty()) return E_INVALIDARG;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return E_INVALIDARG;
-  std::string text;
-  char piece[128];
-  size_t n;
-  while ((n = std::fread(piece, 1, 127, file)) > 0) text.append(piece, n);
-  std::fclose(file);
-  return Read(text, piEleIO, ppTable);
+  try {
+    const std::string path = zt::ToAnsi(fileName);
+    if (path.empty()) return E_INVALIDARG;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
+    if (!file) return E_INVALIDARG;
+    std::string text;
+    char piece[128];
+    size_t n;
+    while (text.size() <= kMaxTextBytes && (n = std::fread(piece, 1, 127, file.get())) > 0) text.append(piece, n);
+    file.reset();
+    return Read(text, piEleIO, ppTable);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT ZTMOLFileIO::ReadConnectionTableFromString(BSTR text, IZTElementIO* piEleIO, IZTConnectionTable** ppTable) {
   if (!ppTable) return E_POINTER;
   *ppTable = nullptr;
-  return Read(zt::ToAnsi(text), piEleIO, ppTable);
+  try {
+    return Read(zt::ToAnsi(text), piEleIO, ppTable);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }

@@ -122,3 +122,45 @@ TEST(MoleculeClients, ReaderArguments) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetAtomCount(), 3);
 }
+
+TEST(MoleculeClients, RemoveBondSucceedsWhetherOrNotTheRecordWasThere) {
+  auto elements = Elements();
+  std::unique_ptr<CZTConnectionTable> table(CZTMOLFileIO::ReadConnectionTableFromString(kEthanol, *elements));
+  ASSERT_NE(table, nullptr);
+  std::unique_ptr<CZTAtom> c1(table->GetAtom(0)), oxygen(table->GetAtom(2));
+  std::unique_ptr<CZTBond> bond(table->GetBond(0, 1));  // the record in C1's list
+  ASSERT_NE(bond, nullptr);
+  EXPECT_TRUE(oxygen->RemoveBond(bond.get()));  // not in the oxygen's list: the toolkit answers S_FALSE
+  EXPECT_EQ(oxygen->GetBondCount(), 1);
+  EXPECT_TRUE(c1->RemoveBond(bond.get()));
+  EXPECT_EQ(c1->GetBondCount(), 0);
+  EXPECT_FALSE(c1->RemoveBond(nullptr));
+}
+
+namespace {
+
+// A client made from an interface pointer takes a reference of its own: after it is gone, the pointer still
+// holds exactly the references it had before.
+template <class I, class Client>
+void ExpectOwnReference(const Client& first) {
+  IDispatch* d = first;
+  ASSERT_NE(d, nullptr);
+  I* p = nullptr;
+  ASSERT_EQ(d->QueryInterface(I::iid, reinterpret_cast<void**>(&p)), S_OK);
+  d->Release();
+  { Client second(p); }
+  EXPECT_EQ(p->Release(), 1u);  // only `first`'s reference is left
+}
+
+}  // namespace
+
+TEST(MoleculeClients, ClientFromAPointerAddsAReference) {
+  CZTAtom atom;
+  CZTBond bond;
+  CZTConnectionTable table;
+  ExpectOwnReference<IZTAtom>(atom);
+  ExpectOwnReference<IZTBond>(bond);
+  ExpectOwnReference<IZTConnectionTable>(table);
+  CZTAtom none(static_cast<IZTAtom*>(nullptr));
+  EXPECT_EQ(none.GetIndex(), -1);
+}

@@ -212,6 +212,22 @@ TEST(MolReader, BadInputFailsCleanly) {
   }
 }
 
+// A bond line naming the same atom twice is read like any other: both records sit in that atom's list.
+TEST(MolReader, BondOfAnAtomToItself) {
+  auto table = CMOLFileIO::ReadConnectionTable(
+      Elements(), Mol("x\n\n\n", {"C   0  0", "O   0  0"}, {"  1  1  1", "  1  2  1"}, {"M  END"}));
+  ASSERT_NE(table, nullptr) << CMOLFileIO::LastError();
+  CAtom* carbon = table->GetAtom(0);
+  EXPECT_EQ(carbon->BondCount(), 3);
+  EXPECT_TRUE(carbon->IsConnectedTo(carbon));
+  EXPECT_EQ(table->GetBondCount(), 2);
+  EXPECT_EQ(Counts(table->GetFormula()), Counts("CH2O"));  // the loop's two records count against carbon's valence
+  EXPECT_TRUE(CRingFinder::FindRings(table.get()));
+  CFragmenter fragmenter(Elements());
+  ASSERT_TRUE(fragmenter.Fragment(table.get()));
+  EXPECT_EQ(fragmenter.Fragments().size(), 3u);  // only C-O is cleaved
+}
+
 TEST(Fragmenter, Ethanol) {
   auto table = CMOLFileIO::ReadConnectionTable(Elements(), kEthanol);
   ASSERT_NE(table, nullptr);

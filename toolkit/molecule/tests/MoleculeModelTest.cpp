@@ -1,7 +1,11 @@
+#include "toolkit/molecule/CCanonicalRanker.h"
 #include "toolkit/molecule/CConnectionTable.h"
+#include "toolkit/molecule/CRingFinder.h"
 #include "toolkit/molecule/tests/MoleculeBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace molecule_test;
 
@@ -103,4 +107,53 @@ TEST(MoleculeModel, TableCountsAndSlots) {
   EXPECT_EQ(table->GetMemberTag(), "");
   table->SetMemberTag("Leu");
   EXPECT_EQ(table->GetMemberName(), "Leu");  // the two properties share one text
+}
+
+namespace {
+
+// True when every record of every atom starts and ends at an atom the table still holds.
+bool RecordsStayInTable(CConnectionTable& table) {
+  std::set<const CAtom*> live;
+  for (int i = 0; i < table.GetAtomCount(); ++i) live.insert(table.GetAtom(i));
+  for (int i = 0; i < table.GetAtomCount(); ++i) {
+    const CAtom* atom = table.GetAtom(i);
+    if (!atom) continue;
+    for (int k = 0; k < atom->BondCount(); ++k)
+      if (!live.count(atom->GetBond(k)->GetFromAtom()) || !live.count(atom->GetBond(k)->GetToAtom())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(MoleculeModel, DestroyedAtomsLeaveNoReferencesBehind) {
+  auto table = Build({"C", "C", "O", "N"}, {{0, 1}, {1, 2}, {2, 3}});
+  table->SetConnectionPointCount(2);
+  table->SetConnectionPoint(0, table->GetAtom(3));
+  table->SetConnectionPoint(1, table->GetAtom(0));
+  table->SetAttachmentPoint(0, table->GetAtom(3));
+  table->SetAttachmentPoint(1, table->GetAtom(1));
+
+  // Atom 1 replaced by a copy of its neighbour: the copy's own record back to atom 1 goes as well.
+  auto copy = std::make_unique<CAtom>(*table->GetAtom(2));
+  copy->SetIndex(1);
+  ASSERT_TRUE(table->SetAtom(1, std::move(copy)));
+  EXPECT_TRUE(RecordsStayInTable(*table));
+  EXPECT_EQ(table->GetAtom(0)->BondCount(), 0);
+  EXPECT_EQ(table->GetAtom(1)->BondCount(), 1);
+  EXPECT_EQ(table->GetAtom(2)->BondCount(), 1);
+  EXPECT_EQ(table->GetAttachmentPoint(1), nullptr);
+  EXPECT_EQ(table->GetAttachmentPoint(0), table->GetAtom(3));
+  EXPECT_EQ(table->GetBondCount(), 1);
+
+  // Shrinking drops the last two atoms and everything that named them; atom 0 stays a connection point.
+  table->SetAtomCount(2);
+  EXPECT_TRUE(RecordsStayInTable(*table));
+  EXPECT_EQ(table->GetAtom(1)->BondCount(), 0);
+  EXPECT_EQ(table->GetConnectionPoint(0), nullptr);
+  EXPECT_EQ(table->GetConnectionPoint(1), table->GetAtom(0));
+  EXPECT_EQ(table->GetAttachmentPoint(0), nullptr);
+  EXPECT_EQ(table->GetBondCount(), 0);
+  EXPECT_TRUE(CRingFinder::FindRings(table.get()));
+  EXPECT_TRUE(CCanonicalRanker::Canonicalize(table.get()));
 }

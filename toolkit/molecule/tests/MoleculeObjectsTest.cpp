@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -232,4 +235,98 @@ TEST_F(MoleculeObjects, ReaderArguments) {
   zt::ToBstr("/nonexistent/x.mol", &missing);
   EXPECT_EQ(m_reader->ReadConnectionTableFromFile(missing, m_elements.Get(), &table), E_INVALIDARG);
   SysFreeString(missing);
+}
+
+// The sequence that used to read freed memory: a table atom replaced (here by a copy of its neighbour, whose
+// records point back at the replaced atom), then every algorithm run; then the table shrunk below its
+// attachment and connection points.
+TEST_F(MoleculeObjects, ReplacedAndDroppedAtomsLeaveNothingDangling) {
+  auto table = Read(kEthanol);
+  ASSERT_TRUE(table);
+  ComPtr<IZTAtom> middle, replacement, oxygen;
+  ASSERT_EQ(table->get_Atom(1, &middle), S_OK);
+  ASSERT_EQ(ZTAtom::CreateInstance(&replacement), S_OK);
+  ASSERT_EQ(replacement->SetEqualTo(middle.Get()), S_OK);
+  ASSERT_EQ(table->put_Atom(0, replacement.Get()), S_OK);
+  LONG n = 0;
+  ASSERT_EQ(table->get_AtomCount(&n), S_OK);
+  EXPECT_EQ(n, 3);
+  ASSERT_EQ(table->BondCount(&n), S_OK);
+  EXPECT_EQ(n, 1);  // C2-O stays; C1-C2 went with C1
+  SHORT records = 0;
+  ASSERT_EQ(middle->BondCount(&records), S_OK);
+  EXPECT_EQ(records, 1);
+
+  ComPtr<IZTRingFinder> rings;
+  ComPtr<IZTCanonicalizer> canonicalizer;
+  ComPtr<IZTFragmenter> fragmenter;
+  ASSERT_EQ(ZTRingFinder::CreateInstance(&rings), S_OK);
+  ASSERT_EQ(ZTCanonicalizer::CreateInstance(&canonicalizer), S_OK);
+  ASSERT_EQ(ZTFragmenter::CreateInstance(&fragmenter), S_OK);
+  EXPECT_EQ(rings->FindRings(table.Get()), S_OK);
+  EXPECT_EQ(fragmenter->Fragment(m_elements.Get(), table.Get()), S_OK);
+  EXPECT_EQ(canonicalizer->Canonicalize(table.Get()), S_OK);
+
+  // Shrinking empties the points that named the dropped atom.
+  ASSERT_EQ(table->get_Atom(2, &oxygen), S_OK);
+  ASSERT_EQ(table->put_AttachmentPoint(1, oxygen.Get()), S_OK);
+  ASSERT_EQ(table->put_ConnectionPointCount(1), S_OK);
+  ASSERT_EQ(table->put_ConnectionPoint(0, oxygen.Get()), S_OK);
+  oxygen.Reset();
+  middle.Reset();
+  ASSERT_EQ(table->put_AtomCount(2), S_OK);
+  ComPtr<IZTAtom> point;
+  EXPECT_EQ(table->get_AttachmentPoint(1, &point), E_INVALIDARG);
+  EXPECT_EQ(table->get_ConnectionPoint(0, &point), E_INVALIDARG);
+  ASSERT_EQ(table->BondCount(&n), S_OK);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(rings->FindRings(table.Get()), S_OK);
+  EXPECT_EQ(fragmenter->Fragment(m_elements.Get(), table.Get()), S_OK);
+  EXPECT_EQ(canonicalizer->Canonicalize(table.Get()), S_OK);
+}
+
+// A device that never ends is read no further than the size cap and fails like text without a table.
+TEST_F(MoleculeObjects, EndlessFileIsRefused) {
+  ComPtr<IZTConnectionTable> table;
+  BSTR name = nullptr;
+  zt::ToBstr("/dev/zero", &name);
+  EXPECT_EQ(m_reader->ReadConnectionTableFromFile(name, m_elements.Get(), &table), E_OUTOFMEMORY);
+  SysFreeString(name);
+  EXPECT_FALSE(table);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_ASAN_ALLOCATOR 1
+#endif
+
+// With the address space held small, a count too large for memory and a file read that cannot grow fail with
+// E_OUTOFMEMORY, and the table keeps what it had.
+TEST_F(MoleculeObjects, AllocationFailureIsReportedNotThrown) {
+#ifdef KORVANE_ASAN_ALLOCATOR
+  GTEST_SKIP() << "the sanitizer's allocator aborts on failure instead of throwing";
+#else
+  auto table = Read(kEthanol);
+  ASSERT_TRUE(table);
+  const auto run = [&] {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t cap = static_cast<rlim_t>(pages) * 4096 + (rlim_t{32} << 20);
+    const rlimit limit{cap, cap};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    LONG atoms = -1, points = -1;
+    bool ok = table->put_AtomCount(0x7fffffff) == E_OUTOFMEMORY;
+    ok = ok && table->get_AtomCount(&atoms) == S_OK && atoms == 3;
+    ok = ok && table->put_ConnectionPointCount(0x7fffffff) == E_OUTOFMEMORY;
+    ok = ok && table->get_ConnectionPointCount(&points) == S_OK && points == 0;
+    ComPtr<IZTConnectionTable> read;
+    BSTR name = nullptr;
+    zt::ToBstr("/dev/zero", &name);
+    ok = ok && m_reader->ReadConnectionTableFromFile(name, m_elements.Get(), &read) == E_OUTOFMEMORY;
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+#endif
 }
