@@ -89,14 +89,11 @@ int32_t KPXDeconvolver::run(const Request& q)
     const std::size_t N = paddedLength(n);
     const std::span<const float> data(q.data, n), model(q.model, n);
     // A single NaN or infinity spreads through the FFTs into every value and no stop test is ever met.
-    auto allFinite = [](std::span<const float> v) {
-        return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-    };
-    if (!allFinite(data)) {
+    if (!KPXNoise::allFinite(data)) {
         status("Bad value in data");
         return 100;
     }
-    if (!allFinite(model)) {
+    if (!KPXNoise::allFinite(model)) {
         status("Bad value in model");
         return 100;
     }

@@ -43,6 +43,11 @@ double meanOfSmallestDifferences(std::span<const float> series, std::size_t take
 
 } // namespace
 
+bool KPXNoise::allFinite(std::span<const float> data)
+{
+    return std::all_of(data.begin(), data.end(), [](float v) { return std::isfinite(v); });
+}
+
 double KPXNoise::measure(std::span<const float> data)
 {
     const std::size_t n = data.size();
@@ -116,7 +121,7 @@ std::vector<double> KPXNoise::scale(std::span<const float> data)
 {
     const std::size_t n = data.size();
     // One NaN or infinite sample would spread through the mean level into every scale value.
-    if (!std::all_of(data.begin(), data.end(), [](float v) { return std::isfinite(v); }))
+    if (!allFinite(data))
         throw KPXFailure{100};
     std::vector<double> result(n, 1.0);
     const std::size_t w = static_cast<std::size_t>(static_cast<double>(n) * static_cast<double>(0.05f));

@@ -9,6 +9,8 @@ namespace kpx {
 // Noise measures of a sampled signal, the local noise scale and the noise-adaptive smoothing filter.
 class KPXNoise {
 public:
+    // True when every sample is a finite number.
+    static bool allFinite(std::span<const float> data);
     // Standard deviation of white noise from the sixth differences; 1.0 for fewer than 47 samples.
     static double measure(std::span<const float> data);
     // Noise level from first differences of the samples and of their 2-, 4- and 8-block means.

@@ -152,7 +152,8 @@ KPXPeakModel::Parameters KPXPeakFit::fit(std::span<const float> data)
         total += data[i];
         first += static_cast<double>(i + 1) * data[i];
     }
-    if (!(total > 0)) {
+    // A non-finite sample leaves no centre to start from, just as a sum that is not positive.
+    if (!(total > 0) || !std::isfinite(total)) {
         KPXDiagnostics::report("No peak in range\n");
         throw KPXFailure{300};
     }

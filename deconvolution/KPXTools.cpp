@@ -60,7 +60,7 @@ int32_t KPX_Base(const float* data, int32_t count, float featureWidth, float fle
 {
     // An infinite feature width is no width at all.
     if (!data || !baseline || count < 30 || !inRange(featureWidth, 0.1f, FLT_MAX) || !inRange(flexibility, 0, 1) ||
-        !inRange(degree, 0, 4))
+        !inRange(degree, 0, 4) || !KPXNoise::allFinite(samples(data, count)))
         return KPX_BAD_ARGUMENT;
     return guarded([&]() -> int32_t {
         KPXBaselineFit::fit(samples(data, count), {featureWidth, flexibility, degree, maxIterations, cancel},
@@ -210,7 +210,8 @@ int32_t KPX_ModelPeak(const float* data, int32_t count, PeakShapeModel* model)
 
 int32_t KPX_NoiseScale(float* scale, const float* data, int32_t count, float additive, float multiplier)
 {
-    if (!scale || !data)
+    // A refused call leaves the process-wide constants as they were.
+    if (!scale || !data || !KPXNoise::allFinite(samples(data, count)))
         return KPX_BAD_ARGUMENT;
     if (!KPXNoiseConstants::set(additive, multiplier))
         return KPX_BAD_ARGUMENT;

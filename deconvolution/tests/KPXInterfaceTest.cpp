@@ -103,7 +103,8 @@ TEST_F(Interface, BadArgumentsGive100AndLeaveEveryOutputUntouched)
     }
 }
 
-// One NaN or infinite sample would otherwise spread into every output value of these exports.
+// One NaN or infinite sample would otherwise spread into every output value of these exports, or stop the
+// baseline fit at its starting line.
 TEST_F(Interface, NonFiniteSamplesAreRefusedWith100AndNothingIsWritten)
 {
     const std::size_t n = 300;
@@ -129,6 +130,7 @@ TEST_F(Interface, NonFiniteSamplesAreRefusedWith100AndNothingIsWritten)
         const std::vector<Case> cases = {
             {"Clean", [&] { return clean(data.data(), N, 1, 0.5f); }},
             {"Clean unclipped", [&] { return clean(data.data(), N, 1, -2.0f); }},
+            {"Base", [&] { return base(data.data(), N, 10, 0.5f, out.data(), 0, nullptr, 30, 1); }},
             {"Baseline3", [&] { return baseline3(out.data(), data.data(), N, 6, 100, 1); }},
             {"NoiseScale", [&] { return noiseScale(out.data(), data.data(), N, 0.1f, 2.5f); }},
             {"Deconvolve data",

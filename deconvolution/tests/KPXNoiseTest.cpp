@@ -146,7 +146,7 @@ TEST_F(Noise, ScaleIsFlatForShortSignalsAndFollowsTheLocalLevel)
     EXPECT_NEAR(mean, 1.0, 0.1);
 }
 
-TEST_F(Noise, NegativeScaleConstantsAreRefusedAndLeaveTheConstantsAlone)
+TEST_F(Noise, RefusedScaleCallsLeaveTheConstantsAlone)
 {
     auto data = gaussianNoise(2000, 3.0, 8);
     addGaussian(data, 1000, 10, 200);
@@ -154,6 +154,9 @@ TEST_F(Noise, NegativeScaleConstantsAreRefusedAndLeaveTheConstantsAlone)
     std::vector<float> scale(2000);
     EXPECT_EQ(noiseScale(scale.data(), data.data(), 2000, -1.0f, 2.5f), 100);
     EXPECT_EQ(noiseScale(scale.data(), data.data(), 2000, 0.1f, -0.01f), 100);
+    auto spoiled = data;
+    spoiled[500] = NAN;
+    EXPECT_EQ(noiseScale(scale.data(), spoiled.data(), 2000, 0.0f, 0.0f), 100);
     EXPECT_EQ(cleaned(data), before);
 }
 

@@ -88,8 +88,13 @@ TEST_F(PeakModel, FitOfAGaussianGivesShapeTwoAndTheZeroBasedCentre)
 TEST_F(PeakModel, DataWithoutAPeakGive300AndNoModel)
 {
     const PeakShapeModel untouched{9, 9, 9, 9, 9, 9};
-    for (float level : {0.0f, -2.0f}) {
-        std::vector<float> data(50, level);
+    // An infinite or NaN sample leaves no usable sum to centre a peak on.
+    for (float level : {0.0f, -2.0f, INFINITY, NAN}) {
+        std::vector<float> data(50, 1.0f);
+        if (std::isfinite(level))
+            std::fill(data.begin(), data.end(), level);
+        else
+            data[20] = level;
         PeakShapeModel model = untouched;
         EXPECT_EQ(modelPeak(data.data(), 50, &model), 300) << level;
         EXPECT_EQ(std::memcmp(&model, &untouched, sizeof model), 0);
