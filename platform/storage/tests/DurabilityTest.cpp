@@ -232,3 +232,44 @@ TEST(Durability, StreamCommitMakesWrittenDataReachable) {
   ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(copy), kRO, seen), STG_OK);
   EXPECT_EQ(readAll(*seen, u"data"), bytes);
 }
+
+// The move of a mini stream into regular sectors is what runs a full version-3 file out of room: the stream
+// must survive that failure so that the upgrade to version 4 can copy it, and the write then succeeds.
+TEST(Durability, AMiniStreamOutgrowingAFullVersion3FileIsKeptThroughTheUpgrade) {
+  struct Limit {
+    Limit() { CompoundFile::setVersion3LimitForTesting(1 << 20); }
+    ~Limit() { CompoundFile::setVersion3LimitForTesting(0x80000000ull); }
+  } limit;
+  const auto small = pattern(1000, 1), more = pattern(4000, 2);
+  auto fill = [&](Storage& root, size_t bytes) {
+    return writeAll(root, u"m", small) && writeAll(root, u"big", pattern(bytes, 3));
+  };
+  // The largest filler that fits, found on a store that cannot be replaced (so nothing is upgraded).
+  size_t lo = 0, hi = 1 << 20;
+  while (hi - lo > 512) {
+    size_t mid = (lo + hi) / 2 / 512 * 512;
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgCreateOnDevice(std::make_unique<MemoryDevice>(std::make_shared<SharedBytes>()), 3, root), STG_OK);
+    (fill(*root, mid) ? lo : hi) = mid;
+  }
+  TempDir dir;
+  std::string path = dir.file("full.cfb");
+  {
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    ASSERT_TRUE(fill(*root, lo));
+    ASSERT_EQ(root->SectorSize(), 512u);
+    std::unique_ptr<Stream> s;
+    ASSERT_EQ(root->OpenStream(u"m", kRW, s), STG_OK);
+    ULONG n = 0;
+    ASSERT_EQ(s->Seek(0, STREAM_SEEK_END, nullptr), STG_OK);
+    ASSERT_EQ(s->Write(more.data(), static_cast<ULONG>(more.size()), &n), STG_OK);
+    EXPECT_EQ(root->SectorSize(), 4096u);
+  }
+  auto expected = small;
+  expected.insert(expected.end(), more.begin(), more.end());
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  EXPECT_EQ(readAll(*root, u"m"), expected);
+  EXPECT_EQ(readAll(*root, u"big"), pattern(lo, 3));
+}
