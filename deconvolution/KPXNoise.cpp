@@ -114,7 +114,9 @@ double KPXNoise::estimate(std::span<const float> data)
     const double result = -2.2587 * m2 * (std::pow(m2 / m1, 6.6818) + 0.02072) * (std::pow(m4 / m1, -7.2946) - 2.65e-05) *
            (std::pow(m4 / m2, 10.9973) + 0.09425) * (std::pow(m8 / m2, 0.7938) - 2.5461) *
            (std::pow(m8 / m4, -6.7201) + 0.5396) * (std::pow(m8 / m1, 0.4767) - 0.5511);
-    return std::isfinite(result) ? result : 0.1;
+    // A noise level is positive: short traces, whose 8-block level still holds the filler's zero differences,
+    // drive the formula to huge negative values, and those fall back as well.
+    return std::isfinite(result) && result > 0 ? result : 0.1;
 }
 
 std::vector<double> KPXNoise::scale(std::span<const float> data)

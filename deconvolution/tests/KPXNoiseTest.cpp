@@ -112,6 +112,12 @@ TEST_F(Noise, EstimatedNoiseFallsBackWhereTheFormulaHasNoFiniteValue)
         EXPECT_EQ(estimateNoise(data.data(), count, &noise), 0) << count;
         EXPECT_FLOAT_EQ(noise, 0.1f) << count;
     }
+    // Short traces past that point never report a noise level at or below zero.
+    for (int32_t count = 16; count <= 64; ++count) {
+        float noise = -1;
+        EXPECT_EQ(estimateNoise(data.data(), count, &noise), 0) << count;
+        EXPECT_GT(noise, 0.0f) << count;
+    }
     // Only the smallest differences count, so one infinite sample leaves a finite level; a level that cannot
     // be finite falls back.
     auto spoiled = data;
