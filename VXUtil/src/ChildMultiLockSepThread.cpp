@@ -4,7 +4,11 @@
 #include "VXUtil/src/ParentInterlockSepThread.h"
 
 ChildMultiLockSepThread::ChildMultiLockSepThread(ChildInterlockSepThread* const* list, BOOLTYPE deferHandles) {
-  if (!deferHandles) InitSyncObjectsSepThread(list);
+  // Deferred handles still keep the list, so the count and the child lookup hold from the start.
+  if (deferHandles)
+    InitSyncObjects(list);
+  else
+    InitSyncObjectsSepThread(list);
 }
 
 void ChildMultiLockSepThread::InitSyncObjectsSepThread(ChildInterlockSepThread* const* list) {

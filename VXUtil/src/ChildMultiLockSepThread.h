@@ -6,7 +6,7 @@
 
 class ChildMultiLockSepThread : public ChildMultiLock {
 public:
-  // With deferHandles nonzero the handle array is left for a subclass to build.
+  // With deferHandles nonzero the list is kept but the handle array is left for a subclass to build.
   explicit ChildMultiLockSepThread(ChildInterlockSepThread* const* list = nullptr, BOOLTYPE deferHandles = FALSE);
   void ReviseInterlocksSepThread(ChildInterlockSepThread* const* list) { InitSyncObjectsSepThread(list); }
 

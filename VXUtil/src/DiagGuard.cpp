@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "VXUtil/src/RegistryKey.h"
 #include "VXUtil/src/RegistryUint.h"
@@ -20,7 +21,20 @@ RegistryKey* DiagGuard::initDiagRegKeyPtr = nullptr;
 namespace {
 thread_local DiagGuard* t_guard = nullptr;
 
-BOOLTYPE ReadFlag(RegistryKey* key, const char* name, BOOLTYPE* value) {
+// Guards keep the key they were made with, which the installation settings may delete at any time: the
+// live guards are known, so the key can be taken from each of them first, and switches are read through a
+// key only under this lock. Never destroyed, so guards ending at process exit still find both.
+std::recursive_mutex& KeyLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
+std::unordered_set<DiagGuard*>& LiveGuards() {
+  static auto* guards = new std::unordered_set<DiagGuard*>;
+  return *guards;
+}
+
+BOOLTYPE ReadFlag(RegistryKey* const& key, const char* name, BOOLTYPE* value) {
+  std::lock_guard<std::recursive_mutex> hold(KeyLock());
   if (!key) return *value;
   RegistryUint entry(name, *key);
   unsigned int word = 0;
@@ -38,15 +52,28 @@ DiagGuard::DiagGuard(const char* dumpFileName)
       monitor_(initMonitorDiagFlags),
       diagPath_(initDiagPath),
       diagWhere_(initDiagWhere),
-      diagRegKey_(initDiagRegKeyPtr),
+      diagRegKey_(nullptr),
       dumpContext_(dumpFileName ? TRUE : FALSE, dumpFileName) {
   for (DWORD& flags : reportFlags_) flags = INIT_REPORT_FLAGS;
+  std::lock_guard<std::recursive_mutex> hold(KeyLock());
+  diagRegKey_ = initDiagRegKeyPtr;
+  LiveGuards().insert(this);
 }
 
 DiagGuard::DiagGuard() : DiagGuard(nullptr) {}
 
 DiagGuard::~DiagGuard() {
   if (t_guard == this) t_guard = nullptr;
+  std::lock_guard<std::recursive_mutex> hold(KeyLock());
+  LiveGuards().erase(this);
+}
+
+void DiagGuard::ForgetDiagRegKey(RegistryKey* key) {
+  if (!key) return;
+  std::lock_guard<std::recursive_mutex> hold(KeyLock());
+  for (DiagGuard* guard : LiveGuards())
+    if (guard->diagRegKey_ == key) guard->diagRegKey_ = nullptr;
+  if (initDiagRegKeyPtr == key) initDiagRegKeyPtr = nullptr;
 }
 
 DiagGuard* DiagGuard::GetThreadDiagGuardPtr() { return t_guard; }

@@ -47,6 +47,10 @@ public:
   BOOLTYPE GetDiagFlagValue(const char* name, BOOLTYPE* value);
   static BOOLTYPE GetInitDiagFlagValue(const char* name, BOOLTYPE* value);
   static void InitDiagFlagValues();
+  // Call before deleting a diagnostics key: every guard holding it (and initDiagRegKeyPtr, when it is that
+  // key) lets go of it, and no switch is being read through it when this returns. Guards then keep the
+  // switch values they had.
+  static void ForgetDiagRegKey(RegistryKey* key);
 
   void FailedLine(const char* file, int line, const char* compileTime, const char* expression);
   // Ends the process at once with exit code 1.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/LastError.h"
@@ -17,6 +18,17 @@ int GenericService::serviceThreadPriority = 0;
 
 namespace {
 using SCM = ServiceControlManager;
+
+// The control handlers run on the signal router's thread at any moment, also while the service thread
+// builds or tears down its interlocks and while the service object goes away. They, that setup and
+// teardown, the destructor and every change of the status record hold this lock, so a late control finds
+// the interlocks (or the service) gone and does nothing. Recursive: a handler reports through InformSCMgr.
+// Never destroyed, as the router thread may still call in at process exit.
+std::recursive_mutex& ControlLock() {
+  static auto* lock = new std::recursive_mutex;
+  return *lock;
+}
+using Hold = std::lock_guard<std::recursive_mutex>;
 
 std::string Cut255(const char* text) {
   std::string s = text ? text : "";
@@ -39,11 +51,23 @@ GenericService::GenericService(const char* shortName, const char* displayName, B
   shortName_ = Cut255(shortName);
   displayName_ = Cut255(displayName);
   runAsService_ = runAsService;
+  Hold hold(ControlLock());
   primaryServicePtr = this;
 }
 
 GenericService::~GenericService() {
+  Hold hold(ControlLock());
   if (primaryServicePtr == this) primaryServicePtr = nullptr;
+}
+
+BOOLTYPE GenericService::IsPaused() const {
+  Hold hold(ControlLock());
+  return paused_ ? TRUE : FALSE;
+}
+
+ULONG GenericService::GetCurrentState() const {
+  Hold hold(ControlLock());
+  return status_.dwCurrentState;
 }
 
 BOOLTYPE GenericService::Install() {
@@ -124,17 +148,21 @@ BOOLTYPE GenericService::check_status(ULONG& state) {
 void GenericService::Conclude() { InformSCMgr(SCM::SERVICE_STOPPED, 0, 0); }
 
 void GenericService::StopService() {
+  Hold hold(ControlLock());
   if (stopInterlock_) stopInterlock_->MakeRequest();
 }
 void GenericService::PauseService() {
+  Hold hold(ControlLock());
   if (pauseInterlock_) pauseInterlock_->MakeRequest();
 }
 void GenericService::ContinueService() {
+  Hold hold(ControlLock());
   if (continueInterlock_) continueInterlock_->MakeRequest();
 }
 
 BOOLTYPE GenericService::InformSCMgr(ULONG state, ULONG waitHint, ULONG checkPoint) {
   if (!runAsService_) return TRUE;
+  Hold hold(ControlLock());
   status_.dwWaitHint = waitHint;
   status_.dwCheckPoint = checkPoint;
   status_.dwCurrentState = state;
@@ -157,10 +185,12 @@ BOOLTYPE GenericService::Begin() {
 void GenericService::PrimaryServiceMain(ULONG argc, char** argv) { CommonServiceMain(argc, argv, primaryServicePtr); }
 
 void GenericService::PrimaryServiceControlHandler(ULONG control) {
+  Hold hold(ControlLock());
   CommonServiceControlHandler(control, primaryServicePtr);
 }
 
 BOOL GenericService::ConsoleControlHandler(ULONG event) {
+  Hold hold(ControlLock());
   GenericService* service = primaryServicePtr;
   if (!service) return FALSE;
   if (!service->runAsService_) {
@@ -176,18 +206,23 @@ BOOL GenericService::ConsoleControlHandler(ULONG event) {
 
 void GenericService::CommonServiceMain(ULONG, char**, GenericService* service) {
   if (!service) return;
-  if (service->runAsService_)
+  if (service->runAsService_) {
+    Hold hold(ControlLock());  // a control may arrive as soon as the handler is registered
     service->statusHandle_ = SCM::RegisterServiceCtrlHandler(service->shortName_, &PrimaryServiceControlHandler);
+  }
   SCM::SetConsoleCtrlHandler(&ConsoleControlHandler);
   service->InformSCMgr(SCM::SERVICE_START_PENDING, service->startTimeout_, 1);
 
-  service->startInterlock_ = new ParentInterlockSepThread(TRUE);
-  service->stopInterlock_ = new ParentInterlockSepThread(TRUE);
-  service->pauseInterlock_ = new ParentInterlockSepThread(TRUE);
-  service->continueInterlock_ = new ParentInterlockSepThread(TRUE);
-  ParentInterlockSepThread* list[] = {service->startInterlock_, service->stopInterlock_, service->pauseInterlock_,
-                                      service->continueInterlock_, nullptr};
-  service->acknowledgements_ = new ParentMultiLockSepThread(list);
+  {
+    Hold hold(ControlLock());
+    service->startInterlock_ = new ParentInterlockSepThread(TRUE);
+    service->stopInterlock_ = new ParentInterlockSepThread(TRUE);
+    service->pauseInterlock_ = new ParentInterlockSepThread(TRUE);
+    service->continueInterlock_ = new ParentInterlockSepThread(TRUE);
+    ParentInterlockSepThread* list[] = {service->startInterlock_, service->stopInterlock_,
+                                        service->pauseInterlock_, service->continueInterlock_, nullptr};
+    service->acknowledgements_ = new ParentMultiLockSepThread(list);
+  }
 
   if (!service->InitPrimaryService()) {
     service->InformSCMgr(SCM::SERVICE_STOPPED, 0, 0);
@@ -197,6 +232,7 @@ void GenericService::CommonServiceMain(ULONG, char**, GenericService* service) {
       while (service->CyclePrimaryService()) {
         if (service->acknowledgements_->WaitForResponse(service->cycleTimeout_, FALSE, &which)) break;
       }
+      Hold hold(ControlLock());
       if (which == service->startInterlock_) {
         service->InformSCMgr(SCM::SERVICE_RUNNING, 0, 0);
         service->startInterlock_->ResetInterlock();
@@ -217,6 +253,7 @@ void GenericService::CommonServiceMain(ULONG, char**, GenericService* service) {
   }
 
   Sleep(service->delayForThreadDeletion_);
+  Hold hold(ControlLock());
   delete service->acknowledgements_;
   service->acknowledgements_ = nullptr;
   for (ParentInterlockSepThread** interlock : {&service->startInterlock_, &service->stopInterlock_,
@@ -246,6 +283,7 @@ void GenericService::RequestTransition(bool alreadyThere, ULONG stateThere, int&
 }
 
 void GenericService::CommonServiceControlHandler(ULONG control, GenericService* service) {
+  Hold hold(ControlLock());
   if (!service) return;
   GenericService& s = *service;
   int unused = 0;

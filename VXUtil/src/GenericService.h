@@ -35,8 +35,8 @@ public:
   void ContinueService();
 
   BOOLTYPE IsRunningAsService() const { return runAsService_; }
-  BOOLTYPE IsPaused() const { return paused_ ? TRUE : FALSE; }
-  ULONG GetCurrentState() const { return status_.dwCurrentState; }
+  BOOLTYPE IsPaused() const;
+  ULONG GetCurrentState() const;
   const char* GetShortNameByPtr() const { return shortName_.c_str(); }
   ULONG GetServiceStartTimeout() const { return startTimeout_; }
   ULONG GetServiceStopTimeout() const { return stopTimeout_; }
@@ -51,6 +51,7 @@ public:
   static void CommonServiceMain(ULONG argc, char** argv, GenericService* service);
   static void CommonServiceControlHandler(ULONG control, GenericService* service);
 
+  // Read and written only under the lock the control handlers hold (see GenericService.cpp).
   static GenericService* primaryServicePtr;
   static vxfw::CWinThread* serviceDiagExecThreadPtr;
   static DWORD serviceProcessPriorityClass;

@@ -138,13 +138,18 @@ void LogFile::WriteText(const std::string& text) {
     return;
   }
   if (s.perDay == 1 && SwapLog()) {
-    VXConsole::Write("Switching Log file " + s.path);
+    // The console line goes out in one piece once the outcome is known, so other writers cannot split it.
+    const std::string switching = "Switching Log file " + s.path;
     std::fclose(s.stream);
     s.stream = nullptr;
     s.path = s.folder + "/" + s.name + s.day + ".log";
     s.stream = CrtFopen(NativePath(s.path.c_str()).c_str(), "w");
-    if (!s.stream) throw errno;
-    VXConsole::WriteLine(" to " + s.path);
+    if (!s.stream) {
+      const int error = errno;
+      VXConsole::Write(switching);
+      throw error;
+    }
+    VXConsole::WriteLine(switching + " to " + s.path);
   }
   std::fwrite(text.data(), 1, text.size(), s.stream);  // text mode: line feeds go out as CR LF
   std::fflush(s.stream);

@@ -21,6 +21,13 @@ bool ReadFolder(RegistryKey& key, const char* valueName, char (&folder)[256]) {
   std::snprintf(folder, sizeof folder, "%s", RegValueIO::GetText(handle, valueName).c_str());
   return true;
 }
+
+// Live diagnostic guards may still hold the key: they let go of it before it is deleted.
+void ReleaseDiagnosticsKey() {
+  RegistryKey* key = DiagGuard::initDiagRegKeyPtr;
+  DiagGuard::ForgetDiagRegKey(key);
+  delete key;
+}
 }  // namespace
 
 BOOLTYPE LumentaInitInfo::AssignRegistryObjects() {
@@ -37,8 +44,7 @@ BOOLTYPE LumentaInitInfo::AssignRegistryObjects() {
     DiagGuard::initDiagRegKeyPtr = new RegistryKey("Diagnostics", *regBaseKeyPtr, KEY_READ);
     if (!DiagGuard::initDiagRegKeyPtr->Open()) {
       foundLumentaInit = FALSE;
-      delete DiagGuard::initDiagRegKeyPtr;
-      DiagGuard::initDiagRegKeyPtr = nullptr;
+      ReleaseDiagnosticsKey();
     } else {
       DiagGuard::InitDiagFlagValues();
     }
@@ -54,8 +60,7 @@ BOOLTYPE LumentaInitInfo::AssignRegistryObjects() {
 }
 
 BOOLTYPE LumentaInitInfo::UnassignRegistryObjects() {
-  delete DiagGuard::initDiagRegKeyPtr;
-  DiagGuard::initDiagRegKeyPtr = nullptr;
+  ReleaseDiagnosticsKey();
   delete regBaseKeyPtr;
   regBaseKeyPtr = nullptr;
   delete initDataRegKeyPtr;

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/Crt.h"
 #include "VXUtil/src/DiagDumpContext.h"
 
 BOOLTYPE RegistryInt::Get(int* value) {
   const char* text = nullptr;
   if (!GetByPtr(&text)) return FALSE;
   if (std::strspn(text, validCharSet) != std::strlen(text)) return FALSE;
-  if (value) *value = static_cast<int>(std::strtol(text, nullptr, 10));
+  if (value) *value = CrtAtoi(text);  // 32 bits, clamped at the ends of the range
   return TRUE;
 }
 

@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/core/LastError.h"
@@ -103,11 +107,59 @@ HKEY OpenServiceKey(const std::string& name, bool create) {
   return result == ERROR_SUCCESS ? key : nullptr;
 }
 
-bool ProcessAlive(DWORD pid) {
-  if (pid == 0) return false;
-  // Reap our own child if it has ended, so it does not linger as a zombie.
-  ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+struct ProcessState {
+  char state = 0;          // 'Z' once it has ended and waits to be reaped
+  std::string startTime;   // clock ticks since boot; empty when there is no such process
+};
+
+// What /proc tells about pid: its state and its start time, which no later process with the same id shares.
+ProcessState ReadProcessState(pid_t pid) {
+  ProcessState result;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return result;
+  const size_t nameEnd = line.rfind(')');  // the program name may hold spaces and parentheses
+  if (nameEnd == std::string::npos) return result;
+  std::istringstream fields(line.substr(nameEnd + 1));
+  std::string field;
+  // After the name: the state is field 3 of the line, the start time field 22.
+  for (int index = 3; index <= 22 && fields >> field; ++index) {
+    if (index == 3) result.state = field[0];
+    if (index == 22) result.startTime = field;
+  }
+  return result;
+}
+
+std::string OwnStartTime() { return ReadProcessState(::getpid()).startTime; }
+
+// The process recorded for the service, when it still is the service: the same start time as recorded
+// (or, for a record without one, the service's own program). After a crash or a reboot the id may belong
+// to an unrelated process, which must neither keep the service "running" nor receive its controls.
+pid_t RecordedServiceProcess(HKEY key) {
+  const DWORD recordedPid = RegValueIO::GetDword(key, "ProcessId");
+  if (recordedPid == 0 || recordedPid > static_cast<DWORD>(INT_MAX)) return 0;
+  const pid_t pid = static_cast<pid_t>(recordedPid);
+  const ProcessState process = ReadProcessState(pid);
+  if (process.startTime.empty()) return 0;
+  const std::string recordedStart = RegValueIO::GetText(key, "ProcessStartTime");
+  if (!recordedStart.empty()) {
+    if (recordedStart != process.startTime) return 0;
+  } else {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    const std::string image = RegValueIO::GetText(key, "ImagePath");
+    if (error || image.empty() || !std::filesystem::equivalent(program, image, error) || error) return 0;
+  }
+  if (process.state == 'Z') {
+    ::waitpid(pid, nullptr, WNOHANG);  // our own child has ended: reap it so it does not linger
+    return 0;
+  }
+  return pid;
+}
+
+void RecordProcess(HKEY key, pid_t pid, const std::string& startTime) {
+  RegValueIO::SetDword(key, "ProcessId", static_cast<DWORD>(pid));
+  RegValueIO::SetText(key, "ProcessStartTime", startTime);
 }
 
 bool ValidName(const std::string& name) {
@@ -175,7 +227,7 @@ BOOL ServiceControlManager::QueryServiceStatus(const std::string& name, SERVICE_
   s.dwWin32ExitCode = RegValueIO::GetDword(key, "Win32ExitCode");
   s.dwCheckPoint = RegValueIO::GetDword(key, "CheckPoint");
   s.dwWaitHint = RegValueIO::GetDword(key, "WaitHint");
-  if (s.dwCurrentState != SERVICE_STOPPED && !ProcessAlive(RegValueIO::GetDword(key, "ProcessId"))) {
+  if (s.dwCurrentState != SERVICE_STOPPED && RecordedServiceProcess(key) == 0) {
     s.dwCurrentState = SERVICE_STOPPED;
   }
   if (s.dwCurrentState == 0) s.dwCurrentState = SERVICE_STOPPED;
@@ -224,7 +276,8 @@ BOOL ServiceControlManager::StartService(const std::string& name, const std::vec
     ::execve(program.c_str(), raw.data(), envp.data());
     std::_Exit(127);
   }
-  RegValueIO::SetDword(key, "ProcessId", static_cast<DWORD>(pid));
+  // The child exists until it is reaped, so its start time can be read even when its program failed.
+  RecordProcess(key, pid, ReadProcessState(pid).startTime);
   RegValueIO::SetDword(key, "CurrentState", SERVICE_START_PENDING);
   RegCloseKey(key);
   return TRUE;
@@ -248,9 +301,9 @@ BOOL ServiceControlManager::ControlService(const std::string& name, DWORD contro
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
   HKEY key = OpenServiceKey(name, false);
-  const DWORD pid = key ? RegValueIO::GetDword(key, "ProcessId") : 0;
+  const pid_t pid = key ? RecordedServiceProcess(key) : 0;
   if (key) RegCloseKey(key);
-  if (pid == 0 || ::kill(static_cast<pid_t>(pid), signal) != 0) {
+  if (pid == 0 || ::kill(pid, signal) != 0) {
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
     return FALSE;
   }
@@ -297,7 +350,7 @@ BOOL ServiceControlManager::SetServiceStatus(SERVICE_STATUS_HANDLE handle, const
   RegValueIO::SetDword(key, "Win32ExitCode", status.dwWin32ExitCode);
   RegValueIO::SetDword(key, "CheckPoint", status.dwCheckPoint);
   RegValueIO::SetDword(key, "WaitHint", status.dwWaitHint);
-  RegValueIO::SetDword(key, "ProcessId", static_cast<DWORD>(::getpid()));
+  RecordProcess(key, ::getpid(), OwnStartTime());
   RegCloseKey(key);
   return TRUE;
 }

@@ -1,7 +1,8 @@
 // The stand-in for the Windows service control manager. Installed services are recorded in the registry store
 // under HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\<name> (display name, program, start type and the
-// status the running service last reported with its process id). Starting a service launches its program as
-// a daemon process with KORVANE_SERVICE_NAME=<name> in its environment; controls reach it as signals
+// status the running service last reported with its process id and that process's start time, so a later
+// process that happens to get the same id is never taken for the service). Starting a service launches its
+// program as a daemon process with KORVANE_SERVICE_NAME=<name> in its environment; controls reach it as signals
 // (stop SIGTERM, pause SIGUSR1, continue SIGUSR2, interrogate SIGWINCH, shutdown SIGPWR). A program not
 // started that way runs as a console program, whose events come from SIGINT (Ctrl+C, 0), SIGQUIT (Ctrl+Break,
 // 1), SIGHUP (close, 2) and SIGTERM (shut-down, 6).

@@ -5,7 +5,9 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 #include "platform/core/Sync.h"
 #include "VXUtil/src/VXConsole.h"
@@ -28,6 +30,16 @@ Statics& Shared() {
 
 std::atomic<int> g_nextHandle{0x100};
 thread_local int t_priority = 0;
+
+// The threads library refuses a stack below its minimum or, on some systems, one that is not whole pages.
+size_t UsableStackSize(size_t requested) {
+  const long minimum = ::sysconf(_SC_THREAD_STACK_MIN);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  const size_t floor = minimum > 0 ? static_cast<size_t>(minimum) : static_cast<size_t>(PTHREAD_STACK_MIN);
+  const size_t page = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+  const size_t size = std::max(requested, floor);
+  return (size + page - 1) / page * page;
+}
 
 }  // namespace
 
@@ -61,7 +73,7 @@ int ThreadBase::create(void*, int, unsigned int stackSize) {
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   int error = 0;
-  if (stackSize) error = pthread_attr_setstacksize(&attr, stackSize);
+  if (stackSize) error = pthread_attr_setstacksize(&attr, UsableStackSize(stackSize));
   pthread_t thread;
   if (!error) error = pthread_create(&thread, &attr, startRoutine_, this);
   pthread_attr_destroy(&attr);

@@ -202,6 +202,22 @@ TEST(MultiLockSepThread, ChildMultiLockWakesOnAnyParentsRequest) {
   EXPECT_EQ(empty.DetectRequest(&which, kNoWait), FALSE);
 }
 
+TEST(MultiLockSepThread, DeferredHandlesStillKeepTheList) {
+  ParentInterlockSepThread p1, p2;
+  ChildInterlockSepThread* children[] = {p1.SpawnChildInterlockSepThread(), p2.SpawnChildInterlockSepThread(),
+                                         nullptr};
+  ChildMultiLockSepThread deferred(children, TRUE);
+  EXPECT_EQ(deferred.GetInterlockCount(), 2);
+  p1.MakeRequest();
+  ChildInterlock* which = children[0];
+  EXPECT_EQ(deferred.DetectRequest(&which, kNoWait), FALSE);  // no handles yet: nothing to wait on
+  EXPECT_EQ(which, nullptr);
+  ChildResp1MultiLockSepThread resp1(children, nullptr);
+  EXPECT_EQ(resp1.GetInterlockCount(), 2);
+  EXPECT_EQ(resp1.DetectRequest(&which, kNoWait), TRUE);
+  EXPECT_EQ(which, children[0]);
+}
+
 TEST(MultiLockSepThread, Resp1ParentsResponseWakesTheChildWithoutWhich) {
   ParentInterlockSepThread fromParent;
   ParentInterlockSepThread ownRequest;

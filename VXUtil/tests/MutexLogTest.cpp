@@ -83,6 +83,53 @@ TEST_F(LogFileTest, WritesOneFilePerDayOfTheMonthAndSwitchesByItself) {
   EXPECT_EQ(ReadFile(tmp / "acq08.log"), "second\r\nthird");
 }
 
+TEST_F(LogFileTest, SwitchingLinesStayWholeAmongOtherConsoleLines) {
+  thread_local int day = 7;  // each writer switches its own log between two days
+  LogFile::SetDateSource([] { return "03/0" + std::to_string(day) + "/26"; });
+  std::atomic<bool> done{false};
+  std::thread chatter([&] {
+    while (!done) VXConsole::WriteLine("chatter");
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 3; ++t)
+    writers.emplace_back([&, t] {
+      LogFile log(tmp.path().c_str(), 1);
+      log.Open(("w" + std::to_string(t) + "_").c_str(), 1);
+      for (int i = 0; i < 150; ++i) {
+        day = day == 7 ? 8 : 7;
+        log.Log("x");
+      }
+    });
+  for (auto& w : writers) w.join();
+  done = true;
+  chatter.join();
+  std::istringstream lines(console.Text());
+  std::string line;
+  int switches = 0;
+  while (std::getline(lines, line)) {
+    if (line == "chatter") continue;
+    ASSERT_EQ(line.rfind("Switching Log file " + tmp.path() + "/w", 0), 0u) << line;
+    ASSERT_NE(line.find(".log to " + tmp.path() + "/w"), std::string::npos) << line;
+    ASSERT_EQ(line.find("chatter"), std::string::npos) << line;
+    ++switches;
+  }
+  EXPECT_EQ(switches, 3 * 150);
+}
+
+TEST_F(LogFileTest, FailedSwitchShowsTheOldPathThrowsAndLeavesTheLogClosed) {
+  SetDay("03/07/26");
+  LogFile log(tmp.path().c_str(), 1);
+  log.Open("acq", 1);
+  std::filesystem::create_directory(tmp / "acq08.log");  // the new day's file cannot be opened
+  SetDay("03/08/26");
+  EXPECT_THROW(log.Log("lost"), int);
+  EXPECT_EQ(console.Text(), "Switching Log file " + tmp.path() + "/acq07.log");
+  log.Log("after");
+  EXPECT_EQ(console.Text(), "Switching Log file " + tmp.path() + "/acq07.logLogfile <" + tmp.path() +
+                                "/acq08.log> not open...\n");
+  EXPECT_EQ(ReadFile(tmp / "acq07.log"), "");
+}
+
 TEST_F(LogFileTest, OneFileLogKeepsItsFileAcrossDays) {
   SetDay("03/07/26");
   LogFile log(tmp.path().c_str(), 0);

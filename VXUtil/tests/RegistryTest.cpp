@@ -1,4 +1,8 @@
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "VXUtil/src/DiagDumpContext.h"
@@ -160,6 +164,11 @@ TEST_F(RegistryTest, NumberTextsAreCheckedCharacterByCharacter) {
       {"-42", TRUE, -42, TRUE, -42},   {"12a", FALSE, 0, FALSE, 0},     {"", TRUE, 0, TRUE, 0},
       {"5-", TRUE, 5, TRUE, 5},        {"1.5e3", FALSE, 0, TRUE, 1500}, {"1.5E3", FALSE, 0, FALSE, 0},
       {"+7", TRUE, 7, TRUE, 7},        {" 7", FALSE, 0, FALSE, 0},
+      // Beyond 32 bits the whole number stops at the end of its range instead of wrapping.
+      {"2147483647", TRUE, INT_MAX, TRUE, 2147483647.0},
+      {"2147483648", TRUE, INT_MAX, TRUE, 2147483648.0},
+      {"-2147483649", TRUE, INT_MIN, TRUE, -2147483649.0},
+      {"4294967297", TRUE, INT_MAX, TRUE, 4294967297.0},
   };
   RegistryKey key(HKEY_LOCAL_MACHINE, base_.c_str(), KEY_ALL_ACCESS, FALSE);
   for (const Case& c : cases) {
@@ -317,6 +326,34 @@ TEST_F(InstallationSettings, DiagnosticsKeyWithoutItsFolderValue) {
   EXPECT_EQ(LumentaInitInfo::GetDiagnosticOutputDir(&dir), FALSE);
   EXPECT_STREQ(dir, "unchanged");
   EXPECT_EQ(LumentaInitInfo::WasFoundLumentaInit(), FALSE);
+}
+
+TEST_F(InstallationSettings, GuardsLetGoOfTheDiagnosticsKeyWhenItIsDeleted) {
+  SetWord(base_ + "\\Diagnostics", "AllowDiagnostics", 1);
+  ASSERT_EQ(LumentaInitInfo::AssignRegistryObjects(), TRUE);
+  DiagGuard early;
+  EXPECT_EQ(early.GetDiagEnable(), TRUE);
+  EXPECT_EQ(LumentaInitInfo::UnassignRegistryObjects(), TRUE);
+  SetWord(base_ + "\\Diagnostics", "AllowDiagnostics", 0);
+  EXPECT_EQ(early.GetDiagEnable(), TRUE);  // no key any more: the last value read stays
+
+  // Settings opened and closed again while other threads make guards and read their switches.
+  std::atomic<bool> done{false};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      while (!done) {
+        DiagGuard guard;
+        for (int i = 0; i < 5; ++i) guard.GetDiagEnable(), guard.GetDiagMsg();
+      }
+    });
+  for (int round = 0; round < 200; ++round) {
+    LumentaInitInfo::AssignRegistryObjects();
+    LumentaInitInfo::UnassignRegistryObjects();
+  }
+  done = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(DiagGuard::initDiagRegKeyPtr, nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "TestService.h"
 #include "TestSupport.h"
+#include "platform/core/LastError.h"
 #include "VXUtil/src/DiagGuard.h"
 #include "VXUtil/src/RegDB.h"
 #include "VXUtil/src/RegistryKey.h"
@@ -82,6 +89,113 @@ TEST(GenericService, ControlsDriveTheStatesReportedToTheManager) {
   EXPECT_EQ(status.dwCurrentState, SCM::SERVICE_STOPPED);
   ::unsetenv("KORVANE_SERVICE_NAME");
   EXPECT_EQ(SCM::DeleteService(name), TRUE);
+}
+
+// Controls and console events keep arriving while services start, stop, tear down their interlocks and are
+// destroyed; a late one must find nothing to use rather than freed interlocks or a freed service.
+TEST(GenericService, ControlsDuringTeardownAndAfterTheEndDoNothing) {
+  const std::string name = UniqueName("vxlate");
+  ASSERT_EQ(SCM::CreateService(name, name, "/bin/true"), TRUE);
+  ::setenv("KORVANE_SERVICE_NAME", name.c_str(), 1);
+  std::atomic<bool> done{false};
+  std::thread signals([&] {
+    const ULONG controls[] = {SCM::SERVICE_CONTROL_STOP, SCM::SERVICE_CONTROL_PAUSE, SCM::SERVICE_CONTROL_CONTINUE,
+                              SCM::SERVICE_CONTROL_INTERROGATE, SCM::SERVICE_CONTROL_SHUTDOWN};
+    for (unsigned i = 0; !done; ++i) {
+      GenericService::PrimaryServiceControlHandler(controls[i % 5]);
+      GenericService::ConsoleControlHandler(i % 2 ? 0 : 6);
+      std::this_thread::yield();  // the lock is not fair: leave the service thread its turn
+    }
+  });
+  for (const auto& [asService, rounds] : {std::pair{FALSE, 150}, std::pair{TRUE, 15}}) {
+    for (int round = 0; round < rounds; ++round) {
+      auto service = std::make_unique<TestService>(name.c_str(), asService);
+      EXPECT_EQ(service->Begin(), TRUE);  // until the signals stop it
+    }
+  }
+  done = true;
+  signals.join();
+  EXPECT_EQ(GenericService::primaryServicePtr, nullptr);
+  EXPECT_EQ(GenericService::ConsoleControlHandler(0), FALSE);
+
+  TestService last(name.c_str(), TRUE);
+  std::thread runner([&] { last.Begin(); });
+  ASSERT_TRUE(WaitFor([&] { return last.GetCurrentState() == SCM::SERVICE_RUNNING; }));
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_STOP);
+  runner.join();
+  EXPECT_EQ(last.GetCurrentState(), SCM::SERVICE_STOPPED);
+  GenericService::PrimaryServiceControlHandler(SCM::SERVICE_CONTROL_STOP);  // its interlocks are gone
+  EXPECT_EQ(last.GetCurrentState(), SCM::SERVICE_STOPPED);
+  ::unsetenv("KORVANE_SERVICE_NAME");
+  EXPECT_EQ(SCM::DeleteService(name), TRUE);
+}
+
+// After a crash or a reboot the recorded process id may belong to another program: that process is neither
+// taken for the service nor sent its controls.
+TEST(ServiceControlManager, OnlyTheRecordedProcessItselfCountsAsTheService) {
+  const std::string name = UniqueName("vxstale");
+  ASSERT_EQ(SCM::CreateService(name, name, VXUTIL_SERVICE_HOST), TRUE);
+  const pid_t stranger = ::fork();
+  ASSERT_GE(stranger, 0);
+  if (stranger == 0) {
+    ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] {  // exec has happened once the process runs the other program
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(stranger) + "/exe", error).filename() == "sleep";
+  }));
+  std::string key = SCM::ServiceKeyPath(name);
+  auto set = [&](const char* value, ULONG word) {
+    std::string n = value;
+    ASSERT_EQ(SetRegDB(key, n, REG_DWORD, word, HKEY_LOCAL_MACHINE), TRUE);
+  };
+  auto setText = [&](const char* value, std::string text) {
+    std::string n = value;
+    ASSERT_EQ(SetRegDB(key, n, REG_SZ, text, HKEY_LOCAL_MACHINE), TRUE);
+  };
+  struct Case {
+    const char* program;
+    const char* startTime;  // empty: a record that names only the process id
+    bool isService;
+  } cases[] = {
+      {VXUTIL_SERVICE_HOST, "", false},  // another program with that id
+      {VXUTIL_SERVICE_HOST, "1", false}, // another start time
+      {"/bin/sleep", "1", false},        // the same program, but started later under a reused id
+      {"/bin/sleep", "", true},          // the service's own program, no start time to compare
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " / " + c.startTime);
+    setText("ImagePath", c.program);
+    setText("ProcessStartTime", c.startTime);
+    set("ProcessId", static_cast<ULONG>(stranger));
+    set("CurrentState", SCM::SERVICE_RUNNING);
+    SERVICE_STATUS status;
+    ASSERT_EQ(SCM::QueryServiceStatus(name, &status), TRUE);
+    EXPECT_EQ(status.dwCurrentState, c.isService ? SCM::SERVICE_RUNNING : SCM::SERVICE_STOPPED);
+    EXPECT_EQ(SCM::ControlService(name, SCM::SERVICE_CONTROL_INTERROGATE, &status), c.isService ? TRUE : FALSE);
+    if (!c.isService) {
+      EXPECT_EQ(SCM::ControlService(name, SCM::SERVICE_CONTROL_STOP, &status), FALSE);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(SCM::ERROR_SERVICE_NOT_ACTIVE));
+    }
+    EXPECT_EQ(::waitpid(stranger, nullptr, WNOHANG), 0);  // never signalled: still running
+  }
+
+  // A stale record neither blocks a start nor keeps removal waiting.
+  setText("ImagePath", "/bin/true");
+  setText("ProcessStartTime", "1");
+  GenericService client(name.c_str(), name.c_str(), TRUE, 100);
+  ConsoleCapture console;
+  EXPECT_EQ(client.start_svc(0, nullptr), TRUE);
+  ULONG state = 0;
+  EXPECT_TRUE(WaitFor([&] { return client.check_status(state) && state == SCM::SERVICE_STOPPED; }));  // it ended
+  setText("ProcessStartTime", "1");
+  set("ProcessId", static_cast<ULONG>(stranger));
+  set("CurrentState", SCM::SERVICE_STOP_PENDING);
+  EXPECT_EQ(client.Remove(), TRUE);
+  EXPECT_EQ(::waitpid(stranger, nullptr, WNOHANG), 0);
+  ::kill(stranger, SIGKILL);
+  ::waitpid(stranger, nullptr, 0);
 }
 
 TEST(GenericService, BeginAsServiceFailsWhenNotStartedByTheManager) {

@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -276,6 +278,17 @@ TEST_F(StartGate, StopIsSeenByEveryRunningThread) {
   ThreadBase::Stop();
   while (!w.finished) std::this_thread::yield();
   ThreadBase::Start();
+}
+
+TEST_F(StartGate, SmallOrOddStackSizesStillStartTheThread) {
+  for (unsigned int stackSize : {1u, 4097u, static_cast<unsigned int>(PTHREAD_STACK_MIN) - 1u, 200000u}) {
+    SCOPED_TRACE(stackSize);
+    Worker w;
+    EXPECT_GE(w.create(nullptr, 0, stackSize), 0x100);
+    while (!w.ran) std::this_thread::yield();
+    w.kill();
+    while (!w.finished) std::this_thread::yield();
+  }
 }
 
 TEST_F(StartGate, AKilledThreadWaitingAtTheGateEndsAtItsNextWakeUp) {
