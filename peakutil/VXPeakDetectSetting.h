@@ -5,6 +5,13 @@
 
 class VXPeakDetectSetting {
  public:
+  // The ranges the settings allow. Stored values beyond them are clamped on reading, and the kernels hold to
+  // them too: a wider window or a higher charge only costs time (a charge of two billion never finishes).
+  static constexpr int kMaxCharge = 6;
+  static constexpr int kMaxIsotope = 40;
+  static constexpr int kMinFilterWidth = 3;
+  static constexpr int kMaxFilterWidth = 2001;
+
   explicit VXPeakDetectSetting(double x1 = 0.0, double x2 = 0.0, double relThreshold = 1.0,
                                double absThreshold = 0.0, int filterType = 0, int filterWidth = 3,
                                int filterInc = 1, double minPeakArea = 0.0, double pctPeakArea = 1.0,
