@@ -63,6 +63,8 @@ class VXPeakDetectSetting {
   int GetMaxIsotope() const { return m_maxIsotope; }
   double GetRelMasMinIntensity() const { return m_relMinIntensity; }
   double GetRelMassMaxIntensity() const { return m_relMaxIntensity; }
+  // Every value equal (exactly; NaN never is): a detection with either finds the same peaks.
+  bool SameValues(const VXPeakDetectSetting& other) const;
 
  private:
   friend class VXPeakTableList;

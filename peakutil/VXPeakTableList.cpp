@@ -406,8 +406,13 @@ double VXPeakTableList::ComputeMaxPeakArea(const double* x, const double* y, uin
   if (m_segments.empty() || n == 0 || x == nullptr || y == nullptr) return 0.0;
   const double noise = m_autoNoise ? 0.75 * VXWaveletAnalysis::CalcWhiteNoiseLevel(y, n) : 0.0;
   double maxArea = 0.0;
+  const VXPeakDetectSetting* previous = nullptr;
   for (auto& seg : m_segments) {
     if (m_autoNoise) seg->m_noiseThreshold = noise;
+    // A repeat of the segment before finds the same peaks: skip its two probes.
+    const bool repeat = previous != nullptr && seg->SameValues(*previous);
+    previous = seg.get();
+    if (repeat) continue;
     // A range whose ends are equal stands for the whole trace.
     const double x1 = seg->m_rangeX1 == seg->m_rangeX2 ? 0.0 : seg->m_rangeX1;
     const double x2 = seg->m_rangeX1 == seg->m_rangeX2 ? 0.0 : seg->m_rangeX2;
@@ -458,6 +463,7 @@ int32_t VXPeakTableList::FindPeaks(const double* x, const double* y, uint32_t n,
   double maxArea = ComputeMaxPeakArea(x, y, n, areaScale);
   const double noise = m_autoNoise ? 0.75 * VXWaveletAnalysis::CalcWhiteNoiseLevel(y, n) : 0.0;
   const int32_t count = GetNumDetectionSettings();
+  double previousX1 = 0.0, previousX2 = 0.0;
   for (int32_t j = 0; j < count; ++j) {
     VXPeakDetectSetting& s = *m_segments[j];
     double threshold = ymin + (baseValue - ymin) * s.m_relThreshold * 0.01;
@@ -474,6 +480,12 @@ int32_t VXPeakTableList::FindPeaks(const double* x, const double* y, uint32_t n,
       if (x1 == x2) x1 = x2 = 0.0;
     }
     const int last = j == count - 1;
+    // A segment repeating the one before (values and range scanned) would only find the same peaks again, which
+    // replace their copies: only the last one still runs, for its post-processing.
+    const bool repeat = j > 0 && s.SameValues(*m_segments[j - 1]) && x1 == previousX1 && x2 == previousX2;
+    previousX1 = x1;
+    previousX2 = x2;
+    if (repeat && !last) continue;
     if (s.m_divisor != -DBL_MAX) {
       table->FindPeaks(x, y, n, threshold, s.m_divisor, s.m_pctCentroid, s.m_integrationMethod, m_massProcessing,
                        s.m_maxCharge, s.m_maxIsotope, s.m_relMinIntensity, s.m_relMaxIntensity, last, x1, x2,

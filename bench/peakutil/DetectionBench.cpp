@@ -30,8 +30,9 @@ static void BM_DetectFourSegments(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectFourSegments)->Arg(500000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
-// A settings text asking for many segments without ranges: every segment scans the whole trace and finds the
-// same peaks again, which replace their earlier copies.
+// Many segments without ranges: every segment scans the whole trace and finds the same peaks again, which
+// replace their earlier copies. Argument 2 = 1 alternates two thresholds so that no segment repeats the one
+// before (every one scans); 0 gives identical segments, as a settings text asking for many segments gives.
 static void BM_DetectWholeTraceSegments(benchmark::State& state) {
   const SyntheticSpectrum s(20000);
   const uint32_t n = static_cast<uint32_t>(s.x.size());
@@ -39,8 +40,9 @@ static void BM_DetectWholeTraceSegments(benchmark::State& state) {
   list.AddPeakTableToList();
   for (int64_t i = 0; i < state.range(0); ++i) {
     list.AddDetectionSetting(-1);
-    list.SetDetectionSetting(static_cast<int32_t>(i), 0, 0, 1.0, 0, 0, 7, 1, 0, 0.1, 3, 10000, 1, 0, 1, 50, 6, 40,
-                             0.05, 0.99);
+    const double relThreshold = state.range(1) && i % 2 ? 1.5 : 1.0;
+    list.SetDetectionSetting(static_cast<int32_t>(i), 0, 0, relThreshold, 0, 0, 7, 1, 0, 0.1, 3, 10000, 1, 0, 1, 50,
+                             6, 40, 0.05, 0.99);
   }
   int32_t peaks = 0;
   for (auto _ : state) {
@@ -49,7 +51,9 @@ static void BM_DetectWholeTraceSegments(benchmark::State& state) {
   }
   state.counters["peaks"] = peaks;
 }
-BENCHMARK(BM_DetectWholeTraceSegments)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectWholeTraceSegments)
+    ->ArgsProduct({{256, 1024, 4096}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Reading back the settings text of the most segments a text may ask for (some 80,000 keys).
 static void BM_RestoreManySegments(benchmark::State& state) {
