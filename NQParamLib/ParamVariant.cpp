@@ -161,7 +161,8 @@ HRESULT GetElement(SAFEARRAY* psa, LONG i, void* out) {
   return SafeArrayGetElement(psa, index.data(), out);
 }
 
-// The text of element i of an array already known to hold elements of `type`; false with the failure text.
+// The text of element i of an array already known to hold elements of `type`, or its failure text; false when
+// the element could not be read at all.
 bool ElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
   switch (type) {
     case VT_DISPATCH: *text = "IDispatch"; return true;
@@ -191,10 +192,7 @@ bool ElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
     *text = Failure("SafeArrayGetElement Failed");
     return false;
   }
-  if (!ToText(element.v, text)) {
-    *text = Failure("VariantChangeType Failed");
-    return false;
-  }
+  if (!ToText(element.v, text)) *text = Failure("VariantChangeType Failed");
   return true;
 }
 

@@ -16,7 +16,7 @@ ParameterRep::~ParameterRep() {
 HRESULT ParameterRep::CopyFrom(const ParameterRep& other) {
   ParameterRep copy;
   const auto to = copy.Fields();
-  const auto from = const_cast<ParameterRep&>(other).Fields();
+  const auto from = other.Fields();
   for (size_t i = 0; i < to.size(); ++i) {
     HRESULT hr = VariantCopy(to[i], from[i]);
     if (FAILED(hr)) return hr;

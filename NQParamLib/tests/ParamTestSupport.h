@@ -55,10 +55,10 @@ inline std::vector<std::string> NamesOf(INQParameterSet* set) {
 template <class T>
 Variant ArrayOf(VARTYPE vt, std::initializer_list<T> values, LONG lower = 0) {
   SAFEARRAY* psa = SafeArrayCreateVector(vt, lower, static_cast<ULONG>(values.size()));
-  LONG i = lower;
+  long long next = lower;  // the last element may sit at the largest 32-bit index
   for (T value : values) {
+    LONG i = static_cast<LONG>(next++);
     SafeArrayPutElement(psa, &i, &value);
-    ++i;
   }
   return Variant::FromArray(psa);
 }
