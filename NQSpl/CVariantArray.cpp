@@ -1,6 +1,7 @@
 #include "NQSpl/CVariantArray.h"
 
 #include "platform/com/HResult.h"
+#include "platform/com/VarTypeInfo.h"
 
 SAFEARRAY* CVariantArray::Array() const {
   if (!m_variant || !(m_variant->vt & VT_ARRAY)) return nullptr;
@@ -12,6 +13,17 @@ CVariantArray::~CVariantArray() {
   if (SAFEARRAY* sa = Array())
     for (; m_accessCount > 0; --m_accessCount) SafeArrayUnaccessData(sa);
   if (m_clearOnDestroy && m_variant) VariantClear(m_variant);
+}
+
+HRESULT CVariantArray::CheckElementType() const {
+  SAFEARRAY* sa = Array();
+  if (!sa) return E_FAIL;
+  const VARTYPE claimed = m_variant->vt & VT_TYPEMASK;
+  const size_t size = korvane::com::VarTypeSize(claimed);
+  if (size == 0 || SafeArrayGetElemsize(sa) != size) return E_INVALIDARG;
+  VARTYPE held = VT_EMPTY;
+  if (SUCCEEDED(SafeArrayGetVartype(sa, &held)) && held != claimed) return E_INVALIDARG;
+  return S_OK;
 }
 
 HRESULT CVariantArray::GetDim(unsigned* dims) const {

@@ -16,6 +16,10 @@ public:
 
   // The bound VARIANT's type word, flags included (mask with 0xFFF for the element type).
   VARTYPE GetVarType() const { return m_variant ? m_variant->vt : static_cast<VARTYPE>(VT_EMPTY); }
+  // S_OK when the held array really has elements of the type the type word claims: the same element size and,
+  // where the array records its element type, the same type. E_INVALIDARG otherwise, E_FAIL without an array.
+  // Reading or writing by the claimed type is only safe after this.
+  HRESULT CheckElementType() const;
   HRESULT GetDim(unsigned* dims) const;
   HRESULT GetCount(unsigned dim, LONG* count) const;
   HRESULT AccessData(void** data);

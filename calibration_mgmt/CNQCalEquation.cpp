@@ -17,6 +17,14 @@ constexpr double kFltMax = 3.4028234663852886e+38;
 
 // A scale that later divisions and roots can use.
 inline bool PositiveFinite(double x) { return x > 0.0 && x < std::numeric_limits<double>::infinity(); }
+
+// Hands a conversion's result out only when it is a number: a NaN or infinite mass or time is a failed
+// conversion, never a success.
+inline HRESULT Converted(double value, double* out) {
+  if (!std::isfinite(value)) return E_FAIL;
+  *out = value;
+  return S_OK;
+}
 }  // namespace
 
 int GetCoefficientCount(LONG id) {
@@ -56,6 +64,7 @@ HRESULT ReadDoubles(VARIANT* in, LONG minCount, bool exact, double* out, std::ve
   if (element != VT_R8 && element != VT_R4) return E_INVALIDARG;
   unsigned dims = 0;
   if (FAILED(array.GetDim(&dims)) || dims > 1) return E_INVALIDARG;
+  if (FAILED(array.CheckElementType())) return E_INVALIDARG;  // the data is read by the claimed element size
   LONG count = 0;
   HRESULT hr = array.GetCount(1, &count);
   if (FAILED(hr)) return hr;
@@ -333,16 +342,14 @@ HRESULT CNQCalEquation10::ExternalCheckResult(const double* c) const { return Cu
 HRESULT CNQCalEquation10::MassToTime(double m, double* t) const {
   if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
-  *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s);
-  return S_OK;
+  return Converted(m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s), t);
 }
 
 HRESULT CNQCalEquation10::TimeToMass(double t, double* m) const {
   const double q = (t - m_c[0]) * m_r1;
   double y;
   if (!(q >= 0.0) || !SmallerRoot(m_c[2], q, &y)) return E_FAIL;
-  *m = y * y;
-  return S_OK;
+  return Converted(y * y, m);
 }
 
 double CNQCalEquation10::Shape(double m) const {
@@ -363,8 +370,9 @@ HRESULT CNQCalEquation10::TakeManyPointFit(const double* a) {
 
 // ---- equation 11: t = c0 + (s/r1)(1 - c2 s)(1 - c3 m) ---------------------------------------------------------
 
-bool CNQCalEquation11::DefaultsAcceptable(const double* d) const { return d[1] > 0.0; }
-HRESULT CNQCalEquation11::CurrentAcceptable(const double* c) const { return c[1] > 0.0 ? S_OK : S_FALSE; }
+// An infinite scale counts as unusable just like one that is not positive: stored, it would fail every conversion.
+bool CNQCalEquation11::DefaultsAcceptable(const double* d) const { return PositiveFinite(d[1]); }
+HRESULT CNQCalEquation11::CurrentAcceptable(const double* c) const { return PositiveFinite(c[1]) ? S_OK : S_FALSE; }
 HRESULT CNQCalEquation11::ExternalCheckInput(const double* ext) const { return ext[1] > 0.0 ? S_OK : E_INVALIDARG; }
 HRESULT CNQCalEquation11::ExternalCheckResult(const double* c) const {
   // A scale that is not positive and finite would be stored and break every later conversion.
@@ -374,8 +382,7 @@ HRESULT CNQCalEquation11::ExternalCheckResult(const double* c) const {
 HRESULT CNQCalEquation11::MassToTime(double m, double* t) const {
   if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
-  *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s) * (1.0 - m_c[3] * m);
-  return S_OK;
+  return Converted(m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s) * (1.0 - m_c[3] * m), t);
 }
 
 HRESULT CNQCalEquation11::TimeToMass(double t, double* m) const {
@@ -385,9 +392,9 @@ HRESULT CNQCalEquation11::TimeToMass(double t, double* m) const {
   const double y0 = x * (1.0 + c2 * x) * (1.0 + c3 * x * x);
   const double f = m_c[0] + (y0 / m_r1) * (1.0 - c2 * y0) * (1.0 - c3 * y0 * y0) - t;
   const double fp = (1.0 - 2.0 * c2 * y0 - 3.0 * c3 * y0 * y0 + 4.0 * c2 * c3 * y0 * y0 * y0) / m_r1;
+  // A flat step (f' = 0) or an unusable scale gives no mass: the result is checked, not trusted.
   const double y1 = y0 - f / fp;
-  *m = y1 * y1;
-  return S_OK;
+  return Converted(y1 * y1, m);
 }
 
 double CNQCalEquation11::Shape(double m) const {
@@ -417,10 +424,12 @@ HRESULT CNQCalEquation11::TakeManyPointFit(const double* a) {
 
 // ---- equation 12: t = c0 + (s/r1)(1 - c2 s/r3), m = c3 y^2 --------------------------------------------------
 
-bool CNQCalEquation12::DefaultsAcceptable(const double* d) const { return d[1] > 0.0; }
-HRESULT CNQCalEquation12::CurrentAcceptable(const double* c) const { return c[1] > 0.0 ? S_OK : S_FALSE; }
+bool CNQCalEquation12::DefaultsAcceptable(const double* d) const { return PositiveFinite(d[1]); }
+HRESULT CNQCalEquation12::CurrentAcceptable(const double* c) const { return PositiveFinite(c[1]) ? S_OK : S_FALSE; }
 HRESULT CNQCalEquation12::ExternalCheckInput(const double* ext) const { return ext[1] > 0.0 ? S_OK : E_INVALIDARG; }
-HRESULT CNQCalEquation12::ExternalCheckResult(const double*) const { return S_OK; }
+HRESULT CNQCalEquation12::ExternalCheckResult(const double* c) const {
+  return PositiveFinite(c[1]) ? S_OK : E_INVALIDARG;
+}
 
 void CNQCalEquation12::RecomputeRoots() {
   m_r1 = std::sqrt(m_c[1]);
@@ -430,8 +439,8 @@ void CNQCalEquation12::RecomputeRoots() {
 HRESULT CNQCalEquation12::MassToTime(double m, double* t) const {
   if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
-  *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s / m_r3);
-  return S_OK;
+  // c3 <= 0 (no usable r3) yields no time rather than a NaN or infinity.
+  return Converted(m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s / m_r3), t);
 }
 
 HRESULT CNQCalEquation12::TimeToY(double t, double* y) const {
@@ -446,8 +455,7 @@ HRESULT CNQCalEquation12::TimeToMass(double t, double* m) const {
   double y;
   const HRESULT hr = TimeToY(t, &y);
   if (FAILED(hr)) return hr;
-  *m = m_c[3] * y * y;
-  return S_OK;
+  return Converted(m_c[3] * y * y, m);
 }
 
 double CNQCalEquation12::Shape(double m) const {
@@ -495,8 +503,7 @@ double CNQCalEquation13::Correction(double m) const {
 HRESULT CNQCalEquation13::MassToTime(double m, double* t) const {
   if (!(m >= 0.0 && m_c[1] > 0.0)) return E_FAIL;
   const double s = std::sqrt(m);
-  *t = m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s / m_r3) * Correction(m);
-  return S_OK;
+  return Converted(m_c[0] + (s / m_r1) * (1.0 - m_c[2] * s / m_r3) * Correction(m), t);
 }
 
 HRESULT CNQCalEquation13::TimeToMass(double t, double* m) const {
@@ -504,8 +511,7 @@ HRESULT CNQCalEquation13::TimeToMass(double t, double* m) const {
   const HRESULT hr = TimeToY(t, &y);
   if (FAILED(hr)) return hr;
   const double u = 1.0 - y * y;
-  *m = m_c[3] * y * y * (1.0 + m_c[4] * u * u * u);
-  return S_OK;
+  return Converted(m_c[3] * y * y * (1.0 + m_c[4] * u * u * u), m);
 }
 
 double CNQCalEquation13::Shape(double m) const { return CNQCalEquation12::Shape(m) * Correction(m); }
@@ -528,7 +534,8 @@ HRESULT CNQCalEquation13::OnePointFit(const std::vector<double>& t, const std::v
                                       const std::vector<double>& w) {
   double A = 0.0, W = 0.0;
   for (size_t i = 0; i < t.size(); ++i) {
-    if (!(theo[i] > 0.0)) continue;
+    // A point without weight adds nothing, and one at the offset itself has no slope (0 * g/0 would be NaN).
+    if (!(theo[i] > 0.0) || w[i] == 0.0 || t[i] == m_c[0]) continue;
     A += w[i] * Shape(theo[i]) / (t[i] - m_c[0]);
     W += w[i];
   }

@@ -7,6 +7,8 @@
 #include "platform/com/ComPtr.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 using korvane::com::Bstr;
 using korvane::com::ComPtr;
@@ -260,6 +262,8 @@ HRESULT CNQCalibration::ConvertArray(VARIANT* values, LONG pointsToUse, bool toM
   }
   const VARTYPE vt = array.GetVarType() & 0xFFF;
   if (vt != VT_R8 && vt != VT_R4) return E_INVALIDARG;
+  // The elements are read and written in place by the claimed size: an array of other elements is refused.
+  if (FAILED(array.CheckElementType())) return E_INVALIDARG;
   void* data = nullptr;
   HRESULT hr = array.AccessData(&data);
   if (FAILED(hr)) return hr;
@@ -269,10 +273,12 @@ HRESULT CNQCalibration::ConvertArray(VARIANT* values, LONG pointsToUse, bool toM
     double out = 0.0;
     hr = toMass ? m_equation->TimeToMass(in, &out) : m_equation->MassToTime(in, &out);
     if (FAILED(hr)) return hr;
-    if (vt == VT_R8)
+    if (vt == VT_R8) {
       static_cast<double*>(data)[i] = out;
-    else
+    } else {
+      if (std::fabs(out) > FLT_MAX) return E_FAIL;  // would be stored as an infinity
       static_cast<float*>(data)[i] = static_cast<float>(out);
+    }
   }
   return hr;
 }

@@ -201,7 +201,11 @@ BOOL VXNonLinFit::SvdMrqMin(const double* x, const double* y, const double* sig,
   return TRUE;
 }
 
+bool VXNonLinFit::IsCommonSigmaCount(int na) { return na >= 3 && na % 2 == 1; }
+
 void VXNonLinFit::fgauss(double x, double* a, double* y, double* dyda, int na) {
+  *y = 0.0;
+  if (na < 1) return;  // not even a baseline
   const int peaks = (na + 1) / 3;
   *y = 0.0;
   for (int k = 0; k < peaks && 3 * k + 2 < na; ++k) {
@@ -218,7 +222,12 @@ void VXNonLinFit::fgauss(double x, double* a, double* y, double* dyda, int na) {
 }
 
 void VXNonLinFit::GaussFitCommonSigBaseSlope(double x, double* a, double* y, double* dyda, int na) {
-  const int peaks = (na - 2) / 2;
+  *y = 0.0;
+  if (!IsCommonSigmaCount(na)) {  // the trailing width and baseline would lie past the parameters
+    for (int j = 0; j < na; ++j) dyda[j] = 0.0;
+    return;
+  }
+  const int peaks = (na - 3) / 2;
   const double sigma = a[2 * peaks], b0 = a[2 * peaks + 1], b1 = a[2 * peaks + 2];
   double dsigma = 0.0;
   *y = b0 + b1 * x;
@@ -240,7 +249,7 @@ uint32_t VXNonLinFit::DeconvoluteSimilarGaussPeaks(const double* x, const double
                                                    std::vector<VXNonLinFitParam>& params, double tolerance,
                                                    uint32_t maxIterations) {
   const int ma = static_cast<int>(params.size());
-  if (ma < 3) return 0;  // the model needs at least a width and a baseline line
+  if (!IsCommonSigmaCount(ma)) return 0;
   double** covar = VXMatrixAlloc::DMatrix(ma, ma);
   double** v = VXMatrixAlloc::DMatrix(ma, ma);
   if (covar == nullptr || v == nullptr) {

@@ -34,8 +34,12 @@ class VXNonLinFit {
                         double* lambda);
 
   static void fgauss(double x, double* a, double* y, double* dyda, int na);
+  // Amplitude and centre of each of K peaks, then the common width, baseline offset and slope: 2K + 3
+  // parameters. Any other count gives 0 with zero derivatives.
+  static bool IsCommonSigmaCount(int na);
   static void GaussFitCommonSigBaseSlope(double x, double* a, double* y, double* dyda, int na);
 
+  // Fits the common-width model; a parameter count other than 2K + 3 is refused (0 iterations, nothing fitted).
   static uint32_t DeconvoluteSimilarGaussPeaks(const double* x, const double* y, uint32_t n,
                                                std::vector<VXNonLinFitParam>& params, double tolerance,
                                                uint32_t maxIterations);

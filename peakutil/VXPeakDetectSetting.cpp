@@ -25,3 +25,14 @@ VXPeakDetectSetting::VXPeakDetectSetting(double x1, double x2, double relThresho
       m_maxIsotope(maxIsotope),
       m_relMinIntensity(relMinIntensity),
       m_relMaxIntensity(relMaxIntensity) {}
+
+bool VXPeakDetectSetting::SameValues(const VXPeakDetectSetting& o) const {
+  return m_relThreshold == o.m_relThreshold && m_absThreshold == o.m_absThreshold && m_divisor == o.m_divisor &&
+         m_pctCentroid == o.m_pctCentroid && m_filterType == o.m_filterType && m_filterInc == o.m_filterInc &&
+         m_filterWidth == o.m_filterWidth && m_minPeakArea == o.m_minPeakArea && m_pctPeakArea == o.m_pctPeakArea &&
+         m_minPeakWidth == o.m_minPeakWidth && m_maxPeakWidth == o.m_maxPeakWidth &&
+         m_autoPeakWidth == o.m_autoPeakWidth && m_noiseThreshold == o.m_noiseThreshold &&
+         m_integrationMethod == o.m_integrationMethod && m_rangeX1 == o.m_rangeX1 && m_rangeX2 == o.m_rangeX2 &&
+         m_maxCharge == o.m_maxCharge && m_maxIsotope == o.m_maxIsotope &&
+         m_relMinIntensity == o.m_relMinIntensity && m_relMaxIntensity == o.m_relMaxIntensity;
+}

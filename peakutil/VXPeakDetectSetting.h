@@ -5,6 +5,13 @@
 
 class VXPeakDetectSetting {
  public:
+  // The ranges the settings allow. Stored values beyond them are clamped on reading, and the kernels hold to
+  // them too: a wider window or a higher charge only costs time (a charge of two billion never finishes).
+  static constexpr int kMaxCharge = 6;
+  static constexpr int kMaxIsotope = 40;
+  static constexpr int kMinFilterWidth = 3;
+  static constexpr int kMaxFilterWidth = 2001;
+
   explicit VXPeakDetectSetting(double x1 = 0.0, double x2 = 0.0, double relThreshold = 1.0,
                                double absThreshold = 0.0, int filterType = 0, int filterWidth = 3,
                                int filterInc = 1, double minPeakArea = 0.0, double pctPeakArea = 1.0,
@@ -56,6 +63,8 @@ class VXPeakDetectSetting {
   int GetMaxIsotope() const { return m_maxIsotope; }
   double GetRelMasMinIntensity() const { return m_relMinIntensity; }
   double GetRelMassMaxIntensity() const { return m_relMaxIntensity; }
+  // Every value equal (exactly; NaN never is): a detection with either finds the same peaks.
+  bool SameValues(const VXPeakDetectSetting& other) const;
 
  private:
   friend class VXPeakTableList;

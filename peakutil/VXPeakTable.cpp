@@ -2,8 +2,10 @@
 
 #include "peakutil/ResCalcPeakCalc.h"
 #include "peakutil/SNPeakCalc.h"
+#include "peakutil/VXPeakDetectSetting.h"
 #include "peakutil/VXKorvaneUtils.h"
 #include "peakutil/VXNonLinFit.h"
+#include "peakutil/VXPersistUtils.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/VXTextFile.h"
 
@@ -11,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 VXPeakTable::VXPeakTable(const VXPeakTable& other) { CopyPeakTable(&other); }
 
@@ -346,13 +349,11 @@ void VXPeakTable::DumpToFile(const char* path) const {
       "Apex Mass\tIntensity\tLeftBound X\tLeftBound Y\tRightBound X\tRightBound Y\t Area\tCentroid Mass\t"
       "CentroidLeft X\tCentroid Left Y\tCentroid Right X\tCentroid Right Y\n";
   for (const auto& p : m_peaks) {
-    // %f of huge values is long; the snprintf bound keeps the line in the buffer.
     std::string row;
     for (double v : {p->apexX, p->apexY, p->leftX, p->leftY, p->rightX, p->rightY, p->area, p->centroidX,
                      p->centroidLeftX, p->centroidLeftY, p->centroidRightX, p->centroidRightY}) {
-      std::snprintf(line, sizeof line, "%f", v);
       if (!row.empty()) row += '\t';
-      row += line;
+      row += VXPersistUtils::FormatFixed(v);
     }
     text += row;
     text += '\n';
@@ -495,15 +496,43 @@ struct ProfileScan {
   }
 };
 
-void VXPeakTable::FinishKernel() {
-  bool sorted = true;
-  for (size_t i = 1; i < m_peaks.size() && sorted; ++i) sorted = !(m_peaks[i]->apexX < m_peaks[i - 1]->apexX);
-  if (sorted) {
-    m_sortMethod = 0;
-  } else {
-    m_sortMethod = -1;
-    SortPeakTable(0);
+namespace {
+// Apex x order with NaN last, so that sorting never meets an inconsistent comparison.
+bool ApexBefore(const std::unique_ptr<VXPeakTableElement>& a, const std::unique_ptr<VXPeakTableElement>& b) {
+  const double u = a->apexX, v = b->apexX;
+  return u < v || (!std::isnan(u) && std::isnan(v));
+}
+}  // namespace
+
+VXPeakTable::KernelMark VXPeakTable::BeginKernel() const { return {m_peaks.size(), m_sortMethod == 0}; }
+
+void VXPeakTable::FinishKernel(const KernelMark& mark) {
+  using Peaks = std::vector<std::unique_ptr<VXPeakTableElement>>;
+  const Peaks::iterator begin = m_peaks.begin(), end = m_peaks.end();
+  const Peaks::iterator mid = begin + static_cast<std::ptrdiff_t>(std::min(mark.start, m_peaks.size()));
+  if (!mark.earlierSorted && !std::is_sorted(begin, mid, ApexBefore)) std::stable_sort(begin, mid, ApexBefore);
+  if (!std::is_sorted(mid, end, ApexBefore)) std::stable_sort(mid, end, ApexBefore);
+  m_sortMethod = 0;
+  if (mid == end) return;
+  // Only the earlier peaks from the first new apex on take part: segments in x order merge at the cost of their
+  // own peaks, and a segment that covers earlier ones replaces their copies instead of piling up more.
+  const Peaks::iterator from = std::lower_bound(begin, mid, *mid, ApexBefore);
+  if (from == mid) return;
+  Peaks merged;
+  merged.reserve(static_cast<size_t>(end - from));
+  Peaks::iterator i = from, j = mid;
+  while (i != mid && j != end) {
+    if (ApexBefore(*j, *i))
+      merged.push_back(std::move(*j++));
+    else if ((*i)->apexX == (*j)->apexX)
+      ++i;  // found again: the later copy stands, as duplicate removal would keep it
+    else
+      merged.push_back(std::move(*i++));
   }
+  for (; i != mid; ++i) merged.push_back(std::move(*i));
+  for (; j != end; ++j) merged.push_back(std::move(*j));
+  m_peaks.erase(from, end);
+  std::move(merged.begin(), merged.end(), std::back_inserter(m_peaks));
 }
 
 namespace {
@@ -539,7 +568,7 @@ int32_t VXPeakTable::FindPeaks(const double* x, const double* y, uint32_t n, dou
     ScanRange(x, y, n, s, e, areaScale, threshold, filterType, filterWidth, filterIncrement, areaThreshold,
               integrationMethod, maxWidth, noiseThreshold);
   else
-    FinishKernel();
+    FinishKernel(BeginKernel());
   const int32_t count = GetNumPeaks();
   if (!lastSegment) return count;
   if (massProcessing) {
@@ -554,9 +583,11 @@ template <typename X, typename Y>
 void VXPeakTable::ScanRange(const X* x, const Y* y, uint32_t n, int64_t s, int64_t e, double areaScale,
                             double threshold, int filterType, int filterWidth, int filterIncrement,
                             double areaThreshold, int integrationMethod, int maxWidth, double noiseThreshold) {
-  const ProfileScan<X, Y> scan{x, y, n, filterType, filterWidth, std::max(filterIncrement, 1), noiseThreshold};
+  const KernelMark mark = BeginKernel();
+  const int width = std::min(filterWidth, VXPeakDetectSetting::kMaxFilterWidth);
+  const ProfileScan<X, Y> scan{x, y, n, filterType, width, std::max(filterIncrement, 1), noiseThreshold};
   scan.Run(*this, s, e, areaScale, threshold, areaThreshold, maxWidth, integrationMethod);
-  FinishKernel();
+  FinishKernel(mark);
 }
 
 int32_t VXPeakTable::FindPeaks(const float* x, const uint32_t* y, uint32_t n, double areaScale, double threshold,
@@ -593,6 +624,7 @@ int32_t VXPeakTable::FindPeaksSlidingWindow(const float* x, const uint32_t* y, u
 int32_t VXPeakTable::BuildCentroidPeakTable(const double* x, const double* y, uint32_t n, double threshold,
                                             int maxCharge, int maxIsotopes, double relMin, double relMax,
                                             int lastSegment, double x1, double x2) {
+  const KernelMark mark = BeginKernel();
   if (x != nullptr && y != nullptr && n > 0) {
     int64_t start = 0, end = static_cast<int64_t>(n) - 1;
     if (x1 != 0.0 || x2 != 0.0) {
@@ -602,7 +634,7 @@ int32_t VXPeakTable::BuildCentroidPeakTable(const double* x, const double* y, ui
     for (int64_t i = start; i <= end; ++i)
       if (y[i] >= threshold) AddPeak(x[i], y[i], 0, x[i], 0, 0, x[i], 0, 0, x[i], y[i], 0, 0, 0, 0, 0);
   }
-  FinishKernel();
+  FinishKernel(mark);
   if (lastSegment) ProcessMassPeak(maxCharge, maxIsotopes, relMin, relMax);
   return GetNumPeaks();
 }
@@ -738,8 +770,9 @@ int32_t VXPeakTable::FindPeaks(const double* x, const double* y, uint32_t n, dou
                                int maxIsotopes, double relMin, double relMax, int lastSegment, double x1, double x2,
                                int gaussFit) {
   if (x == nullptr || y == nullptr || n == 0) return -1;
+  const KernelMark mark = BeginKernel();
   if (CentroidFindPeaks(x, y, n, x1, x2, threshold, divisor, centroidPercent) < 1) return -1;
-  FinishKernel();
+  FinishKernel(mark);
   const int32_t count = GetNumPeaks();
   if (count <= 0 || !lastSegment) return count;
   if (integrationMethod != 2) {
@@ -792,6 +825,8 @@ void VXPeakTable::IntegratePeaks(const double* x, const double* y, int method) {
 
 void VXPeakTable::ProcessMassPeak(int maxCharge, int maxIsotopes, double relMin, double relMax) {
   if (m_peaks.empty()) return;
+  maxCharge = std::min(maxCharge, VXPeakDetectSetting::kMaxCharge);
+  maxIsotopes = std::min(maxIsotopes, VXPeakDetectSetting::kMaxIsotope);
   SortPeakTable(1);
   std::vector<VXPeakTableElement*> byIntensity;
   byIntensity.reserve(m_peaks.size());

@@ -104,9 +104,14 @@ class VXPeakTable {
                                  int filterIncrement, double areaThreshold, int integrationMethod, int minWidth,
                                  int maxWidth, double noiseThreshold);
 
-  // Peaks are appended in x order by every kernel; a table built from overlapping or unordered segments is
-  // sorted again so that the look-ups by x stay valid.
-  void FinishKernel();
+  // Every kernel appends its peaks after the table's earlier ones; finishing merges them in by apex x so that the
+  // look-ups by x stay valid, and a peak found again (same apex x) replaces its earlier copy.
+  struct KernelMark {
+    size_t start;
+    bool earlierSorted;
+  };
+  KernelMark BeginKernel() const;
+  void FinishKernel(const KernelMark& mark);
   template <typename X, typename Y>
   void ScanRange(const X* x, const Y* y, uint32_t n, int64_t s, int64_t e, double areaScale, double threshold,
                  int filterType, int filterWidth, int filterIncrement, double areaThreshold, int integrationMethod,

@@ -7,17 +7,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
-
 // "%e" as the original runtime prints it: at least three exponent digits ("1.000000e+000").
 std::string Exponent3(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%e", v);
-  std::string s = buffer;
+  std::string s = VXPersistUtils::FormatExponent(v);
   const size_t e = s.find_last_of("eE");
   if (e != std::string::npos && e + 1 < s.size() && (s[e + 1] == '+' || s[e + 1] == '-')) {
     const size_t digits = s.size() - (e + 2);
@@ -409,8 +406,13 @@ double VXPeakTableList::ComputeMaxPeakArea(const double* x, const double* y, uin
   if (m_segments.empty() || n == 0 || x == nullptr || y == nullptr) return 0.0;
   const double noise = m_autoNoise ? 0.75 * VXWaveletAnalysis::CalcWhiteNoiseLevel(y, n) : 0.0;
   double maxArea = 0.0;
+  const VXPeakDetectSetting* previous = nullptr;
   for (auto& seg : m_segments) {
     if (m_autoNoise) seg->m_noiseThreshold = noise;
+    // A repeat of the segment before finds the same peaks: skip its two probes.
+    const bool repeat = previous != nullptr && seg->SameValues(*previous);
+    previous = seg.get();
+    if (repeat) continue;
     // A range whose ends are equal stands for the whole trace.
     const double x1 = seg->m_rangeX1 == seg->m_rangeX2 ? 0.0 : seg->m_rangeX1;
     const double x2 = seg->m_rangeX1 == seg->m_rangeX2 ? 0.0 : seg->m_rangeX2;
@@ -461,6 +463,7 @@ int32_t VXPeakTableList::FindPeaks(const double* x, const double* y, uint32_t n,
   double maxArea = ComputeMaxPeakArea(x, y, n, areaScale);
   const double noise = m_autoNoise ? 0.75 * VXWaveletAnalysis::CalcWhiteNoiseLevel(y, n) : 0.0;
   const int32_t count = GetNumDetectionSettings();
+  double previousX1 = 0.0, previousX2 = 0.0;
   for (int32_t j = 0; j < count; ++j) {
     VXPeakDetectSetting& s = *m_segments[j];
     double threshold = ymin + (baseValue - ymin) * s.m_relThreshold * 0.01;
@@ -477,6 +480,12 @@ int32_t VXPeakTableList::FindPeaks(const double* x, const double* y, uint32_t n,
       if (x1 == x2) x1 = x2 = 0.0;
     }
     const int last = j == count - 1;
+    // A segment repeating the one before (values and range scanned) would only find the same peaks again, which
+    // replace their copies: only the last one still runs, for its post-processing.
+    const bool repeat = j > 0 && s.SameValues(*m_segments[j - 1]) && x1 == previousX1 && x2 == previousX2;
+    previousX1 = x1;
+    previousX2 = x2;
+    if (repeat && !last) continue;
     if (s.m_divisor != -DBL_MAX) {
       table->FindPeaks(x, y, n, threshold, s.m_divisor, s.m_pctCentroid, s.m_integrationMethod, m_massProcessing,
                        s.m_maxCharge, s.m_maxIsotope, s.m_relMinIntensity, s.m_relMaxIntensity, last, x1, x2,
@@ -565,7 +574,8 @@ void VXPeakTableList::Restore(const char* base, int32_t trace, const Source& sou
                                                                Exponent3(d.m_absThreshold).c_str(), source, flags)
                                    .c_str());
     s.m_filterType = getInt(SegmentKey("PeakFilterType", i), d.m_filterType);
-    s.m_filterWidth = getInt(SegmentKey("PeakFilterWidth", i), d.m_filterWidth);
+    s.m_filterWidth = std::clamp(getInt(SegmentKey("PeakFilterWidth", i), d.m_filterWidth),
+                                 VXPeakDetectSetting::kMinFilterWidth, VXPeakDetectSetting::kMaxFilterWidth);
     s.m_filterInc = getInt(SegmentKey("PeakFilterIncrement", i), d.m_filterInc);
     s.m_minPeakArea = getDouble(SegmentKey("MinPeakArea", i), d.m_minPeakArea);
     s.m_pctPeakArea = getDouble(SegmentKey("PctPeakArea", i), d.m_pctPeakArea);
@@ -577,8 +587,9 @@ void VXPeakTableList::Restore(const char* base, int32_t trace, const Source& sou
     if (m_massProcessing) {
       s.m_pctCentroid = getDouble(SegmentKey("PeakCentroidPct", i), d.m_pctCentroid);
       if (s.m_pctCentroid < 0.0) s.m_pctCentroid = 0.0;
-      s.m_maxCharge = getInt(SegmentKey("MaxCharge", i), d.m_maxCharge);
-      s.m_maxIsotope = getInt(SegmentKey("MaxIsotope", i), d.m_maxIsotope);
+      s.m_maxCharge = std::clamp(getInt(SegmentKey("MaxCharge", i), d.m_maxCharge), 0, VXPeakDetectSetting::kMaxCharge);
+      s.m_maxIsotope =
+          std::clamp(getInt(SegmentKey("MaxIsotope", i), d.m_maxIsotope), 0, VXPeakDetectSetting::kMaxIsotope);
       s.m_relMinIntensity = getDouble(SegmentKey("RelMinIntensity", i), d.m_relMinIntensity);
       s.m_relMaxIntensity = getDouble(SegmentKey("RelMaxIntensity", i), d.m_relMaxIntensity);
     } else {
@@ -596,7 +607,12 @@ void VXPeakTableList::Restore(const char* base, int32_t trace, const Source& sou
 }
 
 void VXPeakTableList::RestoreSettings(const char* base, int32_t trace, const char* text, unsigned flags) {
-  Restore(base, trace, text, flags);
+  // Thousands of segments mean tens of thousands of keys: index the text once instead of searching it for each.
+  const bool indexable = std::string_view(base ? base : "").find('=') == std::string_view::npos;
+  if ((flags & PERSIST_FROM_TEXT) && indexable)
+    Restore(base, trace, VXPersistUtils::IndexEntries(text), flags);
+  else
+    Restore(base, trace, text, flags);
 }
 
 void VXPeakTableList::RestoreSettings(const char* base, const VXStringMap& map, int32_t trace, unsigned flags) {

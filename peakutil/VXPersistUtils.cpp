@@ -3,8 +3,9 @@
 #include "platform/core/Crt.h"
 #include "platform/core/Profile.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 std::string VXPersistUtils::FullKey(const char* section, const char* key) {
   std::string full = section ? section : "";
@@ -13,11 +14,18 @@ std::string VXPersistUtils::FullKey(const char* section, const char* key) {
   return full;
 }
 
-std::string VXPersistUtils::FormatFixed(double value) {
-  char buffer[512];  // "%f" of the largest double needs 317 characters
-  std::snprintf(buffer, sizeof buffer, "%f", value);
-  return buffer;
+namespace {
+// printf's digits in the C locale whatever LC_NUMERIC says, so a stored "0.5" never becomes "0,5".
+std::string FormatC(double value, std::chars_format form) {
+  char buffer[512];  // the fixed form of the largest double needs 317 characters
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, form, 6);
+  return std::string(buffer, r.ec == std::errc() ? r.ptr : buffer);
 }
+}  // namespace
+
+std::string VXPersistUtils::FormatFixed(double value) { return FormatC(value, std::chars_format::fixed); }
+
+std::string VXPersistUtils::FormatExponent(double value) { return FormatC(value, std::chars_format::scientific); }
 
 void VXPersistUtils::WriteParamSetting(AppProfile* app, const char* section, const char* key, int32_t value,
                                        VXStringList* list, int writeToProfile) {
@@ -45,6 +53,23 @@ BOOL VXPersistUtils::GetEntry(const char* text, const char* fullKey, std::string
     ++pos;
   }
   return FALSE;
+}
+
+VXStringMap VXPersistUtils::IndexEntries(const char* text) {
+  VXStringMap index;
+  if (text == nullptr) return index;
+  // A line starts the text or follows CR or LF; its key runs to the first '='. The first line of a key wins.
+  for (const char* line = text; *line != '\0';) {
+    const char* end = line + std::strcspn(line, "\r\n");
+    const void* eq = std::memchr(line, '=', static_cast<size_t>(end - line));
+    if (eq != nullptr) {
+      const char* sep = static_cast<const char*>(eq);
+      index.try_emplace(std::string(line, sep), sep + 1, end);
+    }
+    if (*end == '\0') break;
+    line = end + 1;
+  }
+  return index;
 }
 
 BOOL VXPersistUtils::GetEntry(const char* text, const char* fullKey, int& value) {

@@ -39,10 +39,16 @@ class VXPersistUtils {
   static BOOL GetEntry(const char* text, const char* fullKey, unsigned& value);
   static BOOL GetEntry(const char* text, const char* fullKey, double& value);
 
+  // Every full key of a settings text with the value GetEntry would find for it, built in one pass, for
+  // callers that look up many keys. Keys holding '=' are not indexed (GetEntry still finds them).
+  static VXStringMap IndexEntries(const char* text);
+
   static void ParseStringToList(const std::string& text, VXStringList& list, const char* delimiters);
   static void FormStringFromList(std::string& text, const VXStringList& list);
 
   static std::string FullKey(const char* section, const char* key);
-  // A double as settings texts store it: "%f", six decimals.
+  // A double as settings texts store it: "%f", six decimals; "%e" for the exponent form. Always with a '.',
+  // whatever the user's locale.
   static std::string FormatFixed(double value);
+  static std::string FormatExponent(double value);
 };

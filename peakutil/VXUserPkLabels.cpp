@@ -3,11 +3,13 @@
 #include "peakutil/VXPersistUtils.h"
 #include "peakutil/VXTextFile.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <mutex>
+#include <string_view>
 
 namespace {
 std::mutex gHandlerMutex;
@@ -184,82 +186,110 @@ BOOL VXUserPkLabels::SaveLabelsToFile(int withCharge, const char* path, int show
   }
 }
 
-bool VXUserPkLabels::ReadLines(const std::vector<std::string>& lines) {
-  const std::string& header = lines.front();
-  m_useChargeState = header.find("UseChargeState") != std::string::npos ? 1 : 0;
-  m_labelType = header.find("Difference") != std::string::npos ? 1 : 0;
+namespace {
+// The lines of a label file (ended by LF, a last line may lack it) or of the text form (each ended by ';', a
+// remainder without one is not a line), handed out in order without copying the text.
+class LabelLines {
+ public:
+  LabelLines(std::string_view text, char end, bool openLastLine) : m_text(text), m_end(end), m_open(openLastLine) {}
+
+  size_t Count() const {
+    size_t count = static_cast<size_t>(std::count(m_text.begin(), m_text.end(), m_end));
+    const size_t last = m_text.rfind(m_end);
+    const size_t tail = last == std::string_view::npos ? 0 : last + 1;
+    if (m_open && tail < m_text.size()) ++count;
+    return count;
+  }
+  // The next line, or nothing at the end.
+  bool Next(std::string_view& line) {
+    if (m_pos >= m_text.size()) return false;
+    const size_t stop = m_text.find(m_end, m_pos);
+    if (stop == std::string_view::npos) {
+      if (!m_open) return false;
+      line = m_text.substr(m_pos);
+      m_pos = m_text.size();
+      return true;
+    }
+    line = m_text.substr(m_pos, stop - m_pos);
+    m_pos = stop + 1;
+    return true;
+  }
+
+ private:
+  std::string_view m_text;
+  char m_end;
+  bool m_open;
+  size_t m_pos = 0;
+};
+
+// strtod in the C locale: label files always carry a '.', whatever the user's locale.
+double ParseDouble(const char* p, char** end) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(p, end, cLocale);
+}
+}  // namespace
+
+BOOL VXUserPkLabels::ReadLabels(std::string_view content, char lineEnd, bool openLastLine, int showMessages) {
+  LabelLines lines(content, lineEnd, openLastLine);
+  const size_t count = lines.Count();
+  // Each line becomes a label: a file of nothing but line ends would otherwise cost gigabytes.
+  if (count == 0 || count - 1 > kMaxLabels) {
+    Report(showMessages, IDS_LABEL_READ_ERROR);
+    return FALSE;
+  }
+  std::string_view header;
+  lines.Next(header);
+  m_useChargeState = header.find("UseChargeState") != std::string_view::npos ? 1 : 0;
+  m_labelType = header.find("Difference") != std::string_view::npos ? 1 : 0;
   // Fields a line does not supply keep the previous line's values; the label text is always the line's own,
   // so an empty label reads back empty.
   VXUserPeakLabelItem carried;
   carried.x = 1.0;
   carried.tolerance = 1.0;
-  bool any = false;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    std::string line = lines[i];
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::vector<std::unique_ptr<VXUserPeakLabelItem>> loaded;
+  loaded.reserve(count - 1);
+  std::string_view view;
+  std::string line;
+  while (lines.Next(view)) {
+    while (!view.empty() && (view.back() == '\n' || view.back() == '\r')) view.remove_suffix(1);
+    line.assign(view);
     const size_t tab = line.find('\t');
     carried.label = line.substr(0, tab);
     if (tab != std::string::npos) {
       const char* p = line.c_str() + tab + 1;
       char* end = nullptr;
-      errno = 0;
-      const double x = std::strtod(p, &end);
+      const double x = ParseDouble(p, &end);
       if (end != p) {
         carried.x = x;
         p = end;
-        const double tol = std::strtod(p, &end);
+        const double tol = ParseDouble(p, &end);
         if (end != p) {
           carried.tolerance = tol;
           p = end;
           const long charge = std::strtol(p, &end, 10);
-          if (end != p) carried.charge = static_cast<int32_t>(charge < INT_MIN ? INT_MIN : charge > INT_MAX ? INT_MAX : charge);
+          if (end != p) carried.charge = static_cast<int32_t>(std::clamp<long>(charge, INT_MIN, INT_MAX));
         }
       }
     }
-    if (!any) {
-      m_labels.clear();
-      any = true;
-    }
-    AddUserLabel(carried, -1);
+    loaded.push_back(std::make_unique<VXUserPeakLabelItem>(carried));
   }
-  return any;
+  if (loaded.empty()) return FALSE;
+  m_labels.swap(loaded);
+  m_changed = 1;
+  return TRUE;
 }
 
 BOOL VXUserPkLabels::LoadLabelsFromFile(const char* path, int showMessages, const std::string& text) {
-  std::vector<std::string> lines;
-  if (path != nullptr && *path != '\0') {
-    std::string content;
-    const VXTextFile::Result r = VXTextFile::ReadTextFile(path, content);
-    if (r == VXTextFile::Result::OpenFailed) {
-      Report(showMessages, IDS_LABEL_OPEN_ERROR);
-      return FALSE;
-    }
-    if (r != VXTextFile::Result::Ok) {
-      Report(showMessages, IDS_LABEL_READ_ERROR);
-      return FALSE;
-    }
-    size_t pos = 0;
-    while (pos < content.size()) {
-      const size_t nl = content.find('\n', pos);
-      if (nl == std::string::npos) {
-        lines.push_back(content.substr(pos));
-        break;
-      }
-      lines.push_back(content.substr(pos, nl - pos));
-      pos = nl + 1;
-    }
-  } else {
-    size_t pos = 0;
-    for (;;) {
-      const size_t semi = text.find(';', pos);
-      if (semi == std::string::npos) break;  // a remainder without ';' is not a line
-      lines.push_back(text.substr(pos, semi - pos));
-      pos = semi + 1;
-    }
+  if (path == nullptr || *path == '\0') return ReadLabels(text, ';', false, showMessages);
+  std::string content;
+  const VXTextFile::Result r = VXTextFile::ReadTextFile(path, content);
+  if (r == VXTextFile::Result::OpenFailed) {
+    Report(showMessages, IDS_LABEL_OPEN_ERROR);
+    return FALSE;
   }
-  if (lines.empty()) {
+  if (r != VXTextFile::Result::Ok) {
     Report(showMessages, IDS_LABEL_READ_ERROR);
     return FALSE;
   }
-  return ReadLines(lines) ? TRUE : FALSE;
+  return ReadLabels(content, '\n', true, showMessages);
 }

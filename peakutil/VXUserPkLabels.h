@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VXUserPkLabels {
@@ -51,6 +52,9 @@ class VXUserPkLabels {
   BOOL AppendLabelList(const VXUserPkLabels* other);
   BOOL AppendListReplaceDup(const VXUserPkLabels* other);
 
+  // More labels than this in one file or text are refused as damage.
+  static constexpr size_t kMaxLabels = 1000000;
+
   // With a path the file is read; with an empty (or null) path the text form in `text` is read.
   BOOL LoadLabelsFromFile(const char* path, int showMessages, const std::string& text);
   // With a path the file is written (through a temporary file, so a failed save leaves the old one intact);
@@ -59,7 +63,8 @@ class VXUserPkLabels {
 
  private:
   std::string FormatLabels(int withCharge, bool textForm) const;
-  bool ReadLines(const std::vector<std::string>& lines);
+  // The header line, then one label per line; the list is replaced only when at least one label was read.
+  BOOL ReadLabels(std::string_view content, char lineEnd, bool openLastLine, int showMessages);
 
   std::vector<std::unique_ptr<VXUserPeakLabelItem>> m_labels;
   int m_changed = 0;

@@ -1,6 +1,7 @@
 #include "spectrum_reader/T2dFile.h"
 
 #include "platform/com/HResult.h"
+#include "platform/core/File.h"
 #include "spectrum_reader/NQCrc.h"
 
 #include <cerrno>
@@ -178,7 +179,10 @@ HRESULT T2dFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
 HRESULT T2dFile::Open(const std::string& path) {
   if (IsOpen()) return kAlreadyOpen;
   m_index.clear();
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A path may separate folders with backslashes, as elsewhere in the workstation. Opened without blocking so that
+  // a FIFO or device cannot hold Open; only a regular file passes the check below, and its reads ignore the flag.
+  const std::string native = NativePath(path.c_str());
+  m_fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (m_fd < 0) return kCannotOpen;
   const HRESULT hr = CheckedOpen();
   if (FAILED(hr)) Close();

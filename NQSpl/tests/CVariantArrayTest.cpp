@@ -68,3 +68,55 @@ TEST(CVariantArray, FollowsByReferenceAndClearsOnlyWhenAsked) {
   }
   EXPECT_EQ(owned.vt, VT_EMPTY);
 }
+
+namespace {
+
+// A VARIANT whose type word says `claimed` while its array holds `count` elements of `held`.
+VARIANT Labelled(VARTYPE claimed, SAFEARRAY* sa) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = static_cast<VARTYPE>(VT_ARRAY | claimed);
+  v.parray = sa;
+  return v;
+}
+
+// An array built by hand that records no element type, only its element size.
+SAFEARRAY* Untyped(ULONG elementSize, ULONG count) {
+  SAFEARRAY* sa = nullptr;
+  EXPECT_EQ(SafeArrayAllocDescriptor(1, &sa), S_OK);
+  sa->cbElements = elementSize;
+  sa->rgsabound[0] = {count, 0};
+  EXPECT_EQ(SafeArrayAllocData(sa), S_OK);
+  return sa;
+}
+
+}  // namespace
+
+TEST(CVariantArray, ElementTypeMustMatchWhatTheArrayHolds) {
+  const struct {
+    const char* name;
+    VARTYPE claimed;
+    SAFEARRAY* sa;
+    HRESULT expected;
+  } cases[] = {
+      {"R8 as R8", VT_R8, SafeArrayCreateVector(VT_R8, 0, 4), S_OK},
+      {"R4 as R4", VT_R4, SafeArrayCreateVector(VT_R4, 0, 4), S_OK},
+      {"R4 labelled R8", VT_R8, SafeArrayCreateVector(VT_R4, 0, 4), E_INVALIDARG},
+      {"I4 labelled R4 (same size)", VT_R4, SafeArrayCreateVector(VT_I4, 0, 4), E_INVALIDARG},
+      {"R8 labelled R4", VT_R4, SafeArrayCreateVector(VT_R8, 0, 4), E_INVALIDARG},
+      {"untyped 8-byte as R8", VT_R8, Untyped(8, 4), S_OK},
+      {"untyped 4-byte labelled R8", VT_R8, Untyped(4, 4), E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    VARIANT v = Labelled(c.claimed, c.sa);
+    {
+      CVariantArray array(&v);
+      EXPECT_EQ(array.CheckElementType(), c.expected) << c.name;
+    }
+    SafeArrayDestroy(c.sa);
+  }
+  VARIANT empty;
+  VariantInit(&empty);
+  CVariantArray none(&empty);
+  EXPECT_EQ(none.CheckElementType(), E_FAIL);
+}

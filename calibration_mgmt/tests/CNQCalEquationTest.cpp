@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -274,4 +275,75 @@ TEST(CalEquation, ExternalCal) {
   const double extCurrent[] = {45.0, 1e-6, 0.0, 0.0};
   EXPECT_EQ(eq11->ExternalCalValues(extDefault, extCurrent), E_INVALIDARG);
   EXPECT_EQ(eq11->CurrentCoeffs()[1], kC11[1]);
+}
+
+TEST(CalEquation, ConversionsWithoutAFiniteResultFail) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    LONG id;
+    std::vector<double> coeffs;
+    bool toMass;
+    double input;
+  };
+  const Case cases[] = {
+      // One Newton step whose slope f' is exactly 0 at this time.
+      {"11 flat Newton step", 11, {0.0, 1.0, 0.5, 0.0}, true, 0.7320508075688773},
+      {"11 start value overflows", 11, {45.0, 1.1e-6, 2e-5, 1e-9}, true, 1e300},
+      {"12 c3 = 0", 12, {45.0, 1.1e-6, 3e-4, 0.0}, false, 1000.0},
+      {"12 c3 < 0", 12, {45.0, 1.1e-6, 3e-4, -2500.0}, false, 1000.0},
+      {"13 c3 = 0", 13, {45.0, 1.1e-6, 3e-4, 0.0, 0.02}, false, 1000.0},
+      {"13 c3 < 0", 13, {45.0, 1.1e-6, 3e-4, -2500.0, 0.02}, false, 1000.0},
+      {"10 infinite mass", 10, {45.0, 1.1e-6, 2e-5}, false, inf},
+      {"11 infinite mass", 11, {45.0, 1.1e-6, 2e-5, 1e-9}, false, inf},
+  };
+  for (const Case& c : cases) {
+    auto eq = Make(c.id, c.coeffs.data());
+    double out = -7.0;
+    const HRESULT hr = c.toMass ? eq->TimeToMass(c.input, &out) : eq->MassToTime(c.input, &out);
+    EXPECT_EQ(hr, E_FAIL) << c.name << " gave " << out;
+    EXPECT_EQ(out, -7.0) << c.name;
+  }
+}
+
+TEST(CalEquation, UnusableScalesAreNeverStored) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (LONG id : {11, 12}) {
+    const double* good = CoeffsOf(id);
+    std::vector<double> infinite(good, good + 4);
+    infinite[1] = inf;
+    // An infinite default scale is refused like a zero one; an infinite current scale falls back to the defaults.
+    auto eq = Make(id, good);
+    EXPECT_EQ(eq->SetCoeffValues(infinite.data(), good), E_INVALIDARG) << id;
+    EXPECT_EQ(eq->DefaultCoeffs()[1], good[1]) << id;
+    ASSERT_EQ(eq->SetCoeffValues(good, infinite.data()), S_OK) << id;
+    EXPECT_EQ(eq->CurrentCoeffs()[1], good[1]) << id;
+
+    // A shift that leaves no positive, finite scale is refused and changes nothing.
+    std::vector<double> extDefault(good, good + 4), extCurrent(good, good + 4);
+    extDefault[1] = 5e-6;
+    extCurrent[1] = 1e-6;
+    EXPECT_EQ(eq->ExternalCalValues(extDefault.data(), extCurrent.data()), E_INVALIDARG) << id;
+    extCurrent[1] = inf;
+    EXPECT_EQ(eq->ExternalCalValues(extDefault.data(), extCurrent.data()), E_INVALIDARG) << id;
+    EXPECT_EQ(eq->CurrentCoeffs()[1], good[1]) << id;
+    double t = 0;
+    EXPECT_EQ(eq->MassToTime(1000.0, &t), S_OK) << id;
+  }
+}
+
+TEST(CalEquation, ACalibrantWithoutATimeDoesNotSpoilTheOnePointFit) {
+  // Two peaks of one theoretical mass lead to the one-point fit; the first has a negative observed mass, which the
+  // current calibration cannot turn into a time. The fit must equal the one made from the good peak alone.
+  for (LONG id : {10, 11, 12, 13}) {
+    auto withBad = Make(id, CoeffsOf(id));
+    auto alone = Make(id, CoeffsOf(id));
+    ASSERT_EQ(alone->InternalCal({1003.0}, {1000.0}, {1.0}), S_OK) << id;
+    ASSERT_EQ(withBad->InternalCal({-5.0, 1003.0}, {1000.0, 1000.0}, {1.0, 1.0}), S_OK) << id;
+    EXPECT_DOUBLE_EQ(withBad->CurrentCoeffs()[1], alone->CurrentCoeffs()[1]) << id;
+    EXPECT_NE(withBad->CurrentCoeffs()[1], CoeffsOf(id)[1]) << id;
+  }
+  // Four points of which one is bad, and too few good ones for the higher fits: the one-point fit still succeeds.
+  auto eq13 = Make(13, kC13);
+  EXPECT_EQ(eq13->InternalCal({-5.0, 1003.0, 1003.0, 1003.0}, {1000.0, 1000.0, 1000.0, 1000.0}, {1, 1, 1, 1}), S_OK);
 }

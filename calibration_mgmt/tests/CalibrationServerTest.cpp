@@ -181,6 +181,37 @@ TEST_F(CalibrationServer, ArrayConversions) {
   EXPECT_EQ(series.vt, VT_EMPTY);
 }
 
+TEST_F(CalibrationServer, ArrayConversionsRefuseMislabelledArraysAndUnusableResults) {
+  auto cal = Loaded();
+  // Four-byte elements under a double label: converting them in place would read and write past the data.
+  Variant mislabelled;
+  mislabelled.vt = VT_ARRAY | VT_R8;
+  mislabelled.parray = SafeArrayCreateVector(VT_R4, 0, 3);
+  EXPECT_EQ(cal->TimeToMassArray(&mislabelled, 0), E_INVALIDARG);
+  EXPECT_EQ(cal->MassToTimeArray(&mislabelled, 0), E_INVALIDARG);
+  std::vector<double> obs{500.0, 1500.0, 2500.0};
+  Variant theo = Doubles(obs), w = Doubles({1, 1, 1});
+  EXPECT_EQ(cal->InternalCal(&mislabelled, &theo, &w), E_FAIL);
+
+  // A non-positive c3 (as a spectrum file may carry) leaves equation 12 without times: a failure, not NaNs.
+  auto noTimes = Loaded(12, {45.0, 1.1e-6, 3e-4, -1.0});
+  Variant masses = Doubles({1000.0, 2000.0});
+  EXPECT_EQ(noTimes->MassToTimeArray(&masses, 0), E_FAIL);
+  double t = -7.0;
+  EXPECT_EQ(noTimes->MassToTime(1000.0, &t), E_FAIL);
+
+  // A mass that a single-precision element cannot hold is not stored as an infinity.
+  auto straight = Loaded(10, {45.0, 1.1e-6, 0.0});
+  Variant times;
+  times.vt = VT_ARRAY | VT_R4;
+  times.parray = SafeArrayCreateVector(VT_R4, 0, 1);
+  float* f = nullptr;
+  SafeArrayAccessData(times.parray, reinterpret_cast<void**>(&f));
+  f[0] = 1e30f;
+  SafeArrayUnaccessData(times.parray);
+  EXPECT_EQ(straight->TimeToMassArray(&times, 0), E_FAIL);
+}
+
 TEST_F(CalibrationServer, RecalibrationAndReadOnly) {
   auto cal = Loaded();
   ASSERT_EQ(cal->SetReadOnly(), S_OK);

@@ -30,6 +30,14 @@ Variant Array(VARTYPE vt, const std::vector<double>& values, LONG lowerBound = 0
   return Variant::FromArray(sa);
 }
 
+// An array of `held` elements under a type word that claims `claimed`.
+Variant Mislabelled(VARTYPE claimed, VARTYPE held, ULONG count) {
+  Variant v;
+  v.vt = static_cast<VARTYPE>(VT_ARRAY | claimed);
+  v.parray = SafeArrayCreateVector(held, 0, count);
+  return v;
+}
+
 std::vector<double> Values(const VARIANT& v) {
   EXPECT_EQ(v.vt, VT_ARRAY | VT_R8);
   LONG lower = -1, upper = -1;
@@ -57,6 +65,9 @@ TEST(CoefficientArrays, UnpackAcceptsOnlyOneDimensionalRealArraysLongEnough) {
       {"too short", Array(VT_R8, {1, 2}), E_INVALIDARG},
       {"I4 elements", Array(VT_I4, {1, 2, 3}), E_INVALIDARG},
       {"not an array", Variant(2.0), E_INVALIDARG},
+      // Read by the claimed size, these would run past the array's data.
+      {"R4 elements labelled R8", Mislabelled(VT_R8, VT_R4, 3), E_INVALIDARG},
+      {"I4 elements labelled R4", Mislabelled(VT_R4, VT_I4, 3), E_INVALIDARG},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(eq->UnpackCoeffs(3, const_cast<Variant*>(&c.v)), c.expected) << c.name;
@@ -118,6 +129,9 @@ TEST(CoefficientArrays, VectorHelper) {
   EXPECT_EQ(CArrayVectorHelper::UnpackVector(2, &out, &v), E_INVALIDARG);  // the count must match exactly
   Variant ints = Array(VT_I4, {1, 2});
   EXPECT_EQ(CArrayVectorHelper::UnpackVector(2, &out, &ints), E_INVALIDARG);
+  Variant floatsAsDoubles = Mislabelled(VT_R8, VT_R4, 2);
+  EXPECT_EQ(CArrayVectorHelper::UnpackVector(2, &out, &floatsAsDoubles), E_INVALIDARG);
+  EXPECT_EQ(out.size(), 4u);  // nothing appended by the refused calls
   Variant packed;
   ASSERT_EQ(CArrayVectorHelper::PackVector(2, {4.0, 5.0}, &packed), S_OK);
   EXPECT_EQ(Values(packed), (std::vector<double>{4, 5}));

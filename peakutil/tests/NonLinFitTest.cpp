@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -101,6 +102,29 @@ TEST(GaussFit, RecoversAGaussianAndStopsAsDocumented) {
   auto bounded = StartParams(10.0, 100.0, 0.3);
   VXNonLinFit::DeconvoluteSimilarGaussPeaks(dip.x.data(), dip.y.data(), dip.n(), bounded, 0.001, 30);
   EXPECT_EQ(bounded[0].fittedValue, 0.0);
+}
+
+TEST(GaussFit, ParameterCountsOtherThanTwoPerPeakPlusThreeAreRefused) {
+  auto t = peaktest::MakeTrace(41, 99.0, 0.05, {{100.0, 50.0, 0.2}}, 0.0, 1, 3.0);
+  for (size_t count : {0u, 1u, 2u, 4u, 6u, 8u}) {
+    std::vector<VXNonLinFitParam> params(count, VXNonLinFitParam(1.0, -DBL_MAX, DBL_MAX));
+    for (auto& p : params) p.fittedValue = -7.0;
+    EXPECT_EQ(VXNonLinFit::DeconvoluteSimilarGaussPeaks(t.x.data(), t.y.data(), t.n(), params, 0.001, 30), 0u)
+        << count;
+    for (const auto& p : params) EXPECT_EQ(p.fittedValue, -7.0) << count;
+  }
+  // The model itself, on buffers of exactly na values (the sanitizer sees any access past them).
+  for (int na : {2, 4, 6}) {
+    auto a = std::make_unique<double[]>(na), dyda = std::make_unique<double[]>(na);
+    for (int j = 0; j < na; ++j) a[j] = dyda[j] = 1.0;
+    double y = 5.0;
+    VXNonLinFit::GaussFitCommonSigBaseSlope(100.0, a.get(), &y, dyda.get(), na);
+    EXPECT_EQ(y, 0.0) << na;
+    for (int j = 0; j < na; ++j) EXPECT_EQ(dyda[j], 0.0) << na;
+  }
+  double y = 5.0;
+  VXNonLinFit::fgauss(1.0, nullptr, &y, nullptr, 0);
+  EXPECT_EQ(y, 0.0);
 }
 
 TEST(GaussFit, PeakListCentroidsOfIsolatedAndOverlappingPeaks) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 using peaktest::MakeTrace;
 using peaktest::Trace;
@@ -118,6 +120,76 @@ TEST(IsotopeProcessing, ProfileClusterWithMassProcessingThroughTheDriver) {
   EXPECT_NEAR(table->GetPeak(1)->centroidX, 1001.007825, 0.002);
   EXPECT_TRUE(table->GetPeak(0)->flags & VX_PEAK_MONOISOTOPIC);
   EXPECT_TRUE(table->GetPeak(0)->flags & VX_PEAK_MOST_INTENSE);
+}
+
+TEST(IsotopeProcessing, ChargeAndIsotopeCountsBeyondTheLimitsActAsTheLimits) {
+  // A charge-2 cluster and a lone peak; asking for two billion charges or isotopes must neither hang nor differ.
+  const double x[] = {1000.0, 1000.5039125, 1001.007825, 1010.0};
+  const double y[] = {100.0, 60.0, 30.0, 50.0};
+  auto run = [&](int maxCharge, int maxIsotopes) {
+    auto table = std::make_unique<VXPeakTable>();
+    table->BuildCentroidPeakTable(x, y, 4, 1.0, maxCharge, maxIsotopes, 0.05, 0.99, 1, 0.0, 0.0);
+    return table;
+  };
+  const auto limits = run(6, 40);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(limits->GetPeak(i)->charge, 2) << i;
+  for (auto [charge, isotopes] : {std::pair{2000000000, 40}, std::pair{6, 2000000000}, std::pair{INT32_MAX, INT32_MAX}}) {
+    const auto table = run(charge, isotopes);
+    ASSERT_EQ(table->GetNumPeaks(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(table->GetPeak(i)->charge, limits->GetPeak(i)->charge) << charge << " " << isotopes;
+      EXPECT_EQ(table->GetPeak(i)->flags, limits->GetPeak(i)->flags) << charge << " " << isotopes;
+    }
+  }
+}
+
+TEST(ProfileKernel, FilterWidthsBeyondTheWidestActAsTheWidest) {
+  const Trace t = MakeTrace(14000, 0.0, 1.0, {{3500, 1000, 700}, {10000, 800, 700}});
+  VXPeakTable widest, wider;
+  ASSERT_GT(Profile(widest, t, 2001, 10.0, 0, 1), 0);
+  ASSERT_EQ(Profile(wider, t, 9001, 10.0, 0, 1), widest.GetNumPeaks());
+  for (int i = 0; i < widest.GetNumPeaks(); ++i) {
+    EXPECT_EQ(wider.GetPeak(i)->apexIndex, widest.GetPeak(i)->apexIndex);
+    EXPECT_EQ(wider.GetPeak(i)->leftIndex, widest.GetPeak(i)->leftIndex);
+    EXPECT_EQ(wider.GetPeak(i)->rightIndex, widest.GetPeak(i)->rightIndex);
+    EXPECT_EQ(wider.GetPeak(i)->area, widest.GetPeak(i)->area);
+  }
+}
+
+TEST(ProfileKernel, PeaksFoundAgainReplaceTheirEarlierCopies) {
+  const Trace t = MakeTrace(2000, 0.0, 1.0, {{400, 500, 6}, {700, 400, 6}, {1000, 450, 6}, {1300, 300, 6},
+                                             {1700, 200, 6}});
+  // The area scale tells the copies of a scan apart.
+  auto scan = [&](VXPeakTable& table, double scale, double x1, double x2) {
+    return table.FindPeaks(t.x.data(), t.y.data(), t.n(), scale, 20.0, 0, 7, 1, 0.0, 3, 10000, 0.0, 50.0, 1, 0,
+                           6, 40, 0.05, 0.99, 0, x1, x2, 0);
+  };
+  // The same scan twice keeps one copy of each peak.
+  VXPeakTable twice;
+  scan(twice, 1.0, 0, 0);
+  ASSERT_EQ(scan(twice, 1.0, 0, 0), 5);
+
+  // Overlapping ranges in either order: every peak once, in x order, the overlap's peak from the later scan.
+  VXPeakTable onlyA, onlyB;
+  scan(onlyA, 1.0, 0.0, 1150.0);
+  scan(onlyB, 2.0, 850.0, 1999.0);
+  auto copyOf = [](const VXPeakTable& t, double apex) {
+    for (int i = 0; i < t.GetNumPeaks(); ++i)
+      if (t.GetPeak(i)->apexX == apex) return t.GetPeak(i);
+    return static_cast<VXPeakTableElement*>(nullptr);
+  };
+  const VXPeakTableElement* fromA = copyOf(onlyA, 1000.0);
+  const VXPeakTableElement* fromB = copyOf(onlyB, 1000.0);
+  ASSERT_TRUE(fromA && fromB);
+  for (bool aFirst : {true, false}) {
+    VXPeakTable table;
+    scan(table, aFirst ? 1.0 : 2.0, aFirst ? 0.0 : 850.0, aFirst ? 1150.0 : 1999.0);
+    scan(table, aFirst ? 2.0 : 1.0, aFirst ? 850.0 : 0.0, aFirst ? 1999.0 : 1150.0);
+    ASSERT_EQ(table.GetNumPeaks(), 5) << aFirst;
+    EXPECT_EQ(table.GetSortMethod(), 0);
+    for (int i = 1; i < 5; ++i) EXPECT_LT(table.GetPeak(i - 1)->apexX, table.GetPeak(i)->apexX) << aFirst;
+    EXPECT_EQ(copyOf(table, 1000.0)->area, (aFirst ? fromB : fromA)->area) << aFirst;
+  }
 }
 
 TEST(CentroidedData, EveryPointAtOrAboveTheThresholdIsAPeakWithAreaEqualHeight) {

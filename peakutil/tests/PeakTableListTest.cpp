@@ -169,3 +169,28 @@ TEST(CreateDefaultSegment, WidthsGrowWithMassAndBadArgumentsChangeNothing) {
   }
   EXPECT_EQ(prev.GetRangeX2(), 20000.0);
 }
+
+using ListSettings = peaktest::ProfileFixture;
+
+TEST_F(ListSettings, ThousandsOfWholeTraceSegmentsFindEachPeakOnce) {
+  // A text that asks for the most segments and gives none a range: each one scans the whole trace. Centroids
+  // and isotope flags still come from the last segment's post-processing.
+  const Trace t = MakeTrace(2000, 0.0, 1.0, {{400, 500, 6}, {700, 400, 6}, {1300, 300, 6}, {1700, 200, 6}});
+  const std::string massOn = "V\\PeakSettingsTrace-0\\Mass-Processing-0=1\r\n";
+  const std::string text = massOn + "V\\PeakSettingsTrace-0\\NumDetectSegments=" +
+                           std::to_string(VXPeakTableList::kMaxStoredSegments) + "\r\n";
+  VXPeakTableList many, one;
+  many.RestoreSettings("V", 0, text.c_str(), PERSIST_FROM_TEXT);
+  ASSERT_EQ(many.GetNumDetectionSettings(), VXPeakTableList::kMaxStoredSegments);
+  one.RestoreSettings("V", 0, massOn.c_str(), PERSIST_FROM_TEXT);
+  many.AddPeakTableToList();
+  one.AddPeakTableToList();
+  ASSERT_EQ(one.FindPeaks(t.x.data(), t.y.data(), t.n(), 500.0, 1.0, 0), 4);
+  ASSERT_EQ(many.FindPeaks(t.x.data(), t.y.data(), t.n(), 500.0, 1.0, 0), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(many.GetPeakFromTableList(0, i)->apexX, one.GetPeakFromTableList(0, i)->apexX);
+    EXPECT_EQ(many.GetPeakFromTableList(0, i)->area, one.GetPeakFromTableList(0, i)->area);
+    EXPECT_NEAR(many.GetPeakFromTableList(0, i)->centroidX, one.GetPeakFromTableList(0, i)->apexX, 0.5);
+    EXPECT_EQ(many.GetPeakFromTableList(0, i)->flags, VX_PEAK_NEW | VX_PEAK_MONOISOTOPIC | VX_PEAK_MOST_INTENSE);
+  }
+}

@@ -41,6 +41,24 @@ TEST(PersistUtils, KeysMatchOnlyAtTheStartOfALine) {
   EXPECT_EQ(v, -1);
 }
 
+TEST(PersistUtils, TheIndexFindsWhatASearchFinds) {
+  const std::string text =
+      "A\\W=5\r\nXA\\W=7\nS\\K=see B\\W=9\rA\\W=8\r\nE\\Q=a=b\r\n\r\nEmpty\\V=\r\nno equals sign\nLast\\K= tail ";
+  const VXStringMap index = VXPersistUtils::IndexEntries(text.c_str());
+  for (const char* key : {"A\\W", "XA\\W", "S\\K", "B\\W", "E\\Q", "Empty\\V", "Last\\K", "W", "no equals sign"}) {
+    std::string searched;
+    const bool found = VXPersistUtils::GetEntry(text.c_str(), key, searched);
+    const auto it = index.find(key);
+    ASSERT_EQ(it != index.end(), found) << key;
+    if (found) {
+      EXPECT_EQ(it->second, searched) << key;
+    }
+  }
+  EXPECT_EQ(index.at("A\\W"), "5");  // the first line of a key wins
+  EXPECT_EQ(index.at("Last\\K"), " tail ");
+  EXPECT_TRUE(VXPersistUtils::IndexEntries(nullptr).empty());
+}
+
 TEST(PersistUtils, ValuesEmptyTrailingSpacesAndNonNumbers) {
   const char* text = "S\\K=\r\nS\\T=ab  \r\nS\\N=abc\r\nS\\D= 2.5e1x\r\nS\\Last=end";
   std::string s = "unchanged";
@@ -160,6 +178,33 @@ TEST_F(ProfileSettings, EmptyOrDamagedTextGivesDefaultsWithoutHanging) {
                               "X\\PeakSettingsTrace-0\\NumDetectSegments=\x01\xff\r\nX\\PeakSettingsTrace-0"}) {
     list.RestoreSettings("X", 0, damaged, PERSIST_FROM_TEXT);
     EXPECT_LE(list.GetNumDetectionSettings(), 1);
+  }
+}
+
+TEST_F(ProfileSettings, StoredChargeIsotopesAndFilterWidthsBeyondTheirRangesAreClamped) {
+  struct Case {
+    const char* key;
+    const char* stored;
+    int expected;
+  };
+  const Case cases[] = {
+      {"MaxCharge", "2000000000", 6}, {"MaxCharge", "7", 6},       {"MaxCharge", "3", 3},
+      {"MaxCharge", "-4", 0},         {"MaxIsotope", "2000000000", 40}, {"MaxIsotope", "41", 40},
+      {"MaxIsotope", "12", 12},       {"MaxIsotope", "-1", 0},     {"PeakFilterWidth", "1000000", 2001},
+      {"PeakFilterWidth", "2003", 2001}, {"PeakFilterWidth", "2001", 2001}, {"PeakFilterWidth", "9", 9},
+      {"PeakFilterWidth", "1", 3},    {"PeakFilterWidth", "-7", 3},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("X\\PeakSettingsTrace-0\\Mass-Processing-0=1\r\n") +
+                             "X\\PeakSettingsTrace-0\\" + c.key + "-0=" + c.stored + "\r\n";
+    VXPeakTableList list;
+    list.RestoreSettings("X", 0, text.c_str(), PERSIST_FROM_TEXT);
+    VXPeakDetectSetting s;
+    ASSERT_TRUE(list.GetDetectionSetting(0, s));
+    const int read = std::string(c.key) == "MaxCharge"    ? s.GetMaxCharge()
+                     : std::string(c.key) == "MaxIsotope" ? s.GetMaxIsotope()
+                                                          : s.GetFilterWidth();
+    EXPECT_EQ(read, c.expected) << c.key << "=" << c.stored;
   }
 }
 

@@ -160,6 +160,22 @@ TEST(UserLabelFile, FailuresReportAndKeepTheList) {
   EXPECT_TRUE(labels.LoadLabelsFromFile(dir.File("junk.lbs").c_str(), 0, ""));
 }
 
+TEST(UserLabelFile, MoreLabelsThanTheLimitAreRefusedAndTheListKept) {
+  TempDir dir;
+  MessageLog log;
+  VXUserPkLabels labels = TwoLabels();
+  const size_t tooMany = VXUserPkLabels::kMaxLabels + 1;
+  WriteBytes(dir.File("flood.lbs"), "Label\tX Value\tDelta X\n" + std::string(tooMany, '\n'));
+  EXPECT_FALSE(labels.LoadLabelsFromFile(dir.File("flood.lbs").c_str(), 1, ""));
+  EXPECT_FALSE(labels.LoadLabelsFromFile("", 1, "Label\tX Value\tDelta X;" + std::string(tooMany, ';')));
+  EXPECT_EQ(log.ids, (std::vector<int>{VXUserPkLabels::IDS_LABEL_READ_ERROR, VXUserPkLabels::IDS_LABEL_READ_ERROR}));
+  ASSERT_EQ(labels.GetNumUserLabels(), 2);
+  EXPECT_EQ(labels.GetUseChargeState(), 1);
+  // Empty lines within the limit still read as empty labels.
+  ASSERT_TRUE(labels.LoadLabelsFromFile("", 1, "Label\tX Value\tDelta X;;;"));
+  EXPECT_EQ(labels.GetNumUserLabels(), 2);
+}
+
 TEST(UserLabelList, EditsAppendsAndMoves) {
   VXUserPkLabels list = TwoLabels();
   list.SetLabelsChanged(0);

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 
 using namespace t2d;
@@ -130,6 +136,38 @@ TEST(T2dFile, DamagedFilesGiveTheirCodes) {
   T2dFile missing;
   EXPECT_EQ(missing.Open("/nonexistent/file.t2d"), kCannotOpen);
   EXPECT_FALSE(missing.IsOpen());
+}
+
+TEST(T2dFile, OpensBackslashPathsAndRefusesWhatIsNoRegularFile) {
+  fx::File good;
+  good.records.push_back(RecordOfType(4, 1));
+  const auto dir = std::filesystem::temp_directory_path() / ("t2d-open-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "run");
+  const std::string file = (dir / "run" / "a.t2d").string();
+  const std::vector<uint8_t> bytes = fx::Build(good);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+  T2dFile backslashed;
+  EXPECT_EQ(backslashed.Open(dir.string() + "\\run\\a.t2d"), S_OK);
+  EXPECT_EQ(backslashed.RecordCount(), 1u);
+
+  T2dFile folder;
+  EXPECT_EQ(folder.Open((dir / "run").string()), kCannotOpen);
+  EXPECT_FALSE(folder.IsOpen());
+
+  // A FIFO with no writer: a blocking open would wait for one forever.
+  const std::string fifo = (dir / "pipe.t2d").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  T2dFile piped;
+  auto opening = std::async(std::launch::async, [&] { return piped.Open(fifo); });
+  if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // releases the blocked open
+    ADD_FAILURE() << "Open blocked on a FIFO";
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_EQ(opening.get(), kCannotOpen);
+  EXPECT_FALSE(piped.IsOpen());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(T2dFile, IndexMayReachExactlyTheEndOfTheFile) {
