@@ -8,13 +8,14 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <langinfo.h>
 #include <locale.h>
 #include <string>
 
 namespace {
-// A locale whose decimal mark is a comma, or null when none is installed.
-locale_t CommaLocale() {
+locale_t FindCommaLocale() {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
                            "es_ES.UTF-8", "it_IT.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8"}) {
     locale_t l = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
@@ -23,6 +24,25 @@ locale_t CommaLocale() {
     freelocale(l);
   }
   return nullptr;
+}
+
+std::string folder;  // the private locale folder, removed when the tests end
+
+// A locale whose decimal mark is a comma, or null when none can be had. Machines without compiled locales get
+// one built from the system's locale sources into a private folder.
+locale_t CommaLocale() {
+  if (locale_t l = FindCommaLocale()) return l;
+  if (folder.empty()) {
+    char pattern[] = "/tmp/korvane-locale-XXXXXX";
+    if (!mkdtemp(pattern)) return nullptr;
+    folder = pattern;
+    std::atexit([] { std::filesystem::remove_all(folder); });
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return nullptr;
+  }
+  setenv("LOCPATH", folder.c_str(), 1);
+  return FindCommaLocale();
 }
 
 // This thread writes and reads numbers with a decimal comma while the fixture lives.
