@@ -6,7 +6,10 @@
 #include "platform/com/VariantEnumerator.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +66,18 @@ LONG NameByteSum(std::u16string_view name) {
   uint32_t sum = 0;
   for (char c : NameAnsi(name)) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
   return static_cast<LONG>(sum);
+}
+
+// Memory running out inside a method becomes E_OUTOFMEMORY instead of an exception crossing the interface.
+template <class F>
+HRESULT NoThrow(F&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (const std::length_error&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 std::string Printf(const char* format, auto... args) {
@@ -161,13 +176,15 @@ HRESULT CNQParameterSet::get__NewEnum(IUnknown** pVal) {
   *pVal = nullptr;
   // The enumerator walks a snapshot, so other threads may change the set while it is in use.
   std::vector<korvane::com::Variant> names;
-  {
+  HRESULT hr = NoThrow([&] {
     Lock lk(m_lock);
     names.reserve(m_parameters.size());
     for (const auto& [name, rep] : m_parameters) names.emplace_back(korvane::com::Bstr(std::u16string_view(name)));
-  }
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
   IEnumVARIANT* e = nullptr;
-  HRESULT hr = korvane::com::VariantEnumerator::Create(std::move(names), GetControllingUnknown(), &e);
+  hr = korvane::com::VariantEnumerator::Create(std::move(names), GetControllingUnknown(), &e);
   *pVal = e;
   return hr;
 }
@@ -201,13 +218,20 @@ HRESULT CNQParameterSet::Copy(INQParameterSet** ppCopy) {
   HRESULT hr = CreateInstance(&itf);
   if (FAILED(hr)) return hr;
   auto* copy = static_cast<CNQParameterSet*>(itf);
-  try {
+  hr = NoThrow([&] {
+    Map copied;
     Lock lk(m_lock);
-    copy->m_parameters = m_parameters;
+    for (const auto& [name, rep] : m_parameters) {
+      HRESULT copiedRep = copied.try_emplace(name).first->second.CopyFrom(rep);
+      if (FAILED(copiedRep)) return copiedRep;
+    }
+    copy->m_parameters.swap(copied);
     copy->Changed();
-  } catch (const std::bad_alloc&) {
+    return S_OK;
+  });
+  if (FAILED(hr)) {
     itf->Release();
-    return E_OUTOFMEMORY;
+    return hr;
   }
   *ppCopy = itf;
   return S_OK;
@@ -245,9 +269,12 @@ HRESULT CNQParameterSet::InsertParameter(BSTR* pName, VARIANT* pVal) {
     NQ_TRACE_HR(hr);
     return hr;
   }
-  m_parameters.try_emplace(std::u16string(name), rep);
-  Changed();
-  return S_OK;
+  hr = NoThrow([&] {
+    m_parameters.try_emplace(std::u16string(name)).first->second.Swap(rep);
+    return S_OK;
+  });
+  if (SUCCEEDED(hr)) Changed();
+  return hr;
 }
 
 HRESULT CNQParameterSet::InsertUpdateParameter(BSTR* pName, VARIANT* pVal) {
@@ -435,11 +462,13 @@ HRESULT CNQParameterSet::SetRTLogPtr(RTLog* pRTLog) {
 }
 
 HRESULT CNQParameterSet::NameAt(LONG index, std::u16string* name) {
-  Lock lk(m_lock);
-  const auto& names = Names();
-  if (index < 0 || static_cast<size_t>(index) >= names.size()) return E_FAIL;
-  *name = names[static_cast<size_t>(index)];
-  return S_OK;
+  return NoThrow([&] {
+    Lock lk(m_lock);
+    const auto& names = Names();
+    if (index < 0 || static_cast<size_t>(index) >= names.size()) return E_FAIL;
+    *name = names[static_cast<size_t>(index)];
+    return S_OK;
+  });
 }
 
 HRESULT CNQParameterSet::get_Name(LONG nParmIndex, VARIANT* pVal) {
@@ -472,40 +501,42 @@ HRESULT CNQParameterSet::DumpNewAndCurrentFieldValues(BSTR* pName, const VARIANT
                                                       const VARIANT* newDefault, const VARIANT* newMin,
                                                       const VARIANT* newMax, const VARIANT* newStringList,
                                                       const VARIANT* newValueList, const VARIANT* newInfo) {
-  struct Field {
-    const char* label;
-    const VARIANT* newField;
-    int which;  // 0 value, 1 default, 2 min, 3 max, 4 string list, 5 value list, 6 info
-  };
-  const Field fields[] = {{"Value", newValue, 0},       {"Default", newDefault, 1},
-                          {"Min", newMin, 2},           {"Max", newMax, 3},
-                          {"String List", newStringList, 4}, {"Value List", newValueList, 5},
-                          {"Info", newInfo, 6}};
-  for (const Field& f : fields) {
-    if (!f.newField) continue;
-    ScopedVariant current, other;
-    HRESULT hr;
-    switch (f.which) {
-      case 0: hr = get_Value(pName, &current.v); break;
-      case 1: hr = get_Default(pName, &current.v); break;
-      case 2: hr = get_Limits(pName, &current.v, &other.v, nullptr, nullptr); break;
-      case 3: hr = get_Limits(pName, &other.v, &current.v, nullptr, nullptr); break;
-      case 4: hr = get_Limits(pName, nullptr, nullptr, &current.v, &other.v); break;
-      case 5: hr = get_Limits(pName, nullptr, nullptr, &other.v, &current.v); break;
-      default: hr = get_Info(pName, &current.v); break;
+  return NoThrow([&]() -> HRESULT {
+    struct Field {
+      const char* label;
+      const VARIANT* newField;
+      int which;  // 0 value, 1 default, 2 min, 3 max, 4 string list, 5 value list, 6 info
+    };
+    const Field fields[] = {{"Value", newValue, 0},       {"Default", newDefault, 1},
+                            {"Min", newMin, 2},           {"Max", newMax, 3},
+                            {"String List", newStringList, 4}, {"Value List", newValueList, 5},
+                            {"Info", newInfo, 6}};
+    for (const Field& f : fields) {
+      if (!f.newField) continue;
+      ScopedVariant current, other;
+      HRESULT hr;
+      switch (f.which) {
+        case 0: hr = get_Value(pName, &current.v); break;
+        case 1: hr = get_Default(pName, &current.v); break;
+        case 2: hr = get_Limits(pName, &current.v, &other.v, nullptr, nullptr); break;
+        case 3: hr = get_Limits(pName, &other.v, &current.v, nullptr, nullptr); break;
+        case 4: hr = get_Limits(pName, nullptr, nullptr, &current.v, &other.v); break;
+        case 5: hr = get_Limits(pName, nullptr, nullptr, &other.v, &current.v); break;
+        default: hr = get_Info(pName, &current.v); break;
+      }
+      if (FAILED(hr)) {
+        NQ_TRACE_HR(hr);
+        return hr;
+      }
+      RTLogPrintf("%s\n", Printf("Current %s Type:  %s, New %s Type:  %s", f.label, TypeText(current.v).c_str(),
+                                 f.label, TypeText(*f.newField).c_str())
+                              .c_str());
+      RTLogPrintf("%s\n", Printf("Current %s Value:  %s, New %s Value:  %s", f.label, ValueText(current.v).c_str(),
+                                 f.label, ValueText(*f.newField).c_str())
+                              .c_str());
     }
-    if (FAILED(hr)) {
-      NQ_TRACE_HR(hr);
-      return hr;
-    }
-    RTLogPrintf("%s\n", Printf("Current %s Type:  %s, New %s Type:  %s", f.label, TypeText(current.v).c_str(),
-                               f.label, TypeText(*f.newField).c_str())
-                            .c_str());
-    RTLogPrintf("%s\n", Printf("Current %s Value:  %s, New %s Value:  %s", f.label, ValueText(current.v).c_str(),
-                               f.label, ValueText(*f.newField).c_str())
-                            .c_str());
-  }
-  return S_OK;
+    return S_OK;
+  });
 }
 
 // ---- whole-set operations ----------------------------------------------------------------------------------------
@@ -884,7 +915,7 @@ HRESULT CNQParameterSet::FileImportParameters(BSTR*) { return Fail(E_NOTIMPL); }
 
 namespace {
 
-// One array element as the dumps show it; false when it cannot be read.
+// One element of an array known to hold elements of `type`, as the dumps show it; false when it cannot be read.
 bool ArrayElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
   VARTYPE readAs;
   switch (type) {
@@ -898,6 +929,7 @@ bool ArrayElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
   for (UINT d = 1; d < dims; ++d) SafeArrayGetLBound(psa, d + 1, &index[d]);
   index[0] = i;
   ScopedVariant element;
+  // Every type read here fits the value's 8 bytes, and the array's element size was checked against it.
   if (FAILED(SafeArrayGetElement(psa, index.data(), &element.v.llVal))) return false;
   element.v.vt = readAs;
   ScopedVariant s;
@@ -917,72 +949,114 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
+// The file an export replaces and the mode it gets. A symbolic link is followed to the file it names, so the
+// link itself survives; an existing file keeps its mode, and one that may not be written (or is no regular
+// file) is refused, as opening it for writing would be.
+HRESULT ExportTarget(const std::string& name, std::string* path, mode_t* mode) {
+  if (name.empty()) return E_FAIL;
+  std::filesystem::path p = name;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) return E_FAIL;
+      *path = p.string();
+      *mode = 0644;  // as a plainly created file, not the private mode of a temporary
+      return S_OK;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      if (!S_ISREG(st.st_mode) || ::access(p.c_str(), W_OK) != 0) return E_FAIL;
+      *path = p.string();
+      *mode = st.st_mode & 07777;
+      return S_OK;
+    }
+    if (hops == 40) return E_FAIL;  // a loop of links
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) return E_FAIL;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+}
+
 }  // namespace
 
 HRESULT CNQParameterSet::ParameterSetWriter(BSTR* pLabel, Destination destination) {
   if (!pLabel) return Fail(E_POINTER);
   Lock lk(m_lock);
-  NameWalk walk;
-  HRESULT hr = walk.Start(this);
-  if (FAILED(hr)) {
-    NQ_TRACE_HR(hr);
-    return hr;
-  }
   const bool toFile = destination == Destination::File;
-  const std::string label = NameAnsi(NameView(pLabel));
   // The export replaces the file only once it is complete, so a failed export leaves an earlier file intact.
   std::string tempPath;
   std::FILE* file = nullptr;
-  if (toFile) {
-    tempPath = label + ".XXXXXX";
-    int fd = label.empty() ? -1 : ::mkstemp(tempPath.data());
-    if (fd >= 0) ::fchmod(fd, 0644);  // as a plainly created file, not the private mode of a temporary
-    if (fd >= 0 && !(file = ::fdopen(fd, "wb"))) ::close(fd);
-    if (!file) {
-      if (fd >= 0) std::remove(tempPath.c_str());
-      return Fail(E_FAIL);
+  const HRESULT result = NoThrow([&] {
+    NameWalk walk;
+    HRESULT hr = walk.Start(this);
+    if (FAILED(hr)) {
+      NQ_TRACE_HR(hr);
+      return hr;
     }
-  }
-  auto emit = [&](const std::string& line) {
-    if (toFile)
-      std::fputs(WithCrLf(line).c_str(), file);
-    else
-      RTLogPrintf("%s", line.c_str());
-  };
-  const std::string prefix = toFile ? std::string() : label + ": ";
-  while ((hr = walk.Next()) == S_OK) {
-    ScopedVariant value;
-    hr = get_Value(walk.Name(), &value.v);
-    if (FAILED(hr)) break;
-    const std::string name = walk.NameAnsiText();
-    if (!(value.v.vt & VT_ARRAY)) {
-      ScopedVariant text;
-      hr = VariantChangeType(&text.v, &value.v, 0, VT_BSTR);
-      if (FAILED(hr)) break;
-      emit(prefix + Printf("(vt-%d) %s = %s\n", value.v.vt, name.c_str(), NameAnsi(NameView(&text.v.bstrVal)).c_str()));
-      continue;
+    const std::string label = NameAnsi(NameView(pLabel));
+    std::string target;
+    if (toFile) {
+      mode_t mode = 0;
+      if (FAILED(ExportTarget(label, &target, &mode))) return Fail(E_FAIL);
+      tempPath = target + ".XXXXXX";
+      const int fd = ::mkstemp(tempPath.data());
+      if (fd < 0) {
+        tempPath.clear();
+        return Fail(E_FAIL);
+      }
+      if (::fchmod(fd, mode) != 0 || !(file = ::fdopen(fd, "wb"))) {
+        ::close(fd);
+        return Fail(E_FAIL);
+      }
     }
-    const VARTYPE elementType = value.v.vt & ~VT_ARRAY;
-    LONG lower = 0, upper = -1;
-    hr = SafeArrayGetLBound(value.v.parray, 1, &lower);
-    if (SUCCEEDED(hr)) hr = SafeArrayGetUBound(value.v.parray, 1, &upper);
-    if (FAILED(hr)) break;
-    emit(prefix + Printf("(vt-%d) %s Array %d to %d\n", elementType, name.c_str(), lower, upper));
-    for (LONG i = lower; i <= upper && SUCCEEDED(hr); ++i) {
-      std::string text;
-      if (!ArrayElementText(value.v.parray, elementType, i, &text))
-        hr = E_FAIL;
+    auto emit = [&](const std::string& line) {
+      if (toFile)
+        std::fputs(WithCrLf(line).c_str(), file);
       else
-        emit(Printf("  [%d] = %s\n", i, text.c_str()));
+        RTLogPrintf("%s", line.c_str());
+    };
+    const std::string prefix = toFile ? std::string() : label + ": ";
+    while ((hr = walk.Next()) == S_OK) {
+      ScopedVariant value;
+      hr = get_Value(walk.Name(), &value.v);
+      if (FAILED(hr)) break;
+      const std::string name = walk.NameAnsiText();
+      if (!(value.v.vt & VT_ARRAY)) {
+        ScopedVariant text;
+        hr = VariantChangeType(&text.v, &value.v, 0, VT_BSTR);
+        if (FAILED(hr)) break;
+        emit(prefix +
+             Printf("(vt-%d) %s = %s\n", value.v.vt, name.c_str(), NameAnsi(NameView(&text.v.bstrVal)).c_str()));
+        continue;
+      }
+      const VARTYPE elementType = value.v.vt & ~VT_ARRAY;
+      LONG lower = 0, upper = -1;
+      hr = SafeArrayGetLBound(value.v.parray, 1, &lower);
+      if (SUCCEEDED(hr)) hr = SafeArrayGetUBound(value.v.parray, 1, &upper);
+      if (FAILED(hr)) break;
+      emit(prefix + Printf("(vt-%d) %s Array %d to %d\n", elementType, name.c_str(), lower, upper));
+      // An array that does not hold what its type claims cannot be read element by element.
+      if (!ArrayMatchesClaim(value.v)) hr = E_FAIL;
+      for (long long i = lower; i <= upper && SUCCEEDED(hr); ++i) {
+        std::string text;
+        if (!ArrayElementText(value.v.parray, elementType, static_cast<LONG>(i), &text))
+          hr = E_FAIL;
+        else
+          emit(Printf("  [%d] = %s\n", static_cast<LONG>(i), text.c_str()));
+      }
+      if (FAILED(hr)) break;
     }
-    if (FAILED(hr)) break;
-  }
-  if (FAILED(hr)) NQ_TRACE_HR(hr);
-  if (toFile) {
-    const bool written = std::fflush(file) == 0 && !std::ferror(file);
-    std::fclose(file);
-    if (SUCCEEDED(hr) && (!written || std::rename(tempPath.c_str(), label.c_str()) != 0)) hr = Fail(E_FAIL);
-    if (FAILED(hr)) std::remove(tempPath.c_str());
-  }
-  return FAILED(hr) ? hr : S_OK;
+    if (FAILED(hr)) NQ_TRACE_HR(hr);
+    if (toFile) {
+      const bool written = std::fflush(file) == 0 && !std::ferror(file);
+      std::fclose(file);
+      file = nullptr;
+      if (SUCCEEDED(hr) && (!written || std::rename(tempPath.c_str(), target.c_str()) != 0)) hr = Fail(E_FAIL);
+      if (SUCCEEDED(hr)) tempPath.clear();
+    }
+    return FAILED(hr) ? hr : S_OK;
+  });
+  if (file) std::fclose(file);
+  if (!tempPath.empty()) std::remove(tempPath.c_str());
+  return result;
 }

@@ -1,6 +1,7 @@
 #include "NQParamLib/ParamVariant.h"
 
 #include "NQParamLib/NQParamTrace.h"
+#include "NQParamLib/RTLogTrace.h"
 #include "platform/com/WideText.h"
 
 #include <cstring>
@@ -18,15 +19,18 @@ HRESULT MoveInto(VARIANT* dest, VARIANT* src) {
   return S_OK;
 }
 
+// What is stored must be safe to read later: an array that is not what its type word claims is refused.
 HRESULT CopyInto(VARIANT* dest, const VARIANT* src) {
   ScopedVariant tmp;
   HRESULT hr = VariantCopyInd(&tmp.v, src);
+  if (SUCCEEDED(hr)) hr = CheckArrayValue(&tmp.v);
   return FAILED(hr) ? hr : MoveInto(dest, &tmp.v);
 }
 
 HRESULT ConvertInto(VARIANT* dest, const VARIANT* src, VARTYPE vt) {
   ScopedVariant tmp;
   HRESULT hr = vt == VT_EMPTY ? S_OK : VariantChangeType(&tmp.v, src, 0, vt);
+  if (SUCCEEDED(hr)) hr = CheckArrayValue(&tmp.v);
   return FAILED(hr) ? hr : MoveInto(dest, &tmp.v);
 }
 
@@ -92,6 +96,48 @@ std::string TypeText(const VARIANT& v) {
   }
 }
 
+SAFEARRAY* ArrayOf(const VARIANT& v) {
+  if (!(v.vt & VT_ARRAY)) return nullptr;
+  if (v.vt & VT_BYREF) return v.pparray ? *v.pparray : nullptr;
+  return v.parray;
+}
+
+namespace {
+
+// Bytes one element of an array of type t takes; 0 where the type alone does not say.
+size_t ElementSize(VARTYPE t) {
+  switch (t) {
+    case VT_I1: case VT_UI1: return 1;
+    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
+    case VT_I4: case VT_UI4: case VT_R4: case VT_ERROR: case VT_INT: case VT_UINT: return 4;
+    case VT_R8: case VT_I8: case VT_UI8: case VT_DATE: case VT_CY: return 8;
+    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: return sizeof(void*);
+    case VT_VARIANT: return sizeof(VARIANT);
+    case VT_DECIMAL: return sizeof(DECIMAL);
+    default: return 0;
+  }
+}
+
+// Elements that own something (strings, interfaces, nested values, records) must be what they claim to be.
+bool OwnsResources(VARTYPE t) {
+  return t == VT_BSTR || t == VT_DISPATCH || t == VT_UNKNOWN || t == VT_VARIANT || t == VT_RECORD;
+}
+
+}  // namespace
+
+bool ArrayMatchesClaim(const VARIANT& v) {
+  SAFEARRAY* psa = ArrayOf(v);
+  if (!psa) return true;  // no array, nothing to misread
+  const VARTYPE claimed = BaseType(v.vt);
+  const size_t size = ElementSize(claimed);
+  if (size != 0 && SafeArrayGetElemsize(psa) != size) return false;
+  VARTYPE actual = VT_EMPTY;
+  if (FAILED(SafeArrayGetVartype(psa, &actual))) return size != 0 && !OwnsResources(claimed);
+  return actual == claimed;
+}
+
+HRESULT CheckArrayValue(const VARIANT* v) { return v && !ArrayMatchesClaim(*v) ? E_INVALIDARG : S_OK; }
+
 namespace {
 
 std::string Failure(const char* text) {
@@ -115,15 +161,17 @@ HRESULT GetElement(SAFEARRAY* psa, LONG i, void* out) {
   return SafeArrayGetElement(psa, index.data(), out);
 }
 
-std::string ElementText(SAFEARRAY* psa, VARTYPE type, LONG i) {
+// The text of element i of an array already known to hold elements of `type`, or its failure text; false when
+// the element could not be read at all.
+bool ElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
   switch (type) {
-    case VT_DISPATCH: return "IDispatch";
-    case VT_UNKNOWN: return "IUnknown";
-    case VT_I8: return "I8 Value";
-    case VT_UI8: return "UI8 Value";
+    case VT_DISPATCH: *text = "IDispatch"; return true;
+    case VT_UNKNOWN: *text = "IUnknown"; return true;
+    case VT_I8: *text = "I8 Value"; return true;
+    case VT_UI8: *text = "UI8 Value"; return true;
     case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE: case VT_BSTR: case VT_BOOL: case VT_VARIANT:
     case VT_DECIMAL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_INT: case VT_UINT: break;
-    default: return Failure("SafeArrayGetElement Failed");
+    default: *text = Failure("SafeArrayGetElement Failed"); return false;
   }
   ScopedVariant element;
   HRESULT hr;
@@ -137,13 +185,15 @@ std::string ElementText(SAFEARRAY* psa, VARTYPE type, LONG i) {
       element.v.vt = VT_DECIMAL;
     }
   } else {
-    hr = GetElement(psa, i, &element.v.llVal);
+    hr = GetElement(psa, i, &element.v.llVal);  // at most 8 bytes: the array's element size was checked
     if (SUCCEEDED(hr)) element.v.vt = type;
   }
-  if (FAILED(hr)) return Failure("SafeArrayGetElement Failed");
-  std::string text;
-  if (!ToText(element.v, &text)) return Failure("VariantChangeType Failed");
-  return text;
+  if (FAILED(hr)) {
+    *text = Failure("SafeArrayGetElement Failed");
+    return false;
+  }
+  if (!ToText(element.v, text)) *text = Failure("VariantChangeType Failed");
+  return true;
 }
 
 }  // namespace
@@ -156,30 +206,37 @@ std::string ValueText(const VARIANT& v) {
     if (!ToText(copy.v, &text)) return "Variant Change Type Failed";
     return text;
   }
-  SAFEARRAY* psa = (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
+  SAFEARRAY* psa = ArrayOf(v);
   LONG lower = 0, upper = -1;
   if (!psa || FAILED(SafeArrayGetLBound(psa, 1, &lower)) || FAILED(SafeArrayGetUBound(psa, 1, &upper)))
     return Failure("SafeArrayGetBound(s) Failed");
+  if (!ArrayMatchesClaim(v)) return "\n" + Failure("SafeArrayGetElement Failed") + "\n";
+  // The text goes into one trace line, which is cut at the log's message size anyway; an element that cannot be
+  // read ends the walk, as every later one would fail the same way.
   std::string text = "\n";
-  for (LONG i = lower; i <= upper; ++i) text += ElementText(psa, BaseType(v.vt), i) + "\n";
+  for (long long i = lower; i <= upper && text.size() < kRTLogMaxMessage; ++i) {
+    std::string element;
+    const bool ok = ElementText(psa, BaseType(v.vt), static_cast<LONG>(i), &element);
+    text += element + "\n";
+    if (!ok) break;
+  }
   return text;
 }
 
 HRESULT ToVariantArray(const VARIANT* source, VARTYPE elementType, VARIANT* dest) {
   if (!source || !dest) return E_POINTER;
-  size_t size = 0;
   switch (elementType) {
-    case VT_I1: case VT_UI1: size = 1; break;
-    case VT_I2: case VT_BOOL: case VT_UI2: size = 2; break;
-    case VT_I4: case VT_R4: case VT_ERROR: case VT_UI4: size = 4; break;
-    case VT_R8: size = 8; break;
-    case VT_BSTR: size = sizeof(BSTR); break;
+    case VT_I1: case VT_UI1: case VT_I2: case VT_BOOL: case VT_UI2: case VT_I4: case VT_R4: case VT_ERROR:
+    case VT_UI4: case VT_R8: case VT_BSTR: break;
     default: return E_NOTIMPL;
   }
+  const size_t size = ElementSize(elementType);
   // Only an array value carries an array descriptor to read.
   if ((source->vt & (VT_ARRAY | VT_BYREF)) != VT_ARRAY || !source->parray) return E_INVALIDARG;
   SAFEARRAY* src = source->parray;
-  if (SafeArrayGetElemsize(src) != size) return E_INVALIDARG;
+  // Elements are read straight from the array's data, so it must be a vector of exactly the claimed type.
+  if (SafeArrayGetDim(src) != 1 || SafeArrayGetElemsize(src) != size || !ArrayMatchesClaim(*source))
+    return E_INVALIDARG;
   LONG lower = 0, upper = -1;
   HRESULT hr = SafeArrayGetLBound(src, 1, &lower);
   if (SUCCEEDED(hr)) hr = SafeArrayGetUBound(src, 1, &upper);
@@ -198,6 +255,10 @@ HRESULT ToVariantArray(const VARIANT* source, VARTYPE elementType, VARIANT* dest
   const char* in = nullptr;
   VARIANT* elements = nullptr;
   hr = SafeArrayAccessData(src, reinterpret_cast<void**>(const_cast<char**>(&in)));
+  if (SUCCEEDED(hr) && !in) {  // a descriptor that claims elements but carries no data
+    SafeArrayUnaccessData(src);
+    hr = E_INVALIDARG;
+  }
   if (FAILED(hr)) {
     SafeArrayDestroy(out);
     NQ_TRACE_HR(hr);

@@ -3,27 +3,36 @@
 #include "NQParamLib/INQParameterSet.h"
 #include "NQParamLib/ParamVariant.h"
 
+#include <utility>
+
 ParameterRep::ParameterRep() {
-  for (VARIANT* f : {&value, &deflt, &min, &max, &stringList, &valueList, &info}) VariantInit(f);
+  for (VARIANT* f : Fields()) VariantInit(f);
 }
 
 ParameterRep::~ParameterRep() {
-  for (VARIANT* f : {&value, &deflt, &min, &max, &stringList, &valueList, &info}) VariantClear(f);
+  for (VARIANT* f : Fields()) VariantClear(f);
 }
 
-ParameterRep::ParameterRep(const ParameterRep& other) : ParameterRep() {
-  VariantCopy(&value, &other.value);
-  VariantCopy(&deflt, &other.deflt);
-  VariantCopy(&min, &other.min);
-  VariantCopy(&max, &other.max);
-  VariantCopy(&stringList, &other.stringList);
-  VariantCopy(&valueList, &other.valueList);
-  VariantCopy(&info, &other.info);
+HRESULT ParameterRep::CopyFrom(const ParameterRep& other) {
+  ParameterRep copy;
+  const auto to = copy.Fields();
+  const auto from = other.Fields();
+  for (size_t i = 0; i < to.size(); ++i) {
+    HRESULT hr = VariantCopy(to[i], from[i]);
+    if (FAILED(hr)) return hr;
+  }
+  Swap(copy);
+  return S_OK;
+}
+
+void ParameterRep::Swap(ParameterRep& other) {
+  const auto mine = Fields(), theirs = other.Fields();
+  for (size_t i = 0; i < mine.size(); ++i) std::swap(*mine[i], *theirs[i]);
 }
 
 HRESULT ParameterRep::Init(const VARIANT* v) {
-  HRESULT hr = VariantCopyInd(&value, v);
-  if (SUCCEEDED(hr)) hr = VariantCopyInd(&deflt, v);
+  HRESULT hr = CopyInto(&value, v);
+  if (SUCCEEDED(hr)) hr = VariantCopy(&deflt, &value);
   return hr;
 }
 
@@ -54,7 +63,7 @@ HRESULT PutBound(VARIANT* bound, const VARIANT* v, VARTYPE t) {
 }
 
 bool ArrayBounds(const VARIANT& v, LONG* lower, LONG* upper) {
-  if (!(v.vt & VT_ARRAY) || !v.parray || SafeArrayGetDim(v.parray) != 1) return false;
+  if (!(v.vt & VT_ARRAY) || !v.parray || SafeArrayGetDim(v.parray) != 1 || !ArrayMatchesClaim(v)) return false;
   return SUCCEEDED(SafeArrayGetLBound(v.parray, 1, lower)) && SUCCEEDED(SafeArrayGetUBound(v.parray, 1, upper));
 }
 

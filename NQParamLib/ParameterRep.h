@@ -4,12 +4,18 @@
 
 #include "platform/com/OleAuto.h"
 
+#include <array>
+
 class ParameterRep {
  public:
   ParameterRep();
   ~ParameterRep();
-  ParameterRep(const ParameterRep& other);
+  ParameterRep(const ParameterRep&) = delete;
   ParameterRep& operator=(const ParameterRep&) = delete;
+
+  // All seven fields become copies of other's, or, when a copy fails, none changes and the failure is returned.
+  HRESULT CopyFrom(const ParameterRep& other);
+  void Swap(ParameterRep& other);
 
   // Value and default become dereferencing copies of v; the other fields stay empty.
   HRESULT Init(const VARIANT* v);
@@ -21,6 +27,12 @@ class ParameterRep {
   HRESULT RestoreDefault();
 
   VARIANT value, deflt, min, max, stringList, valueList, info;
+
+ private:
+  std::array<VARIANT*, 7> Fields() { return {&value, &deflt, &min, &max, &stringList, &valueList, &info}; }
+  std::array<const VARIANT*, 7> Fields() const {
+    return {&value, &deflt, &min, &max, &stringList, &valueList, &info};
+  }
 };
 
 // Copies a field into a caller's VARIANT: E_POINTER for a null output, S_PARAMETER_FIELD_EMPTY (output untouched)

@@ -23,6 +23,8 @@ class RTLog {
   static constexpr int kIdleFlushMs = 2000;
 
   RTLog();
+  // Drains, stops the writer and detaches the log from the modules. Only once no other thread can still be
+  // tracing through it: that is the host's to ensure, as nothing waits for calls already under way.
   ~RTLog();
   RTLog(const RTLog&) = delete;
   RTLog& operator=(const RTLog&) = delete;

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 RTLog* RTLogGetModuleLog();
-// Hands the module a host's log (null detaches it). The module never closes or frees it.
+// Hands the module a host's log (null detaches it). The module never closes or frees it, and it does not keep it
+// alive: the host must not destroy the log while any thread may still be tracing through the module. Destroying
+// it detaches it for later calls, but a call already writing to it would then use freed memory.
 void RTLogSetModuleLog(RTLog* log);
 // Detaches the module from a log that is being destroyed.
 void RTLogForgetModuleLog(RTLog* log);

@@ -79,12 +79,22 @@ HRESULT ReadIndexArray(const VARIANT* v, size_t count, std::vector<LONG>* indice
   LONG lower = 0;
   long long n = 0;
   if (FAILED(VectorLength(psa, &lower, &n)) || n < 0) return E_INVALIDARG;
-  indices->resize(static_cast<size_t>(n));
   if (n > 0) {
+    // The data is checked before anything is sized by the count, which a bare descriptor can make up.
     void* data = nullptr;
-    if (FAILED(SafeArrayAccessData(psa, &data)) || !data) return E_INVALIDARG;
-    std::memcpy(indices->data(), data, static_cast<size_t>(n) * sizeof(LONG));
+    if (FAILED(SafeArrayAccessData(psa, &data))) return E_INVALIDARG;
+    HRESULT hr = data ? S_OK : E_INVALIDARG;
+    if (SUCCEEDED(hr)) {
+      try {
+        indices->assign(static_cast<const LONG*>(data), static_cast<const LONG*>(data) + n);
+      } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+      }
+    }
     SafeArrayUnaccessData(psa);
+    if (FAILED(hr)) return hr;
+  } else {
+    indices->clear();
   }
   for (LONG i : *indices)
     if (i < 0 || static_cast<size_t>(i) >= count) return E_INVALIDARG;

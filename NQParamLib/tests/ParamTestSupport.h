@@ -2,6 +2,7 @@
 #pragma once
 
 #include "NQParamLib/CNQParameterSet.h"
+#include "NQParamLib/RTLog.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/SafeArray.h"
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,10 +55,10 @@ inline std::vector<std::string> NamesOf(INQParameterSet* set) {
 template <class T>
 Variant ArrayOf(VARTYPE vt, std::initializer_list<T> values, LONG lower = 0) {
   SAFEARRAY* psa = SafeArrayCreateVector(vt, lower, static_cast<ULONG>(values.size()));
-  LONG i = lower;
+  long long next = lower;  // the last element may sit at the largest 32-bit index
   for (T value : values) {
+    LONG i = static_cast<LONG>(next++);
     SafeArrayPutElement(psa, &i, &value);
-    ++i;
   }
   return Variant::FromArray(psa);
 }
@@ -70,3 +75,32 @@ inline Variant StringArray(std::initializer_list<const char*> values, LONG lower
 }
 
 inline Variant BstrValue(const char* text) { return Variant(text); }
+
+// A trace log in a temporary folder for the tests to hand to a set; Text() closes it and reads it back without
+// the CRs of its line ends.
+class TraceLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/paramtraceXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    log = std::make_unique<RTLog>();
+    ASSERT_TRUE(log->Open("trace.log", false, dir.string(), 10000000, false));
+  }
+  void TearDown() override {
+    log.reset();
+    std::filesystem::remove_all(dir);
+  }
+  std::string Text() {
+    log.reset();  // the writer drains and closes the file
+    std::ifstream in(dir / "trace.log", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string raw = ss.str(), text;
+    for (char c : raw)
+      if (c != '\r') text += c;
+    return text;
+  }
+  std::filesystem::path dir;
+  std::unique_ptr<RTLog> log;
+};

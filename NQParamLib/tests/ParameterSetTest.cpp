@@ -364,32 +364,7 @@ TEST(ParameterSet, MessageTableTexts) {
   EXPECT_EQ(static_cast<uint32_t>(S_PARAMETER_OVERWRITTEN), 0x20040202u);
 }
 
-class ParameterSetTrace : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/paramtraceXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    log = std::make_unique<RTLog>();
-    ASSERT_TRUE(log->Open("trace.log", false, dir.string(), 10000000, false));
-  }
-  void TearDown() override {
-    log.reset();
-    std::filesystem::remove_all(dir);
-  }
-  std::string Text() {
-    log.reset();  // the writer drains and closes the file
-    std::ifstream in(dir / "trace.log", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string raw = ss.str(), text;
-    for (char c : raw)
-      if (c != '\r') text += c;
-    return text;
-  }
-  std::filesystem::path dir;
-  std::unique_ptr<RTLog> log;
-};
+class ParameterSetTrace : public TraceLogTest {};
 
 TEST_F(ParameterSetTrace, FailuresAreTracedOnceALogIsHandedIn) {
   auto set = NewSet();

@@ -1,5 +1,10 @@
 #include "NQParamLib/tests/ParamTestSupport.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -337,6 +342,79 @@ TEST_F(ParameterSetExport, WritesTheTextFormatWithCrLf) {
   EXPECT_EQ(set->FileExportParameters(nullptr), E_POINTER);
   Name label("lbl");
   EXPECT_EQ(set->DumpParameters(label), S_OK);  // no trace log: nothing written
+}
+
+// The export as a user who cannot override file modes sees it; run as such a user when the tests run as root.
+HRESULT ExportUnprivileged(INQParameterSet* set, const std::string& path) {
+  Name file(path.c_str());
+  if (::geteuid() != 0) return set->FileExportParameters(file);
+  int fds[2];
+  if (::pipe(fds) != 0) return E_UNEXPECTED;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    HRESULT hr = E_UNEXPECTED;
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) hr = set->FileExportParameters(file);
+    const ssize_t written = ::write(fds[1], &hr, sizeof hr);
+    ::_exit(written == sizeof hr ? 0 : 1);
+  }
+  ::close(fds[1]);
+  HRESULT hr = E_UNEXPECTED;
+  if (child < 0 || ::read(fds[0], &hr, sizeof hr) != sizeof hr) hr = E_UNEXPECTED;
+  ::close(fds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return hr;
+}
+
+mode_t ModeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+TEST_F(ParameterSetExport, ReplacesOnlyWhatOpeningTheFileForWritingWould) {
+  auto set = NewSet();
+  Name gain("Gain");
+  Variant g(2.5);
+  ASSERT_EQ(set->InsertParameter(gain, &g), S_OK);
+  const std::string expected = "(vt-5) Gain = 2.5\r\n";
+  auto write = [](const std::filesystem::path& p, const char* text, mode_t mode) {
+    std::ofstream(p, std::ios::binary) << text;
+    ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+  };
+
+  // A link is followed: the file it names gets the export and keeps its mode, the link stays a link.
+  write(dir / "real.txt", "old", 0600);
+  std::filesystem::create_symlink("real.txt", dir / "link.txt");
+  EXPECT_EQ(set->FileExportParameters(Name((dir / "link.txt").c_str())), S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(Read(dir / "real.txt"), expected);
+  EXPECT_EQ(ModeOf(dir / "real.txt"), 0600u);
+  // A link to a file not there yet creates that file.
+  std::filesystem::create_symlink("later.txt", dir / "pending.txt");
+  EXPECT_EQ(set->FileExportParameters(Name((dir / "pending.txt").c_str())), S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "pending.txt"));
+  EXPECT_EQ(Read(dir / "later.txt"), expected);
+  EXPECT_EQ(ModeOf(dir / "later.txt"), 0644u);
+
+  // A file its user may not write stays as it was, and so does anything that is no regular file.
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  write(dir / "locked.txt", "keep", 0444);
+  EXPECT_EQ(ExportUnprivileged(set.Get(), (dir / "locked.txt").string()), E_FAIL);
+  EXPECT_EQ(Read(dir / "locked.txt"), "keep");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(set->FileExportParameters(Name((dir / "folder").c_str())), E_FAIL);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 6);  // no temporary left behind
+}
+
+TEST_F(ParameterSetExport, ArraysReachingTheLastIndexEnd) {
+  auto set = NewSet();
+  Name top("Top");
+  Variant t = ArrayOf<LONG>(VT_I4, {7, 8}, INT_MAX - 1);
+  ASSERT_EQ(set->InsertParameter(top, &t), S_OK);
+  const std::string path = (dir / "top.txt").string();
+  ASSERT_EQ(set->FileExportParameters(Name(path.c_str())), S_OK);
+  EXPECT_EQ(Read(path), "(vt-3) Top Array 2147483646 to 2147483647\r\n  [2147483646] = 7\r\n  [2147483647] = 8\r\n");
 }
 
 }  // namespace

@@ -287,6 +287,27 @@ TEST(PeakList, GetDataByIndices) {
   EXPECT_EQ(list->GetData(nullptr, nullptr), E_POINTER);
 }
 
+// A bare index-array descriptor that claims elements but carries no data, as a careless or hostile caller may
+// hand in: refused without reading, without sizing anything by its count, and left unlocked.
+TEST(PeakList, IndexArraysWithoutDataAreRefusedAndLeftUnlocked) {
+  auto list = NewList({{1}, {2}, {3}});
+  for (ULONG count : {3u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(count);
+    SAFEARRAY* psa = nullptr;
+    ASSERT_EQ(SafeArrayAllocDescriptorEx(VT_I4, 1, &psa), S_OK);
+    psa->rgsabound[0] = {count, 0};
+    Variant indices;
+    indices.vt = VT_ARRAY | VT_I4;
+    indices.parray = psa;
+    Variant out, sorted, selected;
+    EXPECT_EQ(list->GetData(&indices, &out), E_INVALIDARG);
+    EXPECT_EQ(out.vt, VT_EMPTY);
+    EXPECT_EQ(list->SortPeakIndices(plCentroidCoordinate, plAscending, &indices, &sorted), E_INVALIDARG);
+    EXPECT_EQ(static_cast<unsigned>(psa->cLocks), 0u);
+    psa->rgsabound[0].cElements = 0;  // so the descriptor is freed as the empty array it really is
+  }
+}
+
 TEST(PeakList, SortPeakIndicesFollowsTheMergeProcedure) {
   auto list = NewList({{1, 10}, {2, 30}, {3, 20}});
   Variant sorted;
