@@ -14,6 +14,10 @@
 #include <locale.h>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 locale_t FindCommaLocale() {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
@@ -42,7 +46,15 @@ locale_t CommaLocale() {
     if (std::system(command.c_str()) != 0) return nullptr;
   }
   setenv("LOCPATH", folder.c_str(), 1);
+#if defined(__SANITIZE_ADDRESS__)
+  // The C library keeps its parsed copy of LOCPATH without a pointer the leak checker can see.
+  __lsan_disable();
+  locale_t l = FindCommaLocale();
+  __lsan_enable();
+  return l;
+#else
   return FindCommaLocale();
+#endif
 }
 
 // This thread writes and reads numbers with a decimal comma while the fixture lives.
