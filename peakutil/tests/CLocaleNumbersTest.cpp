@@ -3,59 +3,17 @@
 #include "peakutil/VXPersistUtils.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/tests/TestData.h"
+#include "platform/core/testing/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <langinfo.h>
 #include <locale.h>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-locale_t FindCommaLocale() {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
-                           "es_ES.UTF-8", "it_IT.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8"}) {
-    locale_t l = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr));
-    if (l == nullptr) continue;
-    if (std::string(nl_langinfo_l(RADIXCHAR, l)) == ",") return l;
-    freelocale(l);
-  }
-  return nullptr;
-}
-
-std::string folder;  // the private locale folder, removed when the tests end
-
-// A locale whose decimal mark is a comma, or null when none can be had. Machines without compiled locales get
-// one built from the system's locale sources into a private folder.
-locale_t CommaLocale() {
-  if (locale_t l = FindCommaLocale()) return l;
-  if (folder.empty()) {
-    char pattern[] = "/tmp/korvane-locale-XXXXXX";
-    if (!mkdtemp(pattern)) return nullptr;
-    folder = pattern;
-    std::atexit([] { std::filesystem::remove_all(folder); });
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return nullptr;
-  }
-  setenv("LOCPATH", folder.c_str(), 1);
-#if defined(__SANITIZE_ADDRESS__)
-  // The C library keeps its parsed copy of LOCPATH without a pointer the leak checker can see.
-  __lsan_disable();
-  locale_t l = FindCommaLocale();
-  __lsan_enable();
-  return l;
-#else
-  return FindCommaLocale();
-#endif
-}
+using korvane::testing::CommaLocale;
 
 // This thread writes and reads numbers with a decimal comma while the fixture lives.
 class CommaNumbers : public peaktest::ProfileFixture {

@@ -1,5 +1,6 @@
 #include "platform/core/Crt.h"
 
+#include "platform/core/testing/CommaLocale.h"
 #include "platform/core/tests/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <locale.h>
 
 TEST(Crt, GcvtKeepsTheDecimalPointAndTenDigits) {
   struct Case {
@@ -113,12 +115,13 @@ TEST(Crt, NumberParsingGivesZeroForNonNumbersAndKeeps32Bits) {
 }
 
 TEST(Crt, NumbersIgnoreTheUserLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  locale_t comma = korvane::testing::CommaLocale();
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma can be had here";
+  const locale_t previous = uselocale(comma);
   EXPECT_DOUBLE_EQ(CrtAtof("1.25"), 1.25);
   EXPECT_EQ(GcvtString(1.25), "1.25");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  uselocale(previous);
+  freelocale(comma);
 }
 
 TEST(Crt, FindsFilesIgnoringCase) {
