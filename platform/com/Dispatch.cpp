@@ -191,7 +191,7 @@ HRESULT DispatchTable::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* p
     args[k] = &params->rgvarg[index];
     source[k] = index;
   }
-  Variant missing = Variant::Missing();
+  Variant missing = Variant::Missing();  // only read: each member parameter loads its own copy
   for (UINT k = 0; k < nParams; ++k) {
     if (args[k]) continue;
     if (k < entry->requiredCount) return named ? DISP_E_PARAMNOTOPTIONAL : DISP_E_BADPARAMCOUNT;
@@ -207,10 +207,7 @@ HRESULT DispatchTable::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* p
     FillFromException(excepInfo, e);
     return DISP_E_EXCEPTION;
   } catch (const ComError& e) {
-    if (e.ErrorInfo()) {
-      e.ErrorInfo()->AddRef();
-      SetErrorInfo(0, e.ErrorInfo());
-    }
+    if (e.ErrorInfo()) SetErrorInfo(0, e.ErrorInfo());  // the slot takes its own reference
     FillExcepInfo(excepInfo, e.Error());
     return DISP_E_EXCEPTION;
   } catch (const std::bad_alloc&) {

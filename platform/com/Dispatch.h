@@ -194,8 +194,15 @@ struct Slot<VARIANT*> {
   VARIANT* p = nullptr;
   static constexpr VARTYPE type = VT_VARIANT | VT_BYREF;
   HRESULT Load(VARIANT* arg) {
-    p = Deref(arg);
-    return S_OK;
+    if (arg->vt & VT_BYREF) {
+      // The caller's own VARIANT: [out] values written by the member reach it.
+      p = Deref(arg);
+      return S_OK;
+    }
+    // A by-value argument stays the caller's: the member gets a copy of its own, which it may clear or replace,
+    // and the copy is released after the call.
+    p = &v;
+    return VariantCopyInd(&v, arg);
   }
   HRESULT PrepareRetval() {
     p = &v;

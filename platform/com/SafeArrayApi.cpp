@@ -33,15 +33,22 @@ bool IsValidElementType(VARTYPE vt) {
   }
 }
 
-// Number of elements, or false when the product does not fit.
+// a * b, or false when it does not fit.
+bool MultiplyCells(size_t a, size_t b, size_t* product) {
+  return !__builtin_mul_overflow(a, b, product);
+}
+
+// Number of elements, or false when the product does not fit. The non-empty dimensions must multiply without
+// overflow even when another dimension is empty: a later redim of that one would otherwise size the data wrongly.
 bool CellCount(const SAFEARRAY* psa, size_t* count) {
   size_t n = 1;
+  bool empty = false;
   for (USHORT i = 0; i < psa->cDims; ++i) {
     const size_t c = psa->rgsabound[i].cElements;
-    if (c != 0 && n > std::numeric_limits<size_t>::max() / c) return false;
-    n *= c;
+    if (c == 0) empty = true;
+    else if (!MultiplyCells(n, c, &n)) return false;
   }
-  *count = n;
+  *count = empty ? 0 : n;
   return true;
 }
 
@@ -212,15 +219,17 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew) {
   if (psa->fFeatures & (FADF_FIXEDSIZE | kForeignData)) return E_INVALIDARG;
   // The last dimension varies slowest, so resizing it keeps every other element where it is.
   size_t oldCount = 0;
-  if (!CellCount(psa, &oldCount)) return E_UNEXPECTED;
+  if (!CellCount(psa, &oldCount)) return E_INVALIDARG;
   size_t sliceCells = 1;
-  for (USHORT i = 1; i < psa->cDims; ++i) sliceCells *= psa->rgsabound[i].cElements;
-  const size_t newCount = sliceCells * psaboundNew->cElements;
-  if (psa->cbElements && newCount > std::numeric_limits<size_t>::max() / psa->cbElements) return E_OUTOFMEMORY;
+  for (USHORT i = 1; i < psa->cDims; ++i)
+    if (!MultiplyCells(sliceCells, psa->rgsabound[i].cElements, &sliceCells)) return E_INVALIDARG;
+  size_t newCount = 0, newBytes = 0;
+  if (!MultiplyCells(sliceCells, psaboundNew->cElements, &newCount) ||
+      !MultiplyCells(newCount, psa->cbElements, &newBytes))
+    return E_OUTOFMEMORY;
   char* data = static_cast<char*>(psa->pvData);
   if (newCount < oldCount) ClearCells(psa, data + newCount * psa->cbElements, oldCount - newCount);
-  const size_t bytes = newCount * psa->cbElements;
-  void* grown = std::realloc(data, bytes ? bytes : 1);
+  void* grown = std::realloc(data, newBytes ? newBytes : 1);
   if (!grown) return E_OUTOFMEMORY;
   data = static_cast<char*>(grown);
   if (newCount > oldCount) {
@@ -308,6 +317,20 @@ inline void CopyPlain(void* dst, const void* src, ULONG size) {
 
 constexpr USHORT kOwningElements = FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD;
 
+// Whether the elements of a and b are of one type, so that what one owns the other may free.
+bool SameElementType(SAFEARRAY* a, SAFEARRAY* b) {
+  if (a->cbElements != b->cbElements || (a->fFeatures & kOwningElements) != (b->fFeatures & kOwningElements))
+    return false;
+  const VARTYPE va = PrefixOf(a)->vt, vb = PrefixOf(b)->vt;
+  if (va != VT_EMPTY && vb != VT_EMPTY && va != vb) return false;
+  if (a->fFeatures & FADF_RECORD) {
+    IRecordInfo* ra = PrefixOf(a)->recordInfo;
+    IRecordInfo* rb = PrefixOf(b)->recordInfo;
+    if (ra != rb && (!ra || !rb || !ra->IsMatchingType(rb))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData) {
@@ -378,7 +401,7 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
 
 HRESULT SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
   if (!psaSource || !psaTarget) return E_INVALIDARG;
-  if (psaSource->cDims != psaTarget->cDims || psaSource->cbElements != psaTarget->cbElements) return E_INVALIDARG;
+  if (psaSource->cDims != psaTarget->cDims || !SameElementType(psaSource, psaTarget)) return E_INVALIDARG;
   for (USHORT i = 0; i < psaSource->cDims; ++i)
     if (psaSource->rgsabound[i].cElements != psaTarget->rgsabound[i].cElements ||
         psaSource->rgsabound[i].lLbound != psaTarget->rgsabound[i].lLbound)

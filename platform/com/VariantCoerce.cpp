@@ -25,6 +25,10 @@ struct Num {
 };
 
 const i128 kDecMax = (static_cast<i128>(1) << 96) - 1;
+constexpr int kDecMaxScale = 28;
+
+// A DECIMAL with more decimal places than its mantissa can carry is malformed.
+bool ValidDec(const DECIMAL& dec) { return dec.scale <= kDecMaxScale; }
 
 i128 Pow10(int n) {
   i128 r = 1;
@@ -471,7 +475,10 @@ HRESULT SourceToNum(const VARIANT& v, Num* n) {
     case VT_R8: n->kind = Num::kReal; n->d = v.dblVal; return S_OK;
     case VT_DATE: n->kind = Num::kReal; n->d = v.date; return S_OK;
     case VT_CY: n->kind = Num::kDec; n->i = v.cyVal.int64; n->scale = 4; return S_OK;
-    case VT_DECIMAL: *n = DecToNum(v.decVal); return S_OK;
+    case VT_DECIMAL:
+      if (!ValidDec(v.decVal)) return E_INVALIDARG;
+      *n = DecToNum(v.decVal);
+      return S_OK;
     case VT_BSTR: return ParseNumber(BstrToAscii(v.bstrVal), n);
     default: return DISP_E_TYPEMISMATCH;
   }
@@ -496,6 +503,7 @@ HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT* out) {
       return MakeBstr(DateText(v.date), out);
     case VT_CY: return MakeBstr(DecText(v.cyVal.int64, 4), out);
     case VT_DECIMAL: {
+      if (!ValidDec(v.decVal)) return E_INVALIDARG;
       const Num n = DecToNum(v.decVal);
       return MakeBstr(DecText(n.i, n.scale), out);
     }
@@ -654,9 +662,14 @@ int CompareNums(const Num& a, const Num& b) {
     const double x = NumToDouble(a), y = NumToDouble(b);
     return x < y ? -1 : (x > y ? 1 : 0);
   }
+  // Integer parts first, then the fractions at a common scale: a mantissa scaled up whole could overflow, a
+  // fraction (below 10^28 in magnitude) cannot.
   const int sa = a.kind == Num::kDec ? a.scale : 0, sb = b.kind == Num::kDec ? b.scale : 0;
+  const i128 pa = Pow10(sa), pb = Pow10(sb);
+  const i128 qa = a.i / pa, qb = b.i / pb;
+  if (qa != qb) return qa < qb ? -1 : 1;
   const int s = std::max(sa, sb);
-  const i128 x = a.i * Pow10(s - sa), y = b.i * Pow10(s - sb);
+  const i128 x = (a.i % pa) * Pow10(s - sa), y = (b.i % pb) * Pow10(s - sb);
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
@@ -710,10 +723,12 @@ HRESULT VarCmp(VARIANT* pvarLeft, VARIANT* pvarRight, LCID lcid, ULONG dwFlags) 
     result = c < 0 ? VARCMP_LT : (c > 0 ? VARCMP_GT : VARCMP_EQ);
   } else if (IsNumericLike(left.vt) && IsNumericLike(right.vt)) {
     Num a, b;
-    SourceToNum(left, &a);
-    SourceToNum(right, &b);
-    const int c = CompareNums(a, b);
-    result = c < 0 ? VARCMP_LT : (c > 0 ? VARCMP_GT : VARCMP_EQ);
+    result = SourceToNum(left, &a);
+    if (SUCCEEDED(result)) result = SourceToNum(right, &b);
+    if (SUCCEEDED(result)) {
+      const int c = CompareNums(a, b);
+      result = c < 0 ? VARCMP_LT : (c > 0 ? VARCMP_GT : VARCMP_EQ);
+    }
   } else if (IsNumericLike(left.vt) && right.vt == VT_BSTR) {
     result = VARCMP_LT;  // a number sorts before any text
   } else if (left.vt == VT_BSTR && IsNumericLike(right.vt)) {
@@ -770,7 +785,7 @@ HRESULT VarDecFromR8(DOUBLE dblIn, DECIMAL* pdecOut) {
 }
 
 HRESULT VarR8FromDec(const DECIMAL* pdecIn, DOUBLE* pdblOut) {
-  if (!pdecIn || !pdblOut) return E_INVALIDARG;
+  if (!pdecIn || !pdblOut || !ValidDec(*pdecIn)) return E_INVALIDARG;
   *pdblOut = NumToDouble(DecToNum(*pdecIn));
   return S_OK;
 }
@@ -783,7 +798,7 @@ HRESULT VarDecFromI8(LONGLONG i64In, DECIMAL* pdecOut) {
 }
 
 HRESULT VarDecCmp(const DECIMAL* pdecLeft, const DECIMAL* pdecRight) {
-  if (!pdecLeft || !pdecRight) return E_INVALIDARG;
+  if (!pdecLeft || !pdecRight || !ValidDec(*pdecLeft) || !ValidDec(*pdecRight)) return E_INVALIDARG;
   const int c = CompareNums(DecToNum(*pdecLeft), DecToNum(*pdecRight));
   return c < 0 ? VARCMP_LT : (c > 0 ? VARCMP_GT : VARCMP_EQ);
 }

@@ -20,6 +20,7 @@ struct IMeter : IDispatch {
   virtual HRESULT get_Target(IDispatch** target) = 0;
   virtual HRESULT Limits(BSTR* name, VARIANT* min, VARIANT* max) = 0;
   virtual HRESULT Throw(LONG kind) = 0;
+  virtual HRESULT Swallow(VARIANT* value, VARIANT* first, VARIANT* second) = 0;
 };
 
 class Meter : public DispatchObject<Meter, IMeter> {
@@ -34,6 +35,7 @@ class Meter : public DispatchObject<Meter, IMeter> {
         D::PropGet("Target", 8, &IMeter::get_Target),
         D::Method("Limits", 9, &IMeter::Limits).Optional(1).Params({"Name", "Min", "Max"}),
         D::Method("Throw", 10, &IMeter::Throw),
+        D::Method("Swallow", 11, &IMeter::Swallow).Optional(1),
     };
     return table;
   }
@@ -67,10 +69,29 @@ class Meter : public DispatchObject<Meter, IMeter> {
   HRESULT Throw(LONG kind) override {
     if (kind == 1) throw DispatchException(1004, "Out of Memory", "Meter");
     if (kind == 2) throw ComError(E_NOTIMPL);
+    if (kind == 3) {
+      probe_->AddRef();  // the error takes this reference
+      throw ComError(E_FAIL, probe_.Get());
+    }
     return ReportError(E_ACCESSDENIED, IID_IMeter, "MeterSource", "no access");
   }
 
-  std::string lastName_;
+  // Clears and replaces its by-value argument; the left-out optionals must be separate VARIANTs.
+  HRESULT Swallow(VARIANT* value, VARIANT* first, VARIANT* second) override {
+    seen_ = Variant(*value).ToString();
+    VariantClear(value);
+    Variant("replaced").Detach(value);
+    if (first->vt == VT_ERROR && second->vt == VT_ERROR) {
+      if (first == second) return E_UNEXPECTED;
+      VariantClear(first);
+      Variant("filled").Detach(first);
+      if (second->vt != VT_ERROR) return E_UNEXPECTED;
+    }
+    return S_OK;
+  }
+
+  std::string lastName_, seen_;
+  ComPtr<IErrorInfo> probe_;
   Variant stored_;
   ComPtr<IDispatch> target_;
 };
@@ -229,7 +250,7 @@ TEST(Dispatch, TypeInfoDescribesTheTable) {
   TYPEATTR* attr = nullptr;
   ASSERT_EQ(ti->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->guid, IID_IMeter);
-  EXPECT_EQ(attr->cFuncs, 7);
+  EXPECT_EQ(attr->cFuncs, 8);
   ti->ReleaseTypeAttr(attr);
   FUNCDESC* f = nullptr;
   ASSERT_EQ(ti->GetFuncDesc(2, &f), S_OK);  // Mix
@@ -298,4 +319,52 @@ TEST(DispatchDriver, CallsByNameAndRaisesExceptionRecords) {
     EXPECT_EQ(e.Error(), DISP_E_UNKNOWNNAME);
   }
   EXPECT_THROW(d.Call("Mix", {Variant("x")}), ComError);
+}
+
+TEST(Dispatch, ByValueVariantArgumentsAreTheMembersOwnCopies) {
+  // The member clears and replaces its argument: the caller's value must be released once, by its owner (ASan
+  // reports a double free or a leak otherwise).
+  Meter* meter = nullptr;
+  DispatchDriver d(NewMeter(&meter));
+  const Variant text("spectrum");
+  const std::vector<std::vector<Variant>> calls{{text}, {text, Variant("a")}, {text, Variant("a"), Variant(2.0)}};
+  for (const std::vector<Variant>& args : calls) {
+    SCOPED_TRACE(args.size());
+    d.Call("Swallow", args);
+    EXPECT_EQ(meter->seen_, "spectrum");
+  }
+  EXPECT_EQ(text.ToString(), "spectrum");
+
+  // A by-reference VARIANT is still the caller's own and receives the replacement.
+  Variant target("input");
+  VARIANT ref;
+  VariantInit(&ref);
+  ref.vt = VT_VARIANT | VT_BYREF;
+  ref.pvarVal = &target;
+  InvokeResult r;
+  CallInto(r, d.Get(), 11, DISPATCH_METHOD, {Variant(ref)});
+  EXPECT_EQ(r.hr, S_OK);
+  EXPECT_EQ(target.ToString(), "replaced");
+}
+
+TEST(Dispatch, ErrorInfoOfAThrownComErrorIsNotLeaked) {
+  Meter* meter = nullptr;
+  ComPtr<IDispatch> d = NewMeter(&meter);
+  ComPtr<ICreateErrorInfo> create;
+  ASSERT_EQ(CreateErrorInfo(&create), S_OK);
+  std::u16string description = u"probe failure";
+  create->SetDescription(description.data());
+  meter->probe_ = create.As<IErrorInfo>();
+  const auto references = [&] {
+    meter->probe_->AddRef();
+    return meter->probe_->Release();
+  };
+  const ULONG before = references();
+  for (int i = 0; i < 3; ++i) {
+    InvokeResult r;
+    CallInto(r, d, 10, DISPATCH_METHOD, {Variant(int32_t{3})});
+    EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(Bstr::Copy(r.excep.bstrDescription).ToAnsi(), "probe failure");
+  }
+  EXPECT_EQ(references(), before);
 }

@@ -130,6 +130,55 @@ TEST(SafeArrayApi, RedimKeepsLeadingElements) {
   EXPECT_EQ(s, nullptr);
 }
 
+TEST(SafeArrayApi, DimensionProductsThatOverflowAreRefused) {
+  // Four dimensions of 65536 and an empty one: the non-empty ones alone need 2^64 cells.
+  SAFEARRAY* huge = nullptr;
+  ASSERT_EQ(SafeArrayAllocDescriptorEx(VT_UI1, 5, &huge), S_OK);
+  for (USHORT i = 1; i < 5; ++i) huge->rgsabound[i] = {65536, 0};
+  EXPECT_EQ(SafeArrayAllocData(huge), E_OUTOFMEMORY);
+  SAFEARRAYBOUND one{1, 0};
+  EXPECT_EQ(SafeArrayRedim(huge, &one), E_INVALIDARG);
+  EXPECT_EQ(huge->rgsabound[0].cElements, 0u);
+  EXPECT_EQ(huge->pvData, nullptr);
+  SafeArrayDestroy(huge);
+
+  // The non-empty dimensions fit, but a redim of the empty one would not.
+  SAFEARRAY* wide = nullptr;
+  ASSERT_EQ(SafeArrayAllocDescriptorEx(VT_UI1, 3, &wide), S_OK);
+  wide->rgsabound[1] = wide->rgsabound[2] = {0xFFFFFFFFu, 0};
+  ASSERT_EQ(SafeArrayAllocData(wide), S_OK);
+  void* data = wide->pvData;
+  for (ULONG count : {2u, 0xFFFFFFFFu}) {
+    SAFEARRAYBOUND grow{count, 0};
+    EXPECT_EQ(SafeArrayRedim(wide, &grow), E_OUTOFMEMORY) << count;
+    EXPECT_EQ(wide->rgsabound[0].cElements, 0u);
+    EXPECT_EQ(wide->pvData, data);
+  }
+  SafeArrayDestroy(wide);
+}
+
+TEST(SafeArrayApi, CopyDataRefusesAnotherElementType) {
+  // Same size and shape, other element type: copying would leave the target freeing what it does not own.
+  const struct {
+    VARTYPE source, target;
+  } cases[] = {{VT_I8, VT_BSTR}, {VT_BSTR, VT_I8}, {VT_BSTR, VT_UNKNOWN}, {VT_UNKNOWN, VT_DISPATCH},
+               {VT_R8, VT_I8}, {VT_I4, VT_R4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << " -> " << c.target);
+    SafeArray source = SafeArray::Vector(c.source, 2);
+    SafeArray target = SafeArray::Vector(c.target, 2);
+    ASSERT_EQ(source.Get()->cbElements, target.Get()->cbElements);
+    if (c.source == VT_I8) static_cast<LONGLONG*>(source.Get()->pvData)[0] = 0x1234;
+    EXPECT_EQ(SafeArrayCopyData(source.Get(), target.Get()), E_INVALIDARG);
+  }
+  SafeArray from = SafeArray::Vector(VT_BSTR, 2), to = SafeArray::Vector(VT_BSTR, 2);
+  ASSERT_EQ(from.Put({1}, Bstr("kept").Get()), S_OK);
+  ASSERT_EQ(SafeArrayCopyData(from.Get(), to.Get()), S_OK);
+  BSTR s = nullptr;
+  ASSERT_EQ(to.Get({1}, &s), S_OK);
+  EXPECT_EQ(Bstr::Attach(s).ToAnsi(), "kept");
+}
+
 namespace {
 
 struct Peak {

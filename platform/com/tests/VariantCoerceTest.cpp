@@ -17,6 +17,16 @@ Variant Dec(int64_t mantissa, int scale) {
   return Variant(d);
 }
 
+// A decimal with the whole 96-bit mantissa.
+DECIMAL WideDec(ULONG hi, ULONGLONG lo, int scale, bool negative = false) {
+  DECIMAL d{};
+  d.Hi32 = hi;
+  d.Lo64 = lo;
+  d.scale = static_cast<BYTE>(scale);
+  d.sign = negative ? DECIMAL_NEG : 0;
+  return d;
+}
+
 Variant Cy(int64_t scaled) {
   CY cy;
   cy.int64 = scaled;
@@ -132,6 +142,11 @@ TEST(VariantChangeType, AutomationCoercionTable) {
       {"R8 1.23456 to CY", Variant(1.23456), VT_CY, S_OK, "12346e-4"},
       {"R8 0.00005 to CY", Variant(0.00005), VT_CY, S_OK, "0e-4"},
       {"decimal to R8", Dec(125, 2), VT_R8, S_OK, "1.25"},
+      {"smallest decimal to BSTR", Dec(1, 28), VT_BSTR, S_OK, "'0.0000000000000000000000000001'"},
+      {"decimal scale 29 to BSTR", Dec(1, 29), VT_BSTR, E_INVALIDARG, ""},
+      {"decimal scale 29 to I4", Dec(1, 29), VT_I4, E_INVALIDARG, ""},
+      {"decimal scale 255 to CY", Dec(7, 255), VT_CY, E_INVALIDARG, ""},
+      {"decimal scale 255 to R8", Dec(-7, 255), VT_R8, E_INVALIDARG, ""},
       // Floating point.
       {"I4 to R4", Variant(int32_t{3}), VT_R4, S_OK, "3.000000"},
       {"1e39 to R4", Variant(1e39), VT_R4, DISP_E_OVERFLOW, ""},
@@ -211,4 +226,49 @@ TEST(VarCmp, ComparesNumbersAcrossTypesAndTextWithCase) {
       {Variant(), Variant(int32_t{0}), 0, VARCMP_EQ},
   };
   for (auto& c : cases) EXPECT_EQ(VarCmp(&c.a, &c.b, LOCALE_USER_DEFAULT, c.flags), c.expected);
+}
+
+TEST(VarCmp, DecimalsCompareExactlyOverTheirWholeRange) {
+  const DECIMAL maxAt28 = WideDec(0xFFFFFFFF, ~0ULL, 28);        // 7.92...
+  const DECIMAL maxWhole = WideDec(0xFFFFFFFF, ~0ULL, 0);        // 2^96 - 1
+  const DECIMAL minWhole = WideDec(0xFFFFFFFF, ~0ULL, 0, true);  // -(2^96 - 1)
+  const DECIMAL tiny = WideDec(0, 1, 28), negativeTiny = WideDec(0, 1, 28, true);
+  const int64_t cyMax = std::numeric_limits<int64_t>::max(), cyMin = std::numeric_limits<int64_t>::min();
+  struct {
+    const char* what;
+    Variant a, b;
+    HRESULT expected;
+  } cases[] = {
+      {"I8 1e11 vs 7.92 at scale 28", Variant(int64_t{100000000000}), Variant(maxAt28), VARCMP_GT},
+      {"7.92 at scale 28 vs I8 1e11", Variant(maxAt28), Variant(int64_t{100000000000}), VARCMP_LT},
+      {"2^96-1 vs 7.92 at scale 28", Variant(maxWhole), Variant(maxAt28), VARCMP_GT},
+      {"-(2^96-1) vs 1e-28", Variant(minWhole), Variant(tiny), VARCMP_LT},
+      {"CY max vs 1e-28", Cy(cyMax), Variant(tiny), VARCMP_GT},
+      {"CY min vs -1e-28", Cy(cyMin), Variant(negativeTiny), VARCMP_LT},
+      {"CY max vs itself as decimal", Cy(cyMax), Variant(WideDec(0, static_cast<ULONGLONG>(cyMax), 4)), VARCMP_EQ},
+      {"1e-28 vs -1e-28", Variant(tiny), Variant(negativeTiny), VARCMP_GT},
+      {"-2.5 vs -2.500", Dec(-25, 1), Dec(-2500, 3), VARCMP_EQ},
+      {"-2.5 vs -2.499", Dec(-25, 1), Dec(-2499, 3), VARCMP_LT},
+      {"1.5 vs CY 1.5", Dec(15, 1), Cy(15000), VARCMP_EQ},
+      {"2.0000000000000000000000000001 vs 2", Variant(WideDec(0x409F9CBC, 0x7C4A04C220000001ULL, 28)),
+       Variant(int32_t{2}), VARCMP_GT},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(VarCmp(&c.a, &c.b, LOCALE_USER_DEFAULT, 0), c.expected) << c.what;
+    if (c.a.vt == VT_DECIMAL && c.b.vt == VT_DECIMAL) {
+      EXPECT_EQ(VarDecCmp(&c.a.decVal, &c.b.decVal), c.expected) << c.what;
+    }
+  }
+}
+
+TEST(VarCmp, MalformedDecimalScalesAreRefused) {
+  for (int scale : {29, 200, 255}) {
+    Variant bad(WideDec(0, 5, scale)), good = Dec(5, 1), one(int32_t{1});
+    EXPECT_EQ(VarCmp(&bad, &one, LOCALE_USER_DEFAULT, 0), E_INVALIDARG) << scale;
+    EXPECT_EQ(VarCmp(&one, &bad, LOCALE_USER_DEFAULT, 0), E_INVALIDARG) << scale;
+    EXPECT_EQ(VarDecCmp(&bad.decVal, &good.decVal), E_INVALIDARG) << scale;
+    EXPECT_EQ(VarDecCmp(&good.decVal, &bad.decVal), E_INVALIDARG) << scale;
+    double d = 0;
+    EXPECT_EQ(VarR8FromDec(&bad.decVal, &d), E_INVALIDARG) << scale;
+  }
 }
