@@ -36,16 +36,19 @@ constexpr REGSAM kGenericAll = 0x10000000u;
 // Hive files beyond this are refused as unreadable rather than read into memory whole.
 constexpr off_t kMaxHiveFileBytes = off_t(256) << 20;
 
+// What tells one version of a hive file from another. Two saves within one clock tick may agree in everything
+// the file system keeps (an inode is reused after the rename), so the saves also count a generation.
 struct FileStamp {
   bool exists = false;
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
   int64_t mtimeNs = 0;
+  uint64_t generation = 0;
 
-  static FileStamp Of(const struct stat& st) {
+  static FileStamp Of(const struct stat& st, uint64_t generation) {
     return FileStamp{true, st.st_dev, st.st_ino, st.st_size,
-                     int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+                     int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, generation};
   }
   bool operator==(const FileStamp&) const = default;
 };
@@ -152,7 +155,7 @@ void Load(Store& s, int id) {
     h.problems.push_back(std::string("cannot read the file: ") + std::strerror(err));
     return;
   }
-  h.stamp = FileStamp::Of(st);
+  h.stamp = FileStamp::Of(st, RegistryHive::Generation(text));
   h.tree = RegistryHive::Parse(text, &h.problems);
   if (!h.problems.empty()) {
     std::fprintf(stderr, "korvane registry: %s: %zu damaged line(s) skipped (first: %s)\n", path.c_str(),
@@ -161,10 +164,22 @@ void Load(Store& s, int id) {
   }
 }
 
+// The stamp of the file now, from one open file so its parts belong together; a file that cannot be read
+// gets a stamp no loaded hive has, so it is looked at again.
 FileStamp StampOnDisk(Store& s, int id) {
+  const int fd = ::open(HivePath(s, id).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileStamp{};
   struct stat st;
-  if (::stat(HivePath(s, id).c_str(), &st) != 0) return FileStamp{};
-  return FileStamp::Of(st);
+  char head[kRegistryHeadBytes];
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0) {
+    do {
+      n = ::pread(fd, head, sizeof head, 0);
+    } while (n < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  if (n < 0) return FileStamp{true};
+  return FileStamp::Of(st, RegistryHive::Generation(std::string_view(head, static_cast<size_t>(n))));
 }
 
 // The hive, read again when its file changed. `force` checks the file now; otherwise at most every 50 ms.
@@ -206,7 +221,7 @@ bool WriteAll(int fd, const std::string& data) {
 
 // Write a temporary file, flush it to disk and rename it over the target, so readers see old or new, never half.
 // (A crash right after the rename may bring back the previous file, which is whole too.)
-bool AtomicWrite(const std::string& path, const std::string& data, FileStamp* stamp) {
+bool AtomicWrite(const std::string& path, const std::string& data, uint64_t generation, FileStamp* stamp) {
   const std::string tmp = path + ".tmp." + std::to_string(::getpid());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
@@ -219,7 +234,7 @@ bool AtomicWrite(const std::string& path, const std::string& data, FileStamp* st
     ::unlink(tmp.c_str());
     return false;
   }
-  if (stamp) *stamp = FileStamp::Of(st);
+  if (stamp) *stamp = FileStamp::Of(st, generation);
   return true;
 }
 
@@ -254,10 +269,11 @@ LONG MutateLocked(Store& s, int id, const std::function<LONG(RegistryHive&, bool
       const std::string path = HivePath(s, id);
       bool ok = true;
       if (!h.damagedText.empty()) {
-        ok = AtomicWrite(path + ".damaged", h.damagedText, nullptr);
+        ok = AtomicWrite(path + ".damaged", h.damagedText, 0, nullptr);
         if (ok) h.damagedText.clear();
       }
-      ok = ok && AtomicWrite(path, h.tree.Serialize(kHiveNames[id]), &h.stamp);
+      const uint64_t generation = h.stamp.generation + 1;
+      ok = ok && AtomicWrite(path, h.tree.Serialize(kHiveNames[id], generation), generation, &h.stamp);
       if (!ok) {
         rc = ERROR_CANTWRITE;
         h.loaded = false;  // memory is ahead of the file: read the file again next time

@@ -18,6 +18,7 @@ const std::string& ChildFolded(const std::unique_ptr<RegistryKey>& k) { return k
 const std::string& ValueFolded(const RegistryValue& v) { return v.folded; }
 
 constexpr std::string_view kEndMarker = "; end";
+constexpr std::string_view kGenerationPrefix = "; generation ";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -303,15 +304,37 @@ void RegistryKey::Clear() {
 
 RegistryHive::RegistryHive() : root_(std::make_unique<RegistryKey>()) {}
 
-std::string RegistryHive::Serialize(std::string_view hiveName) const {
+std::string RegistryHive::Serialize(std::string_view hiveName, uint64_t generation) const {
   std::string out = "; Korvane registry hive ";
   out += hiveName;
+  out += '\n';
+  out += kGenerationPrefix;
+  out += std::to_string(generation);
   out += "\n; one [key path] line per key, then its values; written whole on every change\n";
   std::string path;
   SerializeKey(*root_, path, out);
   out += kEndMarker;
   out += '\n';
   return out;
+}
+
+uint64_t RegistryHive::Generation(std::string_view text) {
+  text = text.substr(0, kRegistryHeadBytes);
+  for (size_t pos = 0; pos < text.size() && text[pos] == ';';) {
+    const size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) break;  // cut off: not a whole line
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.substr(0, kGenerationPrefix.size()) != kGenerationPrefix) continue;
+    line.remove_prefix(kGenerationPrefix.size());
+    uint64_t value = 0;
+    for (char c : line) {
+      if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10) return 0;
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+  }
+  return 0;
 }
 
 RegistryHive RegistryHive::Parse(std::string_view text, std::vector<std::string>* problems) {

@@ -1,6 +1,7 @@
 // One hive of the registry store in memory (a tree of keys with typed values) and its text file form:
 //
 //   ; Korvane registry hive HKEY_CURRENT_USER
+//   ; generation 42
 //   []
 //   "OnTheRoot"="value of the hive's root key"
 //   [Software\Company\Application]
@@ -12,6 +13,7 @@
 //   "Other"=hex(7):41,00,00,00
 //   ; end
 //
+// The generation counts the saves, so a reader tells a changed file even when its size and time are unchanged.
 // Text is UTF-8 in the file and cp1252 in memory. Names compare case-insensitively and keep their case.
 #pragma once
 
@@ -25,6 +27,7 @@
 // Limits of the platform's registry: a key name's length (cp1252 bytes) and the levels of keys below a hive.
 inline constexpr size_t kRegistryMaxKeyNameLength = 255;
 inline constexpr size_t kRegistryMaxKeyDepth = 512;
+inline constexpr size_t kRegistryHeadBytes = 256;
 
 struct RegistryValue {
   std::string name;
@@ -58,7 +61,12 @@ class RegistryHive {
   // Reads a hive file's text. Lines that cannot be read are skipped and described in *problems
   // ("line 7: bad dword value"), so whatever is valid still loads.
   static RegistryHive Parse(std::string_view text, std::vector<std::string>* problems);
-  std::string Serialize(std::string_view hiveName) const;
+  std::string Serialize(std::string_view hiveName, uint64_t generation) const;
+
+  // The generation in the heading comment lines at the start of a file's text (kRegistryHeadBytes are enough);
+  // 0 when there is none.
+  static uint64_t Generation(std::string_view text);
+
 
  private:
   std::unique_ptr<RegistryKey> root_;

@@ -84,12 +84,12 @@ TEST(RegistryHive, BadKeyLinesDropTheirValuesOnly) {
 
 TEST(RegistryHive, RootValuesRoundTripThroughTheEmptyKeyLine) {
   RegistryHive hive;
-  const std::string text = hive.Serialize("X");
+  const std::string text = hive.Serialize("X", 1);
   EXPECT_EQ(text.find("[]"), std::string::npos);  // no root values, no root line
   hive.Root().SetValue("OnRoot", REG_DWORD, std::string("\x05\0\0\0", 4));
   hive.Root().AddChild("Sub")->SetValue("Deeper", REG_SZ, std::string("x\0", 2));
   std::vector<std::string> problems;
-  const RegistryHive again = RegistryHive::Parse(hive.Serialize("X"), &problems);
+  const RegistryHive again = RegistryHive::Parse(hive.Serialize("X", 1), &problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   ASSERT_NE(Find(again, "", "OnRoot"), nullptr);
   EXPECT_EQ(Find(again, "", "OnRoot")->data, std::string("\x05\0\0\0", 4));
@@ -124,7 +124,7 @@ TEST(RegistryHive, KeyPathsBeyondThePlatformLimitsAreDamagedLines) {
     if (!c.problem) {
       EXPECT_TRUE(problems.empty()) << problems.front();
       std::vector<std::string> again;
-      RegistryHive::Parse(hive.Serialize("X"), &again);  // and it saves back soundly
+      RegistryHive::Parse(hive.Serialize("X", 1), &again);  // and it saves back soundly
       EXPECT_TRUE(again.empty());
       continue;
     }
@@ -132,6 +132,27 @@ TEST(RegistryHive, KeyPathsBeyondThePlatformLimitsAreDamagedLines) {
     EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
     EXPECT_EQ(hive.Root().children.size(), 1u) << "nothing of the refused path is created";
   }
+}
+
+TEST(RegistryHive, GenerationIsReadFromTheHeadingOnly) {
+  struct Case {
+    std::string text;
+    uint64_t generation;
+  } cases[] = {
+      {RegistryHive().Serialize("HKEY_LOCAL_MACHINE", 42), 42},
+      {RegistryHive().Serialize("HKEY_LOCAL_MACHINE", UINT64_MAX / 10), UINT64_MAX / 10},
+      {"; Korvane registry hive X\n; generation 7\n", 7},
+      {kSound, 0},                                        // written before saves were counted
+      {"; Korvane registry hive X\n; generation 7", 0},   // the line is cut off
+      {"; Korvane registry hive X\n; generation 7x\n", 0},
+      {"; Korvane registry hive X\n; generation 99999999999999999999999\n", 0},
+      {"[K]\n; generation 7\n", 0},                      // a comment among the keys is no heading
+      {std::string(300, ';') + "\n; generation 7\n", 0},  // beyond the head a reader looks at
+  };
+  for (const Case& c : cases) EXPECT_EQ(RegistryHive::Generation(c.text), c.generation) << c.text;
+  std::vector<std::string> problems;
+  RegistryHive::Parse(cases[0].text, &problems);
+  EXPECT_TRUE(problems.empty());
 }
 
 TEST(RegistryHive, TruncatedFilesLoadTheirIntactPrefixOnly) {
@@ -169,7 +190,7 @@ TEST(RegistryHive, RandomCorruptionNeverCrashes) {
     std::vector<std::string> problems;
     const RegistryHive hive = RegistryHive::Parse(bad, &problems);
     std::vector<std::string> again;
-    RegistryHive::Parse(hive.Serialize("X"), &again);  // what loads saves back soundly
+    RegistryHive::Parse(hive.Serialize("X", 1), &again);  // what loads saves back soundly
     EXPECT_TRUE(again.empty()) << bad;
   }
 }

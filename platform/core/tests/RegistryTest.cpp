@@ -2,6 +2,8 @@
 
 #include "platform/core/tests/RegistryTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,5 +339,43 @@ TEST_F(RegistryTest, KeysBeyondThePlatformLimitsAreNotCreated) {
   ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, NestedKeyPath(512).c_str(), &key), ERROR_SUCCESS);
   EXPECT_EQ(QueryDword(key, "AtTheBottom"), 1u);
   EXPECT_TRUE(RegistryLoadProblems(HKEY_CURRENT_USER).empty());
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, AChangeKeepingSizeTimeAndInodeIsStillSeen) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Tick", &key), ERROR_SUCCESS);
+  ASSERT_EQ(SetString(key, "V", "1"), ERROR_SUCCESS);
+  const std::string path = Dir() / "HKEY_CURRENT_USER.txt";
+  const std::string before = ReadBytes(path);
+  ASSERT_EQ(SetString(key, "W", "x"), ERROR_SUCCESS);
+  const std::string saved = ReadBytes(path);
+  ASSERT_EQ(SetString(key, "W", "y"), ERROR_SUCCESS);
+  const std::string savedAgain = ReadBytes(path);
+  ASSERT_NE(saved.find("; generation 3\n"), std::string::npos) << saved;  // every save counts
+  ASSERT_NE(savedAgain.find("; generation 4\n"), std::string::npos) << savedAgain;
+  EXPECT_EQ(QueryString(key, "V"), "1");
+
+  // Another writer's save of the same size, in place and within the same clock tick.
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  std::string next = savedAgain;
+  next.replace(next.find("; generation 4"), 14, "; generation 5");
+  next.replace(next.find("\"V\"=\"1\""), 7, "\"V\"=\"2\"");
+  WriteBytes(path, next);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat after;
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, st.st_ino);
+  ASSERT_EQ(after.st_size, st.st_size);
+
+  HKEY again;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Tick", &again), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString(again, "V"), "2");
+  ASSERT_EQ(SetString(again, "W", "z"), ERROR_SUCCESS);  // and the count goes on from there
+  EXPECT_NE(ReadBytes(path).find("; generation 6\n"), std::string::npos);
+  EXPECT_NE(before.find("; generation 2\n"), std::string::npos);
+  RegCloseKey(again);
   RegCloseKey(key);
 }
