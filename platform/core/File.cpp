@@ -137,13 +137,22 @@ std::shared_ptr<FileObject> LookupFile(HANDLE h) {
   return f;
 }
 
-int64_t Seek(int fd, int64_t distance, DWORD method) {
-  const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
-  const off_t current = ::lseek(fd, 0, whence == SEEK_END ? SEEK_END : SEEK_CUR);
-  if (current < 0) return Fail<int64_t>(-1);
-  const int64_t base = whence == SEEK_SET ? 0 : current;
-  if (distance < 0 && base + distance < 0) return FailWith<int64_t>(-1, ERROR_NEGATIVE_SEEK);
-  const off_t r = ::lseek(fd, static_cast<off_t>(base + distance), SEEK_SET);
+// Moves to a new position not beyond `limit`; a failed move leaves the position where it was.
+int64_t Seek(int fd, int64_t distance, DWORD method, int64_t limit = INT64_MAX) {
+  int64_t base = 0;
+  if (method == FILE_CURRENT) {
+    base = ::lseek(fd, 0, SEEK_CUR);
+    if (base < 0) return Fail<int64_t>(-1);
+  } else if (method == FILE_END) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return Fail<int64_t>(-1);
+    base = st.st_size;
+  }
+  int64_t target;
+  if (__builtin_add_overflow(base, distance, &target)) return FailWith<int64_t>(-1, ERROR_INVALID_PARAMETER);
+  if (target < 0) return FailWith<int64_t>(-1, ERROR_NEGATIVE_SEEK);
+  if (target > limit) return FailWith<int64_t>(-1, ERROR_INVALID_PARAMETER);
+  const off_t r = ::lseek(fd, static_cast<off_t>(target), SEEK_SET);
   return r < 0 ? Fail<int64_t>(-1) : r;
 }
 
@@ -276,7 +285,8 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveM
   const int64_t move = distanceHigh ? static_cast<int64_t>((uint64_t(uint32_t(*distanceHigh)) << 32) |
                                                            uint32_t(distance))
                                     : int64_t(distance);
-  const int64_t pos = Seek(f->fd, move, moveMethod);
+  // Without the high part the caller can only take a 32-bit position back.
+  const int64_t pos = Seek(f->fd, move, moveMethod, distanceHigh ? INT64_MAX : int64_t(UINT32_MAX));
   if (pos < 0) return INVALID_SET_FILE_POINTER;
   if (distanceHigh) *distanceHigh = static_cast<LONG>(pos >> 32);
   SetLastError(0);  // callers tell a position of 0xFFFFFFFF from a failure this way

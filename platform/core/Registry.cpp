@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -32,7 +33,8 @@ constexpr REGSAM kMaximumAllowed = 0x02000000;
 constexpr REGSAM kGenericRead = 0x80000000u;
 constexpr REGSAM kGenericWrite = 0x40000000u;
 constexpr REGSAM kGenericAll = 0x10000000u;
-constexpr size_t kMaxKeyNameLength = 255;
+// Hive files beyond this are refused as unreadable rather than read into memory whole.
+constexpr off_t kMaxHiveFileBytes = off_t(256) << 20;
 
 struct FileStamp {
   bool exists = false;
@@ -103,9 +105,14 @@ const std::string& Dir(Store& s) {
 
 std::string HivePath(Store& s, int hive) { return Dir(s) + "/" + kHiveNames[hive] + ".txt"; }
 
+// Reads the rest of the file; false with errno set when it fails or the file passes kMaxHiveFileBytes.
 bool ReadWholeFile(int fd, std::string* out) {
   char buf[65536];
   while (true) {
+    if (out->size() > static_cast<size_t>(kMaxHiveFileBytes)) {
+      errno = EFBIG;
+      return false;
+    }
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -132,7 +139,12 @@ void Load(Store& s, int id) {
   }
   struct stat st;
   std::string text;
-  const bool ok = ::fstat(fd, &st) == 0 && ReadWholeFile(fd, &text);
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && st.st_size > kMaxHiveFileBytes) {
+    ok = false;
+    errno = EFBIG;
+  }
+  ok = ok && ReadWholeFile(fd, &text);
   const int err = errno;
   ::close(fd);
   if (!ok) {
@@ -211,16 +223,26 @@ bool AtomicWrite(const std::string& path, const std::string& data, FileStamp* st
   return true;
 }
 
-// Runs one change under the hive's lock file, on the newest content, and saves the hive when it changed.
-// `change` returns an error code; *changed tells whether anything needs saving.
-LONG Mutate(Store& s, int id, const std::function<LONG(RegistryHive&, bool* changed)>& change) {
-  const std::string& dir = Dir(s);
-  if (!MakeDirectories(dir)) return ERROR_CANTWRITE;
-  const std::string lockPath = dir + "/" + kHiveNames[id] + ".lock";
-  const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lockFd < 0) return ERROR_CANTWRITE;
-  while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+// The hive's lock file, held exclusively while the object lives; closing the file releases the lock.
+class HiveLock {
+ public:
+  explicit HiveLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
   }
+  ~HiveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HiveLock(const HiveLock&) = delete;
+  HiveLock& operator=(const HiveLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The body of Mutate, run with the lock held.
+LONG MutateLocked(Store& s, int id, const std::function<LONG(RegistryHive&, bool* changed)>& change) {
   LONG rc;
   Hive& h = Fresh(s, id, true);
   if (h.unreadable) {
@@ -242,8 +264,22 @@ LONG Mutate(Store& s, int id, const std::function<LONG(RegistryHive&, bool* chan
       }
     }
   }
-  ::close(lockFd);
   return rc;
+}
+
+// Runs one change under the hive's lock file, on the newest content, and saves the hive when it changed.
+// `change` returns an error code; *changed tells whether anything needs saving.
+LONG Mutate(Store& s, int id, const std::function<LONG(RegistryHive&, bool* changed)>& change) {
+  try {
+    const std::string& dir = Dir(s);
+    if (!MakeDirectories(dir)) return ERROR_CANTWRITE;
+    const HiveLock lock(dir + "/" + kHiveNames[id] + ".lock");
+    if (!lock.Held()) return ERROR_CANTWRITE;
+    return MutateLocked(s, id, change);
+  } catch (const std::bad_alloc&) {
+    s.hives[id].loaded = false;  // memory may be half changed: read the file again next time
+    return ERROR_OUTOFMEMORY;
+  }
 }
 
 int PredefinedHive(HKEY key) {
@@ -390,9 +426,10 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM sam, bool create, HKEY* result
   std::vector<std::string> names = SplitPath(subKey);
   std::vector<std::string> folded = r.folded;
   for (const std::string& n : names) {
-    if (n.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+    if (n.size() > kRegistryMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
     folded.push_back(RegistryFold(n));
   }
+  if (folded.size() > kRegistryMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   Hive& h = Fresh(s, r.hive, true);
   if (!Walk(h.tree.Root(), r.folded)) return ERROR_KEY_DELETED;
   const bool exists = Walk(h.tree.Root(), folded) != nullptr;

@@ -79,7 +79,8 @@ void AppendPathPart(std::string& out, std::string_view name) {
 }
 
 void SerializeKey(const RegistryKey& key, std::string& path, std::string& out) {
-  if (!path.empty()) {
+  // The root's own values get the empty section "[]"; a root without values writes no line, as before.
+  if (!path.empty() || !key.values.empty()) {
     out += '[';
     out += path;
     out += "]\n";
@@ -324,7 +325,8 @@ RegistryHive RegistryHive::Parse(std::string_view text, std::vector<std::string>
     usable = text.rfind('\n');
     usable = usable == std::string_view::npos ? 0 : usable + 1;
   }
-  RegistryKey* current = nullptr;
+  // Values above the first key line belong to the root (files from before the root had its "[]" line).
+  RegistryKey* current = &hive.Root();
   bool sawEnd = false;
   size_t lineNo = 0;
   for (size_t pos = 0; pos < usable;) {
@@ -348,23 +350,37 @@ RegistryHive RegistryHive::Parse(std::string_view text, std::vector<std::string>
     }
     if (line.front() == '[') {
       current = nullptr;
-      if (line.back() != ']' || line.size() < 3) {
+      if (line.back() != ']' || line.size() < 2) {
         problem(lineNo, "malformed key line, key and its values skipped");
         continue;
       }
       std::string_view path = line.substr(1, line.size() - 2);
+      if (path.empty()) {
+        current = &hive.Root();
+        continue;
+      }
       std::vector<std::string> parts;
       bool ok = true;
+      const char* what = "malformed key path";
       for (size_t s = 0; ok && s <= path.size();) {
         size_t e = path.find('\\', s);
         if (e == std::string_view::npos) e = path.size();
         std::string part;
         ok = DecodePathPart(path.substr(s, e - s), &part);
+        if (ok && part.size() > kRegistryMaxKeyNameLength) {
+          ok = false;
+          what = "key name too long";
+        }
         parts.push_back(std::move(part));
         s = e + 1;
+        // Deeper trees than the platform allows would only recurse without end in the code that walks them.
+        if (ok && parts.size() > kRegistryMaxKeyDepth) {
+          ok = false;
+          what = "key path too deep";
+        }
       }
       if (!ok) {
-        problem(lineNo, "malformed key path, key and its values skipped");
+        problem(lineNo, std::string(what) + ", key and its values skipped");
         continue;
       }
       current = &hive.Root();

@@ -1,6 +1,8 @@
 // One hive of the registry store in memory (a tree of keys with typed values) and its text file form:
 //
 //   ; Korvane registry hive HKEY_CURRENT_USER
+//   []
+//   "OnTheRoot"="value of the hive's root key"
 //   [Software\Company\Application]
 //   @="default value"
 //   "Name"="text with \"quotes\", \\ and \x01"
@@ -19,6 +21,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Limits of the platform's registry: a key name's length (cp1252 bytes) and the levels of keys below a hive.
+inline constexpr size_t kRegistryMaxKeyNameLength = 255;
+inline constexpr size_t kRegistryMaxKeyDepth = 512;
 
 struct RegistryValue {
   std::string name;

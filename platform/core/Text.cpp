@@ -3,6 +3,7 @@
 #include "platform/core/LastError.h"
 
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -244,6 +245,10 @@ namespace {
 // Copies a converted string into a caller's buffer as the two Win32 conversion calls do.
 template <typename String, typename Char>
 int Deliver(const String& converted, Char* dst, int dstLength) {
+  if (converted.size() > static_cast<size_t>(INT_MAX)) {  // no int count can describe it
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
   const int needed = static_cast<int>(converted.size());
   if (dstLength == 0) return needed;
   if (needed > dstLength) {

@@ -177,7 +177,12 @@ BOOL TzSpecificLocalTimeToSystemTime(const void* timeZone, const SYSTEMTIME* loc
   tm.tm_min = local->wMinute;
   tm.tm_sec = local->wSecond;
   tm.tm_isdst = -1;  // the rules of that date decide
+  tm.tm_wday = -1;   // mktime sets it only on success; -1 is also a valid result
   const time_t t = mktime(&tm);
+  if (t == static_cast<time_t>(-1) && tm.tm_wday < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   FromUnixSeconds(t, local->wMilliseconds, utc);
   return TRUE;
 }
@@ -201,12 +206,17 @@ BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* ft) {
 }
 
 int64_t FileTimeToUnixNanoseconds(const FILETIME& ft) {
-  const int64_t ticks = static_cast<int64_t>(Ticks(ft));
-  return (ticks + kEpoch1601 * kTicksPerDay) * 100;
+  const uint64_t ticks = Ticks(ft);
+  if (ticks > static_cast<uint64_t>(INT64_MAX)) return INT64_MAX;
+  const int64_t sinceUnix = static_cast<int64_t>(ticks) + kEpoch1601 * kTicksPerDay;
+  int64_t ns;
+  if (__builtin_mul_overflow(sinceUnix, 100, &ns)) return sinceUnix < 0 ? INT64_MIN : INT64_MAX;
+  return ns;
 }
 
 FILETIME UnixNanosecondsToFileTime(int64_t ns) {
-  return FromTicks(static_cast<uint64_t>(ns / 100 - kEpoch1601 * kTicksPerDay));
+  const int64_t ticks = ns / 100 - kEpoch1601 * kTicksPerDay;  // cannot overflow: ns / 100 is small enough
+  return FromTicks(ticks < 0 ? 0 : static_cast<uint64_t>(ticks));
 }
 
 // The usual era-based algorithm for the proleptic Gregorian calendar.

@@ -25,7 +25,8 @@ BOOL TzSpecificLocalTimeToSystemTime(const void* timeZone, const SYSTEMTIME* loc
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, FILETIME* localFileTime);
 BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, FILETIME* fileTime);
 
-// Korvane helpers between FILETIME and Unix time.
+// Korvane helpers between FILETIME and Unix time. Nanoseconds cover 1677..2262; times outside give the nearest
+// end of that range, and Unix times before 1601 give FILETIME 0.
 int64_t FileTimeToUnixNanoseconds(const FILETIME& fileTime);
 FILETIME UnixNanosecondsToFileTime(int64_t nanoseconds);
 

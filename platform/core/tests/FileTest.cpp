@@ -161,6 +161,14 @@ TEST(File, ReadWriteSeekAndSize) {
   ASSERT_TRUE(GetFileSizeEx(h, &size));
   EXPECT_EQ(size.QuadPart, 3);
 
+  // A failed move leaves the position where it was.
+  ASSERT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+  to.QuadPart = -4;
+  EXPECT_FALSE(SetFilePointerEx(h, to, &pos, FILE_END));
+  to.QuadPart = 0;
+  ASSERT_TRUE(SetFilePointerEx(h, to, &pos, FILE_CURRENT));
+  EXPECT_EQ(pos.QuadPart, 2);
+
   // Past 4 GiB through the high part (a sparse file).
   LONG high = 1;
   EXPECT_EQ(SetFilePointer(h, 16, &high, FILE_BEGIN), 16u);
@@ -170,6 +178,14 @@ TEST(File, ReadWriteSeekAndSize) {
   DWORD sizeHigh = 0;
   EXPECT_EQ(GetFileSize(h, &sizeHigh), 17u);
   EXPECT_EQ(sizeHigh, 1u);
+  // Without the high part a position past 32 bits cannot be handed back: the move fails and nothing moves.
+  for (DWORD method : {DWORD(FILE_CURRENT), DWORD(FILE_END)}) {
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, method), INVALID_SET_FILE_POINTER) << method;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << method;
+    to.QuadPart = 0;
+    ASSERT_TRUE(SetFilePointerEx(h, to, &pos, FILE_CURRENT));
+    EXPECT_EQ(pos.QuadPart, (int64_t(1) << 32) + 17) << method;
+  }
   EXPECT_TRUE(FlushFileBuffers(h));
   FILETIME written{};
   EXPECT_TRUE(GetFileTime(h, nullptr, nullptr, &written));

@@ -4,6 +4,8 @@
 #include "platform/core/tests/RegistryTestSupport.h"
 
 
+#include <unistd.h>
+
 #include <random>
 #include <sstream>
 
@@ -73,10 +75,63 @@ TEST(RegistryHive, BadKeyLinesDropTheirValuesOnly) {
       "; end\n";
   std::vector<std::string> problems;
   const RegistryHive hive = RegistryHive::Parse(std::string_view(text.data(), text.size()), &problems);
-  EXPECT_EQ(problems.size(), 8u);  // orphan; 3 bad keys and their values (b, c, d); the NUL line
+  EXPECT_EQ(problems.size(), 7u);  // 3 bad keys and their values (b, c, d); the NUL line
+  EXPECT_NE(Find(hive, "", "Orphan"), nullptr);  // above the first key line: a value of the root
   EXPECT_NE(Find(hive, "Good", "a"), nullptr);
   EXPECT_NE(Find(hive, "Good\\Child", "e"), nullptr);
   EXPECT_EQ(hive.Root().children.size(), 1u);
+}
+
+TEST(RegistryHive, RootValuesRoundTripThroughTheEmptyKeyLine) {
+  RegistryHive hive;
+  const std::string text = hive.Serialize("X");
+  EXPECT_EQ(text.find("[]"), std::string::npos);  // no root values, no root line
+  hive.Root().SetValue("OnRoot", REG_DWORD, std::string("\x05\0\0\0", 4));
+  hive.Root().AddChild("Sub")->SetValue("Deeper", REG_SZ, std::string("x\0", 2));
+  std::vector<std::string> problems;
+  const RegistryHive again = RegistryHive::Parse(hive.Serialize("X"), &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  ASSERT_NE(Find(again, "", "OnRoot"), nullptr);
+  EXPECT_EQ(Find(again, "", "OnRoot")->data, std::string("\x05\0\0\0", 4));
+  EXPECT_NE(Find(again, "Sub", "Deeper"), nullptr);
+  EXPECT_EQ(again.Root().values.size(), 1u);
+
+  // A root line after other keys switches back to the root.
+  const RegistryHive later = RegistryHive::Parse("[K]\n\"a\"=\"1\"\n[]\n\"b\"=\"2\"\n; end\n", &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_NE(Find(later, "K", "a"), nullptr);
+  EXPECT_NE(Find(later, "", "b"), nullptr);
+  EXPECT_EQ(Find(later, "K", "b"), nullptr);
+}
+
+TEST(RegistryHive, KeyPathsBeyondThePlatformLimitsAreDamagedLines) {
+  struct Case {
+    std::string path;
+    const char* problem;  // null when the key loads
+  } cases[] = {
+      {NestedKeyPath(kRegistryMaxKeyDepth), nullptr},
+      {NestedKeyPath(kRegistryMaxKeyDepth + 1), "key path too deep"},
+      {NestedKeyPath(200000), "key path too deep"},
+      {"K\\" + std::string(kRegistryMaxKeyNameLength, 'n'), nullptr},
+      {"K\\" + std::string(kRegistryMaxKeyNameLength + 1, 'n'), "key name too long"},
+      {std::string(kRegistryMaxKeyNameLength - 2, 'n') + "%25%25%25", "key name too long"},  // counted decoded
+  };
+  for (const Case& c : cases) {
+    const std::string text = "[" + c.path + "]\n\"v\"=\"1\"\n[Next]\n\"w\"=\"2\"\n; end\n";
+    std::vector<std::string> problems;
+    const RegistryHive hive = RegistryHive::Parse(text, &problems);
+    EXPECT_NE(Find(hive, "Next", "w"), nullptr) << c.path.size();
+    if (!c.problem) {
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      std::vector<std::string> again;
+      RegistryHive::Parse(hive.Serialize("X"), &again);  // and it saves back soundly
+      EXPECT_TRUE(again.empty());
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 2u) << c.path.size();  // the key line and its value
+    EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    EXPECT_EQ(hive.Root().children.size(), 1u) << "nothing of the refused path is created";
+  }
 }
 
 TEST(RegistryHive, TruncatedFilesLoadTheirIntactPrefixOnly) {
@@ -141,6 +196,21 @@ TEST_F(RegistryTest, DamagedHiveLoadsWhatIsValidAndKeepsTheOriginal) {
   ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\A", &key), ERROR_SUCCESS);
   EXPECT_EQ(QueryDword(key, "Count"), 7u);
   RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, OversizedHiveFileIsRefusedAndKeptAsItIs) {
+  const std::string path = Dir() / "HKEY_CURRENT_USER.txt";
+  WriteBytes(path, kSound);
+  constexpr off_t kSize = off_t(257) << 20;
+  ASSERT_EQ(::truncate(path.c_str(), kSize), 0);  // sparse: costs no disk
+  HKEY key;
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\New", &key), ERROR_CANTREAD);
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\A", &key), ERROR_FILE_NOT_FOUND);
+  const std::vector<std::string> problems = RegistryLoadProblems(HKEY_CURRENT_USER);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("cannot read"), std::string::npos) << problems[0];
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kSize));
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
 }
 
 TEST_F(RegistryTest, UnreadableHiveIsNeverOverwritten) {

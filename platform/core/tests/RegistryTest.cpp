@@ -298,3 +298,44 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   RegCloseKey(parent);
   EXPECT_TRUE(RegistryLoadProblems(HKEY_CURRENT_USER).empty());
 }
+
+TEST_F(RegistryTest, ValuesOnTheHiveRootSurviveAReload) {
+  ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "OnRoot", 5), ERROR_SUCCESS);
+  HKEY root, sub;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetString(root, "ByHandle", "text"), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Sub", &sub), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(sub, "Below", 6), ERROR_SUCCESS);
+
+  RegistryResetCache();  // as a new process would start
+  EXPECT_EQ(QueryDword(HKEY_CURRENT_USER, "OnRoot"), 5u);
+  EXPECT_EQ(QueryString(root, "ByHandle"), "text");
+  EXPECT_EQ(QueryDword(sub, "Below"), 6u);
+  EXPECT_TRUE(RegistryLoadProblems(HKEY_CURRENT_USER).empty());
+  EXPECT_EQ(QueryString(sub, "OnRoot"), "<missing>");
+  RegCloseKey(sub);
+  RegCloseKey(root);
+
+  // A file saved before the root had its own line keeps its root values above the first key.
+  WriteBytes(Dir() / "HKEY_LOCAL_MACHINE.txt", "; old\n\"Old\"=dword:00000007\n[K]\n\"v\"=\"1\"\n; end\n");
+  EXPECT_EQ(QueryDword(HKEY_LOCAL_MACHINE, "Old"), 7u);
+  EXPECT_TRUE(RegistryLoadProblems(HKEY_LOCAL_MACHINE).empty());
+}
+
+TEST_F(RegistryTest, KeysBeyondThePlatformLimitsAreNotCreated) {
+  HKEY key;
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, NestedKeyPath(513).c_str(), &key), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, std::string(256, 'n').c_str(), &key), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "a", &key), ERROR_FILE_NOT_FOUND);  // nothing of them was made
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, NestedKeyPath(512).c_str(), &key), ERROR_SUCCESS);
+  HKEY deeper;
+  EXPECT_EQ(RegCreateKeyA(key, "b", &deeper), ERROR_INVALID_PARAMETER);  // counted from the hive, not the handle
+  ASSERT_EQ(SetDword(key, "AtTheBottom", 1), ERROR_SUCCESS);
+  RegCloseKey(key);
+  RegistryResetCache();
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, NestedKeyPath(512).c_str(), &key), ERROR_SUCCESS);
+  EXPECT_EQ(QueryDword(key, "AtTheBottom"), 1u);
+  EXPECT_TRUE(RegistryLoadProblems(HKEY_CURRENT_USER).empty());
+  RegCloseKey(key);
+}

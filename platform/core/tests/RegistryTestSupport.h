@@ -9,6 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+// "a\a\...\a" with that many levels.
+inline std::string NestedKeyPath(size_t levels) {
+  std::string path = "a";
+  for (size_t i = 1; i < levels; ++i) path += "\\a";
+  return path;
+}
+
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -156,3 +156,40 @@ TEST(Time, ClockReadingsAgree) {
   EXPECT_NEAR(static_cast<double>(FileTimeToUnixNanoseconds(ft) / 1'000'000'000), static_cast<double>(now), 2.0);
   EXPECT_GE(local.wYear, 2024);
 }
+
+TEST(Time, UnixNanosecondsSaturateOutsideTheirRange) {
+  auto fileTime = [](uint64_t ticks) {
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(ticks);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return ft;
+  };
+  constexpr uint64_t kUnixEpoch = 116444736000000000ull;  // 1970 in ticks since 1601
+  struct Case {
+    uint64_t ticks;
+    int64_t ns;
+  } cases[] = {
+      {kUnixEpoch, 0},
+      {kUnixEpoch + 15, 1500},
+      {kUnixEpoch - 15, -1500},
+      {kUnixEpoch + uint64_t(INT64_MAX / 100), INT64_MAX / 100 * 100},  // 2262, the last that fits
+      {kUnixEpoch + uint64_t(INT64_MAX / 100) + 1, INT64_MAX},
+      {uint64_t(INT64_MAX), INT64_MAX},
+      {UINT64_MAX, INT64_MAX},  // would read as a negative count of ticks
+      {0, INT64_MIN},           // 1601 is before 1677
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileTimeToUnixNanoseconds(fileTime(c.ticks)), c.ns) << c.ticks;
+  EXPECT_EQ(Ticks(UnixNanosecondsToFileTime(0)), kUnixEpoch);
+  EXPECT_EQ(Ticks(UnixNanosecondsToFileTime(INT64_MIN)), kUnixEpoch - uint64_t(INT64_MAX / 100));
+}
+
+TEST(Time, LocalTimeOfTheLastSecondBefore1970Converts) {
+  CentralEuropeanTime zone;
+  // Local 00:59:59 on 1 January 1970 is Unix time -1, which mktime also returns for failure.
+  const SYSTEMTIME local = At(1970, 1, 1, 0, 59, 59);
+  SYSTEMTIME utc{};
+  ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+  EXPECT_EQ(utc.wYear, 1969);
+  EXPECT_EQ(utc.wHour, 23);
+  EXPECT_EQ(utc.wSecond, 59);
+}
