@@ -56,7 +56,9 @@ class SafeArray {
 template <class T>
 class SafeArrayData {
  public:
+  // E_INVALIDARG (as ComError) when T is not the size of the array's elements.
   explicit SafeArrayData(SAFEARRAY* psa) : psa_(psa) {
+    if (psa_ && psa_->cbElements != sizeof(T)) throw ComError(E_INVALIDARG);
     void* data = nullptr;
     ComCheck(SafeArrayAccessData(psa_, &data));
     data_ = static_cast<T*>(data);

@@ -1,5 +1,6 @@
 // SAFEARRAY: descriptor, data, bounds, locks and element access.
 // A hidden prefix before each descriptor keeps the element type, the interface id and the record information.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -36,6 +37,29 @@ bool IsValidElementType(VARTYPE vt) {
 // a * b, or false when it does not fit.
 bool MultiplyCells(size_t a, size_t b, size_t* product) {
   return !__builtin_mul_overflow(a, b, product);
+}
+
+// The lock count, shared by threads that lock one array (readers of a shared array, each with its own lock).
+std::atomic_ref<ULONG> Locks(SAFEARRAY* psa) { return std::atomic_ref<ULONG>(psa->cLocks); }
+
+bool IsLocked(SAFEARRAY* psa) { return Locks(psa).load() != 0; }
+
+HRESULT AddLock(SAFEARRAY* psa) {
+  auto locks = Locks(psa);
+  ULONG n = locks.load();
+  do {
+    if (n >= 0xFFFF) return E_UNEXPECTED;
+  } while (!locks.compare_exchange_weak(n, n + 1));
+  return S_OK;
+}
+
+HRESULT RemoveLock(SAFEARRAY* psa) {
+  auto locks = Locks(psa);
+  ULONG n = locks.load();
+  do {
+    if (n == 0) return E_UNEXPECTED;
+  } while (!locks.compare_exchange_weak(n, n - 1));
+  return S_OK;
 }
 
 // Number of elements, or false when the product does not fit. The non-empty dimensions must multiply without
@@ -184,7 +208,7 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
 
 HRESULT SafeArrayDestroyData(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
-  if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+  if (IsLocked(psa)) return DISP_E_ARRAYISLOCKED;
   if (!psa->pvData) return S_OK;
   size_t count = 0;
   CellCount(psa, &count);
@@ -198,7 +222,7 @@ HRESULT SafeArrayDestroyData(SAFEARRAY* psa) {
 
 HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
-  if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+  if (IsLocked(psa)) return DISP_E_ARRAYISLOCKED;
   Prefix* prefix = PrefixOf(psa);
   if (prefix->recordInfo) prefix->recordInfo->Release();
   std::free(prefix);
@@ -207,7 +231,7 @@ HRESULT SafeArrayDestroyDescriptor(SAFEARRAY* psa) {
 
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
   if (!psa) return S_OK;
-  if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+  if (IsLocked(psa)) return DISP_E_ARRAYISLOCKED;
   const HRESULT hr = SafeArrayDestroyData(psa);
   if (FAILED(hr)) return hr;
   return SafeArrayDestroyDescriptor(psa);
@@ -215,7 +239,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
 
 HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew) {
   if (!psa || !psaboundNew) return E_INVALIDARG;
-  if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+  if (IsLocked(psa)) return DISP_E_ARRAYISLOCKED;
   if (psa->fFeatures & (FADF_FIXEDSIZE | kForeignData)) return E_INVALIDARG;
   // The last dimension varies slowest, so resizing it keeps every other element where it is.
   size_t oldCount = 0;
@@ -264,16 +288,12 @@ HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
 
 HRESULT SafeArrayLock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
-  if (psa->cLocks >= 0xFFFF) return E_UNEXPECTED;
-  ++psa->cLocks;
-  return S_OK;
+  return AddLock(psa);
 }
 
 HRESULT SafeArrayUnlock(SAFEARRAY* psa) {
   if (!psa) return E_INVALIDARG;
-  if (psa->cLocks == 0) return E_UNEXPECTED;
-  --psa->cLocks;
-  return S_OK;
+  return RemoveLock(psa);
 }
 
 HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
@@ -349,8 +369,7 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
   HRESULT hr = CellOf(psa, rgIndices, &cell);
   if (FAILED(hr)) return hr;
   if (!pv && !(psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH))) return E_INVALIDARG;
-  if (psa->cLocks >= 0xFFFF) return E_UNEXPECTED;
-  ++psa->cLocks;  // held while the element changes, as the platform does
+  if (FAILED(AddLock(psa))) return E_UNEXPECTED;  // held while the element changes, as the platform does
   if (!(psa->fFeatures & kOwningElements)) {
     CopyPlain(cell, pv, psa->cbElements);
   } else if (psa->fFeatures & FADF_BSTR) {
@@ -378,7 +397,7 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
       hr = info->RecordCopy(pv, cell);
     }
   }
-  --psa->cLocks;
+  RemoveLock(psa);
   return hr;
 }
 
@@ -392,10 +411,9 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
     CopyPlain(pv, cell, psa->cbElements);
     return S_OK;
   }
-  if (psa->cLocks >= 0xFFFF) return E_UNEXPECTED;
-  ++psa->cLocks;
+  if (FAILED(AddLock(psa))) return E_UNEXPECTED;
   hr = CopyCell(psa, cell, static_cast<char*>(pv));
-  --psa->cLocks;
+  RemoveLock(psa);
   return hr;
 }
 

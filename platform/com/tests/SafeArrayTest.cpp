@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "platform/com/Bstr.h"
 #include "platform/com/RecordInfo.h"
@@ -254,4 +256,34 @@ TEST(SafeArrayData, ScopedAccessLocksOnce) {
   EXPECT_EQ(x, 4.0);
   EXPECT_EQ(a.Get({5}, &x), DISP_E_BADINDEX);
   EXPECT_EQ(a.Get({1, 1}, &x), DISP_E_BADINDEX);
+}
+
+TEST(SafeArrayData, ElementsOfAnotherSizeAreRefused) {
+  SafeArray a = SafeArray::Vector(VT_R8, 3);
+  try {
+    SafeArrayData<float> wrong(a);
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.Error(), E_INVALIDARG);
+  }
+  EXPECT_EQ(a.Get()->cLocks, 0u);
+}
+
+TEST(SafeArrayApi, LocksFromSeveralThreadsAreCounted) {
+  SafeArray a = SafeArray::Vector(VT_BSTR, 1);
+  ASSERT_EQ(a.Put({0}, Bstr("shared").Get()), S_OK);
+  std::vector<std::thread> readers;
+  std::vector<int> failures(4, 0);
+  for (int& failed : failures)
+    readers.emplace_back([&a, &failed] {
+      for (int i = 0; i < 20000; ++i) {
+        BSTR s = nullptr;
+        if (a.Get({0}, &s) != S_OK || SafeArrayLock(a.Get()) != S_OK || SafeArrayUnlock(a.Get()) != S_OK) ++failed;
+        SysFreeString(s);
+      }
+    });
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+  EXPECT_EQ(a.Get()->cLocks, 0u);
+  EXPECT_EQ(SafeArrayDestroy(a.Detach()), S_OK);
 }
