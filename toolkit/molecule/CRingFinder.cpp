@@ -38,21 +38,68 @@ Graph BuildGraph(CConnectionTable& table) {
   return g;
 }
 
-// Atoms on some ring when every record has its reverse: those touching an edge that is not a bridge.
-// False when some record has no reverse: then which atoms lie on rings is not known in advance.
-bool AtomsOnRings(const Graph& g, std::vector<char>& onRing) {
-  const size_t n = g.out.size();
-  for (size_t i = 0; i < n; ++i)
+bool RecordsAreMutual(const Graph& g) {
+  for (size_t i = 0; i < g.out.size(); ++i)
     for (int32_t j : g.out[i]) {
       const auto& back = g.out[static_cast<size_t>(j)];
       if (std::find(back.begin(), back.end(), static_cast<int32_t>(i)) == back.end()) return false;
     }
-  onRing.assign(n, 0);
-  // Tarjan's bridges, iteratively: a tree edge p-v is a bridge when nothing below v reaches above it.
-  std::vector<int32_t> disc(n, -1), low(n, 0), parent(n, -1);
-  int32_t time = 0;
+  return true;
+}
+
+// Neighbours of each atom through a record held by either end.
+std::vector<std::vector<int32_t>> Undirected(const Graph& g) {
+  std::vector<std::vector<int32_t>> adj(g.out.size());
+  for (size_t i = 0; i < g.out.size(); ++i)
+    for (int32_t j : g.out[i]) {
+      adj[i].push_back(j);
+      adj[static_cast<size_t>(j)].push_back(static_cast<int32_t>(i));
+    }
+  for (auto& list : adj) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+  return adj;
+}
+
+struct Component {
+  std::vector<int32_t> atoms;  // ascending
+  size_t edges = 0;
+};
+
+// Biconnected components of the graph with the direction of the records ignored, by Tarjan's edge stack.
+// Every simple cycle lies wholly inside one of them, and a component of a single edge (a bridge) holds none,
+// so those are left out.
+std::vector<Component> RingComponents(const std::vector<std::vector<int32_t>>& adj) {
+  const size_t n = adj.size();
+
+  std::vector<Component> components;
+  std::vector<int32_t> disc(n, -1), low(n, 0), parent(n, -1), stamp(n, -1);
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  int32_t time = 0, popped = 0;
   struct Frame { int32_t v; size_t next; };
   std::vector<Frame> stack;
+  auto popComponent = [&](int32_t p, int32_t v) {
+    Component c;
+    const int32_t id = popped++;
+    auto take = [&](int32_t a) {
+      if (stamp[static_cast<size_t>(a)] != id) {
+        stamp[static_cast<size_t>(a)] = id;
+        c.atoms.push_back(a);
+      }
+    };
+    while (!edges.empty()) {
+      const auto e = edges.back();
+      edges.pop_back();
+      ++c.edges;
+      take(e.first);
+      take(e.second);
+      if (e.first == p && e.second == v) break;
+    }
+    if (c.edges < 2) return;
+    std::sort(c.atoms.begin(), c.atoms.end());
+    components.push_back(std::move(c));
+  };
   for (size_t root = 0; root < n; ++root) {
     if (disc[root] >= 0) continue;
     disc[root] = low[root] = time++;
@@ -60,47 +107,85 @@ bool AtomsOnRings(const Graph& g, std::vector<char>& onRing) {
     while (!stack.empty()) {
       Frame& f = stack.back();
       const auto v = static_cast<size_t>(f.v);
-      if (f.next < g.out[v].size()) {
-        const auto w = static_cast<size_t>(g.out[v][f.next++]);
-        if (static_cast<int32_t>(w) == parent[v]) continue;
-        if (disc[w] < 0) {
-          parent[w] = f.v;
-          disc[w] = low[w] = time++;
-          stack.push_back({static_cast<int32_t>(w), 0});
-        } else {
-          low[v] = std::min(low[v], disc[w]);
+      if (f.next < adj[v].size()) {
+        const int32_t w = adj[v][f.next++];
+        const auto wi = static_cast<size_t>(w);
+        if (w == parent[v]) continue;
+        if (disc[wi] < 0) {
+          parent[wi] = f.v;
+          disc[wi] = low[wi] = time++;
+          edges.push_back({f.v, w});
+          stack.push_back({w, 0});
+        } else if (disc[wi] < disc[v]) {  // a back edge, stacked once from its lower end
+          low[v] = std::min(low[v], disc[wi]);
+          edges.push_back({f.v, w});
         }
       } else {
         stack.pop_back();
-        if (parent[v] >= 0) low[static_cast<size_t>(parent[v])] = std::min(low[static_cast<size_t>(parent[v])], low[v]);
+        const int32_t p = parent[v];
+        if (p < 0) continue;
+        const auto pi = static_cast<size_t>(p);
+        low[pi] = std::min(low[pi], low[v]);
+        if (low[v] >= disc[pi]) popComponent(p, static_cast<int32_t>(v));
       }
     }
   }
-  for (size_t v = 0; v < n; ++v)
-    for (int32_t wi : g.out[v]) {
-      const auto w = static_cast<size_t>(wi);
-      const bool bridge = (parent[w] == static_cast<int32_t>(v) && low[w] > disc[v]) ||
-                          (parent[v] == wi && low[v] > disc[w]);
-      if (!bridge) onRing[v] = onRing[w] = 1;
-    }
-  return true;
+  return components;
 }
 
-// Enumerates the simple cycles of exactly `size` atoms whose lowest index is their start, following records.
+// A component with as many edges as atoms is one simple cycle. The search would find it when every atom has
+// more than one record and the records lead all the way round in one direction; returns the atom set or nothing.
+std::vector<int32_t> SingleCycle(const Graph& g, const std::vector<std::vector<int32_t>>& adj, const Component& c,
+                                 const std::vector<int32_t>& member, int32_t id) {
+  auto linked = [&](int32_t a, int32_t b) {
+    const auto& list = g.out[static_cast<size_t>(a)];
+    return std::find(list.begin(), list.end(), b) != list.end();
+  };
+  // Each atom has exactly two neighbours inside the component: walk round from the lowest.
+  std::vector<int32_t> order{c.atoms.front()};
+  order.reserve(c.atoms.size());
+  int32_t previous = -1;
+  while (order.size() < c.atoms.size()) {
+    const int32_t current = order.back();
+    int32_t next = -1;
+    for (int32_t a : adj[static_cast<size_t>(current)])
+      if (a != previous && member[static_cast<size_t>(a)] == id) {
+        next = a;
+        break;
+      }
+    if (next < 0) return {};
+    previous = current;
+    order.push_back(next);
+  }
+  bool forward = true, backward = true;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int32_t a = order[i], b = order[(i + 1) % order.size()];
+    if (g.recordCount[static_cast<size_t>(a)] <= 1) return {};
+    forward = forward && linked(a, b);
+    backward = backward && linked(b, a);
+  }
+  if (!forward && !backward) return {};
+  return c.atoms;
+}
+
+// Enumerates the simple cycles of exactly `size` atoms inside one component whose lowest index is their
+// start, following records.
 class CycleSearch {
 public:
-  CycleSearch(const Graph& g, int64_t budget) : m_g(g), m_budget(budget), m_onPath(g.out.size(), 0) {}
+  CycleSearch(const Graph& g, const std::vector<int32_t>& member, int64_t budget)
+      : m_g(g), m_member(member), m_budget(budget), m_onPath(g.out.size(), 0) {}
 
-  bool Run(int size, std::set<std::vector<int32_t>>& found) {
+  bool Run(const Component& c, int32_t id, int size, std::set<std::vector<int32_t>>& found) {
+    m_id = id;
     m_size = size;
     m_found = &found;
-    for (size_t s = 0; s < m_g.out.size(); ++s) {
-      if (m_g.recordCount[s] <= 1) continue;
-      m_start = static_cast<int32_t>(s);
+    for (int32_t s : c.atoms) {
+      if (m_g.recordCount[static_cast<size_t>(s)] <= 1) continue;
+      m_start = s;
       m_path.assign(1, m_start);
-      m_onPath[s] = 1;
+      m_onPath[static_cast<size_t>(s)] = 1;
       const bool ok = Visit(-1, m_start);
-      m_onPath[s] = 0;
+      m_onPath[static_cast<size_t>(s)] = 0;
       if (!ok) return false;
     }
     return true;
@@ -119,26 +204,70 @@ private:
         }
         continue;
       }
-      if (nb < m_start || m_onPath[static_cast<size_t>(nb)] || m_g.recordCount[static_cast<size_t>(nb)] <= 1) continue;
+      const auto k = static_cast<size_t>(nb);
+      if (nb < m_start || m_member[k] != m_id || m_onPath[k] || m_g.recordCount[k] <= 1) continue;
       if (static_cast<int>(m_path.size()) >= m_size) continue;
-      m_onPath[static_cast<size_t>(nb)] = 1;
+      m_onPath[k] = 1;
       m_path.push_back(nb);
       const bool ok = Visit(current, nb);
       m_path.pop_back();
-      m_onPath[static_cast<size_t>(nb)] = 0;
+      m_onPath[k] = 0;
       if (!ok) return false;
     }
     return true;
   }
 
   const Graph& m_g;
+  const std::vector<int32_t>& m_member;
   int64_t m_budget;
   std::vector<char> m_onPath;
   std::vector<int32_t> m_path;
   int32_t m_start = 0;
+  int32_t m_id = 0;
   int m_size = 0;
   std::set<std::vector<int32_t>>* m_found = nullptr;
 };
+
+// The candidate rings of every component: single cycles directly, the rest by the bounded search by increasing
+// size. With mutual records every atom of a component lies on one of its cycles, so a component's search ends
+// once its rings cover its atoms: any larger ring there is covered by smaller ones. Returns false when the
+// work bound stopped the search.
+bool CollectRings(const Graph& g, int64_t workBound, std::set<std::vector<int32_t>>& rings) {
+  const bool mutual = RecordsAreMutual(g);
+  const auto adj = Undirected(g);
+  std::vector<Component> components = RingComponents(adj);
+  // Smaller components first, so one pathological ring system cannot starve the ordinary ones.
+  std::stable_sort(components.begin(), components.end(),
+                   [](const Component& a, const Component& b) { return a.edges < b.edges; });
+  std::vector<int32_t> member(g.out.size(), -1);
+  std::vector<char> covered(g.out.size(), 0);
+  CycleSearch search(g, member, workBound);
+  bool complete = true;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const Component& c = components[i];
+    const auto id = static_cast<int32_t>(i);
+    for (int32_t a : c.atoms) member[static_cast<size_t>(a)] = id;
+    if (c.edges == c.atoms.size()) {
+      auto ring = SingleCycle(g, adj, c, member, id);
+      if (!ring.empty()) rings.insert(std::move(ring));
+      continue;
+    }
+    if (!complete) continue;
+    for (int32_t a : c.atoms) covered[static_cast<size_t>(a)] = 0;
+    for (size_t size = 3; size <= c.atoms.size(); ++size) {
+      if (mutual && std::all_of(c.atoms.begin(), c.atoms.end(),
+                                [&](int32_t a) { return covered[static_cast<size_t>(a)] != 0; }))
+        break;
+      std::set<std::vector<int32_t>> found;
+      complete = search.Run(c, id, static_cast<int>(size), found);
+      for (const auto& ring : found)
+        for (int32_t a : ring) covered[static_cast<size_t>(a)] = 1;
+      rings.insert(found.begin(), found.end());
+      if (!complete) break;
+    }
+  }
+  return complete;
+}
 
 }  // namespace
 
@@ -153,34 +282,23 @@ bool CRingFinder::FindRings(CConnectionTable* table, int64_t workBound) {
     if (atom)
       for (int k = 0; k < atom->BondCount(); ++k) atom->GetBond(k)->SetCyclic(false);
 
-  std::vector<char> target;
-  const bool targetKnown = AtomsOnRings(g, target);
+  std::set<std::vector<int32_t>> found;
+  t_lastBounded = !CollectRings(g, workBound, found);
 
-  // Rings by increasing size; a ring is kept when it has an atom outside all strictly smaller rings.
+  // By increasing size, a ring is kept when it has an atom outside all strictly smaller rings.
+  std::vector<std::vector<int32_t>> rings(found.begin(), found.end());
+  std::stable_sort(rings.begin(), rings.end(), [](const auto& x, const auto& y) { return x.size() < y.size(); });
   std::vector<std::vector<int32_t>> kept;
   std::vector<char> covered(n, 0);
-  CycleSearch search(g, workBound);
-  for (size_t size = 3; size <= n; ++size) {
-    if (targetKnown) {
-      bool done = true;
-      for (size_t i = 0; i < n && done; ++i)
-        if (target[i] && !covered[i]) done = false;
-      if (done) break;
-    }
-    std::set<std::vector<int32_t>> found;
-    const bool complete = search.Run(static_cast<int>(size), found);
-    for (const auto& ring : found) {
-      bool hasNewAtom = false;
-      for (int32_t a : ring)
-        if (!covered[static_cast<size_t>(a)]) hasNewAtom = true;
-      if (hasNewAtom) kept.push_back(ring);
-    }
-    for (const auto& ring : found)
-      for (int32_t a : ring) covered[static_cast<size_t>(a)] = 1;
-    if (!complete) {
-      t_lastBounded = true;
-      break;
-    }
+  for (size_t first = 0; first < rings.size();) {
+    size_t last = first;
+    while (last < rings.size() && rings[last].size() == rings[first].size()) ++last;
+    for (size_t r = first; r < last; ++r)
+      if (std::any_of(rings[r].begin(), rings[r].end(), [&](int32_t a) { return !covered[static_cast<size_t>(a)]; }))
+        kept.push_back(rings[r]);
+    for (size_t r = first; r < last; ++r)
+      for (int32_t a : rings[r]) covered[static_cast<size_t>(a)] = 1;
+    first = last;
   }
 
   CRingTrails trails;

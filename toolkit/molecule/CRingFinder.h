@@ -1,7 +1,9 @@
 // Ring perception: marks every bond on a kept ring as cyclic. A ring is kept unless its atoms are all covered by
-// strictly smaller rings. Rings are searched by increasing size, and the search ends once the rings found cover
-// every atom that lies on a ring, so cages and fused systems cost no more than their small rings. A work bound
-// stops the search on pathological graphs; rings of the sizes searched until then are still judged and marked.
+// strictly smaller rings. The graph is first split into its biconnected components, which hold every cycle; a
+// component that is one simple cycle is taken whole, the others are searched by increasing ring size until their
+// rings cover their atoms, so large single rings cost linear time and cages cost no more than their small rings.
+// A work bound, shared by the searched components (smaller ones first), stops the search on pathological graphs;
+// the rings found until then are still judged and marked.
 #pragma once
 
 #include <cstdint>
