@@ -169,11 +169,11 @@ std::vector<int32_t> SingleCycle(const Graph& g, const std::vector<std::vector<i
 }
 
 // Enumerates the simple cycles of exactly `size` atoms inside one component whose lowest index is their
-// start, following records.
+// start, following records in their stored direction.
 class CycleSearch {
 public:
-  CycleSearch(const Graph& g, const std::vector<int32_t>& member, int64_t budget)
-      : m_g(g), m_member(member), m_budget(budget), m_onPath(g.out.size(), 0) {}
+  CycleSearch(const Graph& g, const std::vector<int32_t>& member, std::vector<char>& onPath, int64_t& budget)
+      : m_g(g), m_member(member), m_onPath(onPath), m_budget(budget) {}
 
   bool Run(const Component& c, int32_t id, int size, std::set<std::vector<int32_t>>& found) {
     m_id = id;
@@ -219,8 +219,8 @@ private:
 
   const Graph& m_g;
   const std::vector<int32_t>& m_member;
-  int64_t m_budget;
-  std::vector<char> m_onPath;
+  std::vector<char>& m_onPath;
+  int64_t& m_budget;
   std::vector<int32_t> m_path;
   int32_t m_start = 0;
   int32_t m_id = 0;
@@ -228,8 +228,140 @@ private:
   std::set<std::vector<int32_t>>* m_found = nullptr;
 };
 
+// The same search over a component whose every record has its reverse, with each run of two-neighbour atoms
+// contracted into one chain between branch atoms (three or more neighbours in the component). The cycles are
+// the same, but a long chain costs one step instead of one per atom, so large rings fused to small ones stay
+// cheap. Every cycle of a component that is not itself one cycle passes through a branch atom; each is found from
+// its lowest branch atom.
+class ChainSearch {
+public:
+  ChainSearch(const std::vector<std::vector<int32_t>>& adj, const std::vector<int32_t>& member,
+              std::vector<char>& onPath, int64_t& budget)
+      : m_adj(adj), m_member(member), m_onPath(onPath), m_budget(budget) {}
+
+  void Contract(const Component& c, int32_t id) {
+    m_chains.clear();
+    m_branches.clear();
+    m_incident.clear();
+    auto inside = [&](int32_t a) { return m_member[static_cast<size_t>(a)] == id; };
+    auto degree = [&](int32_t a) {
+      return std::count_if(m_adj[static_cast<size_t>(a)].begin(), m_adj[static_cast<size_t>(a)].end(), inside);
+    };
+    m_branchIndex.resize(m_adj.size(), -1);
+    for (int32_t a : c.atoms)
+      if (degree(a) >= 3) {
+        m_branchIndex[static_cast<size_t>(a)] = static_cast<int32_t>(m_branches.size());
+        m_branches.push_back(a);
+      }
+    m_incident.resize(m_branches.size());
+    for (size_t bi = 0; bi < m_branches.size(); ++bi) {
+      const int32_t u = m_branches[bi];
+      for (int32_t first : m_adj[static_cast<size_t>(u)]) {
+        if (!inside(first)) continue;
+        Chain chain{u, -1, {}};
+        int32_t previous = u, current = first;
+        while (degree(current) == 2) {
+          chain.interior.push_back(current);
+          const auto& nbs = m_adj[static_cast<size_t>(current)];
+          const int32_t next = *std::find_if(nbs.begin(), nbs.end(),
+                                             [&](int32_t a) { return a != previous && inside(a); });
+          previous = current;
+          current = next;
+        }
+        chain.v = current;
+        // Each chain is met from both ends; keep it from its lower end, or from the end whose first interior
+        // atom is lower when both ends are the same branch atom pair order.
+        if (chain.v < u) continue;
+        if (chain.v == u && chain.interior.front() > chain.interior.back()) continue;
+        m_chains.push_back(std::move(chain));
+      }
+    }
+    for (size_t ci = 0; ci < m_chains.size(); ++ci) {
+      m_incident[BranchIndex(m_chains[ci].u)].push_back(static_cast<int32_t>(ci));
+      m_incident[BranchIndex(m_chains[ci].v)].push_back(static_cast<int32_t>(ci));
+    }
+  }
+
+  bool Run(int size, std::set<std::vector<int32_t>>& found) {
+    m_size = size;
+    m_found = &found;
+    for (int32_t s : m_branches) {
+      m_start = s;
+      m_onPath[static_cast<size_t>(s)] = 1;
+      const bool ok = Visit(-1, s, 0);
+      m_onPath[static_cast<size_t>(s)] = 0;
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+private:
+  struct Chain {
+    int32_t u, v;
+    std::vector<int32_t> interior;
+  };
+
+  size_t BranchIndex(int32_t atom) const { return static_cast<size_t>(m_branchIndex[static_cast<size_t>(atom)]); }
+
+  // `length` counts the bonds walked so far, which on closing is the ring's atom count.
+  bool Visit(int32_t previousChain, int32_t current, int length) {
+    if (--m_budget < 0) return false;
+    for (int32_t ci : m_incident[BranchIndex(current)]) {
+      if (ci == previousChain) continue;
+      const Chain& chain = m_chains[static_cast<size_t>(ci)];
+      const int32_t other = chain.u == current ? chain.v : chain.u;
+      const int reached = length + static_cast<int>(chain.interior.size()) + 1;
+      if (other == m_start) {
+        if (reached == m_size) {
+          m_path.push_back(ci);
+          Record();
+          m_path.pop_back();
+        }
+        continue;
+      }
+      if (other < m_start || m_onPath[static_cast<size_t>(other)] || reached >= m_size) continue;
+      m_onPath[static_cast<size_t>(other)] = 1;
+      m_path.push_back(ci);
+      const bool ok = Visit(ci, other, reached);
+      m_path.pop_back();
+      m_onPath[static_cast<size_t>(other)] = 0;
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  void Record() {
+    std::vector<int32_t> ring;
+    ring.reserve(static_cast<size_t>(m_size));
+    for (int32_t ci : m_path) {
+      const Chain& chain = m_chains[static_cast<size_t>(ci)];
+      ring.push_back(chain.u);
+      ring.insert(ring.end(), chain.interior.begin(), chain.interior.end());
+    }
+    // Each branch atom of the ring is the start of exactly one of its chains in one direction or the other;
+    // collect all ends and drop the repeats.
+    for (int32_t ci : m_path) ring.push_back(m_chains[static_cast<size_t>(ci)].v);
+    std::sort(ring.begin(), ring.end());
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    m_found->insert(std::move(ring));
+  }
+
+  const std::vector<std::vector<int32_t>>& m_adj;
+  const std::vector<int32_t>& m_member;
+  std::vector<char>& m_onPath;
+  int64_t& m_budget;
+  std::vector<Chain> m_chains;
+  std::vector<int32_t> m_branches;     // ascending
+  std::vector<int32_t> m_branchIndex;  // position in m_branches, by atom index
+  std::vector<std::vector<int32_t>> m_incident;
+  std::vector<int32_t> m_path;  // chain ids
+  int32_t m_start = 0;
+  int m_size = 0;
+  std::set<std::vector<int32_t>>* m_found = nullptr;
+};
+
 // The candidate rings of every component: single cycles directly, the rest by the bounded search by increasing
-// size. With mutual records every atom of a component lies on one of its cycles, so a component's search ends
+// size (over chains when every record has its reverse, over atoms otherwise). With mutual records every atom of a component lies on one of its cycles, so a component's search ends
 // once its rings cover its atoms: any larger ring there is covered by smaller ones. Returns false when the
 // work bound stopped the search.
 bool CollectRings(const Graph& g, int64_t workBound, std::set<std::vector<int32_t>>& rings) {
@@ -241,7 +373,10 @@ bool CollectRings(const Graph& g, int64_t workBound, std::set<std::vector<int32_
                    [](const Component& a, const Component& b) { return a.edges < b.edges; });
   std::vector<int32_t> member(g.out.size(), -1);
   std::vector<char> covered(g.out.size(), 0);
-  CycleSearch search(g, member, workBound);
+  std::vector<char> onPath(g.out.size(), 0);
+  int64_t budget = workBound;
+  CycleSearch atomSearch(g, member, onPath, budget);
+  ChainSearch chainSearch(adj, member, onPath, budget);
   bool complete = true;
   for (size_t i = 0; i < components.size(); ++i) {
     const Component& c = components[i];
@@ -254,14 +389,19 @@ bool CollectRings(const Graph& g, int64_t workBound, std::set<std::vector<int32_
     }
     if (!complete) continue;
     for (int32_t a : c.atoms) covered[static_cast<size_t>(a)] = 0;
+    size_t uncovered = c.atoms.size();
+    if (mutual) chainSearch.Contract(c, id);
     for (size_t size = 3; size <= c.atoms.size(); ++size) {
-      if (mutual && std::all_of(c.atoms.begin(), c.atoms.end(),
-                                [&](int32_t a) { return covered[static_cast<size_t>(a)] != 0; }))
-        break;
+      if (mutual && uncovered == 0) break;
       std::set<std::vector<int32_t>> found;
-      complete = search.Run(c, id, static_cast<int>(size), found);
+      complete = mutual ? chainSearch.Run(static_cast<int>(size), found)
+                        : atomSearch.Run(c, id, static_cast<int>(size), found);
       for (const auto& ring : found)
-        for (int32_t a : ring) covered[static_cast<size_t>(a)] = 1;
+        for (int32_t a : ring)
+          if (!covered[static_cast<size_t>(a)]) {
+            covered[static_cast<size_t>(a)] = 1;
+            --uncovered;
+          }
       rings.insert(found.begin(), found.end());
       if (!complete) break;
     }

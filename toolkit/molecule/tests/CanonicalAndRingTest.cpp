@@ -260,3 +260,66 @@ TEST(RingPerception, OneDirectionRecordsAndTheWorkBound) {
   ASSERT_TRUE(CRingFinder::FindRings(cage.get(), 50));
   EXPECT_TRUE(CRingFinder::LastSearchWasBounded());
 }
+
+TEST(RingPerception, LargeRingsAreFoundWholeAndQuickly) {
+  const int n = 1000;
+  // A propyl substituent on atom 0: its bonds are bridges.
+  std::vector<BondSpec> substituted = Cycle(n);
+  substituted.push_back({0, n});
+  for (const BondSpec& b : Chain(3, n)) substituted.push_back(b);
+  // A six-ring fused on bond 0-1; the 1004-atom envelope is covered and dropped, every bond stays cyclic.
+  std::vector<BondSpec> fused = Cycle(n);
+  for (const BondSpec& b : std::vector<BondSpec>{{0, n}, {n, n + 1}, {n + 1, n + 2}, {n + 2, n + 3}, {n + 3, 1}})
+    fused.push_back(b);
+  // A cyclopropane sharing atom 0 (spiro).
+  std::vector<BondSpec> spiro = Cycle(n);
+  for (const BondSpec& b : std::vector<BondSpec>{{0, n}, {n, n + 1}, {n + 1, 0}}) spiro.push_back(b);
+  // Two 500-rings joined by one bridge bond.
+  std::vector<BondSpec> joined = Cycle(500);
+  for (const BondSpec& b : Chain(500, 500)) joined.push_back(b);
+  joined.push_back({999, 500});
+  joined.push_back({250, 750});
+  // A 500-atom chain across the ring from atom 0 to atom 500: the 1000-ring and both 1001-rings are needed.
+  std::vector<BondSpec> bicyclic = Cycle(n);
+  bicyclic.push_back({0, n});
+  for (const BondSpec& b : Chain(500, n)) bicyclic.push_back(b);
+  bicyclic.push_back({n + 499, 500});
+  const struct { const char* name; int atoms; std::vector<BondSpec> bonds; int cyclicBonds; } cases[] = {
+      {"ring with substituent", n + 3, substituted, n},
+      {"ring fused to a six-ring", n + 4, fused, n + 5},
+      {"spiro ring", n + 2, spiro, n + 3},
+      {"two rings joined by a bridge", n, joined, n},
+      {"bicyclic", n + 500, bicyclic, n + 501},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> symbols(static_cast<size_t>(c.atoms), "C");
+    for (unsigned seed : {0u, 3u}) {
+      auto table = seed ? Permuted(symbols, c.bonds, seed) : Build(symbols, c.bonds);
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_TRUE(CRingFinder::FindRings(table.get())) << c.name;
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name << " seed " << seed;
+      EXPECT_FALSE(CRingFinder::LastSearchWasBounded()) << c.name << " seed " << seed;
+      EXPECT_EQ(CyclicRecords(*table), 2 * c.cyclicBonds) << c.name << " seed " << seed;
+    }
+  }
+}
+
+TEST(RingPerception, LargeOneDirectionRingFollowsItsRecords) {
+  // Each ring atom also holds a record to its own substituent, so every ring atom has two records.
+  const int n = 1000;
+  std::vector<BondSpec> bonds = Cycle(n);
+  for (int i = 0; i < n; ++i) bonds.push_back({i, n + i});
+  const std::vector<std::string> symbols(2 * n, "C");
+  auto round = Build(symbols, bonds, false);
+  ASSERT_TRUE(CRingFinder::FindRings(round.get()));
+  EXPECT_EQ(CyclicRecords(*round), n);  // only the records that exist are marked
+
+  std::vector<BondSpec> reversed = bonds;
+  std::swap(reversed[500].a, reversed[500].b);  // one link points against the others: no way round
+  reversed.push_back({500, 2 * n});             // and atom 500 keeps two records
+  std::vector<std::string> more = symbols;
+  more.push_back("C");
+  auto broken = Build(more, reversed, false);
+  ASSERT_TRUE(CRingFinder::FindRings(broken.get()));
+  EXPECT_EQ(CyclicRecords(*broken), 0);
+}
