@@ -269,8 +269,8 @@ public:
           current = next;
         }
         chain.v = current;
-        // Each chain is met from both ends; keep it from its lower end, or from the end whose first interior
-        // atom is lower when both ends are the same branch atom pair order.
+        // Each chain is met from both ends: keep it from its lower end (a chain from an atom back to itself
+        // would make that atom a cut point, but is kept once all the same).
         if (chain.v < u) continue;
         if (chain.v == u && chain.interior.front() > chain.interior.back()) continue;
         m_chains.push_back(std::move(chain));
@@ -448,17 +448,33 @@ bool CRingFinder::FindRings(CConnectionTable* table, int64_t workBound) {
     trails.rings.push_back(std::move(trail));
   }
 
-  for (auto& trail : trails.rings) {
-    // Cycle order: from the lowest index, repeatedly the first remaining atom connected to the last one taken.
-    std::vector<CAtom*> remaining(trail->atoms.begin() + 1, trail->atoms.end());
+  std::vector<int32_t> remaining(n, -1);  // the ring being ordered, for its atoms not yet taken
+  for (size_t r = 0; r < trails.rings.size(); ++r) {
+    auto& trail = trails.rings[r];
+    // Cycle order: from the lowest index, repeatedly the lowest-index remaining atom connected to the last one
+    // taken, which is the first such atom in index order.
+    const auto stamp = static_cast<int32_t>(r);
+    for (int32_t a : kept[r]) remaining[static_cast<size_t>(a)] = stamp;
     std::vector<CAtom*> ordered{trail->atoms.front()};
-    while (!remaining.empty()) {
-      auto it = std::find_if(remaining.begin(), remaining.end(),
-                             [&](CAtom* a) { return ordered.back()->IsConnectedTo(a); });
-      if (it == remaining.end()) break;  // cannot be chained further: the rest is not marked
-      ordered.push_back(*it);
-      remaining.erase(it);
+    remaining[static_cast<size_t>(kept[r].front())] = -1;
+    while (ordered.size() < trail->atoms.size()) {
+      CAtom* last = ordered.back();
+      int32_t next = -1;
+      for (int k = 0; k < last->BondCount(); ++k) {
+        const CBond* bond = last->GetBond(k);
+        const CAtom* other = bond->GetFromAtom() == last ? bond->GetToAtom()
+                             : bond->GetToAtom() == last ? bond->GetFromAtom() : nullptr;
+        if (!other) continue;
+        const int32_t j = other->GetIndex();
+        if (j >= 0 && static_cast<size_t>(j) < n && g.atoms[static_cast<size_t>(j)] == other &&
+            remaining[static_cast<size_t>(j)] == stamp && (next < 0 || j < next))
+          next = j;
+      }
+      if (next < 0) break;  // cannot be chained further: the rest is not marked
+      remaining[static_cast<size_t>(next)] = -1;
+      ordered.push_back(g.atoms[static_cast<size_t>(next)]);
     }
+    for (int32_t a : kept[r]) remaining[static_cast<size_t>(a)] = -1;
     trail->atoms = ordered;
     if (ordered.size() < 2) continue;
     auto mark = [](CAtom* a, CAtom* b) {
