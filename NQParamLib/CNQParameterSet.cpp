@@ -625,7 +625,8 @@ HRESULT CNQParameterSet::AddAllNew(INQParameterSet* from, INQParameterSet* to, c
   return S_OK;
 }
 
-HRESULT CNQParameterSet::AddParametersTo(INQParameterSet* pDest) {
+// E_POINTER for no set, the failure of asking it, E_READ_ONLY for a read-only one; else S_OK.
+HRESULT CNQParameterSet::CheckWritableTarget(INQParameterSet* pDest) {
   if (!pDest) return Fail(E_POINTER);
   VARIANT_BOOL readOnly = VARIANT_FALSE;
   HRESULT hr = pDest->get_IsReadOnly(&readOnly);
@@ -633,7 +634,28 @@ HRESULT CNQParameterSet::AddParametersTo(INQParameterSet* pDest) {
     NQ_TRACE_HR(hr);
     return hr;
   }
-  if (readOnly) return Fail(E_READ_ONLY);
+  return readOnly ? Fail(E_READ_ONLY) : S_OK;
+}
+
+// Copies every parameter of `from` into `to`, overwriting (the caller holds the lock); the result is the last
+// successful copy's code, or the failure that ended the walk.
+HRESULT CNQParameterSet::MergeAll(INQParameterSet* from, INQParameterSet* to) {
+  NameWalk walk;
+  HRESULT hr = walk.Start(from);
+  HRESULT result = S_OK;
+  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
+    hr = CopyParameterTo(from, to, walk.Name(), true);
+    if (SUCCEEDED(hr)) result = hr;
+  }
+  if (FAILED(hr)) {
+    NQ_TRACE_HR(hr);
+    return hr;
+  }
+  return result;
+}
+
+HRESULT CNQParameterSet::AddParametersTo(INQParameterSet* pDest) {
+  if (HRESULT hr = CheckWritableTarget(pDest); hr != S_OK) return hr;
   Lock lk(m_lock);
   if (m_parameters.empty()) return S_OK;
   return AddAllNew(this, pDest, "AddParametersTo");
@@ -649,42 +671,13 @@ HRESULT CNQParameterSet::MergeParameters(INQParameterSet* pSource) {
   }
   if (!pSource) return Fail(E_POINTER);
   Lock lk(m_lock);
-  NameWalk walk;
-  HRESULT hr = walk.Start(pSource);
-  HRESULT result = S_OK;
-  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
-    hr = CopyParameterTo(pSource, this, walk.Name(), true);
-    if (SUCCEEDED(hr)) result = hr;
-  }
-  if (FAILED(hr)) {
-    NQ_TRACE_HR(hr);
-    return hr;
-  }
-  return result;
+  return MergeAll(pSource, this);
 }
 
 HRESULT CNQParameterSet::MergeParametersTo(INQParameterSet* pDest) {
-  if (!pDest) return Fail(E_POINTER);
-  VARIANT_BOOL readOnly = VARIANT_FALSE;
-  HRESULT hr = pDest->get_IsReadOnly(&readOnly);
-  if (FAILED(hr)) {
-    NQ_TRACE_HR(hr);
-    return hr;
-  }
-  if (readOnly) return Fail(E_READ_ONLY);
+  if (HRESULT hr = CheckWritableTarget(pDest); hr != S_OK) return hr;
   Lock lk(m_lock);
-  NameWalk walk;
-  hr = walk.Start(this);
-  HRESULT result = S_OK;
-  while (SUCCEEDED(hr) && (hr = walk.Next()) == S_OK) {
-    hr = CopyParameterTo(this, pDest, walk.Name(), true);
-    if (SUCCEEDED(hr)) result = hr;
-  }
-  if (FAILED(hr)) {
-    NQ_TRACE_HR(hr);
-    return hr;
-  }
-  return result;
+  return MergeAll(this, pDest);
 }
 
 HRESULT CNQParameterSet::SetIsEqual(INQParameterSet* pSet, VARIANT_BOOL* pvbResult) {

@@ -78,6 +78,8 @@ class CNQParameterSet : public korvane::com::DispatchObject<CNQParameterSet, INQ
 
  private:
   HRESULT AddAllNew(INQParameterSet* from, INQParameterSet* to, const char* what);
+  HRESULT MergeAll(INQParameterSet* from, INQParameterSet* to);
+  HRESULT CheckWritableTarget(INQParameterSet* pDest);
   using Map = std::map<std::u16string, ParameterRep, std::less<>>;
   enum class Destination { TraceLog, File };
 

@@ -2,6 +2,7 @@
 
 #include "NQParamLib/NQParamTrace.h"
 #include "NQParamLib/RTLogTrace.h"
+#include "platform/com/VarTypeInfo.h"
 #include "platform/com/WideText.h"
 
 #include <cstring>
@@ -102,38 +103,10 @@ SAFEARRAY* ArrayOf(const VARIANT& v) {
   return v.parray;
 }
 
-namespace {
-
-// Bytes one element of an array of type t takes; 0 where the type alone does not say.
-size_t ElementSize(VARTYPE t) {
-  switch (t) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_R4: case VT_ERROR: case VT_INT: case VT_UINT: return 4;
-    case VT_R8: case VT_I8: case VT_UI8: case VT_DATE: case VT_CY: return 8;
-    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: return sizeof(void*);
-    case VT_VARIANT: return sizeof(VARIANT);
-    case VT_DECIMAL: return sizeof(DECIMAL);
-    default: return 0;
-  }
-}
-
-// Elements that own something (strings, interfaces, nested values, records) must be what they claim to be.
-bool OwnsResources(VARTYPE t) {
-  return t == VT_BSTR || t == VT_DISPATCH || t == VT_UNKNOWN || t == VT_VARIANT || t == VT_RECORD;
-}
-
-}  // namespace
-
 bool ArrayMatchesClaim(const VARIANT& v) {
   SAFEARRAY* psa = ArrayOf(v);
   if (!psa) return true;  // no array, nothing to misread
-  const VARTYPE claimed = BaseType(v.vt);
-  const size_t size = ElementSize(claimed);
-  if (size != 0 && SafeArrayGetElemsize(psa) != size) return false;
-  VARTYPE actual = VT_EMPTY;
-  if (FAILED(SafeArrayGetVartype(psa, &actual))) return size != 0 && !OwnsResources(claimed);
-  return actual == claimed;
+  return korvane::com::ArrayHoldsType(psa, BaseType(v.vt));
 }
 
 HRESULT CheckArrayValue(const VARIANT* v) { return v && !ArrayMatchesClaim(*v) ? E_INVALIDARG : S_OK; }
@@ -230,7 +203,7 @@ HRESULT ToVariantArray(const VARIANT* source, VARTYPE elementType, VARIANT* dest
     case VT_UI4: case VT_R8: case VT_BSTR: break;
     default: return E_NOTIMPL;
   }
-  const size_t size = ElementSize(elementType);
+  const size_t size = korvane::com::VarTypeSize(elementType);
   // Only an array value carries an array descriptor to read.
   if ((source->vt & (VT_ARRAY | VT_BYREF)) != VT_ARRAY || !source->parray) return E_INVALIDARG;
   SAFEARRAY* src = source->parray;

@@ -19,11 +19,8 @@ HRESULT CVariantArray::CheckElementType() const {
   SAFEARRAY* sa = Array();
   if (!sa) return E_FAIL;
   const VARTYPE claimed = m_variant->vt & VT_TYPEMASK;
-  const size_t size = korvane::com::VarTypeSize(claimed);
-  if (size == 0 || SafeArrayGetElemsize(sa) != size) return E_INVALIDARG;
-  VARTYPE held = VT_EMPTY;
-  if (SUCCEEDED(SafeArrayGetVartype(sa, &held)) && held != claimed) return E_INVALIDARG;
-  return S_OK;
+  if (korvane::com::VarTypeSize(claimed) == 0) return E_INVALIDARG;  // only fixed-size elements are read here
+  return korvane::com::ArrayHoldsType(sa, claimed) ? S_OK : E_INVALIDARG;
 }
 
 HRESULT CVariantArray::GetDim(unsigned* dims) const {

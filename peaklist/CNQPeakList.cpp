@@ -43,7 +43,9 @@ bool DescribesRecord(IRecordInfo* ri, REFGUID guid, size_t size) {
 
 // A record array of the given record type: one dimension, record information of that type and element size.
 // Anything else is refused, since its elements would be read with the wrong layout.
-HRESULT RecordArray(const VARIANT* v, REFGUID guid, size_t size, SAFEARRAY** psa) {
+// Locks a one-dimensional array of the given record type and hands out its records and their count; on success
+// the caller unlocks the array with SafeArrayUnaccessData.
+HRESULT AccessRecords(const VARIANT* v, REFGUID guid, size_t size, SAFEARRAY** psa, void** data, long long* count) {
   SAFEARRAY* array = ArrayOf(v, VT_RECORD);
   if (!array || SafeArrayGetDim(array) != 1) return E_INVALIDARG;
   IRecordInfo* ri = nullptr;
@@ -51,6 +53,15 @@ HRESULT RecordArray(const VARIANT* v, REFGUID guid, size_t size, SAFEARRAY** psa
   const bool matches = DescribesRecord(ri, guid, size) && SafeArrayGetElemsize(array) == size;
   ri->Release();
   if (!matches) return E_INVALIDARG;
+  LONG lower = 0;
+  HRESULT hr = VectorLength(array, &lower, count);
+  if (FAILED(hr)) return hr;
+  hr = SafeArrayAccessData(array, data);
+  if (FAILED(hr)) return hr;
+  if (!*data && *count > 0) {
+    SafeArrayUnaccessData(array);
+    return E_INVALIDARG;
+  }
   *psa = array;
   return S_OK;
 }
@@ -400,19 +411,10 @@ HRESULT CNQPeakList::SetData(VARIANT* pPeaks) {
   if (!m_recordInfo) return E_FAIL;
   if (!pPeaks) return E_INVALIDARG;
   SAFEARRAY* psa = nullptr;
-  HRESULT hr = RecordArray(pPeaks, GUID_NQPeakListPeakStr, sizeof(NQPeakListPeakStr), &psa);
-  if (FAILED(hr)) return hr;
-  LONG lower = 0;
-  long long n = 0;
-  hr = VectorLength(psa, &lower, &n);
-  if (FAILED(hr)) return hr;
   void* data = nullptr;
-  hr = SafeArrayAccessData(psa, &data);
+  long long n = 0;
+  HRESULT hr = AccessRecords(pPeaks, GUID_NQPeakListPeakStr, sizeof(NQPeakListPeakStr), &psa, &data, &n);
   if (FAILED(hr)) return hr;
-  if (!data && n > 0) {
-    SafeArrayUnaccessData(psa);
-    return E_INVALIDARG;
-  }
   // The new peaks are built aside, so a failure leaves the list as it was.
   const auto* records = static_cast<const NQPeakListPeakStr*>(data);
   std::vector<Peak> peaks;
@@ -568,19 +570,11 @@ HRESULT CNQPeakList::GetPeaksInRange(double rangeStart, double rangeEnd, VARIANT
 HRESULT CNQPeakList::SetPeakLabels(VARIANT* pPeakLabels, VARIANT_BOOL bMonoisotopicOnly) {
   if (!pPeakLabels) return E_INVALIDARG;
   SAFEARRAY* psa = nullptr;
-  HRESULT hr = RecordArray(pPeakLabels, GUID_NQPeakLabelMassToleranceStr, sizeof(NQPeakLabelMassToleranceStr), &psa);
-  if (FAILED(hr)) return hr;
-  LONG lower = 0;
-  long long n = 0;
-  hr = VectorLength(psa, &lower, &n);
-  if (FAILED(hr)) return hr;
   void* data = nullptr;
-  hr = SafeArrayAccessData(psa, &data);
+  long long n = 0;
+  HRESULT hr = AccessRecords(pPeakLabels, GUID_NQPeakLabelMassToleranceStr, sizeof(NQPeakLabelMassToleranceStr),
+                             &psa, &data, &n);
   if (FAILED(hr)) return hr;
-  if (!data && n > 0) {
-    SafeArrayUnaccessData(psa);
-    return E_INVALIDARG;
-  }
   const auto* labels = static_cast<const NQPeakLabelMassToleranceStr*>(data);
   bool refused = false;
   for (long long k = 0; k < n && SUCCEEDED(hr); ++k) {

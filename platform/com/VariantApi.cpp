@@ -26,6 +26,15 @@ bool VarTypeNeedsCleanup(VARTYPE vt) {
   }
 }
 
+bool ArrayHoldsType(SAFEARRAY* psa, VARTYPE claimed) {
+  if (!psa) return false;
+  const size_t size = VarTypeSize(claimed);
+  if (size != 0 && SafeArrayGetElemsize(psa) != size) return false;
+  VARTYPE recorded = VT_EMPTY;
+  if (FAILED(SafeArrayGetVartype(psa, &recorded))) return size != 0 && !VarTypeNeedsCleanup(claimed);
+  return recorded == claimed;
+}
+
 bool IsValidVariantType(VARTYPE vt) {
   if (vt & (VT_VECTOR | VT_RESERVED)) return false;
   const VARTYPE base = vt & VT_TYPEMASK;

@@ -1,5 +1,7 @@
 #include "toolkit/server/ZTMassSpectrum.h"
 
+#include "platform/com/VarTypeInfo.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -158,26 +160,15 @@ HRESULT ZTMassSpectrum::GetArray(const T* values, VARTYPE vt, VARIANT* pVal) {
 
 namespace {
 
-UINT ElementSize(VARTYPE vt) {
-  switch (vt) {
-    case VT_UI1: return 1;
-    case VT_I2: return 2;
-    case VT_I4:
-    case VT_R4: return 4;
-    case VT_R8: return 8;
-    default: return 0;
-  }
-}
-
 // Checks an array handed in for `count` points and names its element type, one of `allowed`. The tag must
-// match the array's own element size, or the copy would read past the array's end.
+// match the array's own elements, or the copy would read past the array's end.
 HRESULT CheckPointArray(const VARIANT& v, int32_t count, std::initializer_list<VARTYPE> allowed, VARTYPE& elem) {
   if (!(v.vt & VT_ARRAY) || (v.vt & VT_BYREF)) return E_INVALIDARG;
   SAFEARRAY* psa = v.parray;
   if (!psa) return E_POINTER;
   elem = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
   if (SafeArrayGetDim(psa) != 1 || std::find(allowed.begin(), allowed.end(), elem) == allowed.end() ||
-      SafeArrayGetElemsize(psa) != ElementSize(elem))
+      !korvane::com::ArrayHoldsType(psa, elem))
     return E_INVALIDARG;
   LONG lo = 0, hi = -1;
   if (FAILED(SafeArrayGetLBound(psa, 1, &lo)) || FAILED(SafeArrayGetUBound(psa, 1, &hi))) return E_INVALIDARG;

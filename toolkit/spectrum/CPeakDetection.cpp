@@ -45,19 +45,20 @@ bool CPeakDetection::Detect(const CMassSpectrum& input) {
     return DetectPeaks(input);
   } catch (const std::bad_alloc&) {
     // A profile too large for the memory left is a failed detection, not the end of the program.
-    m_detected = false;
-    m_segments.clear();
-    m_picked.clear();
-    m_records.clear();
+    ClearResults();
     return false;
   }
 }
 
-bool CPeakDetection::DetectPeaks(const CMassSpectrum& input) {
+void CPeakDetection::ClearResults() {
   m_detected = false;
   m_segments.clear();
   m_picked.clear();
   m_records.clear();
+}
+
+bool CPeakDetection::DetectPeaks(const CMassSpectrum& input) {
+  ClearResults();
   if (!(m_width > 0) || input.IsCentroid()) return false;
   // Only the points matter: the caller's optional arrays and data handles stay with the caller's spectrum.
   if (!CSpectrumOps::CopyPoints(input, m_work)) return false;

@@ -52,6 +52,7 @@ private:
   };
 
   bool DetectPeaks(const CMassSpectrum& spectrum);
+  void ClearResults();
   bool BuildSegments();
   void ComputeSpread();
   void ComputeThreshold();
