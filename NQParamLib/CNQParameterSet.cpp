@@ -109,8 +109,12 @@ const korvane::com::DispatchTable& CNQParameterSet::Dispatch() {
       D::PropPut("Value", 6, &S::put_Value).Params({"pName", "newVal"}),
       D::PropGet("Info", 7, &S::get_Info).Params({"pName"}),
       D::PropPut("Info", 7, &S::put_Info).Params({"pName", "newVal"}),
-      D::Method("get_Limits", 8, &S::get_Limits).Optional(1).Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
-      D::Method("put_Limits", 9, &S::put_Limits).Optional(1).Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
+      D::Method("get_Limits", 8, &S::get_Limits)
+          .Optional(1)
+          .Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
+      D::Method("put_Limits", 9, &S::put_Limits)
+          .Optional(1)
+          .Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
       D::PropGet("IsPresent", 10, &S::get_IsPresent).Returns(VT_BOOL).Params({"pName"}),
       D::PropGet("Default", 11, &S::get_Default).Params({"pName"}),
       D::PropPut("Default", 11, &S::put_Default).Params({"pName", "newVal"}),
@@ -122,7 +126,9 @@ const korvane::com::DispatchTable& CNQParameterSet::Dispatch() {
       D::Method("MergeParameters", 17, &S::MergeParameters).Params({"pSource"}),
       D::Method("AddParametersTo", 18, &S::AddParametersTo).Params({"pDest"}),
       D::Method("MergeParametersTo", 19, &S::MergeParametersTo).Params({"pDest"}),
-      D::Method("get_VariantLimits", 20, &S::get_VariantLimits).Optional(1).Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
+      D::Method("get_VariantLimits", 20, &S::get_VariantLimits)
+          .Optional(1)
+          .Params({"pName", "pMin", "pMax", "pStringList", "pValueList"}),
       D::Method("CreateScriptArray", 21, &S::CreateScriptArray).Params({"pNonScriptArray", "pScriptArray"}),
       D::Method("DumpParameters", 22, &S::DumpParameters).Params({"pName"}),
       D::Method("SetChecksum", 23, &S::SetChecksum),
@@ -132,15 +138,22 @@ const korvane::com::DispatchTable& CNQParameterSet::Dispatch() {
       D::Method("SetIsEqual", 28, &S::SetIsEqual).Retval().Returns(VT_BOOL).Params({"pSet"}),
       D::Method("GetSize", 29, &S::GetSize).Retval(),
       D::Method("SubsetIsEqual", 30, &S::SubsetIsEqual).Retval().Returns(VT_BOOL).Params({"pSubset"}),
-      D::Method("ValidateParamValue", 31, &S::ValidateParamValue).Optional(3)
+      D::Method("ValidateParamValue", 31, &S::ValidateParamValue)
+          .Optional(3)
           .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
-      D::Method("SafeSetParamValue", 32, &S::SafeSetParamValue).Optional(3)
+      D::Method("SafeSetParamValue", 32, &S::SafeSetParamValue)
+          .Optional(3)
           .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
-      D::Method("SafeCoerceParamValue", 33, &S::SafeCoerceParamValue).Optional(3)
+      D::Method("SafeCoerceParamValue", 33, &S::SafeCoerceParamValue)
+          .Optional(3)
           .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
-      D::Method("IntersectingSetIsEqual", 34, &S::IntersectingSetIsEqual).Retval().Returns(VT_BOOL)
+      D::Method("IntersectingSetIsEqual", 34, &S::IntersectingSetIsEqual)
+          .Retval()
+          .Returns(VT_BOOL)
           .Params({"pTestSet", "pIntersectingSet"}),
-      D::Method("ExclusionSetIsEqual", 35, &S::ExclusionSetIsEqual).Retval().Returns(VT_BOOL)
+      D::Method("ExclusionSetIsEqual", 35, &S::ExclusionSetIsEqual)
+          .Retval()
+          .Returns(VT_BOOL)
           .Params({"pTestSet", "pExclusionSet"}),
       D::PropGet("Name", 36, &S::get_Name).Params({"nParmIndex"}),
       D::Method("GetParmName", 37, &S::GetParmName).Retval().Params({"nParmIndex"}),
@@ -322,8 +335,8 @@ HRESULT CNQParameterSet::get_Info(BSTR* pName, VARIANT* pVal) {
 
 void CNQParameterSet::TraceFailedPut(const char* method, const char* repMethod, HRESULT hr, BSTR* pName,
                                      const VARIANT* newValue, const VARIANT* newDefault, const VARIANT* newMin,
-                                     const VARIANT* newMax, const VARIANT* newStringList,
-                                     const VARIANT* newValueList, const VARIANT* newInfo) {
+                                     const VARIANT* newMax, const VARIANT* newStringList, const VARIANT* newValueList,
+                                     const VARIANT* newInfo) {
   if (!RTLogGetModuleLog()) return;
   const std::string name = pName ? NameAnsi(NameView(pName)) : std::string();
   const std::string m = method;
@@ -336,8 +349,8 @@ void CNQParameterSet::TraceFailedPut(const char* method, const char* repMethod, 
     RTLogPrintf("Bad Input Argument: E_INVALIDARG\n");
   else if (hr == E_VARIANT_TYPE_IS_VT_EMPTY)
     RTLogPrintf("Bad Input Argument: E_VARIANT_TYPE_IS_VT_EMPTY\n");
-  else if (FAILED(DumpNewAndCurrentFieldValues(pName, newValue, newDefault, newMin, newMax, newStringList,
-                                               newValueList, newInfo)))
+  else if (FAILED(DumpNewAndCurrentFieldValues(pName, newValue, newDefault, newMin, newMax, newStringList, newValueList,
+                                               newInfo)))
     RTLogPrintf("CNQParameterSet::%s> DumpNewAndCurrentFieldValues failed\n", method);
 }
 
@@ -348,7 +361,8 @@ HRESULT CNQParameterSet::put_Value(BSTR* pName, VARIANT* newVal) {
   Lock lk(m_lock);
   ParameterRep* rep = Find(NameView(pName));
   hr = rep ? rep->PutValue(newVal) : E_PARAMETER_NOT_FOUND;
-  if (FAILED(hr)) TraceFailedPut("put_Value", "PutValue", hr, pName, newVal, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (FAILED(hr))
+    TraceFailedPut("put_Value", "PutValue", hr, pName, newVal, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   return hr;
 }
 
@@ -360,7 +374,8 @@ HRESULT CNQParameterSet::put_Default(BSTR* pName, VARIANT* newVal) {
   ParameterRep* rep = Find(NameView(pName));
   hr = rep ? rep->PutDefault(newVal) : E_PARAMETER_NOT_FOUND;
   if (FAILED(hr))
-    TraceFailedPut("put_Default", "PutDefault", hr, pName, nullptr, newVal, nullptr, nullptr, nullptr, nullptr, nullptr);
+    TraceFailedPut("put_Default", "PutDefault", hr, pName, nullptr, newVal, nullptr, nullptr, nullptr, nullptr,
+                   nullptr);
   return hr;
 }
 
@@ -371,7 +386,8 @@ HRESULT CNQParameterSet::put_Info(BSTR* pName, VARIANT* newVal) {
   Lock lk(m_lock);
   ParameterRep* rep = Find(NameView(pName));
   hr = rep ? rep->PutInfo(newVal) : E_PARAMETER_NOT_FOUND;
-  if (FAILED(hr)) TraceFailedPut("put_Info", "PutInfo", hr, pName, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newVal);
+  if (FAILED(hr))
+    TraceFailedPut("put_Info", "PutInfo", hr, pName, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newVal);
   return hr;
 }
 
@@ -404,7 +420,8 @@ HRESULT CNQParameterSet::put_Limits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, V
   ParameterRep* rep = Find(NameView(pName));
   hr = rep ? rep->PutLimits(pMin, pMax, pStringList, pValueList) : E_PARAMETER_NOT_FOUND;
   if (FAILED(hr))
-    TraceFailedPut("put_Limits", "PutLimits", hr, pName, nullptr, nullptr, pMin, pMax, pStringList, pValueList, nullptr);
+    TraceFailedPut("put_Limits", "PutLimits", hr, pName, nullptr, nullptr, pMin, pMax, pStringList, pValueList,
+                   nullptr);
   return hr;
 }
 
@@ -497,32 +514,45 @@ HRESULT CNQParameterSet::GetParmName(LONG nParmIndex, BSTR* bsName) {
   return S_OK;
 }
 
-HRESULT CNQParameterSet::DumpNewAndCurrentFieldValues(BSTR* pName, const VARIANT* newValue,
-                                                      const VARIANT* newDefault, const VARIANT* newMin,
-                                                      const VARIANT* newMax, const VARIANT* newStringList,
-                                                      const VARIANT* newValueList, const VARIANT* newInfo) {
+HRESULT CNQParameterSet::DumpNewAndCurrentFieldValues(BSTR* pName, const VARIANT* newValue, const VARIANT* newDefault,
+                                                      const VARIANT* newMin, const VARIANT* newMax,
+                                                      const VARIANT* newStringList, const VARIANT* newValueList,
+                                                      const VARIANT* newInfo) {
   return NoThrow([&]() -> HRESULT {
     struct Field {
       const char* label;
       const VARIANT* newField;
       int which;  // 0 value, 1 default, 2 min, 3 max, 4 string list, 5 value list, 6 info
     };
-    const Field fields[] = {{"Value", newValue, 0},       {"Default", newDefault, 1},
-                            {"Min", newMin, 2},           {"Max", newMax, 3},
-                            {"String List", newStringList, 4}, {"Value List", newValueList, 5},
+    const Field fields[] = {{"Value", newValue, 0}, {"Default", newDefault, 1},        {"Min", newMin, 2},
+                            {"Max", newMax, 3},     {"String List", newStringList, 4}, {"Value List", newValueList, 5},
                             {"Info", newInfo, 6}};
     for (const Field& f : fields) {
       if (!f.newField) continue;
       ScopedVariant current, other;
       HRESULT hr;
       switch (f.which) {
-        case 0: hr = get_Value(pName, &current.v); break;
-        case 1: hr = get_Default(pName, &current.v); break;
-        case 2: hr = get_Limits(pName, &current.v, &other.v, nullptr, nullptr); break;
-        case 3: hr = get_Limits(pName, &other.v, &current.v, nullptr, nullptr); break;
-        case 4: hr = get_Limits(pName, nullptr, nullptr, &current.v, &other.v); break;
-        case 5: hr = get_Limits(pName, nullptr, nullptr, &other.v, &current.v); break;
-        default: hr = get_Info(pName, &current.v); break;
+        case 0:
+          hr = get_Value(pName, &current.v);
+          break;
+        case 1:
+          hr = get_Default(pName, &current.v);
+          break;
+        case 2:
+          hr = get_Limits(pName, &current.v, &other.v, nullptr, nullptr);
+          break;
+        case 3:
+          hr = get_Limits(pName, &other.v, &current.v, nullptr, nullptr);
+          break;
+        case 4:
+          hr = get_Limits(pName, nullptr, nullptr, &current.v, &other.v);
+          break;
+        case 5:
+          hr = get_Limits(pName, nullptr, nullptr, &other.v, &current.v);
+          break;
+        default:
+          hr = get_Info(pName, &current.v);
+          break;
       }
       if (FAILED(hr)) {
         NQ_TRACE_HR(hr);
@@ -561,7 +591,8 @@ HRESULT CNQParameterSet::CopyParameterTo(INQParameterSet* source, INQParameterSe
   }
   ScopedVariant min, max, strings, values;
   hr = source->get_Limits(name, &min.v, &max.v, &strings.v, &values.v);
-  if (SUCCEEDED(hr) && hr != S_PARAMETER_FIELD_EMPTY) hr = dest->put_Limits(name, &min.v, &max.v, &strings.v, &values.v);
+  if (SUCCEEDED(hr) && hr != S_PARAMETER_FIELD_EMPTY)
+    hr = dest->put_Limits(name, &min.v, &max.v, &strings.v, &values.v);
   if (FAILED(hr)) {
     NQ_TRACE_HR(hr);
     return hr;
@@ -912,10 +943,22 @@ namespace {
 bool ArrayElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
   VARTYPE readAs;
   switch (type) {
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_UI1: readAs = type; break;
-    case VT_BOOL: readAs = VT_I2; break;
-    case VT_UI4: readAs = VT_UINT; break;
-    default: *text = "Unsupported Array Type"; return true;
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_UI1:
+      readAs = type;
+      break;
+    case VT_BOOL:
+      readAs = VT_I2;
+      break;
+    case VT_UI4:
+      readAs = VT_UINT;
+      break;
+    default:
+      *text = "Unsupported Array Type";
+      return true;
   }
   const UINT dims = SafeArrayGetDim(psa);
   std::vector<LONG> index(dims ? dims : 1, 0);

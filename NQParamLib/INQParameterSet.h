@@ -7,7 +7,8 @@
 
 class RTLog;
 
-inline constexpr CLSID CLSID_NQParameterSet{0x80B583A8, 0xAF80, 0x4B0F, {0xB7, 0x23, 0xF4, 0xCF, 0x6F, 0x9D, 0xF2, 0x23}};
+inline constexpr CLSID CLSID_NQParameterSet{
+    0x80B583A8, 0xAF80, 0x4B0F, {0xB7, 0x23, 0xF4, 0xCF, 0x6F, 0x9D, 0xF2, 0x23}};
 inline constexpr IID IID_INQParameterSet{0xF3B0D52A, 0xC7E2, 0x4057, {0xAC, 0x31, 0x3B, 0x0E, 0x5C, 0xF6, 0x33, 0xD8}};
 inline constexpr GUID LIBID_NQPARAMLIBLib{0x66EFCC3C, 0xFCC9, 0x4C4D, {0x93, 0xEC, 0x18, 0x55, 0xCD, 0x30, 0xF4, 0xAF}};
 
@@ -36,10 +37,8 @@ struct INQParameterSet : IDispatch {
   virtual HRESULT put_Value(BSTR* pName, VARIANT* newVal) = 0;
   virtual HRESULT get_Info(BSTR* pName, VARIANT* pVal) = 0;
   virtual HRESULT put_Info(BSTR* pName, VARIANT* newVal) = 0;
-  virtual HRESULT get_Limits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, VARIANT* pStringList,
-                             VARIANT* pValueList) = 0;
-  virtual HRESULT put_Limits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, VARIANT* pStringList,
-                             VARIANT* pValueList) = 0;
+  virtual HRESULT get_Limits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, VARIANT* pStringList, VARIANT* pValueList) = 0;
+  virtual HRESULT put_Limits(BSTR* pName, VARIANT* pMin, VARIANT* pMax, VARIANT* pStringList, VARIANT* pValueList) = 0;
   virtual HRESULT get_IsPresent(BSTR* pName, VARIANT_BOOL* pVal) = 0;
   virtual HRESULT get_Default(BSTR* pName, VARIANT* pDefault) = 0;
   virtual HRESULT put_Default(BSTR* pName, VARIANT* newVal) = 0;
@@ -69,8 +68,8 @@ struct INQParameterSet : IDispatch {
                                      VARIANT* pvMax, VARIANT* pvCurrentValue) = 0;
   virtual HRESULT SafeSetParamValue(BSTR* pbsParamName, VARIANT* pvNewVal, VARIANT_BOOL* pvbResult, VARIANT* pvMin,
                                     VARIANT* pvMax, VARIANT* pvCurrentValue) = 0;
-  virtual HRESULT SafeCoerceParamValue(BSTR* pbsParamName, VARIANT* pvNewVal, VARIANT_BOOL* pvbResult,
-                                       VARIANT* pvMin, VARIANT* pvMax, VARIANT* pvCurrentValue) = 0;
+  virtual HRESULT SafeCoerceParamValue(BSTR* pbsParamName, VARIANT* pvNewVal, VARIANT_BOOL* pvbResult, VARIANT* pvMin,
+                                       VARIANT* pvMax, VARIANT* pvCurrentValue) = 0;
   virtual HRESULT IntersectingSetIsEqual(INQParameterSet* pTestSet, INQParameterSet* pIntersectingSet,
                                          VARIANT_BOOL* pvbResult) = 0;
   virtual HRESULT ExclusionSetIsEqual(INQParameterSet* pTestSet, INQParameterSet* pExclusionSet,

@@ -7,13 +7,20 @@ namespace {
 
 const char* CodeName(HRESULT hr) {
   switch (hr) {
-    case E_POINTER: return "E_POINTER";
-    case E_FAIL: return "E_FAIL";
-    case E_NOTIMPL: return "E_NOTIMPL";
-    case E_READ_ONLY: return "E_READ_ONLY";
-    case E_PARAMETER_CONFLICT: return "E_PARAMETER_CONFLICT";
-    case E_PARAMETER_NOT_FOUND: return "E_PARAMETER_NOT_FOUND";
-    default: return "";
+    case E_POINTER:
+      return "E_POINTER";
+    case E_FAIL:
+      return "E_FAIL";
+    case E_NOTIMPL:
+      return "E_NOTIMPL";
+    case E_READ_ONLY:
+      return "E_READ_ONLY";
+    case E_PARAMETER_CONFLICT:
+      return "E_PARAMETER_CONFLICT";
+    case E_PARAMETER_NOT_FOUND:
+      return "E_PARAMETER_NOT_FOUND";
+    default:
+      return "";
   }
 }
 

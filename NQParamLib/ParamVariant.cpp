@@ -40,21 +40,29 @@ bool VariantsEqual(const VARIANT* a, const VARIANT* b) {
   if (a->vt != b->vt) return false;
   switch (a->vt) {
     case VT_EMPTY:
-    case VT_NULL: return true;
+    case VT_NULL:
+      return true;
     case VT_I2:
-    case VT_BOOL: return a->iVal == b->iVal;
+    case VT_BOOL:
+      return a->iVal == b->iVal;
     case VT_I4:
-    case VT_ERROR: return a->lVal == b->lVal;
+    case VT_ERROR:
+      return a->lVal == b->lVal;
     case VT_DISPATCH:
-    case VT_UNKNOWN: return a->punkVal == b->punkVal;
-    case VT_R4: return a->fltVal == b->fltVal;
-    case VT_R8: return a->dblVal == b->dblVal;
+    case VT_UNKNOWN:
+      return a->punkVal == b->punkVal;
+    case VT_R4:
+      return a->fltVal == b->fltVal;
+    case VT_R8:
+      return a->dblVal == b->dblVal;
     case VT_BSTR: {
       const UINT la = SysStringByteLen(a->bstrVal), lb = SysStringByteLen(b->bstrVal);
       return la == lb && (la == 0 || std::memcmp(a->bstrVal, b->bstrVal, la) == 0);
     }
-    case VT_UI1: return a->bVal == b->bVal;
-    default: return false;
+    case VT_UI1:
+      return a->bVal == b->bVal;
+    default:
+      return false;
   }
 }
 
@@ -71,29 +79,51 @@ std::string TypeText(const VARIANT& v) {
   if (v.vt & VT_ARRAY) text += "Array of ";
   if (v.vt & VT_BYREF) text += "Pointer to ";
   switch (BaseType(v.vt)) {
-    case VT_EMPTY: return text + "Empty";
-    case VT_I2: return text + "VT_I2";
-    case VT_I4: return text + "VT_I4";
-    case VT_R4: return text + "VT_R4";
-    case VT_R8: return text + "VT_R8";
+    case VT_EMPTY:
+      return text + "Empty";
+    case VT_I2:
+      return text + "VT_I2";
+    case VT_I4:
+      return text + "VT_I4";
+    case VT_R4:
+      return text + "VT_R4";
+    case VT_R8:
+      return text + "VT_R8";
     case VT_CY:
-    case VT_ERROR: return text + "Unsupported Type";
-    case VT_DATE: return text + "VT_DATE";
-    case VT_BSTR: return text + "VT_BSTR";
-    case VT_DISPATCH: return text + "VT_DISPATCH";
-    case VT_BOOL: return text + "VT_BOOL";
-    case VT_VARIANT: return text + "VT_VARIANT";
-    case VT_UNKNOWN: return text + "VT_UNKNOWN";
-    case VT_DECIMAL: return text + "VT_DECIMAL";
-    case VT_I1: return text + "VT_I1";
-    case VT_UI1: return text + "VT_UI1";
-    case VT_UI2: return text + "VT_UI2";
-    case VT_UI4: return text + "VT_UI4";
-    case VT_I8: return text + "VT_I8";
-    case VT_UI8: return text + "VT_UI8";
-    case VT_INT: return text + "VT_INT";
-    case VT_UINT: return text + "VT_UINT";
-    default: return text + "Unknown Type";
+    case VT_ERROR:
+      return text + "Unsupported Type";
+    case VT_DATE:
+      return text + "VT_DATE";
+    case VT_BSTR:
+      return text + "VT_BSTR";
+    case VT_DISPATCH:
+      return text + "VT_DISPATCH";
+    case VT_BOOL:
+      return text + "VT_BOOL";
+    case VT_VARIANT:
+      return text + "VT_VARIANT";
+    case VT_UNKNOWN:
+      return text + "VT_UNKNOWN";
+    case VT_DECIMAL:
+      return text + "VT_DECIMAL";
+    case VT_I1:
+      return text + "VT_I1";
+    case VT_UI1:
+      return text + "VT_UI1";
+    case VT_UI2:
+      return text + "VT_UI2";
+    case VT_UI4:
+      return text + "VT_UI4";
+    case VT_I8:
+      return text + "VT_I8";
+    case VT_UI8:
+      return text + "VT_UI8";
+    case VT_INT:
+      return text + "VT_INT";
+    case VT_UINT:
+      return text + "VT_UINT";
+    default:
+      return text + "Unknown Type";
   }
 }
 
@@ -138,13 +168,37 @@ HRESULT GetElement(SAFEARRAY* psa, LONG i, void* out) {
 // the element could not be read at all.
 bool ElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
   switch (type) {
-    case VT_DISPATCH: *text = "IDispatch"; return true;
-    case VT_UNKNOWN: *text = "IUnknown"; return true;
-    case VT_I8: *text = "I8 Value"; return true;
-    case VT_UI8: *text = "UI8 Value"; return true;
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_DATE: case VT_BSTR: case VT_BOOL: case VT_VARIANT:
-    case VT_DECIMAL: case VT_I1: case VT_UI1: case VT_UI2: case VT_UI4: case VT_INT: case VT_UINT: break;
-    default: *text = Failure("SafeArrayGetElement Failed"); return false;
+    case VT_DISPATCH:
+      *text = "IDispatch";
+      return true;
+    case VT_UNKNOWN:
+      *text = "IUnknown";
+      return true;
+    case VT_I8:
+      *text = "I8 Value";
+      return true;
+    case VT_UI8:
+      *text = "UI8 Value";
+      return true;
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_VARIANT:
+    case VT_DECIMAL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+      break;
+    default:
+      *text = Failure("SafeArrayGetElement Failed");
+      return false;
   }
   ScopedVariant element;
   HRESULT hr;
@@ -199,9 +253,20 @@ std::string ValueText(const VARIANT& v) {
 HRESULT ToVariantArray(const VARIANT* source, VARTYPE elementType, VARIANT* dest) {
   if (!source || !dest) return E_POINTER;
   switch (elementType) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_BOOL: case VT_UI2: case VT_I4: case VT_R4: case VT_ERROR:
-    case VT_UI4: case VT_R8: case VT_BSTR: break;
-    default: return E_NOTIMPL;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_BOOL:
+    case VT_UI2:
+    case VT_I4:
+    case VT_R4:
+    case VT_ERROR:
+    case VT_UI4:
+    case VT_R8:
+    case VT_BSTR:
+      break;
+    default:
+      return E_NOTIMPL;
   }
   const size_t size = korvane::com::VarTypeSize(elementType);
   // Only an array value carries an array descriptor to read.

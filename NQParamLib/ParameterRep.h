@@ -30,9 +30,7 @@ class ParameterRep {
 
  private:
   std::array<VARIANT*, 7> Fields() { return {&value, &deflt, &min, &max, &stringList, &valueList, &info}; }
-  std::array<const VARIANT*, 7> Fields() const {
-    return {&value, &deflt, &min, &max, &stringList, &valueList, &info};
-  }
+  std::array<const VARIANT*, 7> Fields() const { return {&value, &deflt, &min, &max, &stringList, &valueList, &info}; }
 };
 
 // Copies a field into a caller's VARIANT: E_POINTER for a null output, S_PARAMETER_FIELD_EMPTY (output untouched)

@@ -50,7 +50,7 @@ size_t TagPosition(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -96,8 +96,8 @@ DWORD RTLog::CurrentThreadId() {
 
 std::string RTLog::DateTimeStamp() {
   LocalTime t = Now();
-  return Format("%02d/%02d/%02d @%02d:%02d:%02d.%03d>", t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_year % 100,
-                t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.ms);
+  return Format("%02d/%02d/%02d @%02d:%02d:%02d.%03d>", t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_year % 100, t.tm.tm_hour,
+                t.tm.tm_min, t.tm.tm_sec, t.ms);
 }
 
 std::string RTLog::ExtensionName(const std::string& path, int number) {
@@ -139,7 +139,8 @@ bool RTLog::Open(const std::string& fileName, bool debugOutput, const std::strin
     m_startLine = std::string("RTLog Started on ") + host + " @ " + DateTimeStamp() + "\n\n";
     m_running = true;
     m_writer = std::thread([this] { WriterMain(); });
-    if (FreeSpace() >= static_cast<int>(m_startLine.size()) && !m_overflow) Append(m_startLine.data(), m_startLine.size());
+    if (FreeSpace() >= static_cast<int>(m_startLine.size()) && !m_overflow)
+      Append(m_startLine.data(), m_startLine.size());
     m_dataSignal = true;
   }
   m_wake.notify_one();
@@ -201,8 +202,8 @@ void RTLog::Append(const char* text, size_t size) {
 void RTLog::Message(const std::string& text) {
   LocalTime t = Now();
   char stamp[32];
-  const int stampLength = std::snprintf(stamp, sizeof stamp, "@%02d:%02d:%02d.%03d>", t.tm.tm_hour, t.tm.tm_min,
-                                        t.tm.tm_sec, t.ms);
+  const int stampLength =
+      std::snprintf(stamp, sizeof stamp, "@%02d:%02d:%02d.%03d>", t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.ms);
   bool wake = false;
   {
     std::lock_guard lk(m_lock);
@@ -309,8 +310,7 @@ void RTLog::CloseFile() {
 
 void RTLog::RollOver() {
   CloseFile();
-  if (m_keepTwo && m_extensionCount > 1)
-    std::remove(ExtensionName(m_path, (m_extensionCount - 2) % 99 + 1).c_str());
+  if (m_keepTwo && m_extensionCount > 1) std::remove(ExtensionName(m_path, (m_extensionCount - 2) % 99 + 1).c_str());
   const int number = m_extensionCount % 99 + 1;
   ++m_extensionCount;
   if (!OpenFile(ExtensionName(m_path, number), true)) {

@@ -80,13 +80,13 @@ void HeapTrace(const char* label, int detail) {
   const long long freeBlocks = static_cast<long long>(mi.ordblks + mi.smblks);
   const long long blocks = usedBlocks + freeBlocks;
   std::string text = Format("HEAP TRACE: %s\n", label ? label : "");
-  text += Format("   BYTES total: %d  used: %d  free: %d  Percent: %d\n", static_cast<int>(total),
-                 static_cast<int>(used), static_cast<int>(freeBytes),
-                 static_cast<int>(total ? freeBytes * 100 / total : 0));
-  text += Format("  BLOCKS total: %d  used: %d  free: %d  Percent: %d  AvgSize: %d\n", static_cast<int>(blocks),
-                 static_cast<int>(usedBlocks), static_cast<int>(freeBlocks),
-                 static_cast<int>(blocks ? freeBlocks * 100 / blocks : 0),
-                 static_cast<int>(blocks ? total / blocks : 0));
+  text +=
+      Format("   BYTES total: %d  used: %d  free: %d  Percent: %d\n", static_cast<int>(total), static_cast<int>(used),
+             static_cast<int>(freeBytes), static_cast<int>(total ? freeBytes * 100 / total : 0));
+  text +=
+      Format("  BLOCKS total: %d  used: %d  free: %d  Percent: %d  AvgSize: %d\n", static_cast<int>(blocks),
+             static_cast<int>(usedBlocks), static_cast<int>(freeBlocks),
+             static_cast<int>(blocks ? freeBlocks * 100 / blocks : 0), static_cast<int>(blocks ? total / blocks : 0));
   if (detail > 1) {
     text += "            <   30     100    300    1K    3K    10K    30K   >   AVG\n";
     text += Format("  INUSE  %5d   %5d   %4d   %4d  %4d  %4d   %4d    %4d", 0, 0, 0, 0, 0, 0, 0, 0);
@@ -136,8 +136,8 @@ void HeapWatch(const char* label, bool quiet) {
   for (int i = 0; i < g_watch.used; ++i) {
     int now = CountBlocksOfSize(g_watch.sizes[i]);
     if (now == g_watch.counts[i]) continue;
-    Write(Format("HEAP WATCH: %s - size %d had %d now %d\n", label ? label : "", g_watch.sizes[i],
-                 g_watch.counts[i], now));
+    Write(Format("HEAP WATCH: %s - size %d had %d now %d\n", label ? label : "", g_watch.sizes[i], g_watch.counts[i],
+                 now));
     g_watch.counts[i] = now;
     changed = true;
   }

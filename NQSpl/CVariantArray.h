@@ -6,7 +6,7 @@
 #include "platform/com/OleAuto.h"
 
 class CVariantArray {
-public:
+ public:
   explicit CVariantArray(VARIANT* v) : m_variant(v) {}
   ~CVariantArray();
   CVariantArray(const CVariantArray&) = delete;
@@ -25,7 +25,7 @@ public:
   HRESULT AccessData(void** data);
   HRESULT Create(VARTYPE vt, unsigned dims, SAFEARRAYBOUND* bounds);
 
-private:
+ private:
   SAFEARRAY* Array() const;  // VT_BYREF followed; null without VT_ARRAY
 
   VARIANT* m_variant;

@@ -11,7 +11,7 @@
 #include <vector>
 
 class CNQCalBase {
-public:
+ public:
   static constexpr int kModelDataSize = 24;
   static constexpr int kMissingList = 6;  // name list that collects missing parameter names
 
@@ -47,7 +47,7 @@ public:
   std::array<double, 24> listValues3{};
   std::array<double, 24> extraValues{};
 
-protected:
+ protected:
   CNQCalBase();
 
   std::u16string m_serialNumber;

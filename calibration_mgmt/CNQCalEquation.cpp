@@ -29,11 +29,16 @@ inline HRESULT Converted(double value, double* out) {
 
 int GetCoefficientCount(LONG id) {
   switch (id) {
-    case 10: return 3;
-    case 11: return 4;
-    case 12: return 4;
-    case 13: return 5;
-    default: return 0;
+    case 10:
+      return 3;
+    case 11:
+      return 4;
+    case 12:
+      return 4;
+    case 13:
+      return 5;
+    default:
+      return 0;
   }
 }
 
@@ -43,11 +48,20 @@ HRESULT CheckFloat(double x) { return (x > -kFltMax && x < kFltMax) ? S_OK : E_I
 std::unique_ptr<CNQCalEquation> CreateCalEquation(LONG id) {
   std::unique_ptr<CNQCalEquation> eq;
   switch (id) {
-    case 10: eq = std::make_unique<CNQCalEquation10>(); break;
-    case 11: eq = std::make_unique<CNQCalEquation11>(); break;
-    case 12: eq = std::make_unique<CNQCalEquation12>(); break;
-    case 13: eq = std::make_unique<CNQCalEquation13>(); break;
-    default: return nullptr;
+    case 10:
+      eq = std::make_unique<CNQCalEquation10>();
+      break;
+    case 11:
+      eq = std::make_unique<CNQCalEquation11>();
+      break;
+    case 12:
+      eq = std::make_unique<CNQCalEquation12>();
+      break;
+    case 13:
+      eq = std::make_unique<CNQCalEquation13>();
+      break;
+    default:
+      return nullptr;
   }
   eq->SetCoefficientCount(GetCoefficientCount(id));
   return eq;
@@ -256,9 +270,15 @@ HRESULT CNQCalEquation::RunFit(Fit fit, int ma, double tol, const std::vector<do
   }
   HRESULT hr;
   switch (fit) {
-    case Fit::Poly: hr = SvdFitPoly(x, y, sig, n, &coeffs, ma, &u, &v, &sv, tol); break;
-    case Fit::PolyStrict: hr = SvdFitPolyStrict(x, y, sig, n, &coeffs, ma, &u, &v, &sv, tol); break;
-    default: hr = SvdFitScaledStrict(x, z, y, sig, n, &coeffs, ma, &u, &v, &sv, tol); break;
+    case Fit::Poly:
+      hr = SvdFitPoly(x, y, sig, n, &coeffs, ma, &u, &v, &sv, tol);
+      break;
+    case Fit::PolyStrict:
+      hr = SvdFitPolyStrict(x, y, sig, n, &coeffs, ma, &u, &v, &sv, tol);
+      break;
+    default:
+      hr = SvdFitScaledStrict(x, z, y, sig, n, &coeffs, ma, &u, &v, &sv, tol);
+      break;
   }
   if (FAILED(hr)) return hr;
   for (int j = 1; j <= ma; ++j) a[j] = coeffs[j];

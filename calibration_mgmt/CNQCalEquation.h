@@ -18,7 +18,7 @@ HRESULT CheckPositiveFloat(double x);
 HRESULT CheckFloat(double x);
 
 class CNQCalEquation {
-public:
+ public:
   static constexpr int kMaxCoefficients = 10;
 
   virtual ~CNQCalEquation() = default;
@@ -56,7 +56,7 @@ public:
   HRESULT CountDistinctPoints(const std::vector<double>& theo, const std::vector<double>& obs, double tol,
                               INT* result) const;
 
-protected:
+ protected:
   enum class Fit { Poly, PolyStrict, ScaledStrict };
 
   virtual bool DefaultsAcceptable(const double* d) const = 0;
@@ -90,17 +90,17 @@ protected:
   double m_r1 = 0.0;
   double m_r3 = 0.0;
 
-private:
+ private:
   HRESULT RunFit(Fit fit, int ma, double tol, const std::vector<double>& t, const std::vector<double>& theo,
                  const std::vector<double>& w, double* a) const;
 };
 
 class CNQCalEquation10 : public CNQCalEquation {
-public:
+ public:
   HRESULT TimeToMass(double t, double* m) const override;
   HRESULT MassToTime(double m, double* t) const override;
 
-protected:
+ protected:
   bool DefaultsAcceptable(const double* d) const override;
   HRESULT CurrentAcceptable(const double* c) const override;
   HRESULT ExternalCheckInput(const double* ext) const override;
@@ -110,11 +110,11 @@ protected:
 };
 
 class CNQCalEquation11 : public CNQCalEquation {
-public:
+ public:
   HRESULT TimeToMass(double t, double* m) const override;
   HRESULT MassToTime(double m, double* t) const override;
 
-protected:
+ protected:
   bool DefaultsAcceptable(const double* d) const override;
   HRESULT CurrentAcceptable(const double* c) const override;
   HRESULT ExternalCheckInput(const double* ext) const override;
@@ -129,11 +129,11 @@ protected:
 };
 
 class CNQCalEquation12 : public CNQCalEquation {
-public:
+ public:
   HRESULT TimeToMass(double t, double* m) const override;
   HRESULT MassToTime(double m, double* t) const override;
 
-protected:
+ protected:
   bool DefaultsAcceptable(const double* d) const override;
   HRESULT CurrentAcceptable(const double* c) const override;
   HRESULT ExternalCheckInput(const double* ext) const override;
@@ -148,11 +148,11 @@ protected:
 };
 
 class CNQCalEquation13 : public CNQCalEquation12 {
-public:
+ public:
   HRESULT TimeToMass(double t, double* m) const override;
   HRESULT MassToTime(double m, double* t) const override;
 
-protected:
+ protected:
   bool DefaultsAcceptable(const double* d) const override;
   HRESULT CurrentAcceptable(const double* c) const override;
   HRESULT ExternalCheckInput(const double* ext) const override;
@@ -166,13 +166,13 @@ protected:
   HRESULT OnePointFit(const std::vector<double>& t, const std::vector<double>& theo,
                       const std::vector<double>& w) override;
 
-private:
+ private:
   double Correction(double m) const;  // P = 1 - e/2 + 0.375 e^2 with e = c4 (1 - m/c3)^3
 };
 
 // Turns the arrays of an internal calibration into vectors of doubles, and back.
 class CArrayVectorHelper {
-public:
+ public:
   virtual ~CArrayVectorHelper() = default;
   static HRESULT GetSASize(VARIANT* v, LONG* n);
   static HRESULT UnpackVector(LONG n, std::vector<double>* out, VARIANT* v);

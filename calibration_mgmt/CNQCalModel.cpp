@@ -16,31 +16,71 @@ double FloorAt(double x, double floor) { return x >= floor ? x : floor; }
 
 // Indexes of listValues1 (distances), listValues2 (potentials) and listValues3.
 enum Dist {
-  Source1, Grid1, DriftTube, Lens1Entrance, Lens1Center, Lens1Exit, LowMassTIS, HighMassTIS,
-  RetardingFocusEntrance, RetardingFocusPlate, CollisionCellEntrance, Source2, SecondSourceExtraction, Grid2,
-  Source2GroundPlate, Lens2Entrance, Lens2Center, Lens2Exit, MetastableSuppressor, MirrorEntrance, Mirror1Exit,
-  Mirror2Exit, Detector
+  Source1,
+  Grid1,
+  DriftTube,
+  Lens1Entrance,
+  Lens1Center,
+  Lens1Exit,
+  LowMassTIS,
+  HighMassTIS,
+  RetardingFocusEntrance,
+  RetardingFocusPlate,
+  CollisionCellEntrance,
+  Source2,
+  SecondSourceExtraction,
+  Grid2,
+  Source2GroundPlate,
+  Lens2Entrance,
+  Lens2Center,
+  Lens2Exit,
+  MetastableSuppressor,
+  MirrorEntrance,
+  Mirror1Exit,
+  Mirror2Exit,
+  Detector
 };
 enum Pot {
-  USource1, UGrid1, ULens1, URetardingFocusPlate, UCollisionCell, USource2, ULens2, UMirrorStage1, UMirrorStage2
+  USource1,
+  UGrid1,
+  ULens1,
+  URetardingFocusPlate,
+  UCollisionCell,
+  USource2,
+  ULens2,
+  UMirrorStage1,
+  UMirrorStage2
 };
 enum L3 { Velocity, TimerResolution, MassMin, MassMax, LowCutoff, FocusOrPrecursor, HighCutoff, Spot = 9 };
 
-const std::vector<std::string> kDistanceNames = {
-    "IRCSource1DistanceMM", "IRCGrid1DistanceMM", "IRCDriftTubeDistanceMM", "IRCLens1EntranceDistanceMM",
-    "IRCLens1CenterDistanceMM", "IRCLens1ExitDistanceMM", "IRCLowMassTISDistanceMM", "IRCHighMassTISDistanceMM",
-    "IRCRetardingFocusEntranceDistanceMM", "IRCRetardingFocusPlateDistanceMM", "IRCCollisionCellEntranceDistanceMM",
-    "IRCSource2DistanceMM", "IRCSecondSourceExtractionDistanceMM", "IRCGrid2DistanceMM",
-    "IRCSource2GroundPlateDistanceMM", "IRCLens2EntranceDistanceMM", "IRCLens2CenterDistanceMM",
-    "IRCLens2ExitDistanceMM", "IRCMetastableSuppressorDistanceMM", "IRCMirrorEntranceDistanceMM",
-    "IRCMirror1ExitDistanceMM", "IRCMirror2ExitDistanceMM"};
+const std::vector<std::string> kDistanceNames = {"IRCSource1DistanceMM",
+                                                 "IRCGrid1DistanceMM",
+                                                 "IRCDriftTubeDistanceMM",
+                                                 "IRCLens1EntranceDistanceMM",
+                                                 "IRCLens1CenterDistanceMM",
+                                                 "IRCLens1ExitDistanceMM",
+                                                 "IRCLowMassTISDistanceMM",
+                                                 "IRCHighMassTISDistanceMM",
+                                                 "IRCRetardingFocusEntranceDistanceMM",
+                                                 "IRCRetardingFocusPlateDistanceMM",
+                                                 "IRCCollisionCellEntranceDistanceMM",
+                                                 "IRCSource2DistanceMM",
+                                                 "IRCSecondSourceExtractionDistanceMM",
+                                                 "IRCGrid2DistanceMM",
+                                                 "IRCSource2GroundPlateDistanceMM",
+                                                 "IRCLens2EntranceDistanceMM",
+                                                 "IRCLens2CenterDistanceMM",
+                                                 "IRCLens2ExitDistanceMM",
+                                                 "IRCMetastableSuppressorDistanceMM",
+                                                 "IRCMirrorEntranceDistanceMM",
+                                                 "IRCMirror1ExitDistanceMM",
+                                                 "IRCMirror2ExitDistanceMM"};
 const std::vector<std::string> kPotentialNames = {
-    "IRCSource1VoltageKV", "IRCGrid1VoltageKV", "IRCLens1VoltageKV", "IRCRetardingFocusPlateVoltageKV",
+    "IRCSource1VoltageKV",       "IRCGrid1VoltageKV",   "IRCLens1VoltageKV", "IRCRetardingFocusPlateVoltageKV",
     "IRCCollisionCellVoltageKV", "IRCSource2VoltageKV", "IRCLens2VoltageKV", "IRCMirrorStage1VoltageKV",
     "IRCMirrorStage2VoltageKV"};
 const std::vector<std::string> kList3Names = {"IRCInitialVelocityMPERS", "IRCSource1DelayTimerResolutionNS",
-                                              "IRCAnalysisMassMinDA", "IRCAnalysisMassMaxDA",
-                                              "IRCLowMassCutoffDA"};
+                                              "IRCAnalysisMassMinDA", "IRCAnalysisMassMaxDA", "IRCLowMassCutoffDA"};
 
 }  // namespace
 
@@ -49,12 +89,24 @@ CNQCalModel::CNQCalModel(int32_t modelId) : m_modelId(modelId) { StartValues(); 
 HRESULT CNQCalModel::FailCode() const { return m_modelId == 1 ? E_FAIL : kComputationFailed; }
 
 const std::vector<std::string>& CNQCalModel::OptionalNames() {
-  static const std::vector<std::string> names = {
-      "IRCPulseSwitch1DelayNS", "IRCPulseSwitch2DelayNS", "IRCLinearDetectorPropDelayNS",
-      "IRCReflectorDetectorPropDelayNS", "IRCTIS1PropDelayNS", "IRCTIS2PropDelayNS", "IRCMetaStabSupPropDelayNS",
-      "IRCDetectorPositionOffsetMM", "IRCTOFOffsetNS", "IRCSource1PositionOffsetMM", "IRCSource2PositionOffsetMM",
-      "IRCSource1TriggerDelayNS", "IRCSource2DelayOffsetNS", "IRCSource1VoltageDivider", "IRCSource2VoltageDivider",
-      "IRCParamBFactor", "IRCLowMassCorrection", "IRCCalAFactor"};
+  static const std::vector<std::string> names = {"IRCPulseSwitch1DelayNS",
+                                                 "IRCPulseSwitch2DelayNS",
+                                                 "IRCLinearDetectorPropDelayNS",
+                                                 "IRCReflectorDetectorPropDelayNS",
+                                                 "IRCTIS1PropDelayNS",
+                                                 "IRCTIS2PropDelayNS",
+                                                 "IRCMetaStabSupPropDelayNS",
+                                                 "IRCDetectorPositionOffsetMM",
+                                                 "IRCTOFOffsetNS",
+                                                 "IRCSource1PositionOffsetMM",
+                                                 "IRCSource2PositionOffsetMM",
+                                                 "IRCSource1TriggerDelayNS",
+                                                 "IRCSource2DelayOffsetNS",
+                                                 "IRCSource1VoltageDivider",
+                                                 "IRCSource2VoltageDivider",
+                                                 "IRCParamBFactor",
+                                                 "IRCLowMassCorrection",
+                                                 "IRCCalAFactor"};
   return names;
 }
 
@@ -194,9 +246,9 @@ HRESULT CNQCalModel::Compute() { return RunSteps(&CNQCalModel::CalcCoeffsForTime
 HRESULT CNQCalModel::Compute2() { return RunSteps(&CNQCalModel::CalcLiteCoeffs2); }
 
 HRESULT CNQCalModel::RunSteps(HRESULT (CNQCalModel::*coefficients)()) {
-  for (auto step : {&CNQCalModel::CalcPhysicalLength, &CNQCalModel::CalcVoltageRatios,
-                    &CNQCalModel::CalcFirstSourceDelay, &CNQCalModel::CalcEnergyVelocityRatios,
-                    &CNQCalModel::CalcEffectiveLengths, coefficients}) {
+  for (auto step :
+       {&CNQCalModel::CalcPhysicalLength, &CNQCalModel::CalcVoltageRatios, &CNQCalModel::CalcFirstSourceDelay,
+        &CNQCalModel::CalcEnergyVelocityRatios, &CNQCalModel::CalcEffectiveLengths, coefficients}) {
     const HRESULT hr = (this->*step)();
     if (FAILED(hr)) return hr;
   }
@@ -385,8 +437,7 @@ HRESULT CNQCalModel::CalcEffectiveLengths() {
     if (m_modelId == 1) {
       const double Y = 1 - 1 / i[79];
       const double Z = Y - 1 / i[80];
-      if (!AtLeast(i[79], 1.0) || !AtLeast(Z, 0.0) || !AtLeast(std::sqrt(Z) + std::sqrt(Y), 0.001))
-        return FailCode();
+      if (!AtLeast(i[79], 1.0) || !AtLeast(Z, 0.0) || !AtLeast(std::sqrt(Z) + std::sqrt(Y), 0.001)) return FailCode();
       i[96] = 2 * s(3) / (std::sqrt(Y) + 1) + 2 * s(4) / (std::sqrt(Z) + std::sqrt(Y));
       i[97] = std::sqrt(i[78]) * s(5) + i[96] + i[95];
     } else {

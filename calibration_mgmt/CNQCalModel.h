@@ -15,7 +15,7 @@
 #include <vector>
 
 class CNQCalModel : public CNQCalBase {
-public:
+ public:
   static constexpr int kInterimCount = 200;
   static constexpr double K = 4.55286;  // ns for 1 Da through 1 kV over 1 mm
   static constexpr double C = 4.0 / (4.55286 * 4.55286);
@@ -68,7 +68,7 @@ public:
   HRESULT CalcCoeffsForTimeDelays();
   HRESULT CalcLiteCoeffs2();
 
-private:
+ private:
   void StartValues();
   // trunc toward zero to a 32-bit integer; false where that has no value (not finite, out of range).
   static bool Trunc32(double x, double* out);

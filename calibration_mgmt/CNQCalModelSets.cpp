@@ -123,8 +123,7 @@ HRESULT CNQCalModelSets::ReadModelParams(INQParameterSet* in, INQParameterSet* e
   }
   // The source delays: automatic unless a manual delay is given.
   double flag = 1.0, manual = 0.0;
-  if (FAILED(ReadRecorded(in, errors, "IRCSource1AutoCalcDelayBoolean", VT_BOOL, &flag, false, record)))
-    return E_FAIL;
+  if (FAILED(ReadRecorded(in, errors, "IRCSource1AutoCalcDelayBoolean", VT_BOOL, &flag, false, record))) return E_FAIL;
   m.source1AutoDelay = flag != 0.0;
   if (!m.source1AutoDelay) {
     const HRESULT hr = ReadRecorded(in, errors, "IRCSource1ManualDelayNS", VT_R8, &manual, false, record);
@@ -228,8 +227,7 @@ HRESULT CNQCalModelSets::FillCoefficients() {
   hr = Insert(m_coefficientSet.Get(), "IRCIonAnalysisMode", Variant(m.GetIonAnalysisMode()));
   if (FAILED(hr)) return hr;
   Variant packed;
-  if (FAILED(nqcal::CArrayVectorHelper::PackArray(m.GetCoefficientCount(), m.Coefficients(), &packed)))
-    return E_FAIL;
+  if (FAILED(nqcal::CArrayVectorHelper::PackArray(m.GetCoefficientCount(), m.Coefficients(), &packed))) return E_FAIL;
   hr = Insert(m_coefficientSet.Get(), "IRCCalibrationEquationId", Variant(m.GetCalibrationEquationId()));
   if (FAILED(hr)) return hr;
   return Insert(m_coefficientSet.Get(), "IRCDefaultCalibrationCoefficients", packed);

@@ -10,7 +10,7 @@
 #include <memory>
 
 class CNQCalModelSets {
-public:
+ public:
   explicit CNQCalModelSets(std::unique_ptr<CNQCalModel> model) : m_model(std::move(model)) {}
 
   CNQCalModel& Model() { return *m_model; }
@@ -34,7 +34,7 @@ public:
   // A new, empty parameter set, created by class id.
   static HRESULT NewSet(INQParameterSet** set);
 
-private:
+ private:
   using SetPtr = korvane::com::ComPtr<INQParameterSet>;
 
   static HRESULT CopyOut(const SetPtr& set, INQParameterSet** out);

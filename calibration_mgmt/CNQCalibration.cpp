@@ -35,7 +35,6 @@ Variant DecimalZero() {
   return v;
 }
 
-
 }  // namespace
 
 CNQCalibration::CNQCalibration() : m_peakListId(DecimalZero()) {}

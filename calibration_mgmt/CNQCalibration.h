@@ -15,7 +15,7 @@
 #include <vector>
 
 class CNQCalibration : public korvane::com::DispatchObject<CNQCalibration, INQCalibration> {
-public:
+ public:
   CNQCalibration();
   static const korvane::com::DispatchTable& Dispatch();
 
@@ -41,7 +41,7 @@ public:
   HRESULT GetInstrumentMode(LONG* InstrumentMode) override;
   HRESULT get_IsReadOnly(VARIANT_BOOL* pVal) override;
 
-private:
+ private:
   HRESULT ReadCalibrationParams(INQParameterSet* set, INQParameterSet* errorSet);
   HRESULT BuildOutParSet(INQParameterSet* set);
   HRESULT AddOutputParamSet(INQParameterSet* set);

@@ -49,8 +49,8 @@ HRESULT CNQInstrCalib::ReadInstrConfiguration(INQParameterSet* set, INQParameter
   for (const Field& f : fields) {
     Bstr n(f.name);
     Variant v;
-    const bool ok = SUCCEEDED(set->get_Value(&n, &v)) &&
-                    SUCCEEDED(VariantChangeType(&v, &v, 0, f.target ? VT_I4 : VT_BSTR));
+    const bool ok =
+        SUCCEEDED(set->get_Value(&n, &v)) && SUCCEEDED(VariantChangeType(&v, &v, 0, f.target ? VT_I4 : VT_BSTR));
     if (ok) {
       if (f.target)
         *f.target = v.lVal;

@@ -13,7 +13,7 @@
 #include <vector>
 
 class CNQInstrCalib : public korvane::com::DispatchObject<CNQInstrCalib, INQInstrCalib> {
-public:
+ public:
   static const korvane::com::DispatchTable& Dispatch();
 
   HRESULT SetParams(INQParameterSet* pInSet, INQParameterSet* pErrorOutSet) override;
@@ -27,7 +27,7 @@ public:
   HRESULT GetInterimParamSet(INQParameterSet** pOutSet) override;
   HRESULT SetParams2(INQParameterSet* pInSet) override;
 
-private:
+ private:
   // Reads the four configuration values; with collect, every missing one is noted (and reported), otherwise the
   // first missing one ends the read.
   HRESULT ReadInstrConfiguration(INQParameterSet* set, INQParameterSet* errorSet, bool collect);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class CNQModelData {
-public:
+ public:
   CNQModelData() = default;
   CNQModelData(double first, double second, double third, double fourth) { Set(first, second, third, fourth); }
   // Assignment takes the four given values only: the number is reset and the derived values recomputed.

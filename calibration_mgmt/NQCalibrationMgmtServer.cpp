@@ -19,14 +19,13 @@ const korvane::com::ServerInfo kServer{LIBID_NQCALIBRATIONMGMTLib, "1.0", "NQCal
                                        kClasses};
 
 const korvane::com::MessageTable kMessages(
-    "NQCalibrationMgmt",
-    {{E_CAL_READ_ONLY, "Calibration Object is READ_ONLY[%1].\r\n"},
-     {E_CAL_MANDATORY_MISSING, "Calibration: Mandatory Parameter is missing[%1].\r\n"},
-     {S_CAL_OPTIONAL_MISSING, "Calibration: Non-Mandatory Parameter is missing[%1].\r\n"},
-     {E_CAL_MODE_MISMATCH, "Calibration: Operation Mode Parameter is missing[%1].\r\n"},
-     {E_CAL_SERIAL_MISMATCH, "Calibration: Instrument Serial Number is missing [%1].\r\n"},
-     {E_CAL_NOT_VALID, "Calibration: Not valid parameter [%1].\r\n"},
-     {E_CAL_COMPUTATION_FAILED, "Calibration: Computation failed[%1].\r\n\r\n\r\n   \r\n"}});
+    "NQCalibrationMgmt", {{E_CAL_READ_ONLY, "Calibration Object is READ_ONLY[%1].\r\n"},
+                          {E_CAL_MANDATORY_MISSING, "Calibration: Mandatory Parameter is missing[%1].\r\n"},
+                          {S_CAL_OPTIONAL_MISSING, "Calibration: Non-Mandatory Parameter is missing[%1].\r\n"},
+                          {E_CAL_MODE_MISMATCH, "Calibration: Operation Mode Parameter is missing[%1].\r\n"},
+                          {E_CAL_SERIAL_MISMATCH, "Calibration: Instrument Serial Number is missing [%1].\r\n"},
+                          {E_CAL_NOT_VALID, "Calibration: Not valid parameter [%1].\r\n"},
+                          {E_CAL_COMPUTATION_FAILED, "Calibration: Computation failed[%1].\r\n\r\n\r\n   \r\n"}});
 
 // The texts are found through the registered table while the library is loaded.
 struct MessageRegistration {

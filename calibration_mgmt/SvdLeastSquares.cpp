@@ -9,7 +9,9 @@
 namespace nqcal {
 
 SvdMatrix::SvdMatrix(int r0, int r1, int k0, int k1)
-    : m_r0(r0), m_k0(k0), m_cols(static_cast<size_t>(k1 - k0 + 1)),
+    : m_r0(r0),
+      m_k0(k0),
+      m_cols(static_cast<size_t>(k1 - k0 + 1)),
       m_data(static_cast<size_t>(r1 - r0 + 1) * m_cols, 0.0) {}
 
 HRESULT AllocMatrix(int r0, int r1, int k0, int k1, std::unique_ptr<SvdMatrix>& out) {
@@ -38,7 +40,9 @@ double Hypotenuse(double a, double b) {
 
 namespace {
 
-inline double WithSignOf(double magnitude, double sign) { return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
+inline double WithSignOf(double magnitude, double sign) {
+  return sign >= 0.0 ? std::fabs(magnitude) : -std::fabs(magnitude);
+}
 
 // Applies the plane rotation (c, s) to columns p and q of rows 1..rows of m.
 void RotateColumns(SvdMatrix& m, int rows, int p, int q, double c, double s) {
@@ -251,8 +255,8 @@ HRESULT SvdDecompose(SvdMatrix& a, int m, int n, SvdVector& w, SvdMatrix& v) {
   return S_OK;
 }
 
-HRESULT SvdBackSubstitute(const SvdMatrix& u, const SvdVector& w, const SvdMatrix& v, int m, int n,
-                          const SvdVector& b, SvdVector& x) {
+HRESULT SvdBackSubstitute(const SvdMatrix& u, const SvdVector& w, const SvdMatrix& v, int m, int n, const SvdVector& b,
+                          SvdVector& x) {
   std::unique_ptr<SvdVector> tmpPtr;
   try {
     tmpPtr = std::make_unique<SvdVector>(1, n);

@@ -13,12 +13,12 @@ namespace nqcal {
 
 // A dense matrix addressed as m(i, j) with r0 <= i <= r1 and k0 <= j <= k1.
 class SvdMatrix {
-public:
+ public:
   SvdMatrix(int r0, int r1, int k0, int k1);
   double& operator()(int i, int j) { return m_data[static_cast<size_t>(i - m_r0) * m_cols + (j - m_k0)]; }
   double operator()(int i, int j) const { return m_data[static_cast<size_t>(i - m_r0) * m_cols + (j - m_k0)]; }
 
-private:
+ private:
   int m_r0, m_k0;
   size_t m_cols;
   std::vector<double> m_data;
@@ -26,12 +26,12 @@ private:
 
 // A vector addressed v[i] with i0 <= i <= i1 (the fits use i0 = 1).
 class SvdVector {
-public:
+ public:
   SvdVector(int i0, int i1) : m_i0(i0), m_data(static_cast<size_t>(i1 - i0 + 1), 0.0) {}
   double& operator[](int i) { return m_data[static_cast<size_t>(i - m_i0)]; }
   double operator[](int i) const { return m_data[static_cast<size_t>(i - m_i0)]; }
 
-private:
+ private:
   int m_i0;
   std::vector<double> m_data;
 };
@@ -48,8 +48,8 @@ double Hypotenuse(double a, double b);
 HRESULT SvdDecompose(SvdMatrix& a, int m, int n, SvdVector& w, SvdMatrix& v);
 
 // x = V diag(1/W) U^T b, leaving out the terms of zero singular values.
-HRESULT SvdBackSubstitute(const SvdMatrix& u, const SvdVector& w, const SvdMatrix& v, int m, int n,
-                          const SvdVector& b, SvdVector& x);
+HRESULT SvdBackSubstitute(const SvdMatrix& u, const SvdVector& w, const SvdMatrix& v, int m, int n, const SvdVector& b,
+                          SvdVector& x);
 
 // Basis 1, z*x, z*x^2, ... of the scaled driver (afunc[1..ma]).
 void ScaledPowerBasis(double x, double z, SvdVector& afunc, int ma);

@@ -115,20 +115,34 @@ HRESULT ReadIndexArray(const VARIANT* v, size_t count, std::vector<LONG>* indice
 // The R4 field at a selector position, or null for the two integer fields and unknown selectors.
 const FLOAT* FloatField(const NQPeakListPeakStr& p, LONG field) {
   switch (field) {
-    case plCentroidCoordinate: return &p.centroidCoordinate;
-    case plApexCoordinate: return &p.apexCoordinate;
-    case plHeight: return &p.height;
-    case plBaseline: return &p.baseline;
-    case plArea: return &p.area;
-    case plSignalToNoise: return &p.signalToNoise;
-    case plResolution: return &p.resolution;
-    case plLeftEdgeX: return &p.leftEdgeX;
-    case plLeftEdgeY: return &p.leftEdgeY;
-    case plRightEdgeX: return &p.rightEdgeX;
-    case plRightEdgeY: return &p.rightEdgeY;
-    case plClusterArea: return &p.clusterArea;
-    case plReferenceMass: return &p.referenceMass;
-    default: return nullptr;
+    case plCentroidCoordinate:
+      return &p.centroidCoordinate;
+    case plApexCoordinate:
+      return &p.apexCoordinate;
+    case plHeight:
+      return &p.height;
+    case plBaseline:
+      return &p.baseline;
+    case plArea:
+      return &p.area;
+    case plSignalToNoise:
+      return &p.signalToNoise;
+    case plResolution:
+      return &p.resolution;
+    case plLeftEdgeX:
+      return &p.leftEdgeX;
+    case plLeftEdgeY:
+      return &p.leftEdgeY;
+    case plRightEdgeX:
+      return &p.rightEdgeX;
+    case plRightEdgeY:
+      return &p.rightEdgeY;
+    case plClusterArea:
+      return &p.clusterArea;
+    case plReferenceMass:
+      return &p.referenceMass;
+    default:
+      return nullptr;
   }
 }
 
@@ -141,12 +155,18 @@ const LONG* IntField(const NQPeakListPeakStr& p, LONG field) {
 template <class T>
 bool Compare(T key, T value, LONG comparison) {
   switch (comparison) {
-    case plLessThan: return key < value;
-    case plLessThanOrEqual: return key <= value;
-    case plEqual: return key == value;
-    case plEqualOrGreaterThan: return key >= value;
-    case plGreaterThan: return key > value;
-    default: return false;
+    case plLessThan:
+      return key < value;
+    case plLessThanOrEqual:
+      return key <= value;
+    case plEqual:
+      return key == value;
+    case plEqualOrGreaterThan:
+      return key >= value;
+    case plGreaterThan:
+      return key > value;
+    default:
+      return false;
   }
 }
 
@@ -220,11 +240,17 @@ const korvane::com::DispatchTable& CNQPeakList::Dispatch() {
       D::Method("PutPeak", 15, &L::PutPeak).Params({"Index", "pPeak"}),
       D::Method("GetCalibration", 16, &L::GetCalibration).Retval(),
       D::Method("PutCalibration", 17, &L::PutCalibration).Params({"pNewVal"}),
-      D::Method("SortPeakIndices", 18, &L::SortPeakIndices).Retval().Optional(2)
+      D::Method("SortPeakIndices", 18, &L::SortPeakIndices)
+          .Retval()
+          .Optional(2)
           .Params({"sortField", "sortOrder", "subSetIndices"}),
-      D::Method("SelectPeakIndices", 19, &L::SelectPeakIndices).Retval().Optional(3)
+      D::Method("SelectPeakIndices", 19, &L::SelectPeakIndices)
+          .Retval()
+          .Optional(3)
           .Params({"selectField", "value", "valueComparison", "subSetIndices"}),
-      D::Method("GetPeaksInRange", 20, &L::GetPeaksInRange).Retval().Optional(3)
+      D::Method("GetPeaksInRange", 20, &L::GetPeaksInRange)
+          .Retval()
+          .Optional(3)
           .Params({"rangeStart", "rangeEnd", "peakIndices", "subSetIndices"}),
       D::Method("SetPeakLabels", 21, &L::SetPeakLabels).Params({"pPeakLabels", "bMonoisotopicOnly"}),
       D::Method("ClearPeakLabels", 22, &L::ClearPeakLabels),
@@ -275,12 +301,11 @@ HRESULT CNQPeakList::CopyPkListAttribs(INQPeakList* pSourcePkList) {
   if (!pSourcePkList) return E_POINTER;
   using Get = HRESULT (INQPeakList::*)(VARIANT*);
   using Put = HRESULT (INQPeakList::*)(VARIANT*);
-  const std::pair<Get, Put> ids[] = {
-      {&INQPeakList::get_PeakListId, &INQPeakList::put_PeakListId},
-      {&INQPeakList::get_JobRunItemId, &INQPeakList::put_JobRunItemId},
-      {&INQPeakList::get_SpectrumId, &INQPeakList::put_SpectrumId},
-      {&INQPeakList::get_SourceCalPeakListId, &INQPeakList::put_SourceCalPeakListId},
-      {&INQPeakList::get_SourcePeakListId, &INQPeakList::put_SourcePeakListId}};
+  const std::pair<Get, Put> ids[] = {{&INQPeakList::get_PeakListId, &INQPeakList::put_PeakListId},
+                                     {&INQPeakList::get_JobRunItemId, &INQPeakList::put_JobRunItemId},
+                                     {&INQPeakList::get_SpectrumId, &INQPeakList::put_SpectrumId},
+                                     {&INQPeakList::get_SourceCalPeakListId, &INQPeakList::put_SourceCalPeakListId},
+                                     {&INQPeakList::get_SourcePeakListId, &INQPeakList::put_SourcePeakListId}};
   for (const auto& [get, put] : ids) {
     VARIANT v;
     VariantInit(&v);
@@ -395,8 +420,7 @@ HRESULT CNQPeakList::PutPeak(LONG Index, VARIANT* pPeak) {
 }
 
 HRESULT CNQPeakList::DeletePeak(LONG StartIndex, LONG EndIndex) {
-  if (StartIndex < 0 || EndIndex < StartIndex || static_cast<size_t>(EndIndex) >= m_peaks.size())
-    return E_INVALIDARG;
+  if (StartIndex < 0 || EndIndex < StartIndex || static_cast<size_t>(EndIndex) >= m_peaks.size()) return E_INVALIDARG;
   m_peaks.erase(m_peaks.begin() + StartIndex, m_peaks.begin() + EndIndex + 1);
   return S_OK;
 }
@@ -519,8 +543,8 @@ HRESULT CNQPeakList::SelectPeakIndices(NQPeakListPeakEnum selectField, VARIANT v
   return MakeIndexArray(selected, sortedIndices);
 }
 
-HRESULT CNQPeakList::GetPeaksInRange(double rangeStart, double rangeEnd, VARIANT* peakIndices,
-                                     VARIANT* subSetIndices, LONG* numPeaks) {
+HRESULT CNQPeakList::GetPeaksInRange(double rangeStart, double rangeEnd, VARIANT* peakIndices, VARIANT* subSetIndices,
+                                     LONG* numPeaks) {
   if (!peakIndices || !numPeaks) return E_POINTER;
   VariantClear(peakIndices);
   // Without a subset the positions are the list's own, so no index vector is built: the query stays logarithmic.
@@ -572,8 +596,8 @@ HRESULT CNQPeakList::SetPeakLabels(VARIANT* pPeakLabels, VARIANT_BOOL bMonoisoto
   SAFEARRAY* psa = nullptr;
   void* data = nullptr;
   long long n = 0;
-  HRESULT hr = AccessRecords(pPeakLabels, GUID_NQPeakLabelMassToleranceStr, sizeof(NQPeakLabelMassToleranceStr),
-                             &psa, &data, &n);
+  HRESULT hr = AccessRecords(pPeakLabels, GUID_NQPeakLabelMassToleranceStr, sizeof(NQPeakLabelMassToleranceStr), &psa,
+                             &data, &n);
   if (FAILED(hr)) return hr;
   const auto* labels = static_cast<const NQPeakLabelMassToleranceStr*>(data);
   bool refused = false;

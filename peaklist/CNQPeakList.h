@@ -13,9 +13,18 @@
 
 // The selector enumerations cross IDispatch as 32-bit integers.
 namespace korvane::com::dispatch_detail {
-template <> struct VarTypeOf<NQPeakListPeakEnum> { static constexpr VARTYPE vt = VT_I4; };
-template <> struct VarTypeOf<NQPeakListSortOrderEnum> { static constexpr VARTYPE vt = VT_I4; };
-template <> struct VarTypeOf<NQPeakListSelectEnum> { static constexpr VARTYPE vt = VT_I4; };
+template <>
+struct VarTypeOf<NQPeakListPeakEnum> {
+  static constexpr VARTYPE vt = VT_I4;
+};
+template <>
+struct VarTypeOf<NQPeakListSortOrderEnum> {
+  static constexpr VARTYPE vt = VT_I4;
+};
+template <>
+struct VarTypeOf<NQPeakListSelectEnum> {
+  static constexpr VARTYPE vt = VT_I4;
+};
 }  // namespace korvane::com::dispatch_detail
 
 class CNQPeakList : public korvane::com::DispatchObject<CNQPeakList, INQPeakList, ISupportErrorInfo> {

@@ -10,17 +10,25 @@ namespace {
 
 using korvane::com::RecordField;
 
-#define FIELD(type, name, vt) RecordField{#name, vt, static_cast<ULONG>(offsetof(type, name))}
+#define FIELD(type, name, vt) \
+  RecordField { #name, vt, static_cast < ULONG>(offsetof(type, name)) }
 
-const RecordField kPeakFields[] = {
-    FIELD(NQPeakListPeakStr, centroidCoordinate, VT_R4), FIELD(NQPeakListPeakStr, apexCoordinate, VT_R4),
-    FIELD(NQPeakListPeakStr, height, VT_R4),             FIELD(NQPeakListPeakStr, baseline, VT_R4),
-    FIELD(NQPeakListPeakStr, area, VT_R4),               FIELD(NQPeakListPeakStr, signalToNoise, VT_R4),
-    FIELD(NQPeakListPeakStr, resolution, VT_R4),         FIELD(NQPeakListPeakStr, leftEdgeX, VT_R4),
-    FIELD(NQPeakListPeakStr, leftEdgeY, VT_R4),          FIELD(NQPeakListPeakStr, rightEdgeX, VT_R4),
-    FIELD(NQPeakListPeakStr, rightEdgeY, VT_R4),         FIELD(NQPeakListPeakStr, isotopicFlag, VT_I4),
-    FIELD(NQPeakListPeakStr, chargeState, VT_I4),        FIELD(NQPeakListPeakStr, clusterArea, VT_R4),
-    FIELD(NQPeakListPeakStr, referenceMass, VT_R4),      FIELD(NQPeakListPeakStr, label, VT_BSTR)};
+const RecordField kPeakFields[] = {FIELD(NQPeakListPeakStr, centroidCoordinate, VT_R4),
+                                   FIELD(NQPeakListPeakStr, apexCoordinate, VT_R4),
+                                   FIELD(NQPeakListPeakStr, height, VT_R4),
+                                   FIELD(NQPeakListPeakStr, baseline, VT_R4),
+                                   FIELD(NQPeakListPeakStr, area, VT_R4),
+                                   FIELD(NQPeakListPeakStr, signalToNoise, VT_R4),
+                                   FIELD(NQPeakListPeakStr, resolution, VT_R4),
+                                   FIELD(NQPeakListPeakStr, leftEdgeX, VT_R4),
+                                   FIELD(NQPeakListPeakStr, leftEdgeY, VT_R4),
+                                   FIELD(NQPeakListPeakStr, rightEdgeX, VT_R4),
+                                   FIELD(NQPeakListPeakStr, rightEdgeY, VT_R4),
+                                   FIELD(NQPeakListPeakStr, isotopicFlag, VT_I4),
+                                   FIELD(NQPeakListPeakStr, chargeState, VT_I4),
+                                   FIELD(NQPeakListPeakStr, clusterArea, VT_R4),
+                                   FIELD(NQPeakListPeakStr, referenceMass, VT_R4),
+                                   FIELD(NQPeakListPeakStr, label, VT_BSTR)};
 const RecordField kToleranceFields[] = {FIELD(NQPeakLabelMassToleranceStr, theorMass, VT_R4),
                                         FIELD(NQPeakLabelMassToleranceStr, tolerance, VT_R4),
                                         FIELD(NQPeakLabelMassToleranceStr, label, VT_BSTR)};
@@ -43,13 +51,12 @@ HRESULT Register(const GUID& guid, const char* name, ULONG size, std::span<const
 HRESULT RegisterAll() {
   HRESULT hr = Register(GUID_NQPeakListPeakStr, "NQPeakListPeakStr", sizeof(NQPeakListPeakStr), kPeakFields);
   if (SUCCEEDED(hr))
-    hr = Register(GUID_NQPeakLabelMassToleranceStr, "NQPeakLabelMassToleranceStr",
-                  sizeof(NQPeakLabelMassToleranceStr), kToleranceFields);
+    hr = Register(GUID_NQPeakLabelMassToleranceStr, "NQPeakLabelMassToleranceStr", sizeof(NQPeakLabelMassToleranceStr),
+                  kToleranceFields);
   if (SUCCEEDED(hr))
     hr = Register(GUID_NQPeakLabelMassAbsStr, "NQPeakLabelMassAbsStr", sizeof(NQPeakLabelMassAbsStr), kAbsFields);
   if (SUCCEEDED(hr))
-    hr = Register(GUID_NQPeakLabelMassDiffStr, "NQPeakLabelMassDiffStr", sizeof(NQPeakLabelMassDiffStr),
-                  kDiffFields);
+    hr = Register(GUID_NQPeakLabelMassDiffStr, "NQPeakLabelMassDiffStr", sizeof(NQPeakLabelMassDiffStr), kDiffFields);
   return hr;
 }
 

@@ -13,6 +13,6 @@ class PeakCalcBase {
   double targetX = 0.0;
   double delta = 1.0;
   double matchedX = 0.0;
-  double result = 0.0;      // signal-to-noise ratio; -1.0 when no peak was found
-  int32_t resolution = 0;   // resolution; -1 when none was computed
+  double result = 0.0;     // signal-to-noise ratio; -1.0 when no peak was found
+  int32_t resolution = 0;  // resolution; -1 when none was computed
 };

@@ -48,8 +48,8 @@ void PeakCalcBaseList::WriteTargets(const char* section, int32_t count, const ch
   AppProfile* app = CurrentAppProfile();
   const int32_t n = CountToWrite(count);
   for (int32_t i = 0; i < n; ++i) {
-    VXPersistUtils::WriteParamSetting(app, section, IndexedKey(xStem, i).c_str(), VXPersistUtils::FormatFixed(m_targets[i]->targetX).c_str(),
-                                      list, toProfile);
+    VXPersistUtils::WriteParamSetting(app, section, IndexedKey(xStem, i).c_str(),
+                                      VXPersistUtils::FormatFixed(m_targets[i]->targetX).c_str(), list, toProfile);
     VXPersistUtils::WriteParamSetting(app, section, IndexedKey(deltaStem, i).c_str(),
                                       VXPersistUtils::FormatFixed(m_targets[i]->delta).c_str(), list, toProfile);
   }
@@ -62,9 +62,9 @@ void PeakCalcBaseList::ReadTargets(const char* section, int32_t count, const cha
     if (!AddSetting(-1)) return;
   for (int32_t i = 0; i < count; ++i) {
     PeakCalcBase& t = *m_targets[i];
-    t.targetX = CrtAtof(
-        VXPersistUtils::GetParamSetting(app, section, IndexedKey(xStem, i).c_str(), VXPersistUtils::FormatFixed(defaultX).c_str(), text, flags)
-            .c_str());
+    t.targetX = CrtAtof(VXPersistUtils::GetParamSetting(app, section, IndexedKey(xStem, i).c_str(),
+                                                        VXPersistUtils::FormatFixed(defaultX).c_str(), text, flags)
+                            .c_str());
     t.delta = CrtAtof(VXPersistUtils::GetParamSetting(app, section, IndexedKey(deltaStem, i).c_str(),
                                                       VXPersistUtils::FormatFixed(defaultDelta).c_str(), text, flags)
                           .c_str());

@@ -8,8 +8,7 @@
 
 class ResCalcPeakCalc : public PeakCalcBaseList {
  public:
-  void PersistResCalcSettings(const char* section, int32_t count, std::vector<std::string>* list,
-                              unsigned flags) const;
+  void PersistResCalcSettings(const char* section, int32_t count, std::vector<std::string>* list, unsigned flags) const;
   void GetResCalcSettings(const char* section, int32_t count, int32_t defaultPercent, int32_t defaultMinIntensity,
                           double defaultTargetX, double defaultDelta, const char* text, unsigned flags);
 

@@ -11,8 +11,10 @@ void SNPeakCalc::PersistSNSettings(const char* section, int32_t count, std::vect
   AppProfile* app = CurrentAppProfile();
   if (app == nullptr) return;
   const int toProfile = (flags & PERSIST_TO_PROFILE) ? 1 : 0;
-  VXPersistUtils::WriteParamSetting(app, section, "SNBaselineX1", VXPersistUtils::FormatFixed(baselineX1).c_str(), list, toProfile);
-  VXPersistUtils::WriteParamSetting(app, section, "SNBaselineX2", VXPersistUtils::FormatFixed(baselineX2).c_str(), list, toProfile);
+  VXPersistUtils::WriteParamSetting(app, section, "SNBaselineX1", VXPersistUtils::FormatFixed(baselineX1).c_str(), list,
+                                    toProfile);
+  VXPersistUtils::WriteParamSetting(app, section, "SNBaselineX2", VXPersistUtils::FormatFixed(baselineX2).c_str(), list,
+                                    toProfile);
   WriteTargets(section, count, "SNTargetMass", "SNDeltaAMU", list, toProfile);
 }
 
@@ -20,9 +22,11 @@ void SNPeakCalc::GetSNSettings(const char* section, int32_t count, double defaul
                                double defaultTargetX, double defaultDelta, const char* text, unsigned flags) {
   AppProfile* app = CurrentAppProfile();
   if (app == nullptr) return;
-  baselineX1 = CrtAtof(
-      VXPersistUtils::GetParamSetting(app, section, "SNBaselineX1", VXPersistUtils::FormatFixed(defaultX1).c_str(), text, flags).c_str());
-  baselineX2 = CrtAtof(
-      VXPersistUtils::GetParamSetting(app, section, "SNBaselineX2", VXPersistUtils::FormatFixed(defaultX2).c_str(), text, flags).c_str());
+  baselineX1 = CrtAtof(VXPersistUtils::GetParamSetting(app, section, "SNBaselineX1",
+                                                       VXPersistUtils::FormatFixed(defaultX1).c_str(), text, flags)
+                           .c_str());
+  baselineX2 = CrtAtof(VXPersistUtils::GetParamSetting(app, section, "SNBaselineX2",
+                                                       VXPersistUtils::FormatFixed(defaultX2).c_str(), text, flags)
+                           .c_str());
   ReadTargets(section, count, "SNTargetMass", "SNDeltaAMU", defaultTargetX, defaultDelta, text, flags);
 }

@@ -286,9 +286,7 @@ void VXKorvaneUtils::DeleteGaussTable() {
   std::vector<double>().swap(tCache.weights);
 }
 
-const double* VXKorvaneUtils::GaussRow(int i) {
-  return i >= 0 && i < kGaussRows ? Table().rows[i].data() : nullptr;
-}
+const double* VXKorvaneUtils::GaussRow(int i) { return i >= 0 && i < kGaussRows ? Table().rows[i].data() : nullptr; }
 
 double VXKorvaneUtils::GaussRowSum(int i) { return i >= 0 && i < kGaussRows ? Table().sums[i] : 0.0; }
 
@@ -490,8 +488,7 @@ BOOL VXKorvaneUtils::ComputeBaseline(const double* x, const double* y, uint32_t 
   if (i1 > i2) std::swap(i1, i2);
   const uint32_t count = static_cast<uint32_t>(i2 - i1 + 1);
   double mean = 0.0, variance = 0.0, deviation = 0.0, rmsMean = 0.0;
-  if (!StandardDev(y + i1, count, mean, variance, deviation) || !RMSNoise(y + i1, count, rmsMean, noise))
-    return FALSE;
+  if (!StandardDev(y + i1, count, mean, variance, deviation) || !RMSNoise(y + i1, count, rmsMean, noise)) return FALSE;
   if (k <= 0) {
     baseline = mean;
     return TRUE;
@@ -508,8 +505,7 @@ BOOL VXKorvaneUtils::ComputeBaseline(const double* x, const double* y, uint32_t 
   return TRUE;
 }
 
-BOOL VXKorvaneUtils::BinData(const double* x, const double* y, double* binX, double* binY, uint32_t n,
-                             double width) {
+BOOL VXKorvaneUtils::BinData(const double* x, const double* y, double* binX, double* binY, uint32_t n, double width) {
   if (x == nullptr || y == nullptr || binX == nullptr || binY == nullptr || n == 0) return FALSE;
   uint32_t bin = 0;
   for (uint32_t i = 0; i < n;) {
@@ -561,8 +557,7 @@ int32_t VXKorvaneUtils::HuntIndex(const float* x, uint32_t n, uint32_t guess, do
   return Hunt(x, n, guess, value);
 }
 
-double VXKorvaneUtils::IntegrateSummedRegion(const double* x, const double* y, int32_t start, int32_t end,
-                                             int method) {
+double VXKorvaneUtils::IntegrateSummedRegion(const double* x, const double* y, int32_t start, int32_t end, int method) {
   return SummedRegion(x, y, start, end, method);
 }
 double VXKorvaneUtils::IntegrateSummedRegion(const float* x, const uint32_t* y, int32_t start, int32_t end,

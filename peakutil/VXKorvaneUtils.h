@@ -8,7 +8,7 @@
 
 class VXKorvaneUtils {
  public:
-  static constexpr int kGaussRows = 201;      // prebuilt rows 0..200, odd widths 1..401 of which 1..201 are used
+  static constexpr int kGaussRows = 201;  // prebuilt rows 0..200, odd widths 1..401 of which 1..201 are used
   static constexpr int kMaxFilterWidth = 2001;
 
   // The prebuilt table is immutable and built once per process; the window of other widths is cached per

@@ -103,9 +103,8 @@ double VXNonLinFit::dpythag(double a, double b) {
   return absb * std::sqrt(1.0 + r * r);
 }
 
-void VXNonLinFit::MrqCoeff(const double* x, const double* y, const double* sig, int ndata, double* a,
-                           const int* ia, int ma, double** alpha, double* beta, double* chisq,
-                           VXModelFunction model) {
+void VXNonLinFit::MrqCoeff(const double* x, const double* y, const double* sig, int ndata, double* a, const int* ia,
+                           int ma, double** alpha, double* beta, double* chisq, VXModelFunction model) {
   int mfit = 0;
   for (int j = 0; j < ma; ++j)
     if (ia[j]) ++mfit;
@@ -147,9 +146,9 @@ struct MrqState {
 thread_local MrqState tState;
 }  // namespace
 
-BOOL VXNonLinFit::SvdMrqMin(const double* x, const double* y, const double* sig, int ndata, double* a,
-                            const int* ia, int ma, double** covar, double** v, double* w, double* chisq,
-                            VXModelFunction model, double* lambda) {
+BOOL VXNonLinFit::SvdMrqMin(const double* x, const double* y, const double* sig, int ndata, double* a, const int* ia,
+                            int ma, double** covar, double** v, double* w, double* chisq, VXModelFunction model,
+                            double* lambda) {
   MrqState& st = tState;
   if (*lambda < 0.0) {
     st.ma = ma;
@@ -265,14 +264,14 @@ uint32_t VXNonLinFit::DeconvoluteSimilarGaussPeaks(const double* x, const double
   }
   const int nd = static_cast<int>(n);
   double chisq = 0.0, lambda = -1.0;
-  SvdMrqMin(x, y, sig.data(), nd, a.data(), ia.data(), ma, covar, v, w.data(), &chisq,
-            GaussFitCommonSigBaseSlope, &lambda);
+  SvdMrqMin(x, y, sig.data(), nd, a.data(), ia.data(), ma, covar, v, w.data(), &chisq, GaussFitCommonSigBaseSlope,
+            &lambda);
   double ochisq = chisq;
   lambda = tolerance * 0.5;
   uint32_t i = 0;
   for (; i < maxIterations; ++i) {
-    SvdMrqMin(x, y, sig.data(), nd, a.data(), ia.data(), ma, covar, v, w.data(), &chisq,
-              GaussFitCommonSigBaseSlope, &lambda);
+    SvdMrqMin(x, y, sig.data(), nd, a.data(), ia.data(), ma, covar, v, w.data(), &chisq, GaussFitCommonSigBaseSlope,
+              &lambda);
     for (int j = 0; j < ma; ++j) {
       if (a[j] < params[j].lowerBound) a[j] = params[j].lowerBound;
       if (a[j] > params[j].upperBound) a[j] = params[j].upperBound;
@@ -283,8 +282,8 @@ uint32_t VXNonLinFit::DeconvoluteSimilarGaussPeaks(const double* x, const double
     }
   }
   lambda = 0.0;
-  SvdMrqMin(x, y, sig.data(), nd, a.data(), ia.data(), ma, covar, v, w.data(), &chisq,
-            GaussFitCommonSigBaseSlope, &lambda);
+  SvdMrqMin(x, y, sig.data(), nd, a.data(), ia.data(), ma, covar, v, w.data(), &chisq, GaussFitCommonSigBaseSlope,
+            &lambda);
   for (int j = 0; j < ma; ++j) {
     params[j].fittedValue = a[j];
     params[j].standardError = std::sqrt(covar[j][j]);

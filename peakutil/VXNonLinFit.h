@@ -26,8 +26,8 @@ class VXNonLinFit {
   static void SVDVariance(double** v, int ma, double* w, double** cvm);
   static double dpythag(double a, double b);
 
-  static void MrqCoeff(const double* x, const double* y, const double* sig, int ndata, double* a, const int* ia,
-                       int ma, double** alpha, double* beta, double* chisq, VXModelFunction model);
+  static void MrqCoeff(const double* x, const double* y, const double* sig, int ndata, double* a, const int* ia, int ma,
+                       double** alpha, double* beta, double* chisq, VXModelFunction model);
   // One step: lambda < 0 starts a minimisation, lambda == 0 finishes it with the covariance in covar.
   static BOOL SvdMrqMin(const double* x, const double* y, const double* sig, int ndata, double* a, const int* ia,
                         int ma, double** covar, double** v, double* w, double* chisq, VXModelFunction model,

@@ -1,11 +1,10 @@
 #include "peakutil/VXPeakDetectSetting.h"
 
-VXPeakDetectSetting::VXPeakDetectSetting(double x1, double x2, double relThreshold, double absThreshold,
-                                         int filterType, int filterWidth, int filterInc, double minPeakArea,
-                                         double pctPeakArea, int minPeakWidth, int maxPeakWidth, int autoPeakWidth,
-                                         double noiseThreshold, int integrationMethod, double pctCentroid,
-                                         int maxCharge, int maxIsotope, double relMinIntensity,
-                                         double relMaxIntensity)
+VXPeakDetectSetting::VXPeakDetectSetting(double x1, double x2, double relThreshold, double absThreshold, int filterType,
+                                         int filterWidth, int filterInc, double minPeakArea, double pctPeakArea,
+                                         int minPeakWidth, int maxPeakWidth, int autoPeakWidth, double noiseThreshold,
+                                         int integrationMethod, double pctCentroid, int maxCharge, int maxIsotope,
+                                         double relMinIntensity, double relMaxIntensity)
     : m_relThreshold(relThreshold),
       m_absThreshold(absThreshold),
       m_pctCentroid(pctCentroid),
@@ -33,6 +32,6 @@ bool VXPeakDetectSetting::SameValues(const VXPeakDetectSetting& o) const {
          m_minPeakWidth == o.m_minPeakWidth && m_maxPeakWidth == o.m_maxPeakWidth &&
          m_autoPeakWidth == o.m_autoPeakWidth && m_noiseThreshold == o.m_noiseThreshold &&
          m_integrationMethod == o.m_integrationMethod && m_rangeX1 == o.m_rangeX1 && m_rangeX2 == o.m_rangeX2 &&
-         m_maxCharge == o.m_maxCharge && m_maxIsotope == o.m_maxIsotope &&
-         m_relMinIntensity == o.m_relMinIntensity && m_relMaxIntensity == o.m_relMaxIntensity;
+         m_maxCharge == o.m_maxCharge && m_maxIsotope == o.m_maxIsotope && m_relMinIntensity == o.m_relMinIntensity &&
+         m_relMaxIntensity == o.m_relMaxIntensity;
 }

@@ -12,13 +12,12 @@ class VXPeakDetectSetting {
   static constexpr int kMinFilterWidth = 3;
   static constexpr int kMaxFilterWidth = 2001;
 
-  explicit VXPeakDetectSetting(double x1 = 0.0, double x2 = 0.0, double relThreshold = 1.0,
-                               double absThreshold = 0.0, int filterType = 0, int filterWidth = 3,
-                               int filterInc = 1, double minPeakArea = 0.0, double pctPeakArea = 1.0,
-                               int minPeakWidth = 3, int maxPeakWidth = 10000, int autoPeakWidth = 1,
-                               double noiseThreshold = 0.0, int integrationMethod = 1, double pctCentroid = 50.0,
-                               int maxCharge = 6, int maxIsotope = 40, double relMinIntensity = 0.05,
-                               double relMaxIntensity = 0.99);
+  explicit VXPeakDetectSetting(double x1 = 0.0, double x2 = 0.0, double relThreshold = 1.0, double absThreshold = 0.0,
+                               int filterType = 0, int filterWidth = 3, int filterInc = 1, double minPeakArea = 0.0,
+                               double pctPeakArea = 1.0, int minPeakWidth = 3, int maxPeakWidth = 10000,
+                               int autoPeakWidth = 1, double noiseThreshold = 0.0, int integrationMethod = 1,
+                               double pctCentroid = 50.0, int maxCharge = 6, int maxIsotope = 40,
+                               double relMinIntensity = 0.05, double relMaxIntensity = 0.99);
   VXPeakDetectSetting(const VXPeakDetectSetting&) = default;
   VXPeakDetectSetting& operator=(const VXPeakDetectSetting&) = default;
   virtual ~VXPeakDetectSetting() = default;

@@ -320,8 +320,8 @@ int VXPeakTable::DoSignalToNoiseOnList(const double* x, const double* y, uint32_
   if (calc == nullptr) return 0;
   int result = 1;
   if (calc->baselineX1 != calc->baselineX2) {
-    result = VXKorvaneUtils::ComputeBaseline(x, y, n, calc->baselineX1, calc->baselineX2, 2, calc->baseline,
-                                             calc->noise);
+    result =
+        VXKorvaneUtils::ComputeBaseline(x, y, n, calc->baselineX1, calc->baselineX2, 2, calc->baseline, calc->noise);
   } else {
     calc->baseline = 0.0;
     calc->noise = 1.0;
@@ -470,13 +470,13 @@ struct ProfileScan {
           const int64_t H = Bound(0, p, G, G, lastMean);
           if (H > q) q = H;
           const int64_t R = Bound(1, q + 1, G, e, lastMean);
-          const double area = areaScale * VXKorvaneUtils::IntegrateSummedRegion(
-                                              x, y, static_cast<int32_t>(H), static_cast<int32_t>(R), method);
+          const double area = areaScale * VXKorvaneUtils::IntegrateSummedRegion(x, y, static_cast<int32_t>(H),
+                                                                                static_cast<int32_t>(R), method);
           const int64_t w = R - H - 1;
           if (G < R && w >= width / 2 && w <= maxWidth && area >= areaThreshold && yv(G) >= threshold) {
-            table.AddPeak(static_cast<double>(x[G]), yv(G), static_cast<uint32_t>(G), static_cast<double>(x[H]),
-                          yv(H), static_cast<uint32_t>(H), static_cast<double>(x[R]), yv(R),
-                          static_cast<uint32_t>(R), 0, area, 0, 0, 0, 0, 0);
+            table.AddPeak(static_cast<double>(x[G]), yv(G), static_cast<uint32_t>(G), static_cast<double>(x[H]), yv(H),
+                          static_cast<uint32_t>(H), static_cast<double>(x[R]), yv(R), static_cast<uint32_t>(R), 0, area,
+                          0, 0, 0, 0, 0);
           }
           p = R;
           // Resume at the right bound, but never go back to where a scan already resumed: that would find
@@ -557,10 +557,10 @@ int64_t HuntNearest(const X* x, uint32_t n, double value) {
 }  // namespace
 
 int32_t VXPeakTable::FindPeaks(const double* x, const double* y, uint32_t n, double areaScale, double threshold,
-                               int filterType, int filterWidth, int filterIncrement, double areaThreshold,
-                               int minWidth, int maxWidth, double noiseThreshold, double centroidPercent,
-                               int integrationMethod, int massProcessing, int maxCharge, int maxIsotopes,
-                               double relMin, double relMax, int lastSegment, double x1, double x2, int gaussFit) {
+                               int filterType, int filterWidth, int filterIncrement, double areaThreshold, int minWidth,
+                               int maxWidth, double noiseThreshold, double centroidPercent, int integrationMethod,
+                               int massProcessing, int maxCharge, int maxIsotopes, double relMin, double relMax,
+                               int lastSegment, double x1, double x2, int gaussFit) {
   if (x == nullptr || y == nullptr || n == 0) return -1;
   int64_t s, e;
   RangeByNearest(x, n, x1, x2, s, e);
@@ -591,9 +591,8 @@ void VXPeakTable::ScanRange(const X* x, const Y* y, uint32_t n, int64_t s, int64
 }
 
 int32_t VXPeakTable::FindPeaks(const float* x, const uint32_t* y, uint32_t n, double areaScale, double threshold,
-                               int filterType, int filterWidth, int filterIncrement, double areaThreshold,
-                               int minWidth, int maxWidth, double noiseThreshold, double centroidPercent,
-                               int integrationMethod) {
+                               int filterType, int filterWidth, int filterIncrement, double areaThreshold, int minWidth,
+                               int maxWidth, double noiseThreshold, double centroidPercent, int integrationMethod) {
   if (x == nullptr || y == nullptr || n == 0) return -1;
   ScanRange(x, y, n, 0, static_cast<int64_t>(n) - 1, areaScale, threshold, filterType, filterWidth, filterIncrement,
             areaThreshold, integrationMethod, maxWidth, noiseThreshold);
@@ -639,8 +638,8 @@ int32_t VXPeakTable::BuildCentroidPeakTable(const double* x, const double* y, ui
   return GetNumPeaks();
 }
 
-BOOL VXPeakTable::FindMaxIndex(const double* y, uint32_t n, int32_t start, int32_t end, int32_t mode,
-                               int32_t& index, double threshold) const {
+BOOL VXPeakTable::FindMaxIndex(const double* y, uint32_t n, int32_t start, int32_t end, int32_t mode, int32_t& index,
+                               double threshold) const {
   if (y == nullptr || n == 0) return FALSE;
   start = std::max(start, 0);
   end = std::min<int32_t>(end, static_cast<int32_t>(n) - 1);
@@ -671,8 +670,8 @@ int32_t VXPeakTable::gLXToTime(const double* x, int32_t n, double value, double&
 }
 
 int32_t VXPeakTable::ComputeCentroid(const double* x, const double* y, uint32_t n, double percent, int32_t start,
-                                     int32_t end, double& leftX, double& rightX, double& leftLevel,
-                                     double& rightLevel, double& centroid, double& fractionalIndex) const {
+                                     int32_t end, double& leftX, double& rightX, double& leftLevel, double& rightLevel,
+                                     double& centroid, double& fractionalIndex) const {
   if (start == end || x == nullptr || y == nullptr || n == 0) return 0;
   start = std::max(start, 0);
   end = std::min<int32_t>(end, static_cast<int32_t>(n) - 1);
@@ -748,8 +747,8 @@ int32_t VXPeakTable::CentroidFindPeaks(const double* x, const double* y, uint32_
       if (y[k] > y[m]) m = k;
     double leftX = 0, rightX = 0, leftLevel = 0, rightLevel = 0, centroid = 0, fractional = 0;
     if (y[m] > threshold &&
-        ComputeCentroid(x, y, n, centroidPercent, static_cast<int32_t>(lo), static_cast<int32_t>(hi), leftX,
-                        rightX, leftLevel, rightLevel, centroid, fractional) == 1 &&
+        ComputeCentroid(x, y, n, centroidPercent, static_cast<int32_t>(lo), static_cast<int32_t>(hi), leftX, rightX,
+                        leftLevel, rightLevel, centroid, fractional) == 1 &&
         !VXKorvaneUtils::dCompare(centroid, previous, 4)) {
       previous = centroid;
       VXPeakTableElement* placeholder = m_peaks.back().get();

@@ -27,13 +27,11 @@ class VXPeakTable {
   void AddPeak(const VXPeakTableElement& element);
   void AddPeak(VXPeakTableElement* element);  // the table takes ownership
   void AddPeak(double apexX, double apexY, uint32_t apexIndex, double leftX, double leftY, uint32_t leftIndex,
-               double rightX, double rightY, uint32_t rightIndex, double centroidX, double area,
-               double centroidLeftX, double centroidLeftY, double centroidRightX, double centroidRightY,
-               int32_t charge);
+               double rightX, double rightY, uint32_t rightIndex, double centroidX, double area, double centroidLeftX,
+               double centroidLeftY, double centroidRightX, double centroidRightY, int32_t charge);
   void SetPeak(double apexX, double apexY, uint32_t apexIndex, double leftX, double leftY, uint32_t leftIndex,
-               double rightX, double rightY, uint32_t rightIndex, double centroidX, double area,
-               double centroidLeftX, double centroidLeftY, double centroidRightX, double centroidRightY,
-               int32_t charge, int32_t index);
+               double rightX, double rightY, uint32_t rightIndex, double centroidX, double area, double centroidLeftX,
+               double centroidLeftY, double centroidRightX, double centroidRightY, int32_t charge, int32_t index);
   VXPeakTableElement* RemovePeak(int32_t index);  // the caller owns the result
   BOOL DeletePeak(int32_t index);
   void DeleteAllPeaks();
@@ -61,21 +59,19 @@ class VXPeakTable {
   int32_t FindPeaks(const double* x, const double* y, uint32_t n, double areaScale, double threshold, int filterType,
                     int filterWidth, int filterIncrement, double areaThreshold, int minWidth, int maxWidth,
                     double noiseThreshold, double centroidPercent, int integrationMethod, int massProcessing,
-                    int maxCharge, int maxIsotopes, double relMin, double relMax, int lastSegment, double x1,
-                    double x2, int gaussFit);
+                    int maxCharge, int maxIsotopes, double relMin, double relMax, int lastSegment, double x1, double x2,
+                    int gaussFit);
   // Centroided data: every point at or above the threshold is a peak.
   int32_t BuildCentroidPeakTable(const double* x, const double* y, uint32_t n, double threshold, int maxCharge,
-                                 int maxIsotopes, double relMin, double relMax, int lastSegment, double x1,
-                                 double x2);
+                                 int maxIsotopes, double relMin, double relMax, int lastSegment, double x1, double x2);
   // Divisor kernel: maxima in windows whose width grows with the index.
   int32_t FindPeaks(const double* x, const double* y, uint32_t n, double threshold, double divisor,
-                    double centroidPercent, int integrationMethod, int massProcessing, int maxCharge,
-                    int maxIsotopes, double relMin, double relMax, int lastSegment, double x1, double x2,
-                    int gaussFit);
+                    double centroidPercent, int integrationMethod, int massProcessing, int maxCharge, int maxIsotopes,
+                    double relMin, double relMax, int lastSegment, double x1, double x2, int gaussFit);
   // Float x with unsigned 32-bit intensities, whole trace, no segments.
-  int32_t FindPeaks(const float* x, const uint32_t* y, uint32_t n, double areaScale, double threshold,
-                    int filterType, int filterWidth, int filterIncrement, double areaThreshold, int minWidth,
-                    int maxWidth, double noiseThreshold, double centroidPercent, int integrationMethod);
+  int32_t FindPeaks(const float* x, const uint32_t* y, uint32_t n, double areaScale, double threshold, int filterType,
+                    int filterWidth, int filterIncrement, double areaThreshold, int minWidth, int maxWidth,
+                    double noiseThreshold, double centroidPercent, int integrationMethod);
   void CentroidPeaks(const float* x, const uint32_t* y, uint32_t n, double centroidPercent);
 
  protected:
@@ -95,14 +91,14 @@ class VXPeakTable {
   void CentroidPeaks(const double* x, const double* y, uint32_t n, double centroidPercent);
   void ProcessMassPeak(int maxCharge, int maxIsotopes, double relMin, double relMax);
   void IntegratePeaks(const double* x, const double* y, int method);
-  int32_t FindPeaksSlidingWindow(const double* x, const double* y, uint32_t n, double x1, double x2,
-                                 double areaScale, double threshold, int filterType, int filterWidth,
-                                 int filterIncrement, double areaThreshold, int integrationMethod, int minWidth,
-                                 int maxWidth, double noiseThreshold);
-  int32_t FindPeaksSlidingWindow(const float* x, const uint32_t* y, uint32_t n, double x1, double x2,
-                                 double areaScale, double threshold, int filterType, int filterWidth,
-                                 int filterIncrement, double areaThreshold, int integrationMethod, int minWidth,
-                                 int maxWidth, double noiseThreshold);
+  int32_t FindPeaksSlidingWindow(const double* x, const double* y, uint32_t n, double x1, double x2, double areaScale,
+                                 double threshold, int filterType, int filterWidth, int filterIncrement,
+                                 double areaThreshold, int integrationMethod, int minWidth, int maxWidth,
+                                 double noiseThreshold);
+  int32_t FindPeaksSlidingWindow(const float* x, const uint32_t* y, uint32_t n, double x1, double x2, double areaScale,
+                                 double threshold, int filterType, int filterWidth, int filterIncrement,
+                                 double areaThreshold, int integrationMethod, int minWidth, int maxWidth,
+                                 double noiseThreshold);
 
   // Every kernel appends its peaks after the table's earlier ones; finishing merges them in by apex x so that the
   // look-ups by x stay valid, and a peak found again (same apex x) replaces its earlier copy.

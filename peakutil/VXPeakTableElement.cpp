@@ -38,11 +38,10 @@ void VXPeakTableElement::SetElement(double apexX_, double apexY_, uint32_t apexI
   isotopeClusterArea = isotopeClusterArea_;
 }
 
-void VXPeakTableElement::SetPeakValues(double apexX_, double apexY_, uint32_t apexIndex_, double leftX_,
-                                       double leftY_, uint32_t leftIndex_, double rightX_, double rightY_,
-                                       uint32_t rightIndex_, double centroidX_, double area_, double centroidLeftX_,
-                                       double centroidLeftY_, double centroidRightX_, double centroidRightY_,
-                                       int32_t charge_) {
+void VXPeakTableElement::SetPeakValues(double apexX_, double apexY_, uint32_t apexIndex_, double leftX_, double leftY_,
+                                       uint32_t leftIndex_, double rightX_, double rightY_, uint32_t rightIndex_,
+                                       double centroidX_, double area_, double centroidLeftX_, double centroidLeftY_,
+                                       double centroidRightX_, double centroidRightY_, int32_t charge_) {
   apexX = apexX_;
   apexY = apexY_;
   apexIndex = apexIndex_;
@@ -78,8 +77,8 @@ double GetDouble(const uint8_t* p) {
 }  // namespace
 
 void VXPeakTableElement::Serialize(std::vector<uint8_t>& archive) const {
-  for (double v : {apexX, apexY, centroidX, area, centroidLeftX, centroidLeftY, centroidRightX, centroidRightY,
-                   leftX, leftY, rightX, rightY})
+  for (double v : {apexX, apexY, centroidX, area, centroidLeftX, centroidLeftY, centroidRightX, centroidRightY, leftX,
+                   leftY, rightX, rightY})
     PutDouble(archive, v);
 }
 
@@ -94,8 +93,7 @@ bool VXPeakTableElement::Serialize(const uint8_t*& cursor, const uint8_t* end) {
   return true;
 }
 
-void VXPeakTableElement::DoResCalcOnPeak(const double* x, const double* y, double percent,
-                                         int32_t& result) const {
+void VXPeakTableElement::DoResCalcOnPeak(const double* x, const double* y, double percent, int32_t& result) const {
   result = -1;
   // Every point read lies inside the peak's own bounds, so a peak at either end of the trace is safe.
   if (x == nullptr || y == nullptr || leftIndex > apexIndex || apexIndex > rightIndex) return;

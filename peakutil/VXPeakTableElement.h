@@ -20,10 +20,10 @@ class VXPeakTableElement {
  public:
   explicit VXPeakTableElement(double apexX = 0, double apexY = 0, uint32_t apexIndex = 0, double leftX = 0,
                               double leftY = 0, uint32_t leftIndex = 0, double rightX = 0, double rightY = 0,
-                              uint32_t rightIndex = 0, double centroidX = 0, double area = 0,
-                              double centroidLeftX = 0, double centroidLeftY = 0, double centroidRightX = 0,
-                              double centroidRightY = 0, int32_t charge = 0, double signalToNoise = 0,
-                              double confidence = 0, double resolution = 0, double isotopeClusterArea = 0);
+                              uint32_t rightIndex = 0, double centroidX = 0, double area = 0, double centroidLeftX = 0,
+                              double centroidLeftY = 0, double centroidRightX = 0, double centroidRightY = 0,
+                              int32_t charge = 0, double signalToNoise = 0, double confidence = 0,
+                              double resolution = 0, double isotopeClusterArea = 0);
   VXPeakTableElement(const VXPeakTableElement&) = default;
   VXPeakTableElement& operator=(const VXPeakTableElement&) = default;
   virtual ~VXPeakTableElement() = default;

@@ -113,27 +113,25 @@ BOOL VXPeakTableList::DeleteDetectionSetting(int32_t index) {
   return TRUE;
 }
 
-BOOL VXPeakTableList::SetDetectionSetting(int32_t index, double x1, double x2, double relThreshold,
-                                          double absThreshold, int filterType, int filterWidth, int filterInc,
-                                          double minPeakArea, double pctPeakArea, int minPeakWidth,
-                                          int maxPeakWidth, int autoPeakWidth, double noiseThreshold,
-                                          int integrationMethod, double pctCentroid, int maxCharge, int maxIsotope,
-                                          double relMinIntensity, double relMaxIntensity) {
+BOOL VXPeakTableList::SetDetectionSetting(int32_t index, double x1, double x2, double relThreshold, double absThreshold,
+                                          int filterType, int filterWidth, int filterInc, double minPeakArea,
+                                          double pctPeakArea, int minPeakWidth, int maxPeakWidth, int autoPeakWidth,
+                                          double noiseThreshold, int integrationMethod, double pctCentroid,
+                                          int maxCharge, int maxIsotope, double relMinIntensity,
+                                          double relMaxIntensity) {
   VXPeakDetectSetting* s = Segment(index);
   if (s == nullptr) return FALSE;
   const VXPeakDetectSetting n(x1, x2, relThreshold, absThreshold, filterType, filterWidth, filterInc, minPeakArea,
-                              pctPeakArea, minPeakWidth, maxPeakWidth, autoPeakWidth, noiseThreshold,
-                              integrationMethod, pctCentroid, maxCharge, maxIsotope, relMinIntensity,
-                              relMaxIntensity);
+                              pctPeakArea, minPeakWidth, maxPeakWidth, autoPeakWidth, noiseThreshold, integrationMethod,
+                              pctCentroid, maxCharge, maxIsotope, relMinIntensity, relMaxIntensity);
   const bool changed =
       s->m_rangeX1 != x1 || s->m_rangeX2 != x2 || s->m_relThreshold != relThreshold ||
       s->m_absThreshold != absThreshold || s->m_filterType != filterType || s->m_filterWidth != filterWidth ||
       s->m_filterInc != filterInc || s->m_minPeakArea != minPeakArea || s->m_pctPeakArea != pctPeakArea ||
-      s->m_minPeakWidth != minPeakWidth || s->m_maxPeakWidth != maxPeakWidth ||
-      s->m_autoPeakWidth != autoPeakWidth || s->m_noiseThreshold != noiseThreshold ||
-      s->m_integrationMethod != integrationMethod || s->m_pctCentroid != pctCentroid ||
-      s->m_maxCharge != maxCharge || s->m_maxIsotope != maxIsotope || s->m_relMinIntensity != relMinIntensity ||
-      s->m_relMaxIntensity != relMaxIntensity;
+      s->m_minPeakWidth != minPeakWidth || s->m_maxPeakWidth != maxPeakWidth || s->m_autoPeakWidth != autoPeakWidth ||
+      s->m_noiseThreshold != noiseThreshold || s->m_integrationMethod != integrationMethod ||
+      s->m_pctCentroid != pctCentroid || s->m_maxCharge != maxCharge || s->m_maxIsotope != maxIsotope ||
+      s->m_relMinIntensity != relMinIntensity || s->m_relMaxIntensity != relMaxIntensity;
   if (changed) m_settingsChanged = 1;
   *s = n;
   return TRUE;
@@ -143,19 +141,18 @@ BOOL VXPeakTableList::GetDetectionSetting(int32_t index, double& x1, double& x2,
                                           double& absThreshold, int& filterType, int& filterWidth, int& filterInc,
                                           double& minPeakArea, double& pctPeakArea, int& minPeakWidth,
                                           int& maxPeakWidth, int& autoPeakWidth, double& noiseThreshold,
-                                          int& integrationMethod, double& pctCentroid, int& maxCharge,
-                                          int& maxIsotope, double& relMinIntensity,
-                                          double& relMaxIntensity) const {
+                                          int& integrationMethod, double& pctCentroid, int& maxCharge, int& maxIsotope,
+                                          double& relMinIntensity, double& relMaxIntensity) const {
   double divisor = 0.0;
   return GetAllDetectionSettings(index, x1, x2, relThreshold, absThreshold, filterType, filterWidth, filterInc,
-                                 minPeakArea, pctPeakArea, minPeakWidth, maxPeakWidth, autoPeakWidth,
-                                 noiseThreshold, integrationMethod, pctCentroid, divisor, maxCharge, maxIsotope,
-                                 relMinIntensity, relMaxIntensity);
+                                 minPeakArea, pctPeakArea, minPeakWidth, maxPeakWidth, autoPeakWidth, noiseThreshold,
+                                 integrationMethod, pctCentroid, divisor, maxCharge, maxIsotope, relMinIntensity,
+                                 relMaxIntensity);
 }
 
-BOOL VXPeakTableList::SetDetectionSetting(int32_t index, double x1, double x2, double relThreshold,
-                                          double pctCentroid, double divisor, int integrationMethod, int maxCharge,
-                                          int maxIsotope, double relMinIntensity, double relMaxIntensity) {
+BOOL VXPeakTableList::SetDetectionSetting(int32_t index, double x1, double x2, double relThreshold, double pctCentroid,
+                                          double divisor, int integrationMethod, int maxCharge, int maxIsotope,
+                                          double relMinIntensity, double relMaxIntensity) {
   VXPeakDetectSetting* s = Segment(index);
   if (s == nullptr) return FALSE;
   const bool changed = s->m_rangeX1 != x1 || s->m_rangeX2 != x2 || s->m_relThreshold != relThreshold ||
@@ -181,9 +178,8 @@ BOOL VXPeakTableList::SetDetectionSetting(int32_t index, double x1, double x2, d
 }
 
 BOOL VXPeakTableList::GetDetectionSetting(int32_t index, double& x1, double& x2, double& relThreshold,
-                                          double& pctCentroid, double& divisor, int& integrationMethod,
-                                          int& maxCharge, int& maxIsotope, double& relMinIntensity,
-                                          double& relMaxIntensity) const {
+                                          double& pctCentroid, double& divisor, int& integrationMethod, int& maxCharge,
+                                          int& maxIsotope, double& relMinIntensity, double& relMaxIntensity) const {
   const VXPeakDetectSetting* s = Segment(index);
   if (s == nullptr) return FALSE;
   x1 = s->m_rangeX1;
@@ -200,12 +196,12 @@ BOOL VXPeakTableList::GetDetectionSetting(int32_t index, double& x1, double& x2,
 }
 
 BOOL VXPeakTableList::GetAllDetectionSettings(int32_t index, double& x1, double& x2, double& relThreshold,
-                                              double& absThreshold, int& filterType, int& filterWidth,
-                                              int& filterInc, double& minPeakArea, double& pctPeakArea,
-                                              int& minPeakWidth, int& maxPeakWidth, int& autoPeakWidth,
-                                              double& noiseThreshold, int& integrationMethod, double& pctCentroid,
-                                              double& divisor, int& maxCharge, int& maxIsotope,
-                                              double& relMinIntensity, double& relMaxIntensity) const {
+                                              double& absThreshold, int& filterType, int& filterWidth, int& filterInc,
+                                              double& minPeakArea, double& pctPeakArea, int& minPeakWidth,
+                                              int& maxPeakWidth, int& autoPeakWidth, double& noiseThreshold,
+                                              int& integrationMethod, double& pctCentroid, double& divisor,
+                                              int& maxCharge, int& maxIsotope, double& relMinIntensity,
+                                              double& relMaxIntensity) const {
   const VXPeakDetectSetting* s = Segment(index);
   if (s == nullptr) return FALSE;
   x1 = s->m_rangeX1;
@@ -273,16 +269,14 @@ BOOL VXPeakTableList::SetNoiseThreshold(double noise, int32_t index) {
 
 void VXPeakTableList::SetDefaults(double relThreshold, double absThreshold, int filterType, int filterWidth,
                                   int filterInc, double minPeakArea, double pctPeakArea, int minPeakWidth,
-                                  int maxPeakWidth, int autoPeakWidth, double noiseThreshold,
-                                  int integrationMethod, int defAutoNoise, double pctCentroid,
-                                  int defMassProcessing, int maxCharge, int maxIsotope, double relMinIntensity,
-                                  double relMaxIntensity, double defResolution, int defUseResolution,
-                                  int defGaussFit) {
+                                  int maxPeakWidth, int autoPeakWidth, double noiseThreshold, int integrationMethod,
+                                  int defAutoNoise, double pctCentroid, int defMassProcessing, int maxCharge,
+                                  int maxIsotope, double relMinIntensity, double relMaxIntensity, double defResolution,
+                                  int defUseResolution, int defGaussFit) {
   m_defaultSegment = VXPeakDetectSetting(m_defaultSegment.m_rangeX1, m_defaultSegment.m_rangeX2, relThreshold,
                                          absThreshold, filterType, filterWidth, filterInc, minPeakArea, pctPeakArea,
-                                         minPeakWidth, maxPeakWidth, autoPeakWidth, noiseThreshold,
-                                         integrationMethod, pctCentroid, maxCharge, maxIsotope, relMinIntensity,
-                                         relMaxIntensity);
+                                         minPeakWidth, maxPeakWidth, autoPeakWidth, noiseThreshold, integrationMethod,
+                                         pctCentroid, maxCharge, maxIsotope, relMinIntensity, relMaxIntensity);
   m_defAutoNoise = defAutoNoise;
   m_defMassProcessing = defMassProcessing;
   m_defResolution = defResolution;
@@ -320,9 +314,8 @@ void VXPeakTableList::AddOneSegment(int32_t index, double x1, double x2, int wid
                                     double noiseThreshold, int integrationMethod, double pctCentroid, int maxCharge,
                                     int maxIsotope, double relMinIntensity, double relMaxIntensity) {
   auto s = std::make_unique<VXPeakDetectSetting>(x1, x2, relThreshold, absThreshold, 0, width, 1, minPeakArea,
-                                                 pctPeakArea, width, maxPeakWidth, 1, noiseThreshold,
-                                                 integrationMethod, pctCentroid, maxCharge, maxIsotope,
-                                                 relMinIntensity, relMaxIntensity);
+                                                 pctPeakArea, width, maxPeakWidth, 1, noiseThreshold, integrationMethod,
+                                                 pctCentroid, maxCharge, maxIsotope, relMinIntensity, relMaxIntensity);
   index = std::clamp(index, 0, GetNumDetectionSettings());
   m_segments.insert(m_segments.begin() + index, std::move(s));
   m_settingsChanged = 1;
@@ -339,8 +332,8 @@ double VXPeakTableList::TimeToMass(double t, double t1, double t2, double m1, do
 int32_t VXPeakTableList::CreateDefaultSegment(double R, double F, double s, double e, double r, double relThreshold,
                                               double absThreshold, double minPeakArea, double pctPeakArea,
                                               int maxPeakWidth, double noiseThreshold, int integrationMethod,
-                                              double pctCentroid, int maxCharge, int maxIsotope,
-                                              double relMinIntensity, double relMaxIntensity) {
+                                              double pctCentroid, int maxCharge, int maxIsotope, double relMinIntensity,
+                                              double relMaxIntensity) {
   // Every width and boundary divides by R, F and r: without positive values the widths never reach the end
   // mass and the segments would never end.
   if (!(e > 0.0) || !(R > 0.0) || !(F > 0.0) || !(r > 0.0) || !std::isfinite(e) || !std::isfinite(R) ||
@@ -359,8 +352,8 @@ int32_t VXPeakTableList::CreateDefaultSegment(double R, double F, double s, doub
   auto width = [](double w) { return static_cast<int>(std::min(w, 2001.0)); };
   auto add = [&](double a, double b, double w) {
     AddOneSegment(GetNumDetectionSettings(), a, b, width(w), relThreshold, absThreshold, minPeakArea, pctPeakArea,
-                  maxPeakWidth, noiseThreshold, integrationMethod, pctCentroid, maxCharge, maxIsotope,
-                  relMinIntensity, relMaxIntensity);
+                  maxPeakWidth, noiseThreshold, integrationMethod, pctCentroid, maxCharge, maxIsotope, relMinIntensity,
+                  relMaxIntensity);
   };
   const double L = R > 1000.0 ? R : e;
   double w = std::max(3.0, oddWidth(std::sqrt(s) * F / (2.0 * R * r)));
@@ -398,8 +391,8 @@ int32_t VXPeakTableList::Probe(VXPeakTable& table, const VXPeakDetectSetting& s,
                                int massProcessing, double x1, double x2) {
   return table.FindPeaks(x, y, n, areaScale, threshold, s.m_filterType, s.m_filterWidth, 1, areaThreshold,
                          s.m_minPeakWidth, maxWidth, s.m_noiseThreshold, s.m_pctCentroid, s.m_integrationMethod,
-                         massProcessing, s.m_maxCharge, s.m_maxIsotope, s.m_relMinIntensity, s.m_relMaxIntensity, 0,
-                         x1, x2, 0);
+                         massProcessing, s.m_maxCharge, s.m_maxIsotope, s.m_relMinIntensity, s.m_relMaxIntensity, 0, x1,
+                         x2, 0);
 }
 
 double VXPeakTableList::ComputeMaxPeakArea(const double* x, const double* y, uint32_t n, double areaScale) {
@@ -420,8 +413,7 @@ double VXPeakTableList::ComputeMaxPeakArea(const double* x, const double* y, uin
     Probe(table, *seg, x, y, n, areaScale, seg->m_absThreshold, seg->m_minPeakArea, seg->m_maxPeakWidth,
           m_massProcessing, x1, x2);
     if (table.GetNumPeaks() == 0)
-      Probe(table, *seg, x, y, n, areaScale, seg->m_absThreshold, seg->m_minPeakArea, 10000, m_massProcessing, x1,
-            x2);
+      Probe(table, *seg, x, y, n, areaScale, seg->m_absThreshold, seg->m_minPeakArea, 10000, m_massProcessing, x1, x2);
     for (int32_t i = 0; i < table.GetNumPeaks(); ++i) maxArea = std::max(maxArea, table.GetPeak(i)->area);
   }
   return maxArea;
@@ -452,8 +444,8 @@ double VXPeakTableList::ComputeBasePeakArea(const double* x, const double* y, ui
   return best ? best->area : 0.0;
 }
 
-int32_t VXPeakTableList::FindPeaks(const double* x, const double* y, uint32_t n, double baseValue,
-                                   double areaScale, int32_t trace) {
+int32_t VXPeakTableList::FindPeaks(const double* x, const double* y, uint32_t n, double baseValue, double areaScale,
+                                   int32_t trace) {
   if (m_tables.empty() || n == 0 || x == nullptr || y == nullptr) return -2;
   double ymin = 0.0;
   for (uint32_t i = 0; i < n; ++i)
@@ -494,10 +486,10 @@ int32_t VXPeakTableList::FindPeaks(const double* x, const double* y, uint32_t n,
       table->BuildCentroidPeakTable(x, y, n, threshold, s.m_maxCharge, s.m_maxIsotope, s.m_relMinIntensity,
                                     s.m_relMaxIntensity, last, x1, x2);
     } else {
-      table->FindPeaks(x, y, n, areaScale, threshold, s.m_filterType, s.m_filterWidth, s.m_filterInc,
-                       areaThreshold, s.m_minPeakWidth, s.m_maxPeakWidth, s.m_noiseThreshold, s.m_pctCentroid,
-                       s.m_integrationMethod, m_massProcessing, s.m_maxCharge, s.m_maxIsotope, s.m_relMinIntensity,
-                       s.m_relMaxIntensity, last, x1, x2, m_gaussFit);
+      table->FindPeaks(x, y, n, areaScale, threshold, s.m_filterType, s.m_filterWidth, s.m_filterInc, areaThreshold,
+                       s.m_minPeakWidth, s.m_maxPeakWidth, s.m_noiseThreshold, s.m_pctCentroid, s.m_integrationMethod,
+                       m_massProcessing, s.m_maxCharge, s.m_maxIsotope, s.m_relMinIntensity, s.m_relMaxIntensity, last,
+                       x1, x2, m_gaussFit);
     }
   }
   table->RemoveDuplicatedPeaks();
@@ -557,7 +549,9 @@ void VXPeakTableList::Restore(const char* base, int32_t trace, const Source& sou
     return static_cast<int>(VXPersistUtils::GetParamSetting(app, sec, key.c_str(), def, source, flags));
   };
   auto getDouble = [&](const std::string& key, double def) {
-    return CrtAtof(VXPersistUtils::GetParamSetting(app, sec, key.c_str(), VXPersistUtils::FormatFixed(def).c_str(), source, flags).c_str());
+    return CrtAtof(
+        VXPersistUtils::GetParamSetting(app, sec, key.c_str(), VXPersistUtils::FormatFixed(def).c_str(), source, flags)
+            .c_str());
   };
   m_segments.clear();
   SetMassProcessing(getInt("Mass-Processing-0", m_defMassProcessing));

@@ -41,22 +41,21 @@ class VXPeakTableList {
                            int integrationMethod, double pctCentroid, int maxCharge, int maxIsotope,
                            double relMinIntensity, double relMaxIntensity);
   BOOL GetDetectionSetting(int32_t index, double& x1, double& x2, double& relThreshold, double& absThreshold,
-                           int& filterType, int& filterWidth, int& filterInc, double& minPeakArea,
-                           double& pctPeakArea, int& minPeakWidth, int& maxPeakWidth, int& autoPeakWidth,
-                           double& noiseThreshold, int& integrationMethod, double& pctCentroid, int& maxCharge,
-                           int& maxIsotope, double& relMinIntensity, double& relMaxIntensity) const;
-  BOOL SetDetectionSetting(int32_t index, double x1, double x2, double relThreshold, double pctCentroid,
-                           double divisor, int integrationMethod, int maxCharge, int maxIsotope,
-                           double relMinIntensity, double relMaxIntensity);
+                           int& filterType, int& filterWidth, int& filterInc, double& minPeakArea, double& pctPeakArea,
+                           int& minPeakWidth, int& maxPeakWidth, int& autoPeakWidth, double& noiseThreshold,
+                           int& integrationMethod, double& pctCentroid, int& maxCharge, int& maxIsotope,
+                           double& relMinIntensity, double& relMaxIntensity) const;
+  BOOL SetDetectionSetting(int32_t index, double x1, double x2, double relThreshold, double pctCentroid, double divisor,
+                           int integrationMethod, int maxCharge, int maxIsotope, double relMinIntensity,
+                           double relMaxIntensity);
   BOOL GetDetectionSetting(int32_t index, double& x1, double& x2, double& relThreshold, double& pctCentroid,
                            double& divisor, int& integrationMethod, int& maxCharge, int& maxIsotope,
                            double& relMinIntensity, double& relMaxIntensity) const;
   BOOL GetAllDetectionSettings(int32_t index, double& x1, double& x2, double& relThreshold, double& absThreshold,
                                int& filterType, int& filterWidth, int& filterInc, double& minPeakArea,
                                double& pctPeakArea, int& minPeakWidth, int& maxPeakWidth, int& autoPeakWidth,
-                               double& noiseThreshold, int& integrationMethod, double& pctCentroid,
-                               double& divisor, int& maxCharge, int& maxIsotope, double& relMinIntensity,
-                               double& relMaxIntensity) const;
+                               double& noiseThreshold, int& integrationMethod, double& pctCentroid, double& divisor,
+                               int& maxCharge, int& maxIsotope, double& relMinIntensity, double& relMaxIntensity) const;
   BOOL GetDetectionSetting(int32_t index, VXPeakDetectSetting& setting) const;
   BOOL SetDetectionSetting(int32_t index, const VXPeakDetectSetting& setting);
   BOOL GetDetectionRange(int32_t index, double& x1, double& x2) const;
@@ -65,16 +64,15 @@ class VXPeakTableList {
   void SetDefaults(double relThreshold, double absThreshold, int filterType, int filterWidth, int filterInc,
                    double minPeakArea, double pctPeakArea, int minPeakWidth, int maxPeakWidth, int autoPeakWidth,
                    double noiseThreshold, int integrationMethod, int defAutoNoise, double pctCentroid,
-                   int defMassProcessing, int maxCharge, int maxIsotope, double relMinIntensity,
-                   double relMaxIntensity, double defResolution, int defUseResolution, int defGaussFit);
+                   int defMassProcessing, int maxCharge, int maxIsotope, double relMinIntensity, double relMaxIntensity,
+                   double defResolution, int defUseResolution, int defGaussFit);
   const VXPeakDetectSetting& GetDefaultSegment() const { return m_defaultSegment; }
   // Segments whose filter width follows the peak width on a time-of-flight mass axis. Returns the number of
   // segments, or 0 (nothing changed) unless end mass, resolution, linear factor and bin size are positive.
-  int32_t CreateDefaultSegment(double resolution, double linearFactor, double startMass, double endMass,
-                               double binSize, double relThreshold, double absThreshold, double minPeakArea,
-                               double pctPeakArea, int maxPeakWidth, double noiseThreshold, int integrationMethod,
-                               double pctCentroid, int maxCharge, int maxIsotope, double relMinIntensity,
-                               double relMaxIntensity);
+  int32_t CreateDefaultSegment(double resolution, double linearFactor, double startMass, double endMass, double binSize,
+                               double relThreshold, double absThreshold, double minPeakArea, double pctPeakArea,
+                               int maxPeakWidth, double noiseThreshold, int integrationMethod, double pctCentroid,
+                               int maxCharge, int maxIsotope, double relMinIntensity, double relMaxIntensity);
 
   int32_t FindPeaks(const double* x, const double* y, uint32_t n, double baseValue, double areaScale, int32_t trace);
   double ComputeMaxPeakArea(const double* x, const double* y, uint32_t n, double areaScale);
@@ -102,14 +100,14 @@ class VXPeakTableList {
  private:
   void AddOneSegment(int32_t index, double x1, double x2, int width, double relThreshold, double absThreshold,
                      double minPeakArea, double pctPeakArea, int maxPeakWidth, double noiseThreshold,
-                     int integrationMethod, double pctCentroid, int maxCharge, int maxIsotope,
-                     double relMinIntensity, double relMaxIntensity);
+                     int integrationMethod, double pctCentroid, int maxCharge, int maxIsotope, double relMinIntensity,
+                     double relMaxIntensity);
   static double TimeToMass(double t, double t1, double t2, double m1, double m2);
   VXPeakDetectSetting* Segment(int32_t index) const;
   // The larger-area probe of the two area estimates: the profile kernel without post-processing.
-  static int32_t Probe(VXPeakTable& table, const VXPeakDetectSetting& s, const double* x, const double* y,
-                       uint32_t n, double areaScale, double threshold, double areaThreshold, int maxWidth,
-                       int massProcessing, double x1, double x2);
+  static int32_t Probe(VXPeakTable& table, const VXPeakDetectSetting& s, const double* x, const double* y, uint32_t n,
+                       double areaScale, double threshold, double areaThreshold, int maxWidth, int massProcessing,
+                       double x1, double x2);
   template <typename Source>
   void Restore(const char* base, int32_t trace, const Source& source, unsigned flags);
 

@@ -27,10 +27,10 @@ class VXPersistUtils {
                                   const char* text, unsigned flags);
   static unsigned GetParamSetting(AppProfile* app, const char* section, const char* key, int defaultValue,
                                   const VXStringMap& map, unsigned flags);
-  static std::string GetParamSetting(AppProfile* app, const char* section, const char* key,
-                                     const char* defaultValue, const char* text, unsigned flags);
-  static std::string GetParamSetting(AppProfile* app, const char* section, const char* key,
-                                     const char* defaultValue, const VXStringMap& map, unsigned flags);
+  static std::string GetParamSetting(AppProfile* app, const char* section, const char* key, const char* defaultValue,
+                                     const char* text, unsigned flags);
+  static std::string GetParamSetting(AppProfile* app, const char* section, const char* key, const char* defaultValue,
+                                     const VXStringMap& map, unsigned flags);
 
   // The value of the first line whose whole key is `fullKey`: the key must start the text or a line (after
   // CR, LF or CR LF), so keys that end alike never read each other.

@@ -32,13 +32,18 @@ void Report(int show, int id) {
 
 const char* VXUserPkLabels::MessageText(int id) {
   switch (id) {
-    case IDS_LABEL_HEADER: return "Label\tX Value\tDelta X";
-    case IDS_LABEL_READ_ERROR: return "An error occured while trying to read the user label file.";
-    case IDS_LABEL_WRITE_ERROR: return "An error occured while trying to write to the specified user label file.";
-    case IDS_LABEL_OPEN_ERROR: return "Unable to open the specified user label file.";
+    case IDS_LABEL_HEADER:
+      return "Label\tX Value\tDelta X";
+    case IDS_LABEL_READ_ERROR:
+      return "An error occured while trying to read the user label file.";
+    case IDS_LABEL_WRITE_ERROR:
+      return "An error occured while trying to write to the specified user label file.";
+    case IDS_LABEL_OPEN_ERROR:
+      return "Unable to open the specified user label file.";
     case IDS_LABEL_NOT_STORABLE:
       return "A user label contains a tab, a semicolon or a line break, which user label files cannot hold.";
-    default: return "";
+    default:
+      return "";
   }
 }
 
@@ -80,8 +85,7 @@ BOOL VXUserPkLabels::GetUserLabel(int32_t index, VXUserPeakLabelItem& item) cons
   return TRUE;
 }
 
-BOOL VXUserPkLabels::GetUserLabel(int32_t index, std::string& label, double& x, double& tolerance,
-                                  int& charge) const {
+BOOL VXUserPkLabels::GetUserLabel(int32_t index, std::string& label, double& x, double& tolerance, int& charge) const {
   if (index < 0 || index >= GetNumUserLabels()) return FALSE;
   m_labels[index]->GetUserLabel(x, tolerance, label, charge);
   return TRUE;
@@ -180,9 +184,14 @@ BOOL VXUserPkLabels::SaveLabelsToFile(int withCharge, const char* path, int show
     return TRUE;
   }
   switch (VXTextFile::WriteTextFile(path, FormatLabels(withCharge, false))) {
-    case VXTextFile::Result::Ok: return TRUE;
-    case VXTextFile::Result::OpenFailed: Report(showMessages, IDS_LABEL_OPEN_ERROR); return FALSE;
-    default: Report(showMessages, IDS_LABEL_WRITE_ERROR); return FALSE;
+    case VXTextFile::Result::Ok:
+      return TRUE;
+    case VXTextFile::Result::OpenFailed:
+      Report(showMessages, IDS_LABEL_OPEN_ERROR);
+      return FALSE;
+    default:
+      Report(showMessages, IDS_LABEL_WRITE_ERROR);
+      return FALSE;
   }
 }
 

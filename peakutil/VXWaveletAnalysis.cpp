@@ -13,9 +13,9 @@ const double kDaub4[4] = {0.482962913144534143375, 0.836516303737807905575, 0.22
                           -0.129409522551260381174};
 const double kDaub6[6] = {0.332670552950082615999,  0.806891509311092576494,   0.459877502118491570095,
                           -0.135011020010254588696, -0.0854412738820266616928, 0.0352262918857095366027};
-const double kDaub12[12] = {0.111540743350109463621,   0.494623890398453085677,   0.751133908021095350679,
-                            0.315250351709197629086,   -0.226264693965439820076,  -0.129766867567261935562,
-                            0.0975016055873230491023,  0.0275228655303057286255,  -0.0315820393174860295651,
+const double kDaub12[12] = {0.111540743350109463621,    0.494623890398453085677,   0.751133908021095350679,
+                            0.315250351709197629086,    -0.226264693965439820076,  -0.129766867567261935562,
+                            0.0975016055873230491023,   0.0275228655303057286255,  -0.0315820393174860295651,
                             0.000553842201161496139252, 0.00477725751094551063964, -0.00107730108530847956485};
 const double kDaub20[20] = {0.026670057901,  0.188176800078,  0.527201188932,  0.688459039454,  0.281172343661,
                             -0.249846424327, -0.195946274377, 0.127369340336,  0.093057364604,  -0.071394147166,
@@ -259,12 +259,18 @@ uint32_t VXWaveletAnalysis::ExtendedLength(uint32_t n) {
 
 const double* VXWaveletAnalysis::Coefficients(int count) {
   switch (count) {
-    case 2: return kHaar;
-    case 4: return kDaub4;
-    case 6: return kDaub6;
-    case 12: return kDaub12;
-    case 20: return kDaub20;
-    default: return nullptr;
+    case 2:
+      return kHaar;
+    case 4:
+      return kDaub4;
+    case 6:
+      return kDaub6;
+    case 12:
+      return kDaub12;
+    case 20:
+      return kDaub20;
+    default:
+      return nullptr;
   }
 }
 
@@ -397,7 +403,8 @@ BOOL VXWaveletAnalysis::NotchFilter(double* data, uint32_t n, uint32_t low, uint
   TwoPhase d(data, n, 4);
   auto& levels = d.Levels();
   for (size_t j = 0; j < levels.size(); ++j)
-    if (static_cast<int64_t>(j) < lo || static_cast<int64_t>(j) > hi) std::fill(levels[j].begin(), levels[j].end(), 0.0f);
+    if (static_cast<int64_t>(j) < lo || static_cast<int64_t>(j) > hi)
+      std::fill(levels[j].begin(), levels[j].end(), 0.0f);
   d.Reconstruct(data);
   return TRUE;
 }

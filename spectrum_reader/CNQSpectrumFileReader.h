@@ -9,9 +9,8 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
 
-class CNQSpectrumFileReader
-    : public korvane::com::DispatchObject<CNQSpectrumFileReader, INQSpectrumFileReader> {
-public:
+class CNQSpectrumFileReader : public korvane::com::DispatchObject<CNQSpectrumFileReader, INQSpectrumFileReader> {
+ public:
   static const korvane::com::DispatchTable& Dispatch();
 
   HRESULT Open(BSTR* filePath) override;
@@ -25,7 +24,7 @@ public:
   HRESULT GetSpectrumCal(LONG index, INQCalibration** pCalibration) override;
   HRESULT get_filePath(BSTR* pVal) override;
 
-private:
+ private:
   bool ValidIndex(LONG index) const { return index >= 0 && static_cast<uint32_t>(index) < m_file.RecordCount(); }
   // A new parameter set with a record's calibration values, after its acquisition values when asked.
   HRESULT RecordSet(LONG index, bool acquisition, INQParameterSet** out);

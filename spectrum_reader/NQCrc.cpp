@@ -10,8 +10,13 @@ uint32_t Reflect(uint32_t value, int bits) {
 }  // namespace
 
 NQCrc::NQCrc(uint32_t polynomial, uint32_t initial, uint32_t finalXor, bool reflect, int width)
-    : m_polynomial(polynomial), m_initial(initial), m_finalXor(finalXor), m_reflect(reflect ? 1 : 0),
-      m_width(static_cast<uint8_t>(width < 8 ? 8 : width > 32 ? 32 : width)) {
+    : m_polynomial(polynomial),
+      m_initial(initial),
+      m_finalXor(finalXor),
+      m_reflect(reflect ? 1 : 0),
+      m_width(static_cast<uint8_t>(width < 8    ? 8
+                                   : width > 32 ? 32
+                                                : width)) {
   const uint32_t top = 1u << (m_width - 1);
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t reg = (m_reflect ? Reflect(i, 8) : i) << (m_width - 8);
@@ -22,13 +27,19 @@ NQCrc::NQCrc(uint32_t polynomial, uint32_t initial, uint32_t finalXor, bool refl
 
 NQCrc NQCrc::Preset(int preset) {
   switch (preset) {
-    case 1: return NQCrc(0x1021, 0xFFFF, 0, false, 16);
+    case 1:
+      return NQCrc(0x1021, 0xFFFF, 0, false, 16);
     case 2:
-    case 6: return NQCrc(0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, true, 32);
-    case 3: return NQCrc(0x04C11DB7, 0xFFFFFFFF, 0, true, 32);
-    case 4: return NQCrc(0x8408, 0, 0, true, 16);
-    case 5: return NQCrc(0x1021, 0, 0, false, 16);
-    default: return NQCrc(0x8005, 0, 0, false, 16);
+    case 6:
+      return NQCrc(0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, true, 32);
+    case 3:
+      return NQCrc(0x04C11DB7, 0xFFFFFFFF, 0, true, 32);
+    case 4:
+      return NQCrc(0x8408, 0, 0, true, 16);
+    case 5:
+      return NQCrc(0x1021, 0, 0, false, 16);
+    default:
+      return NQCrc(0x8005, 0, 0, false, 16);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class NQCrc {
-public:
+ public:
   NQCrc(uint32_t polynomial, uint32_t initial, uint32_t finalXor, bool reflect, int width);
   virtual ~NQCrc() = default;
 
@@ -21,7 +21,7 @@ public:
 
   uint32_t Compute(const void* buffer, size_t length) const { return Update(Start(), buffer, length); }
 
-private:
+ private:
   uint32_t Mask() const { return m_width == 32 ? 0xFFFFFFFFu : ((1u << m_width) - 1u); }
 
   uint32_t m_table[256];

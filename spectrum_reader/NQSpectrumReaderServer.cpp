@@ -6,11 +6,10 @@ namespace {
 
 const korvane::com::ClassEntry kClasses[] = {
     {CLSID_NQSpectrumFileReader, &korvane::com::CreateObject<CNQSpectrumFileReader>,
-     "NQSpectrumReader.NQSpectrumFileReader.1", "NQSpectrumReader.NQSpectrumFileReader",
-     "NQSpectrumFileReader Class", "Both"},
+     "NQSpectrumReader.NQSpectrumFileReader.1", "NQSpectrumReader.NQSpectrumFileReader", "NQSpectrumFileReader Class",
+     "Both"},
 };
-const korvane::com::ServerInfo kServer{LIBID_NQSPECTRUMREADERLib, "1.0", "NQSpectrumReader 1.0 Type Library",
-                                       kClasses};
+const korvane::com::ServerInfo kServer{LIBID_NQSPECTRUMREADERLib, "1.0", "NQSpectrumReader 1.0 Type Library", kClasses};
 
 }  // namespace
 

@@ -36,11 +36,15 @@ bool CrcMatches(uint16_t stored, const uint8_t* bytes, size_t length) {
 // A failed system call as a failing HRESULT, never a positive code that would read as success.
 HRESULT SystemError(int err, LONG fallback) {
   switch (err) {
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    case ENOENT:
+      return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     case EACCES:
-    case EPERM: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    case ENOMEM: return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
-    default: return HRESULT_FROM_WIN32(fallback);
+    case EPERM:
+      return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    case ENOMEM:
+      return HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+    default:
+      return HRESULT_FROM_WIN32(fallback);
   }
 }
 
@@ -51,21 +55,31 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 
 int SampleSize(uint16_t sampleType) {
   switch (sampleType) {
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 4;
-    case 4: return 8;
-    default: return 0;
+    case 1:
+      return 2;
+    case 2:
+      return 4;
+    case 3:
+      return 4;
+    case 4:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 int32_t IonAnalysisMode(uint16_t modeCode) {
   switch (modeCode) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 4;
-    case 4: return 8;
-    default: return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return 4;
+    case 4:
+      return 8;
+    default:
+      return 0;
   }
 }
 

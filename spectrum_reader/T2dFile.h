@@ -79,7 +79,7 @@ HRESULT DecodeSamples(const RecordHeader& header, const uint8_t* stored, size_t 
 
 // An open .t2d file: header, trailer and offset index read and checked at Open.
 class T2dFile {
-public:
+ public:
   T2dFile() = default;
   ~T2dFile();
   T2dFile(const T2dFile&) = delete;
@@ -99,7 +99,7 @@ public:
   // Reads and decodes a record's samples into out (SampleBytes bytes).
   HRESULT ReadSamples(uint32_t index, const RecordHeader& header, uint8_t* out) const;
 
-private:
+ private:
   HRESULT ReadAt(uint64_t offset, void* buffer, size_t size) const;
   HRESULT CheckedOpen();
 

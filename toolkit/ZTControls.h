@@ -16,7 +16,11 @@ enum SortType : LONG { AscendingMass = 0, DescendingMass = 1, AscendingIntensity
 enum MassModeT : LONG { MonoisotopicMass = 0, ChemicalMass = 1, NominalMass = 2 };
 enum ElectronModeT : LONG { OddEvenElectron = 0, OddElectron = 1, EvenElectron = 2 };
 enum HydrogenDisplayType : LONG {
-  DisplayNone = 0, DisplayHetero = 1, DisplayTerminal = 2, DisplayHeteroAndTerminal = 3, DisplayAll = 4
+  DisplayNone = 0,
+  DisplayHetero = 1,
+  DisplayTerminal = 2,
+  DisplayHeteroAndTerminal = 3,
+  DisplayAll = 4
 };
 
 struct IZTElementData : IDispatch {
@@ -176,8 +180,8 @@ struct IZTIsoCluster : IDispatch {
   virtual HRESULT put_ElementData(IDispatch* newVal) = 0;
   virtual HRESULT ClearFormulae() = 0;
   virtual HRESULT AddFormula(BSTR Formula, BSTR adduct, LONG chargeState, DOUBLE relativeAmount) = 0;
-  virtual HRESULT ComputeFormulae(DOUBLE threshold, VARIANT_BOOL bvResolutionInDa, DOUBLE resolution,
-                                  IDispatch* piMS, LONG* nPeaks, VARIANT_BOOL bvAccountForElectrons) = 0;
+  virtual HRESULT ComputeFormulae(DOUBLE threshold, VARIANT_BOOL bvResolutionInDa, DOUBLE resolution, IDispatch* piMS,
+                                  LONG* nPeaks, VARIANT_BOOL bvAccountForElectrons) = 0;
 };
 
 // The spectrum carrier of every toolkit spectrum operation.

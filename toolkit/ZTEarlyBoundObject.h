@@ -6,7 +6,7 @@
 
 template <class Derived, class I>
 class ZTEarlyBoundObject : public korvane::com::ComObject<Derived, I> {
-public:
+ public:
   HRESULT GetTypeInfoCount(UINT* pctinfo) override {
     if (!pctinfo) return E_POINTER;
     *pctinfo = 0;

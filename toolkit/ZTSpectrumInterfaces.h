@@ -5,8 +5,9 @@
 #include "platform/com/OleAuto.h"
 #include "toolkit/ZTControls.h"
 
-#define ZT_TWO_SPECTRA(name) \
-  virtual HRESULT name(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2, LONG* pNOut) = 0
+#define ZT_TWO_SPECTRA(name)                                                                               \
+  virtual HRESULT name(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2, \
+                       LONG* pNOut) = 0
 
 struct IZTMSAdd : IDispatch {
   static constexpr IID iid = IID_IZTMSAdd;
@@ -76,9 +77,9 @@ struct IZTMSMassWeight : IDispatch {
 
 struct IZTMSPolymerMetrics : IDispatch {
   static constexpr IID iid = IID_IZTMSPolymerMetrics;
-  virtual HRESULT PolymerMetrics(IDispatch* piMS, VARIANT_BOOL subtractAdductMass, DOUBLE adductMass,
-                                 DOUBLE repeatMass, DOUBLE* pMn, DOUBLE* pMw, DOUBLE* pMz, DOUBLE* pPD, DOUBLE* pDPn,
-                                 DOUBLE* pDPw, DOUBLE* pDPz) = 0;
+  virtual HRESULT PolymerMetrics(IDispatch* piMS, VARIANT_BOOL subtractAdductMass, DOUBLE adductMass, DOUBLE repeatMass,
+                                 DOUBLE* pMn, DOUBLE* pMw, DOUBLE* pMz, DOUBLE* pPD, DOUBLE* pDPn, DOUBLE* pDPw,
+                                 DOUBLE* pDPz) = 0;
 };
 
 struct IZTMSReduce : IDispatch {

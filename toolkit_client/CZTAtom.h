@@ -9,12 +9,12 @@
 class CZTBond;
 
 class CZTAtom {
-public:
+ public:
   CZTAtom();
   explicit CZTAtom(IZTAtom* p);  // keeps the pointer and adds a reference
   virtual ~CZTAtom();
   CZTAtom(const CZTAtom&) = delete;
-  CZTAtom& operator=(const CZTAtom& other);  // SetEqualTo: this atom becomes a copy
+  CZTAtom& operator=(const CZTAtom& other);     // SetEqualTo: this atom becomes a copy
   bool operator==(const CZTAtom& other) const;  // the same toolkit atom
   operator IDispatch*() const;
   IZTAtom* Interface() const { return m_p; }
@@ -51,6 +51,6 @@ public:
   bool AddBond(const CZTBond* bond);
   bool RemoveBond(const CZTBond* bond);
 
-private:
+ private:
   IZTAtom* m_p = nullptr;
 };

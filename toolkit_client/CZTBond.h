@@ -6,7 +6,7 @@
 class CZTAtom;
 
 class CZTBond {
-public:
+ public:
   CZTBond();
   explicit CZTBond(IZTBond* p);  // keeps the pointer and adds a reference
   virtual ~CZTBond();
@@ -28,6 +28,6 @@ public:
   bool GetCyclic() const;
   bool SetCyclic(bool v);
 
-private:
+ private:
   IZTBond* m_p = nullptr;
 };

@@ -6,5 +6,5 @@
 
 bool CZTCanonicalizer::Canonicalize(CZTConnectionTable* table) {
   return ztclient::RunOnTable<IZTCanonicalizer>(CLSID_ZTCanonicalizer, &IZTCanonicalizer::Canonicalize,
-                                     ztclient::InterfaceOf<IZTConnectionTable>(table));
+                                                ztclient::InterfaceOf<IZTConnectionTable>(table));
 }

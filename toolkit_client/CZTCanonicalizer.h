@@ -4,6 +4,6 @@
 class CZTConnectionTable;
 
 class CZTCanonicalizer {
-public:
+ public:
   static bool Canonicalize(CZTConnectionTable* table);
 };

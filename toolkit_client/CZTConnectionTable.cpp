@@ -51,7 +51,9 @@ CZTConnectionTable::~CZTConnectionTable() {
 CZTConnectionTable::operator IDispatch*() const { return ztclient::AddRefDispatch(m_p); }
 
 long CZTConnectionTable::GetAtomCount() const { return Read<LONG>(m_p, &IZTConnectionTable::get_AtomCount, 0); }
-bool CZTConnectionTable::SetAtomCount(long v) { return Write(m_p, &IZTConnectionTable::put_AtomCount, static_cast<LONG>(v)); }
+bool CZTConnectionTable::SetAtomCount(long v) {
+  return Write(m_p, &IZTConnectionTable::put_AtomCount, static_cast<LONG>(v));
+}
 CZTAtom* CZTConnectionTable::GetAtom(long index) const {
   return AtomAt<LONG>(m_p, &IZTConnectionTable::get_Atom, static_cast<LONG>(index));
 }
@@ -102,11 +104,17 @@ bool CZTConnectionTable::SetFormula(const char* t) { return PutText(m_p, &IZTCon
 double CZTConnectionTable::GetMonoisotopicMass() const {
   return Read<DOUBLE>(m_p, &IZTConnectionTable::get_MonoisotopicMass, 0.0);
 }
-bool CZTConnectionTable::SetMonoisotopicMass(double v) { return Write(m_p, &IZTConnectionTable::put_MonoisotopicMass, v); }
-double CZTConnectionTable::GetChemicalMass() const { return Read<DOUBLE>(m_p, &IZTConnectionTable::get_ChemicalMass, 0.0); }
+bool CZTConnectionTable::SetMonoisotopicMass(double v) {
+  return Write(m_p, &IZTConnectionTable::put_MonoisotopicMass, v);
+}
+double CZTConnectionTable::GetChemicalMass() const {
+  return Read<DOUBLE>(m_p, &IZTConnectionTable::get_ChemicalMass, 0.0);
+}
 bool CZTConnectionTable::SetChemicalMass(double v) { return Write(m_p, &IZTConnectionTable::put_ChemicalMass, v); }
 long CZTConnectionTable::GetNominalMass() const { return Read<LONG>(m_p, &IZTConnectionTable::get_NominalMass, 0); }
-bool CZTConnectionTable::SetNominalMass(long v) { return Write(m_p, &IZTConnectionTable::put_NominalMass, static_cast<LONG>(v)); }
+bool CZTConnectionTable::SetNominalMass(long v) {
+  return Write(m_p, &IZTConnectionTable::put_NominalMass, static_cast<LONG>(v));
+}
 double CZTConnectionTable::GetDoubleBondEquivalent() const {
   return Read<DOUBLE>(m_p, &IZTConnectionTable::get_DoubleBondEquivalent, 0.0);
 }
@@ -116,8 +124,12 @@ bool CZTConnectionTable::SetDoubleBondEquivalent(double v) {
 bool CZTConnectionTable::GetChiral() const {
   return ztclient::FromVariantBool(Read<VARIANT_BOOL>(m_p, &IZTConnectionTable::get_Chiral, VARIANT_FALSE));
 }
-bool CZTConnectionTable::SetChiral(bool v) { return Write(m_p, &IZTConnectionTable::put_Chiral, ztclient::ToVariantBool(v)); }
+bool CZTConnectionTable::SetChiral(bool v) {
+  return Write(m_p, &IZTConnectionTable::put_Chiral, ztclient::ToVariantBool(v));
+}
 bool CZTConnectionTable::GetEnabled() const {
   return ztclient::FromVariantBool(Read<VARIANT_BOOL>(m_p, &IZTConnectionTable::get_Enabled, VARIANT_FALSE));
 }
-bool CZTConnectionTable::SetEnabled(bool v) { return Write(m_p, &IZTConnectionTable::put_Enabled, ztclient::ToVariantBool(v)); }
+bool CZTConnectionTable::SetEnabled(bool v) {
+  return Write(m_p, &IZTConnectionTable::put_Enabled, ztclient::ToVariantBool(v));
+}

@@ -9,7 +9,7 @@ class CZTAtom;
 class CZTBond;
 
 class CZTConnectionTable {
-public:
+ public:
   CZTConnectionTable();
   explicit CZTConnectionTable(IZTConnectionTable* p);  // keeps the pointer and adds a reference
   virtual ~CZTConnectionTable();
@@ -49,6 +49,6 @@ public:
   bool GetEnabled() const;
   bool SetEnabled(bool v);
 
-private:
+ private:
   IZTConnectionTable* m_p = nullptr;
 };

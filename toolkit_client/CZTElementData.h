@@ -6,7 +6,7 @@
 #include "toolkit/ZTControls.h"
 
 class CZTElementData {
-public:
+ public:
   CZTElementData();
   virtual ~CZTElementData();
   CZTElementData(const CZTElementData&) = delete;
@@ -46,6 +46,6 @@ public:
   bool GetIsSuperatom() const;
   void SetIsSuperatom(bool value);
 
-private:
+ private:
   IZTElementData* m_p = nullptr;
 };

@@ -25,8 +25,8 @@ void CZTElementIO::ClearSuperatoms() {
   if (m_p) m_p->ClearSuperatoms();
 }
 
-bool CZTElementIO::SetElement(const char* symbol, const char* name, LONG atomicNumber, LONG valence,
-                              LONG isotopeCount, const double* masses, const float* abundances) {
+bool CZTElementIO::SetElement(const char* symbol, const char* name, LONG atomicNumber, LONG valence, LONG isotopeCount,
+                              const double* masses, const float* abundances) {
   if (!m_p || isotopeCount <= 0 || !masses || !abundances) return false;
   SAFEARRAY* m = CSafeArrayBuilder::Build(VT_R8, masses, isotopeCount);
   SAFEARRAY* a = CSafeArrayBuilder::Build(VT_R4, abundances, isotopeCount);

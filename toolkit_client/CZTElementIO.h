@@ -6,7 +6,7 @@
 class CZTElementData;
 
 class CZTElementIO {
-public:
+ public:
   CZTElementIO();
   virtual ~CZTElementIO();
   CZTElementIO(const CZTElementIO&) = delete;
@@ -29,7 +29,7 @@ public:
   bool GetSuperatom(LONG index, CZTElementData& data) const;
   bool SetSuperatom(const char* name, const char* alias, const char* formula, LONG valence);
 
-private:
+ private:
   template <class Call>
   bool Lookup(CZTElementData& data, Call call) const;
 

@@ -4,11 +4,11 @@
 class CZTElementIO;
 
 class CZTElementIniFile {
-public:
+ public:
   static bool Read(const char* file, const char* section, CZTElementIO& table);
   static bool Write(const char* file, const char* section, const CZTElementIO& table);
 
-protected:
+ protected:
   CZTElementIniFile() = default;
   virtual ~CZTElementIniFile() = default;
 };

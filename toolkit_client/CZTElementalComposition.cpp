@@ -104,8 +104,8 @@ void ReadResults(IZTElementalComposition* search, LONG count, std::vector<CZTEle
 }  // namespace
 
 bool CZTElementalComposition::Compute(const CZTElementIO& table, const CParameters& parameters,
-                                      std::vector<CResult>& results, LONG& resultCount, LONG& totalResults,
-                                      LONG& tries, ProgressFunction progress, void* user) {
+                                      std::vector<CResult>& results, LONG& resultCount, LONG& totalResults, LONG& tries,
+                                      ProgressFunction progress, void* user) {
   resultCount = totalResults = tries = 0;
   results.clear();
   IZTElementalComposition* search = ztclient::Create<IZTElementalComposition>(CLSID_ZTElementalComposition);

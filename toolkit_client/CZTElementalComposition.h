@@ -10,14 +10,14 @@
 class CZTElementIO;
 
 class CZTElementalComposition {
-public:
+ public:
   enum ZTMassMode { MonoisotopicMass = 0, ChemicalMass = 1, NominalMass = 2 };
   enum ZTElectronMode { OddEvenElectron = 0, OddElectron = 1, EvenElectron = 2 };
   // Called every 100000 tries with the user value, the tries and the formulas found; false stops the search.
   using ProgressFunction = bool (*)(void* user, LONG tries, LONG totalResults);
 
   class CParameters {
-  public:
+   public:
     CParameters();
     virtual ~CParameters();
     CParameters(const CParameters&) = delete;
@@ -37,12 +37,12 @@ public:
     void ClearSuperatoms();
     void SetSuperatom(const char* name, LONG minimum, LONG maximum);
 
-  private:
+   private:
     IZTElementalParameters* m_p = nullptr;
   };
 
   class CResult {
-  public:
+   public:
     double CalculatedMass() const { return m_calculatedMass; }
     float DoubleBondEquivalent() const { return m_dbe; }
     double AbsoluteError() const { return m_absoluteError; }
@@ -50,7 +50,7 @@ public:
     double ppmError() const { return m_ppmError; }
     const std::string& Formula() const { return m_formula; }
 
-  private:
+   private:
     friend class CZTElementalComposition;
     double m_calculatedMass = 0.0;
     float m_dbe = 0.0f;
@@ -64,7 +64,7 @@ public:
   static bool Compute(const CZTElementIO& table, const CParameters& parameters, std::vector<CResult>& results,
                       LONG& resultCount, LONG& totalResults, LONG& tries, ProgressFunction progress, void* user);
 
-protected:
+ protected:
   CZTElementalComposition() = default;
   virtual ~CZTElementalComposition() = default;
 };

@@ -6,7 +6,7 @@
 #include "toolkit/ZTControls.h"
 
 class CZTFormulaData {
-public:
+ public:
   CZTFormulaData();
   virtual ~CZTFormulaData();
   CZTFormulaData(const CZTFormulaData&) = delete;
@@ -28,6 +28,6 @@ public:
   bool GetSymbolData(LONG index, LONG* count, LONG* atomicNumber, std::string& symbol) const;
   bool SetSymbolData(LONG index, LONG count, LONG atomicNumber, const char* symbol);
 
-private:
+ private:
   IZTFormulaData* m_p = nullptr;
 };

@@ -14,8 +14,8 @@ bool CZTFormulaParser::Parse(const CZTElementIO& table, const char* formula, cha
   bool ok = false;
   if (t && r) {
     ztclient::InText f(formula);
-    ok = SUCCEEDED(parser->Parse(t, f, static_cast<unsigned char>(openDelimiter),
-                                 static_cast<unsigned char>(closeDelimiter), r));
+    ok = SUCCEEDED(
+        parser->Parse(t, f, static_cast<unsigned char>(openDelimiter), static_cast<unsigned char>(closeDelimiter), r));
   }
   if (t) t->Release();
   if (r) r->Release();

@@ -5,12 +5,12 @@ class CZTElementIO;
 class CZTFormulaData;
 
 class CZTFormulaParser {
-public:
+ public:
   // Superatom names between the delimiters are expanded when both are non-zero ("|Gly|2").
   static bool Parse(const CZTElementIO& table, const char* formula, char openDelimiter, char closeDelimiter,
                     CZTFormulaData& result);
 
-protected:
+ protected:
   CZTFormulaParser() = default;
   virtual ~CZTFormulaParser() = default;
 };

@@ -8,7 +8,7 @@
 class CZTAtom;
 
 class CZTFragment {
-public:
+ public:
   virtual ~CZTFragment();
   CZTFragment(const CZTFragment&) = delete;
   CZTFragment& operator=(const CZTFragment&) = delete;
@@ -20,12 +20,12 @@ public:
   CZTAtom* LeftAtom() const;
   CZTAtom* RightAtom() const;
 
-protected:
+ protected:
   explicit CZTFragment(IZTFragment* p) : m_p(p) {  // keeps the pointer and adds a reference
     if (m_p) m_p->AddRef();
   }
   friend class CZTFragmenter;
 
-private:
+ private:
   IZTFragment* m_p = nullptr;
 };

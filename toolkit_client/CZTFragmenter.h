@@ -8,7 +8,7 @@ class CZTElementIO;
 class CZTFragments;
 
 class CZTFragmenter {
-public:
+ public:
   CZTFragmenter();
   virtual ~CZTFragmenter();
   CZTFragmenter(const CZTFragmenter&) = delete;
@@ -18,6 +18,6 @@ public:
   // A new collection for the caller, or null.
   CZTFragments* Fragments() const;
 
-private:
+ private:
   IZTFragmenter* m_p = nullptr;
 };

@@ -8,7 +8,7 @@ class CZTAtom;
 class CZTFragment;
 
 class CZTFragments {
-public:
+ public:
   explicit CZTFragments(size_t slots) : m_fragments(slots, nullptr) {}
   virtual ~CZTFragments();
   CZTFragments(const CZTFragments&) = delete;
@@ -20,6 +20,6 @@ public:
   // The first fragment of the cleavage between `left` and `right` (no right atom when `right` is null); borrowed.
   CZTFragment* FindFragment(const CZTAtom* left, const CZTAtom* right) const;
 
-private:
+ private:
   std::vector<CZTFragment*> m_fragments;
 };

@@ -8,7 +8,7 @@ class CZTElementIO;
 class CZTMassSpectrum;
 
 class CZTIsoCluster {
-public:
+ public:
   explicit CZTIsoCluster(const CZTElementIO& table);
   ~CZTIsoCluster();
   CZTIsoCluster(const CZTIsoCluster&) = delete;
@@ -20,10 +20,10 @@ public:
                double threshold, bool resolutionInDa, double resolution, bool accountForElectrons);
   void ClearFormulae();
   void AddFormula(const char* formula, const char* adduct, LONG chargeState, double relativeAmount);
-  bool ComputeFormulae(LONG& peaks, CZTMassSpectrum& result, double threshold, bool resolutionInDa,
-                       double resolution, bool accountForElectrons);
+  bool ComputeFormulae(LONG& peaks, CZTMassSpectrum& result, double threshold, bool resolutionInDa, double resolution,
+                       bool accountForElectrons);
 
-private:
+ private:
   template <class Call>
   bool Run(LONG& peaks, CZTMassSpectrum& result, Call call);
 

@@ -5,7 +5,7 @@ class CZTConnectionTable;
 class CZTElementIO;
 
 class CZTMOLFileIO {
-public:
+ public:
   // A new connection table for the caller, or null.
   static CZTConnectionTable* ReadConnectionTableFromFile(const char* path, const CZTElementIO& elements);
   static CZTConnectionTable* ReadConnectionTableFromString(const char* text, const CZTElementIO& elements);

@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSAdd {
-public:
+ public:
   static LONG Add(bool toleranceInDa, double tolerance, const CZTMassSpectrum& ms1, CZTMassSpectrum& ms2);
 };

@@ -6,7 +6,7 @@
 class CZTMassSpectrum;
 
 class CZTMSBoolean {
-public:
+ public:
   static LONG And(bool toleranceInDa, double tolerance, const CZTMassSpectrum& ms1, CZTMassSpectrum& ms2);
   static LONG Or(bool toleranceInDa, double tolerance, const CZTMassSpectrum& ms1, CZTMassSpectrum& ms2);
   static LONG Not(bool toleranceInDa, double tolerance, const CZTMassSpectrum& ms1, CZTMassSpectrum& ms2);

@@ -8,10 +8,9 @@
 using ztclient::InText;
 using ztclient::ToVariantBool;
 
-bool CZTMSClusterTarget::Target(const CZTElementIO& table, const char* formula, const char* adduct,
-                                LONG chargeState, const CZTMassSpectrum& ms, bool resolutionInDa, double resolution,
-                                bool toleranceInDa, double tolerance, float& score, float& intensity,
-                                bool accountForElectrons) {
+bool CZTMSClusterTarget::Target(const CZTElementIO& table, const char* formula, const char* adduct, LONG chargeState,
+                                const CZTMassSpectrum& ms, bool resolutionInDa, double resolution, bool toleranceInDa,
+                                double tolerance, float& score, float& intensity, bool accountForElectrons) {
   score = intensity = 0.0f;
   if (!formula || !*formula || ms.GetCount() < 1) return false;
   HRESULT hr = ztclient::CallOnce<IZTMSClusterTarget>(

@@ -7,7 +7,7 @@ class CZTElementIO;
 class CZTMassSpectrum;
 
 class CZTMSClusterTarget {
-public:
+ public:
   // `score` and `intensity` are 0 after any failure.
   static bool Target(const CZTElementIO& table, const char* formula, const char* adduct, LONG chargeState,
                      const CZTMassSpectrum& ms, bool resolutionInDa, double resolution, bool toleranceInDa,

@@ -7,7 +7,7 @@ class CZTMassSpectrum;
 struct IZTMSCompare;
 
 class CZTMSCompare {
-public:
+ public:
   explicit CZTMSCompare(bool toleranceInDa = true, double massTolerance = 1.0, bool massWeightIntensities = false,
                         bool normalizeIntensities = true, bool ignoreTargetIntensities = false,
                         bool colorMatchedPeaks = true);
@@ -26,7 +26,7 @@ public:
   float GetReverseScore() const;
   float GetMatchIntensity() const;
 
-private:
+ private:
   float Score(HRESULT (IZTMSCompare::*get)(FLOAT*)) const;
 
   IZTMSCompare* m_p = nullptr;

@@ -6,8 +6,7 @@
 
 using ztclient::ToVariantBool;
 
-CZTMSCreateContinuum::CZTMSCreateContinuum()
-    : m_p(ztclient::Create<IZTMSCreateContinuum>(CLSID_ZTMSCreateContinuum)) {}
+CZTMSCreateContinuum::CZTMSCreateContinuum() : m_p(ztclient::Create<IZTMSCreateContinuum>(CLSID_ZTMSCreateContinuum)) {}
 
 CZTMSCreateContinuum::~CZTMSCreateContinuum() {
   if (m_p) m_p->Release();

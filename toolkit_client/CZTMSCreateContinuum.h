@@ -7,7 +7,7 @@ class CZTMassSpectrum;
 struct IZTMSCreateContinuum;
 
 class CZTMSCreateContinuum {
-public:
+ public:
   CZTMSCreateContinuum();
   virtual ~CZTMSCreateContinuum();
   CZTMSCreateContinuum(const CZTMSCreateContinuum&) = delete;
@@ -17,6 +17,6 @@ public:
   bool Create(bool resolutionInDa, double resolution, bool fwhh, bool removeZeroBaseline,
               const CZTMassSpectrum& centroids, CZTMassSpectrum& profile);
 
-private:
+ private:
   IZTMSCreateContinuum* m_p = nullptr;
 };

@@ -8,8 +8,7 @@
 using ztclient::InText;
 using ztclient::ToVariantBool;
 
-CZTMSDeisotope::CZTMSDeisotope(const CZTElementIO& table)
-    : m_p(ztclient::Create<IZTMSDeisotope>(CLSID_ZTMSDeisotope)) {
+CZTMSDeisotope::CZTMSDeisotope(const CZTElementIO& table) : m_p(ztclient::Create<IZTMSDeisotope>(CLSID_ZTMSDeisotope)) {
   if (!m_p) return;
   if (IDispatch* t = table) {
     m_p->put_ElementData(t);

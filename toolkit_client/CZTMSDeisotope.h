@@ -8,7 +8,7 @@ class CZTMassSpectrum;
 struct IZTMSDeisotope;
 
 class CZTMSDeisotope {
-public:
+ public:
   explicit CZTMSDeisotope(const CZTElementIO& table);
   ~CZTMSDeisotope();
   CZTMSDeisotope(const CZTMSDeisotope&) = delete;
@@ -22,7 +22,7 @@ public:
   bool DeisotopeApproximate(const char* adduct, const char* formula, LONG chargeState, CZTMassSpectrum& ms,
                             bool resolutionInDa, double resolution, bool toleranceInDa, double tolerance);
 
-private:
+ private:
   template <class Call>
   bool Run(CZTMassSpectrum& ms, Call call);
 

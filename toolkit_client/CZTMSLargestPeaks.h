@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSLargestPeaks {
-public:
+ public:
   static LONG LargestPeaks(LONG count, CZTMassSpectrum& ms);
 };

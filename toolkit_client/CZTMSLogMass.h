@@ -6,7 +6,7 @@
 class CZTMassSpectrum;
 
 class CZTMSLogMass {
-public:
+ public:
   static bool ConvertLinearToLog(CZTMassSpectrum& ms);
   static bool ConvertLogToLinear(CZTMassSpectrum& ms);
 };

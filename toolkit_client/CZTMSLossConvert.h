@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSLossConvert {
-public:
+ public:
   static bool Convert(double mass, CZTMassSpectrum& ms);
 };

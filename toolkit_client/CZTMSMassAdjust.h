@@ -6,7 +6,7 @@
 class CZTMassSpectrum;
 
 class CZTMSMassAdjust {
-public:
+ public:
   static bool OffsetAdjust(double offset, double lowMass, double highMass, CZTMassSpectrum& ms);
   static bool FactorAdjust(double factor, double lowMass, double highMass, CZTMassSpectrum& ms);
 };

@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSMassWeight {
-public:
+ public:
   static bool Weight(CZTMassSpectrum& ms);
 };

@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSMerge {
-public:
+ public:
   static LONG Merge(bool resolutionInDa, double resolution, CZTMassSpectrum& ms);
 };

@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSNormalize {
-public:
+ public:
   static bool Normalize(float intensity, CZTMassSpectrum& ms);
 };

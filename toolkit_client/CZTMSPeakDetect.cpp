@@ -18,12 +18,18 @@ bool CZTMSPeakDetect::Ok(Call call) {
   return m_p && SUCCEEDED(call(m_p));
 }
 
-bool CZTMSPeakDetect::SetDaPeakWidth(double da) { return Ok([&](auto p) { return p->SetDaPeakWidth(da); }); }
-bool CZTMSPeakDetect::SetppmPeakWidth(double ppm) { return Ok([&](auto p) { return p->SetppmPeakWidth(ppm); }); }
+bool CZTMSPeakDetect::SetDaPeakWidth(double da) {
+  return Ok([&](auto p) { return p->SetDaPeakWidth(da); });
+}
+bool CZTMSPeakDetect::SetppmPeakWidth(double ppm) {
+  return Ok([&](auto p) { return p->SetppmPeakWidth(ppm); });
+}
 bool CZTMSPeakDetect::SetTOFPeakWidth(double da, double mz) {
   return Ok([&](auto p) { return p->SetTOFPeakWidth(da, mz); });
 }
-bool CZTMSPeakDetect::SetBaselineWidth(double da) { return Ok([&](auto p) { return p->SetBaselineWidth(da); }); }
+bool CZTMSPeakDetect::SetBaselineWidth(double da) {
+  return Ok([&](auto p) { return p->SetBaselineWidth(da); });
+}
 bool CZTMSPeakDetect::SetPeakCentroidFraction(double fraction) {
   return Ok([&](auto p) { return p->SetPeakCentroidFraction(fraction); });
 }
@@ -36,12 +42,16 @@ bool CZTMSPeakDetect::SetMinimumSignalToNoise(double ratio) {
 bool CZTMSPeakDetect::SetCentroidHeightIntensity() {
   return Ok([](auto p) { return p->SetCentroidHeightIntensity(); });
 }
-bool CZTMSPeakDetect::SetCentroidAreaIntensity() { return Ok([](auto p) { return p->SetCentroidAreaIntensity(); }); }
+bool CZTMSPeakDetect::SetCentroidAreaIntensity() {
+  return Ok([](auto p) { return p->SetCentroidAreaIntensity(); });
+}
 
 bool CZTMSPeakDetect::WithSpectrum(const CZTMassSpectrum& ms, HRESULT (IZTMSPeakDetect::*op)(IZTMassSpectrum*)) {
   return Ok([&](IZTMSPeakDetect* p) {
     return ztclient::WithSpectra(
-        [&](IDispatch* d) { return ztclient::WithSpectrumInterface(d, [&](IZTMassSpectrum* s) { return (p->*op)(s); }); },
+        [&](IDispatch* d) {
+          return ztclient::WithSpectrumInterface(d, [&](IZTMassSpectrum* s) { return (p->*op)(s); });
+        },
         ms);
   });
 }

@@ -9,7 +9,7 @@ class CZTMSPeakInformation;
 struct IZTMSPeakDetect;
 
 class CZTMSPeakDetect {
-public:
+ public:
   CZTMSPeakDetect();
   virtual ~CZTMSPeakDetect();
   CZTMSPeakDetect(const CZTMSPeakDetect&) = delete;
@@ -32,7 +32,7 @@ public:
   // The holder is unchanged when the read fails.
   bool GetPeakInformation(CZTMSPeakInformation& info);
 
-private:
+ private:
   template <class Call>
   bool Ok(Call call);
   bool WithSpectrum(const CZTMassSpectrum& ms, HRESULT (IZTMSPeakDetect::*op)(IZTMassSpectrum*));

@@ -8,7 +8,7 @@
 class CZTMSPeakInformationItem;
 
 class CZTMSPeakInformation : public ztclient::InterfaceHolder<IZTMSPeakInformation> {
-public:
+ public:
   CZTMSPeakInformation& operator=(IZTMSPeakInformation* p) {
     Attach(p);
     return *this;

@@ -5,7 +5,7 @@
 #include "toolkit_client/ZTInterfaceHolder.h"
 
 class CZTMSPeakInformationItem : public ztclient::InterfaceHolder<IZTMSPeakInformationItem> {
-public:
+ public:
   CZTMSPeakInformationItem& operator=(IZTMSPeakInformationItem* p) {
     Attach(p);
     return *this;

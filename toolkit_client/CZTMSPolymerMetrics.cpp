@@ -5,8 +5,8 @@
 #include "toolkit_client/ZTSpectrumCall.h"
 
 bool CZTMSPolymerMetrics::PolymerMetrics(const CZTMassSpectrum& ms, bool subtractAdductMass, double adductMass,
-                                         double repeatMass, double& mn, double& mw, double& mz, double& pd,
-                                         double& dpn, double& dpw, double& dpz) {
+                                         double repeatMass, double& mn, double& mw, double& mz, double& pd, double& dpn,
+                                         double& dpw, double& dpz) {
   auto call = [&](IZTMSPolymerMetrics* p, IDispatch* d) {
     return ztclient::WithSpectrumInterface(d, [&](IZTMassSpectrum* s) {
       return p->PolymerMetrics(s, ztclient::ToVariantBool(subtractAdductMass), adductMass, repeatMass, &mn, &mw, &mz,

@@ -6,9 +6,8 @@
 class CZTMassSpectrum;
 
 class CZTMSPolymerMetrics {
-public:
+ public:
   // The seven outputs are written by the toolkit only, so they keep their values when the call fails.
-  static bool PolymerMetrics(const CZTMassSpectrum& ms, bool subtractAdductMass, double adductMass,
-                             double repeatMass, double& mn, double& mw, double& mz, double& pd, double& dpn,
-                             double& dpw, double& dpz);
+  static bool PolymerMetrics(const CZTMassSpectrum& ms, bool subtractAdductMass, double adductMass, double repeatMass,
+                             double& mn, double& mw, double& mz, double& pd, double& dpn, double& dpw, double& dpz);
 };

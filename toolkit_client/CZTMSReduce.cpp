@@ -7,6 +7,10 @@
 LONG CZTMSReduce::Reduce(bool massWeight, LONG largestPeaks, LONG massWindowWidth, CZTMassSpectrum& ms) {
   LONG n = 0;
   HRESULT hr = ztclient::CallOnce<IZTMSReduce>(
-      CLSID_ZTMSReduce, [&](IZTMSReduce* p, IDispatch* d) { return p->Reduce(d, ztclient::ToVariantBool(massWeight), largestPeaks, massWindowWidth, &n); }, ms);
+      CLSID_ZTMSReduce,
+      [&](IZTMSReduce* p, IDispatch* d) {
+        return p->Reduce(d, ztclient::ToVariantBool(massWeight), largestPeaks, massWindowWidth, &n);
+      },
+      ms);
   return ztclient::CountOf(hr, n);
 }

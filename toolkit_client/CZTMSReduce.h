@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSReduce {
-public:
+ public:
   static LONG Reduce(bool massWeight, LONG largestPeaks, LONG massWindowWidth, CZTMassSpectrum& ms);
 };

@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSScale {
-public:
+ public:
   static bool Scale(float factor, CZTMassSpectrum& ms);
 };

@@ -6,7 +6,7 @@
 class CZTMassSpectrum;
 
 class CZTMSSort {
-public:
+ public:
   enum ZTMSSortType { AscendingMass = 0, DescendingMass = 1, AscendingIntensity = 2, DescendingIntensity = 3 };
   static bool Sort(ZTMSSortType type, CZTMassSpectrum& ms);
 };

@@ -6,6 +6,6 @@
 class CZTMassSpectrum;
 
 class CZTMSSubtract {
-public:
+ public:
   static LONG Subtract(bool toleranceInDa, double tolerance, const CZTMassSpectrum& ms1, CZTMassSpectrum& ms2);
 };

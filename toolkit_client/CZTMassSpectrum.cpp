@@ -42,8 +42,7 @@ T* FetchArray(IZTMassSpectrum* p, HRESULT (IZTMassSpectrum::*get)(VARIANT*), VAR
 }
 
 template <class T>
-bool SendArray(IZTMassSpectrum* p, LONG count, const T* values, VARTYPE vt,
-               HRESULT (IZTMassSpectrum::*put)(VARIANT)) {
+bool SendArray(IZTMassSpectrum* p, LONG count, const T* values, VARTYPE vt, HRESULT (IZTMassSpectrum::*put)(VARIANT)) {
   if (!p || !values || count <= 0) return false;
   SAFEARRAY* psa = CSafeArrayBuilder::Build(vt, values, count);
   if (!psa) return false;
@@ -140,9 +139,9 @@ bool CZTMassSpectrum::GetMassRange(double& low, double& high) const {
 }
 
 LONG CZTMassSpectrum::ClosestPointIndexToMass(double mass, bool indexLess) {
-  return Read<LONG>([&](IZTMassSpectrum* p, LONG* v) {
-    return p->ClosestPointIndexToMass(mass, ztclient::ToVariantBool(indexLess), v);
-  }, -1);
+  return Read<LONG>([&](IZTMassSpectrum* p,
+                        LONG* v) { return p->ClosestPointIndexToMass(mass, ztclient::ToVariantBool(indexLess), v); },
+                    -1);
 }
 
 double CZTMassSpectrum::GetBasePeakMass() const {
@@ -167,10 +166,12 @@ float CZTMassSpectrum::MinIntensityInMassRange(double low, double high) const {
   return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MinIntensityInMassRange(low, high, v); }, -1.0f);
 }
 float CZTMassSpectrum::MaxIntensityInRange(LONG first, LONG last) const {
-  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MaxIntensityInPointRange(first, last, v); }, -1.0f);
+  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MaxIntensityInPointRange(first, last, v); },
+                     -1.0f);
 }
 float CZTMassSpectrum::MinIntensityInRange(LONG first, LONG last) const {
-  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MinIntensityInPointRange(first, last, v); }, -1.0f);
+  return Read<FLOAT>([&](IZTMassSpectrum* p, FLOAT* v) { return p->get_MinIntensityInPointRange(first, last, v); },
+                     -1.0f);
 }
 
 short CZTMassSpectrum::GetMSOrder() const {
@@ -188,8 +189,8 @@ bool CZTMassSpectrum::SetParentChargeState(short charge) {
   return m_p && SUCCEEDED(m_p->put_ParentChargeState(charge));
 }
 CZTMassSpectrum::Polarity CZTMassSpectrum::GetPolarity() {
-  MSPolarity v = Read<MSPolarity>([](IZTMassSpectrum* p, MSPolarity* o) { return p->get_Polarity(o); },
-                                  ::PolarityPositive);
+  MSPolarity v =
+      Read<MSPolarity>([](IZTMassSpectrum* p, MSPolarity* o) { return p->get_Polarity(o); }, ::PolarityPositive);
   return static_cast<Polarity>(v);
 }
 bool CZTMassSpectrum::SetPolarity(Polarity polarity) {

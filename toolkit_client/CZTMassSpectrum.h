@@ -7,7 +7,7 @@
 #include "toolkit/ZTControls.h"
 
 class CZTMassSpectrum {
-public:
+ public:
   enum Polarity { PolarityPositive = 1, PolarityNegative = 2 };
 
   CZTMassSpectrum();
@@ -84,7 +84,7 @@ public:
   void SetDataMergeCallback(void* (*function)(void* data1, void* data2));
   void SetDataCopyCallback(void* (*function)(void* data));
 
-private:
+ private:
   template <class T, class Get>
   T Read(Get get, T fallback) const {
     T v = fallback;

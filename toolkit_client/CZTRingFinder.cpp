@@ -6,5 +6,5 @@
 
 bool CZTRingFinder::FindRings(CZTConnectionTable* table) {
   return ztclient::RunOnTable<IZTRingFinder>(CLSID_ZTRingFinder, &IZTRingFinder::FindRings,
-                                     ztclient::InterfaceOf<IZTConnectionTable>(table));
+                                             ztclient::InterfaceOf<IZTConnectionTable>(table));
 }

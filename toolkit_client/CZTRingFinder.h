@@ -4,6 +4,6 @@
 class CZTConnectionTable;
 
 class CZTRingFinder {
-public:
+ public:
   static bool FindRings(CZTConnectionTable* table);
 };

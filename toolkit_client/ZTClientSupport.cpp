@@ -33,11 +33,21 @@ std::string TakeText(BSTR b) {
 SAFEARRAY* CSafeArrayBuilder::Build(VARTYPE vt, const void* source, LONG count) {
   size_t size = 0;
   switch (vt) {
-    case VT_R8: size = 8; break;
-    case VT_R4: case VT_I4: size = 4; break;
-    case VT_I2: size = 2; break;
-    case VT_UI1: size = 1; break;
-    default: return nullptr;
+    case VT_R8:
+      size = 8;
+      break;
+    case VT_R4:
+    case VT_I4:
+      size = 4;
+      break;
+    case VT_I2:
+      size = 2;
+      break;
+    case VT_UI1:
+      size = 1;
+      break;
+    default:
+      return nullptr;
   }
   if (count <= 0 || !source) return nullptr;
   SAFEARRAY* psa = SafeArrayCreateVector(vt, 1, static_cast<ULONG>(count));

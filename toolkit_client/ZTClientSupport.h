@@ -18,14 +18,14 @@ I* Create(REFCLSID clsid) {
 
 // A BSTR for one call: null text gives a null BSTR unless `emptyForNull`.
 class InText {
-public:
+ public:
   explicit InText(const char* text, bool emptyForNull = false);
   ~InText();
   InText(const InText&) = delete;
   InText& operator=(const InText&) = delete;
   operator BSTR() const { return m_b; }
 
-private:
+ private:
   BSTR m_b = nullptr;
 };
 
@@ -49,6 +49,6 @@ IDispatch* AddRefDispatch(I* p) {
 // Builds a one-dimensional SAFEARRAY with lower bound 1 from a typed array; none for a count of 0 or less, a null
 // source or an element type other than VT_R8, VT_R4, VT_UI1, VT_I4 and VT_I2.
 class CSafeArrayBuilder {
-public:
+ public:
   static SAFEARRAY* Build(VARTYPE vt, const void* source, LONG count);
 };

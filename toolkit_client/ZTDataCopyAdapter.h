@@ -6,7 +6,7 @@
 #include "toolkit_client/ZTDataWords.h"
 
 class ZTDataCopyAdapter : public ZTEarlyBoundObject<ZTDataCopyAdapter, IZTDataCopyCallback> {
-public:
+ public:
   using Interface = IZTDataCopyCallback;
   using Function = void* (*)(void* data);
   explicit ZTDataCopyAdapter(Function function) : m_function(function) {}
@@ -19,6 +19,6 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   Function m_function;
 };

@@ -6,7 +6,7 @@
 #include "toolkit_client/ZTDataWords.h"
 
 class ZTDataDestroyAdapter : public ZTEarlyBoundObject<ZTDataDestroyAdapter, IZTDataDestroyCallback> {
-public:
+ public:
   using Interface = IZTDataDestroyCallback;
   using Function = void (*)(void* data);
   explicit ZTDataDestroyAdapter(Function function) : m_function(function) {}
@@ -18,6 +18,6 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   Function m_function;
 };

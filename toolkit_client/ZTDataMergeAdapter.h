@@ -6,7 +6,7 @@
 #include "toolkit_client/ZTDataWords.h"
 
 class ZTDataMergeAdapter : public ZTEarlyBoundObject<ZTDataMergeAdapter, IZTDataMergeCallback> {
-public:
+ public:
   using Interface = IZTDataMergeCallback;
   using Function = void* (*)(void* data1, void* data2);
   explicit ZTDataMergeAdapter(Function function) : m_function(function) {}
@@ -22,6 +22,6 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   Function m_function;
 };

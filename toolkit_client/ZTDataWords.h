@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 class ZTDataWords {
-public:
+ public:
   static ZTDataWords& Instance();
 
   // The word for `data`, counting one more use of it; 0 for null, and 0 when no word is free (the point then
@@ -26,7 +26,7 @@ public:
   // Words in use.
   size_t Size() const;
 
-private:
+ private:
   struct Entry {
     void* data;
     uint32_t uses;

@@ -6,7 +6,7 @@ namespace ztclient {
 
 template <class I>
 class InterfaceHolder {
-public:
+ public:
   InterfaceHolder() = default;
   virtual ~InterfaceHolder() { Attach(nullptr); }
   InterfaceHolder(const InterfaceHolder&) = delete;
@@ -20,7 +20,7 @@ public:
   }
   I* Get() const { return m_p; }
 
-protected:
+ protected:
   // A property of the held object, `fallback` when empty or on failure.
   template <class T>
   T Read(HRESULT (I::*get)(T*), T fallback = T()) const {
@@ -28,7 +28,7 @@ protected:
     return m_p && SUCCEEDED((m_p->*get)(&v)) ? v : fallback;
   }
 
-private:
+ private:
   I* m_p = nullptr;
 };
 

@@ -6,7 +6,7 @@
 #include "toolkit_client/CZTElementalComposition.h"
 
 class ZTProgressCallbackAdapter : public ZTEarlyBoundObject<ZTProgressCallbackAdapter, IZTProgressCallback> {
-public:
+ public:
   ZTProgressCallbackAdapter(CZTElementalComposition::ProgressFunction function, void* user)
       : m_function(function), m_user(user) {}
 
@@ -18,7 +18,7 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   CZTElementalComposition::ProgressFunction m_function;
   void* m_user;
 };

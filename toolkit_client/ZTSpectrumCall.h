@@ -40,7 +40,8 @@ LONG TwoSpectra(REFCLSID clsid, HRESULT (I::*op)(VARIANT_BOOL, DOUBLE, IDispatch
                 bool toleranceInDa, double tolerance, const A& ms1, B& ms2) {
   LONG n = 0;
   HRESULT hr = CallOnce<I>(
-      clsid, [&](I* p, IDispatch* d1, IDispatch* d2) { return (p->*op)(ToVariantBool(toleranceInDa), tolerance, d1, d2, &n); },
+      clsid,
+      [&](I* p, IDispatch* d1, IDispatch* d2) { return (p->*op)(ToVariantBool(toleranceInDa), tolerance, d1, d2, &n); },
       ms1, ms2);
   return CountOf(hr, n);
 }

@@ -9,5 +9,5 @@ BUILD_DIR="${KORVANE_BUILD_DIR:-build}"
 SAN_FLAG=OFF; [ "$SAN" = "1" ] && SAN_FLAG=ON
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_SANITIZE=$SAN_FLAG >&2
-cmake --build "$BUILD_DIR" -j "$(nproc)" >&2
+cmake --build "$BUILD_DIR" -j "${KORVANE_JOBS:-$(nproc)}" >&2
 echo "$BUILD_DIR"

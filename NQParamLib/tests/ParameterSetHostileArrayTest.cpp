@@ -153,10 +153,8 @@ TEST_F(ParameterSetHostileTrace, FailedPutsTraceOddArraysSafely) {
 
   const std::string text = Text();
   for (const char* line : {">Current String List Type:  Empty, New String List Type:  Array of VT_VARIANT\n",
-                           "New String List Value:  \nSafeArrayGetElement Failed\n",
-                           "New Value List Value:  \n0\n1\n",
-                           "New Value Value:  \nSafeArrayGetElement Failed\n",
-                           "New Value Value:  \n7\n8\n"})
+                           "New String List Value:  \nSafeArrayGetElement Failed\n", "New Value List Value:  \n0\n1\n",
+                           "New Value Value:  \nSafeArrayGetElement Failed\n", "New Value Value:  \n7\n8\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   size_t failures = 0;
   for (size_t at = text.find(">Message:SafeArrayGetElement Failed"); at != std::string::npos;

@@ -301,16 +301,28 @@ TEST(ParameterSet, NullPointersLeaveTheSetUnchanged) {
   ASSERT_EQ(set->InsertParameter(gain, &v), S_OK);
   VARIANT_BOOL flag = 0;
   LONG count = 0;
-  const HRESULT results[] = {set->get__NewEnum(nullptr), set->get_Count(nullptr), set->GetSize(nullptr),
-                             set->Copy(nullptr), set->DeleteParameter(nullptr), set->InsertParameter(nullptr, &v),
-                             set->InsertParameter(gain, nullptr), set->get_Value(nullptr, &out),
-                             set->get_Value(gain, nullptr), set->put_Value(nullptr, &v), set->put_Value(gain, nullptr),
-                             set->put_Default(gain, nullptr), set->put_Info(gain, nullptr),
-                             set->get_Info(gain, nullptr), set->get_Default(gain, nullptr),
-                             set->get_IsPresent(nullptr, &flag), set->get_IsPresent(gain, nullptr),
-                             set->get_IsReadOnly(nullptr), set->RestoreDefault(nullptr),
+  const HRESULT results[] = {set->get__NewEnum(nullptr),
+                             set->get_Count(nullptr),
+                             set->GetSize(nullptr),
+                             set->Copy(nullptr),
+                             set->DeleteParameter(nullptr),
+                             set->InsertParameter(nullptr, &v),
+                             set->InsertParameter(gain, nullptr),
+                             set->get_Value(nullptr, &out),
+                             set->get_Value(gain, nullptr),
+                             set->put_Value(nullptr, &v),
+                             set->put_Value(gain, nullptr),
+                             set->put_Default(gain, nullptr),
+                             set->put_Info(gain, nullptr),
+                             set->get_Info(gain, nullptr),
+                             set->get_Default(gain, nullptr),
+                             set->get_IsPresent(nullptr, &flag),
+                             set->get_IsPresent(gain, nullptr),
+                             set->get_IsReadOnly(nullptr),
+                             set->RestoreDefault(nullptr),
                              set->get_Limits(nullptr, &out, &out, nullptr, nullptr),
-                             set->get_Name(0, nullptr), set->GetParmName(0, nullptr),
+                             set->get_Name(0, nullptr),
+                             set->GetParmName(0, nullptr),
                              set->SetRTLogPtr(nullptr)};
   for (HRESULT hr : results) EXPECT_EQ(hr, E_POINTER);
   EXPECT_EQ(set->GetSize(&count), S_OK);
@@ -385,16 +397,15 @@ TEST_F(ParameterSetTrace, FailuresAreTracedOnceALogIsHandedIn) {
   EXPECT_EQ(set->DumpParameters(label), S_OK);
   const std::string text = Text();
   EXPECT_EQ(RTLogGetModuleLog(), nullptr);  // a destroyed log is no longer used
-  const std::string expected[] = {
-      ">RTLog initialized for DLL NQParameterSet\n",
-      ">CNQParameterSet::get_Value() can't find Missing.\n",
-      ">put_Value() problem with Gain.\n",
-      ">CNQParameterSet::put_Value> ParameterRep::PutValue failed on param:  Gain\n",
-      ">Current Value Type:  VT_R8, New Value Type:  VT_BSTR\n",
-      ">Current Value Value:  2.5, New Value Value:  abc\n",
-      ">CNQParameterSet::InsertParameter() failed on parameter Gain.\n",
-      ">Message:CNQParameterSet::Clear>  PSet is READ ONLY !! at ",
-      ">lbl: (vt-5) Gain = 2.5\n"};
+  const std::string expected[] = {">RTLog initialized for DLL NQParameterSet\n",
+                                  ">CNQParameterSet::get_Value() can't find Missing.\n",
+                                  ">put_Value() problem with Gain.\n",
+                                  ">CNQParameterSet::put_Value> ParameterRep::PutValue failed on param:  Gain\n",
+                                  ">Current Value Type:  VT_R8, New Value Type:  VT_BSTR\n",
+                                  ">Current Value Value:  2.5, New Value Value:  abc\n",
+                                  ">CNQParameterSet::InsertParameter() failed on parameter Gain.\n",
+                                  ">Message:CNQParameterSet::Clear>  PSet is READ ONLY !! at ",
+                                  ">lbl: (vt-5) Gain = 2.5\n"};
   for (const std::string& line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_EQ(text.find("can't find Missing."), text.rfind("can't find Missing."));
   EXPECT_NE(text.find(">HRESULT: 0x80020005 at "), std::string::npos);

@@ -199,9 +199,8 @@ TEST(ParameterSetWhole, ValidationAndSafeSetters) {
     Variant candidate;
     VARIANT_BOOL inRange;
   };
-  Case cases[] = {{Variant(5.0), 1},         {Variant(1.0), 1},          {Variant(3.0), 1},
-                  {Variant(int32_t{5}), 0},  {Variant(int32_t{3}), 1},   {Variant(5.5), 0},
-                  {Variant(0.5), 0}};
+  Case cases[] = {{Variant(5.0), 1},        {Variant(1.0), 1}, {Variant(3.0), 1}, {Variant(int32_t{5}), 0},
+                  {Variant(int32_t{3}), 1}, {Variant(5.5), 0}, {Variant(0.5), 0}};
   for (Case& c : cases) {
     VARIANT_BOOL r = 77;
     Variant min, max, current;
@@ -233,8 +232,8 @@ TEST(ParameterSetWhole, ValidationAndSafeSetters) {
     VARIANT_BOOL stored;
     double after;
   };
-  CoerceCase coerce[] = {{BstrValue("3"), 1, 3.0}, {Variant(int32_t{5}), 1, 5.0}, {BstrValue("9"), 0, 5.0},
-                         {BstrValue("abc"), 0, 5.0}};
+  CoerceCase coerce[] = {
+      {BstrValue("3"), 1, 3.0}, {Variant(int32_t{5}), 1, 5.0}, {BstrValue("9"), 0, 5.0}, {BstrValue("abc"), 0, 5.0}};
   for (CoerceCase& c : coerce) {
     EXPECT_EQ(set->SafeCoerceParamValue(gain, &c.candidate, &r, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(r != VARIANT_FALSE, c.stored != 0) << c.candidate.ToString();
@@ -317,7 +316,8 @@ class ParameterSetExport : public ::testing::Test {
 TEST_F(ParameterSetExport, WritesTheTextFormatWithCrLf) {
   auto set = NewSet();
   Name gain("Gain"), modes("Modes"), flags("Flags"), words("Words");
-  Variant g(2.5), m = ArrayOf<LONG>(VT_I4, {1, 2}), f = ArrayOf<VARIANT_BOOL>(VT_BOOL, {VARIANT_TRUE, VARIANT_FALSE}, 4);
+  Variant g(2.5), m = ArrayOf<LONG>(VT_I4, {1, 2}),
+                  f = ArrayOf<VARIANT_BOOL>(VT_BOOL, {VARIANT_TRUE, VARIANT_FALSE}, 4);
   Variant w = StringArray({"x"});
   ASSERT_EQ(set->InsertParameter(gain, &g), S_OK);
   ASSERT_EQ(set->InsertParameter(modes, &m), S_OK);

@@ -101,7 +101,8 @@ TEST_F(RTLogTest, WritesStampedLinesWithCrLf) {
   EXPECT_TRUE(Matches(lines[0], "RTLog Started on * @ ##/##/## @##:##:##.###>")) << lines[0];
   EXPECT_EQ(lines[1], "");
   char registered[64];
-  std::snprintf(registered, sizeof registered, "MainThrea@##:##:##.###>Thread Registered ID:%#4X", RTLog::CurrentThreadId());
+  std::snprintf(registered, sizeof registered, "MainThrea@##:##:##.###>Thread Registered ID:%#4X",
+                RTLog::CurrentThreadId());
   EXPECT_TRUE(Matches(lines[2], registered)) << lines[2];
   EXPECT_TRUE(Matches(lines[3], "MainThrea@##:##:##.###>hello 5")) << lines[3];
 }
@@ -289,11 +290,13 @@ TEST_P(RTLogRollTest, RollsIntoExtensionFiles) {
     for (const auto& l : Lines(all))
       if (l.find("message ") != std::string::npos) bodies.push_back(Body(l));
     ASSERT_EQ(bodies.size(), static_cast<size_t>(messages));
-    for (int i = 0; i < messages; ++i) EXPECT_EQ(bodies[i].substr(0, 11), "message " + [&] {
-      char b[4];
-      std::snprintf(b, sizeof b, "%03d", i);
-      return std::string(b);
-    }());
+    for (int i = 0; i < messages; ++i)
+      EXPECT_EQ(
+          bodies[i].substr(0, 11), "message " + [&] {
+            char b[4];
+            std::snprintf(b, sizeof b, "%03d", i);
+            return std::string(b);
+          }());
   }
 }
 INSTANTIATE_TEST_SUITE_P(KeepTwo, RTLogRollTest, ::testing::Bool());

@@ -7,7 +7,7 @@
 #include "platform/core/WinTypes.h"
 
 class CFileDirectory {
-public:
+ public:
   CFileDirectory() = default;
   CFileDirectory& operator=(const CFileDirectory&) { return *this; }
 

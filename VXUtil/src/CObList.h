@@ -11,7 +11,7 @@ namespace vxfw {
 using POSITION = void*;
 
 class CObList : public CObject {
-public:
+ public:
   CObList() = default;
   CObList(const CObList&) = delete;
   CObList& operator=(const CObList&) = delete;
@@ -30,7 +30,7 @@ public:
   POSITION FindIndex(size_t index) const;
   CObject* GetAt(POSITION pos) const;
 
-private:
+ private:
   struct Node {
     Node* next = nullptr;
     CObject* data = nullptr;

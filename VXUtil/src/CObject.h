@@ -7,7 +7,7 @@ class DiagDumpContext;
 namespace vxfw {
 
 class CObject {
-public:
+ public:
   virtual ~CObject() = default;
   // Writes the object's state for diagnostics; the base writes nothing.
   virtual void Dump(DiagDumpContext& dc) const {}

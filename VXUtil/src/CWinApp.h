@@ -8,7 +8,7 @@
 namespace vxfw {
 
 class CWinApp : public CWinThread {
-public:
+ public:
   explicit CWinApp(const char* appName = nullptr) : m_pszAppName(appName ? appName : "") {}
   BOOL InitInstance() override { return TRUE; }
 

@@ -11,7 +11,7 @@ namespace vxfw {
 using AFX_THREADPROC = UINT (*)(void*);
 
 class CWinThread : public CObject {
-public:
+ public:
   static constexpr DWORD CREATE_SUSPENDED = 4;
 
   CWinThread() = default;
@@ -34,7 +34,7 @@ public:
   void* m_pThreadParams = nullptr;
   int m_nExitCode = 0;
 
-private:
+ private:
   static void* Entry(void* record);
   HANDLE resume_ = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "VXUtil/src/VXUtilDefs.h"
 
 class ChildInterlock {
-public:
+ public:
   ChildInterlock() = default;
   ChildInterlock(const ChildInterlock&) = delete;
   ChildInterlock& operator=(const ChildInterlock&) = delete;

@@ -6,13 +6,13 @@
 class ParentInterlockSepJob;
 
 class ChildInterlockSepJob : public ChildInterlock {
-public:
+ public:
   explicit ChildInterlockSepJob(ParentInterlockSepJob* parent = nullptr) : parent_(parent) {}
 
   BOOLTYPE DetectRequest(const ULONG& timeout) override;
   BOOLTYPE NotifyStateReached() override;
   ParentInterlockSepJob* GetParent() const { return parent_; }
 
-private:
+ private:
   ParentInterlockSepJob* parent_;
 };

@@ -6,13 +6,13 @@
 class ParentInterlockSepThread;
 
 class ChildInterlockSepThread : public ChildInterlock {
-public:
+ public:
   explicit ChildInterlockSepThread(ParentInterlockSepThread* parent = nullptr) : parent_(parent) {}
 
   BOOLTYPE DetectRequest(const ULONG& timeout) override;
   BOOLTYPE NotifyStateReached() override;
   ParentInterlockSepThread* GetParent() const { return parent_; }
 
-private:
+ private:
   ParentInterlockSepThread* parent_;
 };

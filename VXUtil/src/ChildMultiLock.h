@@ -5,7 +5,7 @@
 #include "VXUtil/src/MultiLockList.h"
 
 class ChildMultiLock : public MultiLockList<ChildInterlock> {
-public:
+ public:
   explicit ChildMultiLock(ChildInterlock* const* list = nullptr) { InitSyncObjects(list); }
   virtual ~ChildMultiLock() = default;
 

@@ -5,16 +5,16 @@
 #include "VXUtil/src/ChildMultiLock.h"
 
 class ChildMultiLockSepJob : public ChildMultiLock {
-public:
+ public:
   explicit ChildMultiLockSepJob(ChildInterlockSepJob* const* list = nullptr) { InitSyncObjectsSepJob(list); }
   void ReviseInterlocksSepJob(ChildInterlockSepJob* const* list) { InitSyncObjectsSepJob(list); }
 
   // The first child (list order) whose parent's request is pending goes to which.
   BOOLTYPE DetectRequest(ChildInterlock** which, const ULONG& timeout) override;
 
-protected:
+ protected:
   void InitSyncObjectsSepJob(ChildInterlockSepJob* const* list);
 
-private:
+ private:
   std::vector<int*> requests_;
 };

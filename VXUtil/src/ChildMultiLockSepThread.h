@@ -5,7 +5,7 @@
 #include "VXUtil/src/ChildMultiLock.h"
 
 class ChildMultiLockSepThread : public ChildMultiLock {
-public:
+ public:
   // With deferHandles nonzero the list is kept but the handle array is left for a subclass to build.
   explicit ChildMultiLockSepThread(ChildInterlockSepThread* const* list = nullptr, BOOLTYPE deferHandles = FALSE);
   void ReviseInterlocksSepThread(ChildInterlockSepThread* const* list) { InitSyncObjectsSepThread(list); }
@@ -13,7 +13,7 @@ public:
   // The child whose parent's request satisfied the wait (first in list order) goes to which.
   BOOLTYPE DetectRequest(ChildInterlock** which, const ULONG& timeout) override;
 
-protected:
+ protected:
   void InitSyncObjectsSepThread(ChildInterlockSepThread* const* list);
 
   std::vector<HANDLE> handles_;

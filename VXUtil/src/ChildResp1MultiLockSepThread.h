@@ -6,7 +6,7 @@
 #include "VXUtil/src/ParentInterlockSepThread.h"
 
 class ChildResp1MultiLockSepThread : public ChildMultiLockSepThread {
-public:
+ public:
   explicit ChildResp1MultiLockSepThread(ChildInterlockSepThread* const* list = nullptr,
                                         ParentInterlockSepThread* resp1 = nullptr)
       : ChildMultiLockSepThread(list, TRUE) {
@@ -19,13 +19,13 @@ public:
   using ChildMultiLockSepThread::DetectRequest;
   int GetHandleCount() const { return static_cast<int>(handles_.size()); }
 
-protected:
+ protected:
   void InitSyncObjectsResp1SepThread(ChildInterlockSepThread* const* list, ParentInterlockSepThread* resp1) {
     InitSyncObjectsSepThread(list);
     resp1_ = resp1;
     if (resp1_) handles_.push_back(resp1_->ResponseEvent());
   }
 
-private:
+ private:
   ParentInterlockSepThread* resp1_ = nullptr;
 };

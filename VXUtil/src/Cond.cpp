@@ -66,7 +66,9 @@ int Cond::timedwait(Mutex& m, LONG sec, ULONG nsec) {
   return static_cast<int>(WaitRegistered(&m, ToMilliseconds(sec, nsec)));
 }
 
-int Cond::timedwait(LONG sec, ULONG nsec) { return static_cast<int>(WaitRegistered(nullptr, ToMilliseconds(sec, nsec))); }
+int Cond::timedwait(LONG sec, ULONG nsec) {
+  return static_cast<int>(WaitRegistered(nullptr, ToMilliseconds(sec, nsec)));
+}
 
 int Cond::timedwait(LONG sec) { return static_cast<int>(WaitRegistered(nullptr, static_cast<DWORD>(sec) * 1000u)); }
 

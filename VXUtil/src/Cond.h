@@ -10,7 +10,7 @@
 class Mutex;
 
 class Cond {
-public:
+ public:
   Cond();
   Cond(const Cond&) = default;
   Cond& operator=(const Cond&) = default;
@@ -29,7 +29,7 @@ public:
   // seconds * 1000 + (nanoseconds mod 1e9) / 1e6, in unsigned 32-bit arithmetic.
   static DWORD ToMilliseconds(LONG sec, ULONG nsec);
 
-private:
+ private:
   struct Record;
   DWORD WaitRegistered(Mutex* m, DWORD ms);
   std::shared_ptr<Record> record_;

@@ -34,8 +34,8 @@ DiagDumpContext::~DiagDumpContext() {
 }
 
 bool DiagDumpContext::TryOpen(const std::string& name) {
-  HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   file_ = file;
   fileOpened_ = 1;
@@ -86,9 +86,8 @@ void DiagDumpContext::Diag_OutputString(const char* text) {
   if (state_ != 0) return;
   CheckOpenDumpFile();
   DWORD written = 0;
-  if (!output_.empty() &&
-      (!WriteFile(file_, output_.data(), static_cast<DWORD>(output_.size()), &written, nullptr) ||
-       written != output_.size()))
+  if (!output_.empty() && (!WriteFile(file_, output_.data(), static_cast<DWORD>(output_.size()), &written, nullptr) ||
+                           written != output_.size()))
     state_ = 3;
   output_.clear();
 }

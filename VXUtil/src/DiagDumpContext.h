@@ -13,7 +13,7 @@ class CObject;
 class RegistryEntry;
 
 class DiagDumpContext {
-public:
+ public:
   static constexpr int MAX_FILE_NAME_LEN = 255;
   static constexpr int initTextOutBufferSize = 255;
   static constexpr int INIT_MSG_BUFFER_SIZE = 300;
@@ -51,7 +51,7 @@ public:
   DiagDumpContext& operator<<(const WCHAR* text);
   DiagDumpContext& operator<<(double value);
 
-private:
+ private:
   bool TryOpen(const std::string& name);
 
   int service_ = 0;

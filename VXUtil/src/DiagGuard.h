@@ -13,7 +13,7 @@
 class RegistryKey;
 
 class DiagGuard : public vxfw::CObject {
-public:
+ public:
   static constexpr int CLASS_INDEX = 1;
   static constexpr int MAX_CLASS_INDEX = 42;
   static constexpr DWORD INIT_REPORT_FLAGS = 0x73;
@@ -82,12 +82,12 @@ public:
   static BOOLTYPE initDiagWhere;
   static RegistryKey* initDiagRegKeyPtr;
 
-protected:
+ protected:
   void Write(const std::string& text);
   // The switch, read again from the registry first when monitored.
   BOOLTYPE Monitored(const char* name, BOOLTYPE& value);
 
-private:
+ private:
   BOOLTYPE diagEnable_;
   BOOLTYPE diagAst_;
   BOOLTYPE diagAstv_;

@@ -10,13 +10,13 @@ class CWinThread;
 }
 
 class DiagGuardService : public DiagGuard {
-public:
+ public:
   explicit DiagGuardService(const char* dumpFileName);
   DiagGuardService();
 
   void ExitAfterAssert() override;
 
-private:
+ private:
   GenericService* service_;
   vxfw::CWinThread* diagThread_;
 };

@@ -6,7 +6,7 @@
 #include "VXUtil/src/CObject.h"
 
 class GenericFile : public vxfw::CObject {
-public:
+ public:
   static constexpr int CLASS_INDEX = 3;
   // Longest path the folder walk handles.
   static constexpr size_t MAX_BRANCH_PATH = 255;

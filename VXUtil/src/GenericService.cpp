@@ -76,15 +76,32 @@ BOOLTYPE GenericService::Install() {
   if (length <= 0 || length >= static_cast<ssize_t>(sizeof program)) return FALSE;
   if (SCM::CreateService(shortName_, displayName_, program)) return TRUE;
   switch (GetLastError()) {
-    case 5: VXConsole::Printf("Access Denied\n"); break;
-    case 6: VXConsole::Printf("Invalid Service Handle.\n"); break;
-    case 52: VXConsole::Printf("Duplicate Service Name found.\n"); break;
-    case 87: VXConsole::Printf("Invalid Parameter supplied to CreateService()\n"); break;
-    case 123: VXConsole::Printf("Invalid Service Name\n"); break;
-    case 1057: VXConsole::Printf("Invalid Service Account.\n"); break;
-    case 1059: VXConsole::Printf("Circular Dependency found.\n"); break;
-    case 1073: VXConsole::Printf("Service is already installed.\n"); break;
-    default: break;
+    case 5:
+      VXConsole::Printf("Access Denied\n");
+      break;
+    case 6:
+      VXConsole::Printf("Invalid Service Handle.\n");
+      break;
+    case 52:
+      VXConsole::Printf("Duplicate Service Name found.\n");
+      break;
+    case 87:
+      VXConsole::Printf("Invalid Parameter supplied to CreateService()\n");
+      break;
+    case 123:
+      VXConsole::Printf("Invalid Service Name\n");
+      break;
+    case 1057:
+      VXConsole::Printf("Invalid Service Account.\n");
+      break;
+    case 1059:
+      VXConsole::Printf("Circular Dependency found.\n");
+      break;
+    case 1073:
+      VXConsole::Printf("Service is already installed.\n");
+      break;
+    default:
+      break;
   }
   return FALSE;
 }
@@ -219,8 +236,8 @@ void GenericService::CommonServiceMain(ULONG, char**, GenericService* service) {
     service->stopInterlock_ = new ParentInterlockSepThread(TRUE);
     service->pauseInterlock_ = new ParentInterlockSepThread(TRUE);
     service->continueInterlock_ = new ParentInterlockSepThread(TRUE);
-    ParentInterlockSepThread* list[] = {service->startInterlock_, service->stopInterlock_,
-                                        service->pauseInterlock_, service->continueInterlock_, nullptr};
+    ParentInterlockSepThread* list[] = {service->startInterlock_, service->stopInterlock_, service->pauseInterlock_,
+                                        service->continueInterlock_, nullptr};
     service->acknowledgements_ = new ParentMultiLockSepThread(list);
   }
 
@@ -256,8 +273,8 @@ void GenericService::CommonServiceMain(ULONG, char**, GenericService* service) {
   Hold hold(ControlLock());
   delete service->acknowledgements_;
   service->acknowledgements_ = nullptr;
-  for (ParentInterlockSepThread** interlock : {&service->startInterlock_, &service->stopInterlock_,
-                                               &service->pauseInterlock_, &service->continueInterlock_}) {
+  for (ParentInterlockSepThread** interlock :
+       {&service->startInterlock_, &service->stopInterlock_, &service->pauseInterlock_, &service->continueInterlock_}) {
     delete *interlock;
     *interlock = nullptr;
   }
@@ -298,8 +315,8 @@ void GenericService::CommonServiceControlHandler(ULONG control, GenericService* 
                           SCM::SERVICE_PAUSE_PENDING, s.pauseTimeout_);
       break;
     case SCM::SERVICE_CONTROL_CONTINUE:
-      s.RequestTransition(s.paused_ == 0, SCM::SERVICE_RUNNING, s.pauseArmed_, s.continueInterlock_,
-                          s.continueArmed_, SCM::SERVICE_CONTINUE_PENDING, s.continueTimeout_);
+      s.RequestTransition(s.paused_ == 0, SCM::SERVICE_RUNNING, s.pauseArmed_, s.continueInterlock_, s.continueArmed_,
+                          SCM::SERVICE_CONTINUE_PENDING, s.continueTimeout_);
       break;
     default:
       s.InformSCMgr(s.status_.dwCurrentState, 0, 0);

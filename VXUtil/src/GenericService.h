@@ -15,7 +15,7 @@ class CWinThread;
 }
 
 class GenericService {
-public:
+ public:
   GenericService();
   GenericService(const char* shortName, const char* displayName, BOOLTYPE runAsService, ULONG cycleTimeout);
   GenericService(const GenericService&) = delete;
@@ -57,7 +57,7 @@ public:
   static DWORD serviceProcessPriorityClass;
   static int serviceThreadPriority;
 
-protected:
+ protected:
   virtual BOOLTYPE InitPrimaryService() { return FALSE; }
   // Returns FALSE to stop waiting for acknowledgements in this round.
   virtual BOOLTYPE CyclePrimaryService() { return FALSE; }
@@ -84,7 +84,7 @@ protected:
   ULONG continueTimeout_ = 20000;
   ULONG delayForThreadDeletion_ = 2000;
 
-private:
+ private:
   BOOLTYPE GetServiceHandle();
   // Already there: report it and re-arm the opposite request. Otherwise make the request once (armed) and
   // report the pending state; without the interlock the service counts as stopped.

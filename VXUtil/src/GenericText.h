@@ -6,7 +6,7 @@
 #include "VXUtil/src/VXUtilDefs.h"
 
 class GenericText : public vxfw::CObject {
-public:
+ public:
   static constexpr int CLASS_INDEX = 4;
   static constexpr int MAX_MBCS_BYTES = 2;
 

@@ -4,7 +4,7 @@
 #include "VXUtil/src/CObList.h"
 
 class Iterator {
-public:
+ public:
   explicit Iterator(vxfw::CObList& list) : list_(&list), pos_(list.GetHeadPosition()) {}
 
   // The object at the current position, then steps on; null when empty or past the last node.
@@ -14,7 +14,7 @@ public:
   vxfw::CObject* operator+=(unsigned int n);
   vxfw::CObject* container() { return list_; }
 
-private:
+ private:
   vxfw::CObList* list_;
   vxfw::POSITION pos_;
 };

@@ -46,7 +46,7 @@ struct LogFile::State {
 
 // Holds the log's mutex for one operation when the log locks, on every way out.
 class LogFile::Guard {
-public:
+ public:
   explicit Guard(LogFile& log) : log_(log), locked_(log.state_->useLock != 0) {
     if (locked_) log_.lock();
   }
@@ -56,7 +56,7 @@ public:
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 
-private:
+ private:
   LogFile& log_;
   bool locked_;
 };

@@ -11,7 +11,7 @@
 #include "VXUtil/src/Mutex.h"
 
 class LogFile : public Mutex {
-public:
+ public:
   LogFile(const char* folder, int useLock);
   LogFile(const LogFile&) = default;
   LogFile& operator=(const LogFile&) = default;
@@ -20,10 +20,7 @@ public:
   void Open(const char* name, int perDay);
   // printf-style form; a call with the text alone is the text form below.
   template <typename... Args>
-    requires(sizeof...(Args) > 0)
-  void Log(const char* format, Args... args) {
-    LogFormat(format, args...);
-  }
+  requires(sizeof...(Args) > 0) void Log(const char* format, Args... args) { LogFormat(format, args...); }
   // Writes the text unchanged.
   void Log(const char* text);
   void Close();
@@ -31,7 +28,7 @@ public:
   // Source of the C runtime's date text "MM/DD/YY"; tests replace it to move the clock. Empty restores the clock.
   static void SetDateSource(std::function<std::string()> source);
 
-private:
+ private:
   struct State;
   class Guard;
 

@@ -9,7 +9,7 @@
 class RegistryKey;
 
 class LumentaInitInfo {
-public:
+ public:
   LumentaInitInfo() = default;
   LumentaInitInfo(const LumentaInitInfo&) {}
   LumentaInitInfo& operator=(const LumentaInitInfo&) { return *this; }

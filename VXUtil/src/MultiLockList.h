@@ -6,13 +6,13 @@
 
 template <typename Interlock>
 class MultiLockList {
-public:
+ public:
   MultiLockList() = default;
   MultiLockList(const MultiLockList&) = delete;
   MultiLockList& operator=(const MultiLockList&) = delete;
   int GetInterlockCount() const { return count_; }
 
-protected:
+ protected:
   ~MultiLockList() = default;
   template <typename Item>
   void InitSyncObjects(Item* const* list) {

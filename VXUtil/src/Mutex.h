@@ -7,7 +7,7 @@
 #include "platform/core/WinTypes.h"
 
 class Mutex {
-public:
+ public:
   Mutex();
   Mutex(const Mutex&) = default;
   Mutex& operator=(const Mutex&) = default;
@@ -26,7 +26,7 @@ public:
   // 1 when another thread holds the mutex (or the test fails); 0 when free or held by the caller.
   int IsLocked();
 
-private:
+ private:
   struct Cell;
   std::shared_ptr<Cell> cell_;
 };

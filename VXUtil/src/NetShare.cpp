@@ -41,8 +41,7 @@ bool NetShare::LookUpAccount(const char* account) {
   struct passwd entry;
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (account && *account &&
-      ::getpwnam_r(account, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+  if (account && *account && ::getpwnam_r(account, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
     return true;
   VXConsole::Printf("LookupAccountName error! (rc=%lu)\n", static_cast<unsigned long>(ERROR_NONE_MAPPED));
   return false;
@@ -94,8 +93,8 @@ int NetShare::Delete(const char* shareName, const char* account) {
     lastResult_ = ERROR_INVALID_NAME;
   } else {
     const std::string keyPath = std::string(kSharesKey) + "\\" + name;
-    lastResult_ = RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str()) == ERROR_SUCCESS ? NERR_Success
-                                                                                       : NERR_NetNameNotFound;
+    lastResult_ =
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, keyPath.c_str()) == ERROR_SUCCESS ? NERR_Success : NERR_NetNameNotFound;
   }
   return lastResult_ == NERR_Success ? TRUE : FALSE;
 }
@@ -105,9 +104,8 @@ int NetShare::IsShared(const char* path, const char* shareName) {
   HKEY key = nullptr;
   if (!IsLocal(server_)) {
     lastResult_ = ERROR_BAD_NETPATH;
-  } else if (!ValidShareName(name) ||
-             RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kSharesKey) + "\\" + name).c_str(), 0, KEY_READ, &key) !=
-                 ERROR_SUCCESS) {
+  } else if (!ValidShareName(name) || RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kSharesKey) + "\\" + name).c_str(),
+                                                    0, KEY_READ, &key) != ERROR_SUCCESS) {
     lastResult_ = NERR_NetNameNotFound;
   } else {
     lastResult_ = NERR_Success;

@@ -8,7 +8,7 @@
 #include "platform/core/WinTypes.h"
 
 class NetShare {
-public:
+ public:
   static constexpr DWORD NERR_Success = 0;
   static constexpr DWORD NERR_UnknownDevDir = 2116;
   static constexpr DWORD NERR_DuplicateShare = 2118;
@@ -32,7 +32,7 @@ public:
   // The result of the last share call (NERR_Success or an error code).
   DWORD GetLastShareResult() const { return lastResult_; }
 
-private:
+ private:
   bool LookUpAccount(const char* account);
 
   const char* server_;

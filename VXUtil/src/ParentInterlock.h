@@ -7,7 +7,7 @@
 class ChildInterlock;
 
 class ParentInterlock {
-public:
+ public:
   explicit ParentInterlock(ParentInterlock* other = nullptr) : shared_(other ? 1 : 0) {}
   explicit ParentInterlock(ChildInterlock*) : shared_(0) {}
   ParentInterlock(const ParentInterlock&) = delete;
@@ -18,6 +18,6 @@ public:
   virtual BOOLTYPE WaitForResponse(const ULONG& timeout) { return FALSE; }
   virtual BOOLTYPE ResetInterlock() { return FALSE; }
 
-protected:
+ protected:
   int shared_;  // 1: the request belongs to another parent
 };

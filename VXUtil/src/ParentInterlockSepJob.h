@@ -6,7 +6,7 @@
 class ChildInterlockSepJob;
 
 class ParentInterlockSepJob : public ParentInterlock {
-public:
+ public:
   // Shares other's request when given.
   explicit ParentInterlockSepJob(ParentInterlockSepJob* other = nullptr);
   // Shares the request of child's parent: a second parent for the same child.
@@ -22,7 +22,7 @@ public:
   int* RequestFlag() const { return request_; }
   int* ResponseFlag() const { return response_; }
 
-private:
+ private:
   int* request_;
   int* response_;
   ChildInterlockSepJob* child_ = nullptr;

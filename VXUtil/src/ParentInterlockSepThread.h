@@ -8,7 +8,7 @@
 class ChildInterlockSepThread;
 
 class ParentInterlockSepThread : public ParentInterlock {
-public:
+ public:
   explicit ParentInterlockSepThread(BOOLTYPE manualReset = TRUE);
   // Shares other's request event when given.
   ParentInterlockSepThread(ParentInterlockSepThread* other, BOOLTYPE manualReset);
@@ -27,7 +27,7 @@ public:
   HANDLE RequestEvent() const { return request_; }
   HANDLE ResponseEvent() const { return response_; }
 
-private:
+ private:
   HANDLE request_;
   HANDLE response_;
   BOOLTYPE manualReset_;

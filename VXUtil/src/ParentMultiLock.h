@@ -5,11 +5,9 @@
 #include "VXUtil/src/ParentInterlock.h"
 
 class ParentMultiLock : public MultiLockList<ParentInterlock> {
-public:
+ public:
   explicit ParentMultiLock(ParentInterlock* const* list = nullptr) { InitSyncObjects(list); }
   virtual ~ParentMultiLock() = default;
 
-  virtual BOOLTYPE WaitForResponse(const ULONG& timeout, BOOLTYPE waitAll, ParentInterlock** which) {
-    return FALSE;
-  }
+  virtual BOOLTYPE WaitForResponse(const ULONG& timeout, BOOLTYPE waitAll, ParentInterlock** which) { return FALSE; }
 };

@@ -5,7 +5,7 @@
 #include "VXUtil/src/ParentMultiLock.h"
 
 class ParentMultiLockSepJob : public ParentMultiLock {
-public:
+ public:
   explicit ParentMultiLockSepJob(ParentInterlockSepJob* const* list = nullptr) { InitSyncObjectsSepJob(list); }
   void ReviseInterlocksSepJob(ParentInterlockSepJob* const* list) { InitSyncObjectsSepJob(list); }
 
@@ -13,9 +13,9 @@ public:
   // stored in which; without which the scan reports FALSE.
   BOOLTYPE WaitForResponse(const ULONG& timeout, BOOLTYPE waitAll, ParentInterlock** which) override;
 
-protected:
+ protected:
   void InitSyncObjectsSepJob(ParentInterlockSepJob* const* list);
 
-private:
+ private:
   std::vector<int*> responses_;
 };

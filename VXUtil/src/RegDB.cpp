@@ -63,7 +63,8 @@ int qryRegDB(std::string& keyPath, std::string& valueName, std::string& value, U
     if (size) *size = 0;
     return FALSE;
   }
-  value.assign(reinterpret_cast<const char*>(buffer.data()), strnlen(reinterpret_cast<const char*>(buffer.data()), length));
+  value.assign(reinterpret_cast<const char*>(buffer.data()),
+               strnlen(reinterpret_cast<const char*>(buffer.data()), length));
   if (size) *size = length;
   return TRUE;
 }

@@ -7,7 +7,7 @@
 #include "platform/core/Registry.h"
 
 class RegValueIO {
-public:
+ public:
   // Little-endian, as the platform stores a 32-bit word.
   static void PackDword(DWORD value, BYTE (&bytes)[4]);
   static DWORD UnpackDword(const BYTE (&bytes)[4]);

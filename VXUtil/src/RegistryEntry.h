@@ -10,7 +10,7 @@ class DiagDumpContext;
 class RegistryKey;
 
 class RegistryEntry {
-public:
+ public:
   RegistryEntry();
   RegistryEntry(const char* name, BOOLTYPE useDefaultPath);
   RegistryEntry(HKEY hive, const char* name, BOOLTYPE useDefaultPath);
@@ -37,7 +37,7 @@ public:
   static int regEntryNameDefaultMaxLength;
   static constexpr HKEY HANDLE_NOT_AVAIL = nullptr;
 
-protected:
+ protected:
   // Built on first request and kept.
   const std::string& GetFullPath();
   const std::string& GetFullPathWithBase();
@@ -47,7 +47,7 @@ protected:
   HKEY baseHive_;
   std::string parentKeyPath_;
 
-private:
+ private:
   std::string fullPath_;
   bool fullPathBuilt_ = false;
   std::string fullPathWithBase_;

@@ -4,7 +4,7 @@
 #include "VXUtil/src/RegistryString.h"
 
 class RegistryInt : public RegistryString {
-public:
+ public:
   static constexpr const char* validCharSet = "+-0123456789";
 
   RegistryInt() = default;

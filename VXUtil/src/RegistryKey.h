@@ -4,7 +4,7 @@
 #include "VXUtil/src/RegistryEntry.h"
 
 class RegistryKey : public RegistryEntry {
-public:
+ public:
   RegistryKey() = default;
   RegistryKey(const char* name, ULONG access, BOOLTYPE useDefaultPath);
   RegistryKey(HKEY hive, const char* name, ULONG access, BOOLTYPE useDefaultPath);
@@ -30,7 +30,7 @@ public:
 
   friend class RegistryEntry;
 
-private:
+ private:
   LONG Enumerate(bool values, unsigned int* index, char* name, unsigned int size);
   LONG Enumerate(bool values, unsigned int* index, std::string* name);
 

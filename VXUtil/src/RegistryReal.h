@@ -4,7 +4,7 @@
 #include "VXUtil/src/RegistryString.h"
 
 class RegistryReal : public RegistryString {
-public:
+ public:
   static constexpr const char* validCharSet = "+-0123456789e.";
 
   RegistryReal() = default;

@@ -6,7 +6,7 @@
 #include "VXUtil/src/RegistryValue.h"
 
 class RegistryString : public RegistryValue {
-public:
+ public:
   RegistryString() = default;
   explicit RegistryString(const char* name) : RegistryValue(name) {}
   RegistryString(const char* name, RegistryKey& key) : RegistryValue(name, key) {}
@@ -19,7 +19,7 @@ public:
   BOOLTYPE Set(const char* text);
   void Dump(DiagDumpContext& dc) override;
 
-protected:
+ protected:
   DWORD valueType_ = REG_SZ;
   std::vector<char> buffer_;
 };

@@ -4,7 +4,7 @@
 #include "VXUtil/src/RegistryValue.h"
 
 class RegistryUint : public RegistryValue {
-public:
+ public:
   RegistryUint() = default;
   explicit RegistryUint(const char* name) : RegistryValue(name) {}
   RegistryUint(const char* name, RegistryKey& key) : RegistryValue(name, key) {}
@@ -13,6 +13,6 @@ public:
   BOOLTYPE Set(const unsigned int& value);
   void Dump(DiagDumpContext& dc) override;
 
-private:
+ private:
   DWORD valueType_ = REG_DWORD;
 };

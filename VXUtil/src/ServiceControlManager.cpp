@@ -40,8 +40,7 @@ std::once_flag g_routerOnce;
 void OnSignal(int signal) {
   const unsigned char code = static_cast<unsigned char>(signal);
   const int saved = errno;
-  if (::write(g_pipe[1], &code, 1) < 0) {
-  }
+  if (::write(g_pipe[1], &code, 1) < 0) {}
   errno = saved;
 }
 
@@ -49,12 +48,23 @@ void Route(int signal) {
   if (g_asService) {
     DWORD control = 0;
     switch (signal) {
-      case SIGTERM: control = ServiceControlManager::SERVICE_CONTROL_STOP; break;
-      case SIGUSR1: control = ServiceControlManager::SERVICE_CONTROL_PAUSE; break;
-      case SIGUSR2: control = ServiceControlManager::SERVICE_CONTROL_CONTINUE; break;
-      case SIGWINCH: control = ServiceControlManager::SERVICE_CONTROL_INTERROGATE; break;
-      case SIGPWR: control = ServiceControlManager::SERVICE_CONTROL_SHUTDOWN; break;
-      default: break;
+      case SIGTERM:
+        control = ServiceControlManager::SERVICE_CONTROL_STOP;
+        break;
+      case SIGUSR1:
+        control = ServiceControlManager::SERVICE_CONTROL_PAUSE;
+        break;
+      case SIGUSR2:
+        control = ServiceControlManager::SERVICE_CONTROL_CONTINUE;
+        break;
+      case SIGWINCH:
+        control = ServiceControlManager::SERVICE_CONTROL_INTERROGATE;
+        break;
+      case SIGPWR:
+        control = ServiceControlManager::SERVICE_CONTROL_SHUTDOWN;
+        break;
+      default:
+        break;
     }
     if (control) {
       if (auto handler = g_serviceHandler.load()) handler(control);
@@ -65,11 +75,20 @@ void Route(int signal) {
   }
   DWORD event = 0xFFFFFFFFu;
   switch (signal) {
-    case SIGINT: event = 0; break;
-    case SIGQUIT: event = 1; break;
-    case SIGHUP: event = 2; break;
-    case SIGTERM: event = 6; break;
-    default: break;
+    case SIGINT:
+      event = 0;
+      break;
+    case SIGQUIT:
+      event = 1;
+      break;
+    case SIGHUP:
+      event = 2;
+      break;
+    case SIGTERM:
+      event = 6;
+      break;
+    default:
+      break;
   }
   if (event == 0xFFFFFFFFu) return;
   auto console = g_consoleHandler.load();
@@ -101,15 +120,15 @@ void Catch(std::initializer_list<int> signals) {
 HKEY OpenServiceKey(const std::string& name, bool create) {
   HKEY key = nullptr;
   const std::string path = ServiceControlManager::ServiceKeyPath(name);
-  const LONG result = create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                               nullptr, &key, nullptr)
-                             : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+  const LONG result =
+      create ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+             : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key);
   return result == ERROR_SUCCESS ? key : nullptr;
 }
 
 struct ProcessState {
-  char state = 0;          // 'Z' once it has ended and waits to be reaped
-  std::string startTime;   // clock ticks since boot; empty when there is no such process
+  char state = 0;         // 'Z' once it has ended and waits to be reaped
+  std::string startTime;  // clock ticks since boot; empty when there is no such process
 };
 
 // What /proc tells about pid: its state and its start time, which no later process with the same id shares.
@@ -293,12 +312,24 @@ BOOL ServiceControlManager::ControlService(const std::string& name, DWORD contro
   }
   int signal = 0;
   switch (control) {
-    case SERVICE_CONTROL_STOP: signal = SIGTERM; break;
-    case SERVICE_CONTROL_PAUSE: signal = SIGUSR1; break;
-    case SERVICE_CONTROL_CONTINUE: signal = SIGUSR2; break;
-    case SERVICE_CONTROL_INTERROGATE: signal = SIGWINCH; break;
-    case SERVICE_CONTROL_SHUTDOWN: signal = SIGPWR; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    case SERVICE_CONTROL_STOP:
+      signal = SIGTERM;
+      break;
+    case SERVICE_CONTROL_PAUSE:
+      signal = SIGUSR1;
+      break;
+    case SERVICE_CONTROL_CONTINUE:
+      signal = SIGUSR2;
+      break;
+    case SERVICE_CONTROL_INTERROGATE:
+      signal = SIGWINCH;
+      break;
+    case SERVICE_CONTROL_SHUTDOWN:
+      signal = SIGPWR;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
   }
   HKEY key = OpenServiceKey(name, false);
   const pid_t pid = key ? RecordedServiceProcess(key) : 0;
@@ -320,7 +351,7 @@ BOOL ServiceControlManager::StartServiceCtrlDispatcher(const std::string& name) 
 }
 
 SERVICE_STATUS_HANDLE ServiceControlManager::RegisterServiceCtrlHandler(const std::string& name,
-                                                                         void (*handler)(DWORD control)) {
+                                                                        void (*handler)(DWORD control)) {
   if (!ServiceExists(name)) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return nullptr;

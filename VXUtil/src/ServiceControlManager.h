@@ -26,7 +26,7 @@ struct SERVICE_STATUS {
 using SERVICE_STATUS_HANDLE = void*;
 
 class ServiceControlManager {
-public:
+ public:
   static constexpr DWORD SERVICE_STOPPED = 1;
   static constexpr DWORD SERVICE_START_PENDING = 2;
   static constexpr DWORD SERVICE_STOP_PENDING = 3;

@@ -5,7 +5,7 @@
 #include "VXUtil/src/ThreadDiagSetup.h"
 
 class ServiceThread : public vxfw::CWinThread {
-public:
+ public:
   static constexpr int CLASS_INDEX = 5;
 
   ServiceThread();
@@ -21,6 +21,6 @@ public:
 
   const ThreadDiagSetup& Diag() const { return diag_; }
 
-private:
+ private:
   ThreadDiagSetup diag_;
 };

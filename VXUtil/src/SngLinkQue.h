@@ -8,7 +8,7 @@
 #include "VXUtil/src/Mutex.h"
 
 class SngLinkQue : public vxfw::CObList {
-public:
+ public:
   SngLinkQue() = default;
   ~SngLinkQue() override = default;
 
@@ -24,7 +24,7 @@ public:
   // Closes the queue: every waiting consumer wakes; GetWait on an empty closed queue returns null at once.
   int CloseBroadcast();
 
-private:
+ private:
   int Broadcast();
   int lock();
   int unlock();

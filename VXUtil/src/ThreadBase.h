@@ -7,7 +7,7 @@
 #include "VXUtil/src/VXUtilDefs.h"
 
 class ThreadBase {
-public:
+ public:
   ThreadBase();
   ThreadBase(const ThreadBase&) = default;
   ThreadBase& operator=(const ThreadBase&) = default;
@@ -57,7 +57,7 @@ public:
   static int m_nPredicate();
   static void* m_pPtr_();
 
-private:
+ private:
   static void* StartRoutine(void* object);
 
   DWORD threadId_ = 0;

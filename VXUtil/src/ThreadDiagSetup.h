@@ -8,7 +8,7 @@
 #include "VXUtil/src/DiagGuard.h"
 
 class ThreadDiagSetup {
-public:
+ public:
   ThreadDiagSetup(const char* defaultDumpName, const char* dumpName, DiagGuard* givenGuard);
   ThreadDiagSetup(const ThreadDiagSetup&) = delete;
   ThreadDiagSetup& operator=(const ThreadDiagSetup&) = delete;
@@ -24,7 +24,7 @@ public:
   const char* GetDumpFileName() const { return dumpFileName_.empty() ? nullptr : dumpFileName_.c_str(); }
   DiagGuard* GetGuard() const { return guard_; }
 
-private:
+ private:
   std::string dumpFileName_;
   DiagGuard* givenGuard_;
   DiagGuard* guard_ = nullptr;

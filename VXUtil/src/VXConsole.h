@@ -6,7 +6,7 @@
 #include <string>
 
 class VXConsole {
-public:
+ public:
   static FILE* Stream();
   // nullptr restores standard output.
   static void SetStream(FILE* stream);

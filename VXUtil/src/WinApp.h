@@ -5,7 +5,7 @@
 #include "VXUtil/src/ThreadDiagSetup.h"
 
 class WinApp : public vxfw::CWinApp {
-public:
+ public:
   static constexpr int CLASS_INDEX = 7;
 
   explicit WinApp(const char* appName = nullptr);
@@ -16,6 +16,6 @@ public:
   int ExitInstance() override;
   const ThreadDiagSetup& Diag() const { return diag_; }
 
-private:
+ private:
   ThreadDiagSetup diag_;
 };

@@ -5,7 +5,7 @@
 #include "VXUtil/src/ThreadDiagSetup.h"
 
 class WinThread : public vxfw::CWinThread {
-public:
+ public:
   static constexpr int CLASS_INDEX = 6;
 
   WinThread();
@@ -16,6 +16,6 @@ public:
   int ExitInstance() override;
   const ThreadDiagSetup& Diag() const { return diag_; }
 
-private:
+ private:
   ThreadDiagSetup diag_;
 };

@@ -43,12 +43,13 @@ TEST(DiagDumpContext, WritesEachKindOfValue) {
     const char* nullText = nullptr;
     const WCHAR* nullWide = nullptr;
     const vxfw::CObject* nullObject = nullptr;
-    dc << nullText << "," << static_cast<unsigned char>(10) << "," << static_cast<unsigned short>(65535) << ","
-       << 255u << "," << -5L << "," << 7UL << "," << -3 << "," << BOOLTYPE(TRUE) << "," << BOOLTYPE(2) << ","
-       << BOOLTYPE(FALSE) << "," << nullObject << "," << reinterpret_cast<const void*>(0xABC) << "," << u"été"
-       << "," << nullWide << "," << 1234567.0 << "," << 0.5;
+    dc << nullText << "," << static_cast<unsigned char>(10) << "," << static_cast<unsigned short>(65535) << "," << 255u
+       << "," << -5L << "," << 7UL << "," << -3 << "," << BOOLTYPE(TRUE) << "," << BOOLTYPE(2) << "," << BOOLTYPE(FALSE)
+       << "," << nullObject << "," << reinterpret_cast<const void*>(0xABC) << "," << u"été" << "," << nullWide << ","
+       << 1234567.0 << "," << 0.5;
   }
-  EXPECT_EQ(ReadFile(file), "(NULL),0xA,65535,0xFF,-5,7,-3,TRUE,FALSE,FALSE,NULL,$ABC,\xE9t\xE9,(NULL),1.23457e+06,0.5");
+  EXPECT_EQ(ReadFile(file),
+            "(NULL),0xA,65535,0xFF,-5,7,-3,TRUE,FALSE,FALSE,NULL,$ABC,\xE9t\xE9,(NULL),1.23457e+06,0.5");
 }
 
 TEST(DiagDumpContext, SecondWriterOfAHeldFileTakesTheNextFreeName) {
@@ -97,7 +98,7 @@ TEST(DiagDumpContext, WithoutAFileOutputIsDropped) {
 }
 
 class DiagGuardTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     keyPath_ = std::string("SOFTWARE\\VXDiagTest\\") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     SetWord("AllowDiagnostics", 1);
@@ -212,8 +213,8 @@ TEST(GenericText, ConvertsBetweenTextAndRealNumbers) {
     double value;
     int digits;
     const char* text;
-  } cases[] = {{2.0, 10, "2."}, {static_cast<double>(0.7f), 10, "0.6999999881"}, {1500.0, 6, "1500."},
-               {1.5e20, 6, "1.5e+20"}};
+  } cases[] = {
+      {2.0, 10, "2."}, {static_cast<double>(0.7f), 10, "0.6999999881"}, {1500.0, 6, "1500."}, {1.5e20, 6, "1.5e+20"}};
   for (const Case& c : cases) {
     char text[64];
     GenericText::RealToString(c.value, text, c.digits);

@@ -183,8 +183,7 @@ TEST(MultiLockSepThread, ReportsTheFirstSignalledInListOrder) {
 
 TEST(MultiLockSepThread, ChildMultiLockWakesOnAnyParentsRequest) {
   ParentInterlockSepThread p1, p2;
-  ChildInterlockSepThread* children[] = {p1.SpawnChildInterlockSepThread(), p2.SpawnChildInterlockSepThread(),
-                                         nullptr};
+  ChildInterlockSepThread* children[] = {p1.SpawnChildInterlockSepThread(), p2.SpawnChildInterlockSepThread(), nullptr};
   ChildMultiLockSepThread multi(children);
   ChildInterlock* which = children[0];
   EXPECT_EQ(multi.DetectRequest(&which, kShort), FALSE);
@@ -204,8 +203,7 @@ TEST(MultiLockSepThread, ChildMultiLockWakesOnAnyParentsRequest) {
 
 TEST(MultiLockSepThread, DeferredHandlesStillKeepTheList) {
   ParentInterlockSepThread p1, p2;
-  ChildInterlockSepThread* children[] = {p1.SpawnChildInterlockSepThread(), p2.SpawnChildInterlockSepThread(),
-                                         nullptr};
+  ChildInterlockSepThread* children[] = {p1.SpawnChildInterlockSepThread(), p2.SpawnChildInterlockSepThread(), nullptr};
   ChildMultiLockSepThread deferred(children, TRUE);
   EXPECT_EQ(deferred.GetInterlockCount(), 2);
   p1.MakeRequest();

@@ -27,7 +27,7 @@ TEST(Mutex, IsRecursiveAndOwnedByOneThread) {
   EXPECT_NE(m.unlock(), 0);
   EXPECT_EQ(m.unlock(), 0);
   EXPECT_EQ(InOtherThread([&] { return m.IsLocked(); }), 0);
-  EXPECT_EQ(m.IsLocked(), 0);  // the test left it free
+  EXPECT_EQ(m.IsLocked(), 0);                             // the test left it free
   EXPECT_EQ(InOtherThread([&] { return m.lock(); }), 0);  // that thread ends holding it
   EXPECT_EQ(m.lock(), 0x80);
   EXPECT_NE(m.unlock(), 0);
@@ -57,7 +57,7 @@ TEST(Mutex, CopiesShareOneMutexThatOutlivesTheOriginal) {
 }
 
 class LogFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetDay(const std::string& date) {
     LogFile::SetDateSource([date] { return date; });
   }
@@ -77,8 +77,7 @@ TEST_F(LogFileTest, WritesOneFilePerDayOfTheMonthAndSwitchesByItself) {
   log.Log("second\n");
   EXPECT_EQ(ReadFile(tmp / "acq07.log"), "first 1\r\n");
   EXPECT_EQ(ReadFile(tmp / "acq08.log"), "second\r\n");
-  EXPECT_EQ(console.Text(),
-            "Switching Log file " + tmp.path() + "/acq07.log to " + tmp.path() + "/acq08.log\n");
+  EXPECT_EQ(console.Text(), "Switching Log file " + tmp.path() + "/acq07.log to " + tmp.path() + "/acq08.log\n");
   log.Log("third");
   EXPECT_EQ(ReadFile(tmp / "acq08.log"), "second\r\nthird");
 }
@@ -125,8 +124,8 @@ TEST_F(LogFileTest, FailedSwitchShowsTheOldPathThrowsAndLeavesTheLogClosed) {
   EXPECT_THROW(log.Log("lost"), int);
   EXPECT_EQ(console.Text(), "Switching Log file " + tmp.path() + "/acq07.log");
   log.Log("after");
-  EXPECT_EQ(console.Text(), "Switching Log file " + tmp.path() + "/acq07.logLogfile <" + tmp.path() +
-                                "/acq08.log> not open...\n");
+  EXPECT_EQ(console.Text(),
+            "Switching Log file " + tmp.path() + "/acq07.logLogfile <" + tmp.path() + "/acq08.log> not open...\n");
   EXPECT_EQ(ReadFile(tmp / "acq07.log"), "");
 }
 

@@ -21,7 +21,7 @@ const ::testing::Environment* const kRegistry = ::testing::AddGlobalTestEnvironm
 
 // Each test works below a key of its own.
 class RegistryTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     base_ = std::string("SOFTWARE\\VXTest\\") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     RegistryEntry::SetRegistryDefaults("", HKEY_LOCAL_MACHINE, 255, 255);
@@ -161,9 +161,14 @@ TEST_F(RegistryTest, NumberTextsAreCheckedCharacterByCharacter) {
     BOOLTYPE realOk;
     double realValue;
   } cases[] = {
-      {"-42", TRUE, -42, TRUE, -42},   {"12a", FALSE, 0, FALSE, 0},     {"", TRUE, 0, TRUE, 0},
-      {"5-", TRUE, 5, TRUE, 5},        {"1.5e3", FALSE, 0, TRUE, 1500}, {"1.5E3", FALSE, 0, FALSE, 0},
-      {"+7", TRUE, 7, TRUE, 7},        {" 7", FALSE, 0, FALSE, 0},
+      {"-42", TRUE, -42, TRUE, -42},
+      {"12a", FALSE, 0, FALSE, 0},
+      {"", TRUE, 0, TRUE, 0},
+      {"5-", TRUE, 5, TRUE, 5},
+      {"1.5e3", FALSE, 0, TRUE, 1500},
+      {"1.5E3", FALSE, 0, FALSE, 0},
+      {"+7", TRUE, 7, TRUE, 7},
+      {" 7", FALSE, 0, FALSE, 0},
       // Beyond 32 bits the whole number stops at the end of its range instead of wrapping.
       {"2147483647", TRUE, INT_MAX, TRUE, 2147483647.0},
       {"2147483648", TRUE, INT_MAX, TRUE, 2147483648.0},
@@ -269,7 +274,7 @@ TEST_F(RegistryTest, OneCallFunctionsCheckTypes) {
 }
 
 class InstallationSettings : public RegistryTest {
-protected:
+ protected:
   void SetUp() override {
     RegistryTest::SetUp();
     RegistryEntry::SetRegistryDefaults(base_.c_str(), HKEY_LOCAL_MACHINE, 0, 0);

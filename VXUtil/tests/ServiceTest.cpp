@@ -159,10 +159,10 @@ TEST(ServiceControlManager, OnlyTheRecordedProcessItselfCountsAsTheService) {
     const char* startTime;  // empty: a record that names only the process id
     bool isService;
   } cases[] = {
-      {VXUTIL_SERVICE_HOST, "", false},  // another program with that id
-      {VXUTIL_SERVICE_HOST, "1", false}, // another start time
-      {"/bin/sleep", "1", false},        // the same program, but started later under a reused id
-      {"/bin/sleep", "", true},          // the service's own program, no start time to compare
+      {VXUTIL_SERVICE_HOST, "", false},   // another program with that id
+      {VXUTIL_SERVICE_HOST, "1", false},  // another start time
+      {"/bin/sleep", "1", false},         // the same program, but started later under a reused id
+      {"/bin/sleep", "", true},           // the service's own program, no start time to compare
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " / " + c.startTime);
@@ -210,7 +210,8 @@ TEST(GenericService, InstallRemoveAndTheirMessages) {
   ULONG state = 0;
   EXPECT_EQ(service.check_status(state), FALSE);
   EXPECT_EQ(service.start_svc(0, nullptr), FALSE);
-  EXPECT_EQ(console.Text(), "Unable to get service handle for Display Name\nUnable to get service handle for Display Name\n");
+  EXPECT_EQ(console.Text(),
+            "Unable to get service handle for Display Name\nUnable to get service handle for Display Name\n");
   EXPECT_EQ(service.Install(), TRUE);
   EXPECT_EQ(service.Install(), FALSE);
   EXPECT_NE(console.Text().find("Service is already installed.\n"), std::string::npos);
@@ -248,7 +249,7 @@ TEST(GenericService, ManagerStartsAndStopsTheServiceProgram) {
 }
 
 class ThreadClasses : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string key = "SOFTWARE\\VXThreadTest", value = "AllowDiagnostics";
     ULONG on = 1;
@@ -281,7 +282,8 @@ TEST_F(ThreadClasses, WinThreadAndWinAppReportTheirStartAndEnd) {
   EXPECT_EQ(app.InitInstance(), TRUE);
   EXPECT_EQ(app.m_pszAppName, "App");
   app.ExitInstance();
-  EXPECT_EQ(ReadFile(appFile), "WinApp initializing -- InitInstance().\r\n   and WinApp exiting -- ExitInstance().\r\n");
+  EXPECT_EQ(ReadFile(appFile),
+            "WinApp initializing -- InitInstance().\r\n   and WinApp exiting -- ExitInstance().\r\n");
   EXPECT_STREQ(WinThread().Diag().GetDumpFileName(), "defWDiag.txt");
   EXPECT_STREQ(ServiceThread().Diag().GetDumpFileName(), "defSDiag.txt");
 }
@@ -306,7 +308,7 @@ TEST_F(ThreadClasses, GivenGuardIsUsedAndKeptWithItsHandleReport) {
 }
 
 class CountingThread : public ServiceThread {
-public:
+ public:
   using ServiceThread::ServiceThread;
   int Run() override {
     ran = true;

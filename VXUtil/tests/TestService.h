@@ -8,7 +8,7 @@
 #include "VXUtil/src/GenericService.h"
 
 class TestService : public GenericService {
-public:
+ public:
   TestService(const char* name, BOOLTYPE runAsService) : GenericService(name, name, runAsService, 10) {
     delayForThreadDeletion_ = 0;
     stopTimeout_ = 1000;
@@ -16,7 +16,7 @@ public:
   std::atomic<bool> allowStop{true};
   std::atomic<int> cycles{0};
 
-protected:
+ protected:
   BOOLTYPE InitPrimaryService() override {
     startInterlock_->SpawnChildInterlockSepThread()->NotifyStateReached();
     return TRUE;
@@ -29,7 +29,7 @@ protected:
     return TRUE;
   }
 
-private:
+ private:
   static void Acknowledge(ParentInterlockSepThread* parent) {
     ChildInterlockSepThread* child = parent->SpawnChildInterlockSepThread();
     if (child->DetectRequest(0)) child->NotifyStateReached();

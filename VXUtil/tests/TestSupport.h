@@ -14,15 +14,14 @@
 #include "VXUtil/src/VXConsole.h"
 
 class TempFolder {
-public:
+ public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vxutil-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
   }
   ~TempFolder() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   TempFolder(const TempFolder&) = delete;
@@ -30,7 +29,7 @@ public:
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+ private:
   std::string path_;
 };
 
@@ -47,16 +46,16 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 
 // Points the registry store at a folder of this test program before anything reads it.
 class RegistryEnvironment : public ::testing::Environment {
-public:
+ public:
   void SetUp() override { ::setenv("KORVANE_REGISTRY_DIR", folder_.path().c_str(), 1); }
 
-private:
+ private:
   TempFolder folder_;
 };
 
 // Console lines of the library go to a temporary file while the object lives.
 class ConsoleCapture {
-public:
+ public:
   ConsoleCapture() : file_(std::tmpfile()) { VXConsole::SetStream(file_); }
   ~ConsoleCapture() {
     VXConsole::SetStream(nullptr);
@@ -77,6 +76,6 @@ public:
     return text;
   }
 
-private:
+ private:
   FILE* file_;
 };

@@ -232,7 +232,7 @@ int InOtherThreadEqual(ThreadBase& t) {
 }
 
 class Worker : public ThreadBase {
-public:
+ public:
   void run(void* arg) override {
     self_ = arg;
     waitToStart();
@@ -246,7 +246,7 @@ public:
 };
 
 class StartGate : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ThreadBase::Start(); }  // the gate is process-wide: leave it open for others
   void TearDown() override { ThreadBase::Start(); }
 };

@@ -9,7 +9,9 @@ namespace {
 // Time-to-mass of a 1,000,000-point time axis for each equation.
 void BM_TimeToMass(benchmark::State& state) {
   const LONG id = static_cast<LONG>(state.range(0));
-  const double coeffs[][5] = {{45.0, 1.1e-6, 2e-5}, {45.0, 1.1e-6, 2e-5, 1e-9}, {45.0, 1.1e-6, 3e-4, 2500.0},
+  const double coeffs[][5] = {{45.0, 1.1e-6, 2e-5},
+                              {45.0, 1.1e-6, 2e-5, 1e-9},
+                              {45.0, 1.1e-6, 3e-4, 2500.0},
                               {45.0, 1.1e-6, 3e-4, 2500.0, 0.02}};
   auto eq = nqcal::CreateCalEquation(id);
   eq->SetCoeffValues(coeffs[id - 10], coeffs[id - 10]);

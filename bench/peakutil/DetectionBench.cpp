@@ -41,8 +41,8 @@ static void BM_DetectWholeTraceSegments(benchmark::State& state) {
   for (int64_t i = 0; i < state.range(0); ++i) {
     list.AddDetectionSetting(-1);
     const double relThreshold = state.range(1) && i % 2 ? 1.5 : 1.0;
-    list.SetDetectionSetting(static_cast<int32_t>(i), 0, 0, relThreshold, 0, 0, 7, 1, 0, 0.1, 3, 10000, 1, 0, 1, 50,
-                             6, 40, 0.05, 0.99);
+    list.SetDetectionSetting(static_cast<int32_t>(i), 0, 0, relThreshold, 0, 0, 7, 1, 0, 0.1, 3, 10000, 1, 0, 1, 50, 6,
+                             40, 0.05, 0.99);
   }
   int32_t peaks = 0;
   for (auto _ : state) {
@@ -51,9 +51,7 @@ static void BM_DetectWholeTraceSegments(benchmark::State& state) {
   }
   state.counters["peaks"] = peaks;
 }
-BENCHMARK(BM_DetectWholeTraceSegments)
-    ->ArgsProduct({{256, 1024, 4096}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectWholeTraceSegments)->ArgsProduct({{256, 1024, 4096}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Reading back the settings text of the most segments a text may ask for (some 80,000 keys).
 static void BM_RestoreManySegments(benchmark::State& state) {

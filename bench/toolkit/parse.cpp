@@ -11,7 +11,8 @@ static void Parse100k(benchmark::State& state) {
   CElementIO table;
   table.ReadElementIni(ZT_ELEMENTS_INI, "Element Table");
   table.ReadSuperatomIni(ZT_ELEMENTS_INI, "Amino Acids");
-  const char* shapes[] = {"C%dH%dN%dO%d", "C%dH%dO%dS%d", "(CH2)%dC%dH%dNa%d", "13C%dC%dH%dCl%d", "|Gly|%d|Ala|%dH%dO%d"};
+  const char* shapes[] = {"C%dH%dN%dO%d", "C%dH%dO%dS%d", "(CH2)%dC%dH%dNa%d", "13C%dC%dH%dCl%d",
+                          "|Gly|%d|Ala|%dH%dO%d"};
   std::vector<std::string> formulas;
   char buf[64];
   for (int i = 0; i < 100000; ++i) {

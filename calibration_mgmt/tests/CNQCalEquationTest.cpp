@@ -26,10 +26,14 @@ std::unique_ptr<CNQCalEquation> Make(LONG id, const double* coeffs) {
 
 const double* CoeffsOf(LONG id) {
   switch (id) {
-    case 10: return kC10;
-    case 11: return kC11;
-    case 12: return kC12;
-    default: return kC13;
+    case 10:
+      return kC10;
+    case 11:
+      return kC11;
+    case 12:
+      return kC12;
+    default:
+      return kC13;
   }
 }
 
@@ -195,7 +199,11 @@ std::vector<double> ObservedFor(const CNQCalEquation& current, const CNQCalEquat
 
 TEST(CalEquation, InternalCalRecoversWhatEachFitDetermines) {
   const std::vector<double> theo{300, 750, 1200, 1800, 2300, 2450};
-  struct Case { LONG id; std::vector<double> truth; std::vector<int> fitted; };
+  struct Case {
+    LONG id;
+    std::vector<double> truth;
+    std::vector<int> fitted;
+  };
   const Case cases[] = {
       {10, {47.0, 1.2e-6, 1.5e-5}, {0, 1, 2}},
       {11, {47.0, 1.2e-6, 1.5e-5, 1e-9}, {0, 1, 2}},
@@ -225,8 +233,7 @@ TEST(CalEquation, InternalCalWithNoisyPointsAndFewPoints) {
   auto eq = Make(10, kC10);
   const double truthC[] = {47.0, 1.2e-6, 1.5e-5};
   auto truth = Make(10, truthC);
-  ASSERT_EQ(eq->InternalCal(ObservedFor(*eq, *truth, theo, 0.2, 3), theo, std::vector<double>(theo.size(), 1.0)),
-            S_OK);
+  ASSERT_EQ(eq->InternalCal(ObservedFor(*eq, *truth, theo, 0.2, 3), theo, std::vector<double>(theo.size(), 1.0)), S_OK);
   EXPECT_NEAR(eq->CurrentCoeffs()[1] / truthC[1], 1.0, 1e-3);
 
   // Two points: c0 and c1 from the two-point fit, c2 kept.

@@ -14,8 +14,8 @@ constexpr HRESULT kComputationFailed = static_cast<HRESULT>(0xE0041C06u);
 
 // A plausible tandem instrument: positions in mm along the axis, potentials in kV.
 struct Instrument {
-  double distances[23] = {0, 3, 10, 50, 60, 70, 300, 320, 400, 410, 420, 460, 450, 470, 480,
-                          600, 620, 640, 700, 1500, 1520, 1600, 1000};
+  double distances[23] = {0,   3,   10,  50,  60,  70,  300, 320,  400,  410,  420, 460,
+                          450, 470, 480, 600, 620, 640, 700, 1500, 1520, 1600, 1000};
   double potentials[9] = {20, 14, 10, 5, 1, 8, 8, 16, 22};
   double velocity = 0.0, timerResolution = 1.0, massMin = 100.0, massMax = 5000.0, lowCutoff = 50.0;
   double focusOrPrecursor = 1000.0, highCutoff = 1100.0;
@@ -29,8 +29,8 @@ std::unique_ptr<CNQCalModel> Loaded(int modelId, int mode, const Instrument& in 
   for (int k = 0; k < 23; ++k) model->listValues1[k] = in.distances[k];
   if (mode == 1) model->listValues1[22] = 1800.0;  // the linear detector lies behind the mirror's entrance
   for (int k = 0; k < 9; ++k) model->listValues2[k] = in.potentials[k];
-  const double list3[] = {in.velocity, in.timerResolution, in.massMin, in.massMax, in.lowCutoff,
-                          in.focusOrPrecursor, in.highCutoff};
+  const double list3[] = {in.velocity,  in.timerResolution,  in.massMin,   in.massMax,
+                          in.lowCutoff, in.focusOrPrecursor, in.highCutoff};
   for (int k = 0; k < 7; ++k) model->listValues3[k] = list3[k];
   return model;
 }
@@ -172,9 +172,7 @@ TEST(CalModel, ModelsAgreeWhereTheyShouldAndDifferWithVelocity) {
 
 TEST(CalModel, SourceDelaysRoundAndStayWithinLimits) {
   CNQCalModel model(1);
-  const struct {
-    double in, out1;
-  } source1[] = {{1234.5, 1230.0}, {-15.0, -10.0}, {9.99, 0.0}};
+  const struct { double in, out1; } source1[] = {{1234.5, 1230.0}, {-15.0, -10.0}, {9.99, 0.0}};
   for (const auto& c : source1) {
     model.SetSource1ManualDelay(c.in);
     EXPECT_EQ(model.source1ManualDelay, c.out1);
@@ -203,9 +201,9 @@ TEST(CalModel, DelaysOfTheModes) {
   auto reflector = Loaded(1, 2);
   ASSERT_EQ(Compute(*reflector), S_OK);
   const auto delays = reflector->DelayTimes();
-  const char* order[] = {"IRCLowMassTISDelayNS", "IRCHighMassTISDelayNS", "IRCSource1DelayNS",
-                         "IRCSource2DelayNS", "IRCMetastableSuppressorDelayNS", "IRCAcquisitionStartTimeNS",
-                         "IRCAcquisitionEndTimeNS", "IRCSource1AutoCalcDelayNS", "IRCSource2AutoCalcDelayNS"};
+  const char* order[] = {"IRCLowMassTISDelayNS",    "IRCHighMassTISDelayNS",          "IRCSource1DelayNS",
+                         "IRCSource2DelayNS",       "IRCMetastableSuppressorDelayNS", "IRCAcquisitionStartTimeNS",
+                         "IRCAcquisitionEndTimeNS", "IRCSource1AutoCalcDelayNS",      "IRCSource2AutoCalcDelayNS"};
   ASSERT_EQ(delays.size(), 9u);
   for (size_t k = 0; k < delays.size(); ++k) EXPECT_EQ(delays[k].first, order[k]);
   EXPECT_EQ(delays[3].second, 0.0);  // no second source outside the precursor mode, not even raised to TR

@@ -13,7 +13,7 @@ using korvane::com::Variant;
 namespace {
 
 class CalibrationServer : public ServerFixture {
-protected:
+ protected:
   static ComPtr<INQParameterSet> CalibrationSet(LONG equation, const std::vector<double>& coeffs) {
     auto set = NewSet();
     Put(set.Get(), "IRCInstrumentSerialNumber", Variant("SN-4021"));
@@ -40,8 +40,29 @@ protected:
     CNQCalModel names(model);
     names.SetIonAnalysisMode(mode);
     names.Init();
-    const double distances[] = {0,   3,   10,  50,  60,  70,  300,  320,  400,  410,  420, 460,
-                                450, 470, 480, 600, 620, 640, 700, 1500, 1520, 1600, mode == 1 ? 1800.0 : 1000.0};
+    const double distances[] = {0,
+                                3,
+                                10,
+                                50,
+                                60,
+                                70,
+                                300,
+                                320,
+                                400,
+                                410,
+                                420,
+                                460,
+                                450,
+                                470,
+                                480,
+                                600,
+                                620,
+                                640,
+                                700,
+                                1500,
+                                1520,
+                                1600,
+                                mode == 1 ? 1800.0 : 1000.0};
     const double potentials[] = {20, 14, 10, 5, 1, 8, 8, 16, 22};
     const double list3[] = {0.0, 1.0, 100.0, 5000.0, 50.0, 1000.0, 1100.0};
     const double* values[] = {distances, potentials, list3};

@@ -57,7 +57,11 @@ std::vector<double> Values(const VARIANT& v) {
 
 TEST(CoefficientArrays, UnpackAcceptsOnlyOneDimensionalRealArraysLongEnough) {
   auto eq = CreateCalEquation(10);
-  const struct { const char* name; Variant v; HRESULT expected; } cases[] = {
+  const struct {
+    const char* name;
+    Variant v;
+    HRESULT expected;
+  } cases[] = {
       {"R8", Array(VT_R8, {1, 2, 3}), S_OK},
       {"R4 widened", Array(VT_R4, {1, 2, 3}), S_OK},
       {"surplus ignored", Array(VT_R8, {1, 2, 3, 4, 5}), S_OK},

@@ -20,7 +20,7 @@
 #include <vector>
 
 class ServerFixture : public PrivateRegistryTest {
-protected:
+ protected:
   void SetUp() override {
     PrivateRegistryTest::SetUp();
     for (const char* server : {KORVANE_PARAMLIB, KORVANE_CALIBRATION_SERVER, KORVANE_READER_SERVER})

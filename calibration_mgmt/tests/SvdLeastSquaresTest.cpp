@@ -55,7 +55,10 @@ TEST(SvdDecompose, SingularValuesOfKnownMatrix) {
   SvdMatrix a(1, 2, 1, 2), v(1, 2, 1, 2);
   SvdVector w(1, 2);
   const double c = std::cos(0.3), s = std::sin(0.3);
-  a(1, 1) = 3 * c; a(1, 2) = -4 * s; a(2, 1) = 3 * s; a(2, 2) = 4 * c;
+  a(1, 1) = 3 * c;
+  a(1, 2) = -4 * s;
+  a(2, 1) = 3 * s;
+  a(2, 2) = 4 * c;
   ASSERT_EQ(SvdDecompose(a, 2, 2, w, v), S_OK);
   EXPECT_NEAR(std::min(w[1], w[2]), 3.0, 1e-13);
   EXPECT_NEAR(std::max(w[1], w[2]), 4.0, 1e-13);

@@ -5,7 +5,9 @@
 namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool isClosing(const std::string& tag) { return !tag.empty() && tag[0] == '/'; }
-std::string closingName(const std::string& tag) { return tag.substr(tag.find_first_not_of('/') == std::string::npos ? tag.size() : tag.find_first_not_of('/')); }
+std::string closingName(const std::string& tag) {
+  return tag.substr(tag.find_first_not_of('/') == std::string::npos ? tag.size() : tag.find_first_not_of('/'));
+}
 }  // namespace
 
 VXAuditLog::VXAuditLog(const VXAuditLog& other) : root_(CopyNodes(other.root_)) {}

@@ -9,8 +9,9 @@ DWORD VXBitBuffer::InputBits(unsigned int count) {
 }
 
 unsigned int VXBitBuffer::PeekByte() const {
-  uint64_t bit = mask_ == 0x80 ? uint64_t{position_} * 8
-                               : (uint64_t{position_} - 1) * 8 + (7 - std::countr_zero(static_cast<unsigned int>(mask_)));
+  uint64_t bit = mask_ == 0x80
+                     ? uint64_t{position_} * 8
+                     : (uint64_t{position_} - 1) * 8 + (7 - std::countr_zero(static_cast<unsigned int>(mask_)));
   size_t b = static_cast<size_t>(bit / 8);
   unsigned int hi = b < data_.size() ? data_[b] : 0;
   unsigned int lo = b + 1 < data_.size() ? data_[b + 1] : 0;
@@ -18,8 +19,9 @@ unsigned int VXBitBuffer::PeekByte() const {
 }
 
 void VXBitBuffer::SkipBits(unsigned int count) {
-  uint64_t bit = mask_ == 0x80 ? uint64_t{position_} * 8
-                               : (uint64_t{position_} - 1) * 8 + (7 - std::countr_zero(static_cast<unsigned int>(mask_)));
+  uint64_t bit = mask_ == 0x80
+                     ? uint64_t{position_} * 8
+                     : (uint64_t{position_} - 1) * 8 + (7 - std::countr_zero(static_cast<unsigned int>(mask_)));
   bit += count;
   if (bit > uint64_t{data_.size()} * 8) {
     overrun_ = true;

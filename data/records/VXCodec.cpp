@@ -228,18 +228,29 @@ DWORD VXCodec::Compress(unsigned char** out, const unsigned char* const in, DWOR
     if (code == 0) break;
     Block next;
     switch (code) {
-      case 1: next = toFloat(work); break;
-      case 2: next = scaled(work, false); break;
-      case 3: huffman(work, next); break;
+      case 1:
+        next = toFloat(work);
+        break;
+      case 2:
+        next = scaled(work, false);
+        break;
+      case 3:
+        huffman(work, next);
+        break;
       case 4:
         if (!delta(work, false, next)) return 0;
         break;
       case 5:
         if (!delta(work, true, next)) return 0;
         break;
-      case 6: next = scaled(work, true); break;
-      case 7: next = runLength(work); break;
-      default: continue;
+      case 6:
+        next = scaled(work, true);
+        break;
+      case 7:
+        next = runLength(work);
+        break;
+      default:
+        continue;
     }
     if (next.size() > kMaxBlockSize) return 0;
     work.swap(next);
@@ -262,12 +273,24 @@ DWORD VXCodec::DeCompress(unsigned char** out, const unsigned char* const in, DW
         ok = work.size() <= kMaxBlockSize / 2;
         if (ok) next = fromFloat(work);
         break;
-      case 2: ok = unscale(work, false, false, next); break;
-      case 3: ok = unHuffman(work, next, kMaxBlockSize); break;
-      case 4: ok = unscale(work, false, true, next); break;
-      case 5: ok = unscale(work, true, true, next); break;
-      case 6: ok = unscale(work, true, false, next); break;
-      case 7: ok = unRunLength(work, next, kMaxBlockSize); break;
+      case 2:
+        ok = unscale(work, false, false, next);
+        break;
+      case 3:
+        ok = unHuffman(work, next, kMaxBlockSize);
+        break;
+      case 4:
+        ok = unscale(work, false, true, next);
+        break;
+      case 5:
+        ok = unscale(work, true, true, next);
+        break;
+      case 6:
+        ok = unscale(work, true, false, next);
+        break;
+      case 7:
+        ok = unRunLength(work, next, kMaxBlockSize);
+        break;
     }
     if (!ok || next.size() > kMaxBlockSize) return 0;
     work.swap(next);

@@ -99,8 +99,7 @@ VXStream* VXStorageBase::OpenStream(const std::string& name, int readOnly) {
   return streams_.back().get();
 }
 
-BOOL VXStorageBase::CountOrList(DWORD type, DWORD* count, std::string* names, DWORD capacity,
-                                const std::string& name) {
+BOOL VXStorageBase::CountOrList(DWORD type, DWORD* count, std::string* names, DWORD capacity, const std::string& name) {
   DWORD local = 0;
   if (!count) count = &local;
   *count = 0;

@@ -2,7 +2,6 @@
 
 #include "platform/core/Text.h"
 
-
 VXStream::VXStream(std::string name) : name_(std::move(name)) {}
 
 VXStream::~VXStream() { Close(); }

@@ -27,7 +27,9 @@ class VXStream {
   BOOL Read(int* buffer, DWORD byteCount) { return Read(static_cast<void*>(buffer), byteCount); }
   BOOL Read(float* buffer, DWORD byteCount) { return Read(static_cast<void*>(buffer), byteCount); }
   BOOL Read(void* buffer, DWORD byteCount);
-  BOOL Write(const unsigned char* buffer, DWORD byteCount) { return Write(static_cast<const void*>(buffer), byteCount); }
+  BOOL Write(const unsigned char* buffer, DWORD byteCount) {
+    return Write(static_cast<const void*>(buffer), byteCount);
+  }
   BOOL Write(const int* buffer, DWORD byteCount) { return Write(static_cast<const void*>(buffer), byteCount); }
   BOOL Write(const float* buffer, DWORD byteCount) { return Write(static_cast<const void*>(buffer), byteCount); }
   BOOL Write(const void* buffer, DWORD byteCount);

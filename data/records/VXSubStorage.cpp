@@ -3,7 +3,6 @@
 #include "platform/core/Text.h"
 #include "data/records/VXStream.h"
 
-
 VXSubStorage::VXSubStorage() = default;
 
 VXSubStorage::VXSubStorage(const std::string& name) : VXStorageBase(name) {}

@@ -68,8 +68,7 @@ void VXSummaryInfo::SetNow(uint32_t id) {
 std::string VXSummaryInfo::GetDate(uint32_t id) const {
   const PropertySet::Section* s = Summary();
   const PropertySet::Value* v = s ? s->find(id) : nullptr;
-  if (!v || v->type != PropertySet::VT_FILETIME || v->filetime == 0 || v->filetime < kUnixEpochAsFileTime)
-    return {};
+  if (!v || v->type != PropertySet::VT_FILETIME || v->filetime == 0 || v->filetime < kUnixEpochAsFileTime) return {};
   time_t secs = static_cast<time_t>((v->filetime - kUnixEpochAsFileTime) / 10000000ull);
   struct tm local {};
   if (!localtime_r(&secs, &local)) return {};
@@ -102,8 +101,7 @@ BOOL VXSummaryInfo::Save(Storage* root) {
     return FALSE;
   std::vector<uint8_t> bytes = set_.serialize();
   ULONG put = 0;
-  if (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put)) || put != bytes.size())
-    return FALSE;
+  if (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put)) || put != bytes.size()) return FALSE;
   root->Commit(STGC_DEFAULT);
   return TRUE;
 }

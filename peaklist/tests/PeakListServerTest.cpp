@@ -19,9 +19,9 @@ TEST_F(PeakListServer, RegistersAndAnswersLateBoundCalls) {
   EXPECT_EQ(Value("TypeLib\\" + GuidText(LIBID_NQPEAKLISTLIBLib) + "\\1.0"), "NQPeakListLib 1.0 Type Library");
 
   ComPtr<INQPeakList> list;
-  ASSERT_EQ(korvane::com::CoCreateInstance("NQPeakListLib.NQPeakList.1", IID_INQPeakList,
-                                           reinterpret_cast<void**>(&list)),
-            S_OK);
+  ASSERT_EQ(
+      korvane::com::CoCreateInstance("NQPeakListLib.NQPeakList.1", IID_INQPeakList, reinterpret_cast<void**>(&list)),
+      S_OK);
   ComPtr<IDispatch> disp = list.As<IDispatch>();
   ASSERT_TRUE(disp);
   EXPECT_EQ(IdOf(disp, u"GetPeaksInRange"), 20);

@@ -74,8 +74,7 @@ Variant LabelArray(const std::vector<LabelSpec>& specs) {
   SAFEARRAY* psa = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(specs.size()), info.Get());
   NQPeakLabelMassToleranceStr* data = nullptr;
   SafeArrayAccessData(psa, reinterpret_cast<void**>(&data));
-  for (size_t i = 0; i < specs.size(); ++i)
-    data[i] = {specs[i].mass, specs[i].tolerance, Bstr(specs[i].text).Detach()};
+  for (size_t i = 0; i < specs.size(); ++i) data[i] = {specs[i].mass, specs[i].tolerance, Bstr(specs[i].text).Detach()};
   SafeArrayUnaccessData(psa);
   Variant v;
   v.vt = VT_ARRAY | VT_RECORD;
@@ -85,7 +84,8 @@ Variant LabelArray(const std::vector<LabelSpec>& specs) {
 
 Variant IndexArray(const std::vector<LONG>& indices) {
   SAFEARRAY* psa = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(indices.size()));
-  for (LONG i = 0; i < static_cast<LONG>(indices.size()); ++i) SafeArrayPutElement(psa, &i, const_cast<LONG*>(&indices[i]));
+  for (LONG i = 0; i < static_cast<LONG>(indices.size()); ++i)
+    SafeArrayPutElement(psa, &i, const_cast<LONG*>(&indices[i]));
   return Variant::FromArray(psa);
 }
 
@@ -199,7 +199,8 @@ TEST(PeakList, DeleteAndPutPeak) {
   auto list = NewList({{1}, {2}, {3}});
   EXPECT_EQ(list->DeletePeak(1, 1), S_OK);
   EXPECT_EQ(Centroids(list), (std::vector<float>{1, 3}));
-  for (auto [start, end] : {std::pair{0, 2}, std::pair{-1, 0}, std::pair{1, 0}}) EXPECT_EQ(list->DeletePeak(start, end), E_INVALIDARG);
+  for (auto [start, end] : {std::pair{0, 2}, std::pair{-1, 0}, std::pair{1, 0}})
+    EXPECT_EQ(list->DeletePeak(start, end), E_INVALIDARG);
   Variant replacement = PeakRecord({0.5, 7});
   EXPECT_EQ(list->PutPeak(1, &replacement), S_OK);
   EXPECT_EQ(Centroids(list), (std::vector<float>{1, 0.5}));  // not reordered
@@ -407,8 +408,8 @@ TEST(PeakList, SetPeakLabelsPicksTheHighestCandidate) {
   auto lengths = NewList({{100}, {200}, {300}});
   Variant fits = LabelArray({{100, 0.1f, std::string(127, 'a')}, {300, 0.1f, std::string(57, 'c')}});
   EXPECT_EQ(lengths->SetPeakLabels(&fits, VARIANT_FALSE), S_OK);
-  Variant tooLong = LabelArray({{200, 0.1f, std::string(128, 'b')}, {300, 0.1f, std::string(70, 'd')},
-                                {300, 0.1f, std::string(69, 'e')}});
+  Variant tooLong = LabelArray(
+      {{200, 0.1f, std::string(128, 'b')}, {300, 0.1f, std::string(70, 'd')}, {300, 0.1f, std::string(69, 'e')}});
   EXPECT_EQ(lengths->SetPeakLabels(&tooLong, VARIANT_FALSE), S_FALSE);
   Peak(lengths, 0, &label);
   EXPECT_EQ(label.size(), 127u);

@@ -46,8 +46,7 @@ TEST_F(CommaNumbers, SettingsLabelsAndDumpsKeepADecimalPoint) {
 
   VXPeakTableList list;
   list.AddDetectionSetting(-1);
-  list.SetDetectionSetting(0, 100.25, 900.75, 0.5, 1234.5, 0, 7, 1, 0, 1.0, 3, 10000, 1, 0, 1, 50, 6, 40, 0.05,
-                           0.99);
+  list.SetDetectionSetting(0, 100.25, 900.75, 0.5, 1234.5, 0, 7, 1, 0, 1.0, 3, 10000, 1, 0, 1, 50, 6, 40, 0.05, 0.99);
   VXStringList lines;
   list.PersistSettings("V", 0, &lines, 0);
   std::string text;

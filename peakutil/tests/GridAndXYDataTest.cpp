@@ -9,7 +9,8 @@ TEST(TriangulationGrid, PlaneThroughTheFourNearestPoints) {
   CTriangulationGrid grid;
   auto plane = [](double x, double y) { return 1.0 + 2.0 * x + 3.0 * y; };
   double z = -1.0;
-  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}) EXPECT_TRUE(grid.AddPoint(C3DPoint(x, y, plane(x, y))));
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}})
+    EXPECT_TRUE(grid.AddPoint(C3DPoint(x, y, plane(x, y))));
   EXPECT_FALSE(grid.ExtrapolateZ(0.5, 0.5, &z));
   EXPECT_EQ(z, 0.0);
   EXPECT_FALSE(grid.AddPoint(C3DPoint(1.0, 0.0, plane(1.0, 0.0))));

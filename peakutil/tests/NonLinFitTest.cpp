@@ -109,8 +109,7 @@ TEST(GaussFit, ParameterCountsOtherThanTwoPerPeakPlusThreeAreRefused) {
   for (size_t count : {0u, 1u, 2u, 4u, 6u, 8u}) {
     std::vector<VXNonLinFitParam> params(count, VXNonLinFitParam(1.0, -DBL_MAX, DBL_MAX));
     for (auto& p : params) p.fittedValue = -7.0;
-    EXPECT_EQ(VXNonLinFit::DeconvoluteSimilarGaussPeaks(t.x.data(), t.y.data(), t.n(), params, 0.001, 30), 0u)
-        << count;
+    EXPECT_EQ(VXNonLinFit::DeconvoluteSimilarGaussPeaks(t.x.data(), t.y.data(), t.n(), params, 0.001, 30), 0u) << count;
     for (const auto& p : params) EXPECT_EQ(p.fittedValue, -7.0) << count;
   }
   // The model itself, on buffers of exactly na values (the sanitizer sees any access past them).

@@ -98,9 +98,9 @@ TEST(IndexSearch, HuntAndNearestFollowTheBracketRules) {
     double value;
     int32_t expected;
   } cases[] = {
-      {asc, 8, 3.0, 2},    {asc, 8, 3.5, 2},  {asc, 8, 0.5, -1}, {asc, 8, 8.0, 7},  {asc, 8, 9.0, 7},
-      {asc, 0, 6.5, 5},    {asc, 7, 1.5, 0},  {asc, 0, 0.5, -1}, {asc, 7, 9.0, 7},  {asc, 3, 3.0, 2},
-      {desc, 8, 6.0, 2},   {desc, 8, 5.5, 2}, {desc, 8, 9.0, -1}, {desc, 8, 1.0, 7}, {desc, 1, 2.5, 5},
+      {asc, 8, 3.0, 2},  {asc, 8, 3.5, 2},  {asc, 8, 0.5, -1},  {asc, 8, 8.0, 7},  {asc, 8, 9.0, 7},
+      {asc, 0, 6.5, 5},  {asc, 7, 1.5, 0},  {asc, 0, 0.5, -1},  {asc, 7, 9.0, 7},  {asc, 3, 3.0, 2},
+      {desc, 8, 6.0, 2}, {desc, 8, 5.5, 2}, {desc, 8, 9.0, -1}, {desc, 8, 1.0, 7}, {desc, 1, 2.5, 5},
   };
   for (const Case& c : cases)
     EXPECT_EQ(VXKorvaneUtils::HuntIndex(c.x, 8, c.guess, c.value), c.expected) << c.value << " guess " << c.guess;
@@ -123,7 +123,8 @@ TEST(Integration, SummedAndTrapezoidAreasAboveTheirBaselines) {
   EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateSummedRegion(x, peak, 0, 4, 0), 12.0);
   EXPECT_EQ(VXKorvaneUtils::IntegrateSummedRegion(x, peak, 3, 2, 1), 0.0);
   // Trapezoids over [x0, x3) minus the line 0.5 x + 1.
-  EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateTrapezoidRegion(x, peak, 0, 4, 0.5, 1.0), (2 + 6 + 6) - (1.25 + 1.75 + 2.25));
+  EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateTrapezoidRegion(x, peak, 0, 4, 0.5, 1.0),
+                   (2 + 6 + 6) - (1.25 + 1.75 + 2.25));
   EXPECT_EQ(VXKorvaneUtils::IntegrateTrapezoidRegion(x, peak, 2, 3, 0.0, 0.0), 0.0);
   EXPECT_EQ(VXKorvaneUtils::IntegrateTrapezoidRegion(x, peak, 0, 0, 0.0, 0.0), 0.0);
 }

@@ -19,8 +19,7 @@ VXPeakTableList OneSegmentList(int width, double relThreshold) {
   VXPeakTableList list;
   list.AddPeakTableToList();
   list.AddDetectionSetting(-1);
-  list.SetDetectionSetting(0, 0, 0, relThreshold, 0, 0, width, 1, 0, 1.0, 3, 10000, 1, 0, 1, 50.0, 6, 40, 0.05,
-                           0.99);
+  list.SetDetectionSetting(0, 0, 0, relThreshold, 0, 0, width, 1, 0, 1.0, 3, 10000, 1, 0, 1, 50.0, 6, 40, 0.05, 0.99);
   return list;
 }
 
@@ -110,8 +109,8 @@ TEST(IsotopeProcessing, ClusterGetsChargeOneAndTheMonoisotopicAndMostIntenseFlag
 }
 
 TEST(IsotopeProcessing, ProfileClusterWithMassProcessingThroughTheDriver) {
-  const Trace t = MakeTrace(10000, 995.0, 0.002,
-                            {{1000.0, 1000, 0.02}, {1001.007825, 600, 0.02}, {1002.01565, 300, 0.02}});
+  const Trace t =
+      MakeTrace(10000, 995.0, 0.002, {{1000.0, 1000, 0.02}, {1001.007825, 600, 0.02}, {1002.01565, 300, 0.02}});
   VXPeakTableList list = OneSegmentList(7, 5.0);
   list.SetMassProcessing(1);
   ASSERT_EQ(list.FindPeaks(t.x.data(), t.y.data(), t.n(), MaxY(t), 1.0, -1), 3);
@@ -133,7 +132,8 @@ TEST(IsotopeProcessing, ChargeAndIsotopeCountsBeyondTheLimitsActAsTheLimits) {
   };
   const auto limits = run(6, 40);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(limits->GetPeak(i)->charge, 2) << i;
-  for (auto [charge, isotopes] : {std::pair{2000000000, 40}, std::pair{6, 2000000000}, std::pair{INT32_MAX, INT32_MAX}}) {
+  for (auto [charge, isotopes] :
+       {std::pair{2000000000, 40}, std::pair{6, 2000000000}, std::pair{INT32_MAX, INT32_MAX}}) {
     const auto table = run(charge, isotopes);
     ASSERT_EQ(table->GetNumPeaks(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -157,12 +157,12 @@ TEST(ProfileKernel, FilterWidthsBeyondTheWidestActAsTheWidest) {
 }
 
 TEST(ProfileKernel, PeaksFoundAgainReplaceTheirEarlierCopies) {
-  const Trace t = MakeTrace(2000, 0.0, 1.0, {{400, 500, 6}, {700, 400, 6}, {1000, 450, 6}, {1300, 300, 6},
-                                             {1700, 200, 6}});
+  const Trace t =
+      MakeTrace(2000, 0.0, 1.0, {{400, 500, 6}, {700, 400, 6}, {1000, 450, 6}, {1300, 300, 6}, {1700, 200, 6}});
   // The area scale tells the copies of a scan apart.
   auto scan = [&](VXPeakTable& table, double scale, double x1, double x2) {
-    return table.FindPeaks(t.x.data(), t.y.data(), t.n(), scale, 20.0, 0, 7, 1, 0.0, 3, 10000, 0.0, 50.0, 1, 0,
-                           6, 40, 0.05, 0.99, 0, x1, x2, 0);
+    return table.FindPeaks(t.x.data(), t.y.data(), t.n(), scale, 20.0, 0, 7, 1, 0.0, 3, 10000, 0.0, 50.0, 1, 0, 6, 40,
+                           0.05, 0.99, 0, x1, x2, 0);
   };
   // The same scan twice keeps one copy of each peak.
   VXPeakTable twice;
@@ -261,7 +261,7 @@ TEST(BadTraces, NeverCrashOrHang) {
   VXPeakTable table;
   EXPECT_EQ(Profile(table, Trace{}, 3, 1.0, 0, 1), -1);
   // A zero increment would never move the window.
-  EXPECT_GE(table.FindPeaks(good.x.data(), good.y.data(), good.n(), 1.0, 10.0, 0, 5, 0, 0.0, 3, 10000, 0.0, 50.0, 1,
-                            0, 6, 40, 0.05, 0.99, 1, 0.0, 0.0, 0),
+  EXPECT_GE(table.FindPeaks(good.x.data(), good.y.data(), good.n(), 1.0, 10.0, 0, 5, 0, 0.0, 3, 10000, 0.0, 50.0, 1, 0,
+                            6, 40, 0.05, 0.99, 1, 0.0, 0.0, 0),
             1);
 }

@@ -90,8 +90,8 @@ TEST(PeakTableList, TwoSegmentsClearTheTableOnceAndPostProcessOnce) {
   list.GetPeakTableFromList(0)->AddPeak(5, 5, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0);  // stale
   for (int i = 0; i < 2; ++i) {
     list.AddDetectionSetting(-1);
-    list.SetDetectionSetting(i, i * 1000.0, i * 1000.0 + 999.0, 10.0, 0, 0, 7, 1, 0, 1.0, 3, 10000, 1, 0, 1, 50,
-                             6, 40, 0.05, 0.99);
+    list.SetDetectionSetting(i, i * 1000.0, i * 1000.0 + 999.0, 10.0, 0, 0, 7, 1, 0, 1.0, 3, 10000, 1, 0, 1, 50, 6, 40,
+                             0.05, 0.99);
   }
   list.SetMassProcessing(1);
   ASSERT_EQ(list.FindPeaks(t.x.data(), t.y.data(), t.n(), 500.0, 1.0, 0), 4);
@@ -144,7 +144,7 @@ TEST(CreateDefaultSegment, WidthsGrowWithMassAndBadArgumentsChangeNothing) {
   list.SetDetectionRange(0, 1.0, 2.0);
   struct Case {
     double R, F, s, e, r;
-  } bad[] = {{5000, 2000, 500, 0, 0.5}, {0, 2000, 500, 5000, 0.5}, {5000, 0, 500, 5000, 0.5},
+  } bad[] = {{5000, 2000, 500, 0, 0.5},  {0, 2000, 500, 5000, 0.5},  {5000, 0, 500, 5000, 0.5},
              {5000, 2000, 500, 5000, 0}, {-1, 2000, 500, 5000, 0.5}, {5000, 2000, 500, INFINITY, 0.5}};
   for (const Case& c : bad) {
     EXPECT_EQ(list.CreateDefaultSegment(c.R, c.F, c.s, c.e, c.r, 1, 0, 0, 1, 10000, 0, 1, 50, 6, 40, 0.05, 0.99), 0);
@@ -153,8 +153,8 @@ TEST(CreateDefaultSegment, WidthsGrowWithMassAndBadArgumentsChangeNothing) {
     list.GetDetectionRange(0, x1, x2);
     EXPECT_EQ(x2, 2.0);
   }
-  const int32_t count = list.CreateDefaultSegment(5000, 2000, 500, 20000, 0.5, 1, 0, 0, 1, 10000, 0, 1, 50, 6, 40,
-                                                  0.05, 0.99);
+  const int32_t count =
+      list.CreateDefaultSegment(5000, 2000, 500, 20000, 0.5, 1, 0, 0, 1, 10000, 0, 1, 50, 6, 40, 0.05, 0.99);
   ASSERT_GE(count, 2);
   ASSERT_EQ(list.GetNumDetectionSettings(), count);
   VXPeakDetectSetting prev, cur;
@@ -177,8 +177,9 @@ TEST_F(ListSettings, ThousandsOfWholeTraceSegmentsFindEachPeakOnce) {
   // and isotope flags still come from the last segment's post-processing.
   const Trace t = MakeTrace(2000, 0.0, 1.0, {{400, 500, 6}, {700, 400, 6}, {1300, 300, 6}, {1700, 200, 6}});
   const std::string massOn = "V\\PeakSettingsTrace-0\\Mass-Processing-0=1\r\n";
-  const std::string text = massOn + "V\\PeakSettingsTrace-0\\NumDetectSegments=" +
-                           std::to_string(VXPeakTableList::kMaxStoredSegments) + "\r\n";
+  const std::string text =
+      massOn + "V\\PeakSettingsTrace-0\\NumDetectSegments=" + std::to_string(VXPeakTableList::kMaxStoredSegments) +
+      "\r\n";
   VXPeakTableList many, one;
   many.RestoreSettings("V", 0, text.c_str(), PERSIST_FROM_TEXT);
   ASSERT_EQ(many.GetNumDetectionSettings(), VXPeakTableList::kMaxStoredSegments);

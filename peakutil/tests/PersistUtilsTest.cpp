@@ -95,9 +95,9 @@ TEST_F(ProfileSettings, ReadFlagsChooseTextOrProfile) {
   VXPersistUtils::WriteParamSetting(profile_.get(), "Sec", "Key", 31, nullptr, 1);
   EXPECT_EQ(VXPersistUtils::GetParamSetting(profile_.get(), "Sec", "Key", 4, "", PERSIST_FROM_PROFILE), 31u);
   // With the text flag the profile is not read, even when the key is missing from the text.
-  EXPECT_EQ(VXPersistUtils::GetParamSetting(profile_.get(), "Sec", "Key", 4, "",
-                                            PERSIST_FROM_TEXT | PERSIST_FROM_PROFILE),
-            4u);
+  EXPECT_EQ(
+      VXPersistUtils::GetParamSetting(profile_.get(), "Sec", "Key", 4, "", PERSIST_FROM_TEXT | PERSIST_FROM_PROFILE),
+      4u);
   EXPECT_EQ(VXPersistUtils::GetParamSetting(nullptr, "Sec", "Key", 4, "", PERSIST_FROM_PROFILE), 4u);
 }
 
@@ -173,9 +173,9 @@ TEST_F(ProfileSettings, EmptyOrDamagedTextGivesDefaultsWithoutHanging) {
   EXPECT_EQ(s.GetFilterWidth(), 11);
   EXPECT_EQ(s.GetPctCentroid(), 33.0);  // mass processing defaults on
   EXPECT_EQ(list.GetResolution(), 8000.0);
-  for (const char* damaged : {"X\\PeakSettingsTrace-0\\NumDetectSegments=2000000000\r\n",
-                              "X\\PeakSettingsTrace-0\\NumDetectSegments=-5\r\n",
-                              "X\\PeakSettingsTrace-0\\NumDetectSegments=\x01\xff\r\nX\\PeakSettingsTrace-0"}) {
+  for (const char* damaged :
+       {"X\\PeakSettingsTrace-0\\NumDetectSegments=2000000000\r\n", "X\\PeakSettingsTrace-0\\NumDetectSegments=-5\r\n",
+        "X\\PeakSettingsTrace-0\\NumDetectSegments=\x01\xff\r\nX\\PeakSettingsTrace-0"}) {
     list.RestoreSettings("X", 0, damaged, PERSIST_FROM_TEXT);
     EXPECT_LE(list.GetNumDetectionSettings(), 1);
   }
@@ -188,11 +188,20 @@ TEST_F(ProfileSettings, StoredChargeIsotopesAndFilterWidthsBeyondTheirRangesAreC
     int expected;
   };
   const Case cases[] = {
-      {"MaxCharge", "2000000000", 6}, {"MaxCharge", "7", 6},       {"MaxCharge", "3", 3},
-      {"MaxCharge", "-4", 0},         {"MaxIsotope", "2000000000", 40}, {"MaxIsotope", "41", 40},
-      {"MaxIsotope", "12", 12},       {"MaxIsotope", "-1", 0},     {"PeakFilterWidth", "1000000", 2001},
-      {"PeakFilterWidth", "2003", 2001}, {"PeakFilterWidth", "2001", 2001}, {"PeakFilterWidth", "9", 9},
-      {"PeakFilterWidth", "1", 3},    {"PeakFilterWidth", "-7", 3},
+      {"MaxCharge", "2000000000", 6},
+      {"MaxCharge", "7", 6},
+      {"MaxCharge", "3", 3},
+      {"MaxCharge", "-4", 0},
+      {"MaxIsotope", "2000000000", 40},
+      {"MaxIsotope", "41", 40},
+      {"MaxIsotope", "12", 12},
+      {"MaxIsotope", "-1", 0},
+      {"PeakFilterWidth", "1000000", 2001},
+      {"PeakFilterWidth", "2003", 2001},
+      {"PeakFilterWidth", "2001", 2001},
+      {"PeakFilterWidth", "9", 9},
+      {"PeakFilterWidth", "1", 3},
+      {"PeakFilterWidth", "-7", 3},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("X\\PeakSettingsTrace-0\\Mass-Processing-0=1\r\n") +

@@ -11,37 +11,68 @@ namespace {
 
 const char* StandardText(HRESULT hr) {
   switch (hr) {
-    case E_UNEXPECTED: return "Catastrophic failure";
-    case E_NOTIMPL: return "Not implemented";
-    case E_NOINTERFACE: return "No such interface supported";
-    case E_POINTER: return "Invalid pointer";
-    case E_ABORT: return "Operation aborted";
-    case E_FAIL: return "Unspecified error";
-    case E_ACCESSDENIED: return "General access denied error";
-    case E_OUTOFMEMORY: return "Ran out of memory";
-    case E_INVALIDARG: return "One or more arguments are invalid";
-    case CLASS_E_NOAGGREGATION: return "Class does not support aggregation (or class object is remote)";
-    case CLASS_E_CLASSNOTAVAILABLE: return "ClassFactory cannot supply requested class";
-    case REGDB_E_CLASSNOTREG: return "Class not registered";
-    case CO_E_DLLNOTFOUND: return "DLL for class not found";
-    case CO_E_ERRORINDLL: return "Error in the DLL";
-    case CO_E_CLASSSTRING: return "Invalid class string";
-    case DISP_E_UNKNOWNINTERFACE: return "Unknown interface.";
-    case DISP_E_MEMBERNOTFOUND: return "Member not found.";
-    case DISP_E_PARAMNOTFOUND: return "Parameter not found.";
-    case DISP_E_TYPEMISMATCH: return "Type mismatch.";
-    case DISP_E_UNKNOWNNAME: return "Unknown name.";
-    case DISP_E_NONAMEDARGS: return "No named arguments.";
-    case DISP_E_BADVARTYPE: return "Bad variable type.";
-    case DISP_E_EXCEPTION: return "Exception occurred.";
-    case DISP_E_OVERFLOW: return "Out of present range.";
-    case DISP_E_BADINDEX: return "Invalid index.";
-    case DISP_E_ARRAYISLOCKED: return "Memory is locked.";
-    case DISP_E_BADPARAMCOUNT: return "Invalid number of parameters.";
-    case DISP_E_PARAMNOTOPTIONAL: return "Parameter not optional.";
-    case DISP_E_NOTACOLLECTION: return "Does not support a collection.";
-    case DISP_E_DIVBYZERO: return "Division by zero.";
-    default: return nullptr;
+    case E_UNEXPECTED:
+      return "Catastrophic failure";
+    case E_NOTIMPL:
+      return "Not implemented";
+    case E_NOINTERFACE:
+      return "No such interface supported";
+    case E_POINTER:
+      return "Invalid pointer";
+    case E_ABORT:
+      return "Operation aborted";
+    case E_FAIL:
+      return "Unspecified error";
+    case E_ACCESSDENIED:
+      return "General access denied error";
+    case E_OUTOFMEMORY:
+      return "Ran out of memory";
+    case E_INVALIDARG:
+      return "One or more arguments are invalid";
+    case CLASS_E_NOAGGREGATION:
+      return "Class does not support aggregation (or class object is remote)";
+    case CLASS_E_CLASSNOTAVAILABLE:
+      return "ClassFactory cannot supply requested class";
+    case REGDB_E_CLASSNOTREG:
+      return "Class not registered";
+    case CO_E_DLLNOTFOUND:
+      return "DLL for class not found";
+    case CO_E_ERRORINDLL:
+      return "Error in the DLL";
+    case CO_E_CLASSSTRING:
+      return "Invalid class string";
+    case DISP_E_UNKNOWNINTERFACE:
+      return "Unknown interface.";
+    case DISP_E_MEMBERNOTFOUND:
+      return "Member not found.";
+    case DISP_E_PARAMNOTFOUND:
+      return "Parameter not found.";
+    case DISP_E_TYPEMISMATCH:
+      return "Type mismatch.";
+    case DISP_E_UNKNOWNNAME:
+      return "Unknown name.";
+    case DISP_E_NONAMEDARGS:
+      return "No named arguments.";
+    case DISP_E_BADVARTYPE:
+      return "Bad variable type.";
+    case DISP_E_EXCEPTION:
+      return "Exception occurred.";
+    case DISP_E_OVERFLOW:
+      return "Out of present range.";
+    case DISP_E_BADINDEX:
+      return "Invalid index.";
+    case DISP_E_ARRAYISLOCKED:
+      return "Memory is locked.";
+    case DISP_E_BADPARAMCOUNT:
+      return "Invalid number of parameters.";
+    case DISP_E_PARAMNOTOPTIONAL:
+      return "Parameter not optional.";
+    case DISP_E_NOTACOLLECTION:
+      return "Does not support a collection.";
+    case DISP_E_DIVBYZERO:
+      return "Division by zero.";
+    default:
+      return nullptr;
   }
 }
 

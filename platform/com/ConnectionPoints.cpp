@@ -191,8 +191,8 @@ HRESULT ConnectionPoints::FireDispatch(REFIID eventInterface, DISPID dispid, std
     auto* dispatch = static_cast<IDispatch*>(sink.Get());  // the sink was asked for the (dispatch) event interface
     VARIANT result;
     VariantInit(&result);
-    const HRESULT hr = dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result,
-                                        nullptr, nullptr);
+    const HRESULT hr =
+        dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
     VariantClear(&result);
     if (FAILED(hr) && SUCCEEDED(first)) first = hr;
   }

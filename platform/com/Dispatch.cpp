@@ -147,7 +147,7 @@ HRESULT DispatchTable::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* p
   const UINT positional = params->cArgs - named;
   std::vector<VARIANT*> args(nParams, nullptr);
   std::vector<UINT> source(nParams, 0);  // rgvarg index of each parameter, for argErr
-  UINT putValueIndex = nParams;            // the value of a property put is its last parameter
+  UINT putValueIndex = nParams;          // the value of a property put is its last parameter
   if (put) {
     if (nParams == 0) return DISP_E_BADPARAMCOUNT;
     putValueIndex = nParams - 1;

@@ -68,12 +68,12 @@ struct DispatchEntry {
   using Call = std::function<HRESULT(void* object, VARIANT** args, VARIANT* result, UINT* badArg)>;
   std::u16string name;
   DISPID id = DISPID_UNKNOWN;
-  WORD kind = DISPATCH_METHOD;   // DISPATCH_METHOD, _PROPERTYGET, _PROPERTYPUT or _PROPERTYPUTREF
-  UINT paramCount = 0;           // without the retval
+  WORD kind = DISPATCH_METHOD;  // DISPATCH_METHOD, _PROPERTYGET, _PROPERTYPUT or _PROPERTYPUTREF
+  UINT paramCount = 0;          // without the retval
   UINT requiredCount = 0;
   bool retval = false;
   bool hidden = false;
-  VARTYPE resultType = VT_EMPTY;  // VT_EMPTY: as the retval parameter's type gives it
+  VARTYPE resultType = VT_EMPTY;    // VT_EMPTY: as the retval parameter's type gives it
   std::vector<VARTYPE> paramTypes;  // VT_VARIANT for VARIANT parameters; | VT_BYREF for pointers
   std::vector<std::u16string> paramNames;
   Call call;
@@ -116,26 +116,73 @@ void FillExcepInfo(EXCEPINFO* excepInfo, HRESULT hr);
 // ---- argument conversion ----
 namespace dispatch_detail {
 
-template <class T> struct VarTypeOf;
-template <> struct VarTypeOf<int32_t> { static constexpr VARTYPE vt = VT_I4; };
-template <> struct VarTypeOf<int16_t> { static constexpr VARTYPE vt = VT_I2; };
-template <> struct VarTypeOf<int8_t> { static constexpr VARTYPE vt = VT_I1; };
-template <> struct VarTypeOf<char> { static constexpr VARTYPE vt = VT_I1; };
-template <> struct VarTypeOf<uint8_t> { static constexpr VARTYPE vt = VT_UI1; };
-template <> struct VarTypeOf<uint16_t> { static constexpr VARTYPE vt = VT_UI2; };
-template <> struct VarTypeOf<uint32_t> { static constexpr VARTYPE vt = VT_UI4; };
-template <> struct VarTypeOf<int64_t> { static constexpr VARTYPE vt = VT_I8; };
-template <> struct VarTypeOf<uint64_t> { static constexpr VARTYPE vt = VT_UI8; };
-template <> struct VarTypeOf<float> { static constexpr VARTYPE vt = VT_R4; };
-template <> struct VarTypeOf<double> { static constexpr VARTYPE vt = VT_R8; };
-template <> struct VarTypeOf<BSTR> { static constexpr VARTYPE vt = VT_BSTR; };
-template <> struct VarTypeOf<DECIMAL> { static constexpr VARTYPE vt = VT_DECIMAL; };
-template <> struct VarTypeOf<CY> { static constexpr VARTYPE vt = VT_CY; };
+template <class T>
+struct VarTypeOf;
+template <>
+struct VarTypeOf<int32_t> {
+  static constexpr VARTYPE vt = VT_I4;
+};
+template <>
+struct VarTypeOf<int16_t> {
+  static constexpr VARTYPE vt = VT_I2;
+};
+template <>
+struct VarTypeOf<int8_t> {
+  static constexpr VARTYPE vt = VT_I1;
+};
+template <>
+struct VarTypeOf<char> {
+  static constexpr VARTYPE vt = VT_I1;
+};
+template <>
+struct VarTypeOf<uint8_t> {
+  static constexpr VARTYPE vt = VT_UI1;
+};
+template <>
+struct VarTypeOf<uint16_t> {
+  static constexpr VARTYPE vt = VT_UI2;
+};
+template <>
+struct VarTypeOf<uint32_t> {
+  static constexpr VARTYPE vt = VT_UI4;
+};
+template <>
+struct VarTypeOf<int64_t> {
+  static constexpr VARTYPE vt = VT_I8;
+};
+template <>
+struct VarTypeOf<uint64_t> {
+  static constexpr VARTYPE vt = VT_UI8;
+};
+template <>
+struct VarTypeOf<float> {
+  static constexpr VARTYPE vt = VT_R4;
+};
+template <>
+struct VarTypeOf<double> {
+  static constexpr VARTYPE vt = VT_R8;
+};
+template <>
+struct VarTypeOf<BSTR> {
+  static constexpr VARTYPE vt = VT_BSTR;
+};
+template <>
+struct VarTypeOf<DECIMAL> {
+  static constexpr VARTYPE vt = VT_DECIMAL;
+};
+template <>
+struct VarTypeOf<CY> {
+  static constexpr VARTYPE vt = VT_CY;
+};
 
 template <class T>
-concept Scalar = requires { VarTypeOf<T>::vt; };
+concept Scalar = requires {
+  VarTypeOf<T>::vt;
+};
 template <class T>
-concept Interface = std::is_base_of_v<IUnknown, T> && requires { T::iid; };
+concept Interface = std::is_base_of_v<IUnknown, T> && requires {
+  T::iid;
+};
 
 template <class T>
 T* ValueOf(VARIANT& v) {
@@ -233,14 +280,23 @@ struct Slot<I*> {
     arg = Deref(arg);
     IUnknown* unknown = nullptr;
     switch (arg->vt) {
-      case VT_EMPTY: case VT_NULL: return S_OK;
-      case VT_DISPATCH: case VT_UNKNOWN: unknown = arg->punkVal; break;
-      case VT_DISPATCH | VT_BYREF: case VT_UNKNOWN | VT_BYREF: unknown = arg->ppunkVal ? *arg->ppunkVal : nullptr; break;
-      default: return DISP_E_TYPEMISMATCH;
+      case VT_EMPTY:
+      case VT_NULL:
+        return S_OK;
+      case VT_DISPATCH:
+      case VT_UNKNOWN:
+        unknown = arg->punkVal;
+        break;
+      case VT_DISPATCH | VT_BYREF:
+      case VT_UNKNOWN | VT_BYREF:
+        unknown = arg->ppunkVal ? *arg->ppunkVal : nullptr;
+        break;
+      default:
+        return DISP_E_TYPEMISMATCH;
     }
     if (!unknown) return S_OK;
-    return SUCCEEDED(unknown->QueryInterface(I::iid, reinterpret_cast<void**>(p.GetAddressOf())))
-               ? S_OK : DISP_E_TYPEMISMATCH;
+    return SUCCEEDED(unknown->QueryInterface(I::iid, reinterpret_cast<void**>(p.GetAddressOf()))) ? S_OK
+                                                                                                  : DISP_E_TYPEMISMATCH;
   }
   HRESULT PrepareRetval() { return E_UNEXPECTED; }
   I* Get() { return p.Get(); }

@@ -55,8 +55,8 @@ void DispatchDriver::Put(std::string_view name, const Variant& value, std::vecto
 }
 
 void DispatchDriver::Put(DISPID id, const Variant& value, std::vector<Variant> index) const {
-  const WORD flags = (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) ? DISPATCH_PROPERTYPUTREF
-                                                                          : DISPATCH_PROPERTYPUT;
+  const WORD flags =
+      (value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
   index.push_back(value);
   Invoke(id, flags, std::move(index), {DISPID_PROPERTYPUT});
 }

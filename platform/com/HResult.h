@@ -38,7 +38,8 @@ inline constexpr uint32_t SCODE_CODE(SCODE sc) { return HRESULT_CODE(sc); }
 inline constexpr bool IS_ERROR(HRESULT hr) { return HRESULT_SEVERITY(hr) == SEVERITY_ERROR; }
 // True for codes built with MAKE_COMPONENT_HRESULT (facility 4 with the customer bit).
 inline constexpr bool IsComponentHResult(HRESULT hr) {
-  return (static_cast<uint32_t>(hr) & HRESULT_CUSTOMER_BIT) != 0 && ((static_cast<uint32_t>(hr) >> 16) & 0x7FFu) == FACILITY_ITF;
+  return (static_cast<uint32_t>(hr) & HRESULT_CUSTOMER_BIT) != 0 &&
+         ((static_cast<uint32_t>(hr) >> 16) & 0x7FFu) == FACILITY_ITF;
 }
 
 #define KORVANE_HR(x) static_cast<HRESULT>(x##u)

@@ -48,8 +48,8 @@ HRESULT RecordInfo::Create(const GUID& guid, std::string name, ULONG size, std::
   if (size == 0) return E_INVALIDARG;
   for (const RecordField& f : fields)
     if (!f.name || !IsFieldType(f.vt) || f.offset > size || VarTypeSize(f.vt) > size - f.offset) return E_INVALIDARG;
-  return ComObject::CreateInstance(nullptr, IID_IRecordInfo, reinterpret_cast<void**>(out), guid, std::move(name),
-                                   size, fields);
+  return ComObject::CreateInstance(nullptr, IID_IRecordInfo, reinterpret_cast<void**>(out), guid, std::move(name), size,
+                                   fields);
 }
 
 RecordInfo::RecordInfo(const GUID& guid, std::string name, ULONG size, std::span<const RecordField> fields)
@@ -84,15 +84,19 @@ HRESULT RecordInfo::RecordClear(void* pvExisting) {
         std::memset(at, 0, sizeof b);
         break;
       }
-      case VT_UNKNOWN: case VT_DISPATCH: {
+      case VT_UNKNOWN:
+      case VT_DISPATCH: {
         IUnknown* p;
         std::memcpy(&p, at, sizeof p);
         if (p) p->Release();
         std::memset(at, 0, sizeof p);
         break;
       }
-      case VT_VARIANT: VariantClear(static_cast<VARIANT*>(at)); break;
-      default: break;
+      case VT_VARIANT:
+        VariantClear(static_cast<VARIANT*>(at));
+        break;
+      default:
+        break;
     }
   }
   return S_OK;
@@ -115,7 +119,8 @@ HRESULT RecordInfo::RecordCopy(void* pvExisting, void* pvNew) {
         std::memcpy(dst + f.offset, &copy, sizeof copy);
         break;
       }
-      case VT_UNKNOWN: case VT_DISPATCH: {
+      case VT_UNKNOWN:
+      case VT_DISPATCH: {
         IUnknown* p;
         std::memcpy(&p, src + f.offset, sizeof p);
         if (p) p->AddRef();
@@ -128,7 +133,8 @@ HRESULT RecordInfo::RecordCopy(void* pvExisting, void* pvNew) {
         if (FAILED(hr)) result = hr;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return result;
@@ -199,7 +205,8 @@ HRESULT RecordInfo::PutField(ULONG, void* pvData, LPCOLESTR szFieldName, VARIANT
               VarTypeSize(f->vt));
   old.vt = f->vt;
   VariantClear(&old);
-  std::memcpy(at, f->vt == VT_DECIMAL ? static_cast<const void*>(&value.decVal) : static_cast<const void*>(&value.llVal),
+  std::memcpy(at,
+              f->vt == VT_DECIMAL ? static_cast<const void*>(&value.decVal) : static_cast<const void*>(&value.llVal),
               VarTypeSize(f->vt));
   return S_OK;
 }
@@ -264,8 +271,8 @@ HRESULT RegisterRecordInfo(REFGUID libid, ULONG major, ULONG minor, IRecordInfo*
 
 }  // namespace korvane::com
 
-HRESULT GetRecordInfoFromGuids(REFGUID rGuidTypeLib, ULONG uVerMajor, ULONG uVerMinor, LCID,
-                               REFGUID rGuidTypeInfo, IRecordInfo** ppRecInfo) {
+HRESULT GetRecordInfoFromGuids(REFGUID rGuidTypeLib, ULONG uVerMajor, ULONG uVerMinor, LCID, REFGUID rGuidTypeInfo,
+                               IRecordInfo** ppRecInfo) {
   using namespace korvane::com;
   if (!ppRecInfo) return E_INVALIDARG;
   *ppRecInfo = nullptr;

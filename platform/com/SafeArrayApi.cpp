@@ -18,16 +18,34 @@ struct alignas(16) Prefix {
 constexpr size_t kPrefixSize = sizeof(Prefix);
 constexpr USHORT kForeignData = FADF_AUTO | FADF_STATIC | FADF_EMBEDDED;
 
-Prefix* PrefixOf(SAFEARRAY* psa) {
-  return reinterpret_cast<Prefix*>(reinterpret_cast<char*>(psa) - kPrefixSize);
-}
+Prefix* PrefixOf(SAFEARRAY* psa) { return reinterpret_cast<Prefix*>(reinterpret_cast<char*>(psa) - kPrefixSize); }
 
 bool IsValidElementType(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
-    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR: case VT_DISPATCH:
-    case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN: case VT_DECIMAL: case VT_RECORD:
-    case VT_INT_PTR: case VT_UINT_PTR:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_VARIANT:
+    case VT_UNKNOWN:
+    case VT_DECIMAL:
+    case VT_RECORD:
+    case VT_INT_PTR:
+    case VT_UINT_PTR:
       return true;
     default:
       return false;
@@ -35,9 +53,7 @@ bool IsValidElementType(VARTYPE vt) {
 }
 
 // a * b, or false when it does not fit.
-bool MultiplyCells(size_t a, size_t b, size_t* product) {
-  return !__builtin_mul_overflow(a, b, product);
-}
+bool MultiplyCells(size_t a, size_t b, size_t* product) { return !__builtin_mul_overflow(a, b, product); }
 
 // The lock count, shared by threads that lock one array (readers of a shared array, each with its own lock).
 std::atomic_ref<ULONG> Locks(SAFEARRAY* psa) { return std::atomic_ref<ULONG>(psa->cLocks); }
@@ -69,8 +85,10 @@ bool CellCount(const SAFEARRAY* psa, size_t* count) {
   bool empty = false;
   for (USHORT i = 0; i < psa->cDims; ++i) {
     const size_t c = psa->rgsabound[i].cElements;
-    if (c == 0) empty = true;
-    else if (!MultiplyCells(n, c, &n)) return false;
+    if (c == 0)
+      empty = true;
+    else if (!MultiplyCells(n, c, &n))
+      return false;
   }
   *count = empty ? 0 : n;
   return true;
@@ -143,12 +161,26 @@ HRESULT SafeArrayAllocDescriptorEx(VARTYPE vt, UINT cDims, SAFEARRAY** ppsaOut) 
   prefix->vt = vt;
   psa->cbElements = static_cast<ULONG>(korvane::com::VarTypeSize(vt));
   switch (vt) {
-    case VT_BSTR: psa->fFeatures = FADF_BSTR; break;
-    case VT_VARIANT: psa->fFeatures = FADF_VARIANT; break;
-    case VT_UNKNOWN: psa->fFeatures = FADF_UNKNOWN | FADF_HAVEIID; prefix->iid = IID_IUnknown; break;
-    case VT_DISPATCH: psa->fFeatures = FADF_DISPATCH | FADF_HAVEIID; prefix->iid = IID_IDispatch; break;
-    case VT_RECORD: psa->fFeatures = FADF_RECORD; break;
-    default: psa->fFeatures = FADF_HAVEVARTYPE; break;
+    case VT_BSTR:
+      psa->fFeatures = FADF_BSTR;
+      break;
+    case VT_VARIANT:
+      psa->fFeatures = FADF_VARIANT;
+      break;
+    case VT_UNKNOWN:
+      psa->fFeatures = FADF_UNKNOWN | FADF_HAVEIID;
+      prefix->iid = IID_IUnknown;
+      break;
+    case VT_DISPATCH:
+      psa->fFeatures = FADF_DISPATCH | FADF_HAVEIID;
+      prefix->iid = IID_IDispatch;
+      break;
+    case VT_RECORD:
+      psa->fFeatures = FADF_RECORD;
+      break;
+    default:
+      psa->fFeatures = FADF_HAVEVARTYPE;
+      break;
   }
   return S_OK;
 }
@@ -326,12 +358,24 @@ inline HRESULT CellOf(SAFEARRAY* psa, const LONG* rgIndices, char** cell) {
 // Copies a plain (non-owning) element of the common sizes without a library call.
 inline void CopyPlain(void* dst, const void* src, ULONG size) {
   switch (size) {
-    case 1: std::memcpy(dst, src, 1); break;
-    case 2: std::memcpy(dst, src, 2); break;
-    case 4: std::memcpy(dst, src, 4); break;
-    case 8: std::memcpy(dst, src, 8); break;
-    case 16: std::memcpy(dst, src, 16); break;
-    default: std::memcpy(dst, src, size); break;
+    case 1:
+      std::memcpy(dst, src, 1);
+      break;
+    case 2:
+      std::memcpy(dst, src, 2);
+      break;
+    case 4:
+      std::memcpy(dst, src, 4);
+      break;
+    case 8:
+      std::memcpy(dst, src, 8);
+      break;
+    case 16:
+      std::memcpy(dst, src, 16);
+      break;
+    default:
+      std::memcpy(dst, src, size);
+      break;
   }
 }
 
@@ -473,13 +517,20 @@ HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
   if (!psa) return E_INVALIDARG;
   if (!pvt) return E_POINTER;
   const VARTYPE stored = PrefixOf(psa)->vt;
-  if (psa->fFeatures & FADF_RECORD) *pvt = VT_RECORD;
-  else if (psa->fFeatures & FADF_BSTR) *pvt = VT_BSTR;
-  else if (psa->fFeatures & FADF_VARIANT) *pvt = VT_VARIANT;
-  else if (psa->fFeatures & FADF_DISPATCH) *pvt = VT_DISPATCH;
-  else if (psa->fFeatures & FADF_UNKNOWN) *pvt = VT_UNKNOWN;
-  else if (stored != VT_EMPTY) *pvt = stored;
-  else return E_INVALIDARG;
+  if (psa->fFeatures & FADF_RECORD)
+    *pvt = VT_RECORD;
+  else if (psa->fFeatures & FADF_BSTR)
+    *pvt = VT_BSTR;
+  else if (psa->fFeatures & FADF_VARIANT)
+    *pvt = VT_VARIANT;
+  else if (psa->fFeatures & FADF_DISPATCH)
+    *pvt = VT_DISPATCH;
+  else if (psa->fFeatures & FADF_UNKNOWN)
+    *pvt = VT_UNKNOWN;
+  else if (stored != VT_EMPTY)
+    *pvt = stored;
+  else
+    return E_INVALIDARG;
   return S_OK;
 }
 

@@ -50,8 +50,8 @@ HRESULT SetValue(const std::string& path, const char* name, const std::string& v
 
 HRESULT CreateKey(const std::string& path) {
   HKEY key = nullptr;
-  const LONG rc = RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  const LONG rc = RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr);
   if (rc == ERROR_SUCCESS) RegCloseKey(key);
   return FromWin32(rc);
 }

@@ -35,24 +35,24 @@ HRESULT CreateObject(IUnknown* outer, REFIID riid, void** ppv) {
 
 struct ClassEntry {
   CLSID clsid;
-  CreateFunction create;             // null: in the table for registration only
-  const char* progId = nullptr;      // "ZTControls.ZTMassSpectrum.1"; null: no ProgID keys
-  const char* viProgId = nullptr;    // "ZTControls.ZTMassSpectrum"
-  const char* description = nullptr; // "ZTMassSpectrum Class"
+  CreateFunction create;              // null: in the table for registration only
+  const char* progId = nullptr;       // "ZTControls.ZTMassSpectrum.1"; null: no ProgID keys
+  const char* viProgId = nullptr;     // "ZTControls.ZTMassSpectrum"
+  const char* description = nullptr;  // "ZTMassSpectrum Class"
   const char* threadingModel = "Apartment";
-  bool control = false;              // Control, Insertable, ToolboxBitmap32, MiscStatus
-  bool typeLibKey = true;            // TypeLib under CLSID
-  bool versionKey = true;            // Version under CLSID
-  bool viClsid = true;               // CLSID under the version-independent ProgID
-  bool progIdUnderClsid = true;      // ProgID and VersionIndependentProgID under CLSID
-  bool insertableProgId = false;     // Insertable under the versioned ProgID
+  bool control = false;                 // Control, Insertable, ToolboxBitmap32, MiscStatus
+  bool typeLibKey = true;               // TypeLib under CLSID
+  bool versionKey = true;               // Version under CLSID
+  bool viClsid = true;                  // CLSID under the version-independent ProgID
+  bool progIdUnderClsid = true;         // ProgID and VersionIndependentProgID under CLSID
+  bool insertableProgId = false;        // Insertable under the versioned ProgID
   const char* viDescription = nullptr;  // the version-independent key's description, when it differs
 };
 
 struct ServerInfo {
   GUID libid;
-  const char* version;            // "1.0"
-  const char* typeLibHelp;        // registers TypeLib\{libid} when not null
+  const char* version;      // "1.0"
+  const char* typeLibHelp;  // registers TypeLib\{libid} when not null
   std::span<const ClassEntry> classes;
 };
 
@@ -70,17 +70,17 @@ std::string ServerModulePath(const void* address);
 
 }  // namespace korvane::com
 
-#define KORVANE_COM_SERVER(server)                                                                              \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,    \
-                                                                              void** ppv) {                    \
-    return korvane::com::ServerGetClassObject(server, rclsid, riid, ppv, korvane::com::ModuleLocks());                                      \
-  }                                                                                                             \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                                \
-    return korvane::com::ServerCanUnloadNow();                                                                  \
-  }                                                                                                             \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                              \
-    return korvane::com::ServerRegister(server, korvane::com::ServerModulePath(&server));                       \
-  }                                                                                                             \
-  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                            \
-    return korvane::com::ServerUnregister(server);                                                              \
+#define KORVANE_COM_SERVER(server)                                                                          \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, \
+                                                                              void** ppv) {                 \
+    return korvane::com::ServerGetClassObject(server, rclsid, riid, ppv, korvane::com::ModuleLocks());      \
+  }                                                                                                         \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                             \
+    return korvane::com::ServerCanUnloadNow();                                                              \
+  }                                                                                                         \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                           \
+    return korvane::com::ServerRegister(server, korvane::com::ServerModulePath(&server));                   \
+  }                                                                                                         \
+  extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                         \
+    return korvane::com::ServerUnregister(server);                                                          \
   }

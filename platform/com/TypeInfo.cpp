@@ -33,9 +33,9 @@ class DispatchTypeInfo : public ComObject<DispatchTypeInfo, ITypeInfo> {
     f->cParamsOpt = static_cast<SHORT>(e.paramCount - e.requiredCount);
     f->lprgvt = new VARTYPE[e.paramCount ? e.paramCount : 1];
     for (UINT i = 0; i < e.paramCount; ++i) f->lprgvt[i] = e.paramTypes[i];
-    f->vtReturn = e.retval ? (e.resultType != VT_EMPTY ? e.resultType
-                                                        : static_cast<VARTYPE>(e.paramTypes.back() & ~VT_BYREF))
-                           : static_cast<VARTYPE>(VT_EMPTY);
+    f->vtReturn =
+        e.retval ? (e.resultType != VT_EMPTY ? e.resultType : static_cast<VARTYPE>(e.paramTypes.back() & ~VT_BYREF))
+                 : static_cast<VARTYPE>(VT_EMPTY);
     f->wFuncFlags = e.hidden ? FUNCFLAG_FHIDDEN : 0;
     *ppFuncDesc = f;
     return S_OK;

@@ -8,7 +8,14 @@
 #include "platform/com/OleAuto.h"
 
 enum TYPEKIND : int32_t {
-  TKIND_ENUM = 0, TKIND_RECORD, TKIND_MODULE, TKIND_INTERFACE, TKIND_DISPATCH, TKIND_COCLASS, TKIND_ALIAS, TKIND_UNION
+  TKIND_ENUM = 0,
+  TKIND_RECORD,
+  TKIND_MODULE,
+  TKIND_INTERFACE,
+  TKIND_DISPATCH,
+  TKIND_COCLASS,
+  TKIND_ALIAS,
+  TKIND_UNION
 };
 inline constexpr WORD TYPEFLAG_FHIDDEN = 0x10;
 inline constexpr WORD TYPEFLAG_FDUAL = 0x40;
@@ -30,10 +37,10 @@ struct TYPEATTR {
 struct FUNCDESC {
   MEMBERID memid;
   INVOKEKIND invkind;
-  SHORT cParams;      // parameters without the retval
-  SHORT cParamsOpt;   // how many of them are optional
-  VARTYPE* lprgvt;    // cParams parameter types (VT_VARIANT for VARIANT, | VT_BYREF for pointers)
-  VARTYPE vtReturn;   // VT_EMPTY when the member has no retval
+  SHORT cParams;     // parameters without the retval
+  SHORT cParamsOpt;  // how many of them are optional
+  VARTYPE* lprgvt;   // cParams parameter types (VT_VARIANT for VARIANT, | VT_BYREF for pointers)
+  VARTYPE vtReturn;  // VT_EMPTY when the member has no retval
   WORD wFuncFlags;
 };
 
@@ -45,8 +52,8 @@ struct ITypeInfo : IUnknown {
   virtual HRESULT GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) = 0;
   virtual HRESULT GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMemId) = 0;
   // pvInstance: the dual interface pointer of the object.
-  virtual HRESULT Invoke(void* pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
-                         VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
+  virtual HRESULT Invoke(void* pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                         EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
   virtual HRESULT GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
                                    BSTR* pBstrHelpFile) = 0;
   virtual void ReleaseTypeAttr(TYPEATTR* pTypeAttr) = 0;

@@ -22,7 +22,9 @@ struct IUnknown {
   virtual ULONG Release() = 0;
 
   template <class Q>
-  HRESULT QueryInterface(Q** pp) { return QueryInterface(Q::iid, reinterpret_cast<void**>(pp)); }
+  HRESULT QueryInterface(Q** pp) {
+    return QueryInterface(Q::iid, reinterpret_cast<void**>(pp));
+  }
 
  protected:
   ~IUnknown() = default;  // objects die through Release only
@@ -37,4 +39,6 @@ struct IClassFactory : IUnknown {
 
 // The interface id of an interface type, as the original's __uuidof.
 template <class I>
-constexpr const IID& uuidof() { return I::iid; }
+constexpr const IID& uuidof() {
+  return I::iid;
+}

@@ -45,12 +45,24 @@ Variant::Variant(double v) : Variant() { vt = VT_R8, dblVal = v; }
 
 Variant::Variant(int32_t v, VARTYPE type) : Variant() {
   switch (type) {
-    case VT_ERROR: vt = VT_ERROR, scode = v; break;
-    case VT_BOOL: vt = VT_BOOL, boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; break;
-    case VT_I2: vt = VT_I2, iVal = static_cast<SHORT>(v); break;
-    case VT_INT: vt = VT_INT, intVal = v; break;
-    case VT_UINT: vt = VT_UINT, uintVal = static_cast<UINT>(v); break;
-    case VT_UI4: vt = VT_UI4, ulVal = static_cast<ULONG>(v); break;
+    case VT_ERROR:
+      vt = VT_ERROR, scode = v;
+      break;
+    case VT_BOOL:
+      vt = VT_BOOL, boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+      break;
+    case VT_I2:
+      vt = VT_I2, iVal = static_cast<SHORT>(v);
+      break;
+    case VT_INT:
+      vt = VT_INT, intVal = v;
+      break;
+    case VT_UINT:
+      vt = VT_UINT, uintVal = static_cast<UINT>(v);
+      break;
+    case VT_UI4:
+      vt = VT_UI4, ulVal = static_cast<ULONG>(v);
+      break;
     default: {
       VARIANT tmp;
       VariantInit(&tmp);
@@ -130,7 +142,9 @@ VARIANT* Variant::Out() {
   return this;
 }
 
-HRESULT Variant::ChangeType(VARTYPE type, const VARIANT* src) { return VariantChangeType(this, src ? src : this, 0, type); }
+HRESULT Variant::ChangeType(VARTYPE type, const VARIANT* src) {
+  return VariantChangeType(this, src ? src : this, 0, type);
+}
 
 void Variant::Attach(VARIANT* src) {
   Clear();

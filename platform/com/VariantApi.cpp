@@ -8,21 +8,51 @@ namespace korvane::com {
 
 size_t VarTypeSize(VARTYPE vt) {
   switch (vt & VT_TYPEMASK) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_R4: case VT_INT: case VT_UINT: case VT_ERROR: return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: return 8;
-    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: case VT_INT_PTR: case VT_UINT_PTR: return sizeof(void*);
-    case VT_DECIMAL: return sizeof(DECIMAL);
-    case VT_VARIANT: return sizeof(VARIANT);
-    default: return 0;
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_INT_PTR:
+    case VT_UINT_PTR:
+      return sizeof(void*);
+    case VT_DECIMAL:
+      return sizeof(DECIMAL);
+    case VT_VARIANT:
+      return sizeof(VARIANT);
+    default:
+      return 0;
   }
 }
 
 bool VarTypeNeedsCleanup(VARTYPE vt) {
   switch (vt & VT_TYPEMASK) {
-    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: case VT_VARIANT: case VT_RECORD: return true;
-    default: return false;
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_VARIANT:
+    case VT_RECORD:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -40,14 +70,38 @@ bool IsValidVariantType(VARTYPE vt) {
   const VARTYPE base = vt & VT_TYPEMASK;
   const bool flagged = (vt & (VT_ARRAY | VT_BYREF)) != 0;
   switch (base) {
-    case VT_EMPTY: case VT_NULL: return !flagged;
-    case VT_VARIANT: return flagged;
-    case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BSTR: case VT_DISPATCH:
-    case VT_ERROR: case VT_BOOL: case VT_UNKNOWN: case VT_DECIMAL: case VT_I1: case VT_UI1: case VT_UI2:
-    case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT: case VT_RECORD:
+    case VT_EMPTY:
+    case VT_NULL:
+      return !flagged;
+    case VT_VARIANT:
+      return flagged;
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_UNKNOWN:
+    case VT_DECIMAL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_RECORD:
       return true;
-    case VT_INT_PTR: case VT_UINT_PTR: return (vt & VT_BYREF) != 0;
-    default: return false;
+    case VT_INT_PTR:
+    case VT_UINT_PTR:
+      return (vt & VT_BYREF) != 0;
+    default:
+      return false;
   }
 }
 
@@ -85,8 +139,11 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
       }
     } else {
       switch (pvarg->vt) {
-        case VT_BSTR: SysFreeString(pvarg->bstrVal); break;
-        case VT_DISPATCH: case VT_UNKNOWN:
+        case VT_BSTR:
+          SysFreeString(pvarg->bstrVal);
+          break;
+        case VT_DISPATCH:
+        case VT_UNKNOWN:
           if (pvarg->punkVal) pvarg->punkVal->Release();
           break;
         case VT_RECORD:
@@ -95,7 +152,8 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
             pvarg->pRecInfo->Release();
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -120,12 +178,13 @@ HRESULT CopyInto(VARIANT* dest, const VARIANT* src) {
       switch (src->vt) {
         case VT_BSTR:
           if (src->bstrVal) {
-            out.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal),
-                                                SysStringByteLen(src->bstrVal));
+            out.bstrVal =
+                SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal), SysStringByteLen(src->bstrVal));
             if (!out.bstrVal) return E_OUTOFMEMORY;
           }
           break;
-        case VT_DISPATCH: case VT_UNKNOWN:
+        case VT_DISPATCH:
+        case VT_UNKNOWN:
           if (src->punkVal) src->punkVal->AddRef();
           break;
         case VT_RECORD:
@@ -138,7 +197,8 @@ HRESULT CopyInto(VARIANT* dest, const VARIANT* src) {
             src->pRecInfo->AddRef();
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }

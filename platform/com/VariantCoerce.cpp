@@ -61,9 +61,12 @@ double DecToDouble(i128 m, int scale) {
 
 double NumToDouble(const Num& n) {
   switch (n.kind) {
-    case Num::kInt: return static_cast<double>(n.i);
-    case Num::kDec: return DecToDouble(n.i, n.scale);
-    default: return n.d;
+    case Num::kInt:
+      return static_cast<double>(n.i);
+    case Num::kDec:
+      return DecToDouble(n.i, n.scale);
+    default:
+      return n.d;
   }
 }
 
@@ -248,9 +251,12 @@ HRESULT ParseNumber(const std::string& raw, Num* out) {
     if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return DISP_E_TYPEMISMATCH;
     out->kind = Num::kInt;
     // Short hexadecimal constants are signed 16- or 32-bit values, as in Basic.
-    if (v <= 0xFFFF && s.size() - 2 <= 4) out->i = static_cast<int16_t>(v);
-    else if (v <= 0xFFFFFFFFu) out->i = static_cast<int32_t>(v);
-    else out->i = static_cast<i128>(v);
+    if (v <= 0xFFFF && s.size() - 2 <= 4)
+      out->i = static_cast<int16_t>(v);
+    else if (v <= 0xFFFFFFFFu)
+      out->i = static_cast<int32_t>(v);
+    else
+      out->i = static_cast<i128>(v);
     return S_OK;
   }
   size_t p = 0;
@@ -315,7 +321,7 @@ HRESULT ParseNumber(const std::string& raw, Num* out) {
 // ---- dates: days since 1899-12-30, the fraction being the time of day ----
 
 const int64_t kEpochShift = DaysFromCivil(1899, 12, 30);  // serial 0 in days since 1970-01-01
-constexpr double kDateMin = -657434.0;                     // 0100-01-01
+constexpr double kDateMin = -657434.0;                    // 0100-01-01
 
 bool ValidDate(double d) { return std::isfinite(d) && d >= kDateMin && d < 2958466.0; }
 
@@ -417,8 +423,8 @@ HRESULT ParseDate(const std::string& raw, double* out) {
   } else if (!haveDate) {
     return DISP_E_TYPEMISMATCH;
   }
-  const double serial = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                                          static_cast<unsigned>(day)) - kEpochShift);
+  const double serial =
+      static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochShift);
   const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
   *out = serial < 0 ? serial - time : serial + time;
   return S_OK;
@@ -428,29 +434,74 @@ HRESULT ParseDate(const std::string& raw, double* out) {
 
 bool IsIntegerType(VARTYPE vt, i128* lo, i128* hi) {
   switch (vt) {
-    case VT_I1: *lo = INT8_MIN; *hi = INT8_MAX; return true;
-    case VT_UI1: *lo = 0; *hi = UINT8_MAX; return true;
-    case VT_I2: *lo = INT16_MIN; *hi = INT16_MAX; return true;
-    case VT_UI2: *lo = 0; *hi = UINT16_MAX; return true;
-    case VT_I4: case VT_INT: *lo = INT32_MIN; *hi = INT32_MAX; return true;
-    case VT_UI4: case VT_UINT: *lo = 0; *hi = UINT32_MAX; return true;
-    case VT_I8: *lo = INT64_MIN; *hi = INT64_MAX; return true;
-    case VT_UI8: *lo = 0; *hi = UINT64_MAX; return true;
-    default: return false;
+    case VT_I1:
+      *lo = INT8_MIN;
+      *hi = INT8_MAX;
+      return true;
+    case VT_UI1:
+      *lo = 0;
+      *hi = UINT8_MAX;
+      return true;
+    case VT_I2:
+      *lo = INT16_MIN;
+      *hi = INT16_MAX;
+      return true;
+    case VT_UI2:
+      *lo = 0;
+      *hi = UINT16_MAX;
+      return true;
+    case VT_I4:
+    case VT_INT:
+      *lo = INT32_MIN;
+      *hi = INT32_MAX;
+      return true;
+    case VT_UI4:
+    case VT_UINT:
+      *lo = 0;
+      *hi = UINT32_MAX;
+      return true;
+    case VT_I8:
+      *lo = INT64_MIN;
+      *hi = INT64_MAX;
+      return true;
+    case VT_UI8:
+      *lo = 0;
+      *hi = UINT64_MAX;
+      return true;
+    default:
+      return false;
   }
 }
 
 void StoreInteger(VARIANT* out, VARTYPE vt, i128 v) {
   out->llVal = 0;
   switch (vt) {
-    case VT_I1: out->cVal = static_cast<CHAR>(v); break;
-    case VT_UI1: out->bVal = static_cast<BYTE>(v); break;
-    case VT_I2: out->iVal = static_cast<SHORT>(v); break;
-    case VT_UI2: out->uiVal = static_cast<USHORT>(v); break;
-    case VT_I4: case VT_INT: out->lVal = static_cast<LONG>(v); break;
-    case VT_UI4: case VT_UINT: out->ulVal = static_cast<ULONG>(v); break;
-    case VT_I8: out->llVal = static_cast<LONGLONG>(v); break;
-    default: out->ullVal = static_cast<ULONGLONG>(v); break;
+    case VT_I1:
+      out->cVal = static_cast<CHAR>(v);
+      break;
+    case VT_UI1:
+      out->bVal = static_cast<BYTE>(v);
+      break;
+    case VT_I2:
+      out->iVal = static_cast<SHORT>(v);
+      break;
+    case VT_UI2:
+      out->uiVal = static_cast<USHORT>(v);
+      break;
+    case VT_I4:
+    case VT_INT:
+      out->lVal = static_cast<LONG>(v);
+      break;
+    case VT_UI4:
+    case VT_UINT:
+      out->ulVal = static_cast<ULONG>(v);
+      break;
+    case VT_I8:
+      out->llVal = static_cast<LONGLONG>(v);
+      break;
+    default:
+      out->ullVal = static_cast<ULONGLONG>(v);
+      break;
   }
   out->vt = vt;
 }
@@ -459,28 +510,67 @@ void StoreInteger(VARIANT* out, VARTYPE vt, i128 v) {
 HRESULT SourceToNum(const VARIANT& v, Num* n) {
   n->kind = Num::kInt;
   switch (v.vt) {
-    case VT_EMPTY: n->i = 0; return S_OK;
-    case VT_I1: n->i = v.cVal; return S_OK;
-    case VT_UI1: n->i = v.bVal; return S_OK;
-    case VT_I2: n->i = v.iVal; return S_OK;
-    case VT_UI2: n->i = v.uiVal; return S_OK;
-    case VT_I4: n->i = v.lVal; return S_OK;
-    case VT_INT: n->i = v.intVal; return S_OK;
-    case VT_UI4: n->i = v.ulVal; return S_OK;
-    case VT_UINT: n->i = v.uintVal; return S_OK;
-    case VT_I8: n->i = v.llVal; return S_OK;
-    case VT_UI8: n->i = v.ullVal; return S_OK;
-    case VT_BOOL: n->i = v.boolVal; return S_OK;
-    case VT_R4: n->kind = Num::kReal; n->d = v.fltVal; return S_OK;
-    case VT_R8: n->kind = Num::kReal; n->d = v.dblVal; return S_OK;
-    case VT_DATE: n->kind = Num::kReal; n->d = v.date; return S_OK;
-    case VT_CY: n->kind = Num::kDec; n->i = v.cyVal.int64; n->scale = 4; return S_OK;
+    case VT_EMPTY:
+      n->i = 0;
+      return S_OK;
+    case VT_I1:
+      n->i = v.cVal;
+      return S_OK;
+    case VT_UI1:
+      n->i = v.bVal;
+      return S_OK;
+    case VT_I2:
+      n->i = v.iVal;
+      return S_OK;
+    case VT_UI2:
+      n->i = v.uiVal;
+      return S_OK;
+    case VT_I4:
+      n->i = v.lVal;
+      return S_OK;
+    case VT_INT:
+      n->i = v.intVal;
+      return S_OK;
+    case VT_UI4:
+      n->i = v.ulVal;
+      return S_OK;
+    case VT_UINT:
+      n->i = v.uintVal;
+      return S_OK;
+    case VT_I8:
+      n->i = v.llVal;
+      return S_OK;
+    case VT_UI8:
+      n->i = v.ullVal;
+      return S_OK;
+    case VT_BOOL:
+      n->i = v.boolVal;
+      return S_OK;
+    case VT_R4:
+      n->kind = Num::kReal;
+      n->d = v.fltVal;
+      return S_OK;
+    case VT_R8:
+      n->kind = Num::kReal;
+      n->d = v.dblVal;
+      return S_OK;
+    case VT_DATE:
+      n->kind = Num::kReal;
+      n->d = v.date;
+      return S_OK;
+    case VT_CY:
+      n->kind = Num::kDec;
+      n->i = v.cyVal.int64;
+      n->scale = 4;
+      return S_OK;
     case VT_DECIMAL:
       if (!ValidDec(v.decVal)) return E_INVALIDARG;
       *n = DecToNum(v.decVal);
       return S_OK;
-    case VT_BSTR: return ParseNumber(BstrToAscii(v.bstrVal), n);
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_BSTR:
+      return ParseNumber(BstrToAscii(v.bstrVal), n);
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -494,14 +584,19 @@ HRESULT MakeBstr(const std::string& ascii, VARIANT* out) {
 
 HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT* out) {
   switch (v.vt) {
-    case VT_EMPTY: return MakeBstr("", out);
-    case VT_BOOL: return MakeBstr(v.boolVal ? "True" : "False", out);
-    case VT_R4: return MakeBstr(RealText(v.fltVal, 7), out);
-    case VT_R8: return MakeBstr(RealText(v.dblVal, 15), out);
+    case VT_EMPTY:
+      return MakeBstr("", out);
+    case VT_BOOL:
+      return MakeBstr(v.boolVal ? "True" : "False", out);
+    case VT_R4:
+      return MakeBstr(RealText(v.fltVal, 7), out);
+    case VT_R8:
+      return MakeBstr(RealText(v.dblVal, 15), out);
     case VT_DATE:
       if (!ValidDate(v.date)) return E_INVALIDARG;
       return MakeBstr(DateText(v.date), out);
-    case VT_CY: return MakeBstr(DecText(v.cyVal.int64, 4), out);
+    case VT_CY:
+      return MakeBstr(DecText(v.cyVal.int64, 4), out);
     case VT_DECIMAL: {
       if (!ValidDec(v.decVal)) return E_INVALIDARG;
       const Num n = DecToNum(v.decVal);
@@ -523,8 +618,8 @@ HRESULT FromDispatchValue(const VARIANT& src, VARTYPE vt, USHORT flags, VARIANT*
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   VARIANT value;
   VariantInit(&value);
-  HRESULT hr = src.pdispVal->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                                    &value, nullptr, nullptr);
+  HRESULT hr = src.pdispVal->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value,
+                                    nullptr, nullptr);
   if (SUCCEEDED(hr)) {
     VARIANT plain;
     VariantInit(&plain);
@@ -565,8 +660,8 @@ HRESULT Coerce(const VARIANT& src, VARTYPE vt, USHORT flags, VARIANT* out, int d
     return S_OK;
   }
   if (src.vt == VT_DISPATCH) return FromDispatchValue(src, vt, flags, out, depth);
-  if (src.vt == VT_NULL || src.vt == VT_ERROR || src.vt == VT_UNKNOWN || src.vt == VT_RECORD ||
-      vt == VT_ERROR || vt == VT_RECORD)
+  if (src.vt == VT_NULL || src.vt == VT_ERROR || src.vt == VT_UNKNOWN || src.vt == VT_RECORD || vt == VT_ERROR ||
+      vt == VT_RECORD)
     return DISP_E_TYPEMISMATCH;
 
   if (vt == VT_BSTR) return ToText(src, flags, out);
@@ -648,8 +743,22 @@ HRESULT Coerce(const VARIANT& src, VARTYPE vt, USHORT flags, VARIANT* out, int d
 
 bool IsNumericLike(VARTYPE vt) {
   switch (vt) {
-    case VT_EMPTY: case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
-    case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_DATE: case VT_CY: case VT_DECIMAL:
+    case VT_EMPTY:
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+    case VT_DECIMAL:
     case VT_BOOL:
       return true;
     default:

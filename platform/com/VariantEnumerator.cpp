@@ -5,8 +5,7 @@ namespace korvane::com {
 HRESULT VariantEnumerator::Create(std::vector<Variant> items, IUnknown* owner, IEnumVARIANT** out) {
   if (!out) return E_POINTER;
   auto shared = std::make_shared<const std::vector<Variant>>(std::move(items));
-  return ComObject::CreateInstance(nullptr, IID_IEnumVARIANT, reinterpret_cast<void**>(out), shared, owner,
-                                   size_t{0});
+  return ComObject::CreateInstance(nullptr, IID_IEnumVARIANT, reinterpret_cast<void**>(out), shared, owner, size_t{0});
 }
 
 HRESULT VariantEnumerator::Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) {
@@ -45,8 +44,8 @@ HRESULT VariantEnumerator::Reset() {
 
 HRESULT VariantEnumerator::Clone(IEnumVARIANT** ppEnum) {
   if (!ppEnum) return E_POINTER;
-  return ComObject::CreateInstance(nullptr, IID_IEnumVARIANT, reinterpret_cast<void**>(ppEnum), items_,
-                                   owner_.Get(), position_);
+  return ComObject::CreateInstance(nullptr, IID_IEnumVARIANT, reinterpret_cast<void**>(ppEnum), items_, owner_.Get(),
+                                   position_);
 }
 
 }  // namespace korvane::com

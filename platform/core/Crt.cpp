@@ -89,7 +89,7 @@ namespace {
 // A text-mode stream: line ends translated on the way to and from the descriptor.
 struct TextStream {
   int fd = -1;
-  std::string raw;    // bytes read but not yet handed out
+  std::string raw;  // bytes read but not yet handed out
   size_t rawPos = 0;
   bool rawEof = false;
   bool ctrlZ = false;

@@ -8,8 +8,8 @@ AppProfile::AppProfile(std::string company, std::string application)
 HKEY AppProfile::GetAppRegistryKey() const {
   const std::string path = "Software\\" + company_ + "\\" + application_;
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
     return nullptr;
   return key;
 }
@@ -19,8 +19,8 @@ HKEY AppProfile::GetSectionKey(LPCSTR section) const {
   const HKEY app = GetAppRegistryKey();
   if (!app) return nullptr;
   HKEY key = nullptr;
-  const LONG rc = RegCreateKeyExA(app, section, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                                  &key, nullptr);
+  const LONG rc =
+      RegCreateKeyExA(app, section, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
   RegCloseKey(app);
   return rc == ERROR_SUCCESS ? key : nullptr;
 }
@@ -36,8 +36,7 @@ bool ReadEntry(const AppProfile& profile, LPCSTR section, LPCSTR entry, DWORD* t
   DWORD size = 0;
   bool ok = RegQueryValueExA(key, entry, nullptr, type, nullptr, &size) == ERROR_SUCCESS;
   data->resize(size);
-  ok = ok && RegQueryValueExA(key, entry, nullptr, type, reinterpret_cast<BYTE*>(data->data()), &size) ==
-                 ERROR_SUCCESS;
+  ok = ok && RegQueryValueExA(key, entry, nullptr, type, reinterpret_cast<BYTE*>(data->data()), &size) == ERROR_SUCCESS;
   data->resize(size);
   RegCloseKey(key);
   return ok;
@@ -56,8 +55,7 @@ BOOL WriteEntry(const AppProfile& profile, LPCSTR section, LPCSTR entry, DWORD t
 std::string AppProfile::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue) const {
   DWORD type = 0;
   std::string data;
-  if (!ReadEntry(*this, section, entry, &type, &data) || type != REG_SZ)
-    return defaultValue ? defaultValue : "";
+  if (!ReadEntry(*this, section, entry, &type, &data) || type != REG_SZ) return defaultValue ? defaultValue : "";
   return std::string(data.c_str());  // up to the terminating NUL
 }
 

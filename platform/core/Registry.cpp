@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kHiveCount = 3;
 constexpr const char* kHiveNames[kHiveCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
-constexpr int kNoHive = -1;   // a predefined hive that is not stored
+constexpr int kNoHive = -1;  // a predefined hive that is not stored
 constexpr int kBadHandle = -2;
 
 // Queries on open keys look at the file again only this often; opening a key always does.
@@ -47,8 +47,9 @@ struct FileStamp {
   uint64_t generation = 0;
 
   static FileStamp Of(const struct stat& st, uint64_t generation) {
-    return FileStamp{true, st.st_dev, st.st_ino, st.st_size,
-                     int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, generation};
+    return FileStamp{
+        true,      st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+        generation};
   }
   bool operator==(const FileStamp&) const = default;
 };
@@ -242,8 +243,7 @@ bool AtomicWrite(const std::string& path, const std::string& data, uint64_t gene
 class HiveLock {
  public:
   explicit HiveLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
   }
   ~HiveLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -301,14 +301,19 @@ LONG Mutate(Store& s, int id, const std::function<LONG(RegistryHive&, bool* chan
 int PredefinedHive(HKEY key) {
   const auto v = reinterpret_cast<uintptr_t>(key);
   switch (v) {
-    case 0x80000000u: return 0;
-    case 0x80000001u: return 1;
-    case 0x80000002u: return 2;
+    case 0x80000000u:
+      return 0;
+    case 0x80000001u:
+      return 1;
+    case 0x80000002u:
+      return 2;
     case 0x80000003u:
     case 0x80000004u:
     case 0x80000005u:
-    case 0x80000006u: return kNoHive;
-    default: return kBadHandle;
+    case 0x80000006u:
+      return kNoHive;
+    default:
+      return kBadHandle;
   }
 }
 
@@ -402,9 +407,7 @@ const RegistryKey* ReadableKey(Store& s, const Resolved& r, REGSAM need, LONG* e
   return k;
 }
 
-FILETIME HiveWriteTime(Store& s, int hive) {
-  return UnixNanosecondsToFileTime(s.hives[hive].stamp.mtimeNs);
-}
+FILETIME HiveWriteTime(Store& s, int hive) { return UnixNanosecondsToFileTime(s.hives[hive].stamp.mtimeNs); }
 
 // Copies a name into a caller's buffer of *size characters (with the NUL); on success *size is the length.
 LONG DeliverName(const std::string& name, LPSTR buffer, DWORD* size) {
@@ -480,8 +483,8 @@ LONG ChangeKey(HKEY key, REGSAM need, const std::function<LONG(RegistryKey&, boo
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
   Resolved r = ResolveHandle(s, key);
-  if (r.error != ERROR_SUCCESS) return r.hive == kNoHive && r.error == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED
-                                                                                             : r.error;
+  if (r.error != ERROR_SUCCESS)
+    return r.hive == kNoHive && r.error == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : r.error;
   if ((r.access & need) != need) return ERROR_ACCESS_DENIED;
   return Mutate(s, r.hive, [&](RegistryHive& tree, bool* changed) {
     RegistryKey* k = Walk(tree.Root(), r.folded);

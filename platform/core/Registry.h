@@ -43,8 +43,8 @@ inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 // Results are Win32 error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS, ...).
 // Text is cp1252 (the "A" forms of the platform this stands in for).
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM sam, HKEY* result);
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM sam,
-                     void* security, HKEY* result, DWORD* disposition);
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM sam, void* security,
+                     HKEY* result, DWORD* disposition);
 LONG RegOpenKeyA(HKEY key, LPCSTR subKey, HKEY* result);
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, HKEY* result);
 LONG RegCloseKey(HKEY key);
@@ -59,9 +59,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD* re
 LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize);
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, DWORD* valueNameSize, DWORD* reserved, DWORD* type,
                    BYTE* data, DWORD* dataSize);
-LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys,
-                      DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
-                      DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWriteTime);
+LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, DWORD* classSize, DWORD* reserved, DWORD* subKeys, DWORD* maxSubKeyLen,
+                      DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
+                      DWORD* securityDescriptor, FILETIME* lastWriteTime);
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED otherwise, as the platform does).
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);

@@ -37,19 +37,28 @@ void AppendHexByte(std::string& out, unsigned char b) {
 void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
   size_t plainStart = 0;
-  auto flushPlain = [&](size_t end) {
-    AppendCp1252AsUtf8(out, text.substr(plainStart, end - plainStart));
-  };
+  auto flushPlain = [&](size_t end) { AppendCp1252AsUtf8(out, text.substr(plainStart, end - plainStart)); };
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     const char* esc = nullptr;
     switch (c) {
-      case '"': esc = "\\\""; break;
-      case '\\': esc = "\\\\"; break;
-      case '\n': esc = "\\n"; break;
-      case '\r': esc = "\\r"; break;
-      case '\t': esc = "\\t"; break;
-      default: break;
+      case '"':
+        esc = "\\\"";
+        break;
+      case '\\':
+        esc = "\\\\";
+        break;
+      case '\n':
+        esc = "\\n";
+        break;
+      case '\r':
+        esc = "\\r";
+        break;
+      case '\t':
+        esc = "\\t";
+        break;
+      default:
+        break;
     }
     if (!esc && c >= 0x20 && c != 0x7F) continue;
     flushPlain(i);
@@ -93,8 +102,7 @@ void SerializeKey(const RegistryKey& key, std::string& path, std::string& out) {
       AppendQuoted(out, v.name);
     }
     out += '=';
-    const bool oneNul = !v.data.empty() && v.data.back() == '\0' &&
-                        v.data.find('\0') == v.data.size() - 1;
+    const bool oneNul = !v.data.empty() && v.data.back() == '\0' && v.data.find('\0') == v.data.size() - 1;
     if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && oneNul) {
       if (v.type == REG_EXPAND_SZ) out += "expand:";
       AppendQuoted(out, std::string_view(v.data).substr(0, v.data.size() - 1));
@@ -167,11 +175,21 @@ class LineReader {
         }
         const char e = s_[i_++];
         switch (e) {
-          case '"': *out += '"'; break;
-          case '\\': *out += '\\'; break;
-          case 'n': *out += '\n'; break;
-          case 'r': *out += '\r'; break;
-          case 't': *out += '\t'; break;
+          case '"':
+            *out += '"';
+            break;
+          case '\\':
+            *out += '\\';
+            break;
+          case 'n':
+            *out += '\n';
+            break;
+          case 'r':
+            *out += '\r';
+            break;
+          case 't':
+            *out += '\t';
+            break;
           case 'x': {
             const int h = i_ + 1 < s_.size() ? HexDigit(s_[i_]) : -1;
             const int l = h >= 0 ? HexDigit(s_[i_ + 1]) : -1;
@@ -357,8 +375,7 @@ RegistryHive RegistryHive::Parse(std::string_view text, std::vector<std::string>
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNo;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-      line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     if (line.empty()) continue;
     if (line == kEndMarker) {
       sawEnd = true;
@@ -457,7 +474,9 @@ RegistryHive RegistryHive::Parse(std::string_view text, std::vector<std::string>
     if (current->FindValue(RegistryFold(name))) problem(lineNo, "value given twice, the later one kept");
     current->SetValue(name, type, std::move(data));
   }
-  if (usable < text.size()) problem(lineNo + 1, "file cut short in this line, line skipped");
-  else if (!text.empty() && !sawEnd) problem(lineNo, "end marker missing, later keys may be lost");
+  if (usable < text.size())
+    problem(lineNo + 1, "file cut short in this line, line skipped");
+  else if (!text.empty() && !sawEnd)
+    problem(lineNo, "end marker missing, later keys may be lost");
   return hive;
 }

@@ -67,7 +67,6 @@ class RegistryHive {
   // 0 when there is none.
   static uint64_t Generation(std::string_view text);
 
-
  private:
   std::unique_ptr<RegistryKey> root_;
 };

@@ -24,7 +24,7 @@ bool ValidFields(const SYSTEMTIME& st, int minYear, int maxYear) {
          st.wMilliseconds < 1000;
 }
 
-const int64_t kEpoch1601 = DaysFromCivil(1601, 1, 1);   // in days since 1970
+const int64_t kEpoch1601 = DaysFromCivil(1601, 1, 1);  // in days since 1970
 const int64_t kEpochOle = DaysFromCivil(1899, 12, 30);
 
 // Fills the date fields (and weekday) from days since 1970.
@@ -46,8 +46,7 @@ void SetTimeOfDay(SYSTEMTIME* st, int64_t seconds, int milliseconds) {
 }
 
 int64_t UnixSeconds(const SYSTEMTIME& st) {
-  return DaysFromCivil(st.wYear, st.wMonth, st.wDay) * kSecondsPerDay + st.wHour * 3600 + st.wMinute * 60 +
-         st.wSecond;
+  return DaysFromCivil(st.wYear, st.wMonth, st.wDay) * kSecondsPerDay + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
 }
 
 void FromUnixSeconds(int64_t seconds, int milliseconds, SYSTEMTIME* st) {
@@ -78,8 +77,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft) {
     return FALSE;
   }
   const int64_t days = DaysFromCivil(st->wYear, st->wMonth, st->wDay) - kEpoch1601;
-  const int64_t ticks = days * kTicksPerDay +
-                        (st->wHour * 3600 + st->wMinute * 60 + st->wSecond) * kTicksPerSecond +
+  const int64_t ticks = days * kTicksPerDay + (st->wHour * 3600 + st->wMinute * 60 + st->wSecond) * kTicksPerSecond +
                         st->wMilliseconds * int64_t(10'000);
   *ft = FromTicks(static_cast<uint64_t>(ticks));
   return TRUE;
@@ -189,8 +187,7 @@ BOOL TzSpecificLocalTimeToSystemTime(const void* timeZone, const SYSTEMTIME* loc
 
 BOOL FileTimeToLocalFileTime(const FILETIME* ft, FILETIME* local) {
   SYSTEMTIME u, l;
-  if (!ft || !local || !FileTimeToSystemTime(ft, &u) || !SystemTimeToTzSpecificLocalTime(nullptr, &u, &l))
-    return FALSE;
+  if (!ft || !local || !FileTimeToSystemTime(ft, &u) || !SystemTimeToTzSpecificLocalTime(nullptr, &u, &l)) return FALSE;
   const int64_t shift = (UnixSeconds(l) - UnixSeconds(u)) * kTicksPerSecond;
   *local = FromTicks(Ticks(*ft) + static_cast<uint64_t>(shift));
   return TRUE;

@@ -10,59 +10,48 @@ namespace spl {
 
 namespace {
 
-fftw_complex* asFftw(const std::complex<double>* p)
-{
-    // FFTW's complex type is layout-compatible with std::complex<double>; its execute calls take non-const
-    // pointers but out-of-place forward transforms never write their input.
-    return reinterpret_cast<fftw_complex*>(const_cast<std::complex<double>*>(p));
+fftw_complex* asFftw(const std::complex<double>* p) {
+  // FFTW's complex type is layout-compatible with std::complex<double>; its execute calls take non-const
+  // pointers but out-of-place forward transforms never write their input.
+  return reinterpret_cast<fftw_complex*>(const_cast<std::complex<double>*>(p));
 }
 
-void complexTransform(FftKind kind, std::span<const std::complex<double>> in, std::span<std::complex<double>> out)
-{
-    if (in.size() != out.size())
-        throw std::invalid_argument("FFT input and output lengths differ");
-    if (in.empty())
-        return;
-    fftw_plan p = FftPlanCache::instance().plan(kind, in.size(), asFftw(in.data()), asFftw(out.data()));
-    fftw_execute_dft(p, asFftw(in.data()), asFftw(out.data()));
+void complexTransform(FftKind kind, std::span<const std::complex<double>> in, std::span<std::complex<double>> out) {
+  if (in.size() != out.size()) throw std::invalid_argument("FFT input and output lengths differ");
+  if (in.empty()) return;
+  fftw_plan p = FftPlanCache::instance().plan(kind, in.size(), asFftw(in.data()), asFftw(out.data()));
+  fftw_execute_dft(p, asFftw(in.data()), asFftw(out.data()));
 }
 
-} // namespace
+}  // namespace
 
-void Fft::forward(std::span<const std::complex<double>> in, std::span<std::complex<double>> out)
-{
-    complexTransform(FftKind::Forward, in, out);
+void Fft::forward(std::span<const std::complex<double>> in, std::span<std::complex<double>> out) {
+  complexTransform(FftKind::Forward, in, out);
 }
 
-void Fft::inverse(std::span<const std::complex<double>> in, std::span<std::complex<double>> out)
-{
-    complexTransform(FftKind::Inverse, in, out);
+void Fft::inverse(std::span<const std::complex<double>> in, std::span<std::complex<double>> out) {
+  complexTransform(FftKind::Inverse, in, out);
 }
 
-void Fft::forwardReal(std::span<const double> in, std::span<std::complex<double>> out)
-{
-    if (in.empty())
-        return;
-    if (out.size() != in.size() / 2 + 1)
-        throw std::invalid_argument("real FFT output must hold n/2 + 1 coefficients");
-    double* src = const_cast<double*>(in.data());
-    if (static_cast<void*>(src) == static_cast<void*>(out.data()))
-        throw std::invalid_argument("real FFT must not run in place");
-    fftw_plan p = FftPlanCache::instance().plan(FftKind::ForwardReal, in.size(), src, asFftw(out.data()));
-    fftw_execute_dft_r2c(p, src, asFftw(out.data()));
+void Fft::forwardReal(std::span<const double> in, std::span<std::complex<double>> out) {
+  if (in.empty()) return;
+  if (out.size() != in.size() / 2 + 1) throw std::invalid_argument("real FFT output must hold n/2 + 1 coefficients");
+  double* src = const_cast<double*>(in.data());
+  if (static_cast<void*>(src) == static_cast<void*>(out.data()))
+    throw std::invalid_argument("real FFT must not run in place");
+  fftw_plan p = FftPlanCache::instance().plan(FftKind::ForwardReal, in.size(), src, asFftw(out.data()));
+  fftw_execute_dft_r2c(p, src, asFftw(out.data()));
 }
 
-void Fft::inverseReal(std::span<const std::complex<double>> in, std::span<double> out)
-{
-    if (out.empty())
-        return;
-    if (in.size() != out.size() / 2 + 1)
-        throw std::invalid_argument("inverse real FFT input must hold n/2 + 1 coefficients");
-    // The complex-to-real transform overwrites its input, so it runs on a copy.
-    FftBuffer<std::complex<double>> scratch(in.size());
-    std::copy(in.begin(), in.end(), scratch.begin());
-    fftw_plan p = FftPlanCache::instance().plan(FftKind::InverseReal, out.size(), scratch.data(), out.data());
-    fftw_execute_dft_c2r(p, asFftw(scratch.data()), out.data());
+void Fft::inverseReal(std::span<const std::complex<double>> in, std::span<double> out) {
+  if (out.empty()) return;
+  if (in.size() != out.size() / 2 + 1)
+    throw std::invalid_argument("inverse real FFT input must hold n/2 + 1 coefficients");
+  // The complex-to-real transform overwrites its input, so it runs on a copy.
+  FftBuffer<std::complex<double>> scratch(in.size());
+  std::copy(in.begin(), in.end(), scratch.begin());
+  fftw_plan p = FftPlanCache::instance().plan(FftKind::InverseReal, out.size(), scratch.data(), out.data());
+  fftw_execute_dft_c2r(p, asFftw(scratch.data()), out.data());
 }
 
-} // namespace spl
+}  // namespace spl

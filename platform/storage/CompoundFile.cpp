@@ -473,13 +473,18 @@ void CompoundFile::freeSector(uint32_t s) {
 
 void CompoundFile::setChainStart(ChainOwner owner, uint32_t s) {
   switch (owner.kind) {
-    case ChainKind::Directory: dirStart_ = s; break;
-    case ChainKind::MiniFat: miniFatStart_ = s; break;
+    case ChainKind::Directory:
+      dirStart_ = s;
+      break;
+    case ChainKind::MiniFat:
+      miniFatStart_ = s;
+      break;
     case ChainKind::Entry:
       entries_[owner.id].start = s;
       markEntry(owner.id);
       break;
-    case ChainKind::Detached: return;  // the caller links the chain in once it is complete
+    case ChainKind::Detached:
+      return;  // the caller links the chain in once it is complete
   }
   dirty_ = true;
 }
@@ -565,8 +570,8 @@ HRESULT CompoundFile::readChainBytes(const std::vector<uint32_t>& chain, uint64_
   return STG_OK;
 }
 
-HRESULT CompoundFile::writeChainBytes(ChainOwner owner, std::vector<uint32_t>& chain, uint64_t pos,
-                                      const uint8_t* buf, size_t n) {
+HRESULT CompoundFile::writeChainBytes(ChainOwner owner, std::vector<uint32_t>& chain, uint64_t pos, const uint8_t* buf,
+                                      size_t n) {
   if (n == 0) return STG_OK;
   const uint64_t mask = sectorSize_ - 1;
   if (pos + n > static_cast<uint64_t>(chain.size()) * sectorSize_) return STG_E_INVALIDPARAMETER;
@@ -824,7 +829,8 @@ void CompoundFile::setRangeLockOffsetForTesting(uint64_t offset) { gRangeLockOff
 
 HRESULT CompoundFile::writeStream(uint32_t id, uint64_t pos, const void* buf, size_t n, size_t& put) {
   HRESULT hr = writeStreamOnce(id, pos, buf, n, put);
-  if (hr == STG_E_MEDIUMFULL && major_ == 3 && SUCCEEDED(upgradeToVersion4())) hr = writeStreamOnce(id, pos, buf, n, put);
+  if (hr == STG_E_MEDIUMFULL && major_ == 3 && SUCCEEDED(upgradeToVersion4()))
+    hr = writeStreamOnce(id, pos, buf, n, put);
   return hr;
 }
 

@@ -135,8 +135,7 @@ class CompoundFile {
   void truncateChain(ChainOwner owner, std::vector<uint32_t>& chain, size_t count);
   HRESULT makeWritable(ChainOwner owner, std::vector<uint32_t>& chain, size_t index, bool preserve);
   HRESULT readChainBytes(const std::vector<uint32_t>& chain, uint64_t pos, uint8_t* buf, size_t n);
-  HRESULT writeChainBytes(ChainOwner owner, std::vector<uint32_t>& chain, uint64_t pos, const uint8_t* buf,
-                          size_t n);
+  HRESULT writeChainBytes(ChainOwner owner, std::vector<uint32_t>& chain, uint64_t pos, const uint8_t* buf, size_t n);
 
   // Streams and the mini stream.
   bool isMini(uint32_t id) const { return id != kRootId && entries_[id].size < kMiniCutoff; }
@@ -189,30 +188,30 @@ class CompoundFile {
   bool rangeLockReserved_ = false;
 
   std::vector<uint32_t> fat_;
-  size_t freeCount_ = 0;                // FREESECT entries in fat_
-  std::vector<uint8_t> flags_;          // kFresh / kPending per sector
-  std::vector<uint32_t> touched_;       // sectors with flags set since the last commit
+  size_t freeCount_ = 0;           // FREESECT entries in fat_
+  std::vector<uint8_t> flags_;     // kFresh / kPending per sector
+  std::vector<uint32_t> touched_;  // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;
-  std::vector<uint32_t> fatLocs_;       // where each FAT sector lives
+  std::vector<uint32_t> fatLocs_;  // where each FAT sector lives
   std::vector<uint32_t> difatLocs_;
-  std::vector<uint8_t> dirtyFat_;       // per FAT sector
+  std::vector<uint8_t> dirtyFat_;  // per FAT sector
   std::vector<uint32_t> dirtyFatList_;
   bool difatChanged_ = false;
 
   std::vector<uint32_t> miniFat_;
   std::vector<uint32_t> miniFatChain_;
   uint32_t miniFatStart_ = 0xFFFFFFFEu;
-  std::vector<uint8_t> dirtyMiniFat_;   // per mini-FAT sector
+  std::vector<uint8_t> dirtyMiniFat_;  // per mini-FAT sector
   uint32_t miniHint_ = 0;
 
   std::vector<DirEntry> entries_;
   std::vector<uint32_t> dirChain_;
   uint32_t dirStart_ = 0xFFFFFFFEu;
-  std::vector<uint8_t> dirtyDir_;       // per directory sector
-  std::vector<uint32_t> dirtyTrees_;    // storages whose child trees must be rebuilt
+  std::vector<uint8_t> dirtyDir_;     // per directory sector
+  std::vector<uint32_t> dirtyTrees_;  // storages whose child trees must be rebuilt
   std::vector<uint32_t> freeEntries_;
 
-  std::vector<uint32_t> rootChain_;     // the mini stream's sectors
+  std::vector<uint32_t> rootChain_;                                 // the mini stream's sectors
   std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;      // regular streams, by id
   std::unordered_map<uint32_t, std::vector<uint32_t>> miniChains_;  // mini streams, by id
 };

@@ -15,20 +15,27 @@
 namespace {
 HRESULT errnoToStatus(int err) {
   switch (err) {
-    case ENOENT: return STG_E_FILENOTFOUND;
-    case ENOTDIR: return STG_E_PATHNOTFOUND;
+    case ENOENT:
+      return STG_E_FILENOTFOUND;
+    case ENOTDIR:
+      return STG_E_PATHNOTFOUND;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return STG_E_ACCESSDENIED;
-    case ENOSPC: return STG_E_MEDIUMFULL;
-    default: return STG_E_ACCESSDENIED;
+    case EISDIR:
+      return STG_E_ACCESSDENIED;
+    case ENOSPC:
+      return STG_E_MEDIUMFULL;
+    default:
+      return STG_E_ACCESSDENIED;
   }
 }
 // A rename is only durable once the directory that holds the name is.
 bool syncDirectoryOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  std::string dir = slash == std::string::npos ? std::string(".")
+                    : slash == 0               ? std::string("/")
+                                               : path.substr(0, slash);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fsync(fd) == 0;

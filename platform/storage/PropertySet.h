@@ -16,10 +16,10 @@ class PropertySet {
 
   struct Value {
     uint16_t type = 0;
-    int32_t integer = 0;      // VT_I2, VT_I4, VT_UI4, VT_BOOL
-    uint64_t filetime = 0;    // VT_FILETIME
-    std::string text;         // VT_LPSTR, without the terminator
-    std::vector<uint8_t> raw; // any other type: the value bytes after the type word
+    int32_t integer = 0;       // VT_I2, VT_I4, VT_UI4, VT_BOOL
+    uint64_t filetime = 0;     // VT_FILETIME
+    std::string text;          // VT_LPSTR, without the terminator
+    std::vector<uint8_t> raw;  // any other type: the value bytes after the type word
   };
   struct Property {
     uint32_t id = 0;

@@ -7,7 +7,6 @@
 
 #include "platform/core/WinTypes.h"
 
-
 // Access and creation modes.
 inline constexpr DWORD STGM_READ = 0x0;
 inline constexpr DWORD STGM_WRITE = 0x1;
@@ -53,13 +52,13 @@ inline constexpr HRESULT STG_E_DOCFILECORRUPT = static_cast<HRESULT>(0x80030109u
 
 // The status of one element.
 struct STATSTG {
-  std::u16string name;   // empty with STATFLAG_NONAME
-  DWORD type = 0;        // STGTY_STORAGE or STGTY_STREAM
-  uint64_t size = 0;     // streams only
+  std::u16string name;  // empty with STATFLAG_NONAME
+  DWORD type = 0;       // STGTY_STORAGE or STGTY_STREAM
+  uint64_t size = 0;    // streams only
   FILETIME mtime;
   FILETIME ctime;
   FILETIME atime;
-  DWORD mode = 0;        // the mode the element was opened with (Stat of an open element)
+  DWORD mode = 0;  // the mode the element was opened with (Stat of an open element)
   CLSID clsid;
   DWORD stateBits = 0;
 };

@@ -34,10 +34,17 @@ HRESULT Stream::Write(const void* buffer, ULONG count, ULONG* written) {
 HRESULT Stream::Seek(int64_t move, DWORD origin, uint64_t* newPosition) {
   int64_t base;
   switch (origin) {
-    case STREAM_SEEK_SET: base = 0; break;
-    case STREAM_SEEK_CUR: base = static_cast<int64_t>(pos_); break;
-    case STREAM_SEEK_END: base = static_cast<int64_t>(file_->streamSize(id_)); break;
-    default: return STG_E_INVALIDFUNCTION;
+    case STREAM_SEEK_SET:
+      base = 0;
+      break;
+    case STREAM_SEEK_CUR:
+      base = static_cast<int64_t>(pos_);
+      break;
+    case STREAM_SEEK_END:
+      base = static_cast<int64_t>(file_->streamSize(id_));
+      break;
+    default:
+      return STG_E_INVALIDFUNCTION;
   }
   int64_t target = base + move;
   if ((move < 0 && target > base) || (move > 0 && target < base) || target < 0) return STG_E_INVALIDFUNCTION;

@@ -21,7 +21,7 @@ constexpr HRESULT kCalibrationFields = static_cast<HRESULT>(0xE004100Fu);
 constexpr HRESULT kCannotOpen = static_cast<HRESULT>(0xE0041011u);
 
 class ReaderServer : public ServerFixture {
-protected:
+ protected:
   std::string Write(const std::vector<uint8_t>& bytes) {
     static int counter = 0;
     const auto path = (registryDir_ / ("spectra-" + std::to_string(counter++) + ".t2d")).string();
@@ -44,10 +44,18 @@ fx::Record RecordOfType(uint16_t type, uint16_t compression) {
   std::vector<double> wave(500);
   for (size_t i = 0; i < wave.size(); ++i) wave[i] = 100.0 + 50.0 * std::sin(i * 0.02);
   switch (type) {
-    case 1: r.samples = fx::Bytes(std::vector<uint16_t>(wave.begin(), wave.end())); break;
-    case 2: r.samples = fx::Bytes(std::vector<int32_t>(wave.begin(), wave.end())); break;
-    case 3: r.samples = fx::Bytes(std::vector<float>(wave.begin(), wave.end())); break;
-    default: r.samples = fx::Bytes(wave); break;
+    case 1:
+      r.samples = fx::Bytes(std::vector<uint16_t>(wave.begin(), wave.end()));
+      break;
+    case 2:
+      r.samples = fx::Bytes(std::vector<int32_t>(wave.begin(), wave.end()));
+      break;
+    case 3:
+      r.samples = fx::Bytes(std::vector<float>(wave.begin(), wave.end()));
+      break;
+    default:
+      r.samples = fx::Bytes(wave);
+      break;
   }
   return r;
 }

@@ -22,17 +22,18 @@ namespace fx = t2dfixture;
 namespace {
 
 class TempFile {
-public:
+ public:
   explicit TempFile(const std::vector<uint8_t>& bytes) {
     static int counter = 0;
     m_path = (std::filesystem::temp_directory_path() /
-              ("t2d-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".t2d")).string();
+              ("t2d-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".t2d"))
+                 .string();
     std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   ~TempFile() { std::remove(m_path.c_str()); }
   const std::string& path() const { return m_path; }
 
-private:
+ private:
   std::string m_path;
 };
 
@@ -43,10 +44,24 @@ fx::Record RecordOfType(uint16_t type, uint16_t compression) {
   std::vector<double> ramp(1000);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 100.0 + 50.0 * std::sin(i * 0.01);
   switch (type) {
-    case 1: { std::vector<uint16_t> v(ramp.begin(), ramp.end()); r.samples = fx::Bytes(v); break; }
-    case 2: { std::vector<int32_t> v(ramp.begin(), ramp.end()); r.samples = fx::Bytes(v); break; }
-    case 3: { std::vector<float> v(ramp.begin(), ramp.end()); r.samples = fx::Bytes(v); break; }
-    default: r.samples = fx::Bytes(ramp); break;
+    case 1: {
+      std::vector<uint16_t> v(ramp.begin(), ramp.end());
+      r.samples = fx::Bytes(v);
+      break;
+    }
+    case 2: {
+      std::vector<int32_t> v(ramp.begin(), ramp.end());
+      r.samples = fx::Bytes(v);
+      break;
+    }
+    case 3: {
+      std::vector<float> v(ramp.begin(), ramp.end());
+      r.samples = fx::Bytes(v);
+      break;
+    }
+    default:
+      r.samples = fx::Bytes(ramp);
+      break;
   }
   return r;
 }
@@ -61,8 +76,10 @@ HRESULT OpenBytes(const std::vector<uint8_t>& bytes) {
 
 TEST(NQCrc, PresetsGiveTheirCheckValues) {
   const char* digits = "123456789";
-  const struct { int preset; uint32_t check; } cases[] = {
-      {0, 0xFEE8}, {1, 0x29B1}, {2, 0xCBF43926}, {3, 0x340BC6D9}, {4, 0x0C73}, {5, 0x31C3}, {6, 0xCBF43926}};
+  const struct {
+    int preset;
+    uint32_t check;
+  } cases[] = {{0, 0xFEE8}, {1, 0x29B1}, {2, 0xCBF43926}, {3, 0x340BC6D9}, {4, 0x0C73}, {5, 0x31C3}, {6, 0xCBF43926}};
   for (auto c : cases) {
     const NQCrc crc = NQCrc::Preset(c.preset);
     EXPECT_EQ(crc.Compute(digits, 9), c.check) << "preset " << c.preset;
@@ -110,7 +127,12 @@ TEST(T2dFile, DamagedFilesGiveTheirCodes) {
   const std::vector<uint8_t> base = fx::Build(good);
   const size_t trailerAt = base.size() - 20;
 
-  auto withVersion = [&](uint16_t major, uint16_t minor) { fx::File f = good; f.major = major; f.minor = minor; return fx::Build(f); };
+  auto withVersion = [&](uint16_t major, uint16_t minor) {
+    fx::File f = good;
+    f.major = major;
+    f.minor = minor;
+    return fx::Build(f);
+  };
   EXPECT_EQ(OpenBytes(withVersion(0, 1)), S_OK);
   EXPECT_EQ(OpenBytes(withVersion(0, 2)), kVersion);
   EXPECT_EQ(OpenBytes(withVersion(1, 0)), kVersion);

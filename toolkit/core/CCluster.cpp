@@ -43,10 +43,14 @@ class IndexedBuilder {
     return scratch;
   }
 
-public:
+ public:
   IndexedBuilder(CCluster& out, const CCluster::Resolution& res, double lowMass, double highMass, size_t expected)
-      : m_out(out), m_res(res), m_head(ThreadScratch().head), m_next(ThreadScratch().next),
-        m_prev(ThreadScratch().prev), m_bucket(ThreadScratch().bucket) {
+      : m_out(out),
+        m_res(res),
+        m_head(ThreadScratch().head),
+        m_next(ThreadScratch().next),
+        m_prev(ThreadScratch().prev),
+        m_bucket(ThreadScratch().bucket) {
     m_next.clear();
     m_prev.clear();
     m_bucket.clear();
@@ -109,7 +113,7 @@ public:
     Link(idx, Key(mass));
   }
 
-private:
+ private:
   int64_t Key(double m) const {
     // Truncation of a non-negative value is its floor; both steps are monotonic, which is all the index needs.
     double k = (m - m_base) * m_inverseWidth;

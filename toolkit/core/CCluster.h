@@ -5,7 +5,7 @@
 #include <vector>
 
 class CCluster {
-public:
+ public:
   // How close two peaks must be to merge: a width in Da, or in ppm of the mass.
   struct Resolution {
     bool inDa = true;

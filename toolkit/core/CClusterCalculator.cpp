@@ -18,7 +18,6 @@ constexpr float kFloatMax = 3.4028235e38f;
 // Cached symbols before the cache starts over; patterns are cheap to rebuild, memory is not unbounded.
 constexpr size_t kMaxCachedSymbols = 200;
 
-
 // Scales the intensities so that the largest becomes `top`, the smallest non-positive one 0.
 bool NormalizeSpectrum(double top, CMassSpectrum& s) {
   if (!(top > 0) || s.GetCount() < 1) return false;
@@ -136,8 +135,8 @@ bool CClusterCalculator::SymbolPattern(const std::string& symbol, int64_t n, con
   return true;
 }
 
-bool CClusterCalculator::Compute(const std::string& formula, double threshold, bool resolutionInDa,
-                                 double resolution, CMassSpectrum& spectrum, int32_t& peaks) {
+bool CClusterCalculator::Compute(const std::string& formula, double threshold, bool resolutionInDa, double resolution,
+                                 CMassSpectrum& spectrum, int32_t& peaks) {
   peaks = 0;
   if (!(resolution >= kEpsilon) || !std::isfinite(resolution)) return false;
   CCluster::Resolution res{resolutionInDa, resolution};

@@ -15,7 +15,7 @@ class CElementIO;
 class CMassSpectrum;
 
 class CClusterCalculator {
-public:
+ public:
   static constexpr double kElectronMass = 0.000548447;
 
   // The table must outlive the calculator (the COM object keeps its owner alive).
@@ -45,7 +45,7 @@ public:
   // The pattern of n atoms of one symbol at the given resolution.
   bool SymbolPattern(const std::string& symbol, int64_t n, const CCluster::Resolution& res, CCluster& pattern);
 
-private:
+ private:
   struct Entry {
     std::string formula, adduct;
     int32_t chargeState;

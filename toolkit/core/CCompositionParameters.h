@@ -14,7 +14,7 @@ struct CElementRange {
 };
 
 class CCompositionParameters {
-public:
+ public:
   enum MassMode { MonoisotopicMass = 0, ChemicalMass = 1, NominalMass = 2 };
   enum ElectronMode { OddEvenElectron = 0, OddElectron = 1, EvenElectron = 2 };
 
@@ -46,7 +46,7 @@ public:
   void ClearElements() { ranges.clear(); }
   void ClearSuperatoms() { ranges.clear(); }
 
-private:
+ private:
   void SetRange(const std::string& symbol, int32_t minimum, int32_t maximum, bool superatom) {
     for (auto& r : ranges) {
       if (r.symbol == symbol) {

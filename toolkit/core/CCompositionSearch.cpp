@@ -136,8 +136,7 @@ void CCompositionSearch::Enumerate(int after, double mass, double dbe) {
 
 bool CCompositionSearch::CountTry() {
   ++m_tries;
-  if (m_tries % kProgressStep == 0 && m_progress)
-    m_continue = m_progress(m_user, Clamp32(m_tries), Clamp32(m_total));
+  if (m_tries % kProgressStep == 0 && m_progress) m_continue = m_progress(m_user, Clamp32(m_tries), Clamp32(m_total));
   return m_continue;
 }
 
@@ -183,10 +182,9 @@ void CCompositionSearch::Store(int64_t c, int64_t h, double mass, double dbe) {
   ++m_total;
   CCompositionResult* slot = nullptr;
   if (p.maximumResults > 0 && static_cast<int64_t>(results.size()) >= p.maximumResults) {
-    auto worst = std::max_element(results.begin(), results.end(),
-                                  [](const CCompositionResult& a, const CCompositionResult& b) {
-                                    return a.absoluteError < b.absoluteError;
-                                  });
+    auto worst = std::max_element(
+        results.begin(), results.end(),
+        [](const CCompositionResult& a, const CCompositionResult& b) { return a.absoluteError < b.absoluteError; });
     if (!(e < worst->absoluteError)) return;
     slot = &*worst;
   } else {

@@ -12,7 +12,7 @@
 class CElementIO;
 
 class CCompositionSearch {
-public:
+ public:
   // Called every 100000 tries with (user value, tries, total results); false stops the search.
   using Progress = bool (*)(void* user, int32_t tries, int32_t totalResults);
   static constexpr int64_t kProgressStep = 100000;
@@ -25,7 +25,7 @@ public:
   int32_t TotalResults() const { return Clamp32(m_total); }
   int32_t Tries() const { return Clamp32(m_tries); }
 
-private:
+ private:
   struct SearchElement {
     std::string symbol;
     bool isSuperatom = false;

@@ -5,7 +5,7 @@
 #include <string>
 
 class CElementData {
-public:
+ public:
   virtual ~CElementData() = default;
 
   int32_t orderKey = -1;

@@ -104,8 +104,8 @@ bool CElementIO::FindSymbol(const std::string& text, int32_t& index, SymbolKind&
   return kind != kNone;
 }
 
-bool CElementIO::SetElement(const std::string& symbol, const std::string& name, int32_t atomicNumber,
-                            int32_t valence, int32_t count, const double* masses, const float* abundances) {
+bool CElementIO::SetElement(const std::string& symbol, const std::string& name, int32_t atomicNumber, int32_t valence,
+                            int32_t count, const double* masses, const float* abundances) {
   // Atomic numbers from 200 on would give order keys in the superatoms' range (200000 and up).
   if (symbol.empty() || count <= 0 || atomicNumber <= 0 || atomicNumber >= 200 || ElementCount() >= kMaxElements)
     return false;
@@ -393,17 +393,17 @@ bool CElementIO::ReadElementIni(const std::string& path, const std::string& sect
     int n = std::sscanf(entry.Value().c_str(),
                         "%255[^,],  %ld, %ld, %ld, %lf, %f, %lf, %f, %lf, %f, %lf, %f, %lf, %f, %lf, %f, %lf, %f, "
                         "%lf, %f, %lf, %f, %lf, %f",
-                        name, &z, &valence, &count, &masses[0], &abundances[0], &masses[1], &abundances[1],
-                        &masses[2], &abundances[2], &masses[3], &abundances[3], &masses[4], &abundances[4],
-                        &masses[5], &abundances[5], &masses[6], &abundances[6], &masses[7], &abundances[7],
-                        &masses[8], &abundances[8], &masses[9], &abundances[9]);
+                        name, &z, &valence, &count, &masses[0], &abundances[0], &masses[1], &abundances[1], &masses[2],
+                        &abundances[2], &masses[3], &abundances[3], &masses[4], &abundances[4], &masses[5],
+                        &abundances[5], &masses[6], &abundances[6], &masses[7], &abundances[7], &masses[8],
+                        &abundances[8], &masses[9], &abundances[9]);
     if (n <= 5) continue;
     // Only complete mass/abundance pairs count; the row's isotope count never reaches past them.
     long pairs = (n - 4) / 2;
     if (count > pairs) count = pairs;
     if (z < 1 || z > 100000 || valence < -1000000 || valence > 1000000 || count < 1) continue;
-    SetElement(entry.Key(), name, static_cast<int32_t>(z), static_cast<int32_t>(valence),
-               static_cast<int32_t>(count), masses, abundances);
+    SetElement(entry.Key(), name, static_cast<int32_t>(z), static_cast<int32_t>(valence), static_cast<int32_t>(count),
+               masses, abundances);
   }
   return true;
 }
@@ -412,8 +412,8 @@ bool CElementIO::WriteElementIni(const std::string& path, const std::string& sec
   CIniSection s = NewSection(
       section, "Symbol=Name, Atomic Number, Valence, Isotope Count, Mass1, Abund1, Mass2, Abund2, Mass3, Abund3, ...");
   for (const auto& e : m_elements) {
-    std::string value = Format("%-*s %4d, %2d, %3d", 18 - static_cast<int>(e.symbol.size()),
-                               (e.name + ",").c_str(), e.atomicNumber, e.valence, e.isotopeCount);
+    std::string value = Format("%-*s %4d, %2d, %3d", 18 - static_cast<int>(e.symbol.size()), (e.name + ",").c_str(),
+                               e.atomicNumber, e.valence, e.isotopeCount);
     int32_t n = IsotopeCount(e.atomicNumber);
     bool all = true;
     for (int32_t i = 0; i < n; ++i) {

@@ -10,7 +10,7 @@
 #include "toolkit/core/CElementData.h"
 
 class CElementIO {
-public:
+ public:
   static constexpr int32_t kMaxElements = 119;
   static constexpr int32_t kMaxIsotopes = 329;
   static constexpr int32_t kSuperatomKeyBase = 200000;
@@ -54,7 +54,7 @@ public:
   // Grows with every change of the table; caches built from the table compare it to know they are stale.
   uint64_t Version() const { return m_version; }
 
-private:
+ private:
   struct ElementRow {
     int32_t orderKey = 0;
     int32_t atomicNumber = 0;

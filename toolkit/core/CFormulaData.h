@@ -6,7 +6,7 @@
 #include <vector>
 
 class CFormulaData {
-public:
+ public:
   static constexpr int32_t kMaxSymbols = 100;
 
   struct Symbol {

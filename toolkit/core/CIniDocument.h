@@ -8,7 +8,7 @@
 
 // One "key=value ;comment" line. Keys are stored with inner white space collapsed to one blank.
 class CIniEntry {
-public:
+ public:
   CIniEntry() = default;
   CIniEntry(std::string key, std::string value, std::string comment, int32_t column)
       : m_key(std::move(key)), m_value(std::move(value)), m_comment(std::move(comment)), m_column(column) {}
@@ -20,7 +20,7 @@ public:
   // The value, or `def` when the value is empty.
   std::string GetValue(const std::string& def) const { return m_value.empty() ? def : m_value; }
 
-private:
+ private:
   friend class CIniSection;
   std::string m_key;
   std::string m_value;
@@ -29,7 +29,7 @@ private:
 };
 
 class CIniSection {
-public:
+ public:
   const std::string& Name() const { return m_name; }
   void SetName(const std::string& name) { m_name = name; }
   void AddComment(const std::string& text) { m_comments.push_back(text); }
@@ -40,21 +40,21 @@ public:
   const std::vector<CIniEntry>& Entries() const { return m_entries; }
   const std::vector<std::string>& Comments() const { return m_comments; }
 
-private:
+ private:
   std::string m_name;
   std::vector<CIniEntry> m_entries;
   std::vector<std::string> m_comments;
 };
 
 class CIniDocument {
-public:
+ public:
   // Copies the section of that name (case ignored) into `section`.
   bool FindSection(const std::string& name, CIniSection& section) const;
   // Replaces the section with an equal name in place, else appends a copy.
   bool StoreSection(const CIniSection& section);
   const std::vector<CIniSection>& Sections() const { return m_sections; }
 
-private:
+ private:
   std::vector<CIniSection> m_sections;
 };
 

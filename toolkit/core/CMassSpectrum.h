@@ -10,7 +10,7 @@
 #include <vector>
 
 class CMassSpectrum {
-public:
+ public:
   using DataHandle = intptr_t;
   using DestroyCallback = void (*)(DataHandle data, void* user);
   using MergeCallback = DataHandle (*)(DataHandle data1, DataHandle data2, void* user);
@@ -26,14 +26,12 @@ public:
 
   // Zero-filled arrays of `count` points plus the requested optional arrays; the number of points in use
   // stays 0. Negative: false; zero: empty.
-  virtual bool Allocate(int32_t count, bool withColors = false, bool withAttachedData = false,
-                        bool withFlags = false);
+  virtual bool Allocate(int32_t count, bool withColors = false, bool withAttachedData = false, bool withFlags = false);
   // Drops every handle in use through the destroy callback and frees all arrays.
   virtual void Clear();
   // New capacity keeping the first points and each optional array that stays requested; new points are
   // zero. Giving up the attached data destroys the handles in use. The number in use is capped.
-  virtual bool Resize(int32_t count, bool withColors = false, bool withAttachedData = false,
-                      bool withFlags = false);
+  virtual bool Resize(int32_t count, bool withColors = false, bool withAttachedData = false, bool withFlags = false);
   // Points in use; never beyond the capacity.
   bool SetCount(int32_t n);
   int32_t GetCount() const { return m_count; }
@@ -85,7 +83,7 @@ public:
   CopyCallback GetDataCopyCallback() const { return m_copy.fn; }
   void* GetDataCopyUser() const { return m_copy.user; }
 
-private:
+ private:
   template <class Fn>
   struct Callback {
     Fn fn = nullptr;

@@ -22,7 +22,7 @@ const MoleculeElement& MoleculeElementRow(int atomicNumber);
 const MoleculeElement& FindMoleculeElement(const std::string& symbol);
 
 class CAtom {
-public:
+ public:
   CAtom() = default;
   CAtom(const CAtom& other);  // copies every field and owns copies of the bond records
   CAtom& operator=(const CAtom&) = delete;
@@ -66,7 +66,7 @@ public:
   bool IsConnectedTo(const CAtom* other) const;
   void SortBondsByToAtomIndex();
 
-private:
+ private:
   int32_t m_index = 0;
   int32_t m_atomicNumber = 0;
   float m_x = 0.0f, m_y = 0.0f, m_z = 0.0f;

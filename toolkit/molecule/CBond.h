@@ -7,7 +7,7 @@
 class CAtom;
 
 class CBond {
-public:
+ public:
   CBond() = default;
   CBond(CAtom* from, CAtom* to) : m_from(from), m_to(to) {}
   virtual ~CBond() = default;
@@ -34,7 +34,7 @@ public:
     return (m_from == p && m_to == q) || (m_from == q && m_to == p);
   }
 
-private:
+ private:
   CAtom* m_from = nullptr;
   CAtom* m_to = nullptr;
   int16_t m_type = 0;

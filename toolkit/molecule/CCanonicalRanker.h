@@ -21,13 +21,13 @@ struct CRankData {
 };
 
 class CRankDataSet {
-public:
+ public:
   virtual ~CRankDataSet() = default;
   std::vector<CRankData> records;
 };
 
 class CCanonicalRanker {
-public:
+ public:
   // False when there is no table or it has no atoms; otherwise ranks, reorders the table and returns true.
   static bool Canonicalize(CConnectionTable* table);
   // The prime of a rank: rank 0 gives -1, ranks 1.. the primes 2, 3, 5, ... without end.

@@ -30,8 +30,9 @@ void CConnectionTable::SetAtomCount(int32_t count) {
     doomed.reserve(m_atoms.size() - n);
     for (size_t i = n; i < m_atoms.size(); ++i)
       if (m_atoms[i]) doomed.push_back(m_atoms[i].get());
-    std::vector<std::unique_ptr<CAtom>> removed(std::make_move_iterator(m_atoms.begin() + static_cast<std::ptrdiff_t>(n)),
-                                                std::make_move_iterator(m_atoms.end()));
+    std::vector<std::unique_ptr<CAtom>> removed(
+        std::make_move_iterator(m_atoms.begin() + static_cast<std::ptrdiff_t>(n)),
+        std::make_move_iterator(m_atoms.end()));
     m_atoms.resize(n);
     ForgetAtoms(std::move(doomed));
   } else {

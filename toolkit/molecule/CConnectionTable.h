@@ -10,7 +10,7 @@
 #include <vector>
 
 class CConnectionTable {
-public:
+ public:
   CConnectionTable() = default;
   CConnectionTable(const CConnectionTable&) = delete;
   CConnectionTable& operator=(const CConnectionTable&) = delete;
@@ -62,7 +62,7 @@ public:
   // Sorts the atoms by ascending rank, renumbers them and sorts every bond list by to-atom index.
   void SortAtomsByRank();
 
-private:
+ private:
   void UpdateCounts();
   // Before the table destroys `doomed`: records of the remaining atoms that start or end at one of them are
   // removed, and connection and attachment points naming one of them become empty, so nothing is left pointing

@@ -10,15 +10,21 @@ std::string CFragmenter::Describe(CAtom* x, const CAtom* excluded) {
   // Iterative depth-first walk (a long chain must not exhaust the stack); each atom's text is its symbol and
   // hydrogens, followed by the texts of its unvisited neighbours in bond order.
   std::string text;
-  struct Frame { CAtom* atom; const CAtom* from; int next; };
+  struct Frame {
+    CAtom* atom;
+    const CAtom* from;
+    int next;
+  };
   std::vector<Frame> stack;
   auto enter = [&](CAtom* atom, const CAtom* from) {
     const auto idx = static_cast<size_t>(atom->GetIndex());
     if (idx < m_visited.size()) m_visited[idx] = 1;
     if (atom->GetSymbol() != "R#") text += atom->GetSymbol();
     const int h = atom->GetHydrogenCount();
-    if (h == 1) text += ".H";
-    else if (h > 1) text += ".H" + std::to_string(h);
+    if (h == 1)
+      text += ".H";
+    else if (h > 1)
+      text += ".H" + std::to_string(h);
     stack.push_back({atom, from, 0});
   };
   enter(x, excluded);

@@ -12,7 +12,7 @@ class CConnectionTable;
 class CElementIO;
 
 class CFragment {
-public:
+ public:
   virtual ~CFragment() = default;
   CAtom* leftAtom = nullptr;   // the cleaved bond's atom in this piece (atom 0 for the whole molecule)
   CAtom* rightAtom = nullptr;  // the atom across the cleaved bond; none for the whole molecule
@@ -23,7 +23,7 @@ public:
 };
 
 class CFragmenter {
-public:
+ public:
   explicit CFragmenter(CElementIO& elements) : m_elements(elements) {}
   virtual ~CFragmenter() = default;
 
@@ -33,7 +33,7 @@ public:
   // The dotted atom-by-atom text of the piece that holds x when its bond to `excluded` is cut ("C.H2.O.H").
   std::string PieceText(CConnectionTable& table, CAtom* x, const CAtom* excluded);
 
-private:
+ private:
   std::string Describe(CAtom* x, const CAtom* excluded);
   void AppendPiece(CAtom* left, CAtom* right);
 

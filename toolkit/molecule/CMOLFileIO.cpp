@@ -24,7 +24,7 @@ bool Fail(const char* text) {
 // Hands out the text's lines one at a time, each cut to 255 characters, without trailing blanks and carriage
 // returns; only the current line is held, however many lines the text has.
 class LineReader {
-public:
+ public:
   explicit LineReader(const std::string& text) : m_text(text) {}
   bool Next(std::string& line) {
     if (m_pos >= m_text.size()) return false;
@@ -36,7 +36,7 @@ public:
     return true;
   }
 
-private:
+ private:
   const std::string& m_text;
   size_t m_pos = 0;
 };
@@ -64,7 +64,8 @@ bool ReadEntries(const char* rest, int count, std::vector<std::pair<int, int>>& 
   }
   if (static_cast<int>(values.size()) < 2 * count) return false;
   for (int i = 0; i < count; ++i)
-    entries.push_back({static_cast<int>(values[2 * static_cast<size_t>(i)]), static_cast<int>(values[2 * static_cast<size_t>(i) + 1])});
+    entries.push_back({static_cast<int>(values[2 * static_cast<size_t>(i)]),
+                       static_cast<int>(values[2 * static_cast<size_t>(i) + 1])});
   return true;
 }
 
@@ -80,9 +81,8 @@ std::unique_ptr<CAtom> CMOLFileIO::ReadAtom(const char* line) {
   float x = 0, y = 0, z = 0;
   char symbol[4] = {};
   int massDiff = 0, chargeCode = 0, parity = 0, hydrogens = 0, careBox = 0, valence = 0;
-  const int fields =
-      std::sscanf(line, "%f%f%f %3s%2d%3d%3d%3d%3d%3d", &x, &y, &z, symbol, &massDiff, &chargeCode, &parity,
-                  &hydrogens, &careBox, &valence);
+  const int fields = std::sscanf(line, "%f%f%f %3s%2d%3d%3d%3d%3d%3d", &x, &y, &z, symbol, &massDiff, &chargeCode,
+                                 &parity, &hydrogens, &careBox, &valence);
   if (fields < 4) {
     Fail("ReadAtom: Format error");
     return nullptr;
@@ -117,8 +117,8 @@ std::unique_ptr<CBond> CMOLFileIO::ReadBond(CConnectionTable& table, const char*
     return nullptr;
   }
   int first = 0, second = 0, type = 0, stereo = 0, unused = 0, topology = 0, centre = 0;
-  const int fields = std::sscanf(line, "%3d%3d%3d%3d%3d%3d%3d", &first, &second, &type, &stereo, &unused, &topology,
-                                 &centre);
+  const int fields =
+      std::sscanf(line, "%3d%3d%3d%3d%3d%3d%3d", &first, &second, &type, &stereo, &unused, &topology, &centre);
   if (fields < 3) {
     Fail("ReadBond: Format error");
     return nullptr;
@@ -219,8 +219,8 @@ std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& el
       case State::Counts: {
         int f[11] = {};
         char version[7] = {};
-        const int fields = std::sscanf(line.c_str(), "%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%6s", &f[0], &f[1], &f[2],
-                                       &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], version);
+        const int fields = std::sscanf(line.c_str(), "%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%6s", &f[0], &f[1], &f[2], &f[3],
+                                       &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], version);
         if (fields < 2 || f[0] < 0 || f[1] < 0) {
           Fail("CMOLFileIO::ReadConnectionTable: Format error in counts");
           return nullptr;
@@ -277,7 +277,8 @@ std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& el
         if (line.rfind("$END CTAB", 0) == 0) state = State::Stop;
         haveLine = false;
         break;
-      case State::Stop: break;
+      case State::Stop:
+        break;
     }
   }
   if (!table) return nullptr;

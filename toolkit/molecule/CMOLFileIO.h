@@ -11,7 +11,7 @@ class CConnectionTable;
 class CElementIO;
 
 class CMOLFileIO {
-public:
+ public:
   // The whole text; lines end with "\n". Null for an empty text, a text that never reaches a counts line, or any
   // format error (the partly built table is destroyed). A text cut short still gives what was read.
   static std::unique_ptr<CConnectionTable> ReadConnectionTable(CElementIO& elements, const std::string& text);

@@ -77,7 +77,10 @@ std::vector<Component> RingComponents(const std::vector<std::vector<int32_t>>& a
   std::vector<int32_t> disc(n, -1), low(n, 0), parent(n, -1), stamp(n, -1);
   std::vector<std::pair<int32_t, int32_t>> edges;
   int32_t time = 0, popped = 0;
-  struct Frame { int32_t v; size_t next; };
+  struct Frame {
+    int32_t v;
+    size_t next;
+  };
   std::vector<Frame> stack;
   auto popComponent = [&](int32_t p, int32_t v) {
     Component c;
@@ -171,7 +174,7 @@ std::vector<int32_t> SingleCycle(const Graph& g, const std::vector<std::vector<i
 // Enumerates the simple cycles of exactly `size` atoms inside one component whose lowest index is their
 // start, following records in their stored direction.
 class CycleSearch {
-public:
+ public:
   CycleSearch(const Graph& g, const std::vector<int32_t>& member, std::vector<char>& onPath, int64_t& budget)
       : m_g(g), m_member(member), m_onPath(onPath), m_budget(budget) {}
 
@@ -191,7 +194,7 @@ public:
     return true;
   }
 
-private:
+ private:
   bool Visit(int32_t previous, int32_t current) {
     if (--m_budget < 0) return false;
     for (int32_t nb : m_g.out[static_cast<size_t>(current)]) {
@@ -234,7 +237,7 @@ private:
 // cheap. Every cycle of a component that is not itself one cycle passes through a branch atom; each is found from
 // its lowest branch atom.
 class ChainSearch {
-public:
+ public:
   ChainSearch(const std::vector<std::vector<int32_t>>& adj, const std::vector<int32_t>& member,
               std::vector<char>& onPath, int64_t& budget)
       : m_adj(adj), m_member(member), m_onPath(onPath), m_budget(budget) {}
@@ -263,8 +266,8 @@ public:
         while (degree(current) == 2) {
           chain.interior.push_back(current);
           const auto& nbs = m_adj[static_cast<size_t>(current)];
-          const int32_t next = *std::find_if(nbs.begin(), nbs.end(),
-                                             [&](int32_t a) { return a != previous && inside(a); });
+          const int32_t next =
+              *std::find_if(nbs.begin(), nbs.end(), [&](int32_t a) { return a != previous && inside(a); });
           previous = current;
           current = next;
         }
@@ -295,7 +298,7 @@ public:
     return true;
   }
 
-private:
+ private:
   struct Chain {
     int32_t u, v;
     std::vector<int32_t> interior;
@@ -463,7 +466,8 @@ bool CRingFinder::FindRings(CConnectionTable* table, int64_t workBound) {
       for (int k = 0; k < last->BondCount(); ++k) {
         const CBond* bond = last->GetBond(k);
         const CAtom* other = bond->GetFromAtom() == last ? bond->GetToAtom()
-                             : bond->GetToAtom() == last ? bond->GetFromAtom() : nullptr;
+                             : bond->GetToAtom() == last ? bond->GetFromAtom()
+                                                         : nullptr;
         if (!other) continue;
         const int32_t j = other->GetIndex();
         if (j >= 0 && static_cast<size_t>(j) < n && g.atoms[static_cast<size_t>(j)] == other &&

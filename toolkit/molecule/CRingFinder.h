@@ -14,19 +14,19 @@ class CAtom;
 class CConnectionTable;
 
 class CRingTrail {
-public:
+ public:
   virtual ~CRingTrail() = default;
   std::vector<CAtom*> atoms;
 };
 
 class CRingTrails {
-public:
+ public:
   virtual ~CRingTrails() = default;
   std::vector<std::unique_ptr<CRingTrail>> rings;
 };
 
 class CRingFinder {
-public:
+ public:
   static constexpr int64_t kDefaultWorkBound = 20'000'000;  // search steps
 
   // False when there is no table; otherwise marks the bonds and returns true.

@@ -19,41 +19,81 @@ HRESULT ZTAtom::Refer(CAtom* atom, IZTAtom** out) {
   return S_OK;
 }
 
-HRESULT ZTAtom::get_index(LONG* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetIndex()); }
-HRESULT ZTAtom::put_index(LONG v) { ZT_NEED_ATOM(); m_atom->SetIndex(v); return S_OK; }
+HRESULT ZTAtom::get_index(LONG* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetIndex());
+}
+HRESULT ZTAtom::put_index(LONG v) {
+  ZT_NEED_ATOM();
+  m_atom->SetIndex(v);
+  return S_OK;
+}
 HRESULT ZTAtom::get_Symbol(BSTR* pVal) {
   ZT_NEED_ATOM();
   if (!pVal) return E_POINTER;
   return zt::ToBstr(m_atom->GetSymbol(), pVal);
 }
-HRESULT ZTAtom::put_Symbol(BSTR v) { ZT_NEED_ATOM(); m_atom->SetSymbol(zt::ToAnsi(v)); return S_OK; }
-HRESULT ZTAtom::get_isotope(SHORT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetIsotope()); }
+HRESULT ZTAtom::put_Symbol(BSTR v) {
+  ZT_NEED_ATOM();
+  m_atom->SetSymbol(zt::ToAnsi(v));
+  return S_OK;
+}
+HRESULT ZTAtom::get_isotope(SHORT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetIsotope());
+}
 HRESULT ZTAtom::put_isotope(SHORT v) {
   ZT_NEED_ATOM();
   if (v < -20 || v > 20) return E_INVALIDARG;
   m_atom->SetIsotope(v);
   return S_OK;
 }
-HRESULT ZTAtom::get_HydrogenCount(SHORT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetHydrogenCount()); }
+HRESULT ZTAtom::get_HydrogenCount(SHORT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetHydrogenCount());
+}
 HRESULT ZTAtom::put_HydrogenCount(SHORT v) {
   ZT_NEED_ATOM();
   if (v < 0) return E_INVALIDARG;
   m_atom->SetHydrogenCount(v);
   return S_OK;
 }
-HRESULT ZTAtom::get_Valence(SHORT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetValence()); }
+HRESULT ZTAtom::get_Valence(SHORT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetValence());
+}
 HRESULT ZTAtom::put_Valence(SHORT v) {
   ZT_NEED_ATOM();
   if (v < 0) return E_INVALIDARG;
   m_atom->SetValence(v);
   return S_OK;
 }
-HRESULT ZTAtom::get_chargeState(SHORT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetCharge()); }
-HRESULT ZTAtom::put_chargeState(SHORT v) { ZT_NEED_ATOM(); m_atom->SetCharge(v); return S_OK; }
-HRESULT ZTAtom::get_StereoParity(SHORT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetStereoParity()); }
-HRESULT ZTAtom::put_StereoParity(SHORT v) { ZT_NEED_ATOM(); return m_atom->SetStereoParity(v) ? S_OK : E_INVALIDARG; }
-HRESULT ZTAtom::get_Rank(LONG* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetRank()); }
-HRESULT ZTAtom::put_Rank(LONG v) { ZT_NEED_ATOM(); m_atom->SetRank(v); return S_OK; }
+HRESULT ZTAtom::get_chargeState(SHORT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetCharge());
+}
+HRESULT ZTAtom::put_chargeState(SHORT v) {
+  ZT_NEED_ATOM();
+  m_atom->SetCharge(v);
+  return S_OK;
+}
+HRESULT ZTAtom::get_StereoParity(SHORT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetStereoParity());
+}
+HRESULT ZTAtom::put_StereoParity(SHORT v) {
+  ZT_NEED_ATOM();
+  return m_atom->SetStereoParity(v) ? S_OK : E_INVALIDARG;
+}
+HRESULT ZTAtom::get_Rank(LONG* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetRank());
+}
+HRESULT ZTAtom::put_Rank(LONG v) {
+  ZT_NEED_ATOM();
+  m_atom->SetRank(v);
+  return S_OK;
+}
 
 HRESULT ZTAtom::SetCoordinates(FLOAT x, FLOAT y, FLOAT z) {
   ZT_NEED_ATOM();
@@ -72,7 +112,10 @@ HRESULT ZTAtom::GetCoordinates(FLOAT* x, FLOAT* y, FLOAT* z) {
   return S_OK;
 }
 
-HRESULT ZTAtom::BondCount(SHORT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->BondCount()); }
+HRESULT ZTAtom::BondCount(SHORT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->BondCount());
+}
 
 HRESULT ZTAtom::IsConnectedTo(IZTAtom* piAtom, VARIANT_BOOL* pVal) {
   ZT_NEED_ATOM();
@@ -126,14 +169,41 @@ HRESULT ZTAtom::SetEqualTo(IZTAtom* piAtom) {
   return S_OK;
 }
 
-HRESULT ZTAtom::get_x(FLOAT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetX()); }
-HRESULT ZTAtom::put_x(FLOAT v) { ZT_NEED_ATOM(); m_atom->SetX(v); return S_OK; }
-HRESULT ZTAtom::get_y(FLOAT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetY()); }
-HRESULT ZTAtom::put_y(FLOAT v) { ZT_NEED_ATOM(); m_atom->SetY(v); return S_OK; }
-HRESULT ZTAtom::get_z(FLOAT* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetZ()); }
-HRESULT ZTAtom::put_z(FLOAT v) { ZT_NEED_ATOM(); m_atom->SetZ(v); return S_OK; }
-HRESULT ZTAtom::get_AtomicNumber(LONG* pVal) { ZT_NEED_ATOM(); return zt::GetValue(pVal, m_atom->GetAtomicNumber()); }
-HRESULT ZTAtom::put_AtomicNumber(LONG v) { ZT_NEED_ATOM(); return m_atom->SetAtomicNumber(v) ? S_OK : E_INVALIDARG; }
+HRESULT ZTAtom::get_x(FLOAT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetX());
+}
+HRESULT ZTAtom::put_x(FLOAT v) {
+  ZT_NEED_ATOM();
+  m_atom->SetX(v);
+  return S_OK;
+}
+HRESULT ZTAtom::get_y(FLOAT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetY());
+}
+HRESULT ZTAtom::put_y(FLOAT v) {
+  ZT_NEED_ATOM();
+  m_atom->SetY(v);
+  return S_OK;
+}
+HRESULT ZTAtom::get_z(FLOAT* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetZ());
+}
+HRESULT ZTAtom::put_z(FLOAT v) {
+  ZT_NEED_ATOM();
+  m_atom->SetZ(v);
+  return S_OK;
+}
+HRESULT ZTAtom::get_AtomicNumber(LONG* pVal) {
+  ZT_NEED_ATOM();
+  return zt::GetValue(pVal, m_atom->GetAtomicNumber());
+}
+HRESULT ZTAtom::put_AtomicNumber(LONG v) {
+  ZT_NEED_ATOM();
+  return m_atom->SetAtomicNumber(v) ? S_OK : E_INVALIDARG;
+}
 
 HRESULT ZTAtom::Bond(SHORT index, IZTBond** ppBond) {
   ZT_NEED_ATOM();

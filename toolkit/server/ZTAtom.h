@@ -8,7 +8,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTAtom : public zt::ZTObject<ZTAtom, IZTAtom> {
-public:
+ public:
   // A new atom object referring to `atom` (not owned), as tables, bonds and fragments hand them out.
   static HRESULT Refer(CAtom* atom, IZTAtom** out);
   CAtom* Atom() const { return m_atom; }
@@ -46,7 +46,7 @@ public:
   HRESULT put_AtomicNumber(LONG newVal) override;
   HRESULT Bond(SHORT index, IZTBond** ppBond) override;
 
-private:
-  CAtom* m_atom = nullptr;            // the atom worked on: borrowed, or m_own
+ private:
+  CAtom* m_atom = nullptr;  // the atom worked on: borrowed, or m_own
   std::unique_ptr<CAtom> m_own;
 };

@@ -62,28 +62,41 @@ HRESULT ZTBond::get_Type(SHORT* pVal) {
   *pVal = m_bond->GetType();
   return S_OK;
 }
-HRESULT ZTBond::put_Type(SHORT v) { ZT_NEED_BOND(); return m_bond->SetType(v) ? S_OK : E_INVALIDARG; }
+HRESULT ZTBond::put_Type(SHORT v) {
+  ZT_NEED_BOND();
+  return m_bond->SetType(v) ? S_OK : E_INVALIDARG;
+}
 HRESULT ZTBond::get_Order(FLOAT* pVal) {
   ZT_NEED_BOND();
   if (!pVal) return E_POINTER;
   *pVal = m_bond->GetOrder();
   return S_OK;
 }
-HRESULT ZTBond::put_Order(FLOAT v) { ZT_NEED_BOND(); return m_bond->SetOrder(v) ? S_OK : E_INVALIDARG; }
+HRESULT ZTBond::put_Order(FLOAT v) {
+  ZT_NEED_BOND();
+  return m_bond->SetOrder(v) ? S_OK : E_INVALIDARG;
+}
 HRESULT ZTBond::get_Topology(SHORT* pVal) {
   ZT_NEED_BOND();
   if (!pVal) return E_POINTER;
   *pVal = m_bond->GetTopology();
   return S_OK;
 }
-HRESULT ZTBond::put_Topology(SHORT v) { ZT_NEED_BOND(); return m_bond->SetTopology(v) ? S_OK : E_INVALIDARG; }
+HRESULT ZTBond::put_Topology(SHORT v) {
+  ZT_NEED_BOND();
+  return m_bond->SetTopology(v) ? S_OK : E_INVALIDARG;
+}
 HRESULT ZTBond::get_Cyclic(VARIANT_BOOL* pVal) {
   ZT_NEED_BOND();
   if (!pVal) return E_POINTER;
   *pVal = zt::ToVariantBool(m_bond->IsCyclic());
   return S_OK;
 }
-HRESULT ZTBond::put_Cyclic(VARIANT_BOOL v) { ZT_NEED_BOND(); m_bond->SetCyclic(zt::IsTrue(v)); return S_OK; }
+HRESULT ZTBond::put_Cyclic(VARIANT_BOOL v) {
+  ZT_NEED_BOND();
+  m_bond->SetCyclic(zt::IsTrue(v));
+  return S_OK;
+}
 
 HRESULT ZTBond::get_IsBetween(IZTAtom* piAtom1, IZTAtom* piAtom2, VARIANT_BOOL* pVal) {
   ZT_NEED_BOND();

@@ -8,7 +8,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTBond : public zt::ZTObject<ZTBond, IZTBond> {
-public:
+ public:
   static HRESULT Refer(CBond* bond, IZTBond** out);
   CBond* Record() const { return m_bond; }
   // Keeps a record that its atom gave up, so this object stays valid.
@@ -29,7 +29,7 @@ public:
   HRESULT get_IsBetween(IZTAtom* piAtom1, IZTAtom* piAtom2, VARIANT_BOOL* pVal) override;
   HRESULT SetEqualTo(IZTBond* piBond) override;
 
-private:
+ private:
   HRESULT AtomOf(IZTAtom* arg, CAtom** atom);
 
   CBond* m_bond = nullptr;

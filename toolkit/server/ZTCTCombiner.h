@@ -5,6 +5,6 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTCTCombiner : public zt::ZTObject<ZTCTCombiner, IZTCTCombiner> {
-public:
+ public:
   HRESULT Combine(IZTConnectionTable*, VARIANT, IZTConnectionTable**) override { return S_OK; }
 };

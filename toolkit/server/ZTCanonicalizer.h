@@ -5,6 +5,6 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTCanonicalizer : public zt::ZTObject<ZTCanonicalizer, IZTCanonicalizer> {
-public:
+ public:
   HRESULT Canonicalize(IZTConnectionTable* piTable) override;
 };

@@ -90,7 +90,9 @@ HRESULT ZTConnectionTable::AddBond(IZTBond* piBond) {
   return S_OK;
 }
 
-HRESULT ZTConnectionTable::get_ConnectionPointCount(LONG* pVal) { return zt::GetValue(pVal, m_table->GetConnectionPointCount()); }
+HRESULT ZTConnectionTable::get_ConnectionPointCount(LONG* pVal) {
+  return zt::GetValue(pVal, m_table->GetConnectionPointCount());
+}
 HRESULT ZTConnectionTable::put_ConnectionPointCount(LONG v) {
   if (v < 0) return E_INVALIDARG;
   try {
@@ -135,17 +137,26 @@ HRESULT ZTConnectionTable::get_MemberName(BSTR* pVal) {
   if (!pVal) return E_POINTER;
   return zt::ToBstr(m_table->GetMemberName(), pVal);
 }
-HRESULT ZTConnectionTable::put_MemberName(BSTR v) { m_table->SetMemberName(zt::ToAnsi(v)); return S_OK; }
+HRESULT ZTConnectionTable::put_MemberName(BSTR v) {
+  m_table->SetMemberName(zt::ToAnsi(v));
+  return S_OK;
+}
 HRESULT ZTConnectionTable::get_MemberTag(BSTR* pVal) {
   if (!pVal) return E_POINTER;
   return zt::ToBstr(m_table->GetMemberTag(), pVal);
 }
-HRESULT ZTConnectionTable::put_MemberTag(BSTR v) { m_table->SetMemberTag(zt::ToAnsi(v)); return S_OK; }
+HRESULT ZTConnectionTable::put_MemberTag(BSTR v) {
+  m_table->SetMemberTag(zt::ToAnsi(v));
+  return S_OK;
+}
 HRESULT ZTConnectionTable::get_Formula(BSTR* pVal) {
   if (!pVal) return E_POINTER;
   return zt::ToBstr(m_table->GetFormula(), pVal);
 }
-HRESULT ZTConnectionTable::put_Formula(BSTR v) { m_table->SetFormula(zt::ToAnsi(v)); return S_OK; }
+HRESULT ZTConnectionTable::put_Formula(BSTR v) {
+  m_table->SetFormula(zt::ToAnsi(v));
+  return S_OK;
+}
 
 HRESULT ZTConnectionTable::get_ChemicalMass(DOUBLE* pVal) { return zt::GetValue(pVal, m_table->GetChemicalMass()); }
 HRESULT ZTConnectionTable::put_ChemicalMass(DOUBLE v) {
@@ -153,7 +164,9 @@ HRESULT ZTConnectionTable::put_ChemicalMass(DOUBLE v) {
   m_table->SetChemicalMass(v);
   return S_OK;
 }
-HRESULT ZTConnectionTable::get_MonoisotopicMass(DOUBLE* pVal) { return zt::GetValue(pVal, m_table->GetMonoisotopicMass()); }
+HRESULT ZTConnectionTable::get_MonoisotopicMass(DOUBLE* pVal) {
+  return zt::GetValue(pVal, m_table->GetMonoisotopicMass());
+}
 HRESULT ZTConnectionTable::put_MonoisotopicMass(DOUBLE v) {
   if (!(v >= 0.0)) return E_INVALIDARG;
   m_table->SetMonoisotopicMass(v);
@@ -165,9 +178,24 @@ HRESULT ZTConnectionTable::put_NominalMass(LONG v) {
   m_table->SetNominalMass(v);
   return S_OK;
 }
-HRESULT ZTConnectionTable::get_DoubleBondEquivalent(DOUBLE* pVal) { return zt::GetValue(pVal, m_table->GetDoubleBondEquivalent()); }
-HRESULT ZTConnectionTable::put_DoubleBondEquivalent(DOUBLE v) { m_table->SetDoubleBondEquivalent(v); return S_OK; }
-HRESULT ZTConnectionTable::get_Chiral(VARIANT_BOOL* pVal) { return zt::GetValue(pVal, zt::ToVariantBool(m_table->IsChiral())); }
-HRESULT ZTConnectionTable::put_Chiral(VARIANT_BOOL v) { m_table->SetChiral(zt::IsTrue(v)); return S_OK; }
-HRESULT ZTConnectionTable::get_Enabled(VARIANT_BOOL* pVal) { return zt::GetValue(pVal, zt::ToVariantBool(m_table->IsEnabled())); }
-HRESULT ZTConnectionTable::put_Enabled(VARIANT_BOOL v) { m_table->SetEnabled(zt::IsTrue(v)); return S_OK; }
+HRESULT ZTConnectionTable::get_DoubleBondEquivalent(DOUBLE* pVal) {
+  return zt::GetValue(pVal, m_table->GetDoubleBondEquivalent());
+}
+HRESULT ZTConnectionTable::put_DoubleBondEquivalent(DOUBLE v) {
+  m_table->SetDoubleBondEquivalent(v);
+  return S_OK;
+}
+HRESULT ZTConnectionTable::get_Chiral(VARIANT_BOOL* pVal) {
+  return zt::GetValue(pVal, zt::ToVariantBool(m_table->IsChiral()));
+}
+HRESULT ZTConnectionTable::put_Chiral(VARIANT_BOOL v) {
+  m_table->SetChiral(zt::IsTrue(v));
+  return S_OK;
+}
+HRESULT ZTConnectionTable::get_Enabled(VARIANT_BOOL* pVal) {
+  return zt::GetValue(pVal, zt::ToVariantBool(m_table->IsEnabled()));
+}
+HRESULT ZTConnectionTable::put_Enabled(VARIANT_BOOL v) {
+  m_table->SetEnabled(zt::IsTrue(v));
+  return S_OK;
+}

@@ -8,7 +8,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTConnectionTable : public zt::ZTObject<ZTConnectionTable, IZTConnectionTable> {
-public:
+ public:
   CConnectionTable& Table() { return *m_table; }
   void Replace(std::unique_ptr<CConnectionTable> table) { m_table = std::move(table); }
 
@@ -44,6 +44,6 @@ public:
   HRESULT get_Enabled(VARIANT_BOOL* pVal) override;
   HRESULT put_Enabled(VARIANT_BOOL newVal) override;
 
-private:
+ private:
   std::unique_ptr<CConnectionTable> m_table = std::make_unique<CConnectionTable>();
 };

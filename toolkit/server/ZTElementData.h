@@ -6,7 +6,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTElementData : public zt::ZTObject<ZTElementData, IZTElementData> {
-public:
+ public:
   CElementData& Data() { return m_data; }
 
   HRESULT get_IsIsotope(VARIANT_BOOL* pVal) override;
@@ -41,6 +41,6 @@ public:
   HRESULT put_Formula(BSTR newVal) override;
   HRESULT SetEqualTo(IDispatch* piRHS) override;
 
-private:
+ private:
   CElementData m_data;
 };

@@ -8,7 +8,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTElementIO : public zt::ZTObject<ZTElementIO, IZTElementIO> {
-public:
+ public:
   CElementIO& Table() { return *m_table; }
 
   HRESULT Clear() override;
@@ -25,7 +25,7 @@ public:
   HRESULT GetSuperatomByIndex(LONG index, IDispatch* piData) override;
   HRESULT SetSuperatom(BSTR Name, BSTR Alias, BSTR Formula, LONG Valence) override;
 
-private:
+ private:
   template <class Lookup>
   HRESULT Fill(IDispatch* piData, Lookup lookup);
 

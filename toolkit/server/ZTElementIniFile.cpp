@@ -13,8 +13,9 @@ HRESULT RunIniFile(IniRows rows, bool write, BSTR fileName, BSTR sectionName, IZ
   HRESULT hr = OwnObject(piEleIO, held, io);
   if (FAILED(hr) || !io) return hr;
   CElementIO& t = io->Table();
-  bool ok = rows == IniRows::Elements ? (write ? t.WriteElementIni(file, section) : t.ReadElementIni(file, section))
-                                      : (write ? t.WriteSuperatomIni(file, section) : t.ReadSuperatomIni(file, section));
+  bool ok = rows == IniRows::Elements
+                ? (write ? t.WriteElementIni(file, section) : t.ReadElementIni(file, section))
+                : (write ? t.WriteSuperatomIni(file, section) : t.ReadSuperatomIni(file, section));
   return ok ? S_OK : E_INVALIDARG;
 }
 

@@ -13,7 +13,7 @@ HRESULT RunIniFile(IniRows rows, bool write, BSTR fileName, BSTR sectionName, IZ
 }  // namespace zt
 
 class ZTElementIniFile : public zt::ZTObject<ZTElementIniFile, IZTElementIniFile> {
-public:
+ public:
   HRESULT Read(BSTR fileName, BSTR sectionName, IZTElementIO* piEleIO) override {
     return zt::RunIniFile(zt::IniRows::Elements, false, fileName, sectionName, piEleIO);
   }

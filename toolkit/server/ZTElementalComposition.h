@@ -6,7 +6,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTElementalComposition : public zt::ZTObject<ZTElementalComposition, IZTElementalComposition> {
-public:
+ public:
   ~ZTElementalComposition() override;
 
   HRESULT Compute(IDispatch* piEleIO, IDispatch* piParams) override;
@@ -16,7 +16,7 @@ public:
   HRESULT get_Results(VARIANT* pVal) override;
   HRESULT put_ProgressCallback(IDispatch* newVal) override;
 
-private:
+ private:
   static bool Progress(void* self, int32_t tries, int32_t totalResults);
 
   korvane::com::ComPtr<IZTElementalResults> m_results;

@@ -37,7 +37,9 @@ HRESULT ZTElementalParameters::get_MassMode(MassModeT* p) { return Get(p, m_p.ma
 HRESULT ZTElementalParameters::put_MassMode(MassModeT v) { return Put(m_p.massMode, v, v >= 0 && v <= 2); }
 HRESULT ZTElementalParameters::get_ElectronMode(ElectronModeT* p) { return Get(p, m_p.electronMode); }
 HRESULT ZTElementalParameters::put_ElectronMode(ElectronModeT v) { return Put(m_p.electronMode, v, v >= 0 && v <= 2); }
-HRESULT ZTElementalParameters::get_ToleranceInDa(VARIANT_BOOL* p) { return Get(p, zt::ToVariantBool(m_p.toleranceInDa)); }
+HRESULT ZTElementalParameters::get_ToleranceInDa(VARIANT_BOOL* p) {
+  return Get(p, zt::ToVariantBool(m_p.toleranceInDa));
+}
 HRESULT ZTElementalParameters::put_ToleranceInDa(VARIANT_BOOL v) { return Put(m_p.toleranceInDa, zt::IsTrue(v), true); }
 HRESULT ZTElementalParameters::get_tolerance(DOUBLE* p) { return Get(p, m_p.tolerance); }
 HRESULT ZTElementalParameters::put_tolerance(DOUBLE v) { return Put(m_p.tolerance, v, v >= 0); }

@@ -6,7 +6,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTElementalParameters : public zt::ZTObject<ZTElementalParameters, IZTElementalParameters> {
-public:
+ public:
   CCompositionParameters& Parameters() { return m_p; }
 
   HRESULT get_Mass(DOUBLE* pVal) override;
@@ -36,6 +36,6 @@ public:
   HRESULT get_chargeState(LONG* pVal) override;
   HRESULT put_chargeState(LONG newVal) override;
 
-private:
+ private:
   CCompositionParameters m_p;
 };

@@ -6,7 +6,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTElementalResult : public zt::ZTObject<ZTElementalResult, IZTElementalResult> {
-public:
+ public:
   void SetResult(const CCompositionResult& r) { m_r = r; }
 
   HRESULT get_CalculatedMass(DOUBLE* pVal) override { return Get(pVal, m_r.calculatedMass); }
@@ -16,7 +16,7 @@ public:
   HRESULT get_ppmError(DOUBLE* pVal) override { return Get(pVal, m_r.ppmError); }
   HRESULT get_Formula(BSTR* pVal) override { return zt::ToBstr(m_r.formula, pVal); }
 
-private:
+ private:
   template <class T>
   static HRESULT Get(T* out, T value) {
     if (!out) return E_POINTER;

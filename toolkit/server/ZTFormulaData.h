@@ -6,7 +6,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTFormulaData : public zt::ZTObject<ZTFormulaData, IZTFormulaData> {
-public:
+ public:
   CFormulaData& Data() { return m_data; }
 
   HRESULT get_StandardFormula(BSTR* pVal) override;
@@ -25,6 +25,6 @@ public:
   HRESULT GetSymbolData(LONG index, LONG* pCount, LONG* pAtomicNumber, BSTR* pSymbol) override;
   HRESULT SetSymbolData(LONG index, LONG Count, LONG AtomicNumber, BSTR Symbol) override;
 
-private:
+ private:
   CFormulaData m_data;
 };

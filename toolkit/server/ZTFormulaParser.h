@@ -5,7 +5,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTFormulaParser : public zt::ZTObject<ZTFormulaParser, IZTFormulaParser> {
-public:
+ public:
   HRESULT Parse(IDispatch* piEleIO, BSTR Formula, SHORT openSuperatom, SHORT closeSuperatom,
                 IDispatch* piFormData) override;
 };

@@ -6,7 +6,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTFragment : public zt::ZTObject<ZTFragment, IZTFragment> {
-public:
+ public:
   void Set(const CFragment& fragment);
 
   HRESULT get_LeftAtom(IZTAtom** pVal) override;
@@ -16,6 +16,6 @@ public:
   HRESULT get_NominalMass(LONG* pVal) override;
   HRESULT get_Formula(BSTR* pVal) override;
 
-private:
+ private:
   CFragment m_fragment;
 };

@@ -6,10 +6,10 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTFragmenter : public zt::ZTObject<ZTFragmenter, IZTFragmenter> {
-public:
+ public:
   HRESULT Fragment(IZTElementIO* piEleIO, IZTConnectionTable* piTable) override;
   HRESULT get_Fragments(VARIANT* pVal) override;
 
-private:
+ private:
   korvane::com::ComPtr<IZTFragments> m_fragments;
 };

@@ -24,13 +24,13 @@ HRESULT ZTIsoCluster::Compute(BSTR Formula, DOUBLE threshold, VARIANT_BOOL bvRes
   });
 }
 
-HRESULT ZTIsoCluster::ComputeCharged(BSTR Formula, DOUBLE threshold, VARIANT_BOOL bvResolutionInDa,
-                                     DOUBLE resolution, IDispatch* piMS, BSTR adduct, LONG chargeState, LONG* nPeaks,
+HRESULT ZTIsoCluster::ComputeCharged(BSTR Formula, DOUBLE threshold, VARIANT_BOOL bvResolutionInDa, DOUBLE resolution,
+                                     IDispatch* piMS, BSTR adduct, LONG chargeState, LONG* nPeaks,
                                      VARIANT_BOOL bvAccountForElectrons) {
   return IntoSpectrum(piMS, nPeaks, [&](CMassSpectrum& s, int32_t& peaks) {
     return m_calculator->ComputeCharged(zt::ToAnsi(Formula), zt::ToAnsi(adduct), chargeState, threshold,
-                                        zt::IsTrue(bvResolutionInDa), resolution, s,
-                                        zt::IsTrue(bvAccountForElectrons), peaks);
+                                        zt::IsTrue(bvResolutionInDa), resolution, s, zt::IsTrue(bvAccountForElectrons),
+                                        peaks);
   });
 }
 

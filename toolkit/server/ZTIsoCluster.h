@@ -11,7 +11,7 @@ class CElementIO;
 class CMassSpectrum;
 
 class ZTIsoCluster : public zt::ZTObject<ZTIsoCluster, IZTIsoCluster> {
-public:
+ public:
   HRESULT Compute(BSTR Formula, DOUBLE threshold, VARIANT_BOOL bvResolutionInDa, DOUBLE resolution, IDispatch* piMS,
                   LONG* nPeaks) override;
   HRESULT ComputeCharged(BSTR Formula, DOUBLE threshold, VARIANT_BOOL bvResolutionInDa, DOUBLE resolution,
@@ -23,7 +23,7 @@ public:
   HRESULT ComputeFormulae(DOUBLE threshold, VARIANT_BOOL bvResolutionInDa, DOUBLE resolution, IDispatch* piMS,
                           LONG* nPeaks, VARIANT_BOOL bvAccountForElectrons) override;
 
-private:
+ private:
   template <class Run>
   HRESULT IntoSpectrum(IDispatch* piMS, LONG* nPeaks, Run run);
 

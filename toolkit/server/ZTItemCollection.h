@@ -10,7 +10,7 @@
 
 template <class Derived, class I>
 class ZTItemCollection : public zt::ZTObject<Derived, I> {
-public:
+ public:
   // Holds the item's IDispatch.
   void Append(IDispatch* item) { m_items.emplace_back(item); }
 
@@ -39,6 +39,6 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   std::vector<korvane::com::Variant> m_items;
 };

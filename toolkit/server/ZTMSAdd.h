@@ -7,8 +7,9 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSAdd : public zt::ZTObject<ZTMSAdd, IZTMSAdd> {
-public:
-  HRESULT Add(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2, LONG* pNOut) override {
+ public:
+  HRESULT Add(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2,
+              LONG* pNOut) override {
     return zt::TwoSpectra(piMS1, piMS2, pNOut, [&](const CMassSpectrum& s1, CMassSpectrum& s2) {
       return CSpectrumOps::AddSpectra(zt::IsTrue(bvToleranceInDa), tolerance, s1, s2);
     });

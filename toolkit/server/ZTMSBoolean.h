@@ -7,8 +7,9 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSBoolean : public zt::ZTObject<ZTMSBoolean, IZTMSBoolean> {
-public:
-  HRESULT And(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2, LONG* pNOut) override {
+ public:
+  HRESULT And(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2,
+              LONG* pNOut) override {
     return zt::TwoSpectra(piMS1, piMS2, pNOut, [&](const CMassSpectrum& s1, CMassSpectrum& s2) {
       return CSpectrumOps::AndSpectra(zt::IsTrue(bvToleranceInDa), tolerance, s1, s2);
     });
@@ -18,7 +19,8 @@ public:
       return CSpectrumOps::AddSpectra(zt::IsTrue(bvToleranceInDa), tolerance, s1, s2);
     });
   }
-  HRESULT Not(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2, LONG* pNOut) override {
+  HRESULT Not(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance, IDispatch* piMS1, IDispatch* piMS2,
+              LONG* pNOut) override {
     return zt::TwoSpectra(piMS1, piMS2, pNOut, [&](const CMassSpectrum& s1, CMassSpectrum& s2) {
       return CSpectrumOps::NotSpectra(zt::IsTrue(bvToleranceInDa), tolerance, s1, s2);
     });

@@ -52,8 +52,8 @@ HRESULT ZTMSClusterTarget::Target(BSTR Formula, BSTR adduct, LONG chargeState, V
   CMassSpectrum pattern;
   int32_t peaks = 0;
   CClusterCalculator calculator(m_table->Table());
-  if (!calculator.ComputeCharged(formula, zt::ToAnsi(adduct), chargeState, 0.0, m_resolutionInDa, m_resolution,
-                                 pattern, zt::IsTrue(bvAccountForElectrons), peaks))
+  if (!calculator.ComputeCharged(formula, zt::ToAnsi(adduct), chargeState, 0.0, m_resolutionInDa, m_resolution, pattern,
+                                 zt::IsTrue(bvAccountForElectrons), peaks))
     return E_INVALIDARG;
   if (pattern.GetCount() < 1) return E_FAIL;
   const double first = pattern.Masses()[0], last = pattern.Masses()[pattern.GetCount() - 1];

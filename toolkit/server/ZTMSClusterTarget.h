@@ -9,7 +9,7 @@
 class ZTElementIO;
 
 class ZTMSClusterTarget : public zt::ZTObject<ZTMSClusterTarget, IZTMSClusterTarget> {
-public:
+ public:
   HRESULT SetResolution(VARIANT_BOOL bvResolutionInDa, DOUBLE resolution) override;
   HRESULT SetTolerance(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance) override;
   HRESULT put_ElementIO(IDispatch* newVal) override;
@@ -18,7 +18,7 @@ public:
   HRESULT get_MatchScore(FLOAT* pVal) override;
   HRESULT get_MatchIntensity(FLOAT* pVal) override;
 
-private:
+ private:
   bool m_resolutionInDa = true;
   double m_resolution = 1.0;
   bool m_toleranceInDa = true;

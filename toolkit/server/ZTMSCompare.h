@@ -6,7 +6,7 @@
 #include "toolkit/spectrum/CMSCompare.h"
 
 class ZTMSCompare : public zt::ZTObject<ZTMSCompare, IZTMSCompare> {
-public:
+ public:
   HRESULT SetMassTolerance(VARIANT_BOOL bvToleranceInDa, DOUBLE tolerance) override;
   HRESULT GetMassTolerance(VARIANT_BOOL* pbToleranceInDa, DOUBLE* pTolerance) override;
   HRESULT get_MassWeightIntensities(VARIANT_BOOL* pVal) override { return GetFlag(m_engine.massWeight, pVal); }
@@ -28,7 +28,7 @@ public:
   HRESULT get_ReverseScore(FLOAT* pVal) override { return GetValue(m_engine.ReverseScore(), pVal); }
   HRESULT get_MatchedIntensity(FLOAT* pVal) override { return GetValue(m_engine.MatchedIntensity(), pVal); }
 
-private:
+ private:
   static HRESULT GetFlag(bool flag, VARIANT_BOOL* pVal) {
     if (!pVal) return E_POINTER;
     *pVal = zt::ToVariantBool(flag);

@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CMSCreateContinuum.h"
 
 class ZTMSCreateContinuum : public zt::ZTObject<ZTMSCreateContinuum, IZTMSCreateContinuum> {
-public:
+ public:
   HRESULT Create(VARIANT_BOOL bvResolutionInDa, DOUBLE resolution, VARIANT_BOOL bvFWHH,
                  VARIANT_BOOL bvRemoveZeroBaseline, IDispatch* piInpSpec, IDispatch* piOutSpec) override {
     if (!piInpSpec || !piOutSpec) return E_POINTER;
@@ -26,6 +26,6 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   CMSCreateContinuum m_engine;
 };

@@ -37,8 +37,8 @@ HRESULT ZTMSDeisotope::DeisotopeApproximate(BSTR adduct, BSTR Formula, LONG char
   });
 }
 
-HRESULT ZTMSDeisotope::DeisotopeExact(BSTR adduct, BSTR Formula, LONG chargeState, IDispatch* piMS,
-                                      DOUBLE daTolerance, VARIANT_BOOL bvAccountForElectrons) {
+HRESULT ZTMSDeisotope::DeisotopeExact(BSTR adduct, BSTR Formula, LONG chargeState, IDispatch* piMS, DOUBLE daTolerance,
+                                      VARIANT_BOOL bvAccountForElectrons) {
   return Run(piMS, [&](CMassSpectrum& s) {
     return m_engine->DeisotopeExactFormula(zt::ToAnsi(adduct), zt::ToAnsi(Formula), chargeState, s, daTolerance,
                                            zt::IsTrue(bvAccountForElectrons));

@@ -9,7 +9,7 @@
 #include "toolkit/spectrum/CDeisotoper.h"
 
 class ZTMSDeisotope : public zt::ZTObject<ZTMSDeisotope, IZTMSDeisotope> {
-public:
+ public:
   HRESULT Deisotope(BSTR adduct, BSTR genericFormula, IDispatch* piMS, DOUBLE daTolerance) override {
     return DeisotopeCharged(adduct, genericFormula, 1, piMS, daTolerance, VARIANT_FALSE);
   }
@@ -22,7 +22,7 @@ public:
                                DOUBLE tolerance) override;
   HRESULT put_ElementData(IDispatch* newVal) override;
 
-private:
+ private:
   // Runs the engine on the spectrum argument: E_POINTER without one or without a table, E_INVALIDARG on failure.
   template <class Engine>
   HRESULT Run(IDispatch* piMS, Engine engine);

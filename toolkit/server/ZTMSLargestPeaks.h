@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSLargestPeaks : public zt::ZTObject<ZTMSLargestPeaks, IZTMSLargestPeaks> {
-public:
+ public:
   HRESULT LargestPeaks(LONG Count, IDispatch* piMS, LONG* pNOut) override {
     if (!pNOut) return E_POINTER;
     return zt::OneSpectrum(piMS, S_OK, [&](CMassSpectrum& s) {

@@ -7,11 +7,11 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSLogMass : public zt::ZTObject<ZTMSLogMass, IZTMSLogMass> {
-public:
+ public:
   HRESULT ConvertLogToLinear(IDispatch* piMS) override { return Convert(piMS, CSpectrumOps::LogToLinear); }
   HRESULT ConvertLinearToLog(IDispatch* piMS) override { return Convert(piMS, CSpectrumOps::LinearToLog); }
 
-private:
+ private:
   static HRESULT Convert(IDispatch* piMS, void (*convert)(CMassSpectrum&)) {
     return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
       if (s.Capacity() == 0) return E_INVALIDARG;

@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSLossConvert : public zt::ZTObject<ZTMSLossConvert, IZTMSLossConvert> {
-public:
+ public:
   HRESULT Convert(DOUBLE Mass, IDispatch* piMS) override {
     return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
       return CSpectrumOps::ConvertToLoss(Mass, s) ? S_OK : E_INVALIDARG;

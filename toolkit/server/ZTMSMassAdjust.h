@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSMassAdjust : public zt::ZTObject<ZTMSMassAdjust, IZTMSMassAdjust> {
-public:
+ public:
   HRESULT OffsetAdjust(DOUBLE offset, DOUBLE lowMass, DOUBLE highMass, IDispatch* piMS) override {
     return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
       return CSpectrumOps::OffsetMasses(offset, lowMass, highMass, s) ? S_OK : E_INVALIDARG;

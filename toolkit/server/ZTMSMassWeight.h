@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSMassWeight : public zt::ZTObject<ZTMSMassWeight, IZTMSMassWeight> {
-public:
+ public:
   HRESULT Weight(IDispatch* piMS) override {
     return zt::OneSpectrum(piMS, E_INVALIDARG,
                            [&](CMassSpectrum& s) { return CSpectrumOps::MassWeight(s) ? S_OK : E_INVALIDARG; });

@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSMerge : public zt::ZTObject<ZTMSMerge, IZTMSMerge> {
-public:
+ public:
   HRESULT Merge(VARIANT_BOOL bvResolutionInDa, DOUBLE resolution, IDispatch* piMS, LONG* pCount) override {
     return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
       const int32_t n = CSpectrumOps::MergePoints(zt::IsTrue(bvResolutionInDa), resolution, s);

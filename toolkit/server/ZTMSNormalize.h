@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSNormalize : public zt::ZTObject<ZTMSNormalize, IZTMSNormalize> {
-public:
+ public:
   HRESULT Normalize(FLOAT Intensity, IDispatch* piMS) override {
     return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
       return CSpectrumOps::NormalizeSpectrum(Intensity, s) ? S_OK : E_INVALIDARG;

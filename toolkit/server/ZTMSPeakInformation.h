@@ -9,14 +9,14 @@
 class ZTMSPeakDetect;
 
 class ZTMSPeakInformation : public zt::ZTObject<ZTMSPeakInformation, IZTMSPeakInformation> {
-public:
+ public:
   explicit ZTMSPeakInformation(ZTMSPeakDetect* owner);
 
   HRESULT get__NewEnum(IUnknown** pVal) override;
   HRESULT get_Item(LONG index, IZTMSPeakInformationItem** ppVal) override;
   HRESULT get_Count(LONG* pVal) override;
 
-private:
+ private:
   korvane::com::ComPtr<IZTMSPeakDetect> m_owner;
   ZTMSPeakDetect* m_detector;
 };

@@ -8,5 +8,5 @@ ZTMSPeakInformationItem::ZTMSPeakInformationItem(ZTMSPeakDetect* owner, int32_t 
 const PeakRecord* ZTMSPeakInformationItem::Record() const {
   const auto& records = m_detector->Detector().Records();
   return m_index >= 0 && static_cast<size_t>(m_index) < records.size() ? &records[static_cast<size_t>(m_index)]
-                                                                         : nullptr;
+                                                                       : nullptr;
 }

@@ -12,7 +12,7 @@
 class ZTMSPeakDetect;
 
 class ZTMSPeakInformationItem : public zt::ZTObject<ZTMSPeakInformationItem, IZTMSPeakInformationItem> {
-public:
+ public:
   ZTMSPeakInformationItem(ZTMSPeakDetect* owner, int32_t index);
 
   HRESULT get_PeakMass(DOUBLE* p) override { return Field(p, &PeakRecord::centroid); }
@@ -26,7 +26,7 @@ public:
   HRESULT get_SignalToNoiseRatio(FLOAT* p) override { return Field(p, &PeakRecord::signalToNoise); }
   HRESULT get_Confidence(FLOAT* p) override { return Field(p, &PeakRecord::confidence); }
 
-private:
+ private:
   const PeakRecord* Record() const;
   template <class T>
   HRESULT Field(T* out, T PeakRecord::*field) const {

@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSPolymerMetrics : public zt::ZTObject<ZTMSPolymerMetrics, IZTMSPolymerMetrics> {
-public:
+ public:
   HRESULT PolymerMetrics(IDispatch* piMS, VARIANT_BOOL subtractAdductMass, DOUBLE adductMass, DOUBLE repeatMass,
                          DOUBLE* pMn, DOUBLE* pMw, DOUBLE* pMz, DOUBLE* pPD, DOUBLE* pDPn, DOUBLE* pDPw,
                          DOUBLE* pDPz) override {

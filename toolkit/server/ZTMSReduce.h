@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSReduce : public zt::ZTObject<ZTMSReduce, IZTMSReduce> {
-public:
+ public:
   HRESULT Reduce(IDispatch* piMS, VARIANT_BOOL bvMassWeight, LONG nLargestPeaks, LONG iMassWindowWidth,
                  LONG* pNOut) override {
     if (!pNOut) return E_POINTER;

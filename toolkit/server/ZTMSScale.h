@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSScale : public zt::ZTObject<ZTMSScale, IZTMSScale> {
-public:
+ public:
   HRESULT Scale(FLOAT factor, IDispatch* piMS) override {
     return zt::OneSpectrum(piMS, E_INVALIDARG, [&](CMassSpectrum& s) {
       return CSpectrumOps::ScaleSpectrum(factor, s) ? S_OK : E_INVALIDARG;

@@ -7,7 +7,7 @@
 #include "toolkit/spectrum/CSpectrumOps.h"
 
 class ZTMSSort : public zt::ZTObject<ZTMSSort, IZTMSSort> {
-public:
+ public:
   HRESULT Sort(SortType sType, IDispatch* piMS) override {
     return zt::OneSpectrum(piMS, S_OK, [&](CMassSpectrum& s) {
       return CSpectrumOps::SortSpectrum(static_cast<int>(sType), s) ? S_OK : E_FAIL;

@@ -194,11 +194,21 @@ HRESULT ZTMassSpectrum::PutArray(const VARIANT& v, VARTYPE, T* into) {
     for (size_t i = 0; i < n; ++i) into[i] = static_cast<T>(from[i]);
   };
   switch (elem) {
-    case VT_I2: copy(static_cast<const int16_t*>(data)); break;
-    case VT_I4: copy(static_cast<const int32_t*>(data)); break;
-    case VT_R4: copy(static_cast<const float*>(data)); break;
-    case VT_UI1: copy(static_cast<const uint8_t*>(data)); break;
-    default: copy(static_cast<const double*>(data)); break;
+    case VT_I2:
+      copy(static_cast<const int16_t*>(data));
+      break;
+    case VT_I4:
+      copy(static_cast<const int32_t*>(data));
+      break;
+    case VT_R4:
+      copy(static_cast<const float*>(data));
+      break;
+    case VT_UI1:
+      copy(static_cast<const uint8_t*>(data));
+      break;
+    default:
+      copy(static_cast<const double*>(data));
+      break;
   }
   SafeArrayUnaccessData(psa);
   return S_OK;
@@ -245,7 +255,7 @@ HRESULT ZTMassSpectrum::PutOptionalArray(const VARIANT& v, bool present, bool co
   if (FAILED(hr)) return hr;
   SAFEARRAY* psa = v.parray;
   hr = EnsureArray(present, colors || m_spectrum.HasColors(), attached || m_spectrum.HasAttachedData(),
-                           flags || m_spectrum.HasFlags());
+                   flags || m_spectrum.HasFlags());
   if (FAILED(hr)) return hr;
   void* data = nullptr;
   hr = SafeArrayAccessData(psa, &data);
@@ -329,22 +339,22 @@ HRESULT ZTMassSpectrum::put_DataDestroyCallback(IDispatch* newVal) {
 }
 
 HRESULT ZTMassSpectrum::put_DataMergeCallback(IDispatch* newVal) {
-  return InstallCallback(m_merge, newVal, &CMassSpectrum::SetDataMergeCallback,
-                         CMassSpectrum::MergeCallback{[](CMassSpectrum::DataHandle a, CMassSpectrum::DataHandle b,
-                                                         void* user) -> CMassSpectrum::DataHandle {
-                           LONG merged = 0;
-                           static_cast<IZTDataMergeCallback*>(user)->Call(static_cast<LONG>(a), static_cast<LONG>(b),
-                                                                          &merged);
-                           return merged;
-                         }});
+  return InstallCallback(
+      m_merge, newVal, &CMassSpectrum::SetDataMergeCallback,
+      CMassSpectrum::MergeCallback{
+          [](CMassSpectrum::DataHandle a, CMassSpectrum::DataHandle b, void* user) -> CMassSpectrum::DataHandle {
+            LONG merged = 0;
+            static_cast<IZTDataMergeCallback*>(user)->Call(static_cast<LONG>(a), static_cast<LONG>(b), &merged);
+            return merged;
+          }});
 }
 
 HRESULT ZTMassSpectrum::put_DataCopyCallback(IDispatch* newVal) {
-  return InstallCallback(m_copy, newVal, &CMassSpectrum::SetDataCopyCallback,
-                         CMassSpectrum::CopyCallback{[](CMassSpectrum::DataHandle h,
-                                                        void* user) -> CMassSpectrum::DataHandle {
-                           LONG copy = 0;
-                           static_cast<IZTDataCopyCallback*>(user)->Call(static_cast<LONG>(h), &copy);
-                           return copy;
-                         }});
+  return InstallCallback(
+      m_copy, newVal, &CMassSpectrum::SetDataCopyCallback,
+      CMassSpectrum::CopyCallback{[](CMassSpectrum::DataHandle h, void* user) -> CMassSpectrum::DataHandle {
+        LONG copy = 0;
+        static_cast<IZTDataCopyCallback*>(user)->Call(static_cast<LONG>(h), &copy);
+        return copy;
+      }});
 }

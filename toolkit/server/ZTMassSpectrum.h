@@ -9,7 +9,7 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTMassSpectrum : public zt::ZTObject<ZTMassSpectrum, IZTMassSpectrum> {
-public:
+ public:
   CMassSpectrum& Spectrum() { return m_spectrum; }
 
   HRESULT get_Description(BSTR* pVal) override { return zt::ToBstr(m_spectrum.Description(), pVal); }
@@ -81,7 +81,7 @@ public:
   HRESULT put_Polarity(MSPolarity v) override { return Put(Precursor().polarity, static_cast<int32_t>(v)); }
   HRESULT ClosestPointIndexToMass(DOUBLE Mass, VARIANT_BOOL bIndexLess, LONG* pIndex) override;
 
-private:
+ private:
   CMassSpectrum::Precursor& Precursor() { return m_spectrum.GetPrecursor(); }
   template <class T>
   static HRESULT Get(T value, T* pVal) {

@@ -36,7 +36,7 @@ HRESULT OwnObject(IUnknown* arg, korvane::com::ComPtr<I>& held, Impl*& impl) {
 // The server's classes can be aggregated.
 template <class Derived, class I>
 class ZTObject : public ZTEarlyBoundObject<Derived, I> {
-public:
+ public:
   static constexpr bool kAggregatable = true;
 };
 

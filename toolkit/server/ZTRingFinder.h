@@ -5,6 +5,6 @@
 #include "toolkit/server/ZTObject.h"
 
 class ZTRingFinder : public zt::ZTObject<ZTRingFinder, IZTRingFinder> {
-public:
+ public:
   HRESULT FindRings(IZTConnectionTable* piTable) override;
 };

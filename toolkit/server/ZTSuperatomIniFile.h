@@ -4,7 +4,7 @@
 #include "toolkit/server/ZTElementIniFile.h"
 
 class ZTSuperatomIniFile : public zt::ZTObject<ZTSuperatomIniFile, IZTSuperatomIniFile> {
-public:
+ public:
   HRESULT Read(BSTR fileName, BSTR sectionName, IZTElementIO* piEleIO) override {
     return zt::RunIniFile(zt::IniRows::Superatoms, false, fileName, sectionName, piEleIO);
   }

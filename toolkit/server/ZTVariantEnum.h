@@ -7,7 +7,7 @@
 #include "platform/com/Variant.h"
 
 class ZTVariantEnum : public korvane::com::ComObject<ZTVariantEnum, IEnumVARIANT> {
-public:
+ public:
   explicit ZTVariantEnum(std::vector<korvane::com::Variant> items) : m_items(std::move(items)) {}
 
   HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) override {
@@ -45,7 +45,7 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   std::vector<korvane::com::Variant> m_items;
   size_t m_pos = 0;
 };

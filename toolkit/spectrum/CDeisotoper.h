@@ -10,7 +10,7 @@
 class CElementIO;
 
 class CDeisotoper {
-public:
+ public:
   // The table must outlive the deisotoper.
   explicit CDeisotoper(CElementIO& table) : m_table(table) {}
   virtual ~CDeisotoper() = default;
@@ -30,10 +30,9 @@ public:
   // each predicted isotope window, at most the share the pattern predicts; the point's mass becomes the
   // intensity-weighted mass of what it gathered when that stays within its own window. Points of 0.1 % of the
   // base peak or less are removed first. False for a model or adduct that does not parse.
-  bool DeisotopeModel(const std::string& adduct, const std::string& model, int32_t chargeState,
-                      CMassSpectrum& spectrum, bool resolutionInDa, double resolution, bool toleranceInDa,
-                      double tolerance);
+  bool DeisotopeModel(const std::string& adduct, const std::string& model, int32_t chargeState, CMassSpectrum& spectrum,
+                      bool resolutionInDa, double resolution, bool toleranceInDa, double tolerance);
 
-private:
+ private:
   CElementIO& m_table;
 };

@@ -7,7 +7,7 @@
 #include "toolkit/core/CMassSpectrum.h"
 
 class CMSCompare {
-public:
+ public:
   virtual ~CMSCompare() = default;
 
   bool toleranceInDa = true;
@@ -33,7 +33,7 @@ public:
   float ReverseScore() const { return m_reverse; }
   float MatchedIntensity() const { return m_matched; }
 
-private:
+ private:
   bool Run(double low, double high, const CMassSpectrum& target, const CMassSpectrum& query, uint8_t* colors);
 
   float m_purity = 0, m_mixture = 0, m_reverse = 0, m_matched = 0;

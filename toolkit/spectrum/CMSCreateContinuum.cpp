@@ -41,7 +41,8 @@ bool CMSCreateContinuum::Create(bool resolutionInDa, double resolution, bool fwh
       const double z = (om[i] - m) / sigma;
       double g = v * std::exp(-0.5 * z * z);
       g = std::clamp(g, static_cast<double>(CSpectrumOps::kFloatMin), static_cast<double>(CSpectrumOps::kFloatMax));
-      oi[i] = static_cast<float>(std::min(static_cast<double>(oi[i]) + g, static_cast<double>(CSpectrumOps::kFloatMax)));
+      oi[i] =
+          static_cast<float>(std::min(static_cast<double>(oi[i]) + g, static_cast<double>(CSpectrumOps::kFloatMax)));
     }
   }
   if (removeZeroBaseline) RemoveZeroRuns(output);

@@ -6,7 +6,7 @@
 #include "toolkit/core/CMassSpectrum.h"
 
 class CMSCreateContinuum {
-public:
+ public:
   virtual ~CMSCreateContinuum() = default;
 
   // Refuses grids beyond this many points: a tiny width over a wide range would exhaust memory.

@@ -8,7 +8,7 @@
 #include "toolkit/spectrum/CPeakDetection.h"
 
 class CMSPeakDetect {
-public:
+ public:
   virtual ~CMSPeakDetect() = default;
 
   bool SetPeakWidth(int32_t mode, double width, double mz) { return m_detector.SetPeakWidth(mode, width, mz); }
@@ -26,6 +26,6 @@ public:
   bool GetBaselineSpectrum(CMassSpectrum& out) const { return m_detector.GetBaselineSpectrum(out); }
   const std::vector<PeakRecord>& Records() const { return m_detector.Records(); }
 
-private:
+ private:
   CPeakDetection m_detector;
 };

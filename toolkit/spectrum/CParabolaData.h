@@ -6,7 +6,7 @@
 #include <vector>
 
 class CParabolaData {
-public:
+ public:
   // Room for `count` points; the values are the caller's to write through X() and Y().
   void Reserve(int32_t count);
   double* X() { return m_x.data(); }
@@ -16,6 +16,6 @@ public:
   // Fits y = a0 + a1 x + a2 x^2 to the first `count` points; false when the system is singular.
   bool Fit(int32_t count, double coef[3]) const;
 
-private:
+ private:
   std::vector<double> m_x, m_y;
 };

@@ -184,13 +184,16 @@ void CPeakDetection::ComputeThreshold() {
   if (m_prefix.size() < static_cast<size_t>(m_n) + 1) m_prefix.resize(static_cast<size_t>(m_n) + 1);
   std::vector<double>& prefix = m_prefix;
   prefix[0] = 0;
-  for (int32_t i = 0; i < m_n; ++i) prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + m_spread[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < m_n; ++i)
+    prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + m_spread[static_cast<size_t>(i)];
   for (int32_t i = 0; i < m_n; ++i) {
     const int32_t wb = m_baselineWidthAt[static_cast<size_t>(i)];
     const int32_t start = std::max(0, i - wb / 2);
     const int32_t end = std::min(start + wb, m_n - 1);
     m_threshold[static_cast<size_t>(i)] =
-        end > start ? m_attenuation * (prefix[static_cast<size_t>(end)] - prefix[static_cast<size_t>(start)]) / (end - start) : 0;
+        end > start
+            ? m_attenuation * (prefix[static_cast<size_t>(end)] - prefix[static_cast<size_t>(start)]) / (end - start)
+            : 0;
   }
 }
 
@@ -381,7 +384,8 @@ bool CPeakDetection::GetCentroidSpectrum(CMassSpectrum& out) const {
     for (const PeakRecord& r : m_records) {
       ms.insert(ms.end(), {r.startMass, r.centroid, r.endMass});
       const double startLevel = level + (r.startMass == previousEnd ? 4 : 2);
-      is.insert(is.end(), {static_cast<float>(startLevel), static_cast<float>(level + 5), static_cast<float>(level + 3)});
+      is.insert(is.end(),
+                {static_cast<float>(startLevel), static_cast<float>(level + 5), static_cast<float>(level + 3)});
       previousEnd = r.endMass;
       level = level + 0.01 >= 0.2 ? 0 : level + 0.01;
     }
@@ -389,11 +393,21 @@ bool CPeakDetection::GetCentroidSpectrum(CMassSpectrum& out) const {
     for (const PeakRecord& r : m_records) {
       ms.push_back(r.centroid);
       switch (m_centroidOption) {
-        case 42: is.push_back(r.signalToNoise); break;
-        case 44: is.push_back(static_cast<float>(r.endMass)); break;
-        case 45: is.push_back(r.width); break;
-        case 46: is.push_back(r.confidence); break;
-        default: is.push_back(m_areaIntensities ? r.area : r.height); break;
+        case 42:
+          is.push_back(r.signalToNoise);
+          break;
+        case 44:
+          is.push_back(static_cast<float>(r.endMass));
+          break;
+        case 45:
+          is.push_back(r.width);
+          break;
+        case 46:
+          is.push_back(r.confidence);
+          break;
+        default:
+          is.push_back(m_areaIntensities ? r.area : r.height);
+          break;
       }
     }
   }
@@ -416,12 +430,24 @@ bool CPeakDetection::GetBaselineSpectrum(CMassSpectrum& out) const {
     const auto k = static_cast<size_t>(i);
     double v;
     switch (m_baselineOption) {
-      case 42: v = m_spread[k]; break;
-      case 43: v = m_threshold[k]; break;
-      case 44: v = in[i]; break;
-      case 45: v = m_baseline[k] - m_offset; break;
-      case 46: v = m_peakWidthAt[k]; break;
-      default: v = static_cast<double>(in[i]) - m_baseline[k]; break;
+      case 42:
+        v = m_spread[k];
+        break;
+      case 43:
+        v = m_threshold[k];
+        break;
+      case 44:
+        v = in[i];
+        break;
+      case 45:
+        v = m_baseline[k] - m_offset;
+        break;
+      case 46:
+        v = m_peakWidthAt[k];
+        break;
+      default:
+        v = static_cast<double>(in[i]) - m_baseline[k];
+        break;
     }
     out.Masses()[i] = m_work.Masses()[i];
     out.Intensities()[i] = static_cast<float>(v);

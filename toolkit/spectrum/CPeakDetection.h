@@ -17,7 +17,7 @@ struct PeakRecord {
 };
 
 class CPeakDetection {
-public:
+ public:
   enum WidthMode : int32_t { WidthDa = 0, WidthPpm = 1, WidthTof = 2 };
 
   virtual ~CPeakDetection() = default;
@@ -41,7 +41,7 @@ public:
   const std::vector<PeakRecord>& Records() const { return m_records; }
   static float Confidence(float signalToNoise);
 
-private:
+ private:
   struct Segment {
     int32_t first, peakWidth, baselineWidth;
   };

@@ -33,7 +33,7 @@ std::pair<double, double> Window(bool byDa, double t, double m) {
 
 // The sampling step of a profile, kept as the mean of the last 50 mass differences of pairs that are not both 0.
 class StepWindow {
-public:
+ public:
   explicit StepWindow(const CMassSpectrum& s) {
     const int32_t n = s.GetCount();
     const double* m = s.Masses();
@@ -58,7 +58,7 @@ public:
     m_step = m_sum / kStepWindow;
   }
 
-private:
+ private:
   double m_diffs[kStepWindow] = {};
   double m_sum = 0;
   double m_step = 0;
@@ -109,8 +109,10 @@ int32_t CSpectrumOps::MergePoints(bool byDa, double r, CMassSpectrum& s) {
       }
       if (v > 0) sum += v;
       // Without a merge callback the group keeps its first handle and the joining one is dropped.
-      if (h && merge) handle = merge(handle, h[j], s.GetDataMergeUser());
-      else s.DestroyHandle(j);
+      if (h && merge)
+        handle = merge(handle, h[j], s.GetDataMergeUser());
+      else
+        s.DestroyHandle(j);
     }
     if (sum > 0) {
       // The colour and flags of the group's first point move with it.
@@ -409,7 +411,8 @@ int32_t CSpectrumOps::ReduceByWindow(bool massWeight, int32_t n, int32_t width, 
       if (!std::isnan(wi) && (first || wi > maxW)) maxW = wi, first = false;
     }
     const double k = maxW > 0 ? kFloatMax / maxW : 1.0;
-    for (int32_t i = 0; i < count; ++i) key[static_cast<size_t>(i)] = static_cast<float>(w[static_cast<size_t>(i)] * k + 0.5);
+    for (int32_t i = 0; i < count; ++i)
+      key[static_cast<size_t>(i)] = static_cast<float>(w[static_cast<size_t>(i)] * k + 0.5);
   }
   // A point without a comparable key (NaN intensity, or a negative mass when weighting) ranks lowest: it is the
   // first to go, and the window's ordering stays well defined.

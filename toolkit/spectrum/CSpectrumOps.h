@@ -7,14 +7,19 @@
 
 #include "toolkit/core/CMassSpectrum.h"
 
-enum class SpectrumSort : int { AscendingMass = 0, DescendingMass = 1, AscendingIntensity = 2, DescendingIntensity = 3 };
+enum class SpectrumSort : int {
+  AscendingMass = 0,
+  DescendingMass = 1,
+  AscendingIntensity = 2,
+  DescendingIntensity = 3
+};
 
 struct PolymerAverages {
   double mn = 0, mw = 0, mz = 0, pd = 0, dpn = 0, dpw = 0, dpz = 0;
 };
 
 class CSpectrumOps {
-public:
+ public:
   static constexpr float kFloatMax = 3.4028235e38f;
   static constexpr float kFloatMin = 1.1754944e-38f;
 

@@ -6,7 +6,7 @@
 #include "toolkit/core/CMassSpectrum.h"
 
 class CSpectrumStatistics {
-public:
+ public:
   static constexpr float kNoIntensity = -3.4028235e38f;
 
   // Computed over the points in use; all zero for an empty spectrum. The first of equal maxima is the base peak.
@@ -27,7 +27,7 @@ public:
   static float MaxIntensityInMassRange(const CMassSpectrum& s, double a, double b);
   static float MinIntensityInMassRange(const CMassSpectrum& s, double a, double b);
 
-private:
+ private:
   double m_total = 0;
   double m_basePeakMass = 0;
   float m_maximum = 0;

@@ -30,17 +30,48 @@ using CompareFn = int (*)(const void*, const void*);
 // The comparison for a key type, and the key size it needs (0: any size).
 bool ChooseCompare(int keyType, CompareFn& fn, size_t& keySize) {
   switch (keyType) {
-    case SortInt8: fn = CompareScalar<int8_t>; keySize = 1; return true;
-    case SortUInt8: fn = CompareScalar<uint8_t>; keySize = 1; return true;
-    case SortInt16: fn = CompareScalar<int16_t>; keySize = 2; return true;
-    case SortUInt16: fn = CompareScalar<uint16_t>; keySize = 2; return true;
-    case SortInt32: fn = CompareScalar<int32_t>; keySize = 4; return true;
-    case SortUInt32: fn = CompareScalar<uint32_t>; keySize = 4; return true;
-    case SortFloat: fn = CompareScalar<float>; keySize = 4; return true;
-    case SortDouble: fn = CompareScalar<double>; keySize = 8; return true;
-    case SortText: fn = CompareText; keySize = sizeof(const char*); return true;
-    case SortBytes: fn = nullptr; keySize = 0; return true;
-    default: return false;
+    case SortInt8:
+      fn = CompareScalar<int8_t>;
+      keySize = 1;
+      return true;
+    case SortUInt8:
+      fn = CompareScalar<uint8_t>;
+      keySize = 1;
+      return true;
+    case SortInt16:
+      fn = CompareScalar<int16_t>;
+      keySize = 2;
+      return true;
+    case SortUInt16:
+      fn = CompareScalar<uint16_t>;
+      keySize = 2;
+      return true;
+    case SortInt32:
+      fn = CompareScalar<int32_t>;
+      keySize = 4;
+      return true;
+    case SortUInt32:
+      fn = CompareScalar<uint32_t>;
+      keySize = 4;
+      return true;
+    case SortFloat:
+      fn = CompareScalar<float>;
+      keySize = 4;
+      return true;
+    case SortDouble:
+      fn = CompareScalar<double>;
+      keySize = 8;
+      return true;
+    case SortText:
+      fn = CompareText;
+      keySize = sizeof(const char*);
+      return true;
+    case SortBytes:
+      fn = nullptr;
+      keySize = 0;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -10,8 +10,18 @@ namespace zt {
 
 // Key types: 1 int8, 2 uint8, 3 int16, 4 uint16, 5 int32, 6 uint32, 7 float, 8 double,
 // 9 zero-terminated text (elements are const char*), 10 byte blocks of the element size.
-enum SortKeyType : int { SortInt8 = 1, SortUInt8, SortInt16, SortUInt16, SortInt32, SortUInt32, SortFloat, SortDouble,
-                         SortText, SortBytes };
+enum SortKeyType : int {
+  SortInt8 = 1,
+  SortUInt8,
+  SortInt16,
+  SortUInt16,
+  SortInt32,
+  SortUInt32,
+  SortFloat,
+  SortDouble,
+  SortText,
+  SortBytes
+};
 
 struct SortArray {
   size_t elementSize;  // bytes per element

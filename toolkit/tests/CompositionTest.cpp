@@ -74,8 +74,8 @@ std::set<std::string> BruteForce(CElementIO& t, const CCompositionParameters& p)
     for (int nh = 0; nh <= 60; ++nh)
       for (int nn = 0; nn <= 5; ++nn)
         for (int no = 0; no <= 10; ++no) {
-          double m = nc * c.monoisotopicMass + nh * h.monoisotopicMass + nn * n.monoisotopicMass +
-                     no * o.monoisotopicMass;
+          double m =
+              nc * c.monoisotopicMass + nh * h.monoisotopicMass + nn * n.monoisotopicMass + no * o.monoisotopicMass;
           double dbe = 1 + nc - nh * 0.5 + nn * 0.5;
           if (std::fabs(m - p.mass) > tol || dbe < p.dbeMinimum || dbe > p.dbeMaximum) continue;
           std::string f;

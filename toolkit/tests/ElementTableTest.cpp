@@ -170,10 +170,12 @@ TEST(ElementTable, DamagedRowsAreSkipped) {
   IniTable t(
       "[Element Table]\n"
       "H=Hydrogen, 1, 1, 2, 1.007825032, 99.9885, 2.014101778, 0.0115\n"
-      "Q=" + longName + ", 9, 1, 1, 1.0, 1.0\n"
+      "Q=" +
+      longName +
+      ", 9, 1, 1, 1.0, 1.0\n"
       "R=Rr, x, 1, 1, 1.0, 1.0\n"
       "S=Ss, 16, 2\n"
-      "T=Tt, 90, 3, 12, 230.0, 50, 232.0\n"    // claims 12 isotopes, has one complete pair
+      "T=Tt, 90, 3, 12, 230.0, 50, 232.0\n"  // claims 12 isotopes, has one complete pair
       "U=Uu, 92, 3, 2, nan, 1, 2, 1\n"
       "=Nameless, 5, 3, 1, 10.0, 1.0\n"
       "[Amino Acids]\nGly=,C2H3NO,1\nAla=Ala, C3H5NO, 2\nBad=A, B\n");
@@ -192,9 +194,10 @@ TEST(ElementTable, WritingKeepsOtherSectionsAndRoundTrips) {
   TempDir dir;
   std::string path = dir.File("e.ini");
   TempDir::Write(path, "[Other]\nkeep=me\n");
-  IniTable src("[Element Table]\nC=Carbon, 6, 4, 2, 12.0, 98.9, 13.0033548, 1.1\n"
-               "H=Hydrogen, 1, 1, 2, 1.007825032, 99.9885, 2.014101778, 0.0115\n"
-               "N=Nitrogen, 7, 3, 1, 14.003074, 100\nO=Oxygen, 8, 2, 1, 15.9949146, 100\n");
+  IniTable src(
+      "[Element Table]\nC=Carbon, 6, 4, 2, 12.0, 98.9, 13.0033548, 1.1\n"
+      "H=Hydrogen, 1, 1, 2, 1.007825032, 99.9885, 2.014101778, 0.0115\n"
+      "N=Nitrogen, 7, 3, 1, 14.003074, 100\nO=Oxygen, 8, 2, 1, 15.9949146, 100\n");
   ASSERT_TRUE(src.table.SetSuperatom("Glycine", "Gly", "NHCH2CO", 2));
   ASSERT_TRUE(src.table.SetSuperatom("Broken", "Brk", "Xy2", 2));
   ASSERT_TRUE(src.table.WriteElementIni(path, "Element Table"));

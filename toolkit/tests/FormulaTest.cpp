@@ -9,7 +9,7 @@
 namespace {
 
 class Formula : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { LoadShippedTable(table); }
   CElementIO table;
 };
@@ -22,18 +22,30 @@ struct StandardCase {
 
 TEST_F(Formula, StandardFormulas) {
   const StandardCase cases[] = {
-      {"CH3COOH", 0, "C2H4O2"},       {"H2O", 0, "H2O"},
-      {"NaCl", 0, "NaCl"},            {"Ca(OH)2", 0, "H2O2Ca"},
-      {"(CH3)3N", 0, "C3H9N"},        {"C(C(CH3)3)4", 0, "C17H36"},
-      {"13CH4", 0, "H4.13C"},         {"C0", 0, "C"},
-      {"C2H5OH.H2O", 0, "C2H8O2"},    {"C2H5OH,H2O", 0, "C2H8O2"},
-      {"Co", 0, "Co"},                {"CO", 0, "CO"},
-      {"C(H", 0, "CH"},               {"C6H12O6*H2O", 0, "C6H14O7"},
-      {"C2_5H4", 0, "C2H4"},          {"C2H4|Gly|", '|', "C4H7NO"},
-      {"|Gly|2", '|', "C4H6N2O2"},    {"|Gly2|", '|', "C4H6N2O2"},
-      {"|gly 2|", '|', "C4H6N2O2"},   {"|Gly||Ala|", '|', "C5H8N2O2"},
-      {"H2O|Gly|2(CH2)", '|', "C5H10N2O3"}, {"Gly", 0, "Gly"},
-      {"[13C]H4", 0, "H4.13C"},       {"C ( H ) 3 O", 0, "CH3O"},
+      {"CH3COOH", 0, "C2H4O2"},
+      {"H2O", 0, "H2O"},
+      {"NaCl", 0, "NaCl"},
+      {"Ca(OH)2", 0, "H2O2Ca"},
+      {"(CH3)3N", 0, "C3H9N"},
+      {"C(C(CH3)3)4", 0, "C17H36"},
+      {"13CH4", 0, "H4.13C"},
+      {"C0", 0, "C"},
+      {"C2H5OH.H2O", 0, "C2H8O2"},
+      {"C2H5OH,H2O", 0, "C2H8O2"},
+      {"Co", 0, "Co"},
+      {"CO", 0, "CO"},
+      {"C(H", 0, "CH"},
+      {"C6H12O6*H2O", 0, "C6H14O7"},
+      {"C2_5H4", 0, "C2H4"},
+      {"C2H4|Gly|", '|', "C4H7NO"},
+      {"|Gly|2", '|', "C4H6N2O2"},
+      {"|Gly2|", '|', "C4H6N2O2"},
+      {"|gly 2|", '|', "C4H6N2O2"},
+      {"|Gly||Ala|", '|', "C5H8N2O2"},
+      {"H2O|Gly|2(CH2)", '|', "C5H10N2O3"},
+      {"Gly", 0, "Gly"},
+      {"[13C]H4", 0, "H4.13C"},
+      {"C ( H ) 3 O", 0, "CH3O"},
   };
   for (const auto& c : cases) {
     CFormulaData fd;
@@ -93,9 +105,18 @@ TEST_F(Formula, SuperatomMassesAndDbe) {
 
 TEST_F(Formula, Failures) {
   const std::pair<const char*, char> cases[] = {
-      {"", 0},          {"Xy2", 0},        {"co", 0},         {"C()", 0},       {"C(Xy)2", 0},
-      {"C2H4|Xyz|", '|'}, {"Gly|", '|'},  {"C|Gly", '|'},    {"C99999999999", 0},
-      {"C2147483647C", 0}, {"(C1000000000)3", 0}, {"|Gly|99999999999", '|'},
+      {"", 0},
+      {"Xy2", 0},
+      {"co", 0},
+      {"C()", 0},
+      {"C(Xy)2", 0},
+      {"C2H4|Xyz|", '|'},
+      {"Gly|", '|'},
+      {"C|Gly", '|'},
+      {"C99999999999", 0},
+      {"C2147483647C", 0},
+      {"(C1000000000)3", 0},
+      {"|Gly|99999999999", '|'},
   };
   for (const auto& [text, d] : cases) {
     CFormulaData fd;

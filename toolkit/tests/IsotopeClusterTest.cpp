@@ -17,7 +17,7 @@
 namespace {
 
 class IsotopeCluster : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { LoadShippedTable(table); }
   std::vector<std::pair<double, float>> Peaks(const CMassSpectrum& s) {
     std::vector<std::pair<double, float>> out;
@@ -214,7 +214,8 @@ TEST(Cluster, IndexedMergeEqualsLinearScan) {
     std::uniform_real_distribution<double> mass(100.0, 103.0), inten(0.0, 1.0);
     int na = 1 + round % 40, nb = 1 + (round * 7) % 30;
     for (int i = 0; i < na; ++i) a.masses.push_back(mass(rng)), a.intensities.push_back(inten(rng));
-    for (int i = 0; i < nb; ++i) b.masses.push_back(mass(rng) * (round % 3 == 0 ? 10 : 1)), b.intensities.push_back(inten(rng));
+    for (int i = 0; i < nb; ++i)
+      b.masses.push_back(mass(rng) * (round % 3 == 0 ? 10 : 1)), b.intensities.push_back(inten(rng));
     const double resolutions[] = {1e-4, 0.003, 0.05, 0.5, 2.0};
     CCluster::Resolution res{round % 2 == 0, resolutions[round % 5] * (round % 2 == 0 ? 1.0 : 1000.0)};
     CCluster linear, indexed;

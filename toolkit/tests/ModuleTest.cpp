@@ -11,7 +11,7 @@ using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
 using CanUnloadNow = HRESULT (*)();
 
 class Module : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     lib = dlopen(ZT_SERVER_LIBRARY, RTLD_NOW);
     ASSERT_NE(lib, nullptr) << dlerror();

@@ -28,7 +28,7 @@ bool Exists(const std::string& key) {
 }
 
 class Registration : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     setenv("KORVANE_REGISTRY_DIR", dir.File("registry").c_str(), 1);
     RegistryResetCache();
@@ -55,8 +55,7 @@ TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {
   EXPECT_EQ(Value(cls + "\\InprocServer32"), "/opt/korvane/lib/libZTControls.so");
   EXPECT_EQ(Value(cls + "\\InprocServer32", "ThreadingModel"), "Apartment");
   EXPECT_FALSE(Exists(cls + "\\TypeLib"));
-  EXPECT_EQ(Value("CLSID\\{395EDB41-7734-4E90-97CA-0A6A06C2E64C}\\TypeLib"),
-            "{2574548A-7DFC-4C57-BBB7-D26A6E74176D}");
+  EXPECT_EQ(Value("CLSID\\{395EDB41-7734-4E90-97CA-0A6A06C2E64C}\\TypeLib"), "{2574548A-7DFC-4C57-BBB7-D26A6E74176D}");
   // Every class marked with the type library names it, and its version-independent key names the class.
   for (const char* id : {"{395EDB41-7734-4E90-97CA-0A6A06C2E64C}", "{4BA5F361-D4CD-4CDB-B43E-03DB5C02F74C}",
                          "{8E537568-5FB5-48EB-807A-5E79496310D0}", "{7E732390-31CF-4755-BBB4-0300E5BE8CEB}"})

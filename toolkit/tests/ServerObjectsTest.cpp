@@ -52,7 +52,7 @@ ComPtr<I> Make() {
 
 // An element table of another implementation: every member fails.
 class ForeignElementIO : public zt::ZTObject<ForeignElementIO, IZTElementIO> {
-public:
+ public:
   HRESULT Clear() override { return E_NOTIMPL; }
   HRESULT ClearElements() override { return E_NOTIMPL; }
   HRESULT ClearSuperatoms() override { return E_NOTIMPL; }
@@ -81,7 +81,7 @@ VARIANT ArrayVariant(VARTYPE vt, const void* values, ULONG n, size_t size) {
 }
 
 class Server : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     io.Attach(Make<IZTElementIO, ZTElementIO>().Detach());
     LoadShippedTable(static_cast<ZTElementIO*>(io.Get())->Table());
@@ -244,7 +244,7 @@ TEST_F(Server, ParametersDefaultsAndRules) {
 
 // Progress callback answering from a script of answers.
 class Progress : public zt::ZTObject<Progress, IZTProgressCallback> {
-public:
+ public:
   HRESULT Call(LONG tries, LONG, VARIANT_BOOL* goOn) override {
     calls.push_back(tries);
     *goOn = answer;

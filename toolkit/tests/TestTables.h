@@ -18,7 +18,7 @@ inline void LoadShippedTable(CElementIO& table, bool withSuperatoms = true) {
 }
 
 class TempDir {
-public:
+ public:
   TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zttest-XXXXXX").string();
     m_path = mkdtemp(tmpl.data());
@@ -31,6 +31,6 @@ public:
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-private:
+ private:
   std::string m_path;
 };

@@ -23,7 +23,7 @@ namespace {
 
 // A registry of its own for the whole program, with the server registered in it the way the installer does.
 class ServerRegistry : public ::testing::Environment {
-public:
+ public:
   void SetUp() override {
     std::string tmpl = (std::filesystem::temp_directory_path() / "ztclient-XXXXXX").string();
     m_dir = mkdtemp(tmpl.data());
@@ -37,13 +37,13 @@ public:
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-private:
+ private:
   std::string m_dir;
 };
 ::testing::Environment* const registry = ::testing::AddGlobalTestEnvironment(new ServerRegistry);
 
 class Client : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(CZTElementIniFile::Read(ZT_ELEMENTS_INI, "Element Table", table));
     ASSERT_TRUE(CZTSuperatomIniFile::Read(ZT_ELEMENTS_INI, "Amino Acids", table));

@@ -144,8 +144,14 @@ TEST(SpectrumClients, DataCallbacksAreCalledOncePerHandle) {
     ASSERT_TRUE(s.SetUsesAttachedData(true));
     for (LONG i = 0; i < 4; ++i) ASSERT_TRUE(s.SetAttachedData(i, &g_payload[i]));
     s.SetDataDestroyCallback([](void* d) { g_destroyed.push_back(d); });
-    s.SetDataMergeCallback([](void* a, void*) { ++g_merges; return a; });
-    s.SetDataCopyCallback([](void* d) { ++g_copies; return d; });
+    s.SetDataMergeCallback([](void* a, void*) {
+      ++g_merges;
+      return a;
+    });
+    s.SetDataCopyCallback([](void* d) {
+      ++g_copies;
+      return d;
+    });
     EXPECT_EQ(CZTMSMerge::Merge(true, 0.5, s), 3);  // the first two points become one
     EXPECT_EQ(g_merges, 1);
     EXPECT_EQ(s.GetAttachedData(0), &g_payload[0]);
@@ -359,7 +365,7 @@ TEST(SpectrumClients, ContinuumOfOneCentroid) {
 
 // The protonated glucose pattern, as a measured spectrum would show it.
 class GlucoseIon : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(CZTElementIniFile::Read(ZT_ELEMENTS_INI, "Element Table", table));
     CZTIsoCluster cluster(table);
@@ -405,23 +411,22 @@ TEST_F(GlucoseIon, ExactDeisotopingThroughTheClient) {
 TEST_F(GlucoseIon, ClusterTargetScoresAFormulaAgainstItsOwnPattern) {
   const CZTMassSpectrum& measured = ms;
   float score = -1, intensity = -1;
-  ASSERT_TRUE(CZTMSClusterTarget::Target(table, "C6H12O6", "H", 1, measured, true, 0.1, true, 0.05, score,
-                                         intensity, true));
+  ASSERT_TRUE(
+      CZTMSClusterTarget::Target(table, "C6H12O6", "H", 1, measured, true, 0.1, true, 0.05, score, intensity, true));
   EXPECT_NEAR(score, 1.0f, 1e-4);
   EXPECT_GT(intensity, 0.0f);
 
   // Another formula's pattern matches worse; a missing formula or spectrum calls nothing.
   float other = -1;
-  ASSERT_TRUE(CZTMSClusterTarget::Target(table, "C20H30O2", "H", 1, measured, true, 0.1, true, 0.05, other,
-                                         intensity, true));
+  ASSERT_TRUE(
+      CZTMSClusterTarget::Target(table, "C20H30O2", "H", 1, measured, true, 0.1, true, 0.05, other, intensity, true));
   EXPECT_LT(other, score);
-  EXPECT_FALSE(CZTMSClusterTarget::Target(table, "", "H", 1, measured, true, 0.1, true, 0.05, score, intensity,
-                                          true));
+  EXPECT_FALSE(CZTMSClusterTarget::Target(table, "", "H", 1, measured, true, 0.1, true, 0.05, score, intensity, true));
   EXPECT_EQ(score, 0.0f);
   EXPECT_EQ(intensity, 0.0f);
   CZTMassSpectrum empty;
-  EXPECT_FALSE(CZTMSClusterTarget::Target(table, "C6H12O6", "H", 1, empty, true, 0.1, true, 0.05, score,
-                                          intensity, true));
+  EXPECT_FALSE(
+      CZTMSClusterTarget::Target(table, "C6H12O6", "H", 1, empty, true, 0.1, true, 0.05, score, intensity, true));
   // Without an element table the toolkit refuses the call.
   IZTMSClusterTarget* raw = ztclient::Create<IZTMSClusterTarget>(CLSID_ZTMSClusterTarget);
   ASSERT_NE(raw, nullptr);

@@ -67,7 +67,9 @@ TEST(VXCodec, GoldenVectors) {
       {"run length", 7, {5, 5, 5, 7}, {5, 2, 7, 0}},
       {"Huffman of AAB", 3, {0x41, 0x41, 0x42}, {0x41, 0x42, 0x02, 0x01, 0x00, 0x2C}},
       {"scaled 16-bit", 2, pack(std::vector<float>{1.0f, -0.5f}), {0x00, 0xFE, 0xFF, 0x46, 0xFF, 0x7F, 0x01, 0xC0}},
-      {"delta 16-bit", 4, pack(std::vector<float>{1.0f, 2.0f, 2.0f}),
+      {"delta 16-bit",
+       4,
+       pack(std::vector<float>{1.0f, 2.0f, 2.0f}),
        {0x00, 0xFE, 0x7F, 0x46, 0x00, 0x40, 0xFF, 0x3F, 0x00, 0x00}},
       {"all zero, scaled", 2, pack(std::vector<float>{0, 0}), {0x00, 0xFE, 0xFF, 0x46, 0, 0, 0, 0}},
       {"no step", 0x0800, {1, 2, 3}, {1, 2, 3}},
@@ -190,7 +192,8 @@ TEST(VXCodec, RandomBlocksNeverCrash) {
     Bytes block;
     if (rng() % 2) {
       block = valid;
-      for (int e = 0, n = 1 + static_cast<int>(rng() % 4); e < n; ++e) block[rng() % block.size()] = static_cast<unsigned char>(rng());
+      for (int e = 0, n = 1 + static_cast<int>(rng() % 4); e < n; ++e)
+        block[rng() % block.size()] = static_cast<unsigned char>(rng());
       if (rng() % 4 == 0) block.resize(rng() % block.size());
     } else {
       block.resize(rng() % 64);

@@ -181,7 +181,7 @@ TEST(VXStorage, StreamOperations) {
   ASSERT_NE(target, nullptr);
   EXPECT_FALSE(s->CopyTo(target, 0));
   EXPECT_FALSE(s->CopyTo(nullptr, 3));
-  EXPECT_TRUE(s->CopyTo(target, 3));  // from the start, whatever the position
+  EXPECT_TRUE(s->CopyTo(target, 3));   // from the start, whatever the position
   EXPECT_FALSE(s->CopyTo(target, 6));  // only 5 bytes there
   target->SetFilePointer(0, 0);
   EXPECT_TRUE(target->Read(buf, 3));

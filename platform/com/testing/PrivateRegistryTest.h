@@ -13,7 +13,7 @@
 #include <string>
 
 class PrivateRegistryTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     registryDir_ = std::filesystem::temp_directory_path() /
                    ("korvane-registry-" + std::to_string(::getpid()) + "-" +
@@ -31,8 +31,7 @@ protected:
 #ifdef KORVANE_REGSVR
   // Runs korvane-regsvr with the given (already quoted) arguments; its exit code.
   static int RegSvr(const std::string& arguments) {
-    const int status =
-        std::system((std::string("'") + KORVANE_REGSVR + "' " + arguments + " >/dev/null 2>&1").c_str());
+    const int status = std::system((std::string("'") + KORVANE_REGSVR + "' " + arguments + " >/dev/null 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 #endif

@@ -29,7 +29,7 @@ inline void CallInto(InvokeResult& r, IDispatch* d, DISPID id, WORD flags, std::
     ids.push_back(named[i]);
   }
   for (size_t i = positional; i-- > 0;) rg.push_back(args[i]);
-  DISPPARAMS params{rg.empty() ? nullptr : rg.data(), ids.empty() ? nullptr : ids.data(),
-                    static_cast<UINT>(rg.size()), static_cast<UINT>(ids.size())};
+  DISPPARAMS params{rg.empty() ? nullptr : rg.data(), ids.empty() ? nullptr : ids.data(), static_cast<UINT>(rg.size()),
+                    static_cast<UINT>(ids.size())};
   r.hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, r.value.Out(), &r.excep, &r.argErr);
 }

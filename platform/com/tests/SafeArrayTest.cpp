@@ -50,8 +50,9 @@ TEST(SafeArrayApi, BoundsAndIndexOrderOfTwoDimensions) {
   struct Case {
     LONG r, c;
     HRESULT hr;
-  } cases[] = {{1, -1, S_OK}, {3, 0, S_OK}, {0, 0, DISP_E_BADINDEX}, {4, 0, DISP_E_BADINDEX},
-               {1, -2, DISP_E_BADINDEX}, {1, 1, DISP_E_BADINDEX}};
+  } cases[] = {
+      {1, -1, S_OK},          {3, 0, S_OK}, {0, 0, DISP_E_BADINDEX}, {4, 0, DISP_E_BADINDEX}, {1, -2, DISP_E_BADINDEX},
+      {1, 1, DISP_E_BADINDEX}};
   for (const Case& c : cases) {
     LONG idx[2] = {c.r, c.c};
     LONG value = -99;
@@ -163,8 +164,8 @@ TEST(SafeArrayApi, CopyDataRefusesAnotherElementType) {
   // Same size and shape, other element type: copying would leave the target freeing what it does not own.
   const struct {
     VARTYPE source, target;
-  } cases[] = {{VT_I8, VT_BSTR}, {VT_BSTR, VT_I8}, {VT_BSTR, VT_UNKNOWN}, {VT_UNKNOWN, VT_DISPATCH},
-               {VT_R8, VT_I8}, {VT_I4, VT_R4}};
+  } cases[] = {{VT_I8, VT_BSTR},          {VT_BSTR, VT_I8}, {VT_BSTR, VT_UNKNOWN},
+               {VT_UNKNOWN, VT_DISPATCH}, {VT_R8, VT_I8},   {VT_I4, VT_R4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << " -> " << c.target);
     SafeArray source = SafeArray::Vector(c.source, 2);

@@ -241,7 +241,8 @@ TEST_F(ServerTest, DllCanUnloadNowFollowsLiveObjects) {
   ASSERT_EQ(RegSvr("'" + server_ + "'"), 0);
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(CoGetClassObject(CLSID_Calc, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                             factory.ReleaseAndGetVoidAddress()), S_OK);
+                             factory.ReleaseAndGetVoidAddress()),
+            S_OK);
   void* handle = dlopen(server_.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr);
   auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllCanUnloadNow"));
@@ -327,7 +328,8 @@ TEST(ComApi, GuidStringsAndInProcessClassObjects) {
             S_OK);
   ComPtr<IDispatch> found;
   EXPECT_EQ(CoGetClassObject(CLSID_Unregistrable, CLSCTX_INPROC_SERVER, nullptr, IID_IDispatch,
-                             found.ReleaseAndGetVoidAddress()), S_OK);
+                             found.ReleaseAndGetVoidAddress()),
+            S_OK);
   EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
   EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
 }

@@ -36,29 +36,45 @@ Variant Cy(int64_t scaled) {
 // The value as text, exactly as the variant holds it.
 std::string Show(const VARIANT& v) {
   switch (v.vt) {
-    case VT_BSTR: return "'" + Bstr::Copy(v.bstrVal).ToAnsi() + "'";
-    case VT_I1: return std::to_string(v.cVal);
-    case VT_UI1: return std::to_string(v.bVal);
-    case VT_I2: return std::to_string(v.iVal);
-    case VT_UI2: return std::to_string(v.uiVal);
-    case VT_I4: return std::to_string(v.lVal);
-    case VT_UI4: return std::to_string(v.ulVal);
-    case VT_I8: return std::to_string(v.llVal);
-    case VT_UI8: return std::to_string(v.ullVal);
-    case VT_BOOL: return std::to_string(v.boolVal);
-    case VT_R4: return std::to_string(v.fltVal);
-    case VT_R8: case VT_DATE: {
+    case VT_BSTR:
+      return "'" + Bstr::Copy(v.bstrVal).ToAnsi() + "'";
+    case VT_I1:
+      return std::to_string(v.cVal);
+    case VT_UI1:
+      return std::to_string(v.bVal);
+    case VT_I2:
+      return std::to_string(v.iVal);
+    case VT_UI2:
+      return std::to_string(v.uiVal);
+    case VT_I4:
+      return std::to_string(v.lVal);
+    case VT_UI4:
+      return std::to_string(v.ulVal);
+    case VT_I8:
+      return std::to_string(v.llVal);
+    case VT_UI8:
+      return std::to_string(v.ullVal);
+    case VT_BOOL:
+      return std::to_string(v.boolVal);
+    case VT_R4:
+      return std::to_string(v.fltVal);
+    case VT_R8:
+    case VT_DATE: {
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.17g", v.dblVal);
       return buf;
     }
-    case VT_CY: return std::to_string(v.cyVal.int64) + "e-4";
+    case VT_CY:
+      return std::to_string(v.cyVal.int64) + "e-4";
     case VT_DECIMAL:
       return std::string(v.decVal.sign ? "-" : "") + std::to_string(v.decVal.Lo64) + "e-" +
              std::to_string(v.decVal.scale) + (v.decVal.Hi32 ? "+hi" : "");
-    case VT_EMPTY: return "empty";
-    case VT_NULL: return "null";
-    default: return "?";
+    case VT_EMPTY:
+      return "empty";
+    case VT_NULL:
+      return "null";
+    default:
+      return "?";
   }
 }
 

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     }
     const HRESULT hr = fn();
     if (FAILED(hr)) {
-      std::fprintf(stderr, "%s: %s in %s failed: 0x%08X (%s)\n", argv[0], entry, resolved,
-                   static_cast<unsigned>(hr), korvane::com::MessageText(hr).c_str());
+      std::fprintf(stderr, "%s: %s in %s failed: 0x%08X (%s)\n", argv[0], entry, resolved, static_cast<unsigned>(hr),
+                   korvane::com::MessageText(hr).c_str());
       status = status ? status : 5;
       continue;
     }

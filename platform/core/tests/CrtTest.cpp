@@ -63,7 +63,9 @@ TEST(Crt, TextModeStreamsTranslateThroughStdio) {
   // A long file so that CR LF pairs fall across the stream's read chunks.
   std::string longText;
   for (int i = 0; i < 5000; ++i) longText += "line " + std::to_string(i) + "\r\n";
-  WriteBytes(dir / "long.txt", longText + "\x1A" "after");
+  WriteBytes(dir / "long.txt", longText +
+                                   "\x1A"
+                                   "after");
   f = CrtFopen((dir / "long.txt").c_str(), "rt");
   ASSERT_NE(f, nullptr);
   char line[256];

@@ -73,15 +73,12 @@ TEST(File, ShareModesDecideWhoMayOpenAlongside) {
     DWORD firstAccess, firstShare, secondAccess, secondShare;
     bool allowed;
   } cases[] = {
-      {R, SR, R, SR, true},
-      {W, SR, W, SR, false},    // the first denies writing
-      {W, SR, R, SRW, true},
-      {W, SR, R, SR, false},    // the second would deny the first's writing
-      {R, 0, R, SRW, false},    // exclusive
-      {W, SW, W, SW, true},     // two writers that both allow writing
-      {RW, SRW, RW, SRW, true},
-      {0, 0, RW, SRW, false},   // no access, but still denying everything
-      {RW, 0, 0, SRW, true},    // an open without access conflicts with nobody's share mode
+      {R, SR, R, SR, true},     {W, SR, W, SR, false},   // the first denies writing
+      {W, SR, R, SRW, true},    {W, SR, R, SR, false},   // the second would deny the first's writing
+      {R, 0, R, SRW, false},                             // exclusive
+      {W, SW, W, SW, true},                              // two writers that both allow writing
+      {RW, SRW, RW, SRW, true}, {0, 0, RW, SRW, false},  // no access, but still denying everything
+      {RW, 0, 0, SRW, true},                             // an open without access conflicts with nobody's share mode
   };
   TempDir dir;
   const std::string path = dir / "shared.bin";

@@ -25,8 +25,7 @@ TEST_F(ProfileTest, StringsIntegersAndBinaryUnderTheApplicationKey) {
   EXPECT_FALSE(reader.GetProfileBinary("Settings", "Mode", &data));
 
   HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Dunmere\\Korvane\\Settings", 0, KEY_READ, &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Dunmere\\Korvane\\Settings", 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_EQ(QueryString(key, "LastFile"), "C:\\runs\\a.t2d");
   RegCloseKey(key);
 

@@ -3,7 +3,6 @@
 #include "platform/core/Registry.h"
 #include "platform/core/tests/RegistryTestSupport.h"
 
-
 #include <unistd.h>
 
 #include <random>
@@ -75,7 +74,7 @@ TEST(RegistryHive, BadKeyLinesDropTheirValuesOnly) {
       "; end\n";
   std::vector<std::string> problems;
   const RegistryHive hive = RegistryHive::Parse(std::string_view(text.data(), text.size()), &problems);
-  EXPECT_EQ(problems.size(), 7u);  // 3 bad keys and their values (b, c, d); the NUL line
+  EXPECT_EQ(problems.size(), 7u);                // 3 bad keys and their values (b, c, d); the NUL line
   EXPECT_NE(Find(hive, "", "Orphan"), nullptr);  // above the first key line: a value of the root
   EXPECT_NE(Find(hive, "Good", "a"), nullptr);
   EXPECT_NE(Find(hive, "Good\\Child", "e"), nullptr);
@@ -142,11 +141,11 @@ TEST(RegistryHive, GenerationIsReadFromTheHeadingOnly) {
       {RegistryHive().Serialize("HKEY_LOCAL_MACHINE", 42), 42},
       {RegistryHive().Serialize("HKEY_LOCAL_MACHINE", UINT64_MAX / 10), UINT64_MAX / 10},
       {"; Korvane registry hive X\n; generation 7\n", 7},
-      {kSound, 0},                                        // written before saves were counted
-      {"; Korvane registry hive X\n; generation 7", 0},   // the line is cut off
+      {kSound, 0},                                       // written before saves were counted
+      {"; Korvane registry hive X\n; generation 7", 0},  // the line is cut off
       {"; Korvane registry hive X\n; generation 7x\n", 0},
       {"; Korvane registry hive X\n; generation 99999999999999999999999\n", 0},
-      {"[K]\n; generation 7\n", 0},                      // a comment among the keys is no heading
+      {"[K]\n; generation 7\n", 0},                       // a comment among the keys is no heading
       {std::string(300, ';') + "\n; generation 7\n", 0},  // beyond the head a reader looks at
   };
   for (const Case& c : cases) EXPECT_EQ(RegistryHive::Generation(c.text), c.generation) << c.text;
@@ -196,8 +195,8 @@ TEST(RegistryHive, RandomCorruptionNeverCrashes) {
 }
 
 TEST_F(RegistryTest, DamagedHiveLoadsWhatIsValidAndKeepsTheOriginal) {
-  const std::string damaged = std::string(kSound).replace(std::string(kSound).find("0000002a"), 8, "zz") +
-                              "[Software\\C]\n\"Cut\"=\"no line e";
+  const std::string damaged =
+      std::string(kSound).replace(std::string(kSound).find("0000002a"), 8, "zz") + "[Software\\C]\n\"Cut\"=\"no line e";
   WriteBytes(Dir() / "HKEY_CURRENT_USER.txt", damaged);
   HKEY key;
   ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\A", &key), ERROR_SUCCESS);

@@ -31,9 +31,9 @@ TEST_F(RegistryTest, CreatesSetsAndQueriesCaseInsensitivelyKeepingCase) {
   EXPECT_STREQ(name, "Count");  // sorted: "", Count, LastFile
   RegCloseKey(key);
 
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\DUNMERE", 0, nullptr, 0, KEY_READ, nullptr, &key,
-                            &disposition),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_CURRENT_USER, "software\\DUNMERE", 0, nullptr, 0, KEY_READ, nullptr, &key, &disposition),
+      ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   nameSize = sizeof name;
   ASSERT_EQ(RegEnumKeyExA(key, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);

@@ -19,10 +19,12 @@ TEST(Text, MapsTheCp1252SpecialRange) {
 }
 
 TEST(Text, UnmappableAndMalformedInput) {
-  EXPECT_EQ(Utf8ToCp1252("\u4E2D x"), "? x");                 // no cp1252 byte
-  EXPECT_EQ(Utf8ToCp1252("caf\xE9"), "caf\xE9");              // hand-edited cp1252 byte kept
-  EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "\xC0\xAF");            // overlong form taken as bytes
-  EXPECT_EQ(Utf16ToCp1252(u"a\xD800" "b"), "a?b");            // unpaired surrogate
+  EXPECT_EQ(Utf8ToCp1252("\u4E2D x"), "? x");       // no cp1252 byte
+  EXPECT_EQ(Utf8ToCp1252("caf\xE9"), "caf\xE9");    // hand-edited cp1252 byte kept
+  EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "\xC0\xAF");  // overlong form taken as bytes
+  EXPECT_EQ(Utf16ToCp1252(u"a\xD800"
+                          "b"),
+            "a?b");                                           // unpaired surrogate
   EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600");  // outside the BMP
   EXPECT_EQ(Utf8ToUtf16("a\xFF"), u"a\uFFFD");
 }

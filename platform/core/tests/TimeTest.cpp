@@ -71,8 +71,8 @@ TEST(Time, SystemTimeAndFileTimeConvertBothWays) {
   EXPECT_EQ(back.wSecond, 58);
   EXPECT_EQ(back.wMilliseconds, 789);
 
-  for (const SYSTEMTIME& bad : {At(2023, 2, 29), At(2024, 13, 1), At(1600, 12, 31), At(2024, 4, 31),
-                                At(2024, 1, 1, 24), At(2024, 1, 1, 0, 60), At(2024, 1, 1, 0, 0, 0, 1000)})
+  for (const SYSTEMTIME& bad : {At(2023, 2, 29), At(2024, 13, 1), At(1600, 12, 31), At(2024, 4, 31), At(2024, 1, 1, 24),
+                                At(2024, 1, 1, 0, 60), At(2024, 1, 1, 0, 0, 0, 1000)})
     EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft)) << bad.wYear << "-" << bad.wMonth << "-" << bad.wDay;
   ft = FILETIME{0, 0x80000000u};
   EXPECT_FALSE(FileTimeToSystemTime(&ft, &back));
@@ -83,13 +83,9 @@ TEST(Time, OleDatesCountDaysFrom1899) {
     SYSTEMTIME st;
     DATE date;
   } cases[] = {
-      {At(1899, 12, 30), 0.0},
-      {At(1900, 1, 1), 2.0},
-      {At(2000, 1, 1, 12), 36526.5},
+      {At(1899, 12, 30), 0.0},         {At(1900, 1, 1), 2.0},      {At(2000, 1, 1, 12), 36526.5},
       {At(1899, 12, 29, 6), -1.25},  // before the epoch the time still counts away from zero
-      {At(1800, 1, 1, 18), -36522.75},
-      {At(100, 1, 1), -657434.0},
-      {At(9999, 12, 31), 2958465.0},
+      {At(1800, 1, 1, 18), -36522.75}, {At(100, 1, 1), -657434.0}, {At(9999, 12, 31), 2958465.0},
   };
   for (const Case& c : cases) {
     DATE d = 99;

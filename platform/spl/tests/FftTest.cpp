@@ -15,134 +15,119 @@ namespace {
 
 using Complex = std::complex<double>;
 
-std::vector<Complex> naiveDft(const std::vector<Complex>& in, int sign)
-{
-    const std::size_t n = in.size();
-    std::vector<Complex> out(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        Complex sum = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / n;
-            sum += in[j] * Complex(std::cos(angle), std::sin(angle));
-        }
-        out[k] = sum;
+std::vector<Complex> naiveDft(const std::vector<Complex>& in, int sign) {
+  const std::size_t n = in.size();
+  std::vector<Complex> out(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    Complex sum = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double angle = sign * 2.0 * std::numbers::pi * static_cast<double>((j * k) % n) / n;
+      sum += in[j] * Complex(std::cos(angle), std::sin(angle));
     }
-    return out;
+    out[k] = sum;
+  }
+  return out;
 }
 
-std::vector<Complex> randomComplex(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> dist;
-    std::vector<Complex> v(n);
-    for (auto& c : v)
-        c = Complex(dist(rng), dist(rng));
-    return v;
+std::vector<Complex> randomComplex(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> dist;
+  std::vector<Complex> v(n);
+  for (auto& c : v) c = Complex(dist(rng), dist(rng));
+  return v;
 }
 
 class FftLengths : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(FftLengths, ComplexTransformsMatchTheDefinitionAndInvert)
-{
-    const std::size_t n = GetParam();
-    const auto in = randomComplex(n, static_cast<unsigned>(n));
-    std::vector<Complex> out(n), back(n);
-    spl::Fft::forward(in, out);
-    const auto expected = naiveDft(in, -1);
-    for (std::size_t k = 0; k < n; ++k)
-        EXPECT_LT(std::abs(out[k] - expected[k]), 1e-9 * n) << "k=" << k;
-    spl::Fft::inverse(out, back);
-    for (std::size_t j = 0; j < n; ++j)
-        EXPECT_LT(std::abs(back[j] / static_cast<double>(n) - in[j]), 1e-12 * n);
+TEST_P(FftLengths, ComplexTransformsMatchTheDefinitionAndInvert) {
+  const std::size_t n = GetParam();
+  const auto in = randomComplex(n, static_cast<unsigned>(n));
+  std::vector<Complex> out(n), back(n);
+  spl::Fft::forward(in, out);
+  const auto expected = naiveDft(in, -1);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_LT(std::abs(out[k] - expected[k]), 1e-9 * n) << "k=" << k;
+  spl::Fft::inverse(out, back);
+  for (std::size_t j = 0; j < n; ++j) EXPECT_LT(std::abs(back[j] / static_cast<double>(n) - in[j]), 1e-12 * n);
 }
 
-TEST_P(FftLengths, RealTransformsMatchTheComplexOneAndKeepTheirInput)
-{
-    const std::size_t n = GetParam();
-    const auto c = randomComplex(n, 7);
-    std::vector<double> in(n);
-    std::vector<Complex> asComplex(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        in[j] = c[j].real();
-        asComplex[j] = in[j];
-    }
-    std::vector<Complex> half(n / 2 + 1);
-    spl::Fft::forwardReal(in, half);
-    const auto expected = naiveDft(asComplex, -1);
-    for (std::size_t k = 0; k < half.size(); ++k)
-        EXPECT_LT(std::abs(half[k] - expected[k]), 1e-9 * n);
+TEST_P(FftLengths, RealTransformsMatchTheComplexOneAndKeepTheirInput) {
+  const std::size_t n = GetParam();
+  const auto c = randomComplex(n, 7);
+  std::vector<double> in(n);
+  std::vector<Complex> asComplex(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    in[j] = c[j].real();
+    asComplex[j] = in[j];
+  }
+  std::vector<Complex> half(n / 2 + 1);
+  spl::Fft::forwardReal(in, half);
+  const auto expected = naiveDft(asComplex, -1);
+  for (std::size_t k = 0; k < half.size(); ++k) EXPECT_LT(std::abs(half[k] - expected[k]), 1e-9 * n);
 
-    const auto halfCopy = half;
-    std::vector<double> back(n);
-    spl::Fft::inverseReal(half, back);
-    EXPECT_EQ(half, halfCopy);
-    for (std::size_t j = 0; j < n; ++j)
-        EXPECT_NEAR(back[j] / static_cast<double>(n), in[j], 1e-12 * n);
+  const auto halfCopy = half;
+  std::vector<double> back(n);
+  spl::Fft::inverseReal(half, back);
+  EXPECT_EQ(half, halfCopy);
+  for (std::size_t j = 0; j < n; ++j) EXPECT_NEAR(back[j] / static_cast<double>(n), in[j], 1e-12 * n);
 }
 
 // Powers of two, primes and mixed radices: FFTW handles any length.
 INSTANTIATE_TEST_SUITE_P(AnyLength, FftLengths, ::testing::Values(1, 2, 5, 8, 12, 97, 128, 1000, 1021));
 
-TEST(Fft, InPlaceAndUnalignedArraysGiveTheSameResult)
-{
-    const std::size_t n = 64;
-    const auto in = randomComplex(n, 3);
-    std::vector<Complex> out(n);
-    spl::Fft::forward(in, out);
+TEST(Fft, InPlaceAndUnalignedArraysGiveTheSameResult) {
+  const std::size_t n = 64;
+  const auto in = randomComplex(n, 3);
+  std::vector<Complex> out(n);
+  spl::Fft::forward(in, out);
 
-    auto inPlace = in;
-    spl::Fft::forward(inPlace, inPlace);
-    EXPECT_EQ(inPlace, out);
+  auto inPlace = in;
+  spl::Fft::forward(inPlace, inPlace);
+  EXPECT_EQ(inPlace, out);
 
-    // One double off the allocation's alignment forces the unaligned plan.
-    std::vector<double> raw(2 * n + 1);
-    auto* shifted = reinterpret_cast<Complex*>(raw.data() + 1);
-    std::copy(in.begin(), in.end(), shifted);
-    std::vector<Complex> out2(n);
-    spl::Fft::forward(std::span<const Complex>(shifted, n), out2);
-    for (std::size_t k = 0; k < n; ++k)
-        EXPECT_LT(std::abs(out2[k] - out[k]), 1e-12);
+  // One double off the allocation's alignment forces the unaligned plan.
+  std::vector<double> raw(2 * n + 1);
+  auto* shifted = reinterpret_cast<Complex*>(raw.data() + 1);
+  std::copy(in.begin(), in.end(), shifted);
+  std::vector<Complex> out2(n);
+  spl::Fft::forward(std::span<const Complex>(shifted, n), out2);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_LT(std::abs(out2[k] - out[k]), 1e-12);
 }
 
-TEST(Fft, RejectsMismatchedLengths)
-{
-    std::vector<Complex> a(8), b(7);
-    EXPECT_THROW(spl::Fft::forward(a, b), std::invalid_argument);
-    std::vector<double> r(8);
-    EXPECT_THROW(spl::Fft::forwardReal(r, b), std::invalid_argument);
-    EXPECT_THROW(spl::Fft::inverseReal(b, r), std::invalid_argument);
+TEST(Fft, RejectsMismatchedLengths) {
+  std::vector<Complex> a(8), b(7);
+  EXPECT_THROW(spl::Fft::forward(a, b), std::invalid_argument);
+  std::vector<double> r(8);
+  EXPECT_THROW(spl::Fft::forwardReal(r, b), std::invalid_argument);
+  EXPECT_THROW(spl::Fft::inverseReal(b, r), std::invalid_argument);
 }
 
-TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly)
-{
-    // Many threads plan new sizes at once: planning is serialised, every thread gets the one cached plan per
-    // size and layout, and every result is right.
-    constexpr int kThreads = 8;
-    constexpr std::size_t kFirst = 300, kLast = 340;
-    std::vector<std::thread> threads;
-    std::vector<int> failures(kThreads, 0);
-    std::vector<std::vector<fftw_plan>> plans(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &failures, &plans] {
-            for (std::size_t n = kFirst; n < kLast; ++n) {
-                spl::FftBuffer<Complex> a(n), b(n);
-                plans[t].push_back(spl::FftPlanCache::instance().plan(spl::FftKind::Forward, n, a.data(), b.data()));
-                const auto in = randomComplex(n, static_cast<unsigned>(n));
-                std::vector<Complex> out(n), back(n);
-                spl::Fft::forward(in, out);
-                spl::Fft::inverse(out, back);
-                for (std::size_t j = 0; j < n; ++j)
-                    if (std::abs(back[j] / static_cast<double>(n) - in[j]) > 1e-10)
-                        ++failures[t];
-            }
-        });
-    }
-    for (auto& th : threads)
-        th.join();
-    for (int t = 0; t < kThreads; ++t) {
-        EXPECT_EQ(failures[t], 0);
-        EXPECT_EQ(plans[t], plans[0]);
-    }
+TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly) {
+  // Many threads plan new sizes at once: planning is serialised, every thread gets the one cached plan per
+  // size and layout, and every result is right.
+  constexpr int kThreads = 8;
+  constexpr std::size_t kFirst = 300, kLast = 340;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::vector<fftw_plan>> plans(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures, &plans] {
+      for (std::size_t n = kFirst; n < kLast; ++n) {
+        spl::FftBuffer<Complex> a(n), b(n);
+        plans[t].push_back(spl::FftPlanCache::instance().plan(spl::FftKind::Forward, n, a.data(), b.data()));
+        const auto in = randomComplex(n, static_cast<unsigned>(n));
+        std::vector<Complex> out(n), back(n);
+        spl::Fft::forward(in, out);
+        spl::Fft::inverse(out, back);
+        for (std::size_t j = 0; j < n; ++j)
+          if (std::abs(back[j] / static_cast<double>(n) - in[j]) > 1e-10) ++failures[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0);
+    EXPECT_EQ(plans[t], plans[0]);
+  }
 }
 
-} // namespace
+}  // namespace

@@ -52,10 +52,10 @@ TEST(CompoundFile, StreamsMoveBetweenMiniAndRegularSectorsKeepingTheirBytes) {
     std::unique_ptr<Stream> s;
     ASSERT_EQ(root->CreateStream(u"x", kCreate, s), STG_OK);
     ULONG n;
-    ASSERT_EQ(s->Write(data.data(), 100, &n), STG_OK);      // mini
+    ASSERT_EQ(s->Write(data.data(), 100, &n), STG_OK);         // mini
     ASSERT_EQ(s->Write(data.data() + 100, 9900, &n), STG_OK);  // grows past the cutoff
-    ASSERT_EQ(s->SetSize(3000), STG_OK);                     // back to mini
-    ASSERT_TRUE(writeAll(*root, u"y", pattern(200, 8)));     // shares the mini stream
+    ASSERT_EQ(s->SetSize(3000), STG_OK);                       // back to mini
+    ASSERT_TRUE(writeAll(*root, u"y", pattern(200, 8)));       // shares the mini stream
   }
   std::unique_ptr<Storage> root;
   ASSERT_EQ(StgOpenStorage(path, kRW, root), STG_OK);
@@ -384,13 +384,12 @@ TEST(CompoundFile, AWriteFailingMidwayLeavesTheCommittedContentIntact) {
     ASSERT_TRUE(writeAll(*sub, u"inner", pattern(5000, 3)));
   }
   auto change = [](Storage& root) {
-    bool ok = writeAll(root, u"small", pattern(250, 11));     // replace a mini stream
+    bool ok = writeAll(root, u"small", pattern(250, 11));  // replace a mini stream
     std::unique_ptr<Stream> s;
     ok = ok && SUCCEEDED(root.OpenStream(u"large", kRW, s));  // overwrite in place
     ULONG n;
     auto patch = pattern(20000, 12);
-    ok = ok && SUCCEEDED(s->Seek(1000, STREAM_SEEK_SET, nullptr)) &&
-         SUCCEEDED(s->Write(patch.data(), 20000, &n));
+    ok = ok && SUCCEEDED(s->Seek(1000, STREAM_SEEK_SET, nullptr)) && SUCCEEDED(s->Write(patch.data(), 20000, &n));
     s.reset();
     ok = ok && SUCCEEDED(root.DestroyElement(u"sub"));
     ok = ok && writeAll(root, u"new", pattern(3 << 20, 13));  // grows the FAT

@@ -104,7 +104,8 @@ TEST(CorruptInput, DamagedStructuresAreRefused) {
          uint32_t start = get32(b, dirEntry(b, e) + 116);
          put32(b, fatEntry(b, start + 1), start);
        }},
-      {"stream larger than its chain", [](auto& b) { put32(b, dirEntry(b, findEntry(b, "regular")) + 120, 0x7FFFFFF0); }},
+      {"stream larger than its chain",
+       [](auto& b) { put32(b, dirEntry(b, findEntry(b, "regular")) + 120, 0x7FFFFFF0); }},
       {"mini stream beyond the mini stream",
        [](auto& b) { put32(b, dirEntry(b, findEntry(b, "mini")) + 116, 0x00FFFFFF); }},
       {"directory loop", [](auto& b) { put32(b, dirEntry(b, findEntry(b, "sub")) + 76, 0); }},
@@ -130,8 +131,12 @@ TEST(CorruptInput, RandomMutationsNeverCrashOrHang) {
     for (int i = 0; i < edits; ++i) {
       size_t at = rng() % (rng() % 2 ? 512 : bad.size());  // the header often
       switch (rng() % 3) {
-        case 0: bad[at] = static_cast<uint8_t>(rng()); break;
-        case 1: bad[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
+        case 0:
+          bad[at] = static_cast<uint8_t>(rng());
+          break;
+        case 1:
+          bad[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+          break;
         case 2:
           if (at + 4 <= bad.size()) put32(bad, at, rng() % 2 ? 0xFFFFFFFEu : rng() % 64);
           break;

@@ -186,7 +186,8 @@ bool readRaw(const std::vector<uint8_t>& b, RawFile& out) {
       size_t e = at + 128 * j;
       RawEntry r;
       size_t nameLen = b[e + 64] | (b[e + 65] << 8);
-      for (size_t k = 0; k + 2 < nameLen && k < 62; k += 2) r.name.push_back(static_cast<char16_t>(b[e + k] | (b[e + k + 1] << 8)));
+      for (size_t k = 0; k + 2 < nameLen && k < 62; k += 2)
+        r.name.push_back(static_cast<char16_t>(b[e + k] | (b[e + k + 1] << 8)));
       r.type = b[e + 66];
       r.color = b[e + 67];
       r.left = le32(b, e + 68);

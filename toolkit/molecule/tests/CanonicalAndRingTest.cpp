@@ -38,7 +38,8 @@ std::unique_ptr<CConnectionTable> Permuted(const std::vector<std::string>& symbo
   std::vector<std::string> s(symbols.size());
   for (size_t i = 0; i < perm.size(); ++i) s[static_cast<size_t>(perm[i])] = symbols[i];
   std::vector<BondSpec> b;
-  for (const BondSpec& spec : bonds) b.push_back({perm[static_cast<size_t>(spec.a)], perm[static_cast<size_t>(spec.b)], spec.type});
+  for (const BondSpec& spec : bonds)
+    b.push_back({perm[static_cast<size_t>(spec.a)], perm[static_cast<size_t>(spec.b)], spec.type});
   std::shuffle(b.begin(), b.end(), rng);
   return Build(s, b);
 }
@@ -85,7 +86,11 @@ TEST(CanonicalRanking, SmallMolecules) {
 TEST(CanonicalRanking, SymmetricMoleculesGiveOneFormWhateverTheInputOrder) {
   // Ties are broken before neighbours refine them, so only ties between equivalent atoms are order-free:
   // molecules whose equal invariants all belong to symmetric atoms come out the same from any input order.
-  const struct { const char* name; int atoms; std::vector<BondSpec> bonds; } cases[] = {
+  const struct {
+    const char* name;
+    int atoms;
+    std::vector<BondSpec> bonds;
+  } cases[] = {
       {"neopentane", 5, {{0, 1}, {0, 2}, {0, 3}, {0, 4}}},
       {"cyclohexane", 6, Cycle(6)},
       {"cubane", 8, Cube()},
@@ -136,7 +141,12 @@ TEST(RingPerception, Table) {
   // methylcyclohexane: the substituent bond stays acyclic
   std::vector<BondSpec> methyl = Cycle(6);
   methyl.push_back({0, 6});
-  const struct { const char* name; int atoms; std::vector<BondSpec> bonds; int cyclicBonds; } cases[] = {
+  const struct {
+    const char* name;
+    int atoms;
+    std::vector<BondSpec> bonds;
+    int cyclicBonds;
+  } cases[] = {
       {"hexane", 6, Chain(6), 0},
       {"cyclohexane", 6, Cycle(6), 6},
       {"naphthalene", 10, naphthalene, 11},
@@ -284,7 +294,12 @@ TEST(RingPerception, LargeRingsAreFoundWholeAndQuickly) {
   bicyclic.push_back({0, n});
   for (const BondSpec& b : Chain(500, n)) bicyclic.push_back(b);
   bicyclic.push_back({n + 499, 500});
-  const struct { const char* name; int atoms; std::vector<BondSpec> bonds; int cyclicBonds; } cases[] = {
+  const struct {
+    const char* name;
+    int atoms;
+    std::vector<BondSpec> bonds;
+    int cyclicBonds;
+  } cases[] = {
       {"ring with substituent", n + 3, substituted, n},
       {"ring fused to a six-ring", n + 4, fused, n + 5},
       {"spiro ring", n + 2, spiro, n + 3},

@@ -56,8 +56,8 @@ const char* kEthanol =
     "    2.4000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
     "  1  2  1  0  0  0  0\n  2  3  1  0  0  0  0\nM  END\n";
 
-std::string Mol(const std::string& header, const std::vector<std::string>& atoms,
-                const std::vector<std::string>& bonds, const std::vector<std::string>& props) {
+std::string Mol(const std::string& header, const std::vector<std::string>& atoms, const std::vector<std::string>& bonds,
+                const std::vector<std::string>& props) {
   std::ostringstream out;
   out << header;
   char counts[64];
@@ -111,7 +111,8 @@ TEST(MolReader, HeaderAndCountsRules) {
   EXPECT_NE(CMOLFileIO::ReadConnectionTable(Elements(), block), nullptr);
 
   // Zero atoms outside a $CTAB block never reach the counts state.
-  EXPECT_EQ(CMOLFileIO::ReadConnectionTable(Elements(), "name\n\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\n"), nullptr);
+  EXPECT_EQ(CMOLFileIO::ReadConnectionTable(Elements(), "name\n\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\n"),
+            nullptr);
   EXPECT_EQ(CMOLFileIO::ReadConnectionTable(Elements(), ""), nullptr);
 
   // CR LF line ends read the same.
@@ -127,8 +128,7 @@ TEST(MolReader, HeaderAndCountsRules) {
 
 TEST(MolReader, AtomFieldsAndProperties) {
   auto table = CMOLFileIO::ReadConnectionTable(
-      Elements(), Mol("props\n\n\n",
-                      {"D   0  0", "T   0  0", "C   0  4", "N   0  3", "C   0  0", "C   0  0"},
+      Elements(), Mol("props\n\n\n", {"D   0  0", "T   0  0", "C   0  4", "N   0  3", "C   0  0", "C   0  0"},
                       {"  3  5  1", "  5  6  1", "  3  4  1"},
                       {"A    3", "alias text", "M  CHG  2   5  -1   6   1", "M  ISO  1   3  13", "M  APO  1   4   3",
                        "M  END", "ignored after the end"}));
@@ -147,12 +147,14 @@ TEST(MolReader, AtomFieldsAndProperties) {
   EXPECT_EQ(table->GetAttachmentPoint(1), table->GetAtom(3));
 
   // An ISO entry on an atom already named by its mass number changes nothing.
-  auto again = CMOLFileIO::ReadConnectionTable(Elements(), Mol("x\n\n\n", {"C   1  0"}, {}, {"M  ISO  1   1  14", "M  END"}));
+  auto again =
+      CMOLFileIO::ReadConnectionTable(Elements(), Mol("x\n\n\n", {"C   1  0"}, {}, {"M  ISO  1   1  14", "M  END"}));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetAtom(0)->GetSymbol(), "13C");
 
   // Attachment points take their hydrogens out of the formula: methane with both points on C is CH2.
-  auto methylene = CMOLFileIO::ReadConnectionTable(Elements(), Mol("x\n\n\n", {"C   0  0"}, {}, {"M  APO  1   1   3", "M  END"}));
+  auto methylene =
+      CMOLFileIO::ReadConnectionTable(Elements(), Mol("x\n\n\n", {"C   0  0"}, {}, {"M  APO  1   1   3", "M  END"}));
   ASSERT_NE(methylene, nullptr);
   EXPECT_EQ(Counts(methylene->GetFormula()), Counts("CH2"));
 
@@ -165,13 +167,19 @@ TEST(MolReader, AtomFieldsAndProperties) {
 }
 
 TEST(MolReader, BadInputFailsCleanly) {
-  const struct { const char* name; std::string text; const char* error; } cases[] = {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* error;
+  } cases[] = {
       {"bond to a missing atom", Mol("x\n\n\n", {"C   0  0"}, {"  1  2  1"}, {"M  END"}),
        "CMOLFileIO::ReadConnectionTable: Error in bonds"},
-      {"bad atom line", Mol("x\n\n\n", {"C   0  0"}, {}, {}).replace(
-           Mol("x\n\n\n", {"C   0  0"}, {}, {}).find("    0.0000"), 10, "garbage   "),
+      {"bad atom line",
+       Mol("x\n\n\n", {"C   0  0"}, {}, {})
+           .replace(Mol("x\n\n\n", {"C   0  0"}, {}, {}).find("    0.0000"), 10, "garbage   "),
        "CMOLFileIO::ReadConnectionTable: Error in atoms"},
-      {"CHG atom number", Mol("x\n\n\n", {"C   0  0"}, {}, {"M  CHG  1   7   1"}), "DecodeProperty: CHG atom number error"},
+      {"CHG atom number", Mol("x\n\n\n", {"C   0  0"}, {}, {"M  CHG  1   7   1"}),
+       "DecodeProperty: CHG atom number error"},
       {"CHG count", Mol("x\n\n\n", {"C   0  0"}, {}, {"M  CHG  0"}), "DecodeProperty: CHG format error"},
       {"ISO entries", Mol("x\n\n\n", {"C   0  0"}, {}, {"M  ISO  2   1  13"}), "DecodeProperty: ISO format error"},
       {"RGP number", Mol("x\n\n\n", {"C   0  0"}, {}, {"M  RGP  1   1   5"}), "DecodeProperty: RGP format error"},

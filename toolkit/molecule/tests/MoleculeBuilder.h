@@ -17,8 +17,8 @@ struct BondSpec {
   int16_t type = 1;
 };
 
-inline std::unique_ptr<CConnectionTable> Build(const std::vector<std::string>& symbols, const std::vector<BondSpec>& bonds,
-                                               bool bothDirections = true) {
+inline std::unique_ptr<CConnectionTable> Build(const std::vector<std::string>& symbols,
+                                               const std::vector<BondSpec>& bonds, bool bothDirections = true) {
   auto table = std::make_unique<CConnectionTable>();
   table->SetAtomCount(static_cast<int32_t>(symbols.size()));
   for (size_t i = 0; i < symbols.size(); ++i) {

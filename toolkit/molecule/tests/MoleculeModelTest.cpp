@@ -11,16 +11,22 @@ using namespace molecule_test;
 
 TEST(MoleculeModel, BondSettersAcceptOnlyTheirValues) {
   CBond bond;
-  const struct { int16_t type; bool ok; float order; } types[] = {
-      {1, true, 1.0f}, {2, true, 2.0f}, {3, true, 3.0f}, {4, true, 1.5f}, {5, true, 1.0f},
-      {6, true, 1.0f}, {7, true, 2.0f}, {8, false, 2.0f}, {0, false, 2.0f}};
+  const struct {
+    int16_t type;
+    bool ok;
+    float order;
+  } types[] = {{1, true, 1.0f}, {2, true, 2.0f}, {3, true, 3.0f},  {4, true, 1.5f}, {5, true, 1.0f},
+               {6, true, 1.0f}, {7, true, 2.0f}, {8, false, 2.0f}, {0, false, 2.0f}};
   for (auto c : types) {
     EXPECT_EQ(bond.SetType(c.type), c.ok) << c.type;
     EXPECT_EQ(bond.GetOrder(), c.order) << c.type;
   }
-  const struct { float order; bool ok; float stored; } orders[] = {
-      {1.0f, true, 1.0f}, {1.55f, true, 1.5f}, {1.05f, true, 1.0f}, {2.5f, false, 1.0f},
-      {3.0f, true, 3.0f}, {0.5f, false, 3.0f}, {3.5f, false, 3.0f}};
+  const struct {
+    float order;
+    bool ok;
+    float stored;
+  } orders[] = {{1.0f, true, 1.0f}, {1.55f, true, 1.5f}, {1.05f, true, 1.0f}, {2.5f, false, 1.0f},
+                {3.0f, true, 3.0f}, {0.5f, false, 3.0f}, {3.5f, false, 3.0f}};
   for (auto c : orders) {
     EXPECT_EQ(bond.SetOrder(c.order), c.ok) << c.order;
     EXPECT_EQ(bond.GetOrder(), c.stored) << c.order;
@@ -38,9 +44,13 @@ TEST(MoleculeModel, AtomsDeriveNumbersFromSymbolAndBonds) {
   EXPECT_EQ(deuterium.GetHydrogenCount(), -1);  // a new atom's -1 stands until a count is stored
 
   // symbol, charge, bond types, expected implicit hydrogens
-  const struct { const char* symbol; int16_t charge; std::vector<int16_t> bonds; int16_t hydrogens; } cases[] = {
-      {"C", 0, {1, 1, 2}, 0}, {"C", 0, {4, 4}, 1}, {"S", 0, {2, 2}, 0}, {"N", 1, {1, 1, 1}, 1},
-      {"C", 0, {1}, 3},       {"R#", 0, {1}, 1},   {"O", 0, {}, 2}};
+  const struct {
+    const char* symbol;
+    int16_t charge;
+    std::vector<int16_t> bonds;
+    int16_t hydrogens;
+  } cases[] = {{"C", 0, {1, 1, 2}, 0}, {"C", 0, {4, 4}, 1}, {"S", 0, {2, 2}, 0}, {"N", 1, {1, 1, 1}, 1},
+               {"C", 0, {1}, 3},       {"R#", 0, {1}, 1},   {"O", 0, {}, 2}};
   for (const auto& c : cases) {
     CAtom other;
     CAtom atom;

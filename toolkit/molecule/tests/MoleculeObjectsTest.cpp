@@ -31,7 +31,7 @@ const char* kEthanol =
     "  1  2  1  0  0  0  0\n  2  3  1  0  0  0  0\nM  END\n";
 
 class MoleculeObjects : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(ZTElementIO::CreateInstance(&m_elements), S_OK);
     ASSERT_TRUE(static_cast<ZTElementIO*>(m_elements.Get())->Table().ReadElementIni(ZT_ELEMENTS_INI, "Element Table"));
@@ -192,7 +192,7 @@ TEST_F(MoleculeObjects, CanonicalizeRingsAndFragments) {
   EXPECT_EQ(Text(formula), "CH3");
   ComPtr<IZTAtom> right;
   EXPECT_EQ(lightest->get_RightAtom(&right), S_OK);
-  item.Clear();  // an out VARIANT is overwritten, not cleared, by the callee
+  item.Clear();                                   // an out VARIANT is overwritten, not cleared, by the callee
   ASSERT_EQ(list->get_Item(count, &item), S_OK);  // the whole molecule, heaviest
   ComPtr<IZTFragment> whole;
   ASSERT_EQ(item.pdispVal->QueryInterface(IZTFragment::iid, reinterpret_cast<void**>(&whole)), S_OK);
@@ -221,7 +221,8 @@ TEST_F(MoleculeObjects, ReaderArguments) {
   BSTR empty = nullptr;
   EXPECT_EQ(m_reader->ReadConnectionTableFromString(empty, m_elements.Get(), &table), E_INVALIDARG);
 
-  const std::string path = (std::filesystem::temp_directory_path() / ("ethanol-" + std::to_string(::getpid()) + ".mol")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("ethanol-" + std::to_string(::getpid()) + ".mol")).string();
   std::ofstream(path) << kEthanol;
   BSTR name = nullptr;
   zt::ToBstr(path, &name);

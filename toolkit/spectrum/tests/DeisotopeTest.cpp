@@ -9,7 +9,7 @@
 namespace {
 
 class Deisotope : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     LoadShippedTable(table, false);
     CClusterCalculator calc(table);
@@ -30,9 +30,11 @@ TEST_F(Deisotope, IsotopePointGivesItsExpectedShareToTheMonoisotopicPoint) {
     float isotope;
     Points want;
   } cases[] = {
-      {"isotope above its share keeps the excess", static_cast<float>(share + 5),
+      {"isotope above its share keeps the excess",
+       static_cast<float>(share + 5),
        {{m0, static_cast<float>(100 + share)}, {m1, 5}}},
-      {"isotope holding exactly its share disappears", static_cast<float>(share),
+      {"isotope holding exactly its share disappears",
+       static_cast<float>(share),
        {{m0, static_cast<float>(100 + share)}}},
   };
   for (const Case& c : cases) {
@@ -69,7 +71,7 @@ TEST_F(Deisotope, ModelGathersAClusterIntoItsFirstPeakAndDropsNoise) {
   ASSERT_TRUE(d.DeisotopeModel("", "C6H12O6", 1, s, true, 0.02, true, 0.01));
   const Points got = PointsOf(s);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_NEAR(got[0].first, m0, 1e-6);  // the gathered isotopes, shifted back, weigh in at the first mass
+  EXPECT_NEAR(got[0].first, m0, 1e-6);              // the gathered isotopes, shifted back, weigh in at the first mass
   EXPECT_NEAR(got[0].second, total, total * 2e-3);  // isotopes of 0.1 % of the base peak or less are dropped
   EXPECT_EQ(got[1].first, 400.0);
   EXPECT_EQ(got[1].second, 50.0f);

@@ -63,8 +63,7 @@ TEST(PeakDetection, BadInputIsRefused) {
       {"three points", MakeSpectrum({{1, 1}, {2, 5}, {3, 1}}, false)},
       {"a descending step", MakeSpectrum({{1, 1}, {2, 5}, {1.5, 1}, {3, 1}, {4, 1}}, false)},
       {"a negative mass", MakeSpectrum({{-1, 1}, {2, 5}, {3, 1}, {4, 1}}, false)},
-      {"a NaN intensity",
-       MakeSpectrum({{1, 1}, {2, std::numeric_limits<float>::quiet_NaN()}, {3, 1}, {4, 1}}, false)},
+      {"a NaN intensity", MakeSpectrum({{1, 1}, {2, std::numeric_limits<float>::quiet_NaN()}, {3, 1}, {4, 1}}, false)},
       {"a centroid spectrum", MakeSpectrum({{1, 1}, {2, 5}, {3, 1}, {4, 1}})},
   };
   for (const Case& c : cases) EXPECT_FALSE(d.Detect(c.s)) << c.what;
@@ -80,10 +79,12 @@ TEST(PeakDetection, NarrowestProfileAndTheCallersHandles) {
     CMassSpectrum s = MakeSpectrum({{100, 1}, {100.1, 50}, {100.2, 2}, {100.3, 1}}, false);
     ASSERT_TRUE(s.Resize(4, false, true, false));
     for (int32_t i = 0; i < 4; ++i) s.AttachedData()[i] = 100 + i;
-    s.SetDataCopyCallback([](CMassSpectrum::DataHandle h, void* user) {
-      ++*static_cast<int*>(user);
-      return h;
-    }, &copies);
+    s.SetDataCopyCallback(
+        [](CMassSpectrum::DataHandle h, void* user) {
+          ++*static_cast<int*>(user);
+          return h;
+        },
+        &copies);
     CPeakDetection d;
     ASSERT_TRUE(d.SetPeakWidth(mode, mode == CPeakDetection::WidthPpm ? 1000 : 0.1, 100));
     d.Detect(s);

@@ -14,10 +14,11 @@ TEST(SortArrays, KeyOrdersEveryArrayAndNullArraysAreSkipped) {
   std::vector<float> key{3, 1, 2};
   std::vector<double> masses{30, 10, 20};
   std::vector<int16_t> tags{3, 1, 2};
-  ASSERT_EQ(zt::ztSortArrays(zt::SortFloat, true, 3,
-                             {{sizeof(float), key.data()}, {sizeof(double), masses.data()}, {2, nullptr},
-                              {sizeof(int16_t), tags.data()}}),
-            0);
+  ASSERT_EQ(
+      zt::ztSortArrays(
+          zt::SortFloat, true, 3,
+          {{sizeof(float), key.data()}, {sizeof(double), masses.data()}, {2, nullptr}, {sizeof(int16_t), tags.data()}}),
+      0);
   EXPECT_EQ(key, (std::vector<float>{1, 2, 3}));
   EXPECT_EQ(masses, (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(tags, (std::vector<int16_t>{1, 2, 3}));

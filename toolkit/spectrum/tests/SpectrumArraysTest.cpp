@@ -301,7 +301,7 @@ void Own(CMassSpectrum& s, Ledger& ledger, const std::vector<double>& masses, bo
 }
 
 TEST(SpectrumArrays, EveryHandleIsFreedOnceWhateverTheOperation) {
-  using Op = std::function<void(CMassSpectrum& s1, CMassSpectrum& s2)>;
+  using Op = std::function<void(CMassSpectrum & s1, CMassSpectrum & s2)>;
   struct Case {
     const char* name;
     bool centroid;

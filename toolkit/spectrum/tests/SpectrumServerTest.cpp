@@ -47,34 +47,33 @@ ComPtr<IZTMassSpectrum> Spectrum(const std::vector<std::pair<double, float>>& po
 
 // A spectrum of another implementation: the operations leave it alone.
 class ForeignSpectrum : public zt::ZTObject<ForeignSpectrum, IZTMassSpectrum> {
-#define NI(...) override { return E_NOTIMPL; }
-public:
-  HRESULT get_Description(BSTR*) NI() HRESULT put_Description(BSTR) NI() HRESULT get_BasePeakMass(DOUBLE*) NI()
-  HRESULT get_BasePeakIntensity(FLOAT*) NI() HRESULT get_TotalIntensity(DOUBLE*) NI()
-  HRESULT get_MaximumIntensity(FLOAT*) NI() HRESULT get_MinimumIntensity(FLOAT*) NI()
-  HRESULT get_MaxIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) NI()
-  HRESULT get_MinIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) NI()
-  HRESULT get_MaxIntensityInPointRange(LONG, LONG, FLOAT*) NI()
-  HRESULT get_MinIntensityInPointRange(LONG, LONG, FLOAT*) NI() HRESULT get_MaximumMass(DOUBLE*) NI()
-  HRESULT get_MinimumMass(DOUBLE*) NI() HRESULT MassRange(DOUBLE*, DOUBLE*) NI() HRESULT get_Count(LONG*) NI()
-  HRESULT put_Count(LONG) NI() HRESULT get_Mass(LONG, DOUBLE*) NI() HRESULT put_Mass(LONG, DOUBLE) NI()
-  HRESULT get_Intensity(LONG, FLOAT*) NI() HRESULT put_Intensity(LONG, FLOAT) NI()
-  HRESULT get_Color(LONG, SHORT*) NI() HRESULT put_Color(LONG, SHORT) NI() HRESULT get_Flags(LONG, SHORT*) NI()
-  HRESULT put_Flags(LONG, SHORT) NI() HRESULT get_AttachedData(LONG, LONG*) NI()
-  HRESULT put_AttachedData(LONG, LONG) NI() HRESULT get_UsesColor(VARIANT_BOOL*) NI()
-  HRESULT put_UsesColor(VARIANT_BOOL) NI() HRESULT get_UsesFlags(VARIANT_BOOL*) NI()
-  HRESULT put_UsesFlags(VARIANT_BOOL) NI() HRESULT get_UsesAttachedData(VARIANT_BOOL*) NI()
-  HRESULT put_UsesAttachedData(VARIANT_BOOL) NI() HRESULT get_MassArray(VARIANT*) NI()
-  HRESULT put_MassArray(VARIANT) NI() HRESULT get_IntensityArray(VARIANT*) NI() HRESULT put_IntensityArray(VARIANT) NI()
-  HRESULT get_ColorArray(VARIANT*) NI() HRESULT put_ColorArray(VARIANT) NI() HRESULT get_FlagsArray(VARIANT*) NI()
-  HRESULT put_FlagsArray(VARIANT) NI() HRESULT get_AttachedDataArray(VARIANT*) NI()
-  HRESULT put_AttachedDataArray(VARIANT) NI() HRESULT SetEqualTo(IDispatch*) NI()
-  HRESULT get_IsCentroid(VARIANT_BOOL*) NI() HRESULT put_IsCentroid(VARIANT_BOOL) NI()
-  HRESULT put_DataDestroyCallback(IDispatch*) NI() HRESULT put_DataMergeCallback(IDispatch*) NI()
-  HRESULT put_DataCopyCallback(IDispatch*) NI() HRESULT get_MSOrder(SHORT*) NI() HRESULT put_MSOrder(SHORT) NI()
-  HRESULT get_ParentMZ(DOUBLE*) NI() HRESULT put_ParentMZ(DOUBLE) NI() HRESULT get_ParentChargeState(SHORT*) NI()
-  HRESULT put_ParentChargeState(SHORT) NI() HRESULT get_Polarity(MSPolarity*) NI() HRESULT put_Polarity(MSPolarity) NI()
-  HRESULT ClosestPointIndexToMass(DOUBLE, VARIANT_BOOL, LONG*) NI()
+#define NI(...) \
+  override { return E_NOTIMPL; }
+
+ public:
+  HRESULT get_Description(BSTR*) NI() HRESULT put_Description(BSTR) NI() HRESULT get_BasePeakMass(DOUBLE*) NI() HRESULT
+      get_BasePeakIntensity(FLOAT*) NI() HRESULT get_TotalIntensity(DOUBLE*) NI() HRESULT get_MaximumIntensity(FLOAT*)
+          NI() HRESULT get_MinimumIntensity(FLOAT*) NI() HRESULT get_MaxIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*)
+              NI() HRESULT get_MinIntensityInMassRange(DOUBLE, DOUBLE, FLOAT*) NI() HRESULT
+      get_MaxIntensityInPointRange(LONG, LONG, FLOAT*) NI() HRESULT get_MinIntensityInPointRange(LONG, LONG, FLOAT*)
+          NI() HRESULT get_MaximumMass(DOUBLE*) NI() HRESULT get_MinimumMass(DOUBLE*) NI() HRESULT
+      MassRange(DOUBLE*, DOUBLE*) NI() HRESULT get_Count(LONG*) NI() HRESULT put_Count(LONG) NI() HRESULT
+      get_Mass(LONG, DOUBLE*) NI() HRESULT put_Mass(LONG, DOUBLE) NI() HRESULT get_Intensity(LONG, FLOAT*) NI() HRESULT
+      put_Intensity(LONG, FLOAT) NI() HRESULT get_Color(LONG, SHORT*) NI() HRESULT put_Color(LONG, SHORT) NI() HRESULT
+      get_Flags(LONG, SHORT*) NI() HRESULT put_Flags(LONG, SHORT) NI() HRESULT get_AttachedData(LONG, LONG*)
+          NI() HRESULT put_AttachedData(LONG, LONG) NI() HRESULT get_UsesColor(VARIANT_BOOL*) NI() HRESULT
+      put_UsesColor(VARIANT_BOOL) NI() HRESULT get_UsesFlags(VARIANT_BOOL*) NI() HRESULT put_UsesFlags(VARIANT_BOOL)
+          NI() HRESULT get_UsesAttachedData(VARIANT_BOOL*) NI() HRESULT put_UsesAttachedData(VARIANT_BOOL) NI() HRESULT
+      get_MassArray(VARIANT*) NI() HRESULT put_MassArray(VARIANT) NI() HRESULT get_IntensityArray(VARIANT*) NI() HRESULT
+      put_IntensityArray(VARIANT) NI() HRESULT get_ColorArray(VARIANT*) NI() HRESULT put_ColorArray(VARIANT)
+          NI() HRESULT get_FlagsArray(VARIANT*) NI() HRESULT put_FlagsArray(VARIANT) NI() HRESULT
+      get_AttachedDataArray(VARIANT*) NI() HRESULT put_AttachedDataArray(VARIANT) NI() HRESULT SetEqualTo(IDispatch*)
+          NI() HRESULT get_IsCentroid(VARIANT_BOOL*) NI() HRESULT put_IsCentroid(VARIANT_BOOL) NI() HRESULT
+      put_DataDestroyCallback(IDispatch*) NI() HRESULT put_DataMergeCallback(IDispatch*) NI() HRESULT
+      put_DataCopyCallback(IDispatch*) NI() HRESULT get_MSOrder(SHORT*) NI() HRESULT put_MSOrder(SHORT) NI() HRESULT
+      get_ParentMZ(DOUBLE*) NI() HRESULT put_ParentMZ(DOUBLE) NI() HRESULT get_ParentChargeState(SHORT*) NI() HRESULT
+      put_ParentChargeState(SHORT) NI() HRESULT get_Polarity(MSPolarity*) NI() HRESULT put_Polarity(MSPolarity)
+          NI() HRESULT ClosestPointIndexToMass(DOUBLE, VARIANT_BOOL, LONG*) NI()
 #undef NI
 };
 
@@ -121,9 +120,21 @@ std::vector<int32_t> Elements(VARIANT& v) {
   EXPECT_EQ(lo, 1);
   for (LONG i = lo; i <= hi; ++i) {
     const VARTYPE vt = static_cast<VARTYPE>(v.vt & ~VT_ARRAY);
-    if (vt == VT_UI1) { uint8_t x = 0; SafeArrayGetElement(v.parray, &i, &x); out.push_back(x); }
-    if (vt == VT_I2) { int16_t x = 0; SafeArrayGetElement(v.parray, &i, &x); out.push_back(x); }
-    if (vt == VT_I4) { int32_t x = 0; SafeArrayGetElement(v.parray, &i, &x); out.push_back(x); }
+    if (vt == VT_UI1) {
+      uint8_t x = 0;
+      SafeArrayGetElement(v.parray, &i, &x);
+      out.push_back(x);
+    }
+    if (vt == VT_I2) {
+      int16_t x = 0;
+      SafeArrayGetElement(v.parray, &i, &x);
+      out.push_back(x);
+    }
+    if (vt == VT_I4) {
+      int32_t x = 0;
+      SafeArrayGetElement(v.parray, &i, &x);
+      out.push_back(x);
+    }
   }
   VariantClear(&v);
   return out;
@@ -183,14 +194,14 @@ TEST(SpectrumServer, OptionalArrayPutsCheckAndConvert) {
     size_t n;
     HRESULT hr;
   };
-  const Case cases[] = {{VT_UI1, 3, S_OK}, {VT_I2, 3, S_OK}, {VT_I4, 3, S_OK},
+  const Case cases[] = {{VT_UI1, 3, S_OK},        {VT_I2, 3, S_OK},         {VT_I4, 3, S_OK},
                         {VT_R8, 3, E_INVALIDARG}, {VT_I4, 2, E_INVALIDARG}, {VT_I4, 4, E_INVALIDARG}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.vt << " x" << c.n);
     auto ms = Spectrum({{100, 1}, {200, 2}, {300, 3}});
     std::vector<int32_t> values{300, -2, 70000, 5};
     values.resize(c.n);
-    VARIANT in = c.vt == VT_UI1 ? ArrayOf<uint8_t>(c.vt, values)
+    VARIANT in = c.vt == VT_UI1  ? ArrayOf<uint8_t>(c.vt, values)
                  : c.vt == VT_I2 ? ArrayOf<int16_t>(c.vt, values)
                  : c.vt == VT_R8 ? ArrayOf<double>(c.vt, values)
                                  : ArrayOf<int32_t>(c.vt, values);
@@ -202,7 +213,8 @@ TEST(SpectrumServer, OptionalArrayPutsCheckAndConvert) {
     EXPECT_EQ(b, c.hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE);  // a rejected put creates nothing
     if (c.hr == S_OK) {
       std::vector<int32_t> sent(values.begin(), values.end());
-      for (int32_t& x : sent) x = c.vt == VT_UI1 ? static_cast<uint8_t>(x) : c.vt == VT_I2 ? static_cast<int16_t>(x) : x;
+      for (int32_t& x : sent)
+        x = c.vt == VT_UI1 ? static_cast<uint8_t>(x) : c.vt == VT_I2 ? static_cast<int16_t>(x) : x;
       VARIANT out;
       ASSERT_EQ(ms->get_ColorArray(&out), S_OK);
       std::vector<int32_t> colors;
@@ -410,7 +422,7 @@ TEST(SpectrumServer, DeisotopeNeedsItsElementTable) {
   auto io = Make<IZTElementIO, ZTElementIO>();
   EXPECT_EQ(deisotope->put_ElementData(nullptr), E_POINTER);
   ASSERT_EQ(deisotope->put_ElementData(io.Get()), S_OK);
-  io.Reset();  // the deisotoper keeps the table
+  io.Reset();                                                                       // the deisotoper keeps the table
   EXPECT_EQ(deisotope->Deisotope(nullptr, nullptr, ms.Get(), 0.02), E_INVALIDARG);  // no formula parses
   EXPECT_EQ(deisotope->Deisotope(nullptr, nullptr, nullptr, 0.02), E_POINTER);
 }

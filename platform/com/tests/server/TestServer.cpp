@@ -72,7 +72,9 @@ class Calc : public DispatchObject<Calc, ICalc, ISupportErrorInfo, IConnectionPo
     const std::string reason = why ? Bstr::Copy(*why).ToAnsi() : "";
     return ReportError(E_CALC_REFUSED, IID_ICalc, "KorvaneTest.Calc", *kMessages.Format(E_CALC_REFUSED, {reason}));
   }
-  HRESULT Fire(LONG value) override { return events_.FireDispatch(DIID__CalcEvents, DISPID_CALC_CHANGED, {Variant(value)}); }
+  HRESULT Fire(LONG value) override {
+    return events_.FireDispatch(DIID__CalcEvents, DISPID_CALC_CHANGED, {Variant(value)});
+  }
   HRESULT get__NewEnum(IUnknown** items) override {
     if (!items) return E_POINTER;
     std::vector<Variant> values{Variant(int32_t{10}), Variant(int32_t{20}), Variant(int32_t{30})};
@@ -104,9 +106,18 @@ class Calc : public DispatchObject<Calc, ICalc, ISupportErrorInfo, IConnectionPo
 const ClassEntry kClasses[] = {
     {CLSID_Calc, &CreateObject<Calc>, "KorvaneTest.Calc.1", "KorvaneTest.Calc", "Calc Class", "Free"},
     // A control's registration layout (registered, not creatable here).
-    {.clsid = CLSID_CalcPlot, .create = nullptr, .progId = "KorvaneTest.CalcPlot.1", .viProgId = "KorvaneTest.CalcPlot",
-     .description = "CalcPlot Class", .threadingModel = "Both", .control = true, .typeLibKey = false,
-     .versionKey = false, .viClsid = true, .progIdUnderClsid = true, .insertableProgId = true,
+    {.clsid = CLSID_CalcPlot,
+     .create = nullptr,
+     .progId = "KorvaneTest.CalcPlot.1",
+     .viProgId = "KorvaneTest.CalcPlot",
+     .description = "CalcPlot Class",
+     .threadingModel = "Both",
+     .control = true,
+     .typeLibKey = false,
+     .versionKey = false,
+     .viClsid = true,
+     .progIdUnderClsid = true,
+     .insertableProgId = true,
      .viDescription = "KorvaneTest CalcPlot Class"},
 };
 const ServerInfo kServer{LIBID_CalcLib, "1.0", "CalcLib 1.0 Type Library", kClasses};

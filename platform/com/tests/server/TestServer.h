@@ -15,14 +15,14 @@ inline constexpr DISPID DISPID_CALC_CHANGED = 1;
 
 struct ICalc : IDispatch {
   static constexpr IID iid = IID_ICalc;
-  virtual HRESULT Add(LONG a, LONG b, LONG* sum) = 0;                        // 1
-  virtual HRESULT get_Name(BSTR* name) = 0;                                  // 2
-  virtual HRESULT put_Name(BSTR name) = 0;                                   // 2
-  virtual HRESULT get_Item(LONG index, VARIANT* value) = 0;                  // DISPID_VALUE
-  virtual HRESULT Scale(double x, VARIANT factor, double* result) = 0;      // 3, factor optional (default 2)
-  virtual HRESULT Refuse(BSTR* why) = 0;                                     // 4: fails with error information
-  virtual HRESULT Fire(LONG value) = 0;                                      // 5: fires Changed(value)
-  virtual HRESULT get__NewEnum(IUnknown** items) = 0;                        // DISPID_NEWENUM
-  virtual HRESULT get_Positive(VARIANT_BOOL* positive) = 0;                  // 6
-  virtual HRESULT Swap(LONG* a, LONG* b) = 0;                                // 7: [in, out] both
+  virtual HRESULT Add(LONG a, LONG b, LONG* sum) = 0;                   // 1
+  virtual HRESULT get_Name(BSTR* name) = 0;                             // 2
+  virtual HRESULT put_Name(BSTR name) = 0;                              // 2
+  virtual HRESULT get_Item(LONG index, VARIANT* value) = 0;             // DISPID_VALUE
+  virtual HRESULT Scale(double x, VARIANT factor, double* result) = 0;  // 3, factor optional (default 2)
+  virtual HRESULT Refuse(BSTR* why) = 0;                                // 4: fails with error information
+  virtual HRESULT Fire(LONG value) = 0;                                 // 5: fires Changed(value)
+  virtual HRESULT get__NewEnum(IUnknown** items) = 0;                   // DISPID_NEWENUM
+  virtual HRESULT get_Positive(VARIANT_BOOL* positive) = 0;             // 6
+  virtual HRESULT Swap(LONG* a, LONG* b) = 0;                           // 7: [in, out] both
 };
