@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Item : vxfw::CObject {
+struct Item : fw::CObject {
   explicit Item(int v, std::atomic<int>* deleted = nullptr) : value(v), deletedCount(deleted) {}
   ~Item() override {
     if (deletedCount) ++*deletedCount;
@@ -26,7 +26,7 @@ struct Item : vxfw::CObject {
   std::atomic<int>* deletedCount;
 };
 
-int ValueOf(vxfw::CObject* object) { return object ? static_cast<Item*>(object)->value : -1; }
+int ValueOf(fw::CObject* object) { return object ? static_cast<Item*>(object)->value : -1; }
 
 TEST(Cond, ConvertsSecondsAndNanosecondsToMilliseconds) {
   EXPECT_EQ(Cond::ToMilliseconds(2, 500000000), 2500u);
@@ -104,12 +104,12 @@ TEST(SngLinkQue, NoWaitAndClosedQueueResults) {
   EXPECT_EQ(remaining, 0u);
   q.InsertBroadcast(new Item(1));
   q.InsertBroadcast(new Item(2));
-  vxfw::CObject* first = q.GetWait(remaining, 1);
+  fw::CObject* first = q.GetWait(remaining, 1);
   EXPECT_EQ(ValueOf(first), 1);
   EXPECT_EQ(remaining, 1u);
   delete first;
   EXPECT_EQ(q.CloseBroadcast(), 1);
-  vxfw::CObject* second = q.GetWait(remaining, 0);  // a closed queue still hands out what it holds
+  fw::CObject* second = q.GetWait(remaining, 0);  // a closed queue still hands out what it holds
   EXPECT_EQ(ValueOf(second), 2);
   EXPECT_EQ(remaining, 0u);
   delete second;
@@ -130,7 +130,7 @@ TEST(SngLinkQue, TimedWaitTimesOutOnAnOpenEmptyQueue) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     q.InsertBroadcast(new Item(5));
   });
-  vxfw::CObject* got = q.GetTimedWait(5, 0, waitResult);
+  fw::CObject* got = q.GetTimedWait(5, 0, waitResult);
   producer.join();
   EXPECT_EQ(ValueOf(got), 5);
   EXPECT_EQ(waitResult, 0u);
@@ -141,7 +141,7 @@ TEST(SngLinkQue, WaitingConsumerIsWokenByACloseAndSaysItWaits) {
   ConsoleCapture console;
   SngLinkQue q;
   unsigned int remaining = 0;
-  vxfw::CObject* got = reinterpret_cast<vxfw::CObject*>(1);
+  fw::CObject* got = reinterpret_cast<fw::CObject*>(1);
   std::thread consumer([&] { got = q.GetWait(remaining, 0); });
   while (console.Text().empty()) std::this_thread::yield();
   q.CloseBroadcast();
@@ -162,7 +162,7 @@ TEST(SngLinkQue, EveryObjectGoesToExactlyOneOfManyConsumers) {
   for (int c = 0; c < 4; ++c)
     threads.emplace_back([&, c] {
       unsigned int remaining = 0;
-      while (vxfw::CObject* object = q.GetWait(remaining, 0)) {
+      while (fw::CObject* object = q.GetWait(remaining, 0)) {
         received[c].push_back(ValueOf(object));
         delete object;
       }
