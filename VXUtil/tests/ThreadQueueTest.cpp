@@ -271,13 +271,29 @@ TEST_F(StartGate, ThreadsWaitForStartAndEndOnKill) {
   EXPECT_EQ(InOtherThreadEqual(w), FALSE);
 }
 
+// Waits up to five seconds for a flag; false when it never came.
+bool Eventually(const std::atomic<bool>& flag) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  return flag;
+}
+
 TEST_F(StartGate, StopIsSeenByEveryRunningThread) {
-  Worker w;
-  w.create(nullptr, 0, 64 * 1024);
-  while (!w.ran) std::this_thread::yield();
+  Worker workers[3];
+  for (Worker& w : workers) ASSERT_GE(w.create(nullptr, 0, 64 * 1024), 0x100);
+  for (Worker& w : workers) {
+    ASSERT_TRUE(Eventually(w.ran));
+    EXPECT_EQ(w.stopSign(), FALSE);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (Worker& w : workers) EXPECT_FALSE(w.finished) << "a worker ended before the stop";
   ThreadBase::Stop();
-  while (!w.finished) std::this_thread::yield();
+  for (Worker& w : workers) {
+    EXPECT_EQ(w.stopSign(), TRUE);
+    EXPECT_TRUE(Eventually(w.finished)) << "a running worker did not see the stop";
+  }
   ThreadBase::Start();
+  EXPECT_EQ(workers[0].stopSign(), FALSE);  // the stop was the gate's, not a kill of the thread
 }
 
 TEST_F(StartGate, SmallOrOddStackSizesStillStartTheThread) {
