@@ -56,3 +56,16 @@ void NQPlotGraph::UpdateDataSet(double xmin, double xmax, uint16_t trace) {
   NQPlotTrace* t = GetTrace(trace);
   if (t && t->GetDataSet()) t->UpdateTraceData(xmin, xmax, 1);
 }
+
+uint32_t NQPlotGraph::GetDataSize(uint16_t trace) const {
+  NQBaseData* data = GetDataSet(trace);
+  return data ? data->GetDataSize() : 0;
+}
+
+int NQPlotGraph::GetZoomRange(int level, double* xmin, double* xmax) const {
+  double a = 0, b = 0;
+  if (!m_ZoomStack.GetLevel(level, a, b)) return 0;
+  if (xmin) *xmin = a;
+  if (xmax) *xmax = b;
+  return 1;
+}

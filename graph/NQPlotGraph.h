@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graph/NQPlotSetup.h"
+#include "graph/ZoomStack.h"
 
 class NQBaseData;
 class NQPlotTrace;
@@ -40,6 +41,12 @@ class NQPlotGraph {
   NQBaseData* GetDataSet(uint16_t trace) const;
   void UpdateDataSet(double xmin, double xmax, uint16_t trace);
   NQPlotTrace* GetTrace(uint16_t trace) const;
+  // Points in the slot's data set; 0 without one.
+  uint32_t GetDataSize(uint16_t trace) const;
+
+  int32_t GetZoomLevel() const { return m_ZoomStack.GetCount(); }
+  int GetZoomRange(int level, double* xmin, double* xmax) const;
+  ZoomStack& GetZoomStack() { return m_ZoomStack; }
 
   // Told when a trace's display points changed and its plot must be drawn again.
   virtual void TraceDataChanged(uint16_t trace) {}
@@ -52,4 +59,5 @@ class NQPlotGraph {
   uint16_t m_nMaxTexts;
   double m_rX1, m_rX2, m_rY1, m_rY2;
   uint32_t m_nGraphID;
+  ZoomStack m_ZoomStack;
 };

@@ -89,6 +89,15 @@ TEST(NQPlotGraphTest, SlotCountsAreBounded) {
   EXPECT_EQ(graph.Setup().PlotAreaX1, 0.1);
   EXPECT_EQ(graph.Setup().PlotAreaY1, 0.14);
   EXPECT_EQ(graph.qryGraphID(), 7u);
+  EXPECT_EQ(graph.GetDataSize(0), 0u);
+  EXPECT_EQ(graph.GetDataSize(1), 0u);
+  graph.GetZoomStack().Push(0, 1000);
+  graph.GetZoomStack().Push(10, 20);
+  double a = 0, b = 0;
+  EXPECT_EQ(graph.GetZoomLevel(), 2);
+  ASSERT_EQ(graph.GetZoomRange(0, &a, &b), 1);
+  EXPECT_EQ(b, 1000);
+  EXPECT_EQ(graph.GetZoomRange(2, &a, &b), 0);
 }
 
 TEST(NQPlotGraphTest, ConnectDestroysOnlyOwnedDataMendFour) {
