@@ -24,6 +24,7 @@ class HashOrderMap {
     size_t bucket = kBuckets;
     size_t rank = 0;  // from the newest entry of the bucket
     bool operator==(const Position&) const = default;
+    explicit operator bool() const { return bucket < kBuckets; }
   };
 
   size_t size() const { return values_.size(); }
