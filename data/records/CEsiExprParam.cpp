@@ -1,6 +1,6 @@
 #include "data/records/CEsiExprParam.h"
 
-#include "data/records/VXFormat.h"
+#include "platform/core/Crt.h"
 #include "data/records/VXRDataMessages.h"
 
 #include <bit>
@@ -271,13 +271,13 @@ BOOL CEsiExprParam::AccessValue(std::string* out, uint32_t valueClass) const {
     case OSPREY_LOGICAL_TYPE_LONG: {
       int32_t v;
       if (!AccessValue(&v, valueClass)) return FALSE;
-      *out = dataType_ == 14 ? VXFormatC("%u", static_cast<uint32_t>(v)) : VXFormatC("%d", v);
+      *out = dataType_ == 14 ? StringPrintf("%u", static_cast<uint32_t>(v)) : StringPrintf("%d", v);
       return TRUE;
     }
     case OSPREY_LOGICAL_TYPE_QUADWORD: {
       int64_t v;
       if (!AccessValue(&v, valueClass)) return FALSE;
-      *out = VXFormatC("%llX", static_cast<unsigned long long>(v));
+      *out = StringPrintf("%llX", static_cast<unsigned long long>(v));
       return TRUE;
     }
     case OSPREY_LOGICAL_TYPE_DOUBLE: {
@@ -286,7 +286,7 @@ BOOL CEsiExprParam::AccessValue(std::string* out, uint32_t valueClass) const {
         out->clear();
         return FALSE;
       }
-      *out = VXFormatC("%g", v);
+      *out = StringPrintf("%g", v);
       return TRUE;
     }
     default:
@@ -559,19 +559,19 @@ BOOL CEsiExprParam::BuildParamConfigDispString(std::string& line, int32_t precis
         if (!Trunc64(v - static_cast<double>(hours) * 3600 - static_cast<double>(minutes) * 60, seconds))
           seconds = INT64_MIN;
         if (seconds > 99) seconds = 99;
-        value = VXFormatC("%02d:%02d:%02d", static_cast<int32_t>(hours), static_cast<int32_t>(minutes),
-                          static_cast<int32_t>(seconds));
+        value = StringPrintf("%02d:%02d:%02d", static_cast<int32_t>(hours), static_cast<int32_t>(minutes),
+                             static_cast<int32_t>(seconds));
         break;
       }
       case OSPREY_PARM_CALIBRATION_A:
       case OSPREY_PARM_CALIBRATION_B:
-        value = VXFormatC("%.*G", static_cast<int>(precision), v);
+        value = StringPrintf("%.*G", static_cast<int>(precision), v);
         break;
       case OSPREY_PARM_PEAK_FILTER_WIDTH:
       case OSPREY_PARM_MIN_PEAK_WIDTH:
       case OSPREY_PARM_MAX_PEAK_WIDTH:
       case OSPREY_PARM_FILTER_INCREMENT:
-        value = VXFormatC("%d", TruncLow32(v));
+        value = StringPrintf("%d", TruncLow32(v));
         break;
       case OSPREY_PARM_INTEGRATION_METHOD: {
         const int32_t t = TruncLow32(v);
@@ -582,7 +582,7 @@ BOOL CEsiExprParam::BuildParamConfigDispString(std::string& line, int32_t precis
         value = (v == 1.0 || std::isnan(v)) ? "ON" : "OFF";
         break;
       default:
-        value = VXFormatC("%.*f", static_cast<int>(precision), v);
+        value = StringPrintf("%.*f", static_cast<int>(precision), v);
         break;
     }
   } else if (dataType_ == 2) {

@@ -1,7 +1,7 @@
 #include "data/records/CInstrumentConfig.h"
 
 #include "data/records/VXControl.h"
-#include "data/records/VXFormat.h"
+#include "platform/core/Crt.h"
 #include "data/records/VXLogicAnalog.h"
 #include "data/records/VXLogicState.h"
 #include "data/records/VXMapIterator.h"
@@ -9,7 +9,7 @@
 #include "data/records/VXStorage.h"
 #include "data/records/VXStream.h"
 #include "data/records/VXTransaction.h"
-#include "platform/core/File.h"
+#include "platform/core/WholeFile.h"
 
 #include <bit>
 #include <cmath>
@@ -389,20 +389,10 @@ BOOL CInstrumentConfig::SaveConfiguration(const char* path, uint32_t type) {
   if (!path || (type != CFG_FILE_TYPE_BIC && type != CFG_FILE_TYPE_COMPOUND)) return FALSE;
   const std::vector<uint8_t> image = FileImage();
   if (image.empty()) return FALSE;
-  if (type == CFG_FILE_TYPE_BIC) {
-    // The whole file is written beside the target and renamed over it, so a failed save keeps the old one.
-    const std::string target(path);
-    const std::string temp = target + ".~bic";
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FALSE;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr) &&
-              written == image.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (ok) ok = MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileA(temp.c_str());
-    return ok ? TRUE : FALSE;
-  }
+  if (type == CFG_FILE_TYPE_BIC)  // written beside the target and renamed over it: a failed save keeps the old file
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size())).Ok()
+               ? TRUE
+               : FALSE;
   // A compound file only under a name that holds ".dat", rebuilt to end there.
   std::string name(path);
   const size_t dat = name.find(".dat");
@@ -437,7 +427,7 @@ BOOL CInstrumentConfig::SetInstParameter(uint32_t id, double& value) {
     if (AccessParameter(OSPREY_PARM_ION_POLARITY, polarity) && polarity->SetValueRetrieve(&state) && state == 2 &&
         !(value >= 0.0 && value <= 5000.0)) {
       messageId = VXRDataMessages::IDS_SET_RANGE_F;
-      message = VXFormatC(VXRDataMessages::Text(messageId), p->GetName().c_str(), 2, value, 2, 0.0, 2, 5000.0);
+      message = StringPrintf(VXRDataMessages::Text(messageId), p->GetName().c_str(), 2, value, 2, 0.0, 2, 5000.0);
     }
   }
   if (message.empty()) {
@@ -448,14 +438,14 @@ BOOL CInstrumentConfig::SetInstParameter(uint32_t id, double& value) {
     const char* name = p->GetName().c_str();
     if (id == OSPREY_PARM_MAXIMUM_ACQUISITION_TIME) {
       messageId = VXRDataMessages::IDS_SET_RANGE_F;
-      message = VXFormatC(VXRDataMessages::Text(messageId), name, 2, value / 60, 2, lo / 60, 2, hi / 60);
+      message = StringPrintf(VXRDataMessages::Text(messageId), name, 2, value / 60, 2, lo / 60, 2, hi / 60);
     } else if (id == OSPREY_PARM_CALIBRATION_A) {
       messageId = VXRDataMessages::IDS_SET_RANGE_G;
-      message = VXFormatC(VXRDataMessages::Text(messageId), name, value, lo, hi);
+      message = StringPrintf(VXRDataMessages::Text(messageId), name, value, lo, hi);
     } else {
       const int precision = id == OSPREY_PARM_SYRINGE_PUMP_RATE ? 4 : 2;
       messageId = VXRDataMessages::IDS_SET_RANGE_F;
-      message = VXFormatC(VXRDataMessages::Text(messageId), name, precision, value, precision, lo, precision, hi);
+      message = StringPrintf(VXRDataMessages::Text(messageId), name, precision, value, precision, lo, precision, hi);
     }
     p->GetValue(&value);
   }
@@ -471,7 +461,7 @@ BOOL CInstrumentConfig::SetInstParameter(uint32_t id, int32_t& value) {
   p->MinValue(&lo);
   p->MaxValue(&hi);
   const std::string message =
-      VXFormatC(VXRDataMessages::Text(VXRDataMessages::IDS_SET_RANGE_D), p->GetName().c_str(), value, lo, hi);
+      StringPrintf(VXRDataMessages::Text(VXRDataMessages::IDS_SET_RANGE_D), p->GetName().c_str(), value, lo, hi);
   p->GetValue(&value);
   VXRDataMessages::Show(VXRDataMessages::IDS_SET_RANGE_D, message);
   return FALSE;

@@ -1,6 +1,6 @@
 // The instrument-settings text of the output pane and the two print-outs of a configuration.
 #include "data/records/CInstrumentConfig.h"
-#include "data/records/VXFormat.h"
+#include "platform/core/Crt.h"
 #include "data/records/VXPrintSurface.h"
 
 #include <cmath>
@@ -199,13 +199,13 @@ std::vector<CInstrumentConfig::ReportLine> CInstrumentConfig::ReportBlock(const 
       {"Server's name:  " + p.GetName(), "Server's units:  " + p.GetUnits()},
       {std::string("Server's data type:  ") + (typeName ? typeName : ""), ""},
       {std::string("Logical data type:   ") + (kindName ? kindName : ""), ""},
-      {VXFormatC("%s%d%s%d%s%d%s%d", "HasValue   ", bit(CEsiExprParam::kHasValue), "     CanBeRead  ",
-                 bit(CEsiExprParam::kCanBeRead), "     CanBeSet   ", bit(CEsiExprParam::kCanBeSet), "     HasBeenSet ",
-                 bit(CEsiExprParam::kHasBeenSet)),
+      {StringPrintf("%s%d%s%d%s%d%s%d", "HasValue   ", bit(CEsiExprParam::kHasValue), "     CanBeRead  ",
+                    bit(CEsiExprParam::kCanBeRead), "     CanBeSet   ", bit(CEsiExprParam::kCanBeSet),
+                    "     HasBeenSet ", bit(CEsiExprParam::kHasBeenSet)),
        ""},
-      {VXFormatC("%s%d%s%d%s%d%s%d", "SetValid   ", bit(CEsiExprParam::kSetValid), "     QueryValid ",
-                 bit(CEsiExprParam::kQueryValid), "     GetValid   ", bit(CEsiExprParam::kGetValid), "     ReadValid  ",
-                 bit(CEsiExprParam::kReadValid)),
+      {StringPrintf("%s%d%s%d%s%d%s%d", "SetValid   ", bit(CEsiExprParam::kSetValid), "     QueryValid ",
+                    bit(CEsiExprParam::kQueryValid), "     GetValid   ", bit(CEsiExprParam::kGetValid),
+                    "     ReadValid  ", bit(CEsiExprParam::kReadValid)),
        ""},
       {"MIN   value:  " + ParameterValue(&p, OSPREY_PARAM_CLASS_MIN),
        "MAX   value:  " + ParameterValue(&p, OSPREY_PARAM_CLASS_MAX)},

@@ -1,6 +1,12 @@
 // Seeded mutation loops over every record reader: damaged images give null or stop inside the bytes given,
 // never a crash, a hang or an allocation beyond the input (the sanitizers of CI watch the rest).
+#include "data/records/AcqSampleTable.h"
+#include "data/records/CAcquParameter.h"
+#include "data/records/CAcquisitionSetup.h"
+#include "data/records/CCalibrationInfo.h"
 #include "data/records/CEsiExprParam.h"
+#include "data/records/COxelCalibrationError.h"
+#include "data/records/COxelExperimentConditions.h"
 #include "data/records/CInstrumentConfig.h"
 #include "data/records/VXConfigBlocks.h"
 #include "data/records/VXControl.h"
@@ -61,7 +67,40 @@ std::vector<uint8_t> CollectionImage() {
   return out;
 }
 
+template <class Record>
+std::vector<uint8_t> ImageOf(Record& r) {
+  std::vector<uint8_t> out(r.getSize());
+  r.flatten(out.data(), out.size());
+  return out;
+}
+
+template <class Record>
+Reader ReaderOf() {
+  return [](const uint8_t* p, size_t n) { return Record().unflatten(p, n); };
+}
+
 std::vector<Subject> Subjects() {
+  COxelExperimentConditions conditions;
+  conditions.qrySerialNumber() = "SN-1";
+  CCalibrationInfo calibration;
+  calibration.qryCalComment() = "fit";
+  CAcquisitionSetup setup;
+  setup.qrySetupName() = "AB";
+  setup.qrySearchPattern() = "xyz";
+  CAcquParameter parameter;
+  parameter.qryComment() = "run";
+  COxelCalibrationError error;
+  AcqSampleInfo sample;
+  sample.qrySampID() = "S1";
+  const uint8_t stream[5] = {1, 2, 3, 4, 5};
+  sample.SetMSMethodStream(stream, 5);
+  sample.SetInstrBICStream(stream, 3);
+  sample.qryLcMethod();
+  AcqSampleTable table;
+  table.Add(sample);
+  table.Add(sample);
+  std::vector<uint8_t> tableImage(table.getSize());
+  table.flatten(tableImage.data(), tableImage.size());
   auto param = std::make_unique<CEsiExprParam>(6001, 17);
   param->GetName() = "Spray Tip";
   param->GetUnits() = "V";
@@ -71,6 +110,13 @@ std::vector<Subject> Subjects() {
       {"parameter", paramImage, [](const uint8_t* p, size_t n) { return CEsiExprParam().unflatten(p, n); }},
       {"configuration", ConfigImage(), [](const uint8_t* p, size_t n) { return CInstrumentConfig().unflatten(p, n); }},
       {"collection", CollectionImage(), [](const uint8_t* p, size_t n) { return VXMapIterator().UnFlatten(p, n); }},
+      {"experiment conditions", ImageOf(conditions), ReaderOf<COxelExperimentConditions>()},
+      {"calibration", ImageOf(calibration), ReaderOf<CCalibrationInfo>()},
+      {"acquisition setup", ImageOf(setup), ReaderOf<CAcquisitionSetup>()},
+      {"acquisition parameter", ImageOf(parameter), ReaderOf<CAcquParameter>()},
+      {"calibration error", ImageOf(error), ReaderOf<COxelCalibrationError>()},
+      {"sample record", ImageOf(sample), ReaderOf<AcqSampleInfo>()},
+      {"sample table", tableImage, [](const uint8_t* p, size_t n) { return AcqSampleTable().unflatten(p, n); }},
   };
 }
 
