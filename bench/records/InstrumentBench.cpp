@@ -72,6 +72,13 @@ void BM_DescribeAndReceive(benchmark::State& state) {
   for (auto _ : state) {
     auto values = c->DescribeSetValues();
     c->ReceiveGetValues(*values);
+    // The receive clears the set marks; put them back so every round describes all parameters.
+    for (auto pos = c->GetConfigStartPosition(); pos;) {
+      uint32_t id;
+      CEsiExprParam* p;
+      c->GetNextConfigAssoc(pos, id, p);
+      p->SetFlag(CEsiExprParam::kHasBeenSet, true);
+    }
   }
 }
 
@@ -106,6 +113,7 @@ void BM_SampleTableUnflatten(benchmark::State& state) {
   AcqSampleTable t = Table();
   std::vector<uint8_t> image(t.getSize());
   t.flatten(image.data(), image.size());
+  AcqSampleTable(t).unflatten(image.data(), image.size());  // warm the heap once, as a running program has
   for (auto _ : state) {
     AcqSampleTable back;
     benchmark::DoNotOptimize(back.unflatten(image.data(), image.size()));
@@ -117,6 +125,8 @@ void BM_SampleTableUnflatten(benchmark::State& state) {
 void BM_SampleTableCopyFloor(benchmark::State& state) {
   AcqSampleTable t = Table();
   std::vector<uint8_t> image(t.getSize());
+  t.flatten(image.data(), image.size());
+  std::vector<uint8_t>(image.size()).swap(image);  // warm the heap once, as above
   t.flatten(image.data(), image.size());
   for (auto _ : state) {
     std::vector<uint8_t> copy(image.size());

@@ -96,8 +96,8 @@ bool AcqSampleInfo::read(serial::ByteReader& r) {
   const uint32_t k = body.u32();
   auto lc = body.take(k);
   if (!body.ok()) return r.check(false);
-  if (n) read.bic_ = std::make_unique<std::vector<uint8_t>>(bic.begin(), bic.end());
-  if (m) read.ms_ = std::make_unique<std::vector<uint8_t>>(ms.begin(), ms.end());
+  if (n) read.bic_ = std::make_unique<std::vector<uint8_t>>(bic.data(), bic.data() + bic.size());
+  if (m) read.ms_ = std::make_unique<std::vector<uint8_t>>(ms.data(), ms.data() + ms.size());
   read.hasMsMethod_ = m ? 1 : 0;
   if (k) {
     try {
