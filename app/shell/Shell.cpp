@@ -1,5 +1,6 @@
 #include "app/shell/Shell.h"
 
+#include "peakutil/VXUserPkLabels.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/core/MessageBox.h"
@@ -77,6 +78,8 @@ int ShowAbout(QWidget* parent) {
 }
 
 std::unique_ptr<MainFrame> CreateShell(Application& app) {
+  // The peak library reports label-file problems through a sink; the program shows them as boxes.
+  VXUserPkLabels::SetMessageHandler([](int, const std::string& text) { ask(text); });
   RegisterString(IDS_ABOUT_NOTE, " ");
   RegisterString(ID_FILE_OPEN_DATA, "Open an existing document\nOpen");
   RegisterString(ID_APP_EXIT, "Quit the application; prompts to save documents\nExit");

@@ -23,16 +23,18 @@ Application::Application(int& argc, char** argv, std::string company, std::strin
   SetCurrentAppProfile(&profile_);
   SetBoxPresenter(&boxes_);
   InstallQtMessagePump();
+  context_ = std::make_unique<QObject>();
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &qt(), [this] { idle(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &qt(), [this] {
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_.get(), [this] { idle(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, context_.get(), [this] {
       if (!idleScheduled_) idleCount_ = 0;
     });
   }
 }
 
 Application::~Application() {
-  setPostWakeup(nullptr);
+  context_.reset();
+  if (qt_) setPostWakeup(nullptr);  // a borrowed QApplication keeps its pump
   if (CurrentBoxPresenter() == &boxes_) SetBoxPresenter(nullptr);
   if (CurrentAppProfile() == &profile_) SetCurrentAppProfile(nullptr);
   g_app = nullptr;
@@ -72,7 +74,7 @@ void Application::idle() {
   if (OnIdle(idleCount_++)) {
     // More idle work: come back once pending events had their turn.
     idleScheduled_ = true;
-    QTimer::singleShot(0, &qt(), [] {});
+    QTimer::singleShot(0, context_.get(), [] {});
     return;
   }
   if (aboutToWait_) aboutToWait_();

@@ -50,6 +50,7 @@ class Application : public CmdTarget {
  private:
   void idle();
   std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<QObject> context_;  // ends the loop connections with this object
   AppProfile profile_;
   DocManager docs_;
   QtBoxPresenter boxes_;

@@ -107,7 +107,7 @@ int PropertySheet::DoModal() {
   ended_ = false;
   endCode_ = IDCANCEL;
   if (host_) return host_->runModal(*this);
-  showPage(start_ >= 0 && start_ < GetPageCount() ? start_ : 0);
+  showPage(startPage());
   if (script_ && !ended_) script_(*this);
   return ended_ ? endCode_ : IDCANCEL;
 }
@@ -117,7 +117,7 @@ bool PropertySheet::Create(TargetHandle owner) {
   for (PropertyPage* page : pages_) page->setOwner(owner);
   ended_ = false;
   if (host_) return host_->createModeless(*this);
-  return showPage(start_ >= 0 && start_ < GetPageCount() ? start_ : 0);
+  return showPage(startPage());
 }
 
 }  // namespace korvane::ui

@@ -68,6 +68,7 @@ class PropertySheet : public CmdTarget {
   PropertyPage* GetActivePage() const { return GetPage(active_); }
   // The page shown first (before a run starts).
   void SetStartPage(int index) { start_ = index; }
+  int startPage() const { return start_ >= 0 && start_ < GetPageCount() ? start_ : 0; }
 
   // Modal run: returns IDOK or IDCANCEL. Headless: the first page is shown, then the headless script runs.
   int DoModal();
