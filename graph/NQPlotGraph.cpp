@@ -180,3 +180,7 @@ void NQPlotGraph::SetPlotPos(double x1, double x2, double y1, double y2) {
 void NQPlotGraph::CopyGraphToClip() {
   if (m_pKit) m_pKit->copyToClipboard();
 }
+
+void NQPlotGraph::PrintGraph() {
+  if (m_pKit) m_pKit->print();
+}

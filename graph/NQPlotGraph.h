@@ -70,6 +70,7 @@ class NQPlotGraph {
   void ShowXRange(double a, double b);
   void SetPlotPos(double x1, double x2, double y1, double y2);
   void CopyGraphToClip();
+  void PrintGraph();
 
  protected:
   void UpdateGraphEngine();
