@@ -1,4 +1,4 @@
-#include "NQSpl/CVariantArray.h"
+#include "platform/com/CVariantArray.h"
 
 #include "platform/com/HResult.h"
 #include "platform/com/VarTypeInfo.h"
