@@ -25,13 +25,7 @@ struct HeapWatchTable {
 HeapWatchTable g_watch;
 std::string g_checkPointLabel;
 
-void VPrintf(DWORD bits, const char* format, va_list args) {
-  RTLog* log = g_pRTLog.load();
-  if (!log || !log->IsEnabled(bits)) return;
-  char buf[kRTLogMaxMessage];
-  std::vsnprintf(buf, sizeof buf, format, args);  // longer messages are cut at the buffer's end
-  log->Message(buf);
-}
+void VPrintf(DWORD bits, const char* format, va_list args) { RTLogVPrintfTo(g_pRTLog.load(), bits, format, args); }
 
 void Write(const std::string& text) {
   if (RTLog* log = g_pRTLog.load()) log->Message(text);
@@ -51,6 +45,13 @@ std::string Format(const char* format, ...) {
 int CountBlocksOfSize(int) { return 0; }
 
 }  // namespace
+
+void RTLogVPrintfTo(RTLog* log, DWORD bits, const char* format, va_list args) {
+  if (!log || !log->IsEnabled(bits)) return;
+  char buf[kRTLogMaxMessage];
+  std::vsnprintf(buf, sizeof buf, format, args);  // longer messages are cut at the buffer's end
+  log->Message(buf);
+}
 
 RTLog* RTLogGetModuleLog() { return g_pRTLog.load(); }
 void RTLogSetModuleLog(RTLog* log) { g_pRTLog.store(log); }
