@@ -62,12 +62,18 @@ BOOL CInstrumentConfig::AccessParameter(uint32_t id, CEsiExprParam*& param) cons
 }
 
 void CInstrumentConfig::GetNextConfigAssoc(POSITION& pos, uint32_t& id, CEsiExprParam*& param) const {
+  if (!pos) {  // past the last entry
+    id = 0;
+    param = nullptr;
+    return;
+  }
   id = map_.keyAt(pos);
   param = map_.valueAt(pos).get();
   pos = map_.next(pos);
 }
 
 void CInstrumentConfig::AddParameter(std::unique_ptr<CEsiExprParam> param) {
+  if (!param) return;
   const uint32_t id = param->GetParmID();
   map_.put(id, std::move(param));
 }

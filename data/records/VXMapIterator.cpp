@@ -57,6 +57,7 @@ void VXMapIterator::DeleteAll() {
 }
 
 void VXMapIterator::Add(std::unique_ptr<VXESIObjectBase> object) {
+  if (!object) return;
   if (!map_) {
     owned_ = std::make_unique<ObjectMap>();
     map_ = owned_.get();

@@ -86,6 +86,9 @@ TEST(CEsiExprParamTest, ReadingConvertsByDataType) {
   const std::vector<Case> cases = {
       {1, 5, {}, {}, {}, {}},
       {2, 2, 2, 2, 2.0, "2"},
+      {3, 3, 3, 3, 3.0, "3"},
+      {4, 0x80000000u, INT32_MIN, INT32_MIN, -2147483648.0, "-2147483648"},
+      {5, 5, 5, 5, 5.0, "5"},
       {6, 0xFFFFFFFF00000005ull, 5, 5, 5.0, "5"},  // bytes above the width are ignored
       {7, 3, {}, {}, {}, {}},
       {8, 0xAB0FF, -1, -1, -1.0, "-1"},

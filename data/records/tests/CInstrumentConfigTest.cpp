@@ -83,6 +83,17 @@ TEST(CInstrumentConfigTest, FourParametersFlattenInStoredOrder) {
   CInstrumentConfig c;
   FillFour(c);
   EXPECT_EQ(Order(c), (std::vector<uint32_t>{6001, 5002, 8019, 8018}));
+  auto end = c.GetConfigStartPosition();
+  for (int i = 0; i < 4; ++i) {
+    uint32_t id;
+    CEsiExprParam* p;
+    c.GetNextConfigAssoc(end, id, p);
+  }
+  uint32_t id = 1;
+  CEsiExprParam* none = nullptr;
+  c.GetNextConfigAssoc(end, id, none);  // past the end: nothing, and no harm
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(id, 0u);
   const auto golden = FourImage();
   ASSERT_EQ(golden.size(), 392u);
   EXPECT_EQ(Image(c), golden);
