@@ -89,3 +89,26 @@ TEST(ServicesTest, BeepsAreRecordedAndPositionsClamped) {
 }
 
 }  // namespace
+
+#include "platform/ui/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+TEST(SingleInstanceTest, ALaterStartAsksTheRunningCopyToComeForward) {
+  const std::string key = "korvane-test-" + std::to_string(QCoreApplication::applicationPid());
+  korvane::ui::SingleInstance first(key);
+  int raised = 0;
+  first.onRaise([&] { ++raised; });
+  ASSERT_TRUE(first.claim());
+  korvane::ui::SingleInstance second(key);
+  EXPECT_FALSE(second.claim());
+  QElapsedTimer timer;
+  timer.start();
+  while (raised == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(raised, 1);
+}
+
+}  // namespace
