@@ -2,7 +2,9 @@
 
 #include "platform/ui/core/MessageBox.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -74,7 +76,14 @@ TEST(ServicesTest, BeepsAreRecordedAndPositionsClamped) {
   MessageBeep();
   EXPECT_EQ(RecordedBeeps(), (std::vector<UINT>{MB_ICONEXCLAMATION, 0}));
   RecordBeeps(false);
-  { WaitCursor wait; }
+  {
+    WaitCursor wait;
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  QWidget view;
+  SetCursorShape(&view, CursorShape::sizeWE);
+  EXPECT_EQ(view.cursor().shape(), Qt::SizeHorCursor);
 
   const ClipRect r{10, 20, 110, 220};
   const struct {
