@@ -5,6 +5,7 @@
 #include "platform/core/Registry.h"
 
 #include <QDockWidget>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -182,6 +183,30 @@ TEST_F(FrameTest, IdleRunsWithACounterAndTheLoopObserverCanEndTheLoop) {
   EXPECT_GE(waits, 2);
   EXPECT_GT(asked, waits);
   app.setLoopObserver(nullptr, nullptr);
+}
+
+TEST_F(FrameTest, AContextMenuFromATableDeliversToItsOwnerFirst) {
+  MainFrame frame(&app);
+  CmdTarget owner;
+  std::string got;
+  owner.onCommand(6001, [&] { got += "owner6001 "; });
+  owner.onUpdate(6002, [](CmdUI& ui) { ui.Enable(false); });
+  frame.onCommand(6003, [&] { got += "frame6003 "; });
+  bool disabledSeen = false;
+  for (UINT pick : {6001u, 6003u}) {
+    QTimer::singleShot(0, [&, pick] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* a : menu->actions()) {
+        if (a->data().toUInt() == 6002) disabledSeen = !a->isEnabled();
+        if (a->data().toUInt() == pick) a->trigger();
+      }
+      menu->close();
+    });
+    frame.showContextMenu({{6001, "&Copy"}, {6002, "&Paste"}, {0, ""}, {6003, "&Properties"}}, &owner, QPoint(10, 10));
+  }
+  EXPECT_EQ(got, "owner6001 frame6003 ");
+  EXPECT_TRUE(disabledSeen);
 }
 
 }  // namespace
