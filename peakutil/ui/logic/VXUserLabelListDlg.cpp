@@ -252,9 +252,10 @@ BOOL VXUserLabelListDlg::OnSaveAs() {
 }
 
 void VXUserLabelListDlg::OpenEntry(std::unique_ptr<VXUserLabelEntryDlg> entry) {
-  m_retiredEntry.reset();
   m_pEntryDlg = std::move(entry);
   m_pEntryDlg->m_spectrum = m_bSpectrumLabels;
+  if (m_onEntryCreated) m_onEntryCreated(*m_pEntryDlg);
+  m_retiredEntry.reset();
   EnableControl(IDOK, false);
   EnableControl(IDCANCEL, false);
   ShowWindow(false);
