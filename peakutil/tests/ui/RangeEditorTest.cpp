@@ -165,7 +165,7 @@ TEST(DlgText, NumbersKeepTheDotUnderADecimalCommaLocale) {
   EXPECT_EQ(Fixed(1234.5678, 2), "1234.57");
   EXPECT_EQ(Fixed(2.5, -3), "2");
   EXPECT_EQ(RoundShown(1.23456, 3), 1.235);
-  EXPECT_EQ(CFormat("%g", 0.5), "0.5");
+  EXPECT_EQ(StringPrintf("%g", 0.5), "0.5");
   EXPECT_EQ(ReadDouble("abc"), 0.0);
   EXPECT_EQ(ReadInt("12x"), 12);
   uselocale(previous);

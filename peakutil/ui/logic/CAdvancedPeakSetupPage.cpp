@@ -11,7 +11,6 @@
 #include <algorithm>
 
 using namespace korvane::ui;
-using vxdlg::CFormat;
 
 namespace {
 constexpr int kMinWidth = VXPeakDetectSetting::kMinFilterWidth, kMaxWidth = VXPeakDetectSetting::kMaxFilterWidth;
@@ -137,7 +136,7 @@ void CAdvancedPeakSetupPage::FillList(int index) {
   for (int32_t i = 0; i < count; ++i) {
     double s = 0, e = 0;
     copy->GetDetectionRange(i, s, e);
-    const int row = c.insertItem(IDC_LIST, -1, CFormat("Range %d", i + 1));
+    const int row = c.insertItem(IDC_LIST, -1, StringPrintf("Range %d", i + 1));
     c.setItemText(IDC_LIST, row, 1, whole ? "Start" : vxdlg::Fixed(s, m_displayPrecision));
     c.setItemText(IDC_LIST, row, 2, whole ? "End" : vxdlg::Fixed(e, m_displayPrecision));
   }
@@ -258,12 +257,12 @@ void CAdvancedPeakSetupPage::OnSpin(const Notification& n) {
   n.handled = true;
   const int step = n.delta < 0 ? -1 : 1;
   auto read = [this](int id) { return vxdlg::ReadDouble(GetDlgItemText(id)); };
-  auto show = [this](int id, double v) { SetDlgItemText(id, CFormat("%g", v)); };
+  auto show = [this](int id, double v) { SetDlgItemText(id, StringPrintf("%g", v)); };
   switch (n.id) {
     case IDC_SPIN_WIDTH: {
       const int w = std::clamp(vxdlg::ReadInt(GetDlgItemText(IDC_WIDTH)) + 2 * step, kMinWidth, kMaxWidth);
-      SetDlgItemText(IDC_WIDTH, CFormat("%d", w));
-      if (vxdlg::ReadInt(GetDlgItemText(IDC_INCREMENT)) > w) SetDlgItemText(IDC_INCREMENT, CFormat("%d", w));
+      SetDlgItemText(IDC_WIDTH, StringPrintf("%d", w));
+      if (vxdlg::ReadInt(GetDlgItemText(IDC_INCREMENT)) > w) SetDlgItemText(IDC_INCREMENT, StringPrintf("%d", w));
       break;
     }
     case IDC_SPIN_AREA:

@@ -11,7 +11,6 @@
 #include <algorithm>
 
 using namespace korvane::ui;
-using vxdlg::CFormat;
 using vxdlg::Fixed;
 
 namespace {
@@ -148,7 +147,7 @@ void CChroPkDetectSetupDlg::DoDataExchange(DataExchange* dx) {
 
 void CChroPkDetectSetupDlg::UpdateTitle() {
   setTitle(std::string("Chromatogram Peak Detection Setup") +
-           (m_linkAllTraces ? std::string(" - All Traces") : CFormat(" - Trace #%d", m_activeTrace + 1)));
+           (m_linkAllTraces ? std::string(" - All Traces") : StringPrintf(" - Trace #%d", m_activeTrace + 1)));
 }
 
 void CChroPkDetectSetupDlg::SendBPI(double value) { send(owner(), WM_SHOW_BPI, 0, value); }
@@ -197,7 +196,7 @@ void CChroPkDetectSetupDlg::ReloadData() {
   const auto& ranges = Active().ranges;
   const bool whole = ranges.size() == 1 && ranges[0].GetRangeX1() == ranges[0].GetRangeX2();
   for (size_t i = 0; i < ranges.size(); ++i) {
-    const int row = c.insertItem(IDC_LIST, -1, CFormat("Range %d", static_cast<int>(i) + 1));
+    const int row = c.insertItem(IDC_LIST, -1, StringPrintf("Range %d", static_cast<int>(i) + 1));
     c.setItemText(IDC_LIST, row, 1, whole ? "Start" : Fixed(ranges[i].GetRangeX1(), m_precision));
     c.setItemText(IDC_LIST, row, 2, whole ? "End" : Fixed(ranges[i].GetRangeX2(), m_precision));
   }
@@ -297,7 +296,7 @@ void CChroPkDetectSetupDlg::PkListSelectionChanged() {
   }
   SetDlgItemText(IDC_BPI, sameRel ? Fixed(first.GetRelThreshold(), m_precision) : "");
   SetDlgItemText(IDC_AREA, sameArea ? Fixed(first.GetPctPeakArea(), m_precision) : "");
-  SetDlgItemText(IDC_WIDTH, sameWidth ? CFormat("%d", first.GetFilterWidth()) : "");
+  SetDlgItemText(IDC_WIDTH, sameWidth ? StringPrintf("%d", first.GetFilterWidth()) : "");
   const int method = r.ranges[r.selection.back()].GetIntegratedMethod();
   CheckRadioButton(IDC_BASELINE, IDC_VALLEY, method == 0 ? IDC_BASELINE : IDC_VALLEY);
   SendActive();
@@ -331,13 +330,13 @@ void CChroPkDetectSetupDlg::OnSpin(const Notification& n) {
     int w = vxdlg::IsBlank(text) ? kMinWidth : vxdlg::ReadInt(text);
     if (w % 2 == 0) ++w;
     m_filterWidth = std::clamp(w + 2 * step, kMinWidth, kMaxWidth);
-    SetDlgItemText(IDC_WIDTH, CFormat("%d", m_filterWidth));
+    SetDlgItemText(IDC_WIDTH, StringPrintf("%d", m_filterWidth));
     m_lastEdited = IDC_WIDTH;
     return;
   }
   const int edit = n.id == IDC_SPIN_BPI ? IDC_BPI : IDC_AREA;
   const double v = std::clamp(vxdlg::ReadDouble(GetDlgItemText(edit)) + step, 0.0, 100.0);
-  SetDlgItemText(edit, CFormat("%.*lf", std::max(m_precision, 0), v));
+  SetDlgItemText(edit, StringPrintf("%.*lf", std::max(m_precision, 0), v));
   (edit == IDC_BPI ? m_pctBPI : m_pctMaxPeakArea) = v;
   m_lastEdited = edit;
   if (edit == IDC_BPI) SendBPI(m_pctBPI);

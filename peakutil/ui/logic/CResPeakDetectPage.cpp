@@ -120,7 +120,7 @@ void CResPeakDetectPage::OnSpin(const Notification& n) {
   n.handled = true;
   const int edit = n.id == IDC_SPIN_BPI ? IDC_PCT_BPI : IDC_PCT_AREA;
   const double v = std::clamp(vxdlg::ReadDouble(GetDlgItemText(edit)) + (n.delta < 0 ? -1.0 : 1.0), 0.0, 100.0);
-  SetDlgItemText(edit, vxdlg::CFormat("%g", v));
+  SetDlgItemText(edit, StringPrintf("%g", v));
   if (edit == IDC_PCT_AREA) m_pctMaxPeakArea = v;
   SetModified(true);
   if (edit == IDC_PCT_BPI) OnPctBPIChanged();

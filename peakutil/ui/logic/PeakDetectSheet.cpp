@@ -6,7 +6,6 @@
 #include "platform/ui/core/MessageBox.h"
 
 using namespace korvane::ui;
-using vxdlg::CFormat;
 
 PeakDetectSheet::PeakDetectSheet(TargetHandle owner)
     : PropertySheet("Peak Detection Setup", owner), m_basic(*this), m_processing(*this), m_advanced(*this) {
@@ -52,8 +51,8 @@ bool PeakDetectSheet::Create(TargetHandle ownerView) {
 }
 
 void PeakDetectSheet::SetDialogTitle() {
-  m_caption = m_linkAllTraces ? CFormat("%s - All Traces", m_title.c_str())
-                              : CFormat("%s - Trace %d", m_title.c_str(), m_activeTrace + 1);
+  m_caption = m_linkAllTraces ? StringPrintf("%s - All Traces", m_title.c_str())
+                              : StringPrintf("%s - Trace %d", m_title.c_str(), m_activeTrace + 1);
 }
 
 void PeakDetectSheet::GetGlobalSettings() {

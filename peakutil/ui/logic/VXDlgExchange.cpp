@@ -13,7 +13,7 @@ const char* const kOddText = "Please enter an odd number between %d and %d.";
 
 void CheckOdd(DataExchange* dx, int value, int minimum, int maximum, bool zeroAllowed) {
   if (!dx->saving() || (zeroAllowed && value == 0)) return;
-  if (value < minimum || value > maximum || value % 2 == 0) dx->FailWith(vxdlg::CFormat(kOddText, minimum, maximum));
+  if (value < minimum || value > maximum || value % 2 == 0) dx->FailWith(StringPrintf(kOddText, minimum, maximum));
 }
 
 bool EmptyWhileSaving(DataExchange* dx, int id) {
@@ -23,7 +23,7 @@ bool EmptyWhileSaving(DataExchange* dx, int id) {
 }  // namespace
 
 void DDV_MinDouble(DataExchange* dx, double value, double minimum) {
-  if (dx->saving() && value < minimum) dx->FailWith(vxdlg::CFormat(kMinDoubleText, minimum));
+  if (dx->saving() && value < minimum) dx->FailWith(StringPrintf(kMinDoubleText, minimum));
 }
 
 void DDV_OddMinMaxInt(DataExchange* dx, int value, int minimum, int maximum) {

@@ -3,34 +3,10 @@
 #include "platform/core/Crt.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <locale.h>
-#include <vector>
 
 namespace vxdlg {
 
-std::string CFormat(const char* format, ...) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const locale_t previous = uselocale(cLocale);
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string out;
-  if (n > 0) {
-    std::vector<char> buffer(static_cast<size_t>(n) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    out.assign(buffer.data(), static_cast<size_t>(n));
-  }
-  va_end(again);
-  uselocale(previous);
-  return out;
-}
-
-std::string Fixed(double value, int decimals) { return CFormat("%.*f", decimals < 0 ? 0 : decimals, value); }
+std::string Fixed(double value, int decimals) { return StringPrintf("%.*f", decimals < 0 ? 0 : decimals, value); }
 
 double RoundShown(double value, int decimals) { return CrtAtof(Fixed(value, decimals).c_str()); }
 

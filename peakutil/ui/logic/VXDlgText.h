@@ -1,13 +1,13 @@
 // Text the peak dialogs show and read back: printf forms in the C locale, whatever the user's locale.
 #pragma once
 
+#include "platform/core/Crt.h"
+
 #include <cstdint>
 #include <string>
 
 namespace vxdlg {
 
-// printf into a string with the C locale's '.' (messages such as "%lf to %lf is not a valid range.").
-std::string CFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "%.*f" with `decimals` (negative counts as 0).
 std::string Fixed(double value, int decimals);
 // The value as shown with `decimals` and read back: what a value from the graph becomes in an edit.

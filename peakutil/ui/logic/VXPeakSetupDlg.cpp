@@ -8,7 +8,6 @@
 #include <algorithm>
 
 using namespace korvane::ui;
-using vxdlg::CFormat;
 
 namespace {
 constexpr int kMinWidth = VXPeakDetectSetting::kMinFilterWidth, kMaxWidth = VXPeakDetectSetting::kMaxFilterWidth;
@@ -34,11 +33,11 @@ BOOL VXPeakSetupDlg::OnInitDialog() {
   c.setPos(IDC_WIDTH_SLIDER, (m_filterWidth - 1) / 2);
 
   onNotify(IDC_THRESHOLD_SLIDER, Notify::scroll,
-           [this](const Notification& n) { SetDlgItemText(IDC_THRESHOLD, CFormat("%d", 100 - n.item)); });
+           [this](const Notification& n) { SetDlgItemText(IDC_THRESHOLD, StringPrintf("%d", 100 - n.item)); });
   onNotify(IDC_CENTROID_SLIDER, Notify::scroll,
-           [this](const Notification& n) { SetDlgItemText(IDC_CENTROID, CFormat("%d", n.item)); });
+           [this](const Notification& n) { SetDlgItemText(IDC_CENTROID, StringPrintf("%d", n.item)); });
   onNotify(IDC_WIDTH_SLIDER, Notify::scroll, [this](const Notification& n) {
-    const std::string width = CFormat("%d", 2 * n.item + 1);
+    const std::string width = StringPrintf("%d", 2 * n.item + 1);
     SetDlgItemText(IDC_WIDTH, width);
     if (GetCheckedRadioButton(IDC_AUTO, IDC_MANUAL) == IDC_AUTO) SetDlgItemText(IDC_MIN_POINTS, width);
   });

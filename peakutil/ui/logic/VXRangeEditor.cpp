@@ -51,7 +51,7 @@ BOOL SetRangeBounds(Ranges& ranges, int32_t& index, double a, double b, int prec
                     const AskBox& ask) {
   if (index < 0 || index >= ranges.Count()) return FALSE;
   if (a == b) {
-    if (rules.reportEqualBounds && ask) ask(CFormat(kInvalidRangeText, a, b), kMbOk);
+    if (rules.reportEqualBounds && ask) ask(StringPrintf(kInvalidRangeText, a, b), kMbOk);
     return FALSE;
   }
   const double lower = std::min(a, b), upper = std::max(a, b);
@@ -71,11 +71,11 @@ BOOL SetRangeBounds(Ranges& ranges, int32_t& index, double a, double b, int prec
     const int n = index + 1;
     std::string question;
     if (h > 0 && l > 0)
-      question = CFormat(kOverlapBothText, lower, upper, n);
+      question = StringPrintf(kOverlapBothText, lower, upper, n);
     else if (h > 0)
-      question = CFormat(kOverlapText, "right", upper, "right", n + h, n, n + h);
+      question = StringPrintf(kOverlapText, "right", upper, "right", n + h, n, n + h);
     else
-      question = CFormat(kOverlapText, "left", lower, "left", n - l, n, n - l);
+      question = StringPrintf(kOverlapText, "left", lower, "left", n - l, n, n - l);
     if (!ask || ask(question, kMbYesNo | kMbIconQuestion) != kIdYes) return FALSE;
   }
 

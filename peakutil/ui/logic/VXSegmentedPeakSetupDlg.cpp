@@ -11,7 +11,6 @@
 #include <algorithm>
 
 using namespace korvane::ui;
-using vxdlg::CFormat;
 using vxdlg::Fixed;
 
 namespace {
@@ -128,7 +127,7 @@ void VXSegmentedPeakSetupDlg::DoDataExchange(DataExchange* dx) {
   const int w = m_seg.filterWidth;
   dx->PrepareEditCtrl(IDC_WIDTH);
   if (w < VXPeakDetectSetting::kMinFilterWidth || w > VXPeakDetectSetting::kMaxFilterWidth || w % 2 == 0)
-    dx->FailWith(CFormat(kWidthText, VXPeakDetectSetting::kMinFilterWidth, VXPeakDetectSetting::kMaxFilterWidth));
+    dx->FailWith(StringPrintf(kWidthText, VXPeakDetectSetting::kMinFilterWidth, VXPeakDetectSetting::kMaxFilterWidth));
   dx->PrepareEditCtrl(IDC_INCREMENT);
   if (m_seg.filterInc < 1 || m_seg.filterInc > w) dx->FailWith(kIncrementText);
   dx->PrepareEditCtrl(IDC_REL);
@@ -146,8 +145,8 @@ void VXSegmentedPeakSetupDlg::UpdateCaption() {
     m_caption = m_title;
   } else {
     const std::string base = m_title.empty() ? "Peak Detection Setup" : m_title;
-    m_caption = m_linkAllTraces ? CFormat("%s - All Traces", base.c_str())
-                                : CFormat("%s - Trace %d", base.c_str(), m_activeTrace + 1);
+    m_caption = m_linkAllTraces ? StringPrintf("%s - All Traces", base.c_str())
+                                : StringPrintf("%s - Trace %d", base.c_str(), m_activeTrace + 1);
   }
   setTitle(m_caption);
 }
@@ -162,7 +161,7 @@ void VXSegmentedPeakSetupDlg::UpdateSegmentListDisplay(int32_t index) {
   for (int32_t i = 0; i < count; ++i) {
     double s = 0, e = 0;
     copy->GetDetectionRange(i, s, e);
-    const int row = c.insertItem(IDC_LIST, -1, CFormat("Range %d", i + 1));
+    const int row = c.insertItem(IDC_LIST, -1, StringPrintf("Range %d", i + 1));
     c.setItemText(IDC_LIST, row, 1, whole ? "Start" : Fixed(s, m_displayPrecision));
     c.setItemText(IDC_LIST, row, 2, whole ? "End" : Fixed(e, m_displayPrecision));
   }
@@ -487,7 +486,7 @@ void VXSegmentedPeakSetupDlg::OnCancel() {
 void VXSegmentedPeakSetupDlg::OnLeaveWidth() {
   const std::string text = GetDlgItemText(IDC_WIDTH);
   if (text.empty()) {
-    SetDlgItemText(IDC_WIDTH, CFormat("%d", m_seg.filterWidth));
+    SetDlgItemText(IDC_WIDTH, StringPrintf("%d", m_seg.filterWidth));
   } else {
     const int v = vxdlg::ReadInt(text);
     int w = v;
@@ -497,7 +496,7 @@ void VXSegmentedPeakSetupDlg::OnLeaveWidth() {
       w = v < VXPeakDetectSetting::kMinFilterWidth ? VXPeakDetectSetting::kMinFilterWidth
                                                    : VXPeakDetectSetting::kMaxFilterWidth;
     }
-    if (w != v) SetDlgItemText(IDC_WIDTH, CFormat("%d", w));
+    if (w != v) SetDlgItemText(IDC_WIDTH, StringPrintf("%d", w));
   }
   if (m_seg.autoPeakWidth) m_seg.minPeakWidth = m_seg.filterWidth;
   OnLeaveIncrement();
@@ -506,14 +505,14 @@ void VXSegmentedPeakSetupDlg::OnLeaveWidth() {
 void VXSegmentedPeakSetupDlg::OnLeaveIncrement() {
   const std::string text = GetDlgItemText(IDC_INCREMENT);
   if (text.empty()) {
-    SetDlgItemText(IDC_INCREMENT, CFormat("%d", m_seg.filterInc));
+    SetDlgItemText(IDC_INCREMENT, StringPrintf("%d", m_seg.filterInc));
     return;
   }
   const int v = vxdlg::ReadInt(text);
   const int width = vxdlg::ReadInt(GetDlgItemText(IDC_WIDTH));
   int inc = v <= 0 ? 1 : v;
   if (inc > width) inc = width;
-  if (inc != v) SetDlgItemText(IDC_INCREMENT, CFormat("%d", inc));
+  if (inc != v) SetDlgItemText(IDC_INCREMENT, StringPrintf("%d", inc));
 }
 
 void VXSegmentedPeakSetupDlg::OnLeaveValue(int id) {
@@ -524,12 +523,12 @@ void VXSegmentedPeakSetupDlg::OnLeaveValue(int id) {
                                         : &m_seg.minPeakArea;
   const std::string text = GetDlgItemText(id);
   if (text.empty()) {
-    SetDlgItemText(id, CFormat("%.*g", 6, *stored));
+    SetDlgItemText(id, StringPrintf("%.*g", 6, *stored));
   } else {
     const double v = vxdlg::ReadDouble(text);
     double nv = v < 0 ? 0.0 : v;
     if (id == IDC_REL && nv > 100.0) nv = 100.0;
-    if (nv != v) SetDlgItemText(id, CFormat("%.*g", 6, nv));
+    if (nv != v) SetDlgItemText(id, StringPrintf("%.*g", 6, nv));
   }
   if (id == IDC_ABS || id == IDC_REL || id == IDC_PCT_AREA) {
     if (SaveCurrentSegmentSettings(TRUE)) SetToSegmentAndDisplaySettings(m_selected);

@@ -34,9 +34,9 @@ void VXUserLabelEntryDlg::OnOK() {
     GotoDlgCtrl(id);
   };
   if (!(m_tolerance > 0))
-    return refuse(vxdlg::CFormat(" %s must be greater than zero.", m_spectrum ? "Mass error" : "X tolerance"),
+    return refuse(StringPrintf(" %s must be greater than zero.", m_spectrum ? "Mass error" : "X tolerance"),
                   IDC_TOLERANCE);
-  if (!(m_x > 0)) return refuse(vxdlg::CFormat(" %s must be greater than zero.", "Peak mass"), IDC_X);
+  if (!(m_x > 0)) return refuse(StringPrintf(" %s must be greater than zero.", "Peak mass"), IDC_X);
   if (m_label.empty()) return refuse("A label must be specified.", IDC_LABEL);
   // Label files separate fields with tabs and label texts with ';': such a label could not be saved.
   if (!VXUserPeakLabelItem::IsStorableLabel(m_label))

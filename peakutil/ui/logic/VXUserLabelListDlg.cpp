@@ -9,7 +9,6 @@
 #include <cstring>
 
 using namespace korvane::ui;
-using vxdlg::CFormat;
 
 namespace {
 const char* const kClearQuestion = "Do you want to clear the existing labels in the list?";
@@ -108,9 +107,9 @@ VXUserLabelListDlg::Record* VXUserLabelListDlg::RecordOf(int row) const {
 void VXUserLabelListDlg::WriteRow(int row, const Record& r) {
   Controls& c = controls();
   c.setItemText(IDC_LIST, row, 0, r.label);
-  c.setItemText(IDC_LIST, row, 1, CFormat("%.2f", r.x));
-  c.setItemText(IDC_LIST, row, 2, CFormat("%.2f", r.tolerance));
-  if (m_bSpectrumLabels) c.setItemText(IDC_LIST, row, 3, CFormat("%d", r.charge));
+  c.setItemText(IDC_LIST, row, 1, StringPrintf("%.2f", r.x));
+  c.setItemText(IDC_LIST, row, 2, StringPrintf("%.2f", r.tolerance));
+  if (m_bSpectrumLabels) c.setItemText(IDC_LIST, row, 3, StringPrintf("%d", r.charge));
   Record* held = RecordOf(row);
   if (held == nullptr) {
     m_records.push_back(std::make_unique<Record>(r));
@@ -327,8 +326,8 @@ BOOL VXUserLabelListDlg::IsUserLabelEditActive() const { return m_pEntryDlg && m
 
 BOOL VXUserLabelListDlg::SetEditPeak(double x, long precision, int charge) {
   if (!m_pEntryDlg) return FALSE;
-  m_pEntryDlg->SetDlgItemText(VXUserLabelEntryDlg::IDC_X, CFormat("%.*lf", static_cast<int>(precision), x));
-  m_pEntryDlg->SetDlgItemText(VXUserLabelEntryDlg::IDC_CHARGE, CFormat("%d", charge));
+  m_pEntryDlg->SetDlgItemText(VXUserLabelEntryDlg::IDC_X, StringPrintf("%.*lf", static_cast<int>(precision), x));
+  m_pEntryDlg->SetDlgItemText(VXUserLabelEntryDlg::IDC_CHARGE, StringPrintf("%d", charge));
   return TRUE;
 }
 
