@@ -28,6 +28,9 @@ TEST(PeakSetupDialog, WidthsAndSlidersOnShowing) {
     EXPECT_EQ(dlg.memoryControls().text(VXPeakSetupDlg::IDC_WIDTH), shown) << width;
     EXPECT_EQ(dlg.memoryControls().pos(VXPeakSetupDlg::IDC_WIDTH_SLIDER), slider) << width;
     EXPECT_EQ(dlg.memoryControls().pos(VXPeakSetupDlg::IDC_THRESHOLD_SLIDER), 70);
+    dlg.memoryControls().setText(VXPeakSetupDlg::IDC_THRESHOLD, "-1e300");  // typed: the slider stays on its scale
+    dlg.notify(Notification{VXPeakSetupDlg::IDC_THRESHOLD, Notify::changed});
+    EXPECT_EQ(dlg.memoryControls().pos(VXPeakSetupDlg::IDC_THRESHOLD_SLIDER), 100);
   }
 }
 

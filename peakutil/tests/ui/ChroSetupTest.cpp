@@ -144,8 +144,12 @@ TEST(ChroSetup, MixedSelectionBlanksTheEditAndApplyWritesTheDialogValuesIntoAll)
 TEST(ChroSetup, WidthSpinStaysWithinItsEnds) {
   Fixture f({{{0, 2}}});
   f.dlg.Create(-1, -1);
-  for (auto [from, delta, to] : std::vector<std::tuple<const char*, int, const char*>>{
-           {"3", -1, "3"}, {"2001", 1, "2001"}, {"", 1, "5"}, {"6", -1, "5"}}) {
+  for (auto [from, delta, to] : std::vector<std::tuple<const char*, int, const char*>>{{"3", -1, "3"},
+                                                                                       {"2001", 1, "2001"},
+                                                                                       {"", 1, "5"},
+                                                                                       {"6", -1, "5"},
+                                                                                       {"99999999999", 1, "2001"},
+                                                                                       {"-7", -1, "3"}}) {
     f.c().setText(Dlg::IDC_WIDTH, from);
     Notification n{Dlg::IDC_SPIN_WIDTH, Notify::deltaPos};
     n.delta = delta;

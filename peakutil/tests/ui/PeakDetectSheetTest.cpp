@@ -210,7 +210,10 @@ TEST(AdvancedPage, WidthSpinStaysInRangeAndPullsTheIncrementDown) {
   f.Create();
   for (auto [from, delta, width, inc, incAfter] :
        std::vector<std::tuple<const char*, int, const char*, const char*, const char*>>{
-           {"3", -1, "3", "1", "1"}, {"2001", 1, "2001", "1", "1"}, {"9", -1, "7", "9", "7"}}) {
+           {"3", -1, "3", "1", "1"},
+           {"2001", 1, "2001", "1", "1"},
+           {"9", -1, "7", "9", "7"},
+           {"99999999999", 1, "2001", "1", "1"}}) {
     f.adv().setText(Adv::IDC_WIDTH, from);
     f.adv().setText(Adv::IDC_INCREMENT, inc);
     Notification n{Adv::IDC_SPIN_WIDTH, Notify::deltaPos};

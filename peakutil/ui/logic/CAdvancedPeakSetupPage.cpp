@@ -260,7 +260,8 @@ void CAdvancedPeakSetupPage::OnSpin(const Notification& n) {
   auto show = [this](int id, double v) { SetDlgItemText(id, StringPrintf("%g", v)); };
   switch (n.id) {
     case IDC_SPIN_WIDTH: {
-      const int w = std::clamp(vxdlg::ReadInt(GetDlgItemText(IDC_WIDTH)) + 2 * step, kMinWidth, kMaxWidth);
+      const int shown = std::clamp(vxdlg::ReadInt(GetDlgItemText(IDC_WIDTH)), kMinWidth, kMaxWidth);
+      const int w = std::clamp(shown + 2 * step, kMinWidth, kMaxWidth);
       SetDlgItemText(IDC_WIDTH, StringPrintf("%d", w));
       if (vxdlg::ReadInt(GetDlgItemText(IDC_INCREMENT)) > w) SetDlgItemText(IDC_INCREMENT, StringPrintf("%d", w));
       break;

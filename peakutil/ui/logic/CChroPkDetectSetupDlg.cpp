@@ -20,8 +20,9 @@ constexpr int kMinWidth = VXPeakDetectSetting::kMinFilterWidth, kMaxWidth = VXPe
 bool ValidTrace(int trace) { return trace >= 0 && trace < CChroPkDetectSetupDlg::kMaxTraces; }
 
 int OddWidth(int v) {
+  v = std::clamp(v, kMinWidth - 1, kMaxWidth);
   if (v % 2 == 0) ++v;
-  return std::clamp(v, kMinWidth, kMaxWidth);
+  return std::min(v, kMaxWidth);
 }
 
 int AskBox(const std::string& text, unsigned type) { return ask(text, type); }
@@ -327,8 +328,7 @@ void CChroPkDetectSetupDlg::OnSpin(const Notification& n) {
   const int step = n.delta < 0 ? -1 : 1;
   if (n.id == IDC_SPIN_WIDTH) {
     const std::string text = GetDlgItemText(IDC_WIDTH);
-    int w = vxdlg::IsBlank(text) ? kMinWidth : vxdlg::ReadInt(text);
-    if (w % 2 == 0) ++w;
+    const int w = vxdlg::IsBlank(text) ? kMinWidth : OddWidth(vxdlg::ReadInt(text));
     m_filterWidth = std::clamp(w + 2 * step, kMinWidth, kMaxWidth);
     SetDlgItemText(IDC_WIDTH, StringPrintf("%d", m_filterWidth));
     m_lastEdited = IDC_WIDTH;

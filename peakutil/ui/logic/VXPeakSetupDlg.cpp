@@ -11,6 +11,8 @@ using namespace korvane::ui;
 
 namespace {
 constexpr int kMinWidth = VXPeakDetectSetting::kMinFilterWidth, kMaxWidth = VXPeakDetectSetting::kMaxFilterWidth;
+// A percentage as a slider position; any typed number (or none) lands within the slider.
+int Percent(double v) { return v >= 0 && v <= 100 ? static_cast<int>(v) : (v > 100 ? 100 : 0); }
 }
 
 BOOL VXPeakSetupDlg::OnInitDialog() {
@@ -26,9 +28,9 @@ BOOL VXPeakSetupDlg::OnInitDialog() {
   SetPointsEnabled(m_peakWidthMode != 1);
   Controls& c = controls();
   c.setRange(IDC_THRESHOLD_SLIDER, 0, 100);
-  c.setPos(IDC_THRESHOLD_SLIDER, static_cast<int>(100 - m_pctThreshold));
+  c.setPos(IDC_THRESHOLD_SLIDER, Percent(100 - m_pctThreshold));
   c.setRange(IDC_CENTROID_SLIDER, 0, 100);
-  c.setPos(IDC_CENTROID_SLIDER, static_cast<int>(m_pctCentroid));
+  c.setPos(IDC_CENTROID_SLIDER, Percent(m_pctCentroid));
   c.setRange(IDC_WIDTH_SLIDER, 1, 1000);
   c.setPos(IDC_WIDTH_SLIDER, (m_filterWidth - 1) / 2);
 
@@ -42,10 +44,10 @@ BOOL VXPeakSetupDlg::OnInitDialog() {
     if (GetCheckedRadioButton(IDC_AUTO, IDC_MANUAL) == IDC_AUTO) SetDlgItemText(IDC_MIN_POINTS, width);
   });
   onNotify(IDC_THRESHOLD, Notify::changed, [this](const Notification&) {
-    controls().setPos(IDC_THRESHOLD_SLIDER, static_cast<int>(100 - vxdlg::ReadDouble(GetDlgItemText(IDC_THRESHOLD))));
+    controls().setPos(IDC_THRESHOLD_SLIDER, Percent(100 - vxdlg::ReadDouble(GetDlgItemText(IDC_THRESHOLD))));
   });
   onNotify(IDC_CENTROID, Notify::changed, [this](const Notification&) {
-    controls().setPos(IDC_CENTROID_SLIDER, static_cast<int>(vxdlg::ReadDouble(GetDlgItemText(IDC_CENTROID))));
+    controls().setPos(IDC_CENTROID_SLIDER, Percent(vxdlg::ReadDouble(GetDlgItemText(IDC_CENTROID))));
   });
   onNotify(IDC_AUTO, Notify::clicked, [this](const Notification&) {
     m_peakWidthMode = 1;
