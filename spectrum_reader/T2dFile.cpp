@@ -4,6 +4,7 @@
 #include "platform/core/File.h"
 #include "spectrum_reader/NQCrc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -193,6 +194,7 @@ HRESULT T2dFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
 HRESULT T2dFile::Open(const std::string& path) {
   if (IsOpen()) return kAlreadyOpen;
   m_index.clear();
+  m_identityRead = false;
   // A path may separate folders with backslashes, as elsewhere in the workstation. Opened without blocking so that
   // a FIFO or device cannot hold Open; only a regular file passes the check below, and its reads ignore the flag.
   const std::string native = NativePath(path.c_str());
@@ -212,9 +214,10 @@ HRESULT T2dFile::CheckedOpen() {
   m_fileSize = static_cast<uint64_t>(st.st_size);
   (void)posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);  // a hint only
 
-  uint8_t header[kFileHeaderSize] = {};  // zeroed: a short file fails the checks
-  if (m_fileSize >= kFileHeaderSize) {
-    const HRESULT hr = ReadAt(0, header, kFileHeaderSize);
+  // A file shorter than the header is read as far as it goes; the zeroed rest then meets the header's checks.
+  uint8_t header[kFileHeaderSize] = {};
+  if (m_fileSize > 0) {
+    const HRESULT hr = ReadAt(0, header, static_cast<size_t>(std::min<uint64_t>(m_fileSize, kFileHeaderSize)));
     if (FAILED(hr)) return hr;
   }
   HRESULT hr = ParseFileHeader(header, &m_header);
@@ -227,6 +230,8 @@ HRESULT T2dFile::CheckedOpen() {
   if (FAILED(hr)) return hr;
   hr = ParseTrailer(trailer, trailerSize, &m_trailer);
   if (FAILED(hr)) return hr;
+  // Header and trailer passed: the file's provider text and id are known, whatever the index checks then say.
+  m_identityRead = true;
 
   const uint64_t indexBytes = 8ull * m_trailer.recordCount;
   if (m_trailer.indexOffset > m_fileSize || indexBytes + trailerSize > m_fileSize - m_trailer.indexOffset)

@@ -1,6 +1,5 @@
 #include "toolkit/core/CIniDocument.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +48,7 @@ struct IniReader {
       if (close == std::string::npos) return;
       // A header "[]" ends the section before it but names nothing itself.
       if (!current.Name().empty()) {
-        doc.StoreSection(current);
+        doc.StoreSection(std::move(current));
         current.Clear();
       }
       current.SetName(line.substr(1, close - 1));
@@ -79,7 +78,7 @@ struct IniReader {
     if (current.Name().empty()) return;
     for (auto& c : pending) current.AddComment(c);
     pending.clear();
-    doc.StoreSection(current);
+    doc.StoreSection(std::move(current));
   }
 };
 
@@ -101,48 +100,59 @@ void ForEachLine(const std::string& text, F&& f) {
 
 }  // namespace
 
+namespace {
+// ASCII folding only, so the index never depends on the user's locale.
+char IniUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 bool IniNamesEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (IniUpper(a[i]) != IniUpper(b[i])) return false;
   return true;
+}
+
+std::string IniNameKey(const std::string& name) {
+  std::string key(name);
+  for (char& c : key) c = IniUpper(c);
+  return key;
 }
 
 void CIniSection::SetEntry(const std::string& key, const std::string& value, const std::string& comment,
                            int32_t column) {
-  for (auto& e : m_entries) {
-    if (IniNamesEqual(e.m_key, key)) {
-      e = CIniEntry(key, value, comment, column);
-      return;
-    }
-  }
-  m_entries.emplace_back(key, value, comment, column);
+  auto [it, added] = m_entryByKey.try_emplace(IniNameKey(key), m_entries.size());
+  if (added)
+    m_entries.emplace_back(key, value, comment, column);
+  else
+    m_entries[it->second] = CIniEntry(key, value, comment, column);
 }
 
 void CIniSection::Clear() {
   m_name.clear();
   m_entries.clear();
+  m_entryByKey.clear();
   m_comments.clear();
 }
 
-bool CIniDocument::FindSection(const std::string& name, CIniSection& section) const {
-  for (const auto& s : m_sections) {
-    if (IniNamesEqual(s.Name(), name)) {
-      section = s;
-      return true;
-    }
-  }
-  return false;
+const CIniSection* CIniDocument::FindSection(const std::string& name) const {
+  auto it = m_sectionByName.find(IniNameKey(name));
+  return it == m_sectionByName.end() ? nullptr : &m_sections[it->second];
 }
 
-bool CIniDocument::StoreSection(const CIniSection& section) {
-  for (auto& s : m_sections) {
-    if (IniNamesEqual(s.Name(), section.Name())) {
-      s = section;
-      return true;
-    }
-  }
-  m_sections.push_back(section);
+bool CIniDocument::FindSection(const std::string& name, CIniSection& section) const {
+  const CIniSection* found = FindSection(name);
+  if (found) section = *found;
+  return found != nullptr;
+}
+
+bool CIniDocument::StoreSection(const CIniSection& section) { return StoreSection(CIniSection(section)); }
+
+bool CIniDocument::StoreSection(CIniSection&& section) {
+  auto [it, added] = m_sectionByName.try_emplace(IniNameKey(section.Name()), m_sections.size());
+  if (added)
+    m_sections.push_back(std::move(section));
+  else
+    m_sections[it->second] = std::move(section);
   return true;
 }
 

@@ -102,18 +102,19 @@ TEST(Fft, RejectsMismatchedLengths) {
 }
 
 TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly) {
-  // Many threads plan new sizes at once: planning is serialised, every thread gets the one cached plan per
-  // size and layout, and every result is right.
+  // Many threads plan new sizes at once: planning is serialised, each size and layout gets one cache entry
+  // (estimated at first sight, measured once it repeats), and every result is right.
   constexpr int kThreads = 8;
   constexpr std::size_t kFirst = 300, kLast = 340;
+  auto& cache = spl::FftPlanCache::instance();
+  const std::size_t before = cache.size(), measuredBefore = cache.measured();
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads, 0);
-  std::vector<std::vector<fftw_plan>> plans(kThreads);
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures, &plans] {
+    threads.emplace_back([t, &failures, &cache] {
       for (std::size_t n = kFirst; n < kLast; ++n) {
         spl::FftBuffer<Complex> a(n), b(n);
-        plans[t].push_back(spl::FftPlanCache::instance().plan(spl::FftKind::Forward, n, a.data(), b.data()));
+        if (!cache.plan(spl::FftKind::Forward, n, a.data(), b.data())) ++failures[t];
         const auto in = randomComplex(n, static_cast<unsigned>(n));
         std::vector<Complex> out(n), back(n);
         spl::Fft::forward(in, out);
@@ -124,10 +125,33 @@ TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly) {
     });
   }
   for (auto& th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(failures[t], 0);
-    EXPECT_EQ(plans[t], plans[0]);
-  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0);
+  // Forward and inverse of each size, aligned and out of place; both repeated, so both measured.
+  const std::size_t sizes = kLast - kFirst;
+  EXPECT_EQ(cache.size() - before, 2 * sizes);
+  EXPECT_EQ(cache.measured() - measuredBefore, 2 * sizes);
+  // A measured plan is final: asking again gives the very same plan.
+  spl::FftBuffer<Complex> a(kFirst), b(kFirst);
+  EXPECT_EQ(cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()),
+            cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()));
+}
+
+// A size seen once keeps its quick estimated plan; the second request measures, and the data given is never
+// touched by the measuring.
+TEST(Fft, RepeatedSizesGetAMeasuredPlanThatLeavesTheDataAlone) {
+  auto& cache = spl::FftPlanCache::instance();
+  const std::size_t n = 4099;
+  std::vector<double> in(n);
+  for (std::size_t i = 0; i < n; ++i) in[i] = std::sin(0.01 * static_cast<double>(i * i));
+  const std::vector<double> original = in;
+  spl::FftBuffer<Complex> first(n / 2 + 1), second(n / 2 + 1);
+  const std::size_t measuredBefore = cache.measured();
+  spl::Fft::forwardReal(in, first);
+  EXPECT_EQ(cache.measured(), measuredBefore);
+  spl::Fft::forwardReal(in, second);
+  EXPECT_EQ(cache.measured(), measuredBefore + 1);
+  EXPECT_EQ(in, original);
+  for (std::size_t k = 0; k < first.size(); ++k) EXPECT_LT(std::abs(first[k] - second[k]), 1e-9);
 }
 
 }  // namespace
