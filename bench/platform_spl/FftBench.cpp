@@ -23,6 +23,8 @@ void BM_RealFft(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   auto in = Signal(n);
   spl::FftBuffer<std::complex<double>> out(n / 2 + 1);
+  // A size that repeats is measured on its second use: time the steady state, as the floor does.
+  for (int warm = 0; warm < 2; ++warm) spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
   for (auto _ : state) {
     spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
     benchmark::DoNotOptimize(out.data());
@@ -55,6 +57,7 @@ void BM_RealFftVector(benchmark::State& state) {
   auto signal = Signal(n);
   std::vector<double> in(signal.begin(), signal.end());
   std::vector<std::complex<double>> out(n / 2 + 1);
+  for (int warm = 0; warm < 2; ++warm) spl::Fft::forwardReal(in, out);
   for (auto _ : state) {
     spl::Fft::forwardReal(in, out);
     benchmark::DoNotOptimize(out.data());

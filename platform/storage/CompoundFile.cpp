@@ -1,6 +1,7 @@
 #include "platform/storage/CompoundFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -187,7 +188,7 @@ uint64_t CompoundFile::fileSectors() const {
 // A sector past the end of the file, or past the end of the table, is damage; so is a chain longer than the
 // sectors it may use, which must loop. Checking against the file first keeps a crafted table from making the
 // callers allocate far more than the file holds.
-HRESULT CompoundFile::walkChain(uint32_t start, const std::vector<uint32_t>& table, uint64_t limit,
+HRESULT CompoundFile::walkChain(uint32_t start, std::span<const uint32_t> table, uint64_t limit,
                                 std::vector<uint32_t>& out, size_t expected) const {
   out.clear();
   const size_t bound = static_cast<size_t>(std::min<uint64_t>(limit, table.size()));
@@ -243,13 +244,18 @@ HRESULT CompoundFile::load(bool forWriting) {
   }
   for (uint32_t loc : fatLocs_)
     if (loc >= sectors) return STG_E_DOCFILECORRUPT;
-  std::vector<uint8_t> fatBytes;
-  if (FAILED(readSectors(fatLocs_, fatBytes))) return STG_E_DOCFILECORRUPT;
-  fat_.resize(fatBytes.size() / 4);
-  for (size_t j = 0; j < fat_.size(); ++j) fat_[j] = rd32(&fatBytes[4 * j]);
-  flags_.assign(fat_.size(), 0);
+  // The FAT goes from the file straight into its table: no staging copy, no zero fill first.
+  fat_.resize(static_cast<size_t>(numFat) * perSector_);
+  if (FAILED(readChainBytes(fatLocs_, 0, reinterpret_cast<uint8_t*>(fat_.data()), fat_.size() * 4)))
+    return STG_E_DOCFILECORRUPT;
+  if constexpr (std::endian::native == std::endian::big)
+    for (uint32_t& v : fat_) v = rd32(reinterpret_cast<const uint8_t*>(&v));
+  // Only writing marks sectors and counts free ones; a file open for reading needs neither.
+  if (forWriting) {
+    flags_.assign(fat_.size(), 0);
+    freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
+  }
   dirtyFat_.assign(fatLocs_.size(), 0);
-  freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
 
   HRESULT hr = walkChain(dirStart_, fat_, sectors, dirChain_);
   if (FAILED(hr) || dirChain_.empty()) return STG_E_DOCFILECORRUPT;

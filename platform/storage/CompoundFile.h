@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,7 +118,7 @@ class CompoundFile {
   HRESULT initEmpty(uint16_t majorVersion);
   // The sectors the file holds after its header.
   uint64_t fileSectors() const;
-  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, uint64_t limit, std::vector<uint32_t>& out,
+  HRESULT walkChain(uint32_t start, std::span<const uint32_t> table, uint64_t limit, std::vector<uint32_t>& out,
                     size_t expected = 0) const;
   HRESULT readSectors(const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);
   bool readSector(uint32_t sector, uint8_t* buf);
@@ -187,9 +188,29 @@ class CompoundFile {
   uint64_t rangeLock_ = 0;    // the sector that holds no data
   bool rangeLockReserved_ = false;
 
-  std::vector<uint32_t> fat_;
+  // Grows without zero-filling: the FAT of a large file is read from it straight into its storage.
+  template <class T>
+  struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+
+  std::vector<uint32_t, UninitAllocator<uint32_t>> fat_;
   size_t freeCount_ = 0;           // FREESECT entries in fat_
-  std::vector<uint8_t> flags_;     // kFresh / kPending per sector
+  std::vector<uint8_t> flags_;     // kFresh / kPending per sector; kept only by files open for writing
   std::vector<uint32_t> touched_;  // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;
   std::vector<uint32_t> fatLocs_;  // where each FAT sector lives
