@@ -630,7 +630,65 @@ HRESULT CompoundFile::miniChain(uint32_t id, std::vector<uint32_t>*& chain) {
   return STG_OK;
 }
 
+HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
+  auto it = runs_.find(id);
+  if (it != runs_.end()) {
+    runs = &it->second;
+    return STG_OK;
+  }
+  std::vector<Run> r;
+  const DirEntry& e = entries_[id];
+  if (e.size > 0) {
+    const size_t bound = static_cast<size_t>(std::min<uint64_t>(fileSectors(), fat_.size()));
+    uint32_t length = 0;  // below bound, which is below 2^32
+    for (uint32_t s = e.start; s != kEndOfChain;) {
+      // As walkChain: a sector outside the file or the table is damage, and so is a chain longer than the
+      // sectors it may use, which must loop.
+      if (s >= bound || length >= bound) return STG_E_DOCFILECORRUPT;
+      if (r.empty() || s != uint64_t{r.back().first} + r.back().count)
+        r.push_back({length, s, 1});
+      else
+        ++r.back().count;
+      ++length;
+      s = fat_[s];
+    }
+    if (static_cast<uint64_t>(length) << sectorShift_ < e.size) return STG_E_DOCFILECORRUPT;
+  }
+  runs = &(runs_[id] = std::move(r));
+  return STG_OK;
+}
+
+HRESULT CompoundFile::readRuns(const std::vector<Run>& runs, uint64_t pos, uint8_t* buf, size_t n) {
+  const uint64_t sectorIndex = pos >> sectorShift_;
+  // The run holding the first sector: the last one starting at or before it.
+  auto run = std::upper_bound(runs.begin(), runs.end(), sectorIndex,
+                              [](uint64_t index, const Run& r) { return index < uint64_t{r.index}; });
+  if (run == runs.begin()) return STG_E_DOCFILECORRUPT;
+  --run;
+  while (n > 0) {
+    if (run == runs.end()) return STG_E_DOCFILECORRUPT;
+    const uint64_t offsetInRun = pos - (static_cast<uint64_t>(run->index) << sectorShift_);
+    const uint64_t runBytes = static_cast<uint64_t>(run->count) << sectorShift_;
+    if (offsetInRun >= runBytes) {
+      ++run;
+      continue;
+    }
+    const size_t len = static_cast<size_t>(std::min<uint64_t>(runBytes - offsetInRun, n));
+    size_t got = 0;
+    if (!device_->readAt(sectorOffset(run->first) + offsetInRun, buf, len, got)) return STG_E_READFAULT;
+    if (got != len) return STG_E_DOCFILECORRUPT;
+    buf += len;
+    pos += len;
+    n -= len;
+  }
+  return STG_OK;
+}
+
 HRESULT CompoundFile::validateStream(uint32_t id) {
+  if (!writable_ && !isMini(id)) {
+    std::vector<Run>* runs = nullptr;
+    return regularRuns(id, runs);
+  }
   std::vector<uint32_t>* chain = nullptr;
   return isMini(id) ? miniChain(id, chain) : regularChain(id, chain);
 }
@@ -809,6 +867,10 @@ HRESULT CompoundFile::readStream(uint32_t id, uint64_t pos, void* buf, size_t n,
   if (isMini(id)) {
     if (FAILED(hr = miniChain(id, chain))) return hr;
     hr = readMini(*chain, pos, static_cast<uint8_t*>(buf), n);
+  } else if (!writable_) {
+    std::vector<Run>* runs = nullptr;
+    if (FAILED(hr = regularRuns(id, runs))) return hr;
+    hr = readRuns(*runs, pos, static_cast<uint8_t*>(buf), n);
   } else {
     if (FAILED(hr = regularChain(id, chain))) return hr;
     hr = readChainBytes(*chain, pos, static_cast<uint8_t*>(buf), n);
@@ -910,6 +972,7 @@ void CompoundFile::swapState(CompoundFile& o) {
   std::swap(freeEntries_, o.freeEntries_);
   std::swap(rootChain_, o.rootChain_);
   std::swap(chains_, o.chains_);
+  std::swap(runs_, o.runs_);
   std::swap(miniChains_, o.miniChains_);
 }
 
