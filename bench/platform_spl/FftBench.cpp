@@ -1,6 +1,5 @@
 // Real FFTs through the plan cache against FFTW's own measured plan on the same aligned arrays, and the circular
-// convolution built on them. The cache measures a size once it repeats, so after the first iterations both run
-// the same measured plan: the goal is within 1.05x.
+// convolution built on them. The cache measures each layout when it is first asked for: the goal is within 1.05x.
 #include <complex>
 #include <vector>
 
@@ -23,8 +22,8 @@ void BM_RealFft(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   auto in = Signal(n);
   spl::FftBuffer<std::complex<double>> out(n / 2 + 1);
-  // A size that repeats is measured on its second use: time the steady state, as the floor does.
-  for (int warm = 0; warm < 2; ++warm) spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
+  // The first call measures the plan: time the steady state, as the floor does.
+  spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
   for (auto _ : state) {
     spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
     benchmark::DoNotOptimize(out.data());
@@ -57,7 +56,7 @@ void BM_RealFftVector(benchmark::State& state) {
   auto signal = Signal(n);
   std::vector<double> in(signal.begin(), signal.end());
   std::vector<std::complex<double>> out(n / 2 + 1);
-  for (int warm = 0; warm < 2; ++warm) spl::Fft::forwardReal(in, out);
+  spl::Fft::forwardReal(in, out);
   for (auto _ : state) {
     spl::Fft::forwardReal(in, out);
     benchmark::DoNotOptimize(out.data());

@@ -48,10 +48,8 @@ FftPlanCache& FftPlanCache::instance() {
 
 FftPlanCache::~FftPlanCache() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& entry : plans_) fftw_destroy_plan(entry.second.plan);
-  for (fftw_plan p : retired_) fftw_destroy_plan(p);
+  for (auto& entry : plans_) fftw_destroy_plan(entry.second);
   plans_.clear();
-  retired_.clear();
   // Every transform of the process goes through this cache, so with its plans gone FFTW's own planner
   // memory can go too.
   fftw_cleanup();
@@ -60,13 +58,6 @@ FftPlanCache::~FftPlanCache() {
 std::size_t FftPlanCache::size() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return plans_.size();
-}
-
-std::size_t FftPlanCache::measured() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::size_t count = 0;
-  for (const auto& entry : plans_) count += entry.second.measured;
-  return count;
 }
 
 fftw_plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {
@@ -78,22 +69,11 @@ fftw_plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {
 
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = plans_.find(key);
-  if (found == plans_.end()) {
-    // First sight: FFTW_ESTIMATE leaves the arrays alone, so the caller's own buffers serve as templates.
-    fftw_plan p = makePlan(kind, static_cast<int>(n), in, out, FFTW_ESTIMATE | (aligned ? 0u : FFTW_UNALIGNED));
-    if (!p) throw std::bad_alloc();
-    plans_.emplace(key, Entry{p, false});
-    return p;
-  }
-  Entry& entry = found->second;
-  if (!entry.measured) {
-    retired_.reserve(retired_.size() + 1);
-    fftw_plan p = measuredPlan(kind, n, inPlace, aligned);
-    if (!p) throw std::bad_alloc();
-    retired_.push_back(entry.plan);
-    entry = Entry{p, true};
-  }
-  return entry.plan;
+  if (found != plans_.end()) return found->second;
+  fftw_plan p = measuredPlan(kind, n, inPlace, aligned);
+  if (!p) throw std::bad_alloc();
+  plans_.emplace(key, p);
+  return p;
 }
 
 }  // namespace spl

@@ -1,5 +1,7 @@
 #include "toolkit/core/CElementIO.h"
 
+#include "platform/core/Crt.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -31,14 +33,6 @@ int32_t ElementOrderKey(const std::string& symbol, int32_t atomicNumber) {
   return atomicNumber * 1000;
 }
 
-template <typename... Args>
-std::string Format(const char* fmt, Args... args) {
-  int n = std::snprintf(nullptr, 0, fmt, args...);
-  std::string s(static_cast<size_t>(n < 0 ? 0 : n), '\0');
-  std::snprintf(s.data(), s.size() + 1, fmt, args...);
-  return s;
-}
-
 // A section headed by its row layout between two empty comment lines.
 CIniSection NewSection(const std::string& name, const std::string& layout) {
   CIniSection s;
@@ -47,15 +41,6 @@ CIniSection NewSection(const std::string& name, const std::string& layout) {
   s.AddComment(layout);
   s.AddComment("");
   return s;
-}
-
-// A number as "%*.*f" prints it in the C locale, whatever the user's locale says: stored tables always carry a '.'.
-std::string FixedC(double value, int width, int precision) {
-  char buffer[400];  // the fixed form of the largest double needs 317 characters before the decimals
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-  std::string text(buffer, ec == std::errc() ? end : buffer);
-  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-  return text;
 }
 
 // One number field of a row as sscanf reads it after a comma: leading blanks skipped, an optional sign, the
@@ -217,7 +202,7 @@ bool CElementIO::SetElement(const std::string& symbol, const std::string& name, 
     iso.atomicNumber = atomicNumber;
     iso.mass = masses[i];
     iso.abundance = abundances[i];
-    iso.isotopeSymbol = Format("%d%s", RoundMass(masses[i]), symbol.c_str());
+    iso.isotopeSymbol = StringPrintf("%d%s", RoundMass(masses[i]), symbol.c_str());
     iso.elementRow = row;
     weighted += iso.mass * iso.abundance;
     m_isotopes.push_back(std::move(iso));
@@ -468,8 +453,8 @@ bool CElementIO::WriteElementIni(const std::string& path, const std::string& sec
   CIniSection s = NewSection(
       section, "Symbol=Name, Atomic Number, Valence, Isotope Count, Mass1, Abund1, Mass2, Abund2, Mass3, Abund3, ...");
   for (const auto& e : m_elements) {
-    std::string value = Format("%-*s %4d, %2d, %3d", 18 - static_cast<int>(e.symbol.size()), (e.name + ",").c_str(),
-                               e.atomicNumber, e.valence, e.isotopeCount);
+    std::string value = StringPrintf("%-*s %4d, %2d, %3d", 18 - static_cast<int>(e.symbol.size()),
+                                     (e.name + ",").c_str(), e.atomicNumber, e.valence, e.isotopeCount);
     int32_t n = IsotopeCount(e.atomicNumber);
     bool all = true;
     for (int32_t i = 0; i < n; ++i) {
@@ -478,7 +463,7 @@ bool CElementIO::WriteElementIni(const std::string& path, const std::string& sec
         all = false;
         break;
       }
-      value += ", " + FixedC(iso.monoisotopicMass, 14, 9) + "," + FixedC(iso.abundance, 8, 4);
+      value += StringPrintf(", %14.9f,%8.4f", iso.monoisotopicMass, iso.abundance);
     }
     if (all) s.SetEntry(e.symbol, value);
   }
@@ -504,7 +489,7 @@ bool CElementIO::WriteSuperatomIni(const std::string& path, const std::string& s
   for (int32_t i = 0; i < SuperatomCount(); ++i) {
     CElementData d;
     if (!GetSuperatomByIndex(i, d)) continue;
-    s.SetEntry(d.name, Format("%-12s %-20s %2d", (d.alias + ",").c_str(), (d.formula + ",").c_str(), d.valence));
+    s.SetEntry(d.name, StringPrintf("%-12s %-20s %2d", (d.alias + ",").c_str(), (d.formula + ",").c_str(), d.valence));
   }
   return StoreSection(path, s);
 }

@@ -1,12 +1,12 @@
 #include "toolkit/core/CIniDocument.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include "platform/core/WholeFile.h"
 
 namespace {
+
+// Element and superatom tables are kilobytes; anything near this is no table, and a device such as /dev/zero
+// would otherwise be read until memory runs out.
+constexpr size_t kMaxIniBytes = 64u << 20;
 
 bool IsIniSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -163,14 +163,9 @@ void ParseIniText(const std::string& text, CIniDocument& document) {
 }
 
 bool ReadIniFile(const std::string& path, CIniDocument& document) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  ParseIniText(ss.str(), document);
+  std::string text;
+  if (!ReadRegularFile(path, kMaxIniBytes, text).Ok()) return false;
+  ParseIniText(text, document);
   return true;
 }
 
@@ -193,14 +188,5 @@ std::string FormatIniText(const CIniDocument& document) {
 }
 
 bool WriteIniFile(const std::string& path, const CIniDocument& document) {
-  // A crash or a full disk mid-write must not cost the user the file they had: write aside, then rename.
-  std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-  std::string text = FormatIniText(document);
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return WriteFileAtomically(path, FormatIniText(document)).Ok();
 }

@@ -69,12 +69,12 @@ class CIniDocument {
   std::unordered_map<std::string, size_t> m_sectionByName;
 };
 
-// Reads the file into `document` (sections are stored into what it already holds). False only when the file
-// cannot be opened or read.
+// Reads the file into `document` (sections are stored into what it already holds). False when the file cannot
+// be opened or read, is no regular file, or is larger than any table (64 MB).
 bool ReadIniFile(const std::string& path, CIniDocument& document);
 // Parses ini text as ReadIniFile does.
 void ParseIniText(const std::string& text, CIniDocument& document);
-// Writes the whole document through a temporary file that replaces `path` only when every line was written.
+// Writes the whole document through a temporary file that replaces `path` only once all of it is on disk.
 bool WriteIniFile(const std::string& path, const CIniDocument& document);
 // The text WriteIniFile writes.
 std::string FormatIniText(const CIniDocument& document);
