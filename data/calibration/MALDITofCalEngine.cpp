@@ -177,8 +177,8 @@ BOOL MALDITofCalEngine::ReadInstrumentSettings(const std::string& context, tEXPC
         if (found) SetSerialNumber(s, text);
         break;
       case Kind::Number: {
-        double v = 0;
-        if (!GetCalEntry(context, f.key, &v, 0)) return FALSE;
+        const double v = CrtAtof(text.c_str());
+        if (!found || !std::isfinite(v)) return FALSE;
         s.*f.whole = vxcal::TruncateToLong(v);
         break;
       }
@@ -199,12 +199,14 @@ BOOL MALDITofCalEngine::ReadInstrumentSettings(const std::string& context, tEXPC
         s.PulseEnable = !found || text == "ON" ? 1 : 0;
         break;
       case Kind::Double: {
-        double v = f.missing;
-        if (!GetCalEntry(context, f.key, &v, 0)) {
+        // A number that overflows a double counts as missing, as in GetCalEntry's numeric form.
+        const double v = found ? CrtAtof(text.c_str()) : f.missing;
+        if (!std::isfinite(v) || !found) {
           if (f.required) return FALSE;
-          v = f.missing;
+          s.*f.real = f.missing;
+        } else {
+          s.*f.real = v;
         }
-        s.*f.real = v;
         break;
       }
     }

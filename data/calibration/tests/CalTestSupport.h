@@ -99,6 +99,13 @@ inline VXPeakTableElement PeakAt(double x, double width = 0.5, double height = 1
   return p;
 }
 
+// Shortest text that reads back to the same double.
+inline std::string Format(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
 inline double Rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
 
 inline std::string ReadBytes(const std::filesystem::path& p) {
