@@ -126,18 +126,7 @@ int CPSDCalEngine::ReadCalContext(const std::string& context) {
 
 int CPSDCalEngine::ImportExternalCalib(const std::string& context) {
   tEXPCOND theirs;
-  if (!ReadInstrumentSettings(context, theirs)) {
-    m_errorCode = CALERR_CONTEXT;
-    return FALSE;
-  }
-  if (std::strcmp(theirs.SerialNumber, m_settings.SerialNumber) != 0) {
-    m_errorCode = CALERR_SERIAL_NUMBER;
-    return FALSE;
-  }
-  if (theirs.InstrumentMode != m_settings.InstrumentMode) {
-    m_errorCode = CALERR_INSTRUMENT_MODE;
-    return FALSE;
-  }
+  if (!ReadImportSource(context, theirs)) return FALSE;
   double type = 0;
   if ((GetCalEntry(context, "CalAcqType", &type, 0) && vxcal::TruncateToLong(type) != m_equationType) ||
       m_equationType != 6) {

@@ -1,6 +1,7 @@
 #include "data/calibration/MALDITofCalEngine.h"
 
 #include "data/calibration/CalText.h"
+#include "data/calibration/LineSums.h"
 #include "calibration_mgmt/SvdLeastSquares.h"
 #include "peakutil/VXNonLinFit.h"
 #include "peakutil/VXPersistUtils.h"
@@ -536,8 +537,7 @@ int MALDITofCalEngine::ReadCalContext(const std::string& context) {
   return TRUE;
 }
 
-int MALDITofCalEngine::ImportExternalCalib(const std::string& context) {
-  tEXPCOND theirs;
+BOOL MALDITofCalEngine::ReadImportSource(const std::string& context, tEXPCOND& theirs) {
   if (!ReadInstrumentSettings(context, theirs)) {
     m_errorCode = CALERR_CONTEXT;
     return FALSE;
@@ -550,6 +550,12 @@ int MALDITofCalEngine::ImportExternalCalib(const std::string& context) {
     m_errorCode = CALERR_INSTRUMENT_MODE;
     return FALSE;
   }
+  return TRUE;
+}
+
+int MALDITofCalEngine::ImportExternalCalib(const std::string& context) {
+  tEXPCOND theirs;
+  if (!ReadImportSource(context, theirs)) return FALSE;
   double v = 0;
   if (GetCalEntry(context, "CalAcqType", &v, 0)) {
     int32_t type = vxcal::TruncateToLong(v);
@@ -883,19 +889,11 @@ namespace {
 // x = t + Cal_A2 against y = sqrt(m) - B m / sqrt(Mp) is the straight line x = To + y / sqrt(A). `to` is kept
 // when the points do not fix the intercept. False when the line has no solution or gives no positive A.
 bool TandemLine(int count, const tPEAKTIME* points, double b, double mp, double calA2, double& to, double& a) {
-  double s = 0, sy = 0, syy = 0, sx = 0, sxy = 0;
-  for (int i = 0; i < count; ++i) {
-    const double w = points[i].weight;
-    const double x = points[i].time + calA2;
-    const double y = std::sqrt(points[i].mass) - b * points[i].mass / std::sqrt(mp);
-    s += w;
-    sy += w * y;
-    syy += w * y * y;
-    sx += w * x;
-    sxy += w * x * y;
-  }
-  double d = syy * s - sy * sy;
-  if (d != 0 && syy * s != 0 && std::fabs(1.0 - sy * sy / (syy * s)) < 1e-8) d = 0;
+  vxcal::LineSums sums;
+  for (int i = 0; i < count; ++i)
+    sums.Add(points[i].weight, points[i].time + calA2, std::sqrt(points[i].mass) - b * points[i].mass / std::sqrt(mp));
+  const double d = sums.Determinant();
+  const auto& [s, sy, syy, sx, sxy] = sums;
   double k, newTo = to;
   if (count > 1 && d != 0) {
     k = (sxy * s - sx * sy) / d;

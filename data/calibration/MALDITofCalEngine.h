@@ -107,6 +107,9 @@ class MALDITofCalEngine : public VXAnalysisCalEngine {
 
   static BOOL ReadInstrumentSettings(const std::string& context, tEXPCOND& settings);
   static void WriteInstrumentSettings(std::string& context, const tEXPCOND& settings);
+  // The settings of a context whose calibration is to be imported: FALSE with error 3, 4 or 5 when they are
+  // unreadable or belong to another instrument (serial number) or mode.
+  BOOL ReadImportSource(const std::string& context, tEXPCOND& theirs);
   static BOOL ReadT2Settings(const std::string& context, T2InstrumentSettings& tandem);
   static void WriteT2InstrumentSettings(std::string& context, const T2InstrumentSettings& tandem);
 

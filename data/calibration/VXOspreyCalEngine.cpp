@@ -1,6 +1,7 @@
 #include "data/calibration/VXOspreyCalEngine.h"
 
 #include "data/calibration/CalText.h"
+#include "data/calibration/LineSums.h"
 
 #include <cmath>
 
@@ -97,15 +98,13 @@ int VXOspreyCalEngine::ComputeCalConsts(const std::vector<VXPeakTableElement>& p
   if (count < 1 || static_cast<size_t>(count) > peaks.size() || static_cast<size_t>(count) > referenceMasses.size())
     return FALSE;
   // A weighted straight line of flight time against the root of the reference mass: t = t0 + sqrt(m) / sqrt(A).
-  double s = 0, sy = 0, syy = 0, sx = 0, sxy = 0;
+  vxcal::LineSums sums;
   const double firstValue = peaks[0].GetXVal(centroid);
   bool varied = false;
   for (int i = 0; i < count; ++i) {
     const VXPeakTableElement& p = peaks[i];
     const double value = p.GetXVal(centroid);
     if (value != firstValue) varied = true;
-    const double x = MassToTime(value);
-    const double y = std::sqrt(referenceMasses[i]);
     double w = 1.0;
     if (weighting == 1) {
       const double width = p.centroidRightX - p.centroidLeftX;
@@ -113,14 +112,10 @@ int VXOspreyCalEngine::ComputeCalConsts(const std::vector<VXPeakTableElement>& p
     } else if (weighting == 2) {
       w = p.apexY;
     }
-    s += w;
-    sy += w * y;
-    syy += w * y * y;
-    sx += w * x;
-    sxy += w * x * y;
+    sums.Add(w, MassToTime(value), std::sqrt(referenceMasses[i]));
   }
-  double d = s * syy - sy * sy;
-  if (d != 0 && s * syy != 0 && std::fabs(1.0 - sy * sy / (s * syy)) < 1e-8) d = 0;
+  const double d = sums.Determinant();
+  const auto& [s, sy, syy, sx, sxy] = sums;
   double a = m_a, t0 = m_t0;
   if (count > 1 && d != 0 && varied) {
     const double k = (sxy * s - sx * sy) / d;

@@ -158,7 +158,9 @@ TEST(Mutation, ReferenceFiles) {
     ASSERT_TRUE(f.Import());
     for (size_t i = 0; i < f.m_entries.size(); ++i) {
       ASSERT_TRUE(std::isfinite(f.m_entries[i].mass));
-      if (i > 0) ASSERT_LE(f.m_entries[i - 1].mass, f.m_entries[i].mass);
+      if (i > 0) {
+        ASSERT_LE(f.m_entries[i - 1].mass, f.m_entries[i].mass);
+      }
     }
     f.m_fileName = dir.File("out.ref");
     ASSERT_TRUE(f.Export());
