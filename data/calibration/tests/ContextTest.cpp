@@ -93,6 +93,15 @@ TEST(CalContext, NumbersIgnoreADecimalCommaLocale) {
   e.WriteCalContext(written);
   VXOspreyCalEngine back;
   const BOOL reread = back.ReadCalContext(written);
+  caltest::TestMaldi maldi;
+  caltest::SetLinearInstrument(maldi);
+  maldi.ComputeDefaultCal();
+  std::string maldiText;
+  maldi.WriteCalContext(maldiText);
+  caltest::TestMaldi maldiBack;
+  const BOOL maldiRead = maldiBack.ReadCalContext(maldiText);
+  std::string maldiAgain;
+  maldiBack.WriteCalContext(maldiAgain);
   uselocale(previous);
   freelocale(comma);
   EXPECT_EQ(ctx, "D=2.5\n");
@@ -102,6 +111,12 @@ TEST(CalContext, NumbersIgnoreADecimalCommaLocale) {
   EXPECT_EQ(text, "0.125000000000000");
   EXPECT_TRUE(reread);
   EXPECT_TRUE(back.InspectCompatability(&e));
+  std::string plain;
+  maldi.WriteCalContext(plain);
+  EXPECT_EQ(maldiText, plain);
+  EXPECT_NE(maldiText.find("DEPercent=0.5\n"), std::string::npos);
+  EXPECT_TRUE(maldiRead);
+  EXPECT_EQ(maldiAgain, maldiText);  // 15 digits each way
 }
 
 // ---- electrospray engine

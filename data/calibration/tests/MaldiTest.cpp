@@ -271,6 +271,11 @@ TEST(MaldiContexts, Type5Golden) {
   r.QueryParameter("PulseEnable", v);
   EXPECT_EQ(v, "1");
 
+  // A serial number too long for the field is cut to 19 characters.
+  ASSERT_TRUE(r.ReadCalContext(Replace(golden, "SN-0042", "SN-0042-ABCDEFGHIJKLMNOP")));
+  r.QueryParameter("SerialNumber", v);
+  EXPECT_EQ(v, "SN-0042-ABCDEFGHIJK");
+
   // A missing constant key fails and keeps the constants.
   TestMaldi keep;
   keep.SetCalConsts(c);

@@ -300,9 +300,10 @@ void FitManager(const PsdCase& c, double g, double tolerance, bool fitsG) {
     EXPECT_LT(Rel(mgr.TimeToMass(times[i], c.ratios[i]), c.masses[i]), tolerance) << c.masses[i];
   double consts[5];
   mgr.GetCalConsts(consts);
-  if (!fitsG) {
+  if (fitsG)
+    EXPECT_NE(consts[2], 0.0);
+  else
     EXPECT_EQ(consts[2], 0.0);
-  }
   // Every engine shares A, B, G and the first engine's parent ion.
   double second[5];
   mgr.GetAt(1)->GetCalConsts(second);
