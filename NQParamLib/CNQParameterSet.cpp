@@ -4,6 +4,8 @@
 #include "NQParamLib/ParamVariant.h"
 #include "NQParamLib/RTLogTrace.h"
 #include "platform/com/VariantEnumerator.h"
+#include "platform/core/Crt.h"
+#include "platform/core/WholeFile.h"
 
 #include <cstdio>
 #include <cerrno>
@@ -78,13 +80,6 @@ HRESULT NoThrow(F&& body) {
   } catch (const std::length_error&) {
     return E_OUTOFMEMORY;
   }
-}
-
-std::string Printf(const char* format, auto... args) {
-  int n = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, args...);
-  return text;
 }
 
 }  // namespace
@@ -558,11 +553,11 @@ HRESULT CNQParameterSet::DumpNewAndCurrentFieldValues(BSTR* pName, const VARIANT
         NQ_TRACE_HR(hr);
         return hr;
       }
-      RTLogPrintf("%s\n", Printf("Current %s Type:  %s, New %s Type:  %s", f.label, TypeText(current.v).c_str(),
-                                 f.label, TypeText(*f.newField).c_str())
+      RTLogPrintf("%s\n", StringPrintf("Current %s Type:  %s, New %s Type:  %s", f.label, TypeText(current.v).c_str(),
+                                       f.label, TypeText(*f.newField).c_str())
                               .c_str());
-      RTLogPrintf("%s\n", Printf("Current %s Value:  %s, New %s Value:  %s", f.label, ValueText(current.v).c_str(),
-                                 f.label, ValueText(*f.newField).c_str())
+      RTLogPrintf("%s\n", StringPrintf("Current %s Value:  %s, New %s Value:  %s", f.label,
+                                       ValueText(current.v).c_str(), f.label, ValueText(*f.newField).c_str())
                               .c_str());
     }
     return S_OK;
@@ -974,21 +969,9 @@ bool ArrayElementText(SAFEARRAY* psa, VARTYPE type, LONG i, std::string* text) {
   return true;
 }
 
-// Text-mode output: line ends reach the file as CR LF.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-// The file an export replaces and the mode it gets. A symbolic link is followed to the file it names, so the
-// link itself survives; an existing file keeps its mode, and one that may not be written (or is no regular
-// file) is refused, as opening it for writing would be.
-HRESULT ExportTarget(const std::string& name, std::string* path, mode_t* mode) {
+// The file an export replaces. A symbolic link is followed to the file it names, so the link itself survives;
+// an existing file that may not be written (or is no regular file) is refused, as opening it for writing would be.
+HRESULT ExportTarget(const std::string& name, std::string* path) {
   if (name.empty()) return E_FAIL;
   std::filesystem::path p = name;
   for (int hops = 0;; ++hops) {
@@ -996,13 +979,11 @@ HRESULT ExportTarget(const std::string& name, std::string* path, mode_t* mode) {
     if (::lstat(p.c_str(), &st) != 0) {
       if (errno != ENOENT) return E_FAIL;
       *path = p.string();
-      *mode = 0644;  // as a plainly created file, not the private mode of a temporary
       return S_OK;
     }
     if (!S_ISLNK(st.st_mode)) {
       if (!S_ISREG(st.st_mode) || ::access(p.c_str(), W_OK) != 0) return E_FAIL;
       *path = p.string();
-      *mode = st.st_mode & 07777;
       return S_OK;
     }
     if (hops == 40) return E_FAIL;  // a loop of links
@@ -1019,10 +1000,7 @@ HRESULT CNQParameterSet::ParameterSetWriter(BSTR* pLabel, Destination destinatio
   if (!pLabel) return Fail(E_POINTER);
   Lock lk(m_lock);
   const bool toFile = destination == Destination::File;
-  // The export replaces the file only once it is complete, so a failed export leaves an earlier file intact.
-  std::string tempPath;
-  std::FILE* file = nullptr;
-  const HRESULT result = NoThrow([&] {
+  return NoThrow([&] {
     NameWalk walk;
     HRESULT hr = walk.Start(this);
     if (FAILED(hr)) {
@@ -1031,23 +1009,11 @@ HRESULT CNQParameterSet::ParameterSetWriter(BSTR* pLabel, Destination destinatio
     }
     const std::string label = NameAnsi(NameView(pLabel));
     std::string target;
-    if (toFile) {
-      mode_t mode = 0;
-      if (FAILED(ExportTarget(label, &target, &mode))) return Fail(E_FAIL);
-      tempPath = target + ".XXXXXX";
-      const int fd = ::mkstemp(tempPath.data());
-      if (fd < 0) {
-        tempPath.clear();
-        return Fail(E_FAIL);
-      }
-      if (::fchmod(fd, mode) != 0 || !(file = ::fdopen(fd, "wb"))) {
-        ::close(fd);
-        return Fail(E_FAIL);
-      }
-    }
+    if (toFile && FAILED(ExportTarget(label, &target))) return Fail(E_FAIL);
+    std::string fileText;
     auto emit = [&](const std::string& line) {
       if (toFile)
-        std::fputs(WithCrLf(line).c_str(), file);
+        fileText += line;
       else
         RTLogPrintf("%s", line.c_str());
     };
@@ -1062,7 +1028,7 @@ HRESULT CNQParameterSet::ParameterSetWriter(BSTR* pLabel, Destination destinatio
         hr = VariantChangeType(&text.v, &value.v, 0, VT_BSTR);
         if (FAILED(hr)) break;
         emit(prefix +
-             Printf("(vt-%d) %s = %s\n", value.v.vt, name.c_str(), NameAnsi(NameView(&text.v.bstrVal)).c_str()));
+             StringPrintf("(vt-%d) %s = %s\n", value.v.vt, name.c_str(), NameAnsi(NameView(&text.v.bstrVal)).c_str()));
         continue;
       }
       const VARTYPE elementType = value.v.vt & ~VT_ARRAY;
@@ -1070,7 +1036,7 @@ HRESULT CNQParameterSet::ParameterSetWriter(BSTR* pLabel, Destination destinatio
       hr = SafeArrayGetLBound(value.v.parray, 1, &lower);
       if (SUCCEEDED(hr)) hr = SafeArrayGetUBound(value.v.parray, 1, &upper);
       if (FAILED(hr)) break;
-      emit(prefix + Printf("(vt-%d) %s Array %d to %d\n", elementType, name.c_str(), lower, upper));
+      emit(prefix + StringPrintf("(vt-%d) %s Array %d to %d\n", elementType, name.c_str(), lower, upper));
       // An array that does not hold what its type claims cannot be read element by element.
       if (!ArrayMatchesClaim(value.v)) hr = E_FAIL;
       for (long long i = lower; i <= upper && SUCCEEDED(hr); ++i) {
@@ -1078,21 +1044,13 @@ HRESULT CNQParameterSet::ParameterSetWriter(BSTR* pLabel, Destination destinatio
         if (!ArrayElementText(value.v.parray, elementType, static_cast<LONG>(i), &text))
           hr = E_FAIL;
         else
-          emit(Printf("  [%d] = %s\n", static_cast<LONG>(i), text.c_str()));
+          emit(StringPrintf("  [%d] = %s\n", static_cast<LONG>(i), text.c_str()));
       }
       if (FAILED(hr)) break;
     }
     if (FAILED(hr)) NQ_TRACE_HR(hr);
-    if (toFile) {
-      const bool written = std::fflush(file) == 0 && !std::ferror(file);
-      std::fclose(file);
-      file = nullptr;
-      if (SUCCEEDED(hr) && (!written || std::rename(tempPath.c_str(), target.c_str()) != 0)) hr = Fail(E_FAIL);
-      if (SUCCEEDED(hr)) tempPath.clear();
-    }
+    // The export replaces the file only once it is complete, so a failed export leaves an earlier file intact.
+    if (SUCCEEDED(hr) && toFile && !WriteFileAtomically(target, TextModeWrite(fileText)).Ok()) hr = Fail(E_FAIL);
     return FAILED(hr) ? hr : S_OK;
   });
-  if (file) std::fclose(file);
-  if (!tempPath.empty()) std::remove(tempPath.c_str());
-  return result;
 }

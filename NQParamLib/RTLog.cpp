@@ -1,6 +1,7 @@
 #include "NQParamLib/RTLog.h"
 
 #include "NQParamLib/RTLogTrace.h"
+#include "platform/core/Crt.h"
 
 #include <chrono>
 #include <cstring>
@@ -33,12 +34,6 @@ LocalTime Now() {
   t.tm = cachedTm;
   t.ms = static_cast<int>(tv.tv_usec / 1000);
   return t;
-}
-
-std::string Format(const char* fmt, auto... args) {
-  char buf[160];
-  int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  return std::string(buf, n < 0 ? 0 : std::min<size_t>(n, sizeof buf - 1));
 }
 
 // Position where the names derived from a log path insert their tag: the last '.' of the file name.
@@ -96,13 +91,13 @@ DWORD RTLog::CurrentThreadId() {
 
 std::string RTLog::DateTimeStamp() {
   LocalTime t = Now();
-  return Format("%02d/%02d/%02d @%02d:%02d:%02d.%03d>", t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_year % 100, t.tm.tm_hour,
-                t.tm.tm_min, t.tm.tm_sec, t.ms);
+  return StringPrintf("%02d/%02d/%02d @%02d:%02d:%02d.%03d>", t.tm.tm_mon + 1, t.tm.tm_mday, t.tm.tm_year % 100,
+                      t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.ms);
 }
 
 std::string RTLog::ExtensionName(const std::string& path, int number) {
   std::string name = path;
-  name.insert(TagPosition(path), Format("-X%02d", number));
+  name.insert(TagPosition(path), StringPrintf("-X%02d", number));
   return name;
 }
 
@@ -170,16 +165,16 @@ void RTLog::RegisterThread(const std::string& name) {
     }
   }
   if (full)
-    Message(Format("Too Many Different threads! ID:%#4X will be listed as UNKNOWN\n", id));
+    Message(StringPrintf("Too Many Different threads! ID:%#4X will be listed as UNKNOWN\n", id));
   else
-    Message(Format("Thread Registered ID:%#4X\n", id));
+    Message(StringPrintf("Thread Registered ID:%#4X\n", id));
 }
 
 std::string RTLog::ThreadNameLocked() {
   const DWORD id = CurrentThreadId();
   for (int i = 0; i < m_threadCount; ++i)
     if (m_threads[i].id == id) return m_threads[i].name;
-  return Format("UNK-0x%x", id);
+  return StringPrintf("UNK-0x%x", id);
 }
 
 std::string RTLog::ThreadName() {
@@ -317,7 +312,7 @@ void RTLog::RollOver() {
     m_fileOutput = false;
     return;
   }
-  std::string head = m_startLine + Format("-X%02d extension file started @ ", number) + DateTimeStamp() + "\n\n";
+  std::string head = m_startLine + StringPrintf("-X%02d extension file started @ ", number) + DateTimeStamp() + "\n\n";
   const DWORD before = m_bytesInFile;
   WriteChunk(head.data(), head.size());
   m_bytesInFile = before;

@@ -1,4 +1,5 @@
 #include "NQParamLib/RTLogTrace.h"
+#include "platform/core/Crt.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -28,23 +29,13 @@ std::string g_checkPointLabel;
 void VPrintf(DWORD bits, const char* format, va_list args) {
   RTLog* log = g_pRTLog.load();
   if (!log || !log->IsEnabled(bits)) return;
-  char buf[kRTLogMaxMessage];
-  std::vsnprintf(buf, sizeof buf, format, args);  // longer messages are cut at the buffer's end
-  log->Message(buf);
+  std::string text = StringPrintfV(format, args);
+  if (text.size() >= kRTLogMaxMessage) text.resize(kRTLogMaxMessage - 1);  // longer messages are cut
+  log->Message(text);
 }
 
 void Write(const std::string& text) {
   if (RTLog* log = g_pRTLog.load()) log->Message(text);
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return std::string(buf, n < 0 ? 0 : std::min<size_t>(n, sizeof buf - 1));
 }
 
 // Blocks of a given size in use; the allocator offers no walk, so none are seen.
@@ -79,20 +70,20 @@ void HeapTrace(const char* label, int detail) {
   const long long usedBlocks = static_cast<long long>(mi.hblks);
   const long long freeBlocks = static_cast<long long>(mi.ordblks + mi.smblks);
   const long long blocks = usedBlocks + freeBlocks;
-  std::string text = Format("HEAP TRACE: %s\n", label ? label : "");
-  text +=
-      Format("   BYTES total: %d  used: %d  free: %d  Percent: %d\n", static_cast<int>(total), static_cast<int>(used),
-             static_cast<int>(freeBytes), static_cast<int>(total ? freeBytes * 100 / total : 0));
-  text +=
-      Format("  BLOCKS total: %d  used: %d  free: %d  Percent: %d  AvgSize: %d\n", static_cast<int>(blocks),
-             static_cast<int>(usedBlocks), static_cast<int>(freeBlocks),
-             static_cast<int>(blocks ? freeBlocks * 100 / blocks : 0), static_cast<int>(blocks ? total / blocks : 0));
+  std::string text = StringPrintf("HEAP TRACE: %s\n", label ? label : "");
+  text += StringPrintf("   BYTES total: %d  used: %d  free: %d  Percent: %d\n", static_cast<int>(total),
+                       static_cast<int>(used), static_cast<int>(freeBytes),
+                       static_cast<int>(total ? freeBytes * 100 / total : 0));
+  text += StringPrintf("  BLOCKS total: %d  used: %d  free: %d  Percent: %d  AvgSize: %d\n", static_cast<int>(blocks),
+                       static_cast<int>(usedBlocks), static_cast<int>(freeBlocks),
+                       static_cast<int>(blocks ? freeBlocks * 100 / blocks : 0),
+                       static_cast<int>(blocks ? total / blocks : 0));
   if (detail > 1) {
     text += "            <   30     100    300    1K    3K    10K    30K   >   AVG\n";
-    text += Format("  INUSE  %5d   %5d   %4d   %4d  %4d  %4d   %4d    %4d", 0, 0, 0, 0, 0, 0, 0, 0);
-    text += Format("   %4d\n", static_cast<int>(usedBlocks ? used / usedBlocks : 0));
-    text += Format("  FREE   %5d   %5d   %4d   %4d  %4d  %4d   %4d    %4d", 0, 0, 0, 0, 0, 0, 0, 0);
-    text += Format("   %4d\n", static_cast<int>(freeBlocks ? freeBytes / freeBlocks : 0));
+    text += StringPrintf("  INUSE  %5d   %5d   %4d   %4d  %4d  %4d   %4d    %4d", 0, 0, 0, 0, 0, 0, 0, 0);
+    text += StringPrintf("   %4d\n", static_cast<int>(usedBlocks ? used / usedBlocks : 0));
+    text += StringPrintf("  FREE   %5d   %5d   %4d   %4d  %4d  %4d   %4d    %4d", 0, 0, 0, 0, 0, 0, 0, 0);
+    text += StringPrintf("   %4d\n", static_cast<int>(freeBlocks ? freeBytes / freeBlocks : 0));
   }
   Write(text);
 }
@@ -101,17 +92,17 @@ void HeapCheckPoint(const char* label) {
   if (!g_pRTLog.load()) return;
   std::lock_guard lk(HeapWatchLock());
   g_checkPointLabel = std::string(label ? label : "").substr(0, 131);
-  Write(Format("HEAP CHECK POINT: %s\n", g_checkPointLabel.c_str()));
+  Write(StringPrintf("HEAP CHECK POINT: %s\n", g_checkPointLabel.c_str()));
 }
 
 void HeapCompare(const char* label) {
   if (!g_pRTLog.load()) return;
   std::lock_guard lk(HeapWatchLock());
-  std::string text = Format("HEAP COMPARE: %s\n", label ? label : "");
-  text += Format("Checkpoint - %s\n", g_checkPointLabel.c_str());
+  std::string text = StringPrintf("HEAP COMPARE: %s\n", label ? label : "");
+  text += StringPrintf("Checkpoint - %s\n", g_checkPointLabel.c_str());
   text += "N/L/C    Addr       Size    Next     Prev   Use\n";
   text += std::string(59, '-') + "\n";
-  text += Format("Matched %d  Lost %d  New %d  Changed %d\n\n", 0, 0, 0, 0);
+  text += StringPrintf("Matched %d  Lost %d  New %d  Changed %d\n\n", 0, 0, 0, 0);
   Write(text);
 }
 
@@ -119,7 +110,7 @@ void HeapWatchInit(const char* label, int size1, int size2, int size3, int size4
                    int size8) {
   if (!g_pRTLog.load()) return;
   std::lock_guard lk(HeapWatchLock());
-  Write(Format("HEAP WATCH INIT: %s\n", label ? label : ""));
+  Write(StringPrintf("HEAP WATCH INIT: %s\n", label ? label : ""));
   const int sizes[8] = {size1, size2, size3, size4, size5, size6, size7, size8};
   g_watch = HeapWatchTable{};
   for (int size : sizes)
@@ -136,10 +127,10 @@ void HeapWatch(const char* label, bool quiet) {
   for (int i = 0; i < g_watch.used; ++i) {
     int now = CountBlocksOfSize(g_watch.sizes[i]);
     if (now == g_watch.counts[i]) continue;
-    Write(Format("HEAP WATCH: %s - size %d had %d now %d\n", label ? label : "", g_watch.sizes[i], g_watch.counts[i],
-                 now));
+    Write(StringPrintf("HEAP WATCH: %s - size %d had %d now %d\n", label ? label : "", g_watch.sizes[i],
+                       g_watch.counts[i], now));
     g_watch.counts[i] = now;
     changed = true;
   }
-  if (!changed && !quiet) Write(Format("HEAP WATCH: %s - No change\n", label ? label : ""));
+  if (!changed && !quiet) Write(StringPrintf("HEAP WATCH: %s - No change\n", label ? label : ""));
 }

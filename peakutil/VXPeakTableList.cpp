@@ -12,17 +12,6 @@
 
 namespace {
 
-// "%e" as the original runtime prints it: at least three exponent digits ("1.000000e+000").
-std::string Exponent3(double v) {
-  std::string s = VXPersistUtils::FormatExponent(v);
-  const size_t e = s.find_last_of("eE");
-  if (e != std::string::npos && e + 1 < s.size() && (s[e + 1] == '+' || s[e + 1] == '-')) {
-    const size_t digits = s.size() - (e + 2);
-    if (digits < 3) s.insert(e + 2, 3 - digits, '0');
-  }
-  return s;
-}
-
 std::string SegmentKey(const char* stem, int32_t index) { return std::string(stem) + "-" + std::to_string(index); }
 
 }  // namespace
@@ -513,7 +502,7 @@ void VXPeakTableList::PersistSettings(const char* base, int32_t trace, VXStringL
     putText(SegmentKey("DetectRangeX1", i), VXPersistUtils::FormatFixed(s.m_rangeX1));
     putText(SegmentKey("DetectRangeX2", i), VXPersistUtils::FormatFixed(s.m_rangeX2));
     putText(SegmentKey("PeakThresholdPct", i), VXPersistUtils::FormatFixed(s.m_relThreshold));
-    putText(SegmentKey("AbsoluteThreshold", i), Exponent3(s.m_absThreshold));
+    putText(SegmentKey("AbsoluteThreshold", i), ExponentString(s.m_absThreshold));
     putInt(SegmentKey("PeakFilterType", i), s.m_filterType);
     putInt(SegmentKey("PeakFilterWidth", i), s.m_filterWidth);
     putInt(SegmentKey("PeakFilterIncrement", i), s.m_filterInc);
@@ -565,7 +554,7 @@ void VXPeakTableList::Restore(const char* base, int32_t trace, const Source& sou
     s.m_rangeX2 = getDouble(SegmentKey("DetectRangeX2", i), 0.0);
     s.m_relThreshold = getDouble(SegmentKey("PeakThresholdPct", i), d.m_relThreshold);
     s.m_absThreshold = CrtAtof(VXPersistUtils::GetParamSetting(app, sec, SegmentKey("AbsoluteThreshold", i).c_str(),
-                                                               Exponent3(d.m_absThreshold).c_str(), source, flags)
+                                                               ExponentString(d.m_absThreshold).c_str(), source, flags)
                                    .c_str());
     s.m_filterType = getInt(SegmentKey("PeakFilterType", i), d.m_filterType);
     s.m_filterWidth = std::clamp(getInt(SegmentKey("PeakFilterWidth", i), d.m_filterWidth),

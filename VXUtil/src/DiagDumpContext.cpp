@@ -4,20 +4,13 @@
 
 #include <cstdio>
 
+#include "platform/core/Crt.h"
 #include "platform/core/File.h"
 #include "platform/core/Text.h"
 #include "VXUtil/src/CObject.h"
 #include "VXUtil/src/GenericFile.h"
 #include "VXUtil/src/GenericService.h"
 #include "VXUtil/src/RegistryEntry.h"
-
-namespace {
-std::string Format(const char* format, auto value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-}  // namespace
 
 DiagDumpContext::DiagDumpContext() = default;
 
@@ -105,12 +98,16 @@ DiagDumpContext& DiagDumpContext::operator<<(const std::string& text) {
   Diag_OutputString(text.c_str());
   return *this;
 }
-DiagDumpContext& DiagDumpContext::operator<<(unsigned char value) { return *this << Format("0x%X", unsigned{value}); }
-DiagDumpContext& DiagDumpContext::operator<<(unsigned short value) { return *this << Format("%u", unsigned{value}); }
-DiagDumpContext& DiagDumpContext::operator<<(unsigned int value) { return *this << Format("0x%X", value); }
-DiagDumpContext& DiagDumpContext::operator<<(long value) { return *this << Format("%ld", value); }
-DiagDumpContext& DiagDumpContext::operator<<(unsigned long value) { return *this << Format("%lu", value); }
-DiagDumpContext& DiagDumpContext::operator<<(int value) { return *this << Format("%d", value); }
+DiagDumpContext& DiagDumpContext::operator<<(unsigned char value) {
+  return *this << StringPrintf("0x%X", unsigned{value});
+}
+DiagDumpContext& DiagDumpContext::operator<<(unsigned short value) {
+  return *this << StringPrintf("%u", unsigned{value});
+}
+DiagDumpContext& DiagDumpContext::operator<<(unsigned int value) { return *this << StringPrintf("0x%X", value); }
+DiagDumpContext& DiagDumpContext::operator<<(long value) { return *this << StringPrintf("%ld", value); }
+DiagDumpContext& DiagDumpContext::operator<<(unsigned long value) { return *this << StringPrintf("%lu", value); }
+DiagDumpContext& DiagDumpContext::operator<<(int value) { return *this << StringPrintf("%d", value); }
 DiagDumpContext& DiagDumpContext::operator<<(BOOLTYPE value) { return *this << (value == TRUE ? "TRUE" : "FALSE"); }
 DiagDumpContext& DiagDumpContext::operator<<(const vxfw::CObject* object) {
   if (!object) return *this << "NULL";
@@ -131,7 +128,7 @@ DiagDumpContext& DiagDumpContext::operator<<(RegistryEntry& entry) {
   return *this;
 }
 DiagDumpContext& DiagDumpContext::operator<<(const void* pointer) {
-  return *this << Format("$%lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer)));
+  return *this << StringPrintf("$%lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pointer)));
 }
 DiagDumpContext& DiagDumpContext::operator<<(const WCHAR* text) {
   if (!text) return *this << "(NULL)";
@@ -139,4 +136,4 @@ DiagDumpContext& DiagDumpContext::operator<<(const WCHAR* text) {
   if (converted.size() > 512) converted.resize(512);
   return *this << converted;
 }
-DiagDumpContext& DiagDumpContext::operator<<(double value) { return *this << Format("%.6g", value); }
+DiagDumpContext& DiagDumpContext::operator<<(double value) { return *this << StringPrintf("%.6g", value); }

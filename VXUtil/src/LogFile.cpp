@@ -159,12 +159,7 @@ void LogFile::LogFormat(const char* format, ...) {
   Guard hold(*this);
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(needed > 0 ? static_cast<size_t>(needed) : 0, '\0');
-  if (needed > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const std::string text = StringPrintfV(format, args);
   va_end(args);
   WriteText(text);
 }

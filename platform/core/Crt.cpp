@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -60,6 +61,53 @@ char* _gcvt(double value, int digits, char* buffer) {
   const std::string s = GcvtString(value, digits);
   std::memcpy(buffer, s.c_str(), s.size() + 1);
   return buffer;
+}
+
+std::string ExponentString(double value, int precision) {
+  char buffer[400];
+  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                               std::clamp(precision, 0, 340));
+  std::string s(buffer, r.ec == std::errc() ? r.ptr : buffer);
+  const size_t e = s.find_last_of('e');
+  if (e != std::string::npos && e + 2 < s.size()) {
+    const size_t digits = s.size() - (e + 2);
+    if (digits < 3) s.insert(e + 2, 3 - digits, '0');
+  }
+  return s;
+}
+
+namespace {
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+}  // namespace
+
+std::string StringPrintfV(const char* format, va_list args) {
+  // The locale is switched for this thread only, so other threads keep theirs.
+  const locale_t previous = uselocale(CLocale());
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  std::string out;
+  if (needed > 0 && static_cast<size_t>(needed) < sizeof small) {
+    out.assign(small, static_cast<size_t>(needed));
+  } else if (needed > 0) {
+    out.resize(static_cast<size_t>(needed));
+    std::vsnprintf(out.data(), out.size() + 1, format, args);
+  }
+  uselocale(previous);
+  return out;
+}
+
+std::string StringPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string out = StringPrintfV(format, args);
+  va_end(args);
+  return out;
 }
 
 std::string TextModeWrite(std::string_view text) {
@@ -245,9 +293,8 @@ double CrtAtof(const char* text) {
       p = q;
     }
   }
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   const std::string number(text, p);
-  return strtod_l(number.c_str(), nullptr, cLocale);
+  return strtod_l(number.c_str(), nullptr, CLocale());
 }
 
 std::string CrtLtoa(int32_t value, int radix) {

@@ -3,6 +3,7 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +14,15 @@
 // below -4 or not below `digits`, with C99's two-digit exponent. NaN and infinities print as "nan", "inf", "-inf".
 std::string GcvtString(double value, int digits = 10);
 char* _gcvt(double value, int digits, char* buffer);
+
+// "%e" as the runtime prints it: at least three exponent digits ("1.000000e+000", "2.5e-300" stays as is).
+// `precision` digits after the point; NaN and infinities print as "nan", "inf", "-inf".
+std::string ExponentString(double value, int precision = 6);
+
+// printf into a string of any length, always in the C locale (the decimal mark is '.' whatever the user's
+// locale says). Safe from any thread.
+std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string StringPrintfV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // Text-mode conversions: on write every '\n' becomes "\r\n" (so "\r\n" becomes "\r\r\n", as the runtime does);
 // on read every "\r\n" becomes "\n" and a Ctrl-Z (0x1A) ends the text.

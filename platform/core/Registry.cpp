@@ -2,6 +2,7 @@
 
 #include "platform/core/RegistryHive.h"
 #include "platform/core/Time.h"
+#include "platform/core/WholeFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -109,51 +110,22 @@ const std::string& Dir(Store& s) {
 
 std::string HivePath(Store& s, int hive) { return Dir(s) + "/" + kHiveNames[hive] + ".txt"; }
 
-// Reads the rest of the file; false with errno set when it fails or the file passes kMaxHiveFileBytes.
-bool ReadWholeFile(int fd, std::string* out) {
-  char buf[65536];
-  while (true) {
-    if (out->size() > static_cast<size_t>(kMaxHiveFileBytes)) {
-      errno = EFBIG;
-      return false;
-    }
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    out->append(buf, static_cast<size_t>(n));
-  }
-}
-
 void Load(Store& s, int id) {
   Hive& h = s.hives[id];
   h = Hive{};
   h.loaded = true;
   h.lastCheckNs = MonotonicNs();
   const std::string path = HivePath(s, id);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) {
-      h.unreadable = true;
-      h.problems.push_back(std::string("cannot read the file: ") + std::strerror(errno));
-    }
-    return;
-  }
   struct stat st;
   std::string text;
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && st.st_size > kMaxHiveFileBytes) {
-    ok = false;
-    errno = EFBIG;
-  }
-  ok = ok && ReadWholeFile(fd, &text);
-  const int err = errno;
-  ::close(fd);
-  if (!ok) {
-    h.unreadable = true;
-    h.problems.push_back(std::string("cannot read the file: ") + std::strerror(err));
+  const FileResult read = ReadRegularFile(path, static_cast<size_t>(kMaxHiveFileBytes), text, &st);
+  if (!read.Ok()) {
+    if (read.error != ENOENT) {
+      h.unreadable = true;
+      h.problems.push_back(std::string("cannot read the file: ") + (read.status == FileStatus::NotRegularFile
+                                                                        ? "not a regular file"
+                                                                        : std::strerror(read.error)));
+    }
     return;
   }
   h.stamp = FileStamp::Of(st, RegistryHive::Generation(text));
@@ -207,34 +179,11 @@ bool MakeDirectories(const std::string& path) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Write a temporary file, flush it to disk and rename it over the target, so readers see old or new, never half.
-// (A crash right after the rename may bring back the previous file, which is whole too.)
+// Readers see the old file or the new one, never half. (A crash right after the rename may bring back the
+// previous file, which is whole too.)
 bool AtomicWrite(const std::string& path, const std::string& data, uint64_t generation, FileStamp* stamp) {
-  const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
   struct stat st;
-  ok = ok && ::fstat(fd, &st) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  if (!WriteFileAtomically(path, data, 0600, &st).Ok()) return false;
   if (stamp) *stamp = FileStamp::Of(st, generation);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/WholeFile.h"
 #include "platform/storage/StorageTypes.h"
 
 namespace {
@@ -30,26 +31,14 @@ HRESULT errnoToStatus(int err) {
       return STG_E_ACCESSDENIED;
   }
 }
-// A rename is only durable once the directory that holds the name is.
-bool syncDirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string(".")
-                    : slash == 0               ? std::string("/")
-                                               : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
 }  // namespace
 
-FileStorageDevice::FileStorageDevice(int fd, std::string path, std::string tempPath)
-    : fd_(fd), path_(std::move(path)), tempPath_(std::move(tempPath)) {}
+FileStorageDevice::FileStorageDevice(int fd, std::string path, std::unique_ptr<AtomicFile> temp)
+    : fd_(fd), path_(std::move(path)), temp_(std::move(temp)) {}
 
 FileStorageDevice::~FileStorageDevice() {
-  if (fd_ >= 0) ::close(fd_);  // also drops the lock
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+  // Closing drops the lock; an unpublished temporary file is removed.
+  if (!temp_ && fd_ >= 0) ::close(fd_);
 }
 
 HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out) {
@@ -77,27 +66,20 @@ HRESULT FileStorageDevice::createTemporary(const std::string& path, std::unique_
     ::close(existing);
     if (busy) return STG_E_SHAREVIOLATION;
   }
-  std::string pattern = path + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return errnoToStatus(errno);
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  ::fchmod(fd, 0644);
+  auto temp = std::make_unique<AtomicFile>();
+  const FileResult created = temp->Create(path);
+  if (!created.Ok()) return errnoToStatus(created.error);
+  const int fd = temp->Fd();
   ::flock(fd, LOCK_EX | LOCK_NB);
-  out.reset(new FileStorageDevice(fd, path, std::string(name.data())));
+  out.reset(new FileStorageDevice(fd, path, std::move(temp)));
   return STG_OK;
 }
 
 HRESULT FileStorageDevice::publish() {
-  if (tempPath_.empty()) return STG_OK;
+  if (!temp_ || temp_->Committed()) return STG_OK;
   if (!sync()) return STG_E_WRITEFAULT;
-  if (::rename(tempPath_.c_str(), path_.c_str()) != 0) return errnoToStatus(errno);
-  tempPath_.clear();
-  // The new file is in place and callers carry on with it, so a rename that cannot be undone is not reported
-  // as a failure; a directory that refuses to sync only leaves the rename's durability to the file system.
-  syncDirectoryOf(path_);
-  return STG_OK;
+  const FileResult committed = temp_->Commit();
+  return committed.Ok() ? STG_OK : errnoToStatus(committed.error);
 }
 
 bool FileStorageDevice::readAt(uint64_t off, void* buf, size_t n, size_t& got) {

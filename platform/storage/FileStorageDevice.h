@@ -8,6 +8,8 @@
 #include "platform/core/WinTypes.h"
 #include "platform/storage/StorageDevice.h"
 
+class AtomicFile;
+
 class FileStorageDevice : public StorageDevice {
  public:
   ~FileStorageDevice() override;
@@ -31,8 +33,8 @@ class FileStorageDevice : public StorageDevice {
   bool installReplacement(StorageDevice& replacement) override;
 
  private:
-  FileStorageDevice(int fd, std::string path, std::string tempPath);
-  int fd_ = -1;
+  FileStorageDevice(int fd, std::string path, std::unique_ptr<AtomicFile> temp);
+  int fd_ = -1;  // owned by temp_ when there is one
   std::string path_;
-  std::string tempPath_;  // non-empty until publish()
+  std::unique_ptr<AtomicFile> temp_;  // a file created by createTemporary (committed by publish())
 };

@@ -116,12 +116,42 @@ TEST(Crt, NumberParsingGivesZeroForNonNumbersAndKeeps32Bits) {
   EXPECT_EQ(CrtLtoa(5, 2), "101");
 }
 
+TEST(Crt, ExponentFormHasAtLeastThreeExponentDigits) {
+  struct Case {
+    double value;
+    int precision;
+    const char* text;
+  } cases[] = {
+      {1.0, 6, "1.000000e+000"},
+      {1234.5, 6, "1.234500e+003"},
+      {-2.5e-7, 2, "-2.50e-007"},
+      {0.0, 6, "0.000000e+000"},
+      {1e100, 1, "1.0e+100"},
+      {2.5e-300, 1, "2.5e-300"},
+      {1.7976931348623157e308, 0, "2e+308"},
+      {3.0, 0, "3e+000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExponentString(c.value, c.precision), c.text) << c.value;
+  EXPECT_EQ(ExponentString(INFINITY), "inf");
+  EXPECT_EQ(ExponentString(-NAN).substr(1), "nan");
+}
+
+TEST(Crt, StringPrintfGrowsToAnyLength) {
+  EXPECT_EQ(StringPrintf("%d-%s", 42, "x"), "42-x");
+  EXPECT_EQ(StringPrintf("%s", ""), "");
+  const std::string longText(5000, 'q');
+  EXPECT_EQ(StringPrintf("<%s>%d", longText.c_str(), 7), "<" + longText + ">7");
+  EXPECT_EQ(StringPrintf("%300d", 1).size(), 300u);
+}
+
 TEST(Crt, NumbersIgnoreTheUserLocale) {
   locale_t comma = korvane::testing::CommaLocale();
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma can be had here";
   const locale_t previous = uselocale(comma);
   EXPECT_DOUBLE_EQ(CrtAtof("1.25"), 1.25);
   EXPECT_EQ(GcvtString(1.25), "1.25");
+  EXPECT_EQ(StringPrintf("%.2f|%g", 0.5, 1.25), "0.50|1.25");
+  EXPECT_EQ(ExponentString(0.5), "5.000000e-001");
   uselocale(previous);
   freelocale(comma);
 }

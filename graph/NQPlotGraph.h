@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graph/NQPlotSetup.h"
+#include "graph/ZoomStack.h"
+
+class NQBaseData;
+class NQPlotTrace;
+
+// One graph of a plot page: its setup and trace slots.
+class NQPlotGraph {
+ public:
+  static constexpr uint16_t kMaxTraces = 50;
+  static constexpr uint16_t kMaxPeakObjects = 100;
+  static constexpr uint16_t kMaxTexts = 100;
+
+  // Trace slots: 0 gives 1, at most 50; peak markers and annotation slots at most 100 each. A null setup gives
+  // the default one; the graph keeps its own copy.
+  NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t traces, uint16_t peakObjects, uint16_t texts,
+              const NQPlotSetup* setup, uint32_t graphId);
+  virtual ~NQPlotGraph();
+  NQPlotGraph(const NQPlotGraph&) = delete;
+  NQPlotGraph& operator=(const NQPlotGraph&) = delete;
+
+  NQPlotSetup& Setup() { return *m_pSetup; }
+  uint16_t GetTraceCount() const { return m_nTraces; }
+  uint16_t GetMaxPeakObjects() const { return m_nMaxPeakObjects; }
+  uint16_t GetMaxTexts() const { return m_nMaxTexts; }
+  uint32_t& qryGraphID() { return m_nGraphID; }
+
+  void ShowPlotTrace(int show, uint16_t trace);
+  // Attaches data the graph then owns. The slot's previous data set is destroyed only when the slot owned it:
+  // during an overlay a slot holds data lent by another graph.
+  void ConnectDataSet(NQBaseData* data, uint16_t trace);
+  // Lends data owned elsewhere to a slot (the overlay).
+  void LendDataSet(NQBaseData* data, uint16_t trace);
+  NQBaseData* DisconnectDataSet(uint16_t trace);
+  NQBaseData* GetDataSet(uint16_t trace) const;
+  void UpdateDataSet(double xmin, double xmax, uint16_t trace);
+  NQPlotTrace* GetTrace(uint16_t trace) const;
+  // Points in the slot's data set; 0 without one.
+  uint32_t GetDataSize(uint16_t trace) const;
+
+  int32_t GetZoomLevel() const { return m_ZoomStack.GetCount(); }
+  int GetZoomRange(int level, double* xmin, double* xmax) const;
+  ZoomStack& GetZoomStack() { return m_ZoomStack; }
+
+  // Told when a trace's display points changed and its plot must be drawn again.
+  virtual void TraceDataChanged(uint16_t trace) {}
+
+ private:
+  std::unique_ptr<NQPlotSetup> m_pSetup;
+  std::vector<std::unique_ptr<NQPlotTrace>> m_ppTraces;
+  uint16_t m_nTraces;
+  uint16_t m_nMaxPeakObjects;
+  uint16_t m_nMaxTexts;
+  double m_rX1, m_rX2, m_rY1, m_rY2;
+  uint32_t m_nGraphID;
+  ZoomStack m_ZoomStack;
+};

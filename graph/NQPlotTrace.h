@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class NQBaseData;
+class NQPlotGraph;
+
+// One trace of a graph: the caller's data (owned, or lent by another graph during an overlay) and the display
+// points compressed from it for the graph's X range.
+class NQPlotTrace {
+ public:
+  static constexpr uint32_t kDisplayPoints = 5120;
+
+  NQPlotTrace(NQPlotGraph* graph, uint16_t traceIndex);
+  ~NQPlotTrace();
+  NQPlotTrace(const NQPlotTrace&) = delete;
+  NQPlotTrace& operator=(const NQPlotTrace&) = delete;
+
+  void ShowTrace(int show) { m_bVisible = show; }
+  int IsVisible() const { return m_bVisible; }
+  // Recompresses [xFrom, xTo] into the display arrays and updates the setup's Y range; TRUE when display points
+  // were produced.
+  int UpdateTraceData(double xFrom, double xTo, int redraw);
+  // A data y as displayed: y * scale + second offset + offset.
+  void NormCoord(double* x, double* y) const;
+
+  NQBaseData* GetDataSet() const { return m_pData; }
+  // Attaches data: owned ones are destroyed with the trace or when replaced; lent ones never are.
+  void AttachDataSet(NQBaseData* data, bool owned);
+  // Detaches the data set without destroying it.
+  NQBaseData* DetachDataSet();
+  bool OwnsDataSet() const { return m_bOwnsData != 0; }
+
+  const double* DisplayX() const { return m_pDisplayX.get(); }
+  const double* DisplayY() const { return m_pDisplayY.get(); }
+  uint32_t DisplayCount() const { return m_nDisplayCount; }
+  double DisplayYMin() const { return m_rDisplayYMin; }
+  double DisplayYMax() const { return m_rDisplayYMax; }
+  uint16_t TraceIndex() const { return m_nTraceIndex; }
+
+  double m_rScale = 1.0;
+  double m_rOffset = 0.0;
+  double m_rSecondOffset = 0.0;
+  double m_rBlowFactor = 1.0;
+  uint16_t m_nReserved = 0;
+
+ private:
+  NQPlotGraph* m_pGraph;
+  uint16_t m_nTraceIndex;
+  int32_t m_bVisible = 0;
+  NQBaseData* m_pData = nullptr;
+  int32_t m_bOwnsData = 1;
+  std::unique_ptr<double[]> m_pDisplayX;
+  std::unique_ptr<double[]> m_pDisplayY;
+  uint32_t m_nDisplayCount = 0;
+  double m_rDisplayYMin = 0.0;
+  double m_rDisplayYMax = 0.0;
+};

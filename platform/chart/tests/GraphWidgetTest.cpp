@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "platform/chart/DataSet.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/chart/PageWidget.h"
+#include "platform/chart/Palette.h"
+#include "platform/chart/PlotRenderer.h"
+#include "platform/chart/TextMeasure.h"
+
+namespace chart {
+namespace {
+
+constexpr uint16_t kWhite = 15, kGrid = 7, kAxis = 0, kBars = 4, kLine = 9, kCursor = 12;
+
+struct Trace {
+  std::vector<double> x, y;
+  std::shared_ptr<DataSet> data;
+  explicit Trace(size_t n) : x(n), y(n), data(std::make_shared<DataSet>(x.data(), y.data(), n)) {}
+};
+
+// A 300 x 200 graph whose plot spans [30, 269] x [20, 179] pixels, X 0..100, right Y 0..50, no text.
+struct KnownPlot {
+  GraphWidget graph;
+  Trace bars{20}, line{400};
+  uint16_t barPlot = 0, linePlot = 0, shownCursor = 0, parkedCursor = 0;
+
+  KnownPlot() {
+    graph.resize(300, 200);
+    graph.setPlotArea(QRectF(0.1, 0.1, 0.8, 0.8));
+    graph.setBackground(kWhite);
+    graph.setPlotBackground(kWhite);
+    for (Axis a : {Axis::X, Axis::RightY}) {
+      graph.updateAxis(a, [](GraphWidget::AxisSettings& s) {
+        s.labelsVisible = false;
+        s.grid = true;
+        s.gridColor = kGrid;
+        s.color = kAxis;
+      });
+    }
+    graph.setAxisRange(Axis::X, 0, 100);
+    graph.setAxisRange(Axis::RightY, 0, 50);
+    graph.updateAxis(Axis::X, [](auto& s) { s.tickSpacing = 20; });
+    graph.updateAxis(Axis::RightY, [](auto& s) { s.tickSpacing = 10; });
+    for (size_t i = 0; i < bars.x.size(); ++i) {
+      bars.x[i] = 2.5 + 5.0 * double(i);
+      bars.y[i] = 5.0 + double((i * 7) % 40);
+    }
+    for (size_t i = 0; i < line.x.size(); ++i) {
+      line.x[i] = 0.25 * double(i);
+      line.y[i] = 25.0 + 20.0 * std::sin(double(i) * 0.05);
+    }
+    graph.setDefaultLineStyle(0, 1, kBars);
+    barPlot = graph.addPlot(bars.data, PlotType::Bars);
+    graph.setBarWidth(barPlot, 2.0);
+    graph.setDefaultLineStyle(0, 1, kLine);
+    linePlot = graph.addPlot(line.data, PlotType::Lines);
+    graph.setDefaultLineStyle(0, 1, kCursor);
+    shownCursor = graph.addLine(Axis::X, Axis::RightY, 60, 0, 60, 50);
+    parkedCursor = graph.addLine(Axis::X, Axis::RightY, 1200, 0, 1200, 50);  // parked beyond the range
+  }
+};
+
+QImage referencePicture(const KnownPlot& k) {
+  QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Palette::rgb(kWhite));
+  const PlotGeometry g{QRect(QPoint(30, 20), QPoint(269, 179)), 0, 100, 0, 50};
+  const auto set = [&](int x, int y, uint16_t c) {
+    if (image.rect().contains(x, y)) image.setPixel(x, y, Palette::rgb(c));
+  };
+  for (int t = 0; t <= 100; t += 20)
+    for (int y = 20; y <= 179; ++y) set(g.column(t), y, kGrid);
+  for (int t = 0; t <= 50; t += 10)
+    for (int x = 30; x <= 269; ++x) set(x, g.row(t), kGrid);
+  for (int x = 30; x <= 269; ++x) set(x, 179, kAxis);  // X axis and its ticks
+  for (int t = 0; t <= 100; t += 20)
+    for (int y = 180; y <= 183; ++y) set(g.column(t), y, kAxis);
+  for (int y = 20; y <= 179; ++y) set(269, y, kAxis);  // right Y axis and its ticks
+  for (int t = 0; t <= 50; t += 10)
+    for (int x = 270; x <= 273; ++x) set(x, g.row(t), kAxis);
+  for (size_t i = 0; i < k.bars.x.size(); ++i) {
+    const int left = std::max(g.column(k.bars.x[i] - 1.0), 30), right = std::min(g.column(k.bars.x[i] + 1.0), 269);
+    for (int x = left; x <= right; ++x)
+      for (int y = g.row(k.bars.y[i]); y <= g.row(0); ++y) set(x, y, kBars);
+  }
+  for (int y = 20; y <= 179; ++y) set(g.column(60), y, kCursor);
+  return image;
+}
+
+TEST(GraphWidgetTest, KnownPlotMatchesItsPixelReference) {
+  KnownPlot k;
+  const QImage actual = k.graph.picture().convertToFormat(QImage::Format_RGB32);
+  const QImage expected = referencePicture(k).convertToFormat(QImage::Format_RGB32);
+  const QRgb lineRgb = Palette::rgb(kLine);
+  const PlotGeometry g{QRect(QPoint(30, 20), QPoint(269, 179)), 0, 100, 0, 50};
+  long differences = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      const QRgb a = actual.pixel(x, y);
+      if (a == lineRgb) {
+        EXPECT_TRUE(g.area.contains(x, y)) << "trace ink outside the plot at " << x << "," << y;
+        continue;
+      }
+      differences += a != expected.pixel(x, y);
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  // The line trace: each column holds ink over the rows its points span, joined to its neighbours.
+  std::vector<int> lo(300, INT32_MAX), hi(300, INT32_MIN);
+  for (size_t i = 0; i < k.line.x.size(); ++i) {
+    const int c = g.column(k.line.x[i]);
+    lo[c] = std::min(lo[c], g.row(k.line.y[i]));
+    hi[c] = std::max(hi[c], g.row(k.line.y[i]));
+  }
+  for (int c = 30; c <= 269; ++c) {
+    if (lo[c] > hi[c]) continue;
+    if (c == g.column(60)) continue;  // under the cursor
+    for (int r = lo[c]; r <= hi[c]; ++r) EXPECT_EQ(actual.pixel(c, r), lineRgb) << c << "," << r;
+  }
+}
+
+TEST(GraphWidgetTest, PaddingHiddenObjectsAndParkedCursorsDrawNothing) {
+  KnownPlot k;
+  const QImage before = k.graph.picture();
+  // Padding: the last point repeated to the end of the arrays, as the plot library pads its 5120 points.
+  Trace padded(800);
+  std::copy(k.line.x.begin(), k.line.x.end(), padded.x.begin());
+  std::copy(k.line.y.begin(), k.line.y.end(), padded.y.begin());
+  std::fill(padded.x.begin() + 400, padded.x.end(), k.line.x.back());
+  std::fill(padded.y.begin() + 400, padded.y.end(), k.line.y.back());
+  k.line.data->setPointers(padded.x.data(), padded.y.data(), padded.x.size());
+  EXPECT_TRUE(k.graph.picture() == before);
+  const uint16_t hiddenLine = k.graph.addLine(Axis::X, Axis::RightY, 10, 10, 90, 40);
+  const uint16_t hiddenText = k.graph.addText(Axis::X, Axis::RightY, "hidden", 50, 25, 6);
+  k.graph.showObject(hiddenLine, false);
+  k.graph.showObject(hiddenText, false);
+  const uint16_t emptyText = k.graph.addText(Axis::X, Axis::RightY, "", 50, 25, 6);
+  EXPECT_NE(emptyText, 0);
+  EXPECT_TRUE(k.graph.picture() == before);
+  k.graph.showObject(hiddenLine, true);
+  EXPECT_FALSE(k.graph.picture() == before);
+}
+
+TEST(GraphWidgetTest, HoverCursorDragAndRubberBandReuseTheCaches) {
+  KnownPlot k;
+  k.graph.show();
+  int result = -1;
+  double box[4] = {};
+  k.graph.setRubberBand(Qt::RightButton, [&](int r, double x1, double y1, double x2, double y2) {
+    result = r;
+    box[0] = x1, box[1] = y1, box[2] = x2, box[3] = y2;
+  });
+  k.graph.picture();
+  const uint64_t builds = PlotRenderer::envelopeBuilds();
+  for (int i = 0; i < 1000; ++i) {
+    QTest::mouseMove(&k.graph, QPoint(30 + i % 240, 20 + i % 160));
+    if (i % 100 == 0) k.graph.picture();
+  }
+  for (int i = 0; i < 50; ++i) {
+    k.graph.moveObject(k.shownCursor, 10 + i, 0, 10 + i, 50);
+    k.graph.picture();
+  }
+  // The box is dragged from right-bottom to left-top and beyond the plot; it is reported ordered and clamped.
+  QTest::mousePress(&k.graph, Qt::RightButton, {}, QPoint(200, 150));
+  QTest::mouseMove(&k.graph, QPoint(100, 60));
+  k.graph.picture();
+  QTest::mouseMove(&k.graph, QPoint(5, 5));
+  k.graph.picture();
+  QTest::mouseRelease(&k.graph, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(PlotRenderer::envelopeBuilds(), builds);
+  EXPECT_EQ(result, 1);
+  const PlotGeometry g{QRect(QPoint(30, 20), QPoint(269, 179)), 0, 100, 0, 50};
+  EXPECT_DOUBLE_EQ(box[0], 0.0);
+  EXPECT_DOUBLE_EQ(box[1], 50.0);
+  EXPECT_DOUBLE_EQ(box[2], g.dataX(200));
+  EXPECT_DOUBLE_EQ(box[3], g.dataY(150));
+  QTest::mouseClick(&k.graph, Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_EQ(result, 0);
+  // A data change is what rebuilds.
+  k.graph.redrawObject(k.linePlot);
+  k.graph.picture();
+  EXPECT_EQ(PlotRenderer::envelopeBuilds(), builds + 1);
+}
+
+TEST(GraphWidgetTest, HitTestsFindLinesTextsAndPlots) {
+  KnownPlot k;
+  k.graph.setTextMeasure(std::make_shared<FixedTextMeasure>());
+  const uint16_t text = k.graph.addText(Axis::X, Axis::RightY, "label", 20, 45, 6);
+  int owner = 0;
+  k.graph.descriptor(text)->owner = &owner;
+  const PlotGeometry g{QRect(QPoint(30, 20), QPoint(269, 179)), 0, 100, 0, 50};
+  const QPoint cursor(g.column(60), 22);  // above the line trace
+  struct Case {
+    QPoint at;
+    uint16_t object;
+    ObjectType type;
+  } cases[] = {
+      {cursor + QPoint(3, 0), k.shownCursor, ObjectType::Line},
+      {QPoint(g.column(20) + 5, g.row(45) + 5), text, ObjectType::Text},
+      {QPoint(g.column(k.line.x[200]), g.row(k.line.y[200]) + 2), k.linePlot, ObjectType::Plot},
+      {QPoint(150, 179), k.graph.axisObject(Axis::X), ObjectType::Axis},
+  };
+  for (const Case& c : cases) {
+    const GraphWidget::Hit hit = k.graph.hitTest(c.at);
+    EXPECT_EQ(hit.object, c.object) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(hit.type, c.type);
+  }
+  EXPECT_EQ(k.graph.hitTest(QPoint(g.column(20) + 5, g.row(45) + 5)).descriptor.owner, &owner);
+  EXPECT_EQ(k.graph.hitTest(cursor + QPoint(5, 0)).object, 0);  // beyond 3 px, off the trace
+  GraphWidget::NearestPoint nearest;
+  ASSERT_TRUE(k.graph.nearestPoint(QPoint(g.column(50.0), g.row(k.line.y[200])), nearest));
+  EXPECT_EQ(nearest.data, k.line.data.get());
+  EXPECT_NEAR(double(nearest.index), 200.0, 2.0);
+}
+
+TEST(GraphWidgetTest, LabelsSitAtTheirAnchors) {
+  GraphWidget graph;
+  graph.resize(400, 200);
+  graph.setTextMeasure(std::make_shared<FixedTextMeasure>());
+  graph.setAxisRange(Axis::X, 0, 100);
+  graph.setAxisRange(Axis::RightY, 0, 100);
+  const QPointF anchor(40 + 0.5 * 319, 179 - 0.5 * 159);  // plot [40, 359] x [20, 179]
+  const QSizeF extent = FixedTextMeasure().measure("abc", Font());
+  struct Case {
+    uint16_t alignment;
+    int angle;
+    QPointF topLeft;  // in pixels relative to the anchor
+    QSizeF size;
+  } cases[] = {
+      {14, 0, {-extent.width() / 2, -extent.height()}, extent},  // X-cursor label above its line's top end
+      {26, 0, {-extent.width(), -extent.height()}, extent},      // Y-cursor label ending at the right end
+      {8, 0, {-extent.width() / 2, -extent.height()}, extent},   // peak label above its apex
+      {0, 900, {-extent.height() / 2, -extent.width()}, extent.transposed()},  // vertical, rising from it
+      {6, 0, {0, 0}, extent},
+  };
+  for (const Case& c : cases) {
+    const uint16_t id = graph.addText(Axis::X, Axis::RightY, "abc", 50, 50, c.alignment);
+    Font f;
+    f.angle = c.angle;
+    graph.setFont(id, f);
+    const QRectF r = graph.objectRect(id);
+    EXPECT_NEAR(r.x() * 400 - anchor.x(), c.topLeft.x(), 1e-6) << c.alignment;
+    EXPECT_NEAR(r.y() * 200 - anchor.y(), c.topLeft.y(), 1e-6) << c.alignment;
+    EXPECT_NEAR(r.width() * 400, c.size.width(), 1e-6) << c.alignment;
+    EXPECT_NEAR(r.height() * 200, c.size.height(), 1e-6) << c.alignment;
+    const QSizeF normalised = graph.textSize("abc", Font());
+    EXPECT_NEAR(normalised.width(), extent.width() / 400, 1e-12);
+  }
+}
+
+TEST(GraphWidgetTest, OverlayColoursAppearOnTheirBackground) {
+  GraphWidget graph;
+  graph.resize(200, 100);
+  graph.setBackground(16);
+  graph.setPlotBackground(16);
+  graph.setAxisRange(Axis::X, 0, 10);
+  graph.setAxisRange(Axis::RightY, 0, 10);
+  std::vector<Trace> traces;
+  traces.reserve(4);
+  const uint16_t colours[] = {13, 14, 17, 18};
+  for (int t = 0; t < 4; ++t) {
+    traces.emplace_back(11);
+    for (int i = 0; i <= 10; ++i) {
+      traces.back().x[size_t(i)] = i;
+      traces.back().y[size_t(i)] = 1.0 + 2.0 * t + 0.1 * i;
+    }
+    const uint16_t plot = graph.addPlot(traces.back().data, PlotType::Lines);
+    graph.setLineColor(plot, colours[t]);
+  }
+  const QImage image = graph.picture();
+  for (const uint16_t colour : colours) {
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y)
+      for (int x = 0; x < image.width() && !found; ++x) found = image.pixel(x, y) == Palette::rgb(colour);
+    EXPECT_TRUE(found) << colour;
+  }
+  EXPECT_EQ(image.pixel(1, 1), Palette::rgb(16));
+}
+
+TEST(GraphWidgetTest, HostileSettingsDrawWhatTheyCanQuickly) {
+  KnownPlot k;
+  QElapsedTimer timer;
+  timer.start();
+  k.graph.updateAxis(Axis::X, [](auto& s) {
+    s.tickSpacing = 1e-9;  // 1e11 ticks: none drawn
+    s.labelsVisible = true;
+    s.title = QString(5000, QChar('W'));  // far wider than the plot
+    s.titleAngle = 900;
+  });
+  k.graph.picture();
+  k.graph.setAxisRange(Axis::RightY, 0, std::numeric_limits<double>::max());
+  k.graph.picture();
+  k.graph.setAxisRange(Axis::X, 50, 50);
+  k.graph.picture();
+  k.graph.setAxisRange(Axis::X, 100, 0);
+  k.graph.picture();
+  k.graph.setPlotArea(QRectF(0.9, 0.9, -0.8, -0.8));  // inverted by a tall label
+  k.graph.picture();
+  k.graph.setPlotArea(QRectF(0.1, 0.1, 0.8, 0.8));
+  k.graph.setAxisRange(Axis::X, 0, 100);
+  for (int i = 0; i < 10000; ++i) k.graph.addText(Axis::X, Axis::RightY, "label", i % 100, 25, 8);
+  EXPECT_EQ(k.graph.objectCount(), 8u + 4u + 10000u);
+  k.graph.picture();
+  EXPECT_LT(timer.elapsed(), 20000);
+}
+
+TEST(GraphWidgetTest, ObjectsRefuseWhatTheyCannotTake) {
+  GraphWidget graph;
+  Trace t(3);
+  const uint16_t plot = graph.addPlot(t.data, PlotType::Lines);
+  EXPECT_FALSE(graph.setPlotType(plot, PlotType(7)));
+  EXPECT_EQ(graph.plotStyle(plot).type, PlotType::Lines);
+  EXPECT_TRUE(graph.setPlotType(plot, PlotType::Bars));
+  EXPECT_FALSE(graph.setLineStyle(plot, 5));
+  EXPECT_FALSE(graph.setLineColor(plot, 20));
+  EXPECT_EQ(graph.lineColor(999), 65535);
+  EXPECT_FALSE(graph.deleteObject(graph.axisObject(Axis::X)));
+  EXPECT_TRUE(graph.deleteObject(plot));
+  EXPECT_EQ(graph.objectType(plot), ObjectType::None);
+  EXPECT_EQ(graph.addPlot(nullptr, PlotType::Lines), 0);
+  const uint16_t line = graph.addLine(Axis::X, Axis::RightY, 0, 0, 1, 1);
+  EXPECT_EQ(line, plot);  // numbers are reused
+  EXPECT_TRUE(graph.selectObject(line));
+  EXPECT_EQ(graph.selectedObject(), line);
+  graph.deleteObject(line);
+  EXPECT_EQ(graph.selectedObject(), 0);
+}
+
+TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
+  PageWidget page(10);
+  page.resize(400, 300);
+  GraphWidget* top = page.addGraph(QRectF(0, 0, 1, 0.5));
+  GraphWidget* bottom = page.addGraph(QRectF(0, 0.5, 1, 0.5));
+  EXPECT_EQ(top->geometry(), QRect(0, 0, 400, 150));
+  EXPECT_EQ(bottom->geometry(), QRect(0, 150, 400, 150));
+  page.selectGraph(bottom);
+  EXPECT_EQ(page.selectedGraph(), bottom);
+  page.removeGraph(bottom);
+  EXPECT_EQ(page.selectedGraph(), nullptr);  // the guarded pointer clears
+  EXPECT_EQ(page.graphs().size(), 1u);
+
+  QTemporaryDir dir;
+  for (const char* name : {"page.png", "page.svg", "page.pdf"}) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(page.exportTo(path, QSize(1024, 600))) << name;
+    EXPECT_GT(QFileInfo(path).size(), 100) << name;
+  }
+  EXPECT_FALSE(page.exportTo(dir.filePath("page.bmpx")));
+  EXPECT_TRUE(top->exportTo(dir.filePath("graph.png")));
+  QImage png(dir.filePath("page.png"));
+  EXPECT_EQ(png.size(), QSize(1024, 600));
+
+  page.copyToClipboard();
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_TRUE(mime->hasFormat("image/png"));
+  EXPECT_TRUE(mime->hasFormat("image/svg+xml"));
+
+  // Drawing the page onto a painter of another width, as printing does.
+  QImage wide(1024, 768, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&wide);
+  page.render(painter, wide.size());
+  painter.end();
+  EXPECT_EQ(wide.pixel(1000, 700), Palette::rgb(15));
+}
+
+}  // namespace
+}  // namespace chart

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/chart/DataSet.h"
+#include "platform/chart/PlotRenderer.h"
+
+namespace chart {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Series {
+  std::vector<double> x, y;
+};
+
+// Peaks on noise, the shape of a profile spectrum.
+Series profile(size_t n, double x0, double x1, unsigned seed = 7) {
+  Series s;
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, 3.0);
+  s.x.resize(n);
+  s.y.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double x = x0 + (x1 - x0) * double(i) / double(n > 1 ? n - 1 : 1);
+    double y = 20.0 + noise(random);
+    for (const double centre : {0.2, 0.35, 0.5, 0.8})
+      y += 800.0 * centre * std::exp(-std::pow((x - (x0 + centre * (x1 - x0))) / ((x1 - x0) * 0.002), 2));
+    s.x[i] = x;
+    s.y[i] = y;
+  }
+  return s;
+}
+
+QImage paint(const Series& s, const PlotGeometry& g, const PlotStyle& style, bool envelope) {
+  QImage image(420, 220, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  DataSet data(s.x.data(), s.y.data(), s.x.size());
+  if (envelope) {
+    PlotRenderer::draw(p, data, g, style);
+  } else {
+    PlotRenderer::drawEveryPoint(p, data, g, style);
+  }
+  return image;
+}
+
+long differingPixels(const QImage& a, const QImage& b) {
+  long count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) {
+        if (getenv("CHART_DEBUG")) printf("diff at %d,%d: %08x vs %08x\n", x, y, a.pixel(x, y), b.pixel(x, y));
+        ++count;
+      }
+  return count;
+}
+
+long inkedPixels(const QImage& a) {
+  long count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != qRgb(255, 255, 255);
+  return count;
+}
+
+struct EnvelopeCase {
+  const char* name;
+  Series series;
+  double xMin, xMax, yMin, yMax;
+};
+
+std::vector<EnvelopeCase> envelopeCases() {
+  std::vector<EnvelopeCase> cases;
+  cases.push_back({"million points", profile(1000000, 100.0, 4000.0), 100.0, 4000.0, 0.0, 700.0});
+  cases.push_back({"zoomed in", profile(1000000, 100.0, 4000.0), 1000.0, 1100.0, 0.0, 700.0});
+  cases.push_back({"one point", {{5.0}, {3.0}}, 0.0, 10.0, 0.0, 10.0});
+  cases.push_back({"two points", {{1.0, 9.0}, {1.0, 9.0}}, 0.0, 10.0, 0.0, 10.0});
+  cases.push_back({"three points", {{1.0, 5.0, 9.0}, {1.0, 9.0, 2.0}}, 0.0, 10.0, 0.0, 10.0});
+  Series column;
+  for (int i = 0; i < 5000; ++i) {
+    column.x.push_back(5.0 + i * 1e-9);
+    column.y.push_back(std::sin(i * 0.37) * 4 + 5);
+  }
+  cases.push_back({"one column", column, 0.0, 10.0, 0.0, 10.0});
+  Series gaps = profile(200000, 0.0, 100.0, 3);
+  for (size_t i = 1000; i < gaps.y.size(); i += 7919) gaps.y[i] = kNaN;
+  for (size_t i = 50000; i < 50100; ++i) gaps.y[i] = std::numeric_limits<double>::infinity();
+  gaps.x[120000] = kNaN;
+  cases.push_back({"NaN gaps", gaps, 0.0, 100.0, 0.0, 400.0});
+  Series descending = profile(300000, 0.0, 100.0, 5);
+  std::reverse(descending.x.begin(), descending.x.end());
+  cases.push_back({"descending x", descending, 10.0, 90.0, 0.0, 400.0});
+  Series unsorted = profile(20000, 0.0, 100.0, 9);
+  std::shuffle(unsorted.x.begin(), unsorted.x.end(), std::mt19937(1));
+  cases.push_back({"unsorted x", unsorted, 0.0, 100.0, 0.0, 400.0});
+  cases.push_back({"flat trace", {{0.0, 3.0, 6.0, 10.0}, {2.0, 2.0, 2.0, 2.0}}, 0.0, 10.0, 0.0, 10.0});
+  cases.push_back({"far outside", {{-1e300, 5.0, 1e300}, {1e300, 5.0, -1e300}}, 0.0, 10.0, 0.0, 10.0});
+  return cases;
+}
+
+TEST(PlotRendererTest, EnvelopeDrawsWhatEveryPointDraws) {
+  const PlotGeometry base{QRect(10, 10, 400, 200)};
+  for (const EnvelopeCase& c : envelopeCases()) {
+    PlotGeometry g = base;
+    g.xMin = c.xMin, g.xMax = c.xMax, g.yMin = c.yMin, g.yMax = c.yMax;
+    for (const PlotType type : {PlotType::Lines, PlotType::Steps, PlotType::Points, PlotType::Bars}) {
+      for (const double barWidth : {0.0, (c.xMax - c.xMin) / 50.0}) {
+        if (type != PlotType::Bars && barWidth != 0.0) continue;
+        PlotStyle style;
+        style.type = type;
+        style.line = QColor(0, 0, 255);
+        style.fill = QColor(200, 0, 0);
+        style.barWidth = barWidth;
+        style.baseline = (c.yMin + c.yMax) / 4;
+        const QImage reference = paint(c.series, g, style, false);
+        const QImage envelope = paint(c.series, g, style, true);
+        EXPECT_EQ(differingPixels(reference, envelope), 0)
+            << c.name << ", type " << int(type) << ", bar width " << barWidth;
+        if (std::string(c.name) == "million points") {
+          EXPECT_GT(inkedPixels(envelope), 500) << int(type);
+        }
+      }
+    }
+  }
+}
+
+TEST(PlotRendererTest, UndrawableGeometriesDrawNothing) {
+  const Series s = profile(1000, 0.0, 10.0);
+  struct Case {
+    const char* name;
+    PlotGeometry g;
+  } cases[] = {
+      {"x min = max", {QRect(10, 10, 400, 200), 5.0, 5.0, 0.0, 10.0}},
+      {"x reversed", {QRect(10, 10, 400, 200), 10.0, 0.0, 0.0, 10.0}},
+      {"y reversed", {QRect(10, 10, 400, 200), 0.0, 10.0, 10.0, 0.0}},
+      {"x NaN", {QRect(10, 10, 400, 200), kNaN, 10.0, 0.0, 10.0}},
+      {"span overflows", {QRect(10, 10, 400, 200), -1e308, 1e308, 0.0, 10.0}},
+      {"area collapsed", {QRect(10, 10, 0, 200), 0.0, 10.0, 0.0, 10.0}},
+      {"area inverted", {QRect(QPoint(300, 200), QPoint(100, 20)), 0.0, 10.0, 0.0, 10.0}},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = PlotRenderer::envelopeBuilds();
+    EXPECT_EQ(inkedPixels(paint(s, c.g, PlotStyle{}, true)), 0) << c.name;
+    EXPECT_EQ(PlotRenderer::envelopeBuilds(), before) << c.name;
+  }
+  // 0 to the largest double is a legal, if useless, range: the data lies in the first column.
+  const PlotGeometry wide{QRect(10, 10, 400, 200), 0.0, std::numeric_limits<double>::max(), 0.0, 1000.0};
+  EXPECT_GT(inkedPixels(paint(s, wide, PlotStyle{}, true)), 0);
+}
+
+TEST(PlotRendererTest, VisibleRangeFindsNeighboursByBisection) {
+  const std::vector<double> up{1, 2, 3, 4, 5, 6}, down{6, 5, 4, 3, 2, 1}, y(6, 0.0);
+  size_t first = 0, last = 0;
+  PlotRenderer::visibleRange(DataSet(up.data(), y.data(), 6), 2.5, 4.0, first, last);
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(last, 5u);
+  PlotRenderer::visibleRange(DataSet(down.data(), y.data(), 6), 2.5, 4.0, first, last);
+  EXPECT_EQ(first, 1u);  // x = 5 .. 2
+  EXPECT_EQ(last, 5u);
+  PlotRenderer::visibleRange(DataSet(up.data(), y.data(), 6), 10.0, 20.0, first, last);
+  EXPECT_EQ(first, 5u);
+  EXPECT_EQ(last, 6u);
+}
+
+}  // namespace
+}  // namespace chart

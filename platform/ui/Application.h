@@ -1,0 +1,65 @@
+// The application object over QApplication: C-locale numbers, the program's profile, the message pump, boxes,
+// idle processing, documents and the main window's command route.
+#pragma once
+
+#include "platform/core/Profile.h"
+#include "platform/ui/QtBoxes.h"
+#include "platform/ui/core/Document.h"
+
+#include <QApplication>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace korvane::ui {
+
+class MainFrame;
+
+class Application : public CmdTarget {
+ public:
+  // Starts Qt (or takes the running QApplication, as in tests) and sets LC_NUMERIC to "C" right after; makes the profile (company, application) current.
+  Application(int& argc, char** argv, std::string company = "Dunmere", std::string application = "Korvane");
+  ~Application() override;
+  static Application* instance();
+  // True when Qt can show windows: a platform is named (QT_QPA_PLATFORM) or a display is set.
+  static bool DisplayAvailable();
+
+  QApplication& qt() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
+  AppProfile& profile() { return profile_; }
+  DocManager& docManager() { return docs_; }
+  void AddDocTemplate(std::unique_ptr<DocTemplate> t) { docs_.AddDocTemplate(std::move(t)); }
+  Document* OpenDocumentFile(const std::string& path) { return docs_.OpenDocumentFile(path); }
+  BOOL SaveAllModified() { return docs_.SaveAllModified(); }
+  void CloseAllDocuments() { docs_.CloseAllDocuments(); }
+
+  void setMainFrame(MainFrame* frame);
+  MainFrame* mainFrame() const { return mainFrame_; }
+
+  // Idle work while the loop has nothing to do: called with a counter from 0 until it returns false.
+  virtual bool OnIdle(LONG count);
+  // The macro host's view of the loop: asked whether to go on, told when the loop is about to wait.
+  void setLoopObserver(std::function<bool()> mayContinue, std::function<void()> aboutToWait);
+  // Runs the event loop until the last window closes or quit; returns the exit code of ExitInstance.
+  virtual int Run();
+  virtual int ExitInstance() { return 0; }
+
+  // Commands the application handles after the frames and documents, and the last stage after it.
+  void setLastStage(std::function<bool(UINT id, CmdUI* ui)> stage) { lastStage_ = std::move(stage); }
+  const std::function<bool(UINT, CmdUI*)>& lastStage() const { return lastStage_; }
+
+ private:
+  void idle();
+  std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<QObject> context_;  // ends the loop connections with this object
+  AppProfile profile_;
+  DocManager docs_;
+  QtBoxPresenter boxes_;
+  MainFrame* mainFrame_ = nullptr;
+  std::function<bool()> mayContinue_;
+  std::function<void()> aboutToWait_;
+  std::function<bool(UINT, CmdUI*)> lastStage_;
+  LONG idleCount_ = 0;
+  bool idleScheduled_ = false;
+};
+
+}  // namespace korvane::ui

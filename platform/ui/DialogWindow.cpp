@@ -1,0 +1,523 @@
+#include "platform/ui/DialogWindow.h"
+
+#include "platform/ui/QtText.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvane::ui {
+
+SpinArrows::SpinArrows(QWidget* parent) : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+  up_->setArrowType(Qt::UpArrow);
+  down_->setArrowType(Qt::DownArrow);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(up_);
+  layout->addWidget(down_);
+  up_->setAutoRepeat(true);
+  down_->setAutoRepeat(true);
+  connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
+  connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+}
+
+void SpinArrows::setRange(int minimum, int maximum) {
+  min_ = minimum;
+  max_ = maximum;
+  setPos(pos_);
+}
+
+void SpinArrows::setPos(int pos) { pos_ = std::clamp(pos, std::min(min_, max_), std::max(min_, max_)); }
+
+void SpinArrows::step(int delta) {
+  bool handled = false;
+  emit deltaPos(delta, &handled);
+  if (!handled) setPos(pos_ + (min_ <= max_ ? delta : -delta));
+}
+
+ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  header()->setSectionsClickable(true);
+  header()->setStretchLastSection(true);
+}
+
+void ReportList::setMultipleSelection(bool multiple) {
+  setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ReportList::keyPressEvent(QKeyEvent* event) {
+  if (const int vk = VirtualKeyFromQt(event->key())) emit keyPressed(vk);
+  QTreeWidget::keyPressEvent(event);
+}
+
+void BitmapButton::setImages(const QPixmap& normal, const QPixmap& pressed, const QPixmap& disabled) {
+  QIcon icon;
+  icon.addPixmap(normal, QIcon::Normal);
+  icon.addPixmap(pressed, QIcon::Active);
+  icon.addPixmap(pressed, QIcon::Selected);
+  icon.addPixmap(disabled, QIcon::Disabled);
+  setIcon(icon);
+  setIconSize(normal.size());
+}
+
+int VirtualKeyFromQt(int key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace:
+      return 0x08;
+    case Qt::Key_Tab:
+      return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 0x0D;
+    case Qt::Key_Escape:
+      return 0x1B;
+    case Qt::Key_Space:
+      return 0x20;
+    case Qt::Key_PageUp:
+      return 0x21;
+    case Qt::Key_PageDown:
+      return 0x22;
+    case Qt::Key_End:
+      return 0x23;
+    case Qt::Key_Home:
+      return 0x24;
+    case Qt::Key_Left:
+      return 0x25;
+    case Qt::Key_Up:
+      return 0x26;
+    case Qt::Key_Right:
+      return 0x27;
+    case Qt::Key_Down:
+      return 0x28;
+    case Qt::Key_Insert:
+      return 0x2D;
+    case Qt::Key_Delete:
+      return 0x2E;
+    default:
+      return 0;
+  }
+}
+
+DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  dialog_.attachHost(this);
+}
+
+DialogWindow::~DialogWindow() {
+  if (dialog_.host() == this) dialog_.attachHost(nullptr);
+}
+
+void DialogWindow::addControl(int id, QWidget* widget) {
+  controls_[id] = widget;
+  connectNotifications(id, widget);
+}
+
+QWidget* DialogWindow::control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+void DialogWindow::setToolTip(int id, std::string_view text) {
+  if (QWidget* w = control(id)) w->setToolTip(ToQt(text));
+}
+
+void DialogWindow::connectNotifications(int id, QWidget* widget) {
+  DialogBase* d = &dialog_;
+  auto notify = [d, id](Notify code, int item = -1, int column = -1) {
+    Notification n{id, code};
+    n.item = item;
+    n.column = column;
+    d->notify(n);
+  };
+  if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
+    connect(b, &QAbstractButton::clicked, this, [notify] { notify(Notify::clicked); });
+    if (auto* push = qobject_cast<QPushButton*>(b); push && id == IDOK) push->setDefault(true);
+  } else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+    connect(e, &QLineEdit::textEdited, this, [notify] { notify(Notify::changed); });
+  } else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget)) {
+    connect(pe, &QPlainTextEdit::textChanged, this, [notify] { notify(Notify::changed); });
+  } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
+    connect(c, &QComboBox::activated, this, [notify] { notify(Notify::selChange); });
+    if (c->isEditable()) connect(c, &QComboBox::editTextChanged, this, [notify] { notify(Notify::changed); });
+  } else if (auto* l = qobject_cast<QListWidget*>(widget)) {
+    connect(l, &QListWidget::itemSelectionChanged, this, [notify] { notify(Notify::selChange); });
+    connect(l, &QListWidget::itemDoubleClicked, this,
+            [notify, l](QListWidgetItem* item) { notify(Notify::doubleClicked, l->row(item)); });
+  } else if (auto* r = qobject_cast<ReportList*>(widget)) {
+    connect(r, &QTreeWidget::itemSelectionChanged, this, [notify] { notify(Notify::selChange); });
+    connect(r, &QTreeWidget::currentItemChanged, this, [notify] { notify(Notify::selChange); });
+    connect(r, &QTreeWidget::itemDoubleClicked, this, [notify, r](QTreeWidgetItem* item, int column) {
+      notify(Notify::doubleClicked, r->indexOfTopLevelItem(item), column);
+    });
+    connect(r->header(), &QHeaderView::sectionClicked, this,
+            [notify](int column) { notify(Notify::headerClick, -1, column); });
+    connect(r, &ReportList::keyPressed, this, [d, id](int key) {
+      Notification n{id, Notify::key};
+      n.key = key;
+      d->notify(n);
+    });
+  } else if (auto* s = qobject_cast<SpinArrows*>(widget)) {
+    connect(s, &SpinArrows::deltaPos, this, [d, id](int delta, bool* handled) {
+      Notification n{id, Notify::deltaPos};
+      n.delta = delta;
+      d->notify(n);
+      *handled = n.handled;
+    });
+  } else if (auto* sl = qobject_cast<QSlider*>(widget)) {
+    connect(sl, &QSlider::valueChanged, this, [notify](int value) { notify(Notify::scroll, value); });
+  }
+}
+
+int DialogWindow::runModal(DialogBase& dialog) {
+  hasWindow_ = true;
+  running_ = true;
+  dialog.OnInitDialog();
+  int code = dialog.ended() ? dialog.endCode() : exec();
+  running_ = false;
+  hasWindow_ = false;
+  return code;
+}
+
+bool DialogWindow::createModeless(DialogBase& dialog) {
+  hasWindow_ = true;
+  setModal(false);
+  dialog.OnInitDialog();
+  if (!dialog.ended()) QDialog::show();
+  return true;
+}
+
+void DialogWindow::end(DialogBase&, int code) {
+  if (running_)
+    done(code);
+  else
+    hide();
+}
+
+void DialogWindow::destroyWindow(DialogBase&) {
+  hide();
+  hasWindow_ = false;
+}
+
+void DialogWindow::accept() { dialog_.notify(IDOK, Notify::clicked); }
+void DialogWindow::reject() { dialog_.notify(IDCANCEL, Notify::clicked); }
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    dialog_.OnHelp();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void DialogWindow::centerWindow(bool onOwner) {
+  adjustSize();
+  QRect area;
+  if (onOwner && parentWidget())
+    area = parentWidget()->window()->frameGeometry();
+  else if (QScreen* screen = this->screen())
+    area = screen->availableGeometry();
+  if (area.isValid()) QDialog::move(area.center() - rect().center());
+}
+
+ScreenPoint DialogWindow::position() const {
+  const QPoint p = QDialog::pos();
+  return {p.x(), p.y()};
+}
+
+ScreenPoint DialogWindow::screenSize() const {
+  const QScreen* screen = this->screen();
+  if (!screen) return {0, 0};
+  const QSize s = screen->size();
+  return {s.width(), s.height()};
+}
+
+void DialogWindow::setTitle(std::string_view title) { setWindowTitle(ToQt(title)); }
+
+std::string DialogWindow::text(int id) const {
+  QWidget* w = control(id);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQt(e->text());
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) return FromQt(pe->toPlainText());
+  if (auto* l = qobject_cast<QLabel*>(w)) return FromQt(l->text());
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return FromQt(b->text());
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQt(g->title());
+  if (auto* c = qobject_cast<QComboBox*>(w)) return FromQt(c->currentText());
+  if (w) return FromQt(w->windowTitle());
+  return {};
+}
+
+void DialogWindow::setText(int id, std::string_view text) {
+  QWidget* w = control(id);
+  const QString t = ToQt(text);
+  if (auto* e = qobject_cast<QLineEdit*>(w))
+    e->setText(t);
+  else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
+    pe->setPlainText(t);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(t);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(t);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(t);
+  else if (auto* c = qobject_cast<QComboBox*>(w))
+    c->setEditText(t);
+}
+
+void DialogWindow::limitText(int id, int maxChars) {
+  if (auto* e = qobject_cast<QLineEdit*>(control(id))) e->setMaxLength(maxChars > 0 ? maxChars : 32767);
+}
+
+void DialogWindow::setReadOnly(int id, bool readOnly) {
+  if (auto* e = qobject_cast<QLineEdit*>(control(id))) e->setReadOnly(readOnly);
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(control(id))) pe->setReadOnly(readOnly);
+}
+
+bool DialogWindow::isEnabled(int id) const {
+  QWidget* w = control(id);
+  return w && w->isEnabled();
+}
+void DialogWindow::enable(int id, bool on) {
+  if (QWidget* w = control(id)) w->setEnabled(on);
+}
+bool DialogWindow::isVisible(int id) const {
+  QWidget* w = control(id);
+  return w && !w->isHidden();
+}
+void DialogWindow::show(int id, bool on) {
+  if (QWidget* w = control(id)) w->setVisible(on);
+}
+void DialogWindow::setFocus(int id) {
+  if (QWidget* w = control(id)) {
+    w->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+  }
+}
+int DialogWindow::focusId() const {
+  const QWidget* f = focusWidget();
+  for (const auto& [id, w] : controls_)
+    if (w == f || (f && w->isAncestorOf(f))) return id;
+  return 0;
+}
+
+int DialogWindow::check(int id) const {
+  if (auto* c = qobject_cast<QCheckBox*>(control(id))) {
+    const Qt::CheckState s = c->checkState();
+    return s == Qt::Checked ? 1 : s == Qt::PartiallyChecked ? 2 : 0;
+  }
+  if (auto* b = qobject_cast<QAbstractButton*>(control(id))) return b->isChecked() ? 1 : 0;
+  return 0;
+}
+
+void DialogWindow::setCheck(int id, int state) {
+  if (auto* c = qobject_cast<QCheckBox*>(control(id))) {
+    c->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(control(id))) {
+    // Radios of one group are exclusive only through our own calls, as their ids decide the group.
+    const bool exclusive = b->autoExclusive();
+    b->setAutoExclusive(false);
+    b->setChecked(state != 0);
+    b->setAutoExclusive(exclusive);
+  }
+}
+
+namespace {
+QTreeWidgetItem* Row(QWidget* w, int index) {
+  auto* r = qobject_cast<QTreeWidget*>(w);
+  return r && index >= 0 && index < r->topLevelItemCount() ? r->topLevelItem(index) : nullptr;
+}
+QListWidgetItem* ListRow(QWidget* w, int index) {
+  auto* l = qobject_cast<QListWidget*>(w);
+  return l && index >= 0 && index < l->count() ? l->item(index) : nullptr;
+}
+}  // namespace
+
+int DialogWindow::itemCount(int id) const {
+  QWidget* w = control(id);
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->count();
+  if (auto* l = qobject_cast<QListWidget*>(w)) return l->count();
+  if (auto* r = qobject_cast<QTreeWidget*>(w)) return r->topLevelItemCount();
+  return 0;
+}
+
+int DialogWindow::insertItem(int id, int index, std::string_view text) {
+  QWidget* w = control(id);
+  const int n = itemCount(id);
+  if (index < 0 || index > n) index = n;
+  if (auto* c = qobject_cast<QComboBox*>(w)) {
+    c->insertItem(index, ToQt(text));
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+    l->insertItem(index, ToQt(text));
+  } else if (auto* r = qobject_cast<QTreeWidget*>(w)) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, ToQt(text));
+    r->insertTopLevelItem(index, item);
+  } else {
+    return -1;
+  }
+  return index;
+}
+
+void DialogWindow::deleteItem(int id, int index) {
+  QWidget* w = control(id);
+  if (index < 0 || index >= itemCount(id)) return;
+  if (auto* c = qobject_cast<QComboBox*>(w)) c->removeItem(index);
+  if (auto* l = qobject_cast<QListWidget*>(w)) delete l->takeItem(index);
+  if (auto* r = qobject_cast<QTreeWidget*>(w)) delete r->takeTopLevelItem(index);
+}
+
+void DialogWindow::clearItems(int id) {
+  QWidget* w = control(id);
+  if (auto* c = qobject_cast<QComboBox*>(w)) c->clear();
+  if (auto* l = qobject_cast<QListWidget*>(w)) l->clear();
+  if (auto* r = qobject_cast<QTreeWidget*>(w)) r->clear();
+}
+
+std::string DialogWindow::itemText(int id, int index, int column) const {
+  QWidget* w = control(id);
+  if (auto* c = qobject_cast<QComboBox*>(w)) return index >= 0 && index < c->count() ? FromQt(c->itemText(index)) : "";
+  if (QListWidgetItem* li = ListRow(w, index)) return FromQt(li->text());
+  if (QTreeWidgetItem* ti = Row(w, index)) return FromQt(ti->text(column));
+  return {};
+}
+
+void DialogWindow::setItemText(int id, int index, int column, std::string_view text) {
+  QWidget* w = control(id);
+  if (auto* c = qobject_cast<QComboBox*>(w); c && index >= 0 && index < c->count()) c->setItemText(index, ToQt(text));
+  if (QListWidgetItem* li = ListRow(w, index)) li->setText(ToQt(text));
+  if (QTreeWidgetItem* ti = Row(w, index)) ti->setText(column, ToQt(text));
+}
+
+intptr_t DialogWindow::itemData(int id, int index) const {
+  QWidget* w = control(id);
+  if (auto* c = qobject_cast<QComboBox*>(w))
+    return index >= 0 && index < c->count() ? c->itemData(index).value<qlonglong>() : 0;
+  if (QListWidgetItem* li = ListRow(w, index)) return li->data(Qt::UserRole).value<qlonglong>();
+  if (QTreeWidgetItem* ti = Row(w, index)) return ti->data(0, Qt::UserRole).value<qlonglong>();
+  return 0;
+}
+
+void DialogWindow::setItemData(int id, int index, intptr_t data) {
+  QWidget* w = control(id);
+  const QVariant v = QVariant::fromValue<qlonglong>(data);
+  if (auto* c = qobject_cast<QComboBox*>(w); c && index >= 0 && index < c->count()) c->setItemData(index, v);
+  if (QListWidgetItem* li = ListRow(w, index)) li->setData(Qt::UserRole, v);
+  if (QTreeWidgetItem* ti = Row(w, index)) ti->setData(0, Qt::UserRole, v);
+}
+
+void DialogWindow::insertColumn(int id, int column, std::string_view title, int width) {
+  auto* r = qobject_cast<QTreeWidget*>(control(id));
+  if (!r) return;
+  QStringList titles;
+  for (int i = 0; i < r->columnCount(); ++i) titles << r->headerItem()->text(i);
+  if (column < 0 || column > titles.size()) column = static_cast<int>(titles.size());
+  titles.insert(column, ToQt(title));
+  r->setColumnCount(static_cast<int>(titles.size()));
+  r->setHeaderLabels(titles);
+  if (width > 0) r->setColumnWidth(column, width);
+}
+
+int DialogWindow::columnCount(int id) const {
+  auto* r = qobject_cast<QTreeWidget*>(control(id));
+  return r ? r->columnCount() : 0;
+}
+
+int DialogWindow::curSel(int id) const {
+  QWidget* w = control(id);
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
+  if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
+  if (auto* r = qobject_cast<QTreeWidget*>(w)) return r->currentItem() ? r->indexOfTopLevelItem(r->currentItem()) : -1;
+  return -1;
+}
+
+void DialogWindow::setCurSel(int id, int index) {
+  QWidget* w = control(id);
+  if (index < 0 || index >= itemCount(id)) index = -1;
+  if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(index);
+  if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(index);
+  if (auto* r = qobject_cast<QTreeWidget*>(w)) {
+    if (index < 0) {
+      r->setCurrentItem(nullptr);
+      r->clearSelection();
+    } else {
+      r->setCurrentItem(r->topLevelItem(index));
+    }
+  }
+}
+
+std::vector<int> DialogWindow::selectedItems(int id) const {
+  std::vector<int> out;
+  QWidget* w = control(id);
+  if (auto* l = qobject_cast<QListWidget*>(w)) {
+    for (int i = 0; i < l->count(); ++i)
+      if (l->item(i)->isSelected()) out.push_back(i);
+  } else if (auto* r = qobject_cast<QTreeWidget*>(w)) {
+    for (int i = 0; i < r->topLevelItemCount(); ++i)
+      if (r->topLevelItem(i)->isSelected()) out.push_back(i);
+  } else if (const int sel = curSel(id); sel >= 0) {
+    out.push_back(sel);
+  }
+  return out;
+}
+
+void DialogWindow::setSelected(int id, int index, bool selected) {
+  QWidget* w = control(id);
+  if (QListWidgetItem* li = ListRow(w, index)) li->setSelected(selected);
+  if (QTreeWidgetItem* ti = Row(w, index)) ti->setSelected(selected);
+}
+
+void DialogWindow::setRange(int id, int minimum, int maximum) {
+  QWidget* w = control(id);
+  if (auto* s = qobject_cast<SpinArrows*>(w)) s->setRange(minimum, maximum);
+  if (auto* sl = qobject_cast<QSlider*>(w)) sl->setRange(minimum, maximum);
+}
+
+int DialogWindow::rangeMin(int id) const {
+  QWidget* w = control(id);
+  if (auto* s = qobject_cast<SpinArrows*>(w)) return s->minimum();
+  if (auto* sl = qobject_cast<QSlider*>(w)) return sl->minimum();
+  return 0;
+}
+
+int DialogWindow::rangeMax(int id) const {
+  QWidget* w = control(id);
+  if (auto* s = qobject_cast<SpinArrows*>(w)) return s->maximum();
+  if (auto* sl = qobject_cast<QSlider*>(w)) return sl->maximum();
+  return 0;
+}
+
+int DialogWindow::pos(int id) const {
+  QWidget* w = control(id);
+  if (auto* s = qobject_cast<SpinArrows*>(w)) return s->pos();
+  if (auto* sl = qobject_cast<QSlider*>(w)) return sl->value();
+  return 0;
+}
+
+void DialogWindow::setPos(int id, int p) {
+  QWidget* w = control(id);
+  if (auto* s = qobject_cast<SpinArrows*>(w)) s->setPos(p);
+  if (auto* sl = qobject_cast<QSlider*>(w)) {
+    const QSignalBlocker block(sl);  // a programmatic move is not the user's scroll
+    sl->setValue(p);
+  }
+}
+
+}  // namespace korvane::ui

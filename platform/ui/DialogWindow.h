@@ -1,0 +1,151 @@
+// The Qt window of a dialog: it hosts a DialogBase, holds its controls under their ids and reports their
+// notifications. Supported controls: QLineEdit, QPlainTextEdit, QLabel, QGroupBox, buttons (push, check, radio,
+// BitmapButton), QComboBox, QListWidget (list box), ReportList, SpinArrows and QSlider.
+#pragma once
+
+#include "platform/ui/core/Dialog.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <map>
+
+class QToolButton;
+
+namespace korvane::ui {
+
+// A spin's arrows. The dialog sees each step as Notify::deltaPos and may take it over (`handled`); otherwise the
+// position moves within the range.
+class SpinArrows : public QWidget {
+  Q_OBJECT
+ public:
+  explicit SpinArrows(QWidget* parent = nullptr);
+  void setRange(int minimum, int maximum);
+  int minimum() const { return min_; }
+  int maximum() const { return max_; }
+  int pos() const { return pos_; }
+  void setPos(int pos);
+  // Presses an arrow: +1 up, -1 down.
+  void step(int delta);
+
+ signals:
+  // `handled` set by a receiver suppresses the spin's own change.
+  void deltaPos(int delta, bool* handled);
+
+ private:
+  QToolButton* up_;
+  QToolButton* down_;
+  int min_ = 0, max_ = 100, pos_ = 0;
+};
+
+// A report list: columns, rows with item data, single or multiple selection.
+class ReportList : public QTreeWidget {
+  Q_OBJECT
+ public:
+  explicit ReportList(QWidget* parent = nullptr);
+  void setMultipleSelection(bool multiple);
+
+ signals:
+  // Windows virtual-key code of a key pressed in the list.
+  void keyPressed(int virtualKey);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A push button with our own three images: normal, pressed (or focused) and disabled.
+class BitmapButton : public QPushButton {
+ public:
+  explicit BitmapButton(QWidget* parent = nullptr) : QPushButton(parent) {}
+  void setImages(const QPixmap& normal, const QPixmap& pressed, const QPixmap& disabled);
+};
+
+class DialogWindow : public QDialog, public DialogHost, public Controls {
+ public:
+  // The window attaches itself to `dialog`; `parent` is the owner window (may be null).
+  explicit DialogWindow(DialogBase& dialog, QWidget* parent = nullptr);
+  ~DialogWindow() override;
+
+  using QDialog::setFocus;
+  using QDialog::setToolTip;
+  using QDialog::show;
+  DialogBase& dialog() { return dialog_; }
+  // Puts a control under an id and reports its notifications to the dialog. Returns the widget.
+  template <class W>
+  W* add(int id, W* widget) {
+    addControl(id, widget);
+    return widget;
+  }
+  void addControl(int id, QWidget* widget);
+  QWidget* control(int id) const;
+  void setToolTip(int id, std::string_view text);
+
+  // DialogHost
+  int runModal(DialogBase& dialog) override;
+  bool createModeless(DialogBase& dialog) override;
+  void end(DialogBase& dialog, int code) override;
+  void destroyWindow(DialogBase& dialog) override;
+  bool hasWindow() const override { return hasWindow_; }
+  void setVisible(bool visible) override { QDialog::setVisible(visible); }
+  bool isVisible() const override { return QDialog::isVisible(); }
+  void centerWindow(bool onOwner) override;
+  ScreenPoint position() const override;
+  void move(int x, int y) override { QDialog::move(x, y); }
+  ScreenPoint screenSize() const override;
+  void setTitle(std::string_view title) override;
+  Controls& controls() override { return *this; }
+
+  // Controls
+  bool exists(int id) const override { return control(id) != nullptr; }
+  std::string text(int id) const override;
+  void setText(int id, std::string_view text) override;
+  void limitText(int id, int maxChars) override;
+  void setReadOnly(int id, bool readOnly) override;
+  bool isEnabled(int id) const override;
+  void enable(int id, bool on) override;
+  bool isVisible(int id) const override;
+  void show(int id, bool on) override;
+  void setFocus(int id) override;
+  int focusId() const override;
+  int check(int id) const override;
+  void setCheck(int id, int state) override;
+  int itemCount(int id) const override;
+  int insertItem(int id, int index, std::string_view text) override;
+  void deleteItem(int id, int index) override;
+  void clearItems(int id) override;
+  std::string itemText(int id, int index, int column = 0) const override;
+  void setItemText(int id, int index, int column, std::string_view text) override;
+  intptr_t itemData(int id, int index) const override;
+  void setItemData(int id, int index, intptr_t data) override;
+  void insertColumn(int id, int column, std::string_view title, int width) override;
+  int columnCount(int id) const override;
+  int curSel(int id) const override;
+  void setCurSel(int id, int index) override;
+  std::vector<int> selectedItems(int id) const override;
+  void setSelected(int id, int index, bool selected) override;
+  void setRange(int id, int minimum, int maximum) override;
+  int rangeMin(int id) const override;
+  int rangeMax(int id) const override;
+  int pos(int id) const override;
+  void setPos(int id, int pos) override;
+
+  void accept() override;
+  void reject() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void connectNotifications(int id, QWidget* widget);
+  DialogBase& dialog_;
+  std::map<int, QWidget*> controls_;
+  bool hasWindow_ = false;
+  bool running_ = false;
+};
+
+// Windows virtual-key code for a Qt key (letters and digits as their upper-case characters), 0 when unknown.
+int VirtualKeyFromQt(int qtKey);
+
+}  // namespace korvane::ui

@@ -1,0 +1,391 @@
+#include "platform/ui/MainFrame.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/core/StringTable.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QUrl>
+
+namespace korvane::ui {
+
+namespace {
+QAction* ActionAt(const QMenu* menu, int index) {
+  const QList<QAction*> actions = menu->actions();
+  return index >= 0 && index < actions.size() ? actions[index] : nullptr;
+}
+UINT IdOf(const QAction* a) {
+  if (!a) return 0;
+  if (a->menu()) return Menu::kPopupId;
+  return a->isSeparator() ? 0 : a->data().toUInt();
+}
+// "&Open...\tCtrl+O": the text and, after the tab, the shortcut Qt shows.
+QString MenuText(std::string_view text) {
+  const size_t tab = text.find('\t');
+  return ToQt(tab == std::string_view::npos ? text : text.substr(0, tab));
+}
+}  // namespace
+
+int QtMenu::count() const { return static_cast<int>(menu_->actions().size()); }
+UINT QtMenu::idAt(int index) const { return IdOf(ActionAt(menu_, index)); }
+std::string QtMenu::textAt(int index) const {
+  const QAction* a = ActionAt(menu_, index);
+  return a ? FromQt(a->text()) : std::string();
+}
+Menu* QtMenu::popupAt(int index) {
+  const QAction* a = ActionAt(menu_, index);
+  if (!a || !a->menu()) return nullptr;
+  popups_.push_back(std::make_unique<QtMenu>(a->menu()));
+  return popups_.back().get();
+}
+bool QtMenu::enabledAt(int index) const {
+  const QAction* a = ActionAt(menu_, index);
+  return a && a->isEnabled();
+}
+void QtMenu::enableAt(int index, bool enable) {
+  if (QAction* a = ActionAt(menu_, index)) a->setEnabled(enable);
+}
+bool QtMenu::checkedAt(int index) const {
+  const QAction* a = ActionAt(menu_, index);
+  return a && a->isChecked();
+}
+void QtMenu::checkAt(int index, bool check) {
+  if (QAction* a = ActionAt(menu_, index)) {
+    a->setCheckable(true);
+    a->setChecked(check);
+  }
+}
+void QtMenu::setTextAt(int index, std::string_view text) {
+  if (QAction* a = ActionAt(menu_, index)) a->setText(MenuText(text));
+}
+void QtMenu::insertAt(int index, UINT id, std::string_view text) {
+  QAction* before = ActionAt(menu_, index);
+  QAction* a = new QAction(MenuText(text), menu_);
+  if (id == 0) {
+    a->setSeparator(true);
+  } else {
+    a->setData(id);
+    // Items added later (tools lists, recent files) run through the same window's route.
+    QObject::connect(a, &QAction::triggered, menu_, [id] {
+      if (Application* app = Application::instance(); app && app->mainFrame()) app->mainFrame()->executeCommand(id);
+    });
+  }
+  menu_->insertAction(before, a);
+}
+void QtMenu::removeAt(int index) {
+  if (QAction* a = ActionAt(menu_, index)) {
+    menu_->removeAction(a);
+    if (a->parent() == menu_) delete a;
+  }
+}
+
+MainFrame::MainFrame(Application* app) : app_(app), mdi_(new QMdiArea(this)), message_(new QLabel(this)) {
+  setObjectName("MainFrame");
+  setCentralWidget(mdi_);
+  mdi_->setViewMode(QMdiArea::SubWindowView);
+  statusBar()->addWidget(message_, 1);
+  setAcceptDrops(true);
+  if (app_) app_->setMainFrame(this);
+}
+
+MainFrame::~MainFrame() {
+  if (app_ && app_->mainFrame() == this) app_->setMainFrame(nullptr);
+}
+
+QAction* MainFrame::commandAction(UINT id, const std::string& text, QObject* parent) {
+  auto* a = new QAction(MenuText(text), parent);
+  a->setData(id);
+  if (const CommandInfo* info = FindCommand(id)) {
+    if (!info->shortcut.empty()) a->setShortcut(QKeySequence(ToQt(info->shortcut)));
+    if (!info->icon.empty()) a->setIcon(QIcon(ToQt(info->icon)));
+  } else if (const size_t tab = text.find('\t'); tab != std::string::npos) {
+    a->setShortcut(QKeySequence(ToQt(text.substr(tab + 1))));
+  }
+  const CommandString s = SplitCommandString(LoadString(id));
+  if (!s.prompt.empty()) a->setStatusTip(ToQt(s.prompt));
+  if (!s.tooltip.empty()) a->setToolTip(ToQt(s.tooltip));
+  connect(a, &QAction::triggered, this, [this, id] { executeCommand(id); });
+  return a;
+}
+
+QMenu* MainFrame::buildMenu(QMenu* into, const std::vector<MenuItemSpec>& items) {
+  for (const MenuItemSpec& item : items) {
+    if (item.id == Menu::kPopupId || !item.items.empty()) {
+      buildMenu(into->addMenu(MenuText(item.text)), item.items);
+    } else if (item.id == 0) {
+      into->addSeparator();
+    } else {
+      into->addAction(commandAction(item.id, item.text, into));
+    }
+  }
+  return into;
+}
+
+void MainFrame::setMenus(const std::vector<MenuItemSpec>& menus) {
+  menuBar()->clear();
+  int index = 0;
+  for (const MenuItemSpec& popup : menus) {
+    QMenu* menu = buildMenu(menuBar()->addMenu(MenuText(popup.text)), popup.items);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, index] {
+      QtMenu wrapper(menu);
+      updateMenu(wrapper, index);
+    });
+    ++index;
+  }
+}
+
+void MainFrame::updateMenu(Menu& menu, int popupIndex) {
+  route().updateMenu(menu);
+  if (popupHook_) popupHook_(menu, popupIndex);
+}
+
+void MainFrame::showContextMenu(const std::vector<MenuItemSpec>& items, CmdTarget* owner, const QPoint& globalPos) {
+  QMenu menu;
+  std::function<void(QMenu*, const std::vector<MenuItemSpec>&)> build = [&](QMenu* into, const auto& specs) {
+    for (const MenuItemSpec& item : specs) {
+      if (!item.items.empty()) {
+        build(into->addMenu(MenuText(item.text)), item.items);
+      } else if (item.id == 0) {
+        into->addSeparator();
+      } else {
+        QAction* a = into->addAction(MenuText(item.text));
+        a->setData(item.id);
+        const UINT id = item.id;
+        connect(a, &QAction::triggered, this, [this, owner, id] {
+          if (!(owner && owner->OnCmdMsg(id, nullptr))) executeCommand(id);
+        });
+      }
+    }
+  };
+  build(&menu, items);
+  QtMenu wrapper(&menu);
+  CommandRoute r;
+  r.then(owner);
+  for (int i = 0; i < wrapper.count(); ++i) {
+    CmdUI ui(wrapper.idAt(i), &wrapper, i);
+    if (ui.id() == 0 || ui.id() == Menu::kPopupId) continue;
+    if (!r.update(ui)) route().update(ui);
+    ui.applyToMenu();
+  }
+  menu.exec(globalPos);
+}
+
+QToolBar* MainFrame::addCommandBar(const std::string& objectName, const std::string& title,
+                                   const std::vector<UINT>& ids) {
+  QToolBar* bar = addToolBar(ToQt(title));
+  bar->setObjectName(ToQt(objectName));
+  for (UINT id : ids) {
+    if (id == 0) {
+      bar->addSeparator();
+      continue;
+    }
+    const CommandInfo* info = FindCommand(id);
+    bar->addAction(commandAction(id, info ? info->menuText : std::to_string(id), bar));
+  }
+  toolbars_.push_back(bar);
+  return bar;
+}
+
+QDockWidget* MainFrame::addDockBar(const std::string& objectName, const std::string& title, QWidget* content,
+                                   Qt::DockWidgetArea area) {
+  auto* dock = new QDockWidget(ToQt(title), this);
+  dock->setObjectName(ToQt(objectName));
+  dock->setWidget(content);
+  addDockWidget(area, dock);
+  return dock;
+}
+
+void MainFrame::setStatusPanes(const std::vector<std::string>& texts) {
+  for (QLabel* p : panes_) delete p;
+  panes_.clear();
+  for (const std::string& t : texts) {
+    auto* pane = new QLabel(ToQt(t), this);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar()->addPermanentWidget(pane);
+    panes_.push_back(pane);
+  }
+}
+
+void MainFrame::setPaneText(int pane, const std::string& text) {
+  if (pane >= 0 && pane < static_cast<int>(panes_.size())) panes_[static_cast<size_t>(pane)]->setText(ToQt(text));
+}
+
+void MainFrame::setMessageText(const std::string& text) { message_->setText(ToQt(text)); }
+
+std::string MainFrame::paneText(int pane) const {
+  if (pane < 0) return FromQt(message_->text());
+  return pane < static_cast<int>(panes_.size()) ? FromQt(panes_[static_cast<size_t>(pane)]->text()) : std::string();
+}
+
+bool MainFrame::saveBarState(const std::string& section) const {
+  AppProfile* profile = CurrentAppProfile();
+  if (!profile) return false;
+  const QByteArray state = saveState();
+  return profile->WriteProfileBinary(section.c_str(), "BarState", reinterpret_cast<const BYTE*>(state.constData()),
+                                     static_cast<UINT>(state.size())) != FALSE;
+}
+
+bool MainFrame::loadBarState(const std::string& section) {
+  AppProfile* profile = CurrentAppProfile();
+  std::vector<BYTE> data;
+  if (!profile || !profile->GetProfileBinary(section.c_str(), "BarState", &data) || data.empty()) return false;
+  return restoreState(QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+}
+
+void MainFrame::setTabbedView(bool tabs, bool icons) {
+  mdi_->setViewMode(tabs ? QMdiArea::TabbedView : QMdiArea::SubWindowView);
+  if (!tabs) return;
+  mdi_->setTabsClosable(true);
+  mdi_->setTabsMovable(true);
+  for (QTabBar* bar : mdi_->findChildren<QTabBar*>()) bar->setIconSize(icons ? QSize(16, 16) : QSize(0, 0));
+}
+
+void MainFrame::tile() { mdi_->tileSubWindows(); }
+void MainFrame::cascade() { mdi_->cascadeSubWindows(); }
+
+ChildFrame* MainFrame::activeChild() const {
+  QMdiSubWindow* w = mdi_->activeSubWindow();
+  if (!w && !mdi_->subWindowList().isEmpty()) w = mdi_->subWindowList().last();
+  return dynamic_cast<ChildFrame*>(w);
+}
+
+void MainFrame::addChild(ChildFrame* child, bool activate) {
+  QMdiSubWindow* previous = mdi_->activeSubWindow();
+  mdi_->addSubWindow(child);
+  child->show();
+  if (activate)
+    child->activateFrame();
+  else if (previous)
+    mdi_->setActiveSubWindow(previous);  // opened behind the active frame
+}
+
+CommandRoute MainFrame::route() const {
+  CommandRoute r;
+  if (ChildFrame* child = activeChild()) r.then(child->view()).then(child).then(child->document());
+  r.then(const_cast<MainFrame*>(this)).then(app_);
+  if (app_ && app_->lastStage()) r.lastStage(app_->lastStage());
+  return r;
+}
+
+bool MainFrame::executeCommand(UINT id) { return route().execute(id); }
+
+void MainFrame::updateToolbars() {
+  const CommandRoute r = route();
+  for (QToolBar* bar : toolbars_) {
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator()) continue;
+      CmdUI ui(a->data().toUInt());
+      if (!r.update(ui)) continue;
+      if (ui.enabled()) a->setEnabled(*ui.enabled());
+      if (ui.checked()) {
+        a->setCheckable(true);
+        a->setChecked(*ui.checked() != 0);
+      }
+    }
+  }
+}
+
+LRESULT MainFrame::handleMessage(const Message& message) {
+  // A command sent directly runs even when its update handler would disable it.
+  if (message.id == WM_COMMAND) return executeCommand(static_cast<UINT>(message.wParam & 0xFFFF)) ? 1 : 0;
+  if (message.id == WM_CLOSE) {
+    close();
+    return 0;
+  }
+  return CmdTarget::handleMessage(message);
+}
+
+void MainFrame::closeEvent(QCloseEvent* event) {
+  if (app_ && !app_->SaveAllModified()) {
+    event->ignore();
+    return;
+  }
+  if (app_) app_->CloseAllDocuments();
+  event->accept();
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainFrame::dropEvent(QDropEvent* event) {
+  if (!app_) return;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) app_->OpenDocumentFile(FromQt(url.toLocalFile()));
+  event->acceptProposedAction();
+}
+
+ChildFrame::ChildFrame(View* view, QWidget* viewWidget, const std::string& caption) : view_(view) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  if (viewWidget) setWidget(viewWidget);
+  setWindowTitle(ToQt(caption));
+  if (view_) view_->setFrame(this);
+}
+
+ChildFrame::~ChildFrame() {
+  View* view = view_;
+  view_ = nullptr;
+  delete view;  // the document closes with its last view
+}
+
+void ChildFrame::activateFrame() {
+  if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+  if (!activated_) {
+    activated_ = true;
+    if (firstActivate_) firstActivate_(isMaximized() ? 3 : 1);
+  }
+}
+
+void ChildFrame::closeFrame() {
+  closing_ = true;
+  close();
+}
+
+bool ChildFrame::sysCommand(int command) {
+  if (sysCommand_ && !sysCommand_(command, false)) return false;
+  switch (command) {
+    case 3:
+      showMaximized();
+      break;
+    case 6:
+      showMinimized();
+      break;
+    case 9:
+      showNormal();
+      break;
+    case 0x10:
+      close();
+      break;
+    default:
+      return false;
+  }
+  if (sysCommand_ && command != 0x10) sysCommand_(command, true);
+  return true;
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event) {
+  if (!closing_) {
+    if ((close_ && !close_()) || (document() && document()->views().size() == 1 && !document()->SaveModified())) {
+      event->ignore();
+      return;
+    }
+  }
+  QMdiSubWindow::closeEvent(event);
+}
+
+void ChildFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (captionDoubleClick_) captionDoubleClick_();
+  QMdiSubWindow::mouseDoubleClickEvent(event);
+}
+
+}  // namespace korvane::ui

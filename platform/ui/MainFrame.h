@@ -1,0 +1,139 @@
+// The MDI main window and its child frames: menus and toolbars from command ids, status panes, docking bars with
+// their layout saved in the profile, and the command route view -> child frame -> document -> main frame ->
+// application -> last stage.
+#pragma once
+
+#include "platform/ui/core/Commands.h"
+#include "platform/ui/core/Document.h"
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QMdiArea;
+class QMenu;
+class QLabel;
+class QToolBar;
+class QDockWidget;
+
+namespace korvane::ui {
+
+class Application;
+
+// A QMenu seen as a Menu; item ids are kept in the actions.
+class QtMenu : public Menu {
+ public:
+  explicit QtMenu(QMenu* menu) : menu_(menu) {}
+  QMenu* qmenu() const { return menu_; }
+  int count() const override;
+  UINT idAt(int index) const override;
+  std::string textAt(int index) const override;
+  Menu* popupAt(int index) override;
+  bool enabledAt(int index) const override;
+  void enableAt(int index, bool enable) override;
+  bool checkedAt(int index) const override;
+  void checkAt(int index, bool check) override;
+  void setTextAt(int index, std::string_view text) override;
+  void insertAt(int index, UINT id, std::string_view text) override;
+  void removeAt(int index) override;
+
+ private:
+  QMenu* menu_;
+  std::vector<std::unique_ptr<QtMenu>> popups_;
+};
+
+class ChildFrame;
+
+class MainFrame : public QMainWindow, public CmdTarget {
+ public:
+  explicit MainFrame(Application* app = nullptr);
+  ~MainFrame() override;
+
+  QMdiArea* mdiArea() const { return mdi_; }
+  // The menu bar from a table; every item runs its command through the route.
+  void setMenus(const std::vector<MenuItemSpec>& menus);
+  // Called after the update handlers when a popup of the menu bar opens (index of the popup).
+  void setPopupHook(std::function<void(Menu& menu, int popupIndex)> hook) { popupHook_ = std::move(hook); }
+  // Shows a context menu built from a table; its commands go to `owner` first, then the route.
+  void showContextMenu(const std::vector<MenuItemSpec>& items, CmdTarget* owner, const QPoint& globalPos);
+
+  QToolBar* addCommandBar(const std::string& objectName, const std::string& title, const std::vector<UINT>& ids);
+  QDockWidget* addDockBar(const std::string& objectName, const std::string& title, QWidget* content,
+                          Qt::DockWidgetArea area = Qt::LeftDockWidgetArea);
+  // Status panes after the message pane; `texts` give each pane's initial text.
+  void setStatusPanes(const std::vector<std::string>& texts);
+  void setPaneText(int pane, const std::string& text);
+  void setMessageText(const std::string& text);
+  std::string paneText(int pane) const;
+
+  // Bars' layout under stable object names, as a profile binary "BarState" in `section`. A missing or damaged
+  // state leaves the defaults.
+  bool saveBarState(const std::string& section) const;
+  bool loadBarState(const std::string& section);
+
+  // MDI area: sub-window mode, a tab bar that can be switched on (with or without icons), tiling and cascade.
+  void setTabbedView(bool tabs, bool icons = true);
+  void tile();
+  void cascade();
+  ChildFrame* activeChild() const;
+  void addChild(ChildFrame* child, bool activate = true);
+
+  CommandRoute route() const;
+  bool executeCommand(UINT id);
+  void updateMenu(Menu& menu, int popupIndex);
+  void updateToolbars();
+  LRESULT handleMessage(const Message& message) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QMenu* buildMenu(QMenu* into, const std::vector<MenuItemSpec>& items);
+  QAction* commandAction(UINT id, const std::string& text, QObject* parent);
+
+  Application* app_;
+  QMdiArea* mdi_;
+  QLabel* message_;
+  std::vector<QLabel*> panes_;
+  std::vector<QToolBar*> toolbars_;
+  std::function<void(Menu&, int)> popupHook_;
+};
+
+// An MDI child: one view (owned) and its document.
+class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
+ public:
+  ChildFrame(View* view, QWidget* viewWidget, const std::string& caption);
+  ~ChildFrame() override;
+  View* view() const { return view_; }
+  Document* document() const { return view_ ? view_->GetDocument() : nullptr; }
+
+  // First activation, with the show command (1 normal, 3 maximised).
+  void onFirstActivate(std::function<void(int showCommand)> hook) { firstActivate_ = std::move(hook); }
+  // Maximise (3), restore (9), minimise (6), close (0x10): before (false refuses) and after.
+  void onSysCommand(std::function<bool(int command, bool after)> hook) { sysCommand_ = std::move(hook); }
+  void onCaptionDoubleClick(std::function<void()> hook) { captionDoubleClick_ = std::move(hook); }
+  void onClose(std::function<bool()> hook) { close_ = std::move(hook); }
+  void activateFrame() override;
+  void closeFrame() override;
+  // Runs a window command through the hooks.
+  bool sysCommand(int command);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  View* view_;
+  bool activated_ = false;
+  bool closing_ = false;
+  std::function<void(int)> firstActivate_;
+  std::function<bool(int, bool)> sysCommand_;
+  std::function<void()> captionDoubleClick_;
+  std::function<bool()> close_;
+};
+
+}  // namespace korvane::ui

@@ -1,0 +1,79 @@
+#include "platform/ui/QtBoxes.h"
+
+#include "platform/ui/QtText.h"
+#include "platform/ui/core/Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace korvane::ui {
+
+namespace {
+struct ButtonAnswer {
+  QMessageBox::StandardButton button;
+  int answer;
+};
+
+std::vector<ButtonAnswer> ButtonsOf(UINT type) {
+  switch (type & 0x0F) {
+    case MB_OKCANCEL:
+      return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+      return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL:
+      return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default:
+      return {{QMessageBox::Ok, IDOK}};
+  }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONHAND:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+}  // namespace
+
+int QtBoxPresenter::show(const BoxRequest& request) {
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner) owner = QApplication::activeWindow();
+  if (!owner) owner = mainWindow_;
+  QMessageBox box(IconOf(request.type), ToQt(request.caption), ToQt(request.text), QMessageBox::NoButton, owner);
+  const std::vector<ButtonAnswer> buttons = ButtonsOf(request.type);
+  for (const ButtonAnswer& b : buttons) box.addButton(b.button);
+  const size_t defaultIndex = (request.type & 0xF00) >> 8;
+  box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].button);
+  const int pressed = box.exec();
+  for (const ButtonAnswer& b : buttons)
+    if (pressed == b.button) return b.answer;
+  // Closed without a button: Cancel where there is one, otherwise the only button's answer.
+  for (const ButtonAnswer& b : buttons)
+    if (b.answer == IDCANCEL) return IDCANCEL;
+  return buttons.size() == 1 ? buttons[0].answer : IDCANCEL;
+}
+
+void InstallQtMessagePump() {
+  QPointer<QCoreApplication> app = QCoreApplication::instance();
+  setPostWakeup([app] {
+    if (app)
+      QMetaObject::invokeMethod(
+          app, [] { drain(); }, Qt::QueuedConnection);
+  });
+}
+
+}  // namespace korvane::ui

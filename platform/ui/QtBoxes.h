@@ -1,0 +1,26 @@
+// The Qt side of message boxes and posted messages.
+#pragma once
+
+#include "platform/ui/core/MessageBox.h"
+
+class QWidget;
+
+namespace korvane::ui {
+
+// Shows boxes as QMessageBox, owned by the active window (or the given main window), with the caption from
+// BoxCaption(), the buttons and icon of the type, and the default button of MB_DEFBUTTONn.
+class QtBoxPresenter : public BoxPresenter {
+ public:
+  explicit QtBoxPresenter(QWidget* mainWindow = nullptr) : mainWindow_(mainWindow) {}
+  void setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+  int show(const BoxRequest& request) override;
+
+ private:
+  QWidget* mainWindow_;
+};
+
+// Makes the running QApplication deliver posted messages: every post from any thread schedules a drain on the
+// UI thread's event loop. Call once after the QApplication exists.
+void InstallQtMessagePump();
+
+}  // namespace korvane::ui

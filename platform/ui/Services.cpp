@@ -1,0 +1,172 @@
+#include "platform/ui/Services.h"
+
+#include "platform/ui/QtText.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <algorithm>
+#include <mutex>
+
+namespace korvane::ui {
+
+bool SetClipboardText(const std::string& cp1252) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  clipboard->setText(ToQt(cp1252));
+  return true;
+}
+
+std::optional<std::string> GetClipboardText() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  if (!data || !data->hasText()) return std::nullopt;
+  return FromQt(data->text());
+}
+
+bool ClipboardHasText() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+  return data && data->hasText();
+}
+
+std::vector<std::string> ParseFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < filter.size()) {
+    size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) bar = filter.size();
+    parts.push_back(filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty()) break;
+    std::string patterns = parts[i + 1];
+    std::replace(patterns.begin(), patterns.end(), ';', ' ');
+    // Qt reads the patterns from the parentheses; names that show none get them added.
+    out.push_back(parts[i].find('(') == std::string::npos ? parts[i] + " (" + patterns + ")" : parts[i]);
+  }
+  return out;
+}
+
+namespace {
+std::function<std::vector<std::string>(const FileDialogRequest&)>& fileScript() {
+  static std::function<std::vector<std::string>(const FileDialogRequest&)> script;
+  return script;
+}
+}  // namespace
+
+void SetFileDialogScript(std::function<std::vector<std::string>(const FileDialogRequest&)> script) {
+  fileScript() = std::move(script);
+}
+
+std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
+  if (fileScript()) return fileScript()(request);
+  QFileDialog dialog(parent, ToQt(request.title), ToQt(request.folder));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, request.extra != nullptr);
+  QStringList filters;
+  for (const std::string& f : ParseFilter(request.filter)) filters << ToQt(f);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(ToQt(request.defaultExtension));
+  if (!request.fileName.empty()) dialog.selectFile(ToQt(request.fileName));
+  if (request.open) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.multiple    ? QFileDialog::ExistingFiles
+                       : request.mustExist ? QFileDialog::ExistingFile
+                                           : QFileDialog::AnyFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+  }
+  if (request.extra) {
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(request.extra, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  std::vector<std::string> out;
+  if (dialog.exec() == QDialog::Accepted)
+    for (const QString& f : dialog.selectedFiles()) out.push_back(FromQt(f));
+  if (request.extra) request.extra->setParent(nullptr);  // the caller keeps its controls
+  return out;
+}
+
+namespace {
+QPrinter& appPrinter() {
+  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+  return *printer;
+}
+}  // namespace
+
+bool Print(const PrintJob& job, QWidget* parent, const std::string& outputPdf) {
+  QPrinter& printer = appPrinter();
+  printer.setDocName(ToQt(job.name));
+  if (!outputPdf.empty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ToQt(outputPdf));
+  } else {
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    if (!AutomationMode()) {
+      QPrintDialog dialog(&printer, parent);
+      if (dialog.exec() != QDialog::Accepted) return false;
+    }
+  }
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  for (int i = 0; i < job.pages; ++i) {
+    if (i > 0 && !printer.newPage()) return false;
+    if (job.printPage) job.printPage(painter, QRect(QPoint(0, 0), page.size()), i + 1);
+  }
+  return painter.end();
+}
+
+bool PageSetup(QWidget* parent) {
+  QPageSetupDialog dialog(&appPrinter(), parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+namespace {
+std::mutex g_beepMutex;
+bool g_recordBeeps = false;
+std::vector<UINT> g_beeps;
+}  // namespace
+
+void MessageBeep(UINT type) {
+  {
+    std::lock_guard lock(g_beepMutex);
+    if (g_recordBeeps) {
+      g_beeps.push_back(type);
+      return;
+    }
+  }
+  QApplication::beep();
+}
+
+void RecordBeeps(bool on) {
+  std::lock_guard lock(g_beepMutex);
+  g_recordBeeps = on;
+  g_beeps.clear();
+}
+
+std::vector<UINT> RecordedBeeps() {
+  std::lock_guard lock(g_beepMutex);
+  return g_beeps;
+}
+
+void ClampToRect(int& x, int& y, const ClipRect& r) {
+  x = std::clamp(x, r.left, std::max(r.left, r.right - 1));
+  y = std::clamp(y, r.top, std::max(r.top, r.bottom - 1));
+}
+
+}  // namespace korvane::ui

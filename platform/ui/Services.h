@@ -1,0 +1,77 @@
+// Desktop services: clipboard text (cp1252), file dialogs from the program's filter strings, printing through
+// QPrinter, the wait cursor and the beep.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+class QRect;
+class QWidget;
+
+namespace korvane::ui {
+
+// Clipboard text: cp1252 in and out.
+bool SetClipboardText(const std::string& cp1252);
+std::optional<std::string> GetClipboardText();
+bool ClipboardHasText();
+
+// A filter in the program's form, "Label files (*.lbs)|*.lbs|All files (*.*)|*.*||", as Qt name filters.
+std::vector<std::string> ParseFilter(const std::string& filter);
+
+struct FileDialogRequest {
+  bool open = true;              // Open, else Save As
+  std::string filter;            // the program's form
+  std::string defaultExtension;  // without the dot; appended on save when the name has none
+  std::string fileName;          // initial name
+  std::string folder;            // start folder
+  std::string title;
+  bool mustExist = true;        // open: the file must exist
+  bool overwritePrompt = true;  // save: ask before replacing
+  bool multiple = false;        // open: several files
+  QWidget* extra = nullptr;     // extra controls shown below the dialog's own
+};
+
+// The chosen paths (empty when cancelled). Tests script answers with SetFileDialogScript.
+std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+void SetFileDialogScript(std::function<std::vector<std::string>(const FileDialogRequest&)> script);
+
+// Printing. A job prints pages with a painter over the page rectangle (device pixels).
+struct PrintJob {
+  std::string name;
+  std::function<void(QPainter& painter, const QRect& page, int pageNumber)> printPage;
+  int pages = 1;
+};
+// Without a dialog (automation mode, or `outputPdf` given): prints to the default printer or to the PDF file.
+// Otherwise shows the print dialog first. False when cancelled or the printer fails.
+bool Print(const PrintJob& job, QWidget* parent = nullptr, const std::string& outputPdf = {});
+// The page-setup dialog over the application's printer settings; false when cancelled.
+bool PageSetup(QWidget* parent = nullptr);
+
+// The wait cursor for a scope.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// MessageBeep: recorded (types in order) when recording, else the system beep.
+void MessageBeep(UINT type = 0);
+void RecordBeeps(bool on);
+std::vector<UINT> RecordedBeeps();
+
+// Keeps a position inside a rectangle (cursor confinement by clamping).
+struct ClipRect {
+  int left, top, right, bottom;
+};
+void ClampToRect(int& x, int& y, const ClipRect& rect);
+
+}  // namespace korvane::ui

@@ -1,0 +1,111 @@
+#include "platform/ui/SheetWindow.h"
+
+#include "platform/ui/QtText.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace korvane::ui {
+
+SheetWindow::SheetWindow(PropertySheet& sheet, QWidget* parent)
+    : QDialog(parent), sheet_(sheet), tabs_(new QTabWidget(this)) {
+  setWindowTitle(ToQt(sheet.caption()));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  auto* buttons = new QDialogButtonBox(this);
+  ok_ = buttons->addButton(QDialogButtonBox::Ok);
+  cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
+  apply_ = buttons->addButton(QDialogButtonBox::Apply);
+  layout->addWidget(buttons);
+  connect(ok_, &QPushButton::clicked, this, [this] { sheet_.PressOK(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { sheet_.PressCancel(); });
+  connect(apply_, &QPushButton::clicked, this, [this] { sheet_.PressApply(); });
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (switching_) return;
+    if (!sheet_.SetActivePage(index)) showPage(sheet_.GetActiveIndex());  // a failed leave keeps the page
+  });
+  sheet_.attachHost(this);
+}
+
+SheetWindow::~SheetWindow() {
+  // Page windows go first: they detach from their pages.
+  windows_.clear();
+}
+
+void SheetWindow::setPageBuilder(PropertyPage* page, PageBuilder build) { builders_[page] = std::move(build); }
+
+DialogWindow* SheetWindow::pageWindow(PropertyPage* page) const {
+  auto it = windows_.find(page);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void SheetWindow::addTabs() {
+  if (tabs_->count() == sheet_.GetPageCount()) return;
+  const QSignalBlocker block(tabs_);
+  tabs_->clear();
+  for (int i = 0; i < sheet_.GetPageCount(); ++i) {
+    auto* holder = new QWidget;
+    new QVBoxLayout(holder);
+    tabs_->addTab(holder, ToQt(sheet_.GetPage(i)->caption()));
+  }
+}
+
+void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
+  addTabs();
+  int index = -1;
+  for (int i = 0; i < sheet.GetPageCount(); ++i)
+    if (sheet.GetPage(i) == &page) index = i;
+  QWidget* holder = tabs_->widget(index);
+  auto window = std::make_unique<DialogWindow>(page, holder);
+  window->setWindowFlags(Qt::Widget);
+  if (auto it = builders_.find(&page); it != builders_.end()) it->second(*window);
+  holder->layout()->addWidget(window.get());
+  window->QDialog::show();
+  windows_[&page] = std::move(window);
+}
+
+void SheetWindow::showPage(int index) {
+  switching_ = true;
+  tabs_->setCurrentIndex(index);
+  switching_ = false;
+}
+
+void SheetWindow::updateButtons() {
+  apply_->setEnabled(sheet_.applyEnabled());
+  cancel_->setText(sheet_.cancelIsClose() ? "Close" : "Cancel");
+}
+
+int SheetWindow::runModal(PropertySheet& sheet) {
+  addTabs();
+  running_ = true;
+  sheet.SetActivePage(sheet.startPage());
+  updateButtons();
+  const int code = sheet.ended() ? sheet.endCode() : exec();
+  running_ = false;
+  return code;
+}
+
+bool SheetWindow::createModeless(PropertySheet& sheet) {
+  addTabs();
+  setModal(false);
+  if (!sheet.SetActivePage(sheet.startPage())) return false;
+  updateButtons();
+  QDialog::show();
+  return true;
+}
+
+void SheetWindow::end(PropertySheet&, int code) {
+  if (running_)
+    done(code);
+  else
+    hide();
+}
+
+void SheetWindow::accept() { sheet_.PressOK(); }
+void SheetWindow::reject() { sheet_.PressCancel(); }
+
+}  // namespace korvane::ui

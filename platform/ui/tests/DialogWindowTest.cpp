@@ -1,0 +1,148 @@
+#include "platform/ui/DialogWindow.h"
+
+#include "platform/ui/core/DataExchange.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace korvane::ui;
+using korvane::ui::testing::ScriptedBoxes;
+
+namespace {
+
+constexpr int IDC_WIDTH = 1001;
+constexpr int IDC_AUTO = 1002;
+constexpr int IDC_LOW = 1003;
+constexpr int IDC_HIGH = 1004;
+constexpr int IDC_SPIN = 1005;
+constexpr int IDC_LIST = 1006;
+constexpr int IDC_TYPE = 1007;
+
+struct WidthDialog : DialogBase {
+  int width = 5;
+  int autoMode = 1;
+  int level = 1;
+  int type = 1;
+  int helped = 0;
+  WidthDialog() {
+    // The dialog takes spin steps over itself: odd widths only.
+    onNotify(IDC_SPIN, Notify::deltaPos, [this](const Notification& n) {
+      UpdateData(TRUE);
+      width += 2 * n.delta;
+      UpdateData(FALSE);
+      n.handled = true;
+    });
+  }
+  BOOL OnInitDialog() override {
+    controls().insertItem(IDC_TYPE, -1, "Gaussian");
+    controls().insertItem(IDC_TYPE, -1, "Lorentzian \xB5");
+    return DialogBase::OnInitDialog();
+  }
+  void OnHelp() override { ++helped; }
+  void DoDataExchange(DataExchange* dx) override {
+    DDX_Text(dx, IDC_WIDTH, width);
+    DDV_MinMaxInt(dx, width, 3, 1000);
+    DDX_Check(dx, IDC_AUTO, autoMode);
+    DDX_Radio(dx, {IDC_LOW, IDC_HIGH}, level);
+    DDX_CBIndex(dx, IDC_TYPE, type);
+  }
+};
+
+struct WidthWindow : DialogWindow {
+  explicit WidthWindow(WidthDialog& d) : DialogWindow(d) {
+    add(IDC_WIDTH, new QLineEdit(this));
+    add(IDC_AUTO, new QCheckBox("Automatic", this));
+    add(IDC_LOW, new QRadioButton("Low", this));
+    add(IDC_HIGH, new QRadioButton("High", this));
+    add(IDC_SPIN, new SpinArrows(this));
+    add(IDC_LIST, new ReportList(this));
+    add(IDC_TYPE, new QComboBox(this));
+    add(IDOK, new QPushButton("OK", this));
+    add(IDCANCEL, new QPushButton("Cancel", this));
+  }
+};
+
+TEST(DialogWindowTest, ControlsExchangeThroughTheirWidgets) {
+  WidthDialog d;
+  WidthWindow w(d);
+  ASSERT_TRUE(d.Create(TargetHandle{}));
+  EXPECT_EQ(w.findChild<QLineEdit*>()->text(), "5");
+  EXPECT_TRUE(w.findChild<QCheckBox*>()->isChecked());
+  EXPECT_EQ(d.GetCheckedRadioButton(IDC_LOW, IDC_HIGH), IDC_HIGH);
+  EXPECT_EQ(w.findChild<QComboBox*>()->currentText(), QString::fromUtf8("Lorentzian µ"));
+  EXPECT_EQ(d.controls().itemText(IDC_TYPE, 1), "Lorentzian \xB5");
+
+  // The spin's own change is suppressed when the dialog handles the step.
+  w.findChild<SpinArrows*>()->step(+1);
+  EXPECT_EQ(w.findChild<QLineEdit*>()->text(), "7");
+  EXPECT_EQ(d.controls().pos(IDC_SPIN), 0);
+
+  w.findChild<QLineEdit*>()->setText("12x");
+  d.CheckRadioButton(IDC_LOW, IDC_HIGH, IDC_LOW);
+  EXPECT_TRUE(d.UpdateData(TRUE));
+  EXPECT_EQ(d.width, 12);
+  EXPECT_EQ(d.level, 0);
+
+  w.findChild<QLineEdit*>()->setText("2");
+  ScriptedBoxes boxes;
+  boxes.expect("Please enter an integer between 3 and 1000.");
+  EXPECT_FALSE(d.UpdateData(TRUE));
+  EXPECT_EQ(w.focusId(), IDC_WIDTH);
+  d.DestroyWindow();
+}
+
+TEST(DialogWindowTest, ReportListsKeepItemDataSelectionAndReportClicks) {
+  WidthDialog d;
+  WidthWindow w(d);
+  d.Create(TargetHandle{});
+  Controls& c = d.controls();
+  c.insertColumn(IDC_LIST, 0, "Label", 80);
+  c.insertColumn(IDC_LIST, 1, "x", 60);
+  for (int i = 0; i < 3; ++i) {
+    const int row = c.insertItem(IDC_LIST, -1, "row" + std::to_string(i));
+    c.setItemText(IDC_LIST, row, 1, std::to_string(i * 10));
+    c.setItemData(IDC_LIST, row, 100 + i);
+  }
+  static_cast<ReportList*>(w.control(IDC_LIST))->setMultipleSelection(true);
+  c.setSelected(IDC_LIST, 0, true);
+  c.setSelected(IDC_LIST, 2, true);
+  EXPECT_EQ(c.selectedItems(IDC_LIST), (std::vector<int>{0, 2}));
+  EXPECT_EQ(c.itemData(IDC_LIST, 2), 102);
+  EXPECT_EQ(c.itemText(IDC_LIST, 1, 1), "10");
+
+  int header = -1, key = 0;
+  d.onNotify(IDC_LIST, Notify::headerClick, [&](const Notification& n) { header = n.column; });
+  d.onNotify(IDC_LIST, Notify::key, [&](const Notification& n) { key = n.key; });
+  emit static_cast<ReportList*>(w.control(IDC_LIST))->header()->sectionClicked(1);
+  QTest::keyClick(w.control(IDC_LIST), Qt::Key_Delete);
+  EXPECT_EQ(header, 1);
+  EXPECT_EQ(key, 0x2E);
+  c.deleteItem(IDC_LIST, 0);
+  EXPECT_EQ(c.itemCount(IDC_LIST), 2);
+  d.DestroyWindow();
+}
+
+TEST(DialogWindowTest, ModalRunEndsWithTheButtonsCodeAndF1ReachesHelp) {
+  WidthDialog d;
+  WidthWindow w(d);
+  QTimer::singleShot(0, &w, [&] {
+    QTest::keyClick(&w, Qt::Key_F1);
+    w.findChild<QLineEdit*>()->setText("9");
+    static_cast<QPushButton*>(w.control(IDOK))->click();
+  });
+  EXPECT_EQ(d.DoModal(), IDOK);
+  EXPECT_EQ(d.width, 9);
+  EXPECT_EQ(d.helped, 1);
+
+  QTimer::singleShot(0, &w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
+  EXPECT_EQ(d.DoModal(), IDCANCEL);
+}
+
+}  // namespace

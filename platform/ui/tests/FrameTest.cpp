@@ -1,0 +1,138 @@
+#include "platform/ui/Application.h"
+#include "platform/ui/MainFrame.h"
+
+#include "platform/core/Profile.h"
+#include "platform/core/Registry.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <thread>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+using namespace korvane::ui;
+
+namespace {
+
+struct TextView : View {
+  std::string* log;
+  explicit TextView(std::string* l) : log(l) {
+    onCommand(500, [this] { *log += "view500 "; });
+  }
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  int argc = 1;
+  char name[8] = "Korvane";
+  char* argv[2] = {name, nullptr};
+  Application app{argc, argv, "Dunmere", "KorvaneFrameTest"};
+  std::string log;
+};
+
+TEST_F(FrameTest, CommandsRouteViewFrameDocumentMainApplicationLastStage) {
+  MainFrame frame(&app);
+  DocTemplate t(0, [] { return std::make_unique<Document>(); });
+  Document* doc = t.adopt(std::make_unique<Document>());
+  auto* view = new TextView(&log);
+  doc->AddView(view);
+  auto* child = new ChildFrame(view, new QLabel("spectrum"), "run1.spc");
+  frame.addChild(child);
+  child->onCommand(500, [this] { log += "child500 "; });
+  child->onCommand(501, [this] { log += "child501 "; });
+  doc->onCommand(502, [this] { log += "doc502 "; });
+  frame.onCommand(503, [this] { log += "main503 "; });
+  app.onCommand(504, [this] { log += "app504 "; });
+  app.setLastStage([this](UINT id, CmdUI* ui) {
+    if (ui || id != 505) return false;
+    log += "last505 ";
+    return true;
+  });
+  for (UINT id = 500; id <= 506; ++id) frame.executeCommand(id);
+  EXPECT_EQ(log, "view500 child501 doc502 main503 app504 last505 ");
+  // WM_COMMAND sent to the main window takes the same route.
+  log.clear();
+  send(frame.handle(), WM_COMMAND, 502);
+  EXPECT_EQ(log, "doc502 ");
+  app.setLastStage(nullptr);
+
+  // Closing the last frame closes the document.
+  child->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(t.documents().empty());
+}
+
+TEST_F(FrameTest, MenusUpdateWhenOpenedThenThePopupHookRuns) {
+  MainFrame frame(&app);
+  frame.setMenus({{Menu::kPopupId, "&Tools", {{5030, "&Run"}, {5031, "&Stop"}}}});
+  int ran = 0;
+  frame.onCommand(5030, [&] { ++ran; });
+  frame.onUpdate(5030, [](CmdUI& ui) { ui.Enable(false); });
+  frame.onUpdate(5031, [](CmdUI& ui) { ui.SetCheck(1); });
+  std::vector<std::string> order;
+  frame.setPopupHook([&](Menu& menu, int index) {
+    order.push_back("hook" + std::to_string(index) + (menu.enabledAt(0) ? "-enabled" : "-disabled"));
+    menu.insertAt(-1, 5100, "Tool &1");
+  });
+  QMenu* tools = frame.menuBar()->actions()[0]->menu();
+  emit tools->aboutToShow();
+  EXPECT_EQ(order, std::vector<std::string>{"hook0-disabled"});
+  EXPECT_FALSE(tools->actions()[0]->isEnabled());
+  EXPECT_TRUE(tools->actions()[1]->isChecked());
+  EXPECT_EQ(tools->actions()[2]->text(), "Tool &1");
+  // The menu item is disabled, yet the command sent directly runs.
+  send(frame.handle(), WM_COMMAND, 5030);
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(FrameTest, BarLayoutIsSavedInTheProfileAndADamagedOneGivesTheDefaults) {
+  const std::string section = "FrameTest-" + std::to_string(::getpid());
+  {
+    MainFrame frame(&app);
+    frame.addCommandBar("MainToolbar", "Standard", {ID_FILE_OPEN, 0, ID_APP_ABOUT});
+    QDockWidget* dock = frame.addDockBar("OutputBar", "Output", new QLabel("log"));
+    frame.show();
+    dock->hide();
+    ASSERT_TRUE(frame.saveBarState(section));
+  }
+  {
+    MainFrame frame(&app);
+    frame.addCommandBar("MainToolbar", "Standard", {ID_FILE_OPEN});
+    QDockWidget* dock = frame.addDockBar("OutputBar", "Output", new QLabel("log"));
+    frame.show();
+    EXPECT_TRUE(frame.loadBarState(section));
+    EXPECT_TRUE(dock->isHidden());
+  }
+  const BYTE junk[] = {1, 2, 3, 4, 5};
+  app.profile().WriteProfileBinary(section.c_str(), "BarState", junk, sizeof junk);
+  {
+    MainFrame frame(&app);
+    QDockWidget* dock = frame.addDockBar("OutputBar", "Output", new QLabel("log"));
+    frame.show();
+    EXPECT_FALSE(frame.loadBarState(section));
+    EXPECT_FALSE(dock->isHidden());
+  }
+  app.profile().WriteProfileString(section.c_str(), nullptr, nullptr);
+}
+
+TEST_F(FrameTest, PostedMessagesArriveThroughTheQtLoop) {
+  MessageTarget target;
+  std::vector<WPARAM> seen;
+  target.on(WM_USER + 14, [&](const Message& m) {
+    seen.push_back(m.wParam);
+    if (seen.size() == 3) QCoreApplication::quit();
+    return 0;
+  });
+  std::thread worker([&] {
+    for (WPARAM i = 0; i < 3; ++i) post(target.handle(), WM_USER + 14, i);
+  });
+  worker.join();
+  QCoreApplication::exec();
+  EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "platform/ui/Services.h"
+
+#include "platform/ui/core/MessageBox.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace korvane::ui;
+
+namespace {
+
+TEST(ServicesTest, ClipboardTextRoundTripsAsCp1252) {
+  ASSERT_TRUE(
+      SetClipboardText("5 \xB5g at 20\xB0"
+                       "C"));  // µ is 0xB5, ° 0xB0
+  EXPECT_TRUE(ClipboardHasText());
+  const std::optional<std::string> text = GetClipboardText();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text,
+            "5 \xB5g at 20\xB0"
+            "C");
+}
+
+TEST(ServicesTest, OnePrintedPageMakesAValidPdf) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("page.pdf").toStdString();
+  int printed = 0;
+  PrintJob job{"Spectrum", [&](QPainter& p, const QRect& page, int number) {
+                 ++printed;
+                 EXPECT_EQ(number, 1);
+                 EXPECT_GT(page.width(), 1000);
+                 p.drawRect(page.adjusted(100, 100, -100, -100));
+                 p.drawText(page.center(), "m/z 1234.5678");
+               }};
+  ASSERT_TRUE(Print(job, nullptr, path));
+  EXPECT_EQ(printed, 1);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string pdf = bytes.str();
+  ASSERT_GT(pdf.size(), 100u);
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
+  EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
+}
+
+TEST(ServicesTest, FiltersBecomeQtNameFilters) {
+  EXPECT_EQ(ParseFilter("Label Files (*.lbs)|*.lbs||"), std::vector<std::string>{"Label Files (*.lbs)"});
+  EXPECT_EQ(ParseFilter("Spectra|*.spc;*.dat|All Files (*.*)|*.*||"),
+            (std::vector<std::string>{"Spectra (*.spc *.dat)", "All Files (*.*)"}));
+  EXPECT_TRUE(ParseFilter("").empty());
+}
+
+TEST(ServicesTest, FileDialogsAreScriptedInTests) {
+  SetFileDialogScript([](const FileDialogRequest& r) {
+    EXPECT_FALSE(r.open);
+    EXPECT_EQ(r.defaultExtension, "lbs");
+    return std::vector<std::string>{"/tmp/labels.lbs"};
+  });
+  FileDialogRequest request;
+  request.open = false;
+  request.filter = "Label Files (*.lbs)|*.lbs||";
+  request.defaultExtension = "lbs";
+  EXPECT_EQ(RunFileDialog(request), std::vector<std::string>{"/tmp/labels.lbs"});
+  SetFileDialogScript(nullptr);
+}
+
+TEST(ServicesTest, BeepsAreRecordedAndPositionsClamped) {
+  RecordBeeps(true);
+  MessageBeep(MB_ICONEXCLAMATION);
+  MessageBeep();
+  EXPECT_EQ(RecordedBeeps(), (std::vector<UINT>{MB_ICONEXCLAMATION, 0}));
+  RecordBeeps(false);
+  { WaitCursor wait; }
+
+  const ClipRect r{10, 20, 110, 220};
+  const struct {
+    int x, y, cx, cy;
+  } cases[] = {{0, 0, 10, 20}, {50, 50, 50, 50}, {500, 500, 109, 219}, {-3, 219, 10, 219}};
+  for (const auto& c : cases) {
+    int x = c.x, y = c.y;
+    ClampToRect(x, y, r);
+    EXPECT_EQ(x, c.cx);
+    EXPECT_EQ(y, c.cy);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "platform/ui/SheetWindow.h"
+
+#include "platform/ui/core/DataExchange.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace korvane::ui;
+using korvane::ui::testing::ScriptedBoxes;
+
+namespace {
+
+constexpr int IDC_PERCENT = 2001;
+
+struct PercentPage : PropertyPage {
+  int percent = 50;
+  explicit PercentPage(const char* caption) : PropertyPage(0, caption) {
+    onNotify(IDC_PERCENT, Notify::changed, [this](const Notification&) { SetModified(); });
+  }
+  void DoDataExchange(DataExchange* dx) override {
+    DDX_Text(dx, IDC_PERCENT, percent);
+    DDV_MinMaxInt(dx, percent, 0, 100);
+  }
+};
+
+void Build(DialogWindow& w) { w.add(IDC_PERCENT, new QLineEdit(&w)); }
+
+TEST(SheetWindowTest, TabsFollowThePagesApplyFollowsChangesAndAFailedLeaveKeepsTheTab) {
+  PercentPage basic("Basic"), advanced("Advanced");
+  PropertySheet sheet("Peak Detection");
+  sheet.AddPage(&basic);
+  sheet.AddPage(&advanced);
+  SheetWindow window(sheet);
+  window.setPageBuilder(&basic, Build);
+  window.setPageBuilder(&advanced, Build);
+  ASSERT_TRUE(sheet.Create(TargetHandle{}));
+  ASSERT_EQ(window.tabs()->count(), 2);
+  EXPECT_EQ(window.tabs()->tabText(1), "Advanced");
+  EXPECT_NE(window.pageWindow(&basic), nullptr);
+  EXPECT_EQ(window.pageWindow(&advanced), nullptr);  // made when first shown
+  EXPECT_FALSE(window.applyButton()->isEnabled());
+
+  auto* edit = static_cast<QLineEdit*>(window.pageWindow(&basic)->control(IDC_PERCENT));
+  EXPECT_EQ(edit->text(), "50");
+  edit->setText("");
+  edit->insert("120");  // typed: the page marks itself modified
+  EXPECT_TRUE(window.applyButton()->isEnabled());
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Please enter an integer between 0 and 100.");
+    window.tabs()->setCurrentIndex(1);
+  }
+  EXPECT_EQ(window.tabs()->currentIndex(), 0);
+  EXPECT_EQ(sheet.GetActiveIndex(), 0);
+
+  edit->setText("70");
+  window.tabs()->setCurrentIndex(1);
+  EXPECT_EQ(sheet.GetActiveIndex(), 1);
+  ASSERT_NE(window.pageWindow(&advanced), nullptr);
+  window.applyButton()->click();
+  EXPECT_EQ(basic.percent, 70);
+  EXPECT_FALSE(window.applyButton()->isEnabled());
+  sheet.CancelToClose();
+  window.updateButtons();
+  EXPECT_EQ(window.cancelButton()->text(), "Close");
+  window.okButton()->click();
+  EXPECT_EQ(sheet.endCode(), IDOK);
+}
+
+}  // namespace
