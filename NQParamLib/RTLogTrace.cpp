@@ -26,13 +26,7 @@ struct HeapWatchTable {
 HeapWatchTable g_watch;
 std::string g_checkPointLabel;
 
-void VPrintf(DWORD bits, const char* format, va_list args) {
-  RTLog* log = g_pRTLog.load();
-  if (!log || !log->IsEnabled(bits)) return;
-  std::string text = StringPrintfV(format, args);
-  if (text.size() >= kRTLogMaxMessage) text.resize(kRTLogMaxMessage - 1);  // longer messages are cut
-  log->Message(text);
-}
+void VPrintf(DWORD bits, const char* format, va_list args) { RTLogVPrintfTo(g_pRTLog.load(), bits, format, args); }
 
 void Write(const std::string& text) {
   if (RTLog* log = g_pRTLog.load()) log->Message(text);
@@ -42,6 +36,13 @@ void Write(const std::string& text) {
 int CountBlocksOfSize(int) { return 0; }
 
 }  // namespace
+
+void RTLogVPrintfTo(RTLog* log, DWORD bits, const char* format, va_list args) {
+  if (!log || !log->IsEnabled(bits)) return;
+  std::string text = StringPrintfV(format, args);
+  if (text.size() >= kRTLogMaxMessage) text.resize(kRTLogMaxMessage - 1);  // longer messages are cut
+  log->Message(text);
+}
 
 RTLog* RTLogGetModuleLog() { return g_pRTLog.load(); }
 void RTLogSetModuleLog(RTLog* log) { g_pRTLog.store(log); }

@@ -4,6 +4,7 @@
 
 #include "NQParamLib/RTLog.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 RTLog* RTLogGetModuleLog();
@@ -17,6 +18,9 @@ void RTLogForgetModuleLog(RTLog* log);
 inline constexpr size_t kRTLogMaxMessage = 16384;
 
 void RTLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The formatting step of every module's trace calls: writes to log when it is set and its mask shares a bit with
+// bits; otherwise returns before formatting anything. Lines longer than kRTLogMaxMessage are cut.
+void RTLogVPrintfTo(RTLog* log, DWORD bits, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 void RTLogPrintfLevel(DWORD bits, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Heap diagnostics. Only the allocator's totals are available here, so the walks see no individual

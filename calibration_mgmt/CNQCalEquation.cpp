@@ -2,7 +2,7 @@
 
 #include "platform/com/HResult.h"
 #include "calibration_mgmt/SvdLeastSquares.h"
-#include "NQSpl/CVariantArray.h"
+#include "platform/com/CVariantArray.h"
 
 #include <cstring>
 

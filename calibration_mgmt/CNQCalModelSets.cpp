@@ -2,7 +2,7 @@
 
 #include "calibration_mgmt/CNQCalEquation.h"
 #include "calibration_mgmt/INQCalibration.h"
-#include "NQSpl/GetDoubleParam.h"
+#include "NQParamLib/GetDoubleParam.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/Variant.h"

@@ -2,7 +2,7 @@
 
 #include "calibration_mgmt/CNQCalModelSets.h"
 #include "NQParamLib/INQParameterSet.h"
-#include "NQSpl/CVariantArray.h"
+#include "platform/com/CVariantArray.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
 

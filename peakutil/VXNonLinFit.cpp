@@ -2,82 +2,45 @@
 
 #include "peakutil/VXMatrixAlloc.h"
 #include "peakutil/VXPeakTable.h"
+#include "platform/spl/Svd.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
+// The decomposition is the signal-processing layer's; these wrappers copy between the fitter's 0-based row
+// arrays and its 1-based index ranges (the matrices here are a few parameters wide).
 BOOL VXNonLinFit::Svdcmp(double** a, int m, int n, double* w, double** v) {
-  // One-sided Jacobi rotations: pairs of columns of A are rotated until all columns are mutually orthogonal.
-  // The same rotations applied to the identity give V; the column norms are the singular values and the
-  // normalised columns form U.
   if (n <= 0) return TRUE;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) v[i][j] = i == j ? 1.0 : 0.0;
-  const double eps = std::numeric_limits<double>::epsilon();
-  // Columns whose squared norm falls below this are zero to working precision (with more columns than rows,
-  // some must end there) and are not rotated any more.
-  double total = 0.0;
+  spl::IndexMatrix<double> u(1, m, 1, n), vv(1, n, 1, n);
+  spl::IndexVector<double> ww(1, n);
   for (int i = 0; i < m; ++i)
-    for (int j = 0; j < n; ++j) total += a[i][j] * a[i][j];
-  const double tiny = total * eps * eps;
-  const int maxSweeps = 60;
-  bool converged = false;
-  for (int sweep = 0; sweep < maxSweeps && !converged; ++sweep) {
-    converged = true;
-    for (int p = 0; p < n - 1; ++p) {
-      for (int q = p + 1; q < n; ++q) {
-        double alpha = 0.0, beta = 0.0, gamma = 0.0;
-        for (int i = 0; i < m; ++i) {
-          alpha += a[i][p] * a[i][p];
-          beta += a[i][q] * a[i][q];
-          gamma += a[i][p] * a[i][q];
-        }
-        if (!(std::fabs(gamma) > eps * std::sqrt(alpha * beta)) || alpha <= tiny || beta <= tiny) continue;
-        converged = false;
-        const double zeta = (beta - alpha) / (2.0 * gamma);
-        const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
-        const double c = 1.0 / std::sqrt(1.0 + t * t);
-        const double s = c * t;
-        for (int i = 0; i < m; ++i) {
-          const double ap = a[i][p], aq = a[i][q];
-          a[i][p] = c * ap - s * aq;
-          a[i][q] = s * ap + c * aq;
-        }
-        for (int i = 0; i < n; ++i) {
-          const double vp = v[i][p], vq = v[i][q];
-          v[i][p] = c * vp - s * vq;
-          v[i][q] = s * vp + c * vq;
-        }
-      }
-    }
-  }
+    for (int j = 0; j < n; ++j) u(i + 1, j + 1) = a[i][j];
+  if (spl::SvdDecompose(u, static_cast<long>(m), static_cast<long>(n), ww, vv) != spl::SvdStatus::Ok) return FALSE;
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j) a[i][j] = u(i + 1, j + 1);
   for (int j = 0; j < n; ++j) {
-    double norm = 0.0;
-    for (int i = 0; i < m; ++i) norm += a[i][j] * a[i][j];
-    norm = std::sqrt(norm);
-    w[j] = norm;
-    for (int i = 0; i < m; ++i) a[i][j] = norm > 0.0 ? a[i][j] / norm : 0.0;
+    w[j] = ww[j + 1];
+    for (int k = 0; k < n; ++k) v[j][k] = vv(j + 1, k + 1);
   }
-  return converged ? TRUE : FALSE;
+  return TRUE;
 }
 
 void VXNonLinFit::SvdBackSub(double** u, double* w, double** v, int m, int n, double* b, double* x) {
-  std::vector<double> tmp(std::max(n, 0));
-  for (int j = 0; j < n; ++j) {
-    double s = 0.0;
-    if (w[j] != 0.0) {
-      for (int i = 0; i < m; ++i) s += u[i][j] * b[i];
-      s /= w[j];
-    }
-    tmp[j] = s;
+  if (n <= 0) return;
+  spl::IndexMatrix<double> uu(1, m, 1, n), vv(1, n, 1, n);
+  spl::IndexVector<double> ww(1, n), bb(1, m), xx(1, n);
+  for (int i = 0; i < m; ++i) {
+    bb[i + 1] = b[i];
+    for (int j = 0; j < n; ++j) uu(i + 1, j + 1) = u[i][j];
   }
   for (int j = 0; j < n; ++j) {
-    double s = 0.0;
-    for (int k = 0; k < n; ++k) s += v[j][k] * tmp[k];
-    x[j] = s;
+    ww[j + 1] = w[j];
+    for (int k = 0; k < n; ++k) vv(j + 1, k + 1) = v[j][k];
   }
+  spl::SvdBackSubstitute(uu, ww, vv, static_cast<long>(m), static_cast<long>(n), bb, xx);
+  for (int j = 0; j < n; ++j) x[j] = xx[j + 1];
 }
 
 void VXNonLinFit::SVDVariance(double** v, int ma, double* w, double** cvm) {
@@ -92,16 +55,7 @@ void VXNonLinFit::SVDVariance(double** v, int ma, double* w, double** cvm) {
   }
 }
 
-double VXNonLinFit::dpythag(double a, double b) {
-  const double absa = std::fabs(a), absb = std::fabs(b);
-  if (absa > absb) {
-    const double r = absb / absa;
-    return absa * std::sqrt(1.0 + r * r);
-  }
-  if (absb == 0.0) return 0.0;
-  const double r = absa / absb;
-  return absb * std::sqrt(1.0 + r * r);
-}
+double VXNonLinFit::dpythag(double a, double b) { return spl::Hypotenuse(a, b); }
 
 void VXNonLinFit::MrqCoeff(const double* x, const double* y, const double* sig, int ndata, double* a, const int* ia,
                            int ma, double** alpha, double* beta, double* chisq, VXModelFunction model) {

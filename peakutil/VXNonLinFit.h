@@ -19,7 +19,7 @@ class VXNonLinFit {
   virtual ~VXNonLinFit() = default;
 
   // a (m x n) is replaced by U, w receives the n singular values (non-negative, unsorted), v the right singular
-  // vectors (n x n). FALSE when the rotations do not converge.
+  // vectors (n x n). FALSE when the decomposition does not converge.
   static BOOL Svdcmp(double** a, int m, int n, double* w, double** v);
   // x = V diag(1/w) U^T b; a singular value of exactly 0 contributes nothing.
   static void SvdBackSub(double** u, double* w, double** v, int m, int n, double* b, double* x);

@@ -1,7 +1,7 @@
 #include "calibration_mgmt/CNQCalModel.h"
 #include "calibration_mgmt/INQCalibration.h"
 #include "calibration_mgmt/tests/ServerFixture.h"
-#include "NQSpl/GetDoubleParam.h"
+#include "NQParamLib/GetDoubleParam.h"
 #include "platform/com/MessageTable.h"
 
 #include <cmath>

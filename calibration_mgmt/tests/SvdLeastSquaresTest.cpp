@@ -25,45 +25,6 @@ struct Workspace {
 
 }  // namespace
 
-TEST(SvdDecompose, ReconstructsRandomMatricesWithOrthogonalFactors) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> dist(-10, 10);
-  for (auto [m, n] : {std::pair{6, 3}, {3, 3}, {2, 4}, {9, 5}, {1, 1}}) {
-    SvdMatrix a(1, m, 1, n), u(1, m, 1, n), v(1, n, 1, n);
-    SvdVector w(1, n);
-    for (int i = 1; i <= m; ++i)
-      for (int j = 1; j <= n; ++j) u(i, j) = a(i, j) = dist(rng);
-    ASSERT_EQ(SvdDecompose(u, m, n, w, v), S_OK);
-    for (int j = 1; j <= n; ++j) EXPECT_GE(w[j], 0.0);
-    for (int i = 1; i <= m; ++i)
-      for (int j = 1; j <= n; ++j) {
-        double s = 0;
-        for (int k = 1; k <= n; ++k) s += u(i, k) * w[k] * v(j, k);
-        EXPECT_NEAR(s, a(i, j), 1e-10) << m << "x" << n;
-      }
-    for (int p = 1; p <= n; ++p)
-      for (int q = 1; q <= n; ++q) {
-        double s = 0;
-        for (int k = 1; k <= n; ++k) s += v(k, p) * v(k, q);
-        EXPECT_NEAR(s, p == q ? 1.0 : 0.0, 1e-12);
-      }
-  }
-}
-
-TEST(SvdDecompose, SingularValuesOfKnownMatrix) {
-  // diag(3, 4) rotated: singular values 3 and 4 whatever the order.
-  SvdMatrix a(1, 2, 1, 2), v(1, 2, 1, 2);
-  SvdVector w(1, 2);
-  const double c = std::cos(0.3), s = std::sin(0.3);
-  a(1, 1) = 3 * c;
-  a(1, 2) = -4 * s;
-  a(2, 1) = 3 * s;
-  a(2, 2) = 4 * c;
-  ASSERT_EQ(SvdDecompose(a, 2, 2, w, v), S_OK);
-  EXPECT_NEAR(std::min(w[1], w[2]), 3.0, 1e-13);
-  EXPECT_NEAR(std::max(w[1], w[2]), 4.0, 1e-13);
-}
-
 TEST(SvdFit, ExactDataIsReproduced) {
   // y = 2 - 3x + 0.5x^2 through exactly three points, and through many noisy-free points.
   for (int n : {3, 8}) {
@@ -138,10 +99,7 @@ TEST(SvdFit, MissingWorkspaceIsAPointerError) {
   EXPECT_EQ(SvdFitPolyStrict(x, y, sig, 2, &ws.a, 2, nullptr, &ws.v, &ws.w, 1e-5), E_POINTER);
 }
 
-TEST(SvdHelpers, HypotenuseAvoidsOverflow) {
-  EXPECT_DOUBLE_EQ(Hypotenuse(3, 4), 5.0);
-  EXPECT_EQ(Hypotenuse(0, 0), 0.0);
-  EXPECT_DOUBLE_EQ(Hypotenuse(3e300, 4e300), 5e300);
+TEST(SvdHelpers, AllocatedMatrixAddressesItsRanges) {
   std::unique_ptr<SvdMatrix> m;
   EXPECT_EQ(AllocMatrix(1, 3, 1, 2, m), S_OK);
   (*m)(3, 2) = 1.5;

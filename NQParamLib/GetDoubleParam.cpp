@@ -1,4 +1,4 @@
-#include "NQSpl/GetDoubleParam.h"
+#include "NQParamLib/GetDoubleParam.h"
 
 HRESULT GetDoubleParam(INQParameterSet* set, BSTR* name, double* out) {
   if (!set || !name || !out) return E_POINTER;

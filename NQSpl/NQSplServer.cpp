@@ -1,0 +1,55 @@
+// The signal-processing server's class table, message texts and exports. Later classes add their rows here.
+#include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQSplineFit.h"
+#include "NQSpl/CNQVectorMath.h"
+#include "NQSpl/INQSpl.h"
+#include "platform/com/MessageTable.h"
+#include "platform/com/ServerModule.h"
+
+namespace {
+
+using korvane::com::ClassEntry;
+using korvane::com::CreateObject;
+
+// One row per class: "NQSPL.<Class>.2", its version-independent form, "<Class> Class", free-threaded ("Both"),
+// no Version key.
+constexpr ClassEntry SplClass(const CLSID& clsid, korvane::com::CreateFunction create, const char* progId,
+                              const char* viProgId, const char* description) {
+  ClassEntry e{clsid, create, progId, viProgId, description, "Both"};
+  e.versionKey = false;
+  return e;
+}
+
+const ClassEntry kClasses[] = {
+    SplClass(CLSID_NQFourierTransform, &CreateObject<CNQFourierTransform>, "NQSPL.NQFourierTransform.2",
+             "NQSPL.NQFourierTransform", "NQFourierTransform Class"),
+    SplClass(CLSID_NQVectorMath, &CreateObject<CNQVectorMath>, "NQSPL.NQVectorArithmetic.2", "NQSPL.NQVectorArithmetic",
+             "NQVectorArithmetic Class"),
+    SplClass(CLSID_NQSplineFit, &CreateObject<CNQSplineFit>, "NQSPL.NQSplineFit.2", "NQSPL.NQSplineFit",
+             "NQSplineFit Class"),
+};
+const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
+
+const korvane::com::MessageTable kMessages(
+    "NQSPL",
+    {{SPL_E_INIT_FAILED, "Vandrel SPL failed to initialize.\r\n"},
+     {SPL_E_INCONSISTENT_ALG_CODE, "Inconsistent algorithm code.\r\n"},
+     {SPL_E_NO_PEAKS_IN_PEAKLIST, "No peaks in the peak list.\r\n"},
+     {SPL_E_PARAM_NOT_POSITIVE, "Parameter must be greater than 0.\r\n"},
+     {SPL_E_NUM_TOLER_VALS_NOTEQ_NUM_MASSES, "Number of tolerance values is not equal to number of mass values.\r\n"},
+     {SPL_E_ALL_MASSES_SAME_PEAK, "All initial mass data came from the same peak.\r\n"},
+     {SPL_E_BAD_ICATPKTYPE_PARAM,
+      "The parameter which specifies identification of ICAT pairs vs Singlets has not been set correctly.\r\n"},
+     {SPL_E_INVALIDARGTYPE, "Invalid argument type.\r\n"},
+     {SPL_E_NOT_IMPLEMENTED, "No implementation yet.\r\n"},
+     {SPL_E_NO_PASSING_ODEALG_PEAKS, "Peak selection with Optimization/Dynamic Exclusion yielded no peaks.\r\n"},
+     {SPL_S_MESSAGE_TABLE_END, ""}});
+
+struct MessageRegistration {
+  MessageRegistration() { korvane::com::MessageTable::Register(&kMessages); }
+  ~MessageRegistration() { korvane::com::MessageTable::Unregister(&kMessages); }
+} registration;
+
+}  // namespace
+
+KORVANE_COM_SERVER(kServer)

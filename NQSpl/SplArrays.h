@@ -1,0 +1,19 @@
+// Reading the array arguments of the server's methods: one-dimensional SAFEARRAYs in VARIANTs whose element type
+// the VARIANT's type word claims. An array is read by that type only once the array has been found to hold it.
+#pragma once
+
+#include "platform/com/CVariantArray.h"
+
+namespace nqspl {
+
+// The claimed element type (flags removed).
+inline VARTYPE ElementType(const CVariantArray& array) { return array.GetVarType() & VT_TYPEMASK; }
+inline bool IsRealType(VARTYPE vt) { return vt == VT_R8 || vt == VT_R4; }
+// True when the array has at most one dimension; an unreadable dimension count counts as too many.
+bool HasOneDimension(const CVariantArray& array);
+
+// Checks that the array holds its claimed element type (E_INVALIDARG otherwise, E_FAIL without an array) and
+// opens it for access; count receives the element count of dimension 1.
+HRESULT OpenVector(CVariantArray& array, LONG* count, void** data);
+
+}  // namespace nqspl

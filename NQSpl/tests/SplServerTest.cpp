@@ -1,0 +1,113 @@
+#include "NQSpl/INQSpl.h"
+#include "NQSpl/tests/SplServerFixture.h"
+#include "NQSpl/tests/SplTestArrays.h"
+#include "calibration_mgmt/INQCalibration.h"
+#include "platform/com/MessageTable.h"
+
+using korvane::com::ComPtr;
+using korvane::com::Variant;
+
+namespace {
+
+struct Row {
+  const char* className;
+  const char* progId;
+  const char* description;
+  CLSID clsid;
+};
+const Row kRows[] = {
+    {"NQFourierTransform", "NQSPL.NQFourierTransform.2", "NQFourierTransform Class", CLSID_NQFourierTransform},
+    {"NQVectorMath", "NQSPL.NQVectorArithmetic.2", "NQVectorArithmetic Class", CLSID_NQVectorMath},
+    {"NQSplineFit", "NQSPL.NQSplineFit.2", "NQSplineFit Class", CLSID_NQSplineFit},
+};
+
+class SplServer : public SplServerFixture {};
+
+}  // namespace
+
+TEST_F(SplServer, ClassesRegisterWithTheModulesKeys) {
+  EXPECT_EQ(GuidText(CLSID_NQVectorMath), "{2217BE24-844D-4375-87F0-8A54E0E046D4}");
+  for (const Row& row : kRows) {
+    const std::string clsid = GuidText(row.clsid);
+    const std::string vi = std::string(row.progId).substr(0, std::string(row.progId).size() - 2);
+    EXPECT_EQ(ClassesValue(row.progId), row.description) << row.className;
+    EXPECT_EQ(ClassesValue(std::string(row.progId) + "\\CLSID"), clsid);
+    EXPECT_EQ(ClassesValue(vi), row.description);
+    EXPECT_EQ(ClassesValue(vi + "\\CurVer"), row.progId);
+    EXPECT_EQ(ClassesValue(vi + "\\CLSID"), clsid);
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid), row.description);
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\ProgID"), row.progId);
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\VersionIndependentProgID"), vi);
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel"), "Both");
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\TypeLib"), "{FF12DA9E-2BEC-4D61-A0E2-EE0CFEE40274}");
+    EXPECT_NE(ClassesValue("CLSID\\" + clsid + "\\Programmable"), "<missing>");
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\Version"), "<missing>");
+  }
+  EXPECT_EQ(ClassesValue("NQSPL.NQVectorMath.2"), "<missing>");  // found only by its arithmetic name
+  EXPECT_EQ(ClassesValue("TypeLib\\{FF12DA9E-2BEC-4D61-A0E2-EE0CFEE40274}\\2.0"), "NQSPL 2.0 Type Library");
+
+  ASSERT_EQ(RegSvr(std::string("/u '") + KORVANE_SPL_SERVER + "'"), 0);
+  for (const Row& row : kRows) {
+    EXPECT_EQ(ClassesValue("CLSID\\" + GuidText(row.clsid)), "<missing>") << row.className;
+    EXPECT_EQ(ClassesValue("CLSID\\" + GuidText(row.clsid) + "\\InprocServer32"), "<missing>");
+    EXPECT_EQ(ClassesValue(row.progId), "<missing>");
+  }
+}
+
+TEST_F(SplServer, BothServersAnswerForTheirOwnClassesInOneProcess) {
+  auto spline = Create<INQSplineFit>("NQSPL.NQSplineFit.2");
+  auto math = Create<INQVectorMath>("NQSPL.NQVectorArithmetic");
+  auto ft = Create<INQFourierTransform>("NQSPL.NQFourierTransform.2");
+  auto cal = Create<INQCalibration>("NQCalibrationMgmt.NQCalibration.1");
+  ASSERT_TRUE(spline && math && ft && cal);
+  ComPtr<INQSplineFit> wrong;
+  EXPECT_EQ(CoCreateInstance(CLSID_NQSplineFit, nullptr, CLSCTX_INPROC_SERVER, IID_INQCalibration,
+                             reinterpret_cast<void**>(&wrong)),
+            E_NOINTERFACE);
+
+  // A late-bound call reaches the class through its DISPIDs.
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(math->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+  Variant re = nqspltest::Vec({1}), im = nqspltest::Vec({2}), dre = nqspltest::Vec({3}), dim = nqspltest::Vec({4});
+  VARIANT args[4];
+  // Arguments go in reverse order, the destination pair by reference so the results reach them.
+  args[0].vt = VT_VARIANT | VT_BYREF;
+  args[0].pvarVal = &dim;
+  args[1].vt = VT_VARIANT | VT_BYREF;
+  args[1].pvarVal = &dre;
+  args[2] = im;
+  args[3] = re;
+  DISPPARAMS params{args, nullptr, 4, 0};
+  ASSERT_EQ(dispatch->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(nqspltest::Values(dre), std::vector<double>{-5});
+  EXPECT_EQ(nqspltest::Values(dim), std::vector<double>{10});
+}
+
+TEST_F(SplServer, ClassesCanBeAggregated) {
+  // A stand-in outer object: aggregation hands back the inner non-delegating IUnknown.
+  struct Outer : IUnknown {
+    HRESULT QueryInterface(REFIID, void** ppv) override {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+  } outer;
+  for (const Row& row : kRows) {
+    IUnknown* inner = nullptr;
+    ASSERT_EQ(CoCreateInstance(row.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner)),
+              S_OK)
+        << row.className;
+    inner->Release();
+  }
+}
+
+TEST_F(SplServer, MessageTextsAreFoundByCode) {
+  Create<INQSplineFit>("NQSPL.NQSplineFit.2");  // loads the library and its table
+  EXPECT_EQ(korvane::com::MessageTable::Lookup(SPL_E_PARAM_NOT_POSITIVE), "Parameter must be greater than 0.\r\n");
+  EXPECT_EQ(korvane::com::MessageTable::Lookup(SPL_E_NO_PASSING_ODEALG_PEAKS),
+            "Peak selection with Optimization/Dynamic Exclusion yielded no peaks.\r\n");
+  EXPECT_EQ(korvane::com::MessageTable::Lookup(SPL_E_INIT_FAILED), "Vandrel SPL failed to initialize.\r\n");
+  EXPECT_EQ(korvane::com::MessageTable::Lookup(SPL_S_MESSAGE_TABLE_END), "");
+  EXPECT_EQ(korvane::com::MessageTable::Lookup(SPL_E_PROCMGR_SMOOTH_FAILED), std::nullopt);  // no text
+}
