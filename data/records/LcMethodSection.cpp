@@ -255,10 +255,9 @@ BOOL LcMethodSection::unflatten(std::string& text) {
   Fields own = tmp->TextFields();
   if (HasRows()) own.emplace_back(count);
   if (!lcform::GetText(rest, own)) return FALSE;
-  std::string remaining(rest);
-  if (!tmp->GetRowsText(remaining, count)) return FALSE;
+  if (!tmp->GetRowsText(rest, count)) return FALSE;
   AssignFrom(*tmp);
-  text = std::move(remaining);
+  text.erase(0, text.size() - rest.size());
   return TRUE;
 }
 

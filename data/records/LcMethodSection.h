@@ -79,7 +79,7 @@ class LcMethodSection {
   virtual void PutItems(serial::ByteWriter& w, bool image) const = 0;
   virtual bool GetItems(serial::ByteReader& r, bool image) = 0;
   virtual void PutRowsText(std::string&) const {}
-  virtual bool GetRowsText(std::string&, uint32_t) { return true; }
+  virtual bool GetRowsText(std::string_view&, uint32_t) { return true; }
   virtual std::unique_ptr<LcMethodSection> Blank() const = 0;
   virtual void AssignFrom(const LcMethodSection& other) = 0;
   // The autosampler's stream form has a layout of its own.
@@ -201,7 +201,7 @@ class LcTableSection : public LcMethodSection {
   void PutRowsText(std::string& text) const override {
     for (const auto& r : timeTable.rows) r->flatten(text);
   }
-  bool GetRowsText(std::string& text, uint32_t n) override {
+  bool GetRowsText(std::string_view& text, uint32_t n) override {
     // every row record takes at least two characters
     if (n > text.size() / 2) return false;
     timeTable.rows.clear();

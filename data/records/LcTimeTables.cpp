@@ -90,9 +90,15 @@ bool ReadFixedStream(Row& row, serial::ByteReader& r) {
 }
 
 template <class Row>
-BOOL ReadFixedText(Row& row, std::string& text) {
+BOOL ReadFixedText(Row& row, std::string_view& text) {
+  return lcform::GetText(text, row.Members());
+}
+
+// The owning-text reader over the view reader.
+template <class Row>
+BOOL ConsumeText(Row& row, std::string& text) {
   std::string_view rest(text);
-  if (!lcform::GetText(rest, row.Members())) return FALSE;
+  if (!row.unflatten(rest)) return FALSE;
   text.erase(0, text.size() - rest.size());
   return TRUE;
 }
@@ -147,7 +153,9 @@ void ExContactTable::flatten(std::string& text) const {
   text += '#';
 }
 
-BOOL ExContactTable::unflatten(std::string& text) {
+BOOL ExContactTable::unflatten(std::string& text) { return ConsumeText(*this, text); }
+
+BOOL ExContactTable::unflatten(std::string_view& text) {
   lcform::TextRecord rec(text);
   int64_t n = rec.Int();
   // every contact takes at least four characters of the record
@@ -159,7 +167,7 @@ BOOL ExContactTable::unflatten(std::string& text) {
   }
   if (!rec.ok() || !rec.AtEnd()) return FALSE;
   *this = std::move(tmp);
-  text.erase(0, rec.Consumed());
+  text.remove_prefix(rec.Consumed());
   return TRUE;
 }
 
@@ -216,15 +224,14 @@ void PumpTimeTable::flatten(std::string& text) const {
   (contacts ? *contacts : ExContactTable()).flatten(text);
 }
 
-BOOL PumpTimeTable::unflatten(std::string& text) {
-  std::string rest = text;
+BOOL PumpTimeTable::unflatten(std::string& text) { return ConsumeText(*this, text); }
+
+BOOL PumpTimeTable::unflatten(std::string_view& text) {
+  std::string_view rest = text;
   PumpTimeTable tmp;
-  std::string_view view(rest);
-  if (!lcform::GetText(view, PumpValues(tmp))) return FALSE;
-  rest.erase(0, rest.size() - view.size());
-  if (!tmp.contacts->unflatten(rest)) return FALSE;
+  if (!lcform::GetText(rest, PumpValues(tmp)) || !tmp.contacts->unflatten(rest)) return FALSE;
   *this = tmp;
-  text = std::move(rest);
+  text = rest;
   return TRUE;
 }
 
@@ -254,7 +261,8 @@ Fields DADTimeTable::Members() const {
   void Row::Save(serial::ByteWriter& w) const { lcform::Put(w, Members()); }                 \
   bool Row::Restore(serial::ByteReader& r) { return ReadFixedStream(*this, r); }             \
   void Row::flatten(std::string& text) const { lcform::PutText(text, Members(), trailing); } \
-  BOOL Row::unflatten(std::string& text) { return ReadFixedText(*this, text); }
+  BOOL Row::unflatten(std::string& text) { return ConsumeText(*this, text); }                \
+  BOOL Row::unflatten(std::string_view& text) { return ReadFixedText(*this, text); }
 
 LC_FIXED_ROW_FORMS(ThermostatTimeTable, true)
 LC_FIXED_ROW_FORMS(VWDTimeTable, true)

@@ -22,7 +22,8 @@ class VXStream;
   void Save(serial::ByteWriter& w) const;    \
   bool Restore(serial::ByteReader& r);       \
   void flatten(std::string& text) const;     \
-  BOOL unflatten(std::string& text);
+  BOOL unflatten(std::string& text);         \
+  BOOL unflatten(std::string_view& text);
 
 // Two floats are equal unless one is less or greater than the other.
 inline bool LcFloatEqual(float a, float b) { return !(a < b) && !(a > b); }
