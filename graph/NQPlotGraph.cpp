@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include <cmath>
+
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotTrace.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/chart/PageWidget.h"
+#include "platform/chart/Palette.h"
 
 NQPlotGraph::NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t traces, uint16_t peakObjects,
-                         uint16_t texts, const NQPlotSetup* setup, uint32_t graphId)
+                         uint16_t texts, const NQPlotSetup* setup, uint32_t graphId, chart::PageWidget* page)
     : m_pSetup(setup ? std::make_unique<NQPlotSetup>(*setup) : std::make_unique<NQPlotSetup>()),
       m_nTraces(traces == 0 ? 1 : std::min(traces, kMaxTraces)),
       m_nMaxPeakObjects(std::min(peakObjects, kMaxPeakObjects)),
@@ -15,13 +20,51 @@ NQPlotGraph::NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t tr
       m_rX2(x2),
       m_rY1(y1),
       m_rY2(y2),
-      m_nGraphID(graphId) {
+      m_nGraphID(graphId),
+      m_pPage(page) {
   m_pSetup->Graph = this;
+  if (page) {
+    m_pKit = page->addGraph(QRectF(x1, y1, x2 - x1, y2 - y1));
+  } else {
+    m_pOwnKit = std::make_unique<chart::GraphWidget>();
+    m_pKit = m_pOwnKit.get();
+  }
+  NQPlotSetup& s = *m_pSetup;
+  s.PctYDispMin = 0;
+  s.PctYDispMax = 100;
+  s.AbsYDispMin = 0;
+  s.AbsYDispMax = 100;
+  s.YMin = 0;
+  s.YMax = 100;
+  m_pKit->setBackground(s.GraphBckgrnd);
+  m_pKit->setPlotBackground(s.PlotBckgrnd);
+  m_pKit->setPlotArea(QRectF(s.PlotAreaX1, s.PlotAreaY1, s.PlotAreaX2 - s.PlotAreaX1, s.PlotAreaY2 - s.PlotAreaY1));
+  m_pKit->setDefaultLineStyle(s.PlotStyle, s.AxisWidth == 0 ? 1 : s.AxisWidth, s.AxisColor);
+  for (const chart::Axis a : {chart::Axis::X, chart::Axis::LeftY, chart::Axis::RightY}) {
+    m_pKit->updateAxis(a, [&](chart::GraphWidget::AxisSettings& axis) {
+      axis.color = s.AxisColor;
+      axis.gridColor = s.AxisColor;
+      axis.grid = s.GridOn != 0 && a != chart::Axis::RightY;
+      axis.labelsVisible = s.AxisLabelsOn != 0;
+    });
+  }
+  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.visible = s.XAxisOn != 0; });
+  m_pKit->updateAxis(chart::Axis::LeftY, [&](auto& axis) {
+    axis.visible = s.LeftYAxisOn != 0;
+    axis.tickSpacing = 10.0;
+  });
+  m_pKit->updateAxis(chart::Axis::RightY, [&](auto& axis) { axis.visible = s.RightYAxisOn != 0; });
+  m_pKit->setAxisRange(chart::Axis::HiddenX, s.XMin, s.XMax);
+  m_pKit->setAxisRange(chart::Axis::LeftY, 1.0, 666.0);
   m_ppTraces.resize(m_nTraces);
   for (uint16_t i = 0; i < m_nTraces; ++i) m_ppTraces[i] = std::make_unique<NQPlotTrace>(this, i);
+  ShowXRange(s.XMin, s.XMax);
 }
 
-NQPlotGraph::~NQPlotGraph() = default;
+NQPlotGraph::~NQPlotGraph() {
+  m_ppTraces.clear();  // their plots leave the kit graph first
+  if (m_pPage && m_pKit && m_pOwnKit == nullptr) m_pPage->removeGraph(m_pKit);
+}
 
 NQPlotTrace* NQPlotGraph::GetTrace(uint16_t trace) const {
   return trace < m_nTraces ? m_ppTraces[trace].get() : nullptr;
@@ -68,4 +111,76 @@ int NQPlotGraph::GetZoomRange(int level, double* xmin, double* xmax) const {
   if (xmin) *xmin = a;
   if (xmax) *xmax = b;
   return 1;
+}
+
+void NQPlotGraph::TraceDataChanged(uint16_t trace) {
+  if (NQPlotTrace* t = GetTrace(trace)) t->RedrawPlot();
+}
+
+void NQPlotGraph::SetGraphData(const double* x, const double* y, uint32_t count, double yMin, double yMax,
+                               int32_t trace) {
+  if (trace < 0) return;
+  if (NQBaseData* data = GetDataSet(uint16_t(trace))) data->SetData(x, y, count, yMin, yMax);
+}
+
+void NQPlotGraph::ShowXRange(double a, double b) {
+  if (!m_pKit) return;
+  const NQPlotSetup& s = *m_pSetup;
+  m_pKit->setAxisRange(chart::Axis::X, a, b);
+  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) {
+    axis.tickSpacing = (b - a) / 5.0;
+    axis.intercept = s.GetAbsYDispMin();
+  });
+  m_pKit->updateAxis(chart::Axis::RightY, [&](auto& axis) { axis.intercept = b; });
+  m_pKit->updateAxis(chart::Axis::LeftY, [&](auto& axis) { axis.intercept = a; });
+  double top = s.AbsYDispMax;
+  if (s.UseMinYUpperBound && s.MinYUpperBound > top) top = s.MinYUpperBound;
+  m_pKit->setAxisRange(chart::Axis::RightY, s.GetAbsYDispMin(), top);
+}
+
+void NQPlotGraph::UpdatePlot(int redraw) {
+  if (!m_bVisible || !m_pKit) return;
+  double xmin = 0, xmax = 0;
+  m_pKit->axisRange(chart::Axis::X, xmin, xmax);
+  NQPlotSetup& s = *m_pSetup;
+  if (s.AutoScaleMode != 2) {
+    s.YMin = 0.0;
+    s.YMax = 100.0;
+  }
+  const uint16_t count = m_bOverlaid ? m_nTraces : 1;
+  for (uint16_t i = 0; i < count; ++i) {
+    NQPlotTrace* t = m_ppTraces[i].get();
+    if (!t || !t->IsVisible()) continue;
+    t->UpdateTraceData(xmin, xmax, redraw);
+    if (t->DisplayCount() == 0) continue;
+    const double low = s.GetAbsYDispMin();
+    double high = s.GetAbsYDispMax();
+    if (high - low < 1e-5) high = low + 1e-5;
+    m_pKit->setAxisRange(chart::Axis::RightY, low, high);
+    m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.intercept = low; });
+  }
+}
+
+void NQPlotGraph::UpdateGraphEngine() {
+  UpdatePlot(0);
+  if (!m_pKit) return;
+  m_pKit->setAxisRange(chart::Axis::LeftY, m_pSetup->PctYDispMin, m_pSetup->PctYDispMax);
+  m_pKit->update();
+}
+
+void NQPlotGraph::UpdateGraph() {
+  if (!m_bVisible && !m_bOverlaid) return;
+  UpdateGraphEngine();
+}
+
+void NQPlotGraph::SetPlotPos(double x1, double x2, double y1, double y2) {
+  if (m_pKit) m_pKit->setPlotArea(QRectF(x1, y1, x2 - x1, y2 - y1));
+}
+
+void NQPlotGraph::CopyGraphToClip() {
+  if (m_pKit) m_pKit->copyToClipboard();
+}
+
+void NQPlotGraph::PrintGraph() {
+  if (m_pKit) m_pKit->print();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -7,10 +8,16 @@
 #include "graph/NQPlotSetup.h"
 #include "graph/ZoomStack.h"
 
+#include "platform/chart/GraphWidget.h"
+
 class NQBaseData;
 class NQPlotTrace;
+namespace chart {
+class PageWidget;
+}  // namespace chart
 
-// One graph of a plot page: its setup and trace slots.
+// One graph of a plot page: its setup, trace slots and the kit graph that draws them. The X axis and the right
+// Y axis are the data coordinates of the plot; the left Y axis is the percent scale over the same area.
 class NQPlotGraph {
  public:
   static constexpr uint16_t kMaxTraces = 50;
@@ -20,7 +27,7 @@ class NQPlotGraph {
   // Trace slots: 0 gives 1, at most 50; peak markers and annotation slots at most 100 each. A null setup gives
   // the default one; the graph keeps its own copy.
   NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t traces, uint16_t peakObjects, uint16_t texts,
-              const NQPlotSetup* setup, uint32_t graphId);
+              const NQPlotSetup* setup, uint32_t graphId, chart::PageWidget* page = nullptr);
   virtual ~NQPlotGraph();
   NQPlotGraph(const NQPlotGraph&) = delete;
   NQPlotGraph& operator=(const NQPlotGraph&) = delete;
@@ -40,6 +47,7 @@ class NQPlotGraph {
   NQBaseData* DisconnectDataSet(uint16_t trace);
   NQBaseData* GetDataSet(uint16_t trace) const;
   void UpdateDataSet(double xmin, double xmax, uint16_t trace);
+  void TraceDataChanged(uint16_t trace);
   NQPlotTrace* GetTrace(uint16_t trace) const;
   // Points in the slot's data set; 0 without one.
   uint32_t GetDataSize(uint16_t trace) const;
@@ -48,8 +56,24 @@ class NQPlotGraph {
   int GetZoomRange(int level, double* xmin, double* xmax) const;
   ZoomStack& GetZoomStack() { return m_ZoomStack; }
 
-  // Told when a trace's display points changed and its plot must be drawn again.
-  virtual void TraceDataChanged(uint16_t trace) {}
+  // The kit graph (a child of the page, or a window of its own without one); null once the page destroyed it.
+  chart::GraphWidget* Kit() const { return m_pKit.data(); }
+  int IsVisible() const { return m_bVisible; }
+  int IsOverlaid() const { return m_bOverlaid; }
+  void SetOverlaid(int overlaid) { m_bOverlaid = overlaid; }
+
+  // Copies the points into the slot's data set (the graph keeps its own copy).
+  void SetGraphData(const double* x, const double* y, uint32_t count, double yMin, double yMax, int32_t trace);
+  void UpdateGraph();
+  void UpdatePlot(int redraw);
+  // Shows [a, b] on the X axis with the Y axes following the setup's display range.
+  void ShowXRange(double a, double b);
+  void SetPlotPos(double x1, double x2, double y1, double y2);
+  void CopyGraphToClip();
+  void PrintGraph();
+
+ protected:
+  void UpdateGraphEngine();
 
  private:
   std::unique_ptr<NQPlotSetup> m_pSetup;
@@ -60,4 +84,9 @@ class NQPlotGraph {
   double m_rX1, m_rX2, m_rY1, m_rY2;
   uint32_t m_nGraphID;
   ZoomStack m_ZoomStack;
+  QPointer<chart::GraphWidget> m_pKit;
+  std::unique_ptr<chart::GraphWidget> m_pOwnKit;  // when there is no page to own it
+  QPointer<chart::PageWidget> m_pPage;
+  int32_t m_bVisible = 1;
+  int32_t m_bOverlaid = 0;
 };

@@ -5,16 +5,85 @@
 #include "graph/NQDataSet.h"
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotSetup.h"
+#include "platform/chart/DataSet.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/chart/Palette.h"
 
 NQPlotTrace::NQPlotTrace(NQPlotGraph* graph, uint16_t traceIndex)
     : m_pGraph(graph),
       m_nTraceIndex(traceIndex),
       m_pData(new NQDataSet),
       m_pDisplayX(new double[kDisplayPoints]()),
-      m_pDisplayY(new double[kDisplayPoints]()) {}
+      m_pDisplayY(new double[kDisplayPoints]()) {
+  const NQPlotSetup& setup = graph->Setup();
+  m_nColor = setup.PlotColor;
+  m_nPlotType = setup.PlotType;
+  m_nLineStyle = setup.PlotStyle;
+  CreatePlot();
+}
 
 NQPlotTrace::~NQPlotTrace() {
+  if (m_nPlotObject && m_pGraph->Kit()) m_pGraph->Kit()->deleteObject(m_nPlotObject);
   if (m_bOwnsData) delete m_pData;
+}
+
+void NQPlotTrace::CreatePlot() {
+  chart::GraphWidget* kit = m_pGraph->Kit();
+  // The kit reads the display arrays in place; it always draws all 5120 points.
+  m_pKitData = std::make_shared<chart::DataSet>(m_pDisplayX.get(), m_pDisplayY.get(), kDisplayPoints);
+  const NQPlotSetup& setup = m_pGraph->Setup();
+  kit->setDefaultLineStyle(m_nLineStyle, setup.PlotWidth == 0 ? 1 : setup.PlotWidth, m_nColor);
+  m_nPlotObject = kit->addPlot(m_pKitData, chart::PlotType::Lines, chart::Axis::X, chart::Axis::RightY);
+  if (chart::Descriptor* d = kit->descriptor(m_nPlotObject)) d->owner = this;
+  SetPlotType(m_nPlotType);
+  SetPlotColor(m_nColor);
+  SetPlotStyle(m_nLineStyle);
+  ShowTrace(m_bVisible);
+}
+
+void NQPlotTrace::ShowTrace(int show) {
+  if (!m_nPlotObject || !m_pGraph->Kit()) return;
+  m_bVisible = show;
+  m_pGraph->Kit()->showObject(m_nPlotObject, show != 0);
+}
+
+void NQPlotTrace::SetPlotColor(uint16_t color) {
+  if (!m_nPlotObject || !m_pGraph->Kit()) return;
+  chart::GraphWidget* kit = m_pGraph->Kit();
+  if (kit->setLineColor(m_nPlotObject, color)) m_nColor = color;
+  kit->setAreaColor(m_nPlotObject, chart::Palette::rgb(color));
+  kit->redrawObject(m_nPlotObject);
+}
+
+uint16_t NQPlotTrace::GetPlotColor() const {
+  return (m_nPlotObject && m_pGraph->Kit()) ? m_pGraph->Kit()->lineColor(m_nPlotObject) : 65535;
+}
+
+void NQPlotTrace::SetPlotStyle(uint16_t style) {
+  if (m_nPlotObject && m_pGraph->Kit() && m_pGraph->Kit()->setLineStyle(m_nPlotObject, style)) {
+    m_nLineStyle = style;
+    m_pGraph->Kit()->redrawObject(m_nPlotObject);
+  }
+}
+
+void NQPlotTrace::SetPlotType(uint16_t type) {
+  if (type < 3 || type > 6 || !m_nPlotObject || !m_pGraph->Kit()) return;
+  if (m_pGraph->Kit()->setPlotType(m_nPlotObject, chart::PlotType(type))) {
+    m_nPlotType = type;
+    m_pGraph->Kit()->redrawObject(m_nPlotObject);
+  }
+}
+
+void NQPlotTrace::BlowTrace(double factor) {
+  if (factor < 0 || !m_pGraph->Kit()) return;
+  double xmin = 0, xmax = 0;
+  m_pGraph->Kit()->axisRange(chart::Axis::X, xmin, xmax);
+  m_rBlowFactor = factor == 0 ? 1.0 : m_rBlowFactor * factor;
+  UpdateTraceData(xmin, xmax, 1);
+}
+
+void NQPlotTrace::RedrawPlot() {
+  if (m_nPlotObject && m_pGraph->Kit()) m_pGraph->Kit()->redrawObject(m_nPlotObject);
 }
 
 void NQPlotTrace::AttachDataSet(NQBaseData* data, bool owned) {
@@ -68,6 +137,8 @@ int NQPlotTrace::UpdateTraceData(double xFrom, double xTo, int redraw) {
   // The kit always draws every display point: the rest repeat the last one and so draw nothing more.
   std::fill(m_pDisplayX.get() + m_nDisplayCount, m_pDisplayX.get() + kDisplayPoints, m_pDisplayX[m_nDisplayCount - 1]);
   std::fill(m_pDisplayY.get() + m_nDisplayCount, m_pDisplayY.get() + kDisplayPoints, m_pDisplayY[m_nDisplayCount - 1]);
+  // The display arrays changed in place: the kit's picture of them is stale whether or not it redraws now.
+  if (m_pKitData) m_pKitData->bump();
   if (redraw) m_pGraph->TraceDataChanged(m_nTraceIndex);
   return 1;
 }

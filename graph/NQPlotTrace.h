@@ -5,6 +5,9 @@
 
 class NQBaseData;
 class NQPlotGraph;
+namespace chart {
+class DataSet;
+}
 
 // One trace of a graph: the caller's data (owned, or lent by another graph during an overlay) and the display
 // points compressed from it for the graph's X range.
@@ -17,8 +20,19 @@ class NQPlotTrace {
   NQPlotTrace(const NQPlotTrace&) = delete;
   NQPlotTrace& operator=(const NQPlotTrace&) = delete;
 
-  void ShowTrace(int show) { m_bVisible = show; }
+  void ShowTrace(int show);
   int IsVisible() const { return m_bVisible; }
+  // Colour, line style and kit plot type (3 to 6; others are ignored) of the trace's plot.
+  void SetPlotColor(uint16_t color);
+  uint16_t GetPlotColor() const;  // 65535 without a plot
+  void SetPlotStyle(uint16_t style);
+  void SetPlotType(uint16_t type);
+  uint16_t GetPlotType() const { return m_nPlotType; }
+  // Multiplies the blow factor (0 resets it; negative does nothing) and recompresses the shown X range.
+  void BlowTrace(double factor);
+  // The display points changed: the kit draws the plot again.
+  void RedrawPlot();
+  uint16_t PlotObject() const { return m_nPlotObject; }
   // Recompresses [xFrom, xTo] into the display arrays and updates the setup's Y range; TRUE when display points
   // were produced.
   int UpdateTraceData(double xFrom, double xTo, int redraw);
@@ -46,8 +60,15 @@ class NQPlotTrace {
   uint16_t m_nReserved = 0;
 
  private:
+  void CreatePlot();
+
   NQPlotGraph* m_pGraph;
   uint16_t m_nTraceIndex;
+  std::shared_ptr<chart::DataSet> m_pKitData;
+  uint16_t m_nPlotObject = 0;
+  uint16_t m_nPlotType = 3;
+  uint16_t m_nColor = 14;
+  uint16_t m_nLineStyle = 0;
   int32_t m_bVisible = 0;
   NQBaseData* m_pData = nullptr;
   int32_t m_bOwnsData = 1;

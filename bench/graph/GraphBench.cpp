@@ -1,12 +1,18 @@
-// The plot library's trace compression: up to 10,000,000 points reduced to 5120 display points, local maximum
-// (mode 1) and average (mode 3); the time must grow linearly with the point count.
+// The plot library: trace compression of up to 10,000,000 points to 5120 display points, local maximum (mode 1)
+// and average (mode 3), linear in the point count; and a graph given 1,000,000 points, updated at full range
+// (compression and drawing) and repainted.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <cfloat>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "graph/NQDataSet.h"
+#include "graph/NQPlotGraph.h"
+#include "platform/chart/GraphWidget.h"
 
 namespace {
 
@@ -40,6 +46,75 @@ BENCHMARK(BM_CompressData)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+struct Profile {
+  std::vector<double> x, y;
+  Profile() : x(1000000), y(1000000) {
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    for (size_t i = 0; i < x.size(); ++i) {
+      x[i] = 100.0 + 3900.0 * double(i) / double(x.size() - 1);
+      y[i] = 30.0 + noise(random) + 800.0 * std::exp(-std::pow((x[i] - 1500.0) / 2.0, 2));
+    }
+  }
+};
+
+Profile& profile() {
+  static Profile p;
+  return p;
+}
+
+// A graph of 1000 x 400 plot pixels showing trace 0 over the whole X range.
+std::unique_ptr<NQPlotGraph> MakeGraph() {
+  auto graph = std::make_unique<NQPlotGraph>(0, 1, 0, 1, 1, 0, 0, nullptr, 0);
+  graph->Kit()->resize(1250, 500);
+  graph->SetPlotPos(0.1, 0.9, 0.1, 0.9);
+  graph->ShowPlotTrace(1, 0);
+  graph->ShowXRange(100.0, 4000.0);
+  return graph;
+}
+
+void SetProfile(NQPlotGraph& graph) {
+  graph.SetGraphData(profile().x.data(), profile().y.data(), uint32_t(profile().x.size()), DBL_MAX, -DBL_MAX, 0);
+}
+
+// SetGraphData, then UpdateGraph at full range and the paint of the changed plot.
+void BM_GraphDataUpdateAndDraw(benchmark::State& state) {
+  auto graph = MakeGraph();
+  for (auto _ : state) {
+    SetProfile(*graph);
+    graph->UpdateGraph();
+    benchmark::DoNotOptimize(graph->Kit()->picture());
+  }
+}
+BENCHMARK(BM_GraphDataUpdateAndDraw)->Unit(benchmark::kMillisecond);
+
+// UpdateGraph alone (compression and drawing of data already set).
+void BM_GraphUpdateAndDraw(benchmark::State& state) {
+  auto graph = MakeGraph();
+  SetProfile(*graph);
+  for (auto _ : state) {
+    graph->UpdateGraph();
+    benchmark::DoNotOptimize(graph->Kit()->picture());
+  }
+}
+BENCHMARK(BM_GraphUpdateAndDraw)->Unit(benchmark::kMillisecond);
+
+void BM_GraphRepaint(benchmark::State& state) {
+  auto graph = MakeGraph();
+  SetProfile(*graph);
+  graph->UpdateGraph();
+  graph->Kit()->picture();
+  for (auto _ : state) benchmark::DoNotOptimize(graph->Kit()->picture());
+}
+BENCHMARK(BM_GraphRepaint)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

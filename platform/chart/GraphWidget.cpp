@@ -762,6 +762,11 @@ bool GraphWidget::print(QPrinter& printer) {
   return printPicture(printer, size(), [this](QPainter& p, QSize s) { render(p, s); });
 }
 
+bool GraphWidget::print(const std::string& outputPdf) {
+  return printPicture(
+      this, size(), [this](QPainter& p, QSize s) { render(p, s); }, outputPdf);
+}
+
 // --- mouse ------------------------------------------------------------------------------------------------------
 
 QPointF GraphWidget::dataPosition(QPoint pixel, Axis x, Axis y) const {

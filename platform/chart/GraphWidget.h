@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/chart/ChartTypes.h"
@@ -141,6 +142,8 @@ class GraphWidget : public QWidget {
   bool exportTo(const QString& path, QSize size = {});
   void copyToClipboard(QSize size = {});
   bool print(QPrinter& printer);
+  // Through the print dialog, or straight into a PDF file when one is named.
+  bool print(const std::string& outputPdf = {});
 
  protected:
   void paintEvent(QPaintEvent* event) override;

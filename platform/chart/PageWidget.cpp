@@ -103,4 +103,9 @@ bool PageWidget::print(QPrinter& printer) {
   return printPicture(printer, size(), [this](QPainter& p, QSize s) { render(p, s); });
 }
 
+bool PageWidget::print(const std::string& outputPdf) {
+  return printPicture(
+      this, size(), [this](QPainter& p, QSize s) { render(p, s); }, outputPdf);
+}
+
 }  // namespace chart

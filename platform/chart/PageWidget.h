@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 class QPrinter;
@@ -36,6 +37,8 @@ class PageWidget : public QWidget {
   bool exportTo(const QString& path, QSize size = {});
   void copyToClipboard(QSize size = {});
   bool print(QPrinter& printer);
+  // Through the print dialog, or straight into a PDF file when one is named.
+  bool print(const std::string& outputPdf = {});
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

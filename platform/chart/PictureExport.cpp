@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
+#include "platform/ui/Services.h"
+
 namespace chart {
 namespace {
 
@@ -45,8 +47,27 @@ QByteArray svgBytes(QSize size, const RenderFunction& render) {
   return bytes;
 }
 
-bool exportPicture(QWidget* parent, const QString& path, QSize size, const RenderFunction& render) {
-  (void)parent;
+// Fits a picture of a size into a page rectangle, aspect kept, and draws it there.
+static void renderInto(QPainter& p, const QRect& page, QSize size, const RenderFunction& render) {
+  const double scale = std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
+  p.save();
+  p.translate(page.topLeft());
+  p.scale(scale, scale);
+  render(p, size);
+  p.restore();
+}
+
+bool exportPicture(QWidget* parent, const QString& name, QSize size, const RenderFunction& render) {
+  QString path = name;
+  if (path.isEmpty()) {
+    korvane::ui::FileDialogRequest request;
+    request.open = false;
+    request.filter = "PNG image (*.png)|*.png|SVG picture (*.svg)|*.svg|PDF document (*.pdf)|*.pdf||";
+    request.defaultExtension = "png";
+    const std::vector<std::string> chosen = korvane::ui::RunFileDialog(request, parent);
+    if (chosen.empty()) return false;
+    path = QString::fromStdString(chosen.front());
+  }
   if (path.isEmpty() || size.isEmpty()) return false;
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != "svg" && suffix != "pdf" && suffix != "png") return false;
@@ -89,11 +110,16 @@ bool printPicture(QPrinter& printer, QSize size, const RenderFunction& render) {
   if (size.isEmpty()) return false;
   QPainter p;
   if (!p.begin(&printer)) return false;
-  const QRect page = p.viewport();
-  const double scale = std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
-  p.scale(scale, scale);
-  render(p, size);
+  renderInto(p, p.viewport(), size, render);
   return p.end();
+}
+
+bool printPicture(QWidget* parent, QSize size, const RenderFunction& render, const std::string& outputPdf) {
+  if (size.isEmpty()) return false;
+  korvane::ui::PrintJob job;
+  job.name = "Graph";
+  job.printPage = [&](QPainter& p, const QRect& page, int) { renderInto(p, page, size, render); };
+  return korvane::ui::Print(job, parent, outputPdf);
 }
 
 }  // namespace chart

@@ -17,6 +17,7 @@
 #include "platform/chart/Palette.h"
 #include "platform/chart/PlotRenderer.h"
 #include "platform/chart/TextMeasure.h"
+#include "platform/ui/Services.h"
 
 namespace chart {
 namespace {
@@ -356,6 +357,22 @@ TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
     EXPECT_GT(QFileInfo(path).size(), 100) << name;
   }
   EXPECT_FALSE(page.exportTo(dir.filePath("page.bmpx")));
+  // Without a name the Save As dialog asks; cancelling writes nothing.
+  std::vector<korvane::ui::FileDialogRequest> asked;
+  std::string answer = dir.filePath("asked.svg").toStdString();
+  korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest& r) {
+    asked.push_back(r);
+    return answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{answer};
+  });
+  EXPECT_TRUE(page.exportTo(QString()));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].open);
+  EXPECT_GT(QFileInfo(dir.filePath("asked.svg")).size(), 100);
+  answer.clear();
+  EXPECT_FALSE(top->exportTo(QString()));
+  korvane::ui::SetFileDialogScript(nullptr);
+  EXPECT_TRUE(page.print(dir.filePath("printed.pdf").toStdString()));
+  EXPECT_GT(QFileInfo(dir.filePath("printed.pdf")).size(), 100);
   EXPECT_TRUE(top->exportTo(dir.filePath("graph.png")));
   QImage png(dir.filePath("page.png"));
   EXPECT_EQ(png.size(), QSize(1024, 600));

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "graph/NQPlotGraph.h"
+#include "graph/NQPlotTrace.h"
+#include "platform/chart/DataSet.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/chart/PageWidget.h"
+#include "platform/chart/PlotRenderer.h"
+
+namespace {
+
+// A million points reach the kit as the compression's 5120 display points; the kit draws them as every point
+// would be drawn, padding included.
+TEST(GraphPictureTest, DisplayPointsDrawAsEveryPointWould) {
+  for (const uint16_t plotType : {uint16_t(3), uint16_t(6)}) {
+    NQPlotGraph graph(0, 1, 0, 1, 1, 0, 0, nullptr, 0);
+    chart::GraphWidget& kit = *graph.Kit();
+    kit.resize(800, 400);
+    std::vector<double> x(1000000), y(1000000);
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0, 2);
+    for (size_t i = 0; i < x.size(); ++i) {
+      x[i] = 100.0 + 0.0039 * double(i);
+      y[i] = 20 + noise(random) + 900 * std::exp(-std::pow((x[i] - 2000) / 2.0, 2));
+    }
+    graph.SetGraphData(x.data(), y.data(), uint32_t(x.size()), DBL_MAX, -DBL_MAX, 0);
+    graph.ShowPlotTrace(1, 0);
+    graph.GetTrace(0)->SetPlotType(plotType);
+    graph.ShowXRange(100, 4000);
+    graph.UpdateGraph();
+    const NQPlotTrace& trace = *graph.GetTrace(0);
+    ASSERT_GT(trace.DisplayCount(), 1000u);
+    ASSERT_LE(trace.DisplayCount(), NQPlotTrace::kDisplayPoints);
+    const QImage actual = kit.picture();
+
+    const uint16_t plot = trace.PlotObject();
+    const chart::PlotStyle style = kit.plotStyle(plot);
+    kit.showObject(plot, false);
+    QImage expected = kit.picture();
+    kit.showObject(plot, true);
+    chart::PlotGeometry g;
+    g.area = kit.plotRect();
+    kit.axisRange(chart::Axis::X, g.xMin, g.xMax);
+    kit.axisRange(chart::Axis::RightY, g.yMin, g.yMax);
+    const chart::DataSet display(trace.DisplayX(), trace.DisplayY(), trace.DisplayCount());
+    QPainter painter(&expected);
+    chart::PlotRenderer::drawEveryPoint(painter, display, g, style);
+    painter.end();
+    EXPECT_TRUE(actual == expected) << "plot type " << plotType;
+  }
+}
+
+TEST(GraphPictureTest, GraphsLiveOnTheirPage) {
+  chart::PageWidget page(10);
+  page.resize(600, 400);
+  {
+    NQPlotGraph graph(0.0, 0.995, 0.0, 0.99, 2, 100, 50, nullptr, 0, &page);
+    ASSERT_EQ(page.graphs().size(), 1u);
+    EXPECT_EQ(page.graphs()[0].data(), graph.Kit());
+    graph.GetTrace(1)->SetPlotType(7);
+    EXPECT_EQ(graph.GetTrace(1)->GetPlotType(), 3);
+    graph.GetTrace(1)->SetPlotColor(13);
+    EXPECT_EQ(graph.GetTrace(1)->GetPlotColor(), 13);
+  }
+  EXPECT_EQ(page.graphs().size(), 0u);  // a destroyed graph leaves its page
+}
+
+}  // namespace
