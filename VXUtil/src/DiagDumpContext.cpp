@@ -7,7 +7,7 @@
 #include "platform/core/Crt.h"
 #include "platform/core/File.h"
 #include "platform/core/Text.h"
-#include "VXUtil/src/CObject.h"
+#include "platform/core/CObject.h"
 #include "VXUtil/src/GenericFile.h"
 #include "VXUtil/src/GenericService.h"
 #include "VXUtil/src/RegistryEntry.h"
@@ -109,12 +109,12 @@ DiagDumpContext& DiagDumpContext::operator<<(long value) { return *this << Strin
 DiagDumpContext& DiagDumpContext::operator<<(unsigned long value) { return *this << StringPrintf("%lu", value); }
 DiagDumpContext& DiagDumpContext::operator<<(int value) { return *this << StringPrintf("%d", value); }
 DiagDumpContext& DiagDumpContext::operator<<(BOOLTYPE value) { return *this << (value == TRUE ? "TRUE" : "FALSE"); }
-DiagDumpContext& DiagDumpContext::operator<<(const vxfw::CObject* object) {
+DiagDumpContext& DiagDumpContext::operator<<(const fw::CObject* object) {
   if (!object) return *this << "NULL";
   object->Dump(*this);
   return *this;
 }
-DiagDumpContext& DiagDumpContext::operator<<(const vxfw::CObject& object) {
+DiagDumpContext& DiagDumpContext::operator<<(const fw::CObject& object) {
   object.Dump(*this);
   return *this;
 }

@@ -7,7 +7,7 @@
 
 #include "VXUtil/src/VXUtilDefs.h"
 
-namespace vxfw {
+namespace fw {
 class CObject;
 }
 class RegistryEntry;
@@ -43,8 +43,8 @@ class DiagDumpContext {
   DiagDumpContext& operator<<(unsigned long value);
   DiagDumpContext& operator<<(int value);
   DiagDumpContext& operator<<(BOOLTYPE value);
-  DiagDumpContext& operator<<(const vxfw::CObject* object);
-  DiagDumpContext& operator<<(const vxfw::CObject& object);
+  DiagDumpContext& operator<<(const fw::CObject* object);
+  DiagDumpContext& operator<<(const fw::CObject& object);
   DiagDumpContext& operator<<(RegistryEntry* entry);
   DiagDumpContext& operator<<(RegistryEntry& entry);
   DiagDumpContext& operator<<(const void* pointer);

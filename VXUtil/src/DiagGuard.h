@@ -6,13 +6,13 @@
 #include <mutex>
 #include <string>
 
-#include "VXUtil/src/CObject.h"
+#include "platform/core/CObject.h"
 #include "VXUtil/src/DiagDumpContext.h"
 #include "VXUtil/src/VXUtilDefs.h"
 
 class RegistryKey;
 
-class DiagGuard : public vxfw::CObject {
+class DiagGuard : public fw::CObject {
  public:
   static constexpr int CLASS_INDEX = 1;
   static constexpr int MAX_CLASS_INDEX = 42;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/core/Sync.h"
-#include "VXUtil/src/CWinThread.h"
+#include "platform/core/CWinThread.h"
 #include "VXUtil/src/GenericService.h"
 
 DiagGuardService::DiagGuardService(const char* dumpFileName)

@@ -5,7 +5,7 @@
 #include "VXUtil/src/DiagGuard.h"
 
 class GenericService;
-namespace vxfw {
+namespace fw {
 class CWinThread;
 }
 
@@ -18,5 +18,5 @@ class DiagGuardService : public DiagGuard {
 
  private:
   GenericService* service_;
-  vxfw::CWinThread* diagThread_;
+  fw::CWinThread* diagThread_;
 };

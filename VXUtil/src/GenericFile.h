@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "VXUtil/src/CObject.h"
+#include "platform/core/CObject.h"
 
-class GenericFile : public vxfw::CObject {
+class GenericFile : public fw::CObject {
  public:
   static constexpr int CLASS_INDEX = 3;
   // Longest path the folder walk handles.

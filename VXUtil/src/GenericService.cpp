@@ -12,7 +12,7 @@
 #include "VXUtil/src/VXConsole.h"
 
 GenericService* GenericService::primaryServicePtr = nullptr;
-vxfw::CWinThread* GenericService::serviceDiagExecThreadPtr = nullptr;
+fw::CWinThread* GenericService::serviceDiagExecThreadPtr = nullptr;
 DWORD GenericService::serviceProcessPriorityClass = 0;
 int GenericService::serviceThreadPriority = 0;
 

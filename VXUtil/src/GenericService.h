@@ -10,7 +10,7 @@
 #include "VXUtil/src/ServiceControlManager.h"
 #include "VXUtil/src/VXUtilDefs.h"
 
-namespace vxfw {
+namespace fw {
 class CWinThread;
 }
 
@@ -53,7 +53,7 @@ class GenericService {
 
   // Read and written only under the lock the control handlers hold (see GenericService.cpp).
   static GenericService* primaryServicePtr;
-  static vxfw::CWinThread* serviceDiagExecThreadPtr;
+  static fw::CWinThread* serviceDiagExecThreadPtr;
   static DWORD serviceProcessPriorityClass;
   static int serviceThreadPriority;
 

@@ -2,10 +2,10 @@
 // Wide text is 16-bit. Conversion failures are assertions reported through the calling thread's guard.
 #pragma once
 
-#include "VXUtil/src/CObject.h"
+#include "platform/core/CObject.h"
 #include "VXUtil/src/VXUtilDefs.h"
 
-class GenericText : public vxfw::CObject {
+class GenericText : public fw::CObject {
  public:
   static constexpr int CLASS_INDEX = 4;
   static constexpr int MAX_MBCS_BYTES = 2;

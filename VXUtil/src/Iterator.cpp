@@ -1,11 +1,11 @@
 #include "VXUtil/src/Iterator.h"
 
-vxfw::CObject* Iterator::operator()() {
+fw::CObject* Iterator::operator()() {
   if (!pos_) return nullptr;
   return list_->GetNext(pos_);
 }
 
-vxfw::CObject* Iterator::operator+=(unsigned int n) {
+fw::CObject* Iterator::operator+=(unsigned int n) {
   if (n == 0 || n > list_->GetCount()) return nullptr;
   return list_->GetAt(list_->FindIndex(n - 1));
 }

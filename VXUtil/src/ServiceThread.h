@@ -1,10 +1,10 @@
 // A framework thread of a service: its guard is a DiagGuardService writing to "defSDiag.txt" by default.
 #pragma once
 
-#include "VXUtil/src/CWinThread.h"
+#include "platform/core/CWinThread.h"
 #include "VXUtil/src/ThreadDiagSetup.h"
 
-class ServiceThread : public vxfw::CWinThread {
+class ServiceThread : public fw::CWinThread {
  public:
   static constexpr int CLASS_INDEX = 5;
 

@@ -9,7 +9,7 @@ int SngLinkQue::lock() { return queueLock_.lock(); }
 int SngLinkQue::unlock() { return queueLock_.unlock(); }
 int SngLinkQue::Broadcast() { return dataArrived_.broadcast(); }
 
-vxfw::CObject* SngLinkQue::GetWait(unsigned int& remaining, int noWait) {
+fw::CObject* SngLinkQue::GetWait(unsigned int& remaining, int noWait) {
   remaining = 0;
   lock();
   if (noWait) {
@@ -28,13 +28,13 @@ vxfw::CObject* SngLinkQue::GetWait(unsigned int& remaining, int noWait) {
       dataArrived_.wait(queueLock_);
     }
   }
-  vxfw::CObject* object = RemoveHead();
+  fw::CObject* object = RemoveHead();
   remaining = static_cast<unsigned int>(GetCount());
   unlock();
   return object;
 }
 
-vxfw::CObject* SngLinkQue::GetTimedWait(LONG sec, ULONG nsec, ULONG& waitResult) {
+fw::CObject* SngLinkQue::GetTimedWait(LONG sec, ULONG nsec, ULONG& waitResult) {
   waitResult = 0;
   lock();
   if (IsEmpty() && !closed_) waitResult = static_cast<ULONG>(dataArrived_.timedwait(queueLock_, sec, nsec));
@@ -42,7 +42,7 @@ vxfw::CObject* SngLinkQue::GetTimedWait(LONG sec, ULONG nsec, ULONG& waitResult)
     unlock();
     return nullptr;
   }
-  vxfw::CObject* object = RemoveHead();
+  fw::CObject* object = RemoveHead();
   unlock();
   return object;
 }
@@ -53,9 +53,9 @@ void SngLinkQue::Flush() {
   unlock();
 }
 
-vxfw::POSITION SngLinkQue::InsertBroadcast(vxfw::CObject* object) {
+fw::POSITION SngLinkQue::InsertBroadcast(fw::CObject* object) {
   lock();
-  vxfw::POSITION pos = nullptr;
+  fw::POSITION pos = nullptr;
   try {
     pos = AddTail(object);
   } catch (const std::bad_alloc&) {

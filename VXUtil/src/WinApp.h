@@ -1,10 +1,10 @@
 // A framework application with its own diagnostic guard, writing to "defWDiag.txt" by default.
 #pragma once
 
-#include "VXUtil/src/CWinApp.h"
+#include "platform/core/CWinApp.h"
 #include "VXUtil/src/ThreadDiagSetup.h"
 
-class WinApp : public vxfw::CWinApp {
+class WinApp : public fw::CWinApp {
  public:
   static constexpr int CLASS_INDEX = 7;
 

@@ -1,10 +1,10 @@
 // A framework thread with its own diagnostic guard, writing to "defWDiag.txt" by default.
 #pragma once
 
-#include "VXUtil/src/CWinThread.h"
+#include "platform/core/CWinThread.h"
 #include "VXUtil/src/ThreadDiagSetup.h"
 
-class WinThread : public vxfw::CWinThread {
+class WinThread : public fw::CWinThread {
  public:
   static constexpr int CLASS_INDEX = 6;
 

@@ -42,7 +42,7 @@ TEST(DiagDumpContext, WritesEachKindOfValue) {
     DiagDumpContext dc(TRUE, file.c_str());
     const char* nullText = nullptr;
     const WCHAR* nullWide = nullptr;
-    const vxfw::CObject* nullObject = nullptr;
+    const fw::CObject* nullObject = nullptr;
     dc << nullText << "," << static_cast<unsigned char>(10) << "," << static_cast<unsigned short>(65535) << "," << 255u
        << "," << -5L << "," << 7UL << "," << -3 << "," << BOOLTYPE(TRUE) << "," << BOOLTYPE(2) << "," << BOOLTYPE(FALSE)
        << "," << nullObject << "," << reinterpret_cast<const void*>(0xABC) << "," << u"été" << "," << nullWide << ","

@@ -321,7 +321,7 @@ TEST_F(ThreadClasses, ServiceCreateThreadCanStartSuspended) {
   DiagGuard::initDiagRegKeyPtr = nullptr;
   DiagGuard guard;
   CountingThread thread(&guard);
-  ASSERT_EQ(thread.ServiceCreateThread(vxfw::CWinThread::CREATE_SUSPENDED, 0, nullptr), TRUE);
+  ASSERT_EQ(thread.ServiceCreateThread(fw::CWinThread::CREATE_SUSPENDED, 0, nullptr), TRUE);
   EXPECT_NE(thread.m_nThreadID, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(thread.ran);

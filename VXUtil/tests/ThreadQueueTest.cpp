@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Item : vxfw::CObject {
+struct Item : fw::CObject {
   explicit Item(int v, std::atomic<int>* deleted = nullptr) : value(v), deletedCount(deleted) {}
   ~Item() override {
     if (deletedCount) ++*deletedCount;
@@ -26,7 +26,7 @@ struct Item : vxfw::CObject {
   std::atomic<int>* deletedCount;
 };
 
-int ValueOf(vxfw::CObject* object) { return object ? static_cast<Item*>(object)->value : -1; }
+int ValueOf(fw::CObject* object) { return object ? static_cast<Item*>(object)->value : -1; }
 
 TEST(Cond, ConvertsSecondsAndNanosecondsToMilliseconds) {
   EXPECT_EQ(Cond::ToMilliseconds(2, 500000000), 2500u);
@@ -104,12 +104,12 @@ TEST(SngLinkQue, NoWaitAndClosedQueueResults) {
   EXPECT_EQ(remaining, 0u);
   q.InsertBroadcast(new Item(1));
   q.InsertBroadcast(new Item(2));
-  vxfw::CObject* first = q.GetWait(remaining, 1);
+  fw::CObject* first = q.GetWait(remaining, 1);
   EXPECT_EQ(ValueOf(first), 1);
   EXPECT_EQ(remaining, 1u);
   delete first;
   EXPECT_EQ(q.CloseBroadcast(), 1);
-  vxfw::CObject* second = q.GetWait(remaining, 0);  // a closed queue still hands out what it holds
+  fw::CObject* second = q.GetWait(remaining, 0);  // a closed queue still hands out what it holds
   EXPECT_EQ(ValueOf(second), 2);
   EXPECT_EQ(remaining, 0u);
   delete second;
@@ -130,7 +130,7 @@ TEST(SngLinkQue, TimedWaitTimesOutOnAnOpenEmptyQueue) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     q.InsertBroadcast(new Item(5));
   });
-  vxfw::CObject* got = q.GetTimedWait(5, 0, waitResult);
+  fw::CObject* got = q.GetTimedWait(5, 0, waitResult);
   producer.join();
   EXPECT_EQ(ValueOf(got), 5);
   EXPECT_EQ(waitResult, 0u);
@@ -141,7 +141,7 @@ TEST(SngLinkQue, WaitingConsumerIsWokenByACloseAndSaysItWaits) {
   ConsoleCapture console;
   SngLinkQue q;
   unsigned int remaining = 0;
-  vxfw::CObject* got = reinterpret_cast<vxfw::CObject*>(1);
+  fw::CObject* got = reinterpret_cast<fw::CObject*>(1);
   std::thread consumer([&] { got = q.GetWait(remaining, 0); });
   while (console.Text().empty()) std::this_thread::yield();
   q.CloseBroadcast();
@@ -162,7 +162,7 @@ TEST(SngLinkQue, EveryObjectGoesToExactlyOneOfManyConsumers) {
   for (int c = 0; c < 4; ++c)
     threads.emplace_back([&, c] {
       unsigned int remaining = 0;
-      while (vxfw::CObject* object = q.GetWait(remaining, 0)) {
+      while (fw::CObject* object = q.GetWait(remaining, 0)) {
         received[c].push_back(ValueOf(object));
         delete object;
       }
@@ -271,13 +271,29 @@ TEST_F(StartGate, ThreadsWaitForStartAndEndOnKill) {
   EXPECT_EQ(InOtherThreadEqual(w), FALSE);
 }
 
+// Waits up to five seconds for a flag; false when it never came.
+bool Eventually(const std::atomic<bool>& flag) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  return flag;
+}
+
 TEST_F(StartGate, StopIsSeenByEveryRunningThread) {
-  Worker w;
-  w.create(nullptr, 0, 64 * 1024);
-  while (!w.ran) std::this_thread::yield();
+  Worker workers[3];
+  for (Worker& w : workers) ASSERT_GE(w.create(nullptr, 0, 64 * 1024), 0x100);
+  for (Worker& w : workers) {
+    ASSERT_TRUE(Eventually(w.ran));
+    EXPECT_EQ(w.stopSign(), FALSE);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (Worker& w : workers) EXPECT_FALSE(w.finished) << "a worker ended before the stop";
   ThreadBase::Stop();
-  while (!w.finished) std::this_thread::yield();
+  for (Worker& w : workers) {
+    EXPECT_EQ(w.stopSign(), TRUE);
+    EXPECT_TRUE(Eventually(w.finished)) << "a running worker did not see the stop";
+  }
   ThreadBase::Start();
+  EXPECT_EQ(workers[0].stopSign(), FALSE);  // the stop was the gate's, not a kill of the thread
 }
 
 TEST_F(StartGate, SmallOrOddStackSizesStillStartTheThread) {

@@ -1,6 +1,7 @@
 #include "app/shell/Shell.h"
 
 #include "peakutil/VXUserPkLabels.h"
+#include "platform/core/Crt.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/core/MessageBox.h"
@@ -35,10 +36,8 @@ std::string FileTimeText(const std::string& path) {
   if (path.empty() || stat(path.c_str(), &st) != 0) return {};
   std::tm local{};
   if (!localtime_r(&st.st_mtime, &local)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%d/%02d/%d %2d:%02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-                local.tm_hour, local.tm_min, local.tm_sec);
-  return text;
+  return StringPrintf("%d/%02d/%d %2d:%02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour,
+                      local.tm_min, local.tm_sec);
 }
 
 std::string OpenFilter(const DocManager& docs) {

@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   korvane::ui::Application app(argc, argv);
+  // A second start brings the running copy forward and ends.
+  if (!app.claimSingleInstance()) return 0;
   auto frame = korvane::shell::CreateShell(app);
   frame->show();
   for (int i = 1; i < argc; ++i) app.OpenDocumentFile(argv[i]);

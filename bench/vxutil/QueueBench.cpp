@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Item : vxfw::CObject {};
+struct Item : fw::CObject {};
 
 void BM_QueueProducerConsumer(benchmark::State& state) {
   const int64_t items = state.range(0);
@@ -19,7 +19,7 @@ void BM_QueueProducerConsumer(benchmark::State& state) {
     SngLinkQue queue;
     std::thread consumer([&] {
       unsigned int remaining = 0;
-      while (vxfw::CObject* object = queue.GetWait(remaining, 0)) delete object;
+      while (fw::CObject* object = queue.GetWait(remaining, 0)) delete object;
     });
     for (int64_t i = 0; i < items; ++i) queue.InsertBroadcast(new Item);
     queue.CloseBroadcast();

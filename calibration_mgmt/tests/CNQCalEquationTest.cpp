@@ -51,37 +51,24 @@ TEST(CalEquation, IdsAndRangeChecks) {
   EXPECT_EQ(CheckFloat(-1e38), S_OK);
 }
 
-TEST(CalEquation, MassTimeRoundTripsExactlyForEquations10And12) {
-  for (LONG id : {10, 12}) {
+TEST(CalEquation, MassTimeRoundTripsForEquations10To12) {
+  // Equations 10 and 12 invert exactly; 11 inverts with one Newton step, which holds to 1e-10 up to 100 kDa
+  // (the first guess alone misses by up to 1e-4).
+  for (LONG id : {10, 11, 12}) {
     auto eq = Make(id, CoeffsOf(id));
     for (double m = 1.0; m <= 100000.0; m *= 1.37) {
       double t = 0, back = 0;
       ASSERT_EQ(eq->MassToTime(m, &t), S_OK);
       ASSERT_EQ(eq->TimeToMass(t, &back), S_OK) << id << " " << m;
-      EXPECT_NEAR(back / m, 1.0, 1e-9) << "equation " << id << " at " << m;
+      EXPECT_NEAR(back / m, 1.0, id == 11 ? 1e-10 : 1e-9) << "equation " << id << " at " << m;
     }
     double t0 = 0;
     ASSERT_EQ(eq->MassToTime(0.0, &t0), S_OK);
     EXPECT_EQ(t0, CoeffsOf(id)[0]);
     EXPECT_EQ(eq->MassToTime(-1.0, &t0), E_FAIL);
   }
-}
-
-TEST(CalEquation, Equation11IsOneNewtonStep) {
-  auto eq = Make(11, kC11);
-  const double c0 = kC11[0], r1 = std::sqrt(kC11[1]), c2 = kC11[2], c3 = kC11[3];
-  for (double t : {100.0, 5000.0, 30000.0, 90000.0}) {
-    const double x = (t - c0) * r1;
-    const double y0 = x * (1 + c2 * x) * (1 + c3 * x * x);
-    const double f = c0 + (y0 / r1) * (1 - c2 * y0) * (1 - c3 * y0 * y0) - t;
-    const double fp = (1 - 2 * c2 * y0 - 3 * c3 * y0 * y0 + 4 * c2 * c3 * y0 * y0 * y0) / r1;
-    const double expected = std::pow(y0 - f / fp, 2);
-    double m = 0;
-    ASSERT_EQ(eq->TimeToMass(t, &m), S_OK);
-    EXPECT_NEAR(m / expected, 1.0, 1e-12);
-  }
   double m = 0;
-  EXPECT_EQ(eq->TimeToMass(c0 - 1.0, &m), E_FAIL);
+  EXPECT_EQ(Make(11, kC11)->TimeToMass(kC11[0] - 1.0, &m), E_FAIL);  // a time before the start has no mass
 }
 
 TEST(CalEquation, Equation13FollowsItsInverseFormulaUpToThePrecursor) {

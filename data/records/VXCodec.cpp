@@ -7,46 +7,20 @@
 
 #include "data/records/VXBitBuffer.h"
 #include "data/records/VXHuffman.h"
+#include "platform/serial/LittleEndian.h"
 
 namespace {
 using Block = std::vector<unsigned char>;
 
-float getFloat(const unsigned char* p) {
-  float f;
-  uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-               (static_cast<uint32_t>(p[3]) << 24);
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-void putFloat(unsigned char* p, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-double getDouble(const unsigned char* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  double d;
-  std::memcpy(&d, &v, 8);
-  return d;
-}
-void putDouble(unsigned char* p, double d) {
-  uint64_t v;
-  std::memcpy(&v, &d, 8);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-int32_t get32(const unsigned char* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-void put32(unsigned char* p, int32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
-}
-int16_t get16(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-void put16(unsigned char* p, int32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> 8);
-}
+// The block walks below stay within sizes checked up front, so they use the unchecked loads and stores.
+using serial::loadF32;
+using serial::loadF64;
+using serial::loadI16;
+using serial::loadI32;
+using serial::storeF32;
+using serial::storeF64;
+using serial::storeI32;
+void storeLow16(unsigned char* p, int32_t v) { serial::store16(p, static_cast<uint16_t>(v)); }
 
 // Truncation toward zero as the processor does it: values out of range (and NaN) give the integer indefinite.
 int32_t trunc32(double v) {
@@ -57,14 +31,14 @@ int32_t trunc32(double v) {
 Block toFloat(const Block& in) {
   size_t n = in.size() / 8;
   Block out(in.size() / 2, 0);
-  for (size_t i = 0; i < n; ++i) putFloat(&out[4 * i], static_cast<float>(getDouble(&in[8 * i])));
+  for (size_t i = 0; i < n; ++i) storeF32(&out[4 * i], static_cast<float>(loadF64(&in[8 * i])));
   return out;
 }
 
 Block fromFloat(const Block& in) {
   size_t n = in.size() / 4;
   Block out(in.size() * 2, 0);
-  for (size_t i = 0; i < n; ++i) putDouble(&out[8 * i], static_cast<double>(getFloat(&in[4 * i])));
+  for (size_t i = 0; i < n; ++i) storeF64(&out[8 * i], static_cast<double>(loadF32(&in[4 * i])));
   return out;
 }
 
@@ -79,9 +53,9 @@ Block scaled(const Block& in, bool wide) {
   Block out(wide ? in.size() + 4 : in.size() / 2 + 4, 0);
   double m = 0;
   if (n > 0) {
-    float largest = getFloat(&in[0]), smallest = largest;
+    float largest = loadF32(&in[0]), smallest = largest;
     for (size_t i = 0; i < n; ++i) {
-      float x = getFloat(&in[4 * i]);
+      float x = loadF32(&in[4 * i]);
       if (x > largest)
         largest = x;
       else if (x < smallest)
@@ -91,13 +65,13 @@ Block scaled(const Block& in, bool wide) {
     if (-static_cast<double>(smallest) > m) m = -static_cast<double>(smallest);
   }
   float s = scaleFor(m, wide ? 4194303.0 : 32767.0);
-  putFloat(&out[0], s);
+  storeF32(&out[0], s);
   for (size_t i = 0; i < n; ++i) {
-    int32_t v = trunc32(static_cast<double>(s) * getFloat(&in[4 * i]) + 0.5);
+    int32_t v = trunc32(static_cast<double>(s) * loadF32(&in[4 * i]) + 0.5);
     if (wide)
-      put32(&out[4 + 4 * i], v);
+      storeI32(&out[4 + 4 * i], v);
     else
-      put16(&out[4 + 2 * i], v);
+      storeLow16(&out[4 + 2 * i], v);
   }
   return out;
 }
@@ -106,11 +80,11 @@ Block scaled(const Block& in, bool wide) {
 bool deltaWith(const Block& in, bool wide, float s, Block& out) {
   size_t n = in.size() / 4;
   out.assign(wide ? in.size() + 4 : in.size() / 2 + 4, 0);
-  putFloat(&out[0], s);
+  storeF32(&out[0], s);
   double sum = 0;
   float prev = 0;
   for (size_t i = 0; i < n; ++i) {
-    float x = getFloat(&in[4 * i]);
+    float x = loadF32(&in[4 * i]);
     float d = i == 0 ? x : static_cast<float>(x - prev);
     prev = x;
     int32_t q = trunc32(static_cast<double>(s) * d + 0.5);
@@ -120,9 +94,9 @@ bool deltaWith(const Block& in, bool wide, float s, Block& out) {
     int32_t stored = wide ? q : static_cast<int16_t>(q);
     if (!wide && stored != q) return false;
     if (wide)
-      put32(&out[4 + 4 * i], stored);
+      storeI32(&out[4 + 4 * i], stored);
     else
-      put16(&out[4 + 2 * i], stored);
+      storeLow16(&out[4 + 2 * i], stored);
     sum += stored;
   }
   return true;
@@ -136,7 +110,7 @@ bool delta(const Block& in, bool wide, Block& out) {
   double m = 0, dmax = 0;
   float prev = 0;
   for (size_t i = 0; i < n; ++i) {
-    float x = getFloat(&in[4 * i]);
+    float x = loadF32(&in[4 * i]);
     double ax = std::fabs(static_cast<double>(x));
     if (i == 0 || ax > m) m = ax;
     double ad = std::fabs(static_cast<double>(i == 0 ? x : static_cast<float>(x - prev)));
@@ -171,7 +145,7 @@ Block runLength(const Block& in) {
 }
 
 double factorOf(const Block& in) {
-  float s = getFloat(&in[0]);
+  float s = loadF32(&in[0]);
   return (s == 0 || std::isnan(s)) ? 1.0 : 1.0 / static_cast<double>(s);
 }
 
@@ -183,9 +157,9 @@ bool unscale(const Block& in, bool wide, bool isDelta, Block& out) {
   out.assign(4 * n, 0);
   float prev = 0;
   for (size_t i = 0; i < n; ++i) {
-    double v = wide ? get32(&in[4 + 4 * i]) : get16(&in[4 + 2 * i]);
+    double v = wide ? loadI32(&in[4 + 4 * i]) : loadI16(&in[4 + 2 * i]);
     float x = isDelta && i > 0 ? static_cast<float>(v * f + prev) : static_cast<float>(v * f);
-    putFloat(&out[4 * i], x);
+    storeF32(&out[4 * i], x);
     prev = x;
   }
   return true;

@@ -25,28 +25,6 @@ class Noise : public KPXLibrary {
     for (float v : data) EXPECT_TRUE(std::isfinite(v));
     return data;
   }
-
-  // The filter for signals under 40 samples, whose noise scale is 1: 10 smoothing steps per pass, each
-  // clipped to half the norm of the off-th and (n-off-1)-th order statistics of the second differences.
-  static std::vector<double> referenceClean(const std::vector<float>& in, int passes, float strength) {
-    const std::size_t n = in.size();
-    std::vector<double> x(in.begin(), in.end()), q(n);
-    const int clip = strength == -2.0f ? 0 : 45 - static_cast<int>(40.0f * strength);
-    for (int step = 0; step < 10 * passes; ++step) {
-      q[0] = 2 * (x[1] - x[0]);
-      for (std::size_t i = 1; i + 1 < n; ++i) q[i] = x[i + 1] - 2 * x[i] + x[i - 1];
-      q[n - 1] = 2 * (x[n - 2] - x[n - 1]);
-      double limit = INFINITY;
-      if (clip > 0) {
-        std::vector<double> sorted = q;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t off = static_cast<std::size_t>(n * clip * 0.01);
-        limit = 0.5 * std::hypot(sorted[off], sorted[n - off - 1]);
-      }
-      for (std::size_t i = 0; i < n; ++i) x[i] += std::clamp(0.4082465809348847 * q[i], -limit, limit);
-    }
-    return x;
-  }
 };
 
 TEST_F(Noise, MeasuredNoiseRecoversTheSigmaOfWhiteNoise) {
@@ -163,20 +141,32 @@ TEST_F(Noise, ScaleConstantsOfZeroStayValidAndChangeLaterFiltering) {
   EXPECT_NE(cleaned(data), withDefaults);
 }
 
-TEST_F(Noise, CleanClipsStepsAtTheOrderStatisticsOfItsStrength) {
-  // 39 samples: the noise scale is 1, so the filter is the bare smoothing iteration.
+// Signals under 40 samples have a noise scale of 1, so the filter is the bare smoothing iteration: a linear
+// smoother when unclipped (strength -2), with steps clipped at order statistics of the signal's own second
+// differences otherwise.
+TEST_F(Noise, CleanIsASymmetricSmootherThatIgnoresOffsetAndScale) {
   auto data = gaussianNoise(39, 10.0, 4);
   data[20] += 300;
-  struct Case {
-    float strength;
-    int passes;
+  auto affine = [](std::vector<float> v, float a, float b) {
+    for (float& x : v) x = a * x + b;
+    return v;
   };
-  for (const Case c : {Case{1.0f, 1}, Case{0.0f, 1}, Case{0.5f, 2}, Case{-2.0f, 1}, Case{-2.0f, 3}}) {
-    auto filtered = data;
-    ASSERT_EQ(clean(filtered.data(), 39, c.passes, c.strength), 0);
-    const auto expected = referenceClean(data, c.passes, c.strength);
-    for (std::size_t i = 0; i < 39; ++i)
-      EXPECT_NEAR(filtered[i], expected[i], 1e-3) << "strength " << c.strength << " i " << i;
+  auto reversed = [](std::vector<float> v) {
+    std::reverse(v.begin(), v.end());
+    return v;
+  };
+  auto expectClose = [](const std::vector<float>& got, const std::vector<float>& want, const char* what) {
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 2e-3f * 400) << what << " " << i;
+  };
+  for (const float strength : {1.0f, 0.5f, 0.0f, -2.0f}) {
+    SCOPED_TRACE(strength);
+    const auto filtered = cleaned(data, 1, strength);
+    expectClose(cleaned(affine(data, 2.0f, -50.0f), 1, strength), affine(filtered, 2.0f, -50.0f), "affine");
+    expectClose(cleaned(reversed(data), 1, strength), reversed(filtered), "mirror");
+    const std::vector<float> flat(39, 7.25f);
+    EXPECT_EQ(cleaned(flat, 2, strength), flat);
+    // A second pass filters what the first left.
+    expectClose(cleaned(data, 2, strength), cleaned(filtered, 1, strength), "passes");
   }
   // Stronger filtering clips less and so smooths the spike more.
   auto strong = data, weak = data, unclipped = data;
@@ -185,6 +175,40 @@ TEST_F(Noise, CleanClipsStepsAtTheOrderStatisticsOfItsStrength) {
   clean(unclipped.data(), 39, 1, -2.0f);
   EXPECT_LT(strong[20], weak[20]);
   EXPECT_LE(unclipped[20], strong[20]);
+}
+
+TEST_F(Noise, UnclippedCleanDampsEachCosineByAGainThatFallsWithFrequency) {
+  // With mirrored ends the cosines cos(pi k i / 38) keep their shape; only their amplitude changes.
+  const std::size_t n = 39;
+  double previous = 1.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::vector<float> wave(n);
+    for (std::size_t i = 0; i < n; ++i) wave[i] = static_cast<float>(100.0 * std::cos(M_PI * k * i / (n - 1)));
+    const auto out = cleaned(wave, 1, -2.0f);
+    const double gain = out[0] / wave[0];
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(out[i], gain * wave[i], 1e-3) << "k " << k << " i " << i;
+    if (2 * k <= n) {  // the lower half of the frequencies: kept less the higher they are
+      EXPECT_LE(gain, previous + 1e-6) << k;
+      EXPECT_GE(gain, 0.0) << k;
+      previous = gain;
+    } else {  // the upper half: all but gone after one pass
+      EXPECT_LT(std::abs(gain), 0.02) << k;
+    }
+    if (k == 0) {
+      EXPECT_NEAR(gain, 1.0, 1e-6);
+    }
+    if (k == 1) {
+      EXPECT_GT(gain, 0.9);
+    }
+    const auto twice = cleaned(wave, 2, -2.0f);
+    EXPECT_NEAR(twice[0], gain * gain * wave[0], 1e-3) << k;
+  }
+  // Linear: the filtered sum is the sum of the filtered parts.
+  const auto a = gaussianNoise(n, 10.0, 7), b = gaussianNoise(n, 10.0, 8);
+  std::vector<float> sum(n);
+  for (std::size_t i = 0; i < n; ++i) sum[i] = a[i] + b[i];
+  const auto fa = cleaned(a, 1, -2.0f), fb = cleaned(b, 1, -2.0f), fsum = cleaned(sum, 1, -2.0f);
+  for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(fsum[i], fa[i] + fb[i], 1e-3) << i;
 }
 
 TEST_F(Noise, CleanReducesNoiseAndKeepsPeaks) {

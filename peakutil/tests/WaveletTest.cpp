@@ -73,12 +73,19 @@ TEST(NoiseLevel, EstimatesOfKnownSignals) {
 
 TEST(NoiseLevel, DamagedValuesGiveANumberNotACrash) {
   auto t = peaktest::MakeTrace(5000, 0.0, 1.0, {}, 1.0, 3);
+  const double clean = VXWaveletAnalysis::CalcWhiteNoiseLevel(t.y.data(), t.n());
+  std::vector<double> cleanLevels;
+  VXWaveletAnalysis::CalcWhiteNoiseLevels(t.y.data(), t.n(), cleanLevels);
   t.y[10] = NAN;
   t.y[20] = INFINITY;
-  (void)VXWaveletAnalysis::CalcWhiteNoiseLevel(t.y.data(), t.n());
+  const double damaged = VXWaveletAnalysis::CalcWhiteNoiseLevel(t.y.data(), t.n());
   std::vector<double> levels;
   VXWaveletAnalysis::CalcWhiteNoiseLevels(t.y.data(), t.n(), levels);
-  SUCCEED();
+  // Two bad samples among 5000 barely move a robust estimate, and no level turns into NaN or infinity.
+  EXPECT_NEAR(damaged, clean, 0.05 * clean);
+  ASSERT_EQ(levels.size(), cleanLevels.size());
+  for (double level : levels) EXPECT_TRUE(std::isfinite(level) && level >= 0.0) << level;
+  for (size_t band : {0, 1}) EXPECT_NEAR(levels[band], cleanLevels[band], 0.03 * cleanLevels[band]) << band;
 }
 
 TEST(WaveletFilters, BaselineNotchAndShrinkage) {

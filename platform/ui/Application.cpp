@@ -50,6 +50,25 @@ bool Application::DisplayAvailable() {
   return false;
 }
 
+bool Application::claimSingleInstance(const std::string& key) {
+  instance_ = std::make_unique<SingleInstance>(key);
+  instance_->onRaise([this] { RaiseWithPopup(mainFrame_); });
+  return instance_->claim();
+}
+
+RecentFileList& Application::LoadStdProfileSettings(int maxFiles, int maxDisplayLength) {
+  recent_ =
+      std::make_unique<RecentFileList>(ID_FILE_MRU_FILE1, "Recent File List", "File%d", maxFiles, maxDisplayLength);
+  recent_->ReadList(profile_);
+  return *recent_;
+}
+
+void Application::AddToRecentFileList(const std::string& path) {
+  if (!recent_) return;
+  recent_->Add(path);
+  recent_->WriteList(profile_);
+}
+
 void Application::setMainFrame(MainFrame* frame) {
   mainFrame_ = frame;
   boxes_.setMainWindow(frame);

@@ -4,7 +4,9 @@
 
 #include "platform/core/Profile.h"
 #include "platform/ui/QtBoxes.h"
+#include "platform/ui/SingleInstance.h"
 #include "platform/ui/core/Document.h"
+#include "platform/ui/core/RecentFiles.h"
 
 #include <QApplication>
 #include <functional>
@@ -32,6 +34,14 @@ class Application : public CmdTarget {
   BOOL SaveAllModified() { return docs_.SaveAllModified(); }
   void CloseAllDocuments() { docs_.CloseAllDocuments(); }
 
+  // One running copy: false when a running copy was asked to raise its main window and last active popup (this
+  // start should then end).
+  bool claimSingleInstance(const std::string& key = "Korvane");
+  // The recent-file list ("Recent File List", entries "File1"...), read from the profile.
+  RecentFileList& LoadStdProfileSettings(int maxFiles = 4, int maxDisplayLength = 30);
+  RecentFileList* recentFiles() { return recent_.get(); }
+  void AddToRecentFileList(const std::string& path);
+
   void setMainFrame(MainFrame* frame);
   MainFrame* mainFrame() const { return mainFrame_; }
 
@@ -50,7 +60,9 @@ class Application : public CmdTarget {
  private:
   void idle();
   std::unique_ptr<QApplication> qt_;
-  std::unique_ptr<QObject> context_;  // ends the loop connections with this object
+  std::unique_ptr<QObject> context_;
+  std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<RecentFileList> recent_;  // ends the loop connections with this object
   AppProfile profile_;
   DocManager docs_;
   QtBoxPresenter boxes_;

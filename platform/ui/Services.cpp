@@ -136,6 +136,13 @@ bool PageSetup(QWidget* parent) {
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 
+void SetCursorShape(QWidget* widget, CursorShape shape) {
+  static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,   Qt::IBeamCursor,        Qt::WaitCursor,
+                                           Qt::CrossCursor,   Qt::SizeHorCursor,      Qt::SizeVerCursor,
+                                           Qt::SizeAllCursor, Qt::PointingHandCursor, Qt::ForbiddenCursor};
+  if (widget) widget->setCursor(shapes[static_cast<int>(shape)]);
+}
+
 namespace {
 std::mutex g_beepMutex;
 bool g_recordBeeps = false;

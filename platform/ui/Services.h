@@ -63,6 +63,10 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Cursor shapes the views use over their regions.
+enum class CursorShape { arrow, ibeam, wait, cross, sizeWE, sizeNS, sizeAll, hand, forbidden };
+void SetCursorShape(QWidget* widget, CursorShape shape);
+
 // MessageBeep: recorded (types in order) when recording, else the system beep.
 void MessageBeep(UINT type = 0);
 void RecordBeeps(bool on);

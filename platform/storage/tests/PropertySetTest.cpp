@@ -65,3 +65,22 @@ TEST(PropertySet, UnknownTypesAreKeptAndMalformedSetsRefused) {
     p.parse(bad.data(), bad.size());  // must not crash
   }
 }
+
+TEST(PropertySet, ValuesTooShortForTheirTypeWordAreRefused) {
+  // Two values whose offsets lie one byte apart: the first has no room for its type word.
+  PropertySet set;
+  PropertySet::Section sec;
+  sec.fmtid = kSummary;
+  PropertySet::Value blob;
+  blob.type = 65;
+  blob.raw = {1, 2, 3, 4};
+  sec.set(7, blob);
+  sec.set(8, blob);
+  set.sections.push_back(sec);
+  auto bytes = set.serialize();
+  const size_t base = 48, table = base + 8;
+  bytes[table + 12] = bytes[table + 4] + 1;  // the second value's offset: one byte after the first's
+  PropertySet back;
+  EXPECT_FALSE(back.parse(bytes.data(), bytes.size()));
+  EXPECT_TRUE(back.sections.empty());
+}

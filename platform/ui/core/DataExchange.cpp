@@ -4,18 +4,7 @@
 #include "platform/ui/core/Dialog.h"
 #include "platform/ui/core/MessageBox.h"
 
-#include <cstdio>
-
 namespace korvane::ui {
-
-namespace {
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
-}  // namespace
 
 DataExchange::DataExchange(DialogBase& dialog, bool saveAndValidate)
     : m_bSaveAndValidate(saveAndValidate), dialog_(dialog) {}
@@ -48,7 +37,7 @@ void ExchangeNumber(DataExchange* dx, int id, T& value, const char* format, Load
   if (dx->saving())
     value = static_cast<T>(parse(dx->controls().text(id).c_str()));
   else
-    dx->controls().setText(id, Format(format, load(value)));
+    dx->controls().setText(id, StringPrintf(format, load(value)));
 }
 auto Same = [](auto v) { return v; };
 }  // namespace
@@ -125,17 +114,17 @@ void DDX_Slider(DataExchange* dx, int id, int& pos) {
 
 void DDV_MinMaxInt(DataExchange* dx, int value, int minimum, int maximum) {
   if (dx->saving() && (value < minimum || value > maximum))
-    dx->FailWith(Format("Please enter an integer between %d and %d.", minimum, maximum));
+    dx->FailWith(StringPrintf("Please enter an integer between %d and %d.", minimum, maximum));
 }
 
 void DDV_MinMaxUInt(DataExchange* dx, UINT value, UINT minimum, UINT maximum) {
   if (dx->saving() && (value < minimum || value > maximum))
-    dx->FailWith(Format("Please enter an integer between %u and %u.", minimum, maximum));
+    dx->FailWith(StringPrintf("Please enter an integer between %u and %u.", minimum, maximum));
 }
 
 void DDV_MinMaxDouble(DataExchange* dx, double value, double minimum, double maximum) {
   if (dx->saving() && !(value >= minimum && value <= maximum))
-    dx->FailWith(Format("Please enter a number between %g and %g.", minimum, maximum));
+    dx->FailWith(StringPrintf("Please enter a number between %g and %g.", minimum, maximum));
 }
 
 void DDV_MinMaxFloat(DataExchange* dx, float value, float minimum, float maximum) {
@@ -144,7 +133,7 @@ void DDV_MinMaxFloat(DataExchange* dx, float value, float minimum, float maximum
 
 void DDV_MaxChars(DataExchange* dx, const std::string& value, int maxChars) {
   if (dx->saving() && static_cast<int>(value.size()) > maxChars)
-    dx->FailWith(Format("Please enter no more than %d characters.", maxChars));
+    dx->FailWith(StringPrintf("Please enter no more than %d characters.", maxChars));
   if (!dx->saving()) dx->controls().limitText(dx->lastControl(), maxChars);
 }
 

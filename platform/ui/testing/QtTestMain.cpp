@@ -1,7 +1,8 @@
 // The main of GUI test programs: a QApplication (offscreen in ctest), C-locale numbers, posted messages pumped by
-// the Qt event loop, then GoogleTest.
+// the Qt event loop, a registry store of their own, then GoogleTest.
 #include "platform/ui/QtBoxes.h"
 #include "platform/ui/core/Messages.h"
+#include "platform/ui/testing/TempRegistry.h"
 
 #include <QApplication>
 #include <clocale>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   korvane::ui::InstallQtMessagePump();
+  korvane::ui::testing::TempRegistry registry;  // profiles and bar states stay in the test's own store
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   korvane::ui::setPostWakeup(nullptr);

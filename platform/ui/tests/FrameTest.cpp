@@ -5,10 +5,12 @@
 #include "platform/core/Registry.h"
 
 #include <QDockWidget>
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 #include <thread>
 #include <unistd.h>
@@ -30,7 +32,7 @@ class FrameTest : public ::testing::Test {
   int argc = 1;
   char name[8] = "Korvane";
   char* argv[2] = {name, nullptr};
-  Application app{argc, argv, "Dunmere", "KorvaneFrameTest"};
+  Application app{argc, argv};
   std::string log;
 };
 
@@ -133,6 +135,78 @@ TEST_F(FrameTest, PostedMessagesArriveThroughTheQtLoop) {
   worker.join();
   QCoreApplication::exec();
   EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1, 2}));
+}
+
+TEST_F(FrameTest, ChildFramesReportActivationWindowCommandsAndMayOpenBehind) {
+  MainFrame frame(&app);
+  frame.show();
+  auto* first = new ChildFrame(new View, new QLabel("one"), "run1.spc");
+  std::vector<int> shown;
+  std::vector<std::string> commands;
+  first->onFirstActivate([&](int show) { shown.push_back(show); });
+  first->onSysCommand([&](int command, bool after) {
+    commands.push_back(std::to_string(command) + (after ? " after" : " before"));
+    return command != 6;  // minimising is refused
+  });
+  frame.addChild(first);
+  first->activateFrame();
+  EXPECT_EQ(shown, std::vector<int>{1});
+  EXPECT_TRUE(first->sysCommand(3));
+  EXPECT_TRUE(first->isMaximized());
+  EXPECT_FALSE(first->sysCommand(6));
+  EXPECT_FALSE(first->isMinimized());
+  EXPECT_EQ(commands, (std::vector<std::string>{"3 before", "3 after", "6 before"}));
+  EXPECT_EQ(first->windowTitle(), "run1.spc");
+
+  auto* behind = new ChildFrame(new View, new QLabel("two"), "run1.spc (chromatogram)");
+  frame.addChild(behind, false);
+  EXPECT_EQ(frame.activeChild(), first);
+  frame.setTabbedView(true, false);
+  EXPECT_EQ(frame.mdiArea()->viewMode(), QMdiArea::TabbedView);
+  frame.setTabbedView(false);
+  frame.tile();
+  frame.cascade();
+  EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(FrameTest, IdleRunsWithACounterAndTheLoopObserverCanEndTheLoop) {
+  int asked = 0, waits = 0;
+  app.setLoopObserver(
+      [&] {
+        ++asked;
+        return waits < 2;  // the macro host stops the loop after two waits
+      },
+      [&] { ++waits; });
+  QTimer::singleShot(0, [] {});
+  QTimer::singleShot(20, [] {});
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_GE(waits, 2);
+  EXPECT_GT(asked, waits);
+  app.setLoopObserver(nullptr, nullptr);
+}
+
+TEST_F(FrameTest, AContextMenuFromATableDeliversToItsOwnerFirst) {
+  MainFrame frame(&app);
+  CmdTarget owner;
+  std::string got;
+  owner.onCommand(6001, [&] { got += "owner6001 "; });
+  owner.onUpdate(6002, [](CmdUI& ui) { ui.Enable(false); });
+  frame.onCommand(6003, [&] { got += "frame6003 "; });
+  bool disabledSeen = false;
+  for (UINT pick : {6001u, 6003u}) {
+    QTimer::singleShot(0, [&, pick] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      for (QAction* a : menu->actions()) {
+        if (a->data().toUInt() == 6002) disabledSeen = !a->isEnabled();
+        if (a->data().toUInt() == pick) a->trigger();
+      }
+      menu->close();
+    });
+    frame.showContextMenu({{6001, "&Copy"}, {6002, "&Paste"}, {0, ""}, {6003, "&Properties"}}, &owner, QPoint(10, 10));
+  }
+  EXPECT_EQ(got, "owner6001 frame6003 ");
+  EXPECT_TRUE(disabledSeen);
 }
 
 }  // namespace

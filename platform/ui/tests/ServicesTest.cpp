@@ -2,7 +2,9 @@
 
 #include "platform/ui/core/MessageBox.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -74,7 +76,14 @@ TEST(ServicesTest, BeepsAreRecordedAndPositionsClamped) {
   MessageBeep();
   EXPECT_EQ(RecordedBeeps(), (std::vector<UINT>{MB_ICONEXCLAMATION, 0}));
   RecordBeeps(false);
-  { WaitCursor wait; }
+  {
+    WaitCursor wait;
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  QWidget view;
+  SetCursorShape(&view, CursorShape::sizeWE);
+  EXPECT_EQ(view.cursor().shape(), Qt::SizeHorCursor);
 
   const ClipRect r{10, 20, 110, 220};
   const struct {
@@ -86,6 +95,29 @@ TEST(ServicesTest, BeepsAreRecordedAndPositionsClamped) {
     EXPECT_EQ(x, c.cx);
     EXPECT_EQ(y, c.cy);
   }
+}
+
+}  // namespace
+
+#include "platform/ui/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+TEST(SingleInstanceTest, ALaterStartAsksTheRunningCopyToComeForward) {
+  const std::string key = "korvane-test-" + std::to_string(QCoreApplication::applicationPid());
+  korvane::ui::SingleInstance first(key);
+  int raised = 0;
+  first.onRaise([&] { ++raised; });
+  ASSERT_TRUE(first.claim());
+  korvane::ui::SingleInstance second(key);
+  EXPECT_FALSE(second.claim());
+  QElapsedTimer timer;
+  timer.start();
+  while (raised == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(raised, 1);
 }
 
 }  // namespace

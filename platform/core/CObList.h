@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "VXUtil/src/CObject.h"
+#include "platform/core/CObject.h"
 
-namespace vxfw {
+namespace fw {
 
 using POSITION = void*;
 
@@ -40,4 +40,4 @@ class CObList : public CObject {
   size_t count_ = 0;
 };
 
-}  // namespace vxfw
+}  // namespace fw

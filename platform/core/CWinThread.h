@@ -3,10 +3,10 @@
 // There is no message loop: Run ends the thread through ExitInstance.
 #pragma once
 
-#include "VXUtil/src/CObject.h"
-#include "VXUtil/src/VXUtilDefs.h"
+#include "platform/core/CObject.h"
+#include "platform/core/WinTypes.h"
 
-namespace vxfw {
+namespace fw {
 
 using AFX_THREADPROC = UINT (*)(void*);
 
@@ -39,4 +39,4 @@ class CWinThread : public CObject {
   HANDLE resume_ = nullptr;
 };
 
-}  // namespace vxfw
+}  // namespace fw

@@ -1,6 +1,6 @@
-#include "VXUtil/src/CObList.h"
+#include "platform/core/CObList.h"
 
-namespace vxfw {
+namespace fw {
 
 CObList::~CObList() { RemoveAll(); }
 
@@ -44,4 +44,4 @@ POSITION CObList::FindIndex(size_t index) const {
 
 CObject* CObList::GetAt(POSITION pos) const { return static_cast<Node*>(pos)->data; }
 
-}  // namespace vxfw
+}  // namespace fw

@@ -1,10 +1,10 @@
-#include "VXUtil/src/CWinThread.h"
+#include "platform/core/CWinThread.h"
 
 #include <pthread.h>
 
 #include "platform/core/Sync.h"
 
-namespace vxfw {
+namespace fw {
 
 namespace {
 thread_local CWinThread* t_current = nullptr;
@@ -85,4 +85,4 @@ DWORD CWinThread::ResumeThread() {
   return 1;
 }
 
-}  // namespace vxfw
+}  // namespace fw

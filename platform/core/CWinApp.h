@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "VXUtil/src/CWinThread.h"
+#include "platform/core/CWinThread.h"
 
-namespace vxfw {
+namespace fw {
 
 class CWinApp : public CWinThread {
  public:
@@ -15,4 +15,4 @@ class CWinApp : public CWinThread {
   std::string m_pszAppName;
 };
 
-}  // namespace vxfw
+}  // namespace fw
