@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "graph/AxisLabelRules.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotTrace.h"
 #include "platform/chart/GraphWidget.h"
@@ -136,6 +137,7 @@ void NQPlotGraph::ShowXRange(double a, double b) {
   double top = s.AbsYDispMax;
   if (s.UseMinYUpperBound && s.MinYUpperBound > top) top = s.MinYUpperBound;
   m_pKit->setAxisRange(chart::Axis::RightY, s.GetAbsYDispMin(), top);
+  UpdateRYAxisLabel();
 }
 
 void NQPlotGraph::UpdatePlot(int redraw) {
@@ -157,6 +159,7 @@ void NQPlotGraph::UpdatePlot(int redraw) {
     double high = s.GetAbsYDispMax();
     if (high - low < 1e-5) high = low + 1e-5;
     m_pKit->setAxisRange(chart::Axis::RightY, low, high);
+    UpdateRYAxisLabel();
     m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.intercept = low; });
   }
 }
@@ -165,6 +168,7 @@ void NQPlotGraph::UpdateGraphEngine() {
   UpdatePlot(0);
   if (!m_pKit) return;
   m_pKit->setAxisRange(chart::Axis::LeftY, m_pSetup->PctYDispMin, m_pSetup->PctYDispMax);
+  UpdateLYAxisLabels();
   m_pKit->update();
 }
 
@@ -183,4 +187,71 @@ void NQPlotGraph::CopyGraphToClip() {
 
 void NQPlotGraph::PrintGraph() {
   if (m_pKit) m_pKit->print();
+}
+
+double NQPlotGraph::GetAbsYMin() const {
+  if (m_nTraces == 0) return 0.0;
+  if (!m_bOverlaid || m_nTraces == 1) return m_ppTraces[0]->DisplayYMin();
+  double v = m_ppTraces[0]->DisplayYMin();
+  for (const auto& t : m_ppTraces) v = std::min(v, t->DisplayYMin());
+  return v;
+}
+
+double NQPlotGraph::GetAbsYMax() const {
+  if (m_nTraces == 0) return 0.0;
+  if (!m_bOverlaid || m_nTraces == 1) return m_ppTraces[0]->DisplayYMax();
+  double v = m_ppTraces[0]->DisplayYMax();
+  for (const auto& t : m_ppTraces) v = std::max(v, t->DisplayYMax());
+  return v;
+}
+
+void NQPlotGraph::GetGraphMaxYRange(double& min, double& max) const {
+  min = 0.0;
+  max = 0.1;
+  for (const auto& t : m_ppTraces) {
+    NQBaseData* data = t->GetDataSet();
+    if (!data || data->GetDataSize() == 0) continue;
+    double low = 0, high = 0;
+    data->GetDataMinMax(&low, &high);
+    if (high - low > max - min) {
+      min = low;
+      max = high;
+    }
+  }
+  if (m_pSetup->ZeroBaseline) min = 0.0;
+}
+
+int32_t NQPlotGraph::CalcMaxVertLabels() const {
+  if (!m_pKit) return 1;
+  const chart::Font font = m_pKit->font(m_pKit->tickLabelObject(chart::Axis::LeftY));
+  const int32_t h = std::max(int32_t(100.0 * m_pKit->textSize("", font).height()), 1);
+  const double band = m_pSetup->PlotAreaY2 - m_pSetup->PlotAreaY1 + double(0.005f);
+  const int32_t labels = int32_t(band * 100.0) / h;
+  return labels == 0 ? 1 : labels;
+}
+
+int32_t NQPlotGraph::CalcTickRange(double min, double max, double* step, int32_t* even) const {
+  return CalcTickStep(min, max, CalcMaxVertLabels(), step, even);
+}
+
+void NQPlotGraph::UpdateLYAxisLabels() {
+  if (!m_bVisible || !m_pKit) return;
+  double step = 0;
+  CalcTickRange(m_pSetup->PctYDispMin, m_pSetup->PctYDispMax, &step, nullptr);
+  m_pKit->updateAxis(chart::Axis::LeftY, [&](auto& axis) { axis.tickSpacing = step; });
+}
+
+void NQPlotGraph::UpdateRYAxisLabel() {
+  const NQPlotSetup& s = *m_pSetup;
+  double top = s.AbsYDispMax;
+  if (s.UseMinYUpperBound && s.MinYUpperBound > top) top = s.MinYUpperBound;
+  const double bottom = s.GetAbsYDispMin();
+  if (top - bottom < 0.00001) top = bottom + 0.00001;
+  m_szRYTopLabel = RightAxisTopLabel(top);
+  if (!m_pKit) return;
+  const double spacing = s.ZeroBaseline ? (std::trunc(std::trunc(top) / 1000.0) + 1.0) * 1000.0 : top - bottom;
+  m_pKit->updateAxis(chart::Axis::RightY, [&](auto& axis) {
+    axis.lastLabel = QString::fromStdString(m_szRYTopLabel);
+    axis.tickSpacing = spacing;
+  });
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graph/NQPlotSetup.h"
@@ -72,8 +73,24 @@ class NQPlotGraph {
   void CopyGraphToClip();
   void PrintGraph();
 
+  void UseMinYUpperBound(int use, double bound) {
+    m_pSetup->MinYUpperBound = bound;
+    m_pSetup->UseMinYUpperBound = use;
+  }
+  void ForceDataToZeroBaseline(int value) { m_pSetup->ZeroBaseline = value; }
+  // The range of the trace with the widest y span (not the union of all), from 0 with a zero baseline.
+  void GetGraphMaxYRange(double& min, double& max) const;
+  // The top label of the right Y axis as last set.
+  const std::string& RightYTopLabel() const { return m_szRYTopLabel; }
+
  protected:
   void UpdateGraphEngine();
+  double GetAbsYMin() const;
+  double GetAbsYMax() const;
+  int32_t CalcMaxVertLabels() const;
+  int32_t CalcTickRange(double min, double max, double* step, int32_t* even) const;
+  void UpdateLYAxisLabels();
+  void UpdateRYAxisLabel();
 
  private:
   std::unique_ptr<NQPlotSetup> m_pSetup;
@@ -89,4 +106,5 @@ class NQPlotGraph {
   QPointer<chart::PageWidget> m_pPage;
   int32_t m_bVisible = 1;
   int32_t m_bOverlaid = 0;
+  std::string m_szRYTopLabel = "X.X";
 };

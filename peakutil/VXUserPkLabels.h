@@ -18,7 +18,7 @@ class VXUserPkLabels {
   static constexpr int IDS_LABEL_READ_ERROR = 24707;
   static constexpr int IDS_LABEL_WRITE_ERROR = 24715;
   static constexpr int IDS_LABEL_OPEN_ERROR = 24725;
-  static constexpr int IDS_LABEL_NOT_STORABLE = 24726;
+  static constexpr int IDS_LABEL_NOT_STORABLE = 24742;
   static const char* MessageText(int id);
 
   // Where messages go when a caller asks for them (the user interface installs a message box).

@@ -9,6 +9,7 @@
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotSetup.h"
 #include "graph/NQPlotTrace.h"
+#include "platform/chart/GraphWidget.h"
 
 namespace {
 
@@ -164,6 +165,40 @@ TEST(NQPlotTraceTest, UpdateSetsTheYRangeAndPadsTheDisplayPoints) {
   EXPECT_EQ(graph.GetTrace(0)->UpdateTraceData(0, 10, 1), 0);  // no data: the range resets
   EXPECT_EQ(graph.Setup().YMin, 0.0);
   EXPECT_EQ(graph.Setup().YMax, 100.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NQPlotGraphTest, WidestSpanAndRightAxisLabel) {
+  NQPlotGraph graph(0, 1, 0, 1, 2, 0, 0, nullptr, 0);
+  const std::vector<double> x{1, 2}, a{0, 50}, b{10, 100};
+  graph.SetGraphData(x.data(), a.data(), 2, DBL_MAX, -DBL_MAX, 0);
+  graph.SetGraphData(x.data(), b.data(), 2, DBL_MAX, -DBL_MAX, 1);
+  double min = 0, max = 0;
+  graph.Setup().ZeroBaseline = 0;
+  graph.GetGraphMaxYRange(min, max);
+  EXPECT_EQ(min, 10);
+  EXPECT_EQ(max, 100);
+  graph.ForceDataToZeroBaseline(1);
+  graph.GetGraphMaxYRange(min, max);
+  EXPECT_EQ(min, 0);
+  EXPECT_EQ(max, 100);
+
+  struct Case {
+    double absMax;
+    int use;
+    double bound;
+    const char* label;
+  } cases[] = {{12345, 0, 0, "1.2E+4"}, {100, 1, 500, "500"}, {0.5, 0, 0, "0.5"}, {1.5e10, 0, 0, "1.5E+010"}};
+  for (const Case& c : cases) {
+    graph.Setup().AbsYDispMax = c.absMax;
+    graph.UseMinYUpperBound(c.use, c.bound);
+    graph.ShowXRange(0, 1000);
+    EXPECT_EQ(graph.RightYTopLabel(), c.label) << c.absMax;
+    EXPECT_EQ(graph.Kit()->axis(chart::Axis::RightY).lastLabel.toStdString(), c.label);
+  }
 }
 
 }  // namespace

@@ -592,25 +592,32 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       }
     }
     double labelExtent = 0.0;
-    if (s.labelsVisible && haveArea && t.count > 0) {
+    if (s.labelsVisible && haveArea && (t.count > 0 || (!s.lastLabel.isEmpty() && rangeOk))) {
       p.setPen(color);
       p.setFont(toQFont(s.labelFont));
-      for (long k = 0; k < t.count; ++k) {
-        const QString text = (k == t.count - 1 && !s.lastLabel.isEmpty()) ? s.lastLabel : tickText(t.value(k), t.step);
+      // A replaced last label stands at the axis end; a tick there gives up its own label.
+      const auto drawLabel = [&](double value, const QString& text) {
         const QSizeF e = measure_->measure(text, s.labelFont);
         QRectF box;
         if (horizontal(a)) {
-          box = QRectF(g.column(t.value(k)) - e.width() / 2, position + kLabelGap, e.width(), e.height());
+          box = QRectF(g.column(value) - e.width() / 2, position + kLabelGap, e.width(), e.height());
           labelExtent = std::max(labelExtent, e.height());
         } else if (a == Axis::LeftY) {
-          box = QRectF(position - kLabelGap - e.width(), g.row(t.value(k)) - e.height() / 2, e.width(), e.height());
+          box = QRectF(position - kLabelGap - e.width(), g.row(value) - e.height() / 2, e.width(), e.height());
           labelExtent = std::max(labelExtent, e.width());
         } else {
-          box = QRectF(position + kLabelGap, g.row(t.value(k)) - e.height() / 2, e.width(), e.height());
+          box = QRectF(position + kLabelGap, g.row(value) - e.height() / 2, e.width(), e.height());
           labelExtent = std::max(labelExtent, e.width());
         }
         p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
+      };
+      const double end = horizontal(a) ? g.xMax : g.yMax;
+      const double span = horizontal(a) ? g.xMax - g.xMin : g.yMax - g.yMin;
+      for (long k = 0; k < t.count; ++k) {
+        if (!s.lastLabel.isEmpty() && std::abs(t.value(k) - end) <= span * 1e-9) continue;
+        drawLabel(t.value(k), tickText(t.value(k), t.step));
       }
+      if (!s.lastLabel.isEmpty()) drawLabel(end, s.lastLabel);
     }
     if (!s.title.isEmpty() && haveArea) {
       const QSizeF e = measure_->measure(s.title, s.titleFont);

@@ -36,7 +36,7 @@ class GraphWidget : public QWidget {
     uint16_t color = 0;
     uint16_t gridColor = 7;
     Font labelFont;
-    QString lastLabel;  // replaces the text of the last tick label when not empty
+    QString lastLabel;  // when not empty, the label at the axis end (replacing a tick's label there)
     QString title;
     int titleAngle = 0;  // 0, 900 or 2700
     Font titleFont;

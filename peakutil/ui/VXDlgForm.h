@@ -1,0 +1,37 @@
+// Building the peak dialogs' windows: labelled edits with spins, radios, checks, report lists and the three-image
+// range buttons, each under its control id, laid out in a grid.
+#pragma once
+
+#include "platform/ui/DialogWindow.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QGridLayout>
+#include <string>
+
+class QLineEdit;
+
+namespace vxdlgui {
+
+class Form {
+ public:
+  explicit Form(korvane::ui::DialogWindow& window);
+  QGridLayout* grid() { return m_grid; }
+  // A label (id 0 for none) and an edit in the next row; `spinId` adds spin arrows beside it.
+  QLineEdit* Edit(const char* label, int editId, int spinId = 0, int labelId = 0);
+  void Check(int id, const char* text);
+  void Radio(int id, const char* text);
+  void Static(int id, const char* text);
+  korvane::ui::ReportList* List(int id, bool multiple = false, int rowSpan = 1);
+  // A bitmap button with images drawn for `glyph` ('+' new, 'x' delete, '|' full range) and its tool tip.
+  void RangeButton(int id, char glyph, const char* tip);
+  void Button(int id, const char* text);
+  // OK, Cancel and optionally Apply in the last row.
+  void Buttons(bool apply = false, const char* okText = "OK");
+
+ private:
+  korvane::ui::DialogWindow& m_window;
+  QGridLayout* m_grid;
+  int m_row = 0;
+};
+
+}  // namespace vxdlgui
