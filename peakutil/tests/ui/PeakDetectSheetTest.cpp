@@ -203,6 +203,11 @@ TEST(AdvancedPage, GraphRangesMergeAfterTheQuestionAndTrimWithoutOne) {
   EXPECT_TRUE(f.sheet.SetSegmentX1(420));  // partly overlaps range 1: its end is trimmed, no question
   EXPECT_EQ(RangesOf(f.sheet.GetWorkingCopy(0)), (Bounds{{100, 420}, {420, 500}}));
   EXPECT_FALSE(f.sheet.SetSegmentX2(420));  // equal bounds
+  // Graph values are rounded to the shown decimals; the bound kept is not.
+  f.sheet.GetWorkingCopyForTest(0).SetDetectionRange(1, 420, 499.9999);
+  f.sheet.m_advanced.SelectRange(1);
+  EXPECT_TRUE(f.sheet.SetSegmentX1(430.004));
+  EXPECT_EQ(RangesOf(f.sheet.GetWorkingCopy(0)).back(), std::make_pair(430.0, 499.9999));
 }
 
 TEST(AdvancedPage, WidthSpinStaysInRangeAndPullsTheIncrementDown) {

@@ -325,21 +325,26 @@ BOOL PeakDetectSheet::IsSegmentRangeSelectable() {
          m_advanced.m_lastFocus == CAdvancedPeakSetupPage::IDC_LIST;
 }
 
-BOOL PeakDetectSheet::SetSegmentRange(double x1, double x2) {
+BOOL PeakDetectSheet::SetGraphRange(double x1, bool round1, double x2, bool round2) {
   VXPeakTableList* copy = ActiveCopy();
   if (!AdvancedActive() || copy == nullptr || m_advanced.m_selected < 0 ||
       m_advanced.m_selected >= copy->GetNumDetectionSettings())
     return FALSE;
+  // Values from the graph are taken as the page shows them; the bound kept stays as it is.
   const int p = m_advanced.m_displayPrecision;
-  if (!m_advanced.SetRange(vxdlg::RoundShown(x1, p), vxdlg::RoundShown(x2, p))) return FALSE;
+  if (round1) x1 = vxdlg::RoundShown(x1, p);
+  if (round2) x2 = vxdlg::RoundShown(x2, p);
+  if (!m_advanced.SetRange(x1, x2)) return FALSE;
   m_advanced.SaveSelected(FALSE);
   m_advanced.FillList(m_advanced.m_selected);
   return TRUE;
 }
 
-BOOL PeakDetectSheet::SetSegmentX1(double x) { return SetSegmentRange(x, m_rangeEnd); }
+BOOL PeakDetectSheet::SetSegmentRange(double x1, double x2) { return SetGraphRange(x1, true, x2, true); }
 
-BOOL PeakDetectSheet::SetSegmentX2(double x) { return SetSegmentRange(m_rangeStart, x); }
+BOOL PeakDetectSheet::SetSegmentX1(double x) { return SetGraphRange(x, true, m_rangeEnd, false); }
+
+BOOL PeakDetectSheet::SetSegmentX2(double x) { return SetGraphRange(m_rangeStart, false, x, true); }
 
 void PeakDetectSheet::SetNoiseThreshold(double v) {
   m_advanced.SetDlgItemText(CAdvancedPeakSetupPage::IDC_NOISE, vxdlg::Fixed(v, m_advanced.m_displayPrecision));

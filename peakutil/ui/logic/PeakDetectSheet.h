@@ -95,6 +95,7 @@ class PeakDetectSheet : public korvane::ui::PropertySheet {
   std::function<bool(int x, int y)> m_restorePosition;
 
  private:
+  BOOL SetGraphRange(double x1, bool round1, double x2, bool round2);
   BOOL SyncPageData();
   BOOL SaveAllPages();
   void LinkAllSettings();
