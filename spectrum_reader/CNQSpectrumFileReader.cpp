@@ -72,11 +72,14 @@ HRESULT CNQSpectrumFileReader::Open(BSTR* filePath) {
   if (m_file.IsOpen()) return t2d::kAlreadyOpen;
   const Bstr path = Bstr::Copy(*filePath);
   const HRESULT hr = m_file.Open(path.ToAnsi());
-  if (FAILED(hr)) return hr;
-  m_path = path;
-  m_provider = Bstr(m_file.Header().provider);
-  SetDecimal(&m_fileId, m_file.Header().fileId);
-  return S_OK;
+  // Provider and file id are taken as soon as header and trailer pass, so a file whose index is damaged still
+  // leaves them; a failed open keeps no path, as Close leaves none.
+  if (m_file.IdentityRead()) {
+    m_provider = Bstr(m_file.Header().provider);
+    SetDecimal(&m_fileId, m_file.Header().fileId);
+  }
+  m_path = SUCCEEDED(hr) ? path : Bstr("");
+  return hr;
 }
 
 HRESULT CNQSpectrumFileReader::Close() {

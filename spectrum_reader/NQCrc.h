@@ -24,7 +24,10 @@ class NQCrc {
  private:
   uint32_t Mask() const { return m_width == 32 ? 0xFFFFFFFFu : ((1u << m_width) - 1u); }
 
-  uint32_t m_table[256];
+  // Slice-by-8: m_table[k][b] is the register change of byte b followed by k zero bytes, so eight bytes cost
+  // eight independent lookups instead of a chain of eight. A non-reflected register is held in the top `width`
+  // bits of 32 (its tables likewise), a reflected one in the low bits.
+  uint32_t m_table[8][256];
   uint32_t m_polynomial;
   uint32_t m_initial;
   uint32_t m_finalXor;

@@ -2,8 +2,10 @@
 
 #include "platform/com/HResult.h"
 #include "platform/core/File.h"
+#include "platform/serial/ByteReader.h"
 #include "spectrum_reader/NQCrc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,20 +16,6 @@
 namespace t2d {
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t U64(const uint8_t* p) { return static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32); }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-double F64(const uint8_t* p) {
-  const uint64_t bits = U64(p);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
 
 bool CrcMatches(uint16_t stored, const uint8_t* bytes, size_t length) {
   return (SpectrumFileCrc().Compute(bytes, length) & 0xFFFFu) == stored;
@@ -84,11 +72,14 @@ int32_t IonAnalysisMode(uint16_t modeCode) {
 }
 
 HRESULT ParseFileHeader(const uint8_t* b, FileHeader* out) {
-  if (U32(b + 4) != kFileMagic || U16(b + 2) != kFileHeaderSize) return kWrongMagicOrSize;
-  if (!CrcMatches(U16(b), b + 2, kFileHeaderSize - 2)) return kHeaderCrc;
-  const uint16_t major = U16(b + 12), minor = U16(b + 14);
+  serial::ByteReader r(b, kFileHeaderSize);
+  const uint16_t crc = r.u16(), size = r.u16();
+  if (r.u32() != kFileMagic || size != kFileHeaderSize) return kWrongMagicOrSize;
+  if (!CrcMatches(crc, b + 2, kFileHeaderSize - 2)) return kHeaderCrc;
+  r.seek(12);
+  const uint16_t major = r.u16(), minor = r.u16();
   if (major > 0 || minor > 1) return kVersion;
-  const uint16_t recordSize = U16(b + 16), trailerSize = U16(b + 18);
+  const uint16_t recordSize = r.u16(), trailerSize = r.u16();
   if (recordSize > kRecordHeaderSize || trailerSize > kTrailerSize) return kBlockSize;
   // The trailer's fields fill 20 bytes; a shorter trailer cannot hold them.
   if (trailerSize < kTrailerSize) return kBlockSize;
@@ -96,53 +87,60 @@ HRESULT ParseFileHeader(const uint8_t* b, FileHeader* out) {
   out->versionMinor = minor;
   out->recordHeaderSize = recordSize;
   out->trailerSize = trailerSize;
-  const char* text = reinterpret_cast<const char*>(b + 20);
-  out->provider.assign(text, strnlen(text, 127));  // an unterminated text is cut at 127 characters
-  out->fileId = U64(b + 148);
-  return S_OK;
+  out->provider = r.fixedText(127);  // an unterminated text is cut at 127 characters
+  r.seek(148);
+  out->fileId = r.u64();
+  return r.ok() ? S_OK : kWrongMagicOrSize;
 }
 
 HRESULT ParseTrailer(const uint8_t* b, uint32_t size, Trailer* out) {
-  if (size < kTrailerSize || U32(b + 2) != kTrailerMagic) return kWrongMagicOrSize;
-  if (!CrcMatches(U16(b), b + 2, size - 2)) return kTrailerCrc;
-  out->indexCrc = U16(b + 6);
-  out->recordCount = U32(b + 8);
-  out->indexOffset = U64(b + 12);
-  return S_OK;
+  serial::ByteReader r(b, size);
+  const uint16_t crc = r.u16();
+  if (size < kTrailerSize || r.u32() != kTrailerMagic) return kWrongMagicOrSize;
+  if (!CrcMatches(crc, b + 2, size - 2)) return kTrailerCrc;
+  out->indexCrc = r.u16();
+  out->recordCount = r.u32();
+  out->indexOffset = r.u64();
+  return r.ok() ? S_OK : kWrongMagicOrSize;
 }
 
 HRESULT ParseRecordHeader(const uint8_t* b, RecordHeader* h) {
-  if (U32(b + 4) != kRecordMagic) return kWrongMagicOrSize;
-  if (!CrcMatches(U16(b), b + 2, kRecordHeaderSize - 2)) return kRecordCrc;
-  h->spectrumId = U64(b + 8);
-  h->serialNumber = U32(b + 24);
-  h->modeCode = U16(b + 28);
-  h->sampleType = U16(b + 30);
-  h->compression = U16(b + 32);
-  h->dataCrc = U16(b + 34);
-  h->sampleCount = U32(b + 36);
-  h->storedSize = U32(b + 40);
-  h->startTime = F64(b + 44);
-  h->incrementTime = F64(b + 52);
-  h->totalIonCount = F64(b + 68);
-  h->basePeakTimeS = F64(b + 76);
-  h->basePeakIntensity = F64(b + 84);
-  h->totalShots = I32(b + 92);
-  h->totalAccumulations = I32(b + 96);
-  h->defaultEquationCode = U16(b + 100);
-  h->defaultCount = U16(b + 102);
-  for (int i = 0; i < kMaxCoefficients; ++i) h->defaultCoefficients[i] = F64(b + 104 + 8 * i);
-  h->currentEquationCode = U16(b + 184);
-  h->currentCount = U16(b + 186);
-  for (int i = 0; i < kMaxCoefficients; ++i) h->currentCoefficients[i] = F64(b + 188 + 8 * i);
-  h->locationXMin = F64(b + 268);
-  h->locationYMin = F64(b + 276);
-  h->locationXMax = F64(b + 284);
-  h->locationYMax = F64(b + 292);
-  h->laserIntensityMin = F64(b + 300);
-  h->laserIntensityMax = F64(b + 308);
-  h->flags = I32(b + 316);
-  return S_OK;
+  serial::ByteReader r(b, kRecordHeaderSize);
+  const uint16_t crc = r.u16();
+  r.seek(4);
+  if (r.u32() != kRecordMagic) return kWrongMagicOrSize;
+  if (!CrcMatches(crc, b + 2, kRecordHeaderSize - 2)) return kRecordCrc;
+  h->spectrumId = r.u64();
+  r.seek(24);
+  h->serialNumber = r.u32();
+  h->modeCode = r.u16();
+  h->sampleType = r.u16();
+  h->compression = r.u16();
+  h->dataCrc = r.u16();
+  h->sampleCount = r.u32();
+  h->storedSize = r.u32();
+  h->startTime = r.f64();
+  h->incrementTime = r.f64();
+  r.seek(68);
+  h->totalIonCount = r.f64();
+  h->basePeakTimeS = r.f64();
+  h->basePeakIntensity = r.f64();
+  h->totalShots = r.i32();
+  h->totalAccumulations = r.i32();
+  h->defaultEquationCode = r.u16();
+  h->defaultCount = r.u16();
+  for (double& c : h->defaultCoefficients) c = r.f64();
+  h->currentEquationCode = r.u16();
+  h->currentCount = r.u16();
+  for (double& c : h->currentCoefficients) c = r.f64();
+  h->locationXMin = r.f64();
+  h->locationYMin = r.f64();
+  h->locationXMax = r.f64();
+  h->locationYMax = r.f64();
+  h->laserIntensityMin = r.f64();
+  h->laserIntensityMax = r.f64();
+  h->flags = r.i32();
+  return r.ok() && r.position() == kRecordHeaderSize ? S_OK : kWrongMagicOrSize;
 }
 
 HRESULT CheckCalibrationFields(const RecordHeader& h) {
@@ -193,6 +191,7 @@ HRESULT T2dFile::ReadAt(uint64_t offset, void* buffer, size_t size) const {
 HRESULT T2dFile::Open(const std::string& path) {
   if (IsOpen()) return kAlreadyOpen;
   m_index.clear();
+  m_identityRead = false;
   // A path may separate folders with backslashes, as elsewhere in the workstation. Opened without blocking so that
   // a FIFO or device cannot hold Open; only a regular file passes the check below, and its reads ignore the flag.
   const std::string native = NativePath(path.c_str());
@@ -212,9 +211,10 @@ HRESULT T2dFile::CheckedOpen() {
   m_fileSize = static_cast<uint64_t>(st.st_size);
   (void)posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);  // a hint only
 
-  uint8_t header[kFileHeaderSize] = {};  // zeroed: a short file fails the checks
-  if (m_fileSize >= kFileHeaderSize) {
-    const HRESULT hr = ReadAt(0, header, kFileHeaderSize);
+  // A file shorter than the header is read as far as it goes; the zeroed rest then meets the header's checks.
+  uint8_t header[kFileHeaderSize] = {};
+  if (m_fileSize > 0) {
+    const HRESULT hr = ReadAt(0, header, static_cast<size_t>(std::min<uint64_t>(m_fileSize, kFileHeaderSize)));
     if (FAILED(hr)) return hr;
   }
   HRESULT hr = ParseFileHeader(header, &m_header);
@@ -227,6 +227,8 @@ HRESULT T2dFile::CheckedOpen() {
   if (FAILED(hr)) return hr;
   hr = ParseTrailer(trailer, trailerSize, &m_trailer);
   if (FAILED(hr)) return hr;
+  // Header and trailer passed: the file's provider text and id are known, whatever the index checks then say.
+  m_identityRead = true;
 
   const uint64_t indexBytes = 8ull * m_trailer.recordCount;
   if (m_trailer.indexOffset > m_fileSize || indexBytes + trailerSize > m_fileSize - m_trailer.indexOffset)
@@ -238,7 +240,8 @@ HRESULT T2dFile::CheckedOpen() {
   }
   if (!CrcMatches(m_trailer.indexCrc, raw.data(), raw.size())) return kIndexCrc;
   m_index.resize(m_trailer.recordCount);
-  for (uint32_t i = 0; i < m_trailer.recordCount; ++i) m_index[i] = U64(raw.data() + 8ull * i);
+  serial::ByteReader index(raw.data(), raw.size());
+  for (uint64_t& offset : m_index) offset = index.u64();
   return S_OK;
 }
 

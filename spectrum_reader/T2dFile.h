@@ -91,6 +91,9 @@ class T2dFile {
 
   uint32_t RecordCount() const { return static_cast<uint32_t>(m_index.size()); }
   const FileHeader& Header() const { return m_header; }
+  // True once the last Open got past the header and trailer checks, even when the index checks then failed:
+  // Header() then holds that file's provider text and id.
+  bool IdentityRead() const { return m_identityRead; }
 
   HRESULT ReadRecordHeader(uint32_t index, RecordHeader* out) const;
   // Checks a record's sample layout against the file before anything is allocated for it and gives the decoded
@@ -108,6 +111,7 @@ class T2dFile {
   FileHeader m_header;
   Trailer m_trailer;
   std::vector<uint64_t> m_index;
+  bool m_identityRead = false;
 };
 
 }  // namespace t2d

@@ -58,9 +58,37 @@ void BM_WritePlainFile(benchmark::State& state) {
   std::remove(path.c_str());
 }
 
+// The files the read benchmarks share, written once: the compound file, and the same 200 MB as a plain file.
+struct ReadFiles {
+  std::string compound = tempPath("read.cfb"), plain = tempPath("read.bin");
+  ReadFiles() {
+    writeCompound(compound);
+    writePlain(plain);
+  }
+  ~ReadFiles() {
+    std::remove(compound.c_str());
+    std::remove(plain.c_str());
+  }
+};
+
+const ReadFiles& readFiles() {
+  static ReadFiles files;
+  return files;
+}
+
+void plainRead(benchmark::State& state, const std::string& path) {
+  std::vector<char> buf(kChunk);
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    while (::read(fd, buf.data(), kChunk) > 0) benchmark::DoNotOptimize(buf.data());
+    ::close(fd);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+}
+
+// Open the file, open the stream, read it through: validation included.
 void BM_ReadStream(benchmark::State& state) {
-  std::string path = tempPath("read.cfb");
-  writeCompound(path);
+  const std::string& path = readFiles().compound;
   std::vector<char> buf(kChunk);
   for (auto _ : state) {
     std::unique_ptr<Storage> root;
@@ -73,25 +101,18 @@ void BM_ReadStream(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
-  std::remove(path.c_str());
 }
 
-void BM_ReadPlainFile(benchmark::State& state) {
-  std::string path = tempPath("read.bin");
-  writePlain(path);
-  std::vector<char> buf(kChunk);
-  for (auto _ : state) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    while (::read(fd, buf.data(), kChunk) > 0) benchmark::DoNotOptimize(buf.data());
-    ::close(fd);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
-  std::remove(path.c_str());
-}
+// The floor: the same 200 MB read from a plain file.
+void BM_ReadPlainFile(benchmark::State& state) { plainRead(state, readFiles().plain); }
+
+// The compound file's own bytes read plainly: the same pages of the page cache the stream read goes through.
+void BM_ReadCompoundFileAsPlain(benchmark::State& state) { plainRead(state, readFiles().compound); }
 }  // namespace
 
 BENCHMARK(BM_WriteStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WritePlainFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlainFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCompoundFileAsPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

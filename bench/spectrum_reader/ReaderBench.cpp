@@ -1,6 +1,5 @@
 // Reading zlib-compressed R4 records through the file layer against the floor of inflating the same stored bytes
-// and checking their CRC in memory.
-#include "spectrum_reader/NQCrc.h"
+// in memory and running zlib's own crc32 over them: the reader's CRC-16 should cost no more than that.
 #include "spectrum_reader/T2dFile.h"
 #include "spectrum_reader/tests/T2dFixture.h"
 
@@ -34,7 +33,6 @@ std::vector<float> Trace() {
 struct Fixture {
   std::string path;
   std::vector<uint8_t> stored;  // one record's zlib stream
-  uint16_t crc = 0;
   uint64_t decodedBytes = 0;
 
   Fixture() {
@@ -50,7 +48,6 @@ struct Fixture {
     const size_t recordStart = 164, indexStart = single.size() - 20 - 8;
     const std::vector<uint8_t> record(single.begin() + recordStart, single.begin() + indexStart);
     stored.assign(record.begin() + 320, record.end());
-    crc = t2dfixture::Crc16Umts(samples.data(), samples.size());
 
     std::vector<uint8_t> file(single.begin(), single.begin() + recordStart);
     std::vector<uint8_t> index(8 * kRecords);
@@ -100,19 +97,19 @@ void BM_ReadCompressedRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCompressedRecords)->Unit(benchmark::kMillisecond);
 
-// The floor: the same stored bytes inflated and checked in memory, without file access or parsing.
+// The floor: the same stored bytes inflated in memory and summed by zlib's crc32, without file access or parsing.
 void BM_InflateAndCrcFloor(benchmark::State& state) {
   Fixture& f = Data();
   std::vector<uint8_t> out(f.decodedBytes);
-  const NQCrc& crc = SpectrumFileCrc();
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i) {
       uLongf len = static_cast<uLongf>(out.size());
-      uncompress(out.data(), &len, f.stored.data(), static_cast<uLong>(f.stored.size()));
-      if ((crc.Compute(out.data(), len) & 0xFFFF) != f.crc) {
-        state.SkipWithError("crc mismatch");
+      if (uncompress(out.data(), &len, f.stored.data(), static_cast<uLong>(f.stored.size())) != Z_OK ||
+          len != f.decodedBytes) {
+        state.SkipWithError("inflate failed");
         return;
       }
+      benchmark::DoNotOptimize(crc32(0L, out.data(), static_cast<uInt>(len)));
     }
     benchmark::DoNotOptimize(out.data());
   }

@@ -3,11 +3,11 @@
 #include "data/calibration/CalText.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/Crt.h"
+#include "platform/core/WholeFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -58,13 +58,10 @@ void CRefMassFile::Split(char separator, const std::string& text, std::vector<st
 }
 
 BOOL CRefMassFile::Import() {
-  FILE* f = CrtFopen(m_fileName.c_str(), "r");
-  if (f == nullptr) return FALSE;
-  std::string text;
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-  std::fclose(f);
+  // A reference list is a few hundred kilobytes; the cap keeps a device or a wrong file from exhausting memory.
+  std::string bytes;
+  if (!ReadRegularFile(m_fileName, size_t{64} << 20, bytes).Ok()) return FALSE;
+  const std::string text = TextModeRead(bytes);
   // Whole lines, split at every tab so that an empty field keeps the place of the fields after it.
   size_t start = 0;
   while (start < text.size()) {
@@ -91,19 +88,13 @@ BOOL CRefMassFile::Import() {
 }
 
 BOOL CRefMassFile::Export() {
-  const std::string temp = m_fileName + ".tmp" + std::to_string(::getpid());
-  FILE* f = CrtFopen(temp.c_str(), "w");
-  if (f == nullptr) return FALSE;
-  bool ok = true;
+  std::string text;
   for (const CRefMassInfo& e : m_entries) {
-    const std::string line = vxcal::FormatFixed(e.mass, 6) + "\t" + std::to_string(e.charge) + "\t" +
-                             std::string(1, e.type) + "\t" + Field(e.name) + "\t" + Field(e.composition) + "\n";
-    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    text += vxcal::FormatFixed(e.mass, 6) + "\t" + std::to_string(e.charge) + "\t" + std::string(1, e.type) + "\t" +
+            Field(e.name) + "\t" + Field(e.composition) + "\n";
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), m_fileName.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
-  return ok ? TRUE : FALSE;
+  // Text mode on disk (CR LF), written whole beside the old file and renamed over it.
+  return WriteFileAtomically(m_fileName, TextModeWrite(text)).Ok() ? TRUE : FALSE;
 }
 
 void CRefMassFile::Sort() {

@@ -4,7 +4,42 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/spl/FftBuffer.h"
+
 namespace spl {
+
+namespace {
+
+fftw_plan makePlan(FftKind kind, int n, void* in, void* out, unsigned flags) {
+  switch (kind) {
+    case FftKind::Forward:
+    case FftKind::Inverse:
+      return fftw_plan_dft_1d(n, static_cast<fftw_complex*>(in), static_cast<fftw_complex*>(out),
+                              kind == FftKind::Forward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+    case FftKind::ForwardReal:
+      return fftw_plan_dft_r2c_1d(n, static_cast<double*>(in), static_cast<fftw_complex*>(out), flags);
+    case FftKind::InverseReal:
+      return fftw_plan_dft_c2r_1d(n, static_cast<fftw_complex*>(in), static_cast<double*>(out),
+                                  flags | FFTW_DESTROY_INPUT);
+  }
+  return nullptr;
+}
+
+// A measured plan for the layout, planned on scratch arrays: measuring overwrites the arrays it runs on.
+fftw_plan measuredPlan(FftKind kind, std::size_t n, bool inPlace, bool aligned) {
+  const std::size_t complexCount = kind == FftKind::Forward || kind == FftKind::Inverse ? n : n / 2 + 1;
+  // In place, a real array must hold the complex half-spectrum, 2 (n/2 + 1) doubles.
+  FftBuffer<std::complex<double>> a(complexCount), b(inPlace ? 0 : complexCount);
+  FftBuffer<double> real(kind == FftKind::ForwardReal || kind == FftKind::InverseReal ? n : 0);
+  void* in = a.data();
+  void* out = inPlace ? a.data() : b.data();
+  if (!inPlace && kind == FftKind::ForwardReal) in = real.data();
+  if (!inPlace && kind == FftKind::InverseReal) out = real.data();
+  // Scratch arrays are always aligned; a plan for unaligned callers must not count on it.
+  return makePlan(kind, static_cast<int>(n), in, out, FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED));
+}
+
+}  // namespace
 
 FftPlanCache& FftPlanCache::instance() {
   static FftPlanCache cache;
@@ -35,25 +70,7 @@ fftw_plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = plans_.find(key);
   if (found != plans_.end()) return found->second;
-
-  // FFTW_ESTIMATE leaves the arrays alone, so the caller's own buffers can serve as planning templates.
-  const unsigned flags = FFTW_ESTIMATE | (aligned ? 0u : FFTW_UNALIGNED);
-  const int len = static_cast<int>(n);
-  fftw_plan p = nullptr;
-  switch (kind) {
-    case FftKind::Forward:
-    case FftKind::Inverse:
-      p = fftw_plan_dft_1d(len, static_cast<fftw_complex*>(in), static_cast<fftw_complex*>(out),
-                           kind == FftKind::Forward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
-      break;
-    case FftKind::ForwardReal:
-      p = fftw_plan_dft_r2c_1d(len, static_cast<double*>(in), static_cast<fftw_complex*>(out), flags);
-      break;
-    case FftKind::InverseReal:
-      p = fftw_plan_dft_c2r_1d(len, static_cast<fftw_complex*>(in), static_cast<double*>(out),
-                               flags | FFTW_DESTROY_INPUT);
-      break;
-  }
+  fftw_plan p = measuredPlan(kind, n, inPlace, aligned);
   if (!p) throw std::bad_alloc();
   plans_.emplace(key, p);
   return p;

@@ -1,6 +1,9 @@
 #include "platform/storage/CompoundFile.h"
 
+#include "platform/serial/LittleEndian.h"
+
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -19,33 +22,16 @@ uint64_t gVersion3Limit = 0x80000000ull;
 // File locks of other platforms use the bytes just below 2 GB, so the sector over them holds no data.
 uint64_t gRangeLockOffset = 0x7FFFFF00ull;
 
-uint16_t rd16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t rd32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t rd64(const uint8_t* p) { return rd32(p) | (static_cast<uint64_t>(rd32(p + 4)) << 32); }
-void wr16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void wr32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void wr64(uint8_t* p, uint64_t v) {
-  wr32(p, static_cast<uint32_t>(v));
-  wr32(p + 4, static_cast<uint32_t>(v >> 32));
-}
 void readGuid(const uint8_t* p, GUID& g) {
-  g.Data1 = rd32(p);
-  g.Data2 = rd16(p + 4);
-  g.Data3 = rd16(p + 6);
+  g.Data1 = serial::load32(p);
+  g.Data2 = serial::load16(p + 4);
+  g.Data3 = serial::load16(p + 6);
   std::memcpy(g.Data4, p + 8, 8);
 }
 void writeGuid(uint8_t* p, const GUID& g) {
-  wr32(p, g.Data1);
-  wr16(p + 4, g.Data2);
-  wr16(p + 6, g.Data3);
+  serial::store32(p, g.Data1);
+  serial::store16(p + 4, g.Data2);
+  serial::store16(p + 6, g.Data3);
   std::memcpy(p + 8, g.Data4, 8);
 }
 
@@ -187,7 +173,7 @@ uint64_t CompoundFile::fileSectors() const {
 // A sector past the end of the file, or past the end of the table, is damage; so is a chain longer than the
 // sectors it may use, which must loop. Checking against the file first keeps a crafted table from making the
 // callers allocate far more than the file holds.
-HRESULT CompoundFile::walkChain(uint32_t start, const std::vector<uint32_t>& table, uint64_t limit,
+HRESULT CompoundFile::walkChain(uint32_t start, std::span<const uint32_t> table, uint64_t limit,
                                 std::vector<uint32_t>& out, size_t expected) const {
   out.clear();
   const size_t bound = static_cast<size_t>(std::min<uint64_t>(limit, table.size()));
@@ -211,45 +197,53 @@ HRESULT CompoundFile::load(bool forWriting) {
   size_t got = 0;
   if (!device_->readAt(0, h, sizeof h, got) || got < sizeof h) return STG_E_INVALIDHEADER;
   if (!hasSignature(h, 8)) return STG_E_INVALIDHEADER;
-  major_ = rd16(h + 26);
-  uint16_t shift = rd16(h + 30);
+  major_ = serial::load16(h + 26);
+  uint16_t shift = serial::load16(h + 30);
   if (!((major_ == 3 && shift == 9) || (major_ == 4 && shift == 12))) return STG_E_INVALIDHEADER;
-  if (rd16(h + 28) != 0xFFFE || rd16(h + 32) != 6 || rd32(h + 56) != kMiniCutoff) return STG_E_INVALIDHEADER;
+  if (serial::load16(h + 28) != 0xFFFE || serial::load16(h + 32) != 6 || serial::load32(h + 56) != kMiniCutoff)
+    return STG_E_INVALIDHEADER;
   setGeometry(shift);
-  uint32_t numFat = rd32(h + 44);
-  dirStart_ = rd32(h + 48);
-  miniFatStart_ = rd32(h + 60);
-  uint32_t difatStart = rd32(h + 68);
-  uint32_t numDifat = rd32(h + 72);
+  uint32_t numFat = serial::load32(h + 44);
+  dirStart_ = serial::load32(h + 48);
+  miniFatStart_ = serial::load32(h + 60);
+  uint32_t difatStart = serial::load32(h + 68);
+  uint32_t numDifat = serial::load32(h + 72);
 
   const uint64_t sectors = fileSectors();
   if (numFat == 0 || numFat > sectors || numDifat > sectors) return STG_E_DOCFILECORRUPT;
 
-  for (uint32_t i = 0; i < kHeaderDifat && fatLocs_.size() < numFat; ++i) fatLocs_.push_back(rd32(h + 76 + 4 * i));
+  for (uint32_t i = 0; i < kHeaderDifat && fatLocs_.size() < numFat; ++i)
+    fatLocs_.push_back(serial::load32(h + 76 + 4 * i));
   std::vector<uint8_t> sector(sectorSize_);
   uint32_t s = difatStart;
   for (uint32_t i = 0; i < numDifat && fatLocs_.size() < numFat; ++i) {
     if (s >= sectors || !readSector(s, sector.data())) return STG_E_DOCFILECORRUPT;
     difatLocs_.push_back(s);
-    for (uint32_t j = 0; j + 1 < perSector_ && fatLocs_.size() < numFat; ++j) fatLocs_.push_back(rd32(&sector[4 * j]));
-    s = rd32(&sector[4 * (perSector_ - 1)]);
+    for (uint32_t j = 0; j + 1 < perSector_ && fatLocs_.size() < numFat; ++j)
+      fatLocs_.push_back(serial::load32(&sector[4 * j]));
+    s = serial::load32(&sector[4 * (perSector_ - 1)]);
   }
   if (fatLocs_.size() < numFat) return STG_E_DOCFILECORRUPT;
   // The DIFAT chain may hold more sectors than the FAT needs; keep them so they are freed, not leaked.
   for (uint32_t i = static_cast<uint32_t>(difatLocs_.size()); i < numDifat; ++i) {
     if (s >= sectors || !readSector(s, sector.data())) break;
     difatLocs_.push_back(s);
-    s = rd32(&sector[4 * (perSector_ - 1)]);
+    s = serial::load32(&sector[4 * (perSector_ - 1)]);
   }
   for (uint32_t loc : fatLocs_)
     if (loc >= sectors) return STG_E_DOCFILECORRUPT;
-  std::vector<uint8_t> fatBytes;
-  if (FAILED(readSectors(fatLocs_, fatBytes))) return STG_E_DOCFILECORRUPT;
-  fat_.resize(fatBytes.size() / 4);
-  for (size_t j = 0; j < fat_.size(); ++j) fat_[j] = rd32(&fatBytes[4 * j]);
-  flags_.assign(fat_.size(), 0);
+  // The FAT goes from the file straight into its table: no staging copy, no zero fill first.
+  fat_.resize(static_cast<size_t>(numFat) * perSector_);
+  if (FAILED(readChainBytes(fatLocs_, 0, reinterpret_cast<uint8_t*>(fat_.data()), fat_.size() * 4)))
+    return STG_E_DOCFILECORRUPT;
+  if constexpr (std::endian::native == std::endian::big)
+    for (uint32_t& v : fat_) v = serial::load32(reinterpret_cast<const uint8_t*>(&v));
+  // Only writing marks sectors and counts free ones; a file open for reading needs neither.
+  if (forWriting) {
+    flags_.assign(fat_.size(), 0);
+    freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
+  }
   dirtyFat_.assign(fatLocs_.size(), 0);
-  freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
 
   HRESULT hr = walkChain(dirStart_, fat_, sectors, dirChain_);
   if (FAILED(hr) || dirChain_.empty()) return STG_E_DOCFILECORRUPT;
@@ -274,7 +268,7 @@ HRESULT CompoundFile::load(bool forWriting) {
     uint64_t covered = (static_cast<uint64_t>(rootChain_.size()) * sectorSize_) / kMiniSectorSize;
     size_t n = static_cast<size_t>(std::min<uint64_t>(mf.size() / 4, covered));
     miniFat_.resize(n);
-    for (size_t i = 0; i < n; ++i) miniFat_[i] = rd32(&mf[4 * i]);
+    for (size_t i = 0; i < n; ++i) miniFat_[i] = serial::load32(&mf[4 * i]);
   } else {
     miniFatStart_ = kEndOfChain;
   }
@@ -331,24 +325,24 @@ HRESULT CompoundFile::parseEntry(const uint8_t* in, DirEntry& e) const {
     e.type = kTypeUnused;
     return STG_OK;
   }
-  uint16_t nameLen = rd16(in + 64);
+  uint16_t nameLen = serial::load16(in + 64);
   if (nameLen > 64 || (nameLen & 1)) return STG_E_DOCFILECORRUPT;
   e.name.clear();
   for (uint16_t i = 0; i + 2 <= nameLen; i += 2) {
-    char16_t c = static_cast<char16_t>(rd16(in + i));
+    char16_t c = static_cast<char16_t>(serial::load16(in + i));
     if (c == 0) break;
     e.name.push_back(c);
   }
   e.color = in[67];
-  e.left = rd32(in + 68);
-  e.right = rd32(in + 72);
-  e.child = rd32(in + 76);
+  e.left = serial::load32(in + 68);
+  e.right = serial::load32(in + 72);
+  e.child = serial::load32(in + 76);
   readGuid(in + 80, e.clsid);
-  e.stateBits = rd32(in + 96);
-  e.ctime = rd64(in + 100);
-  e.mtime = rd64(in + 108);
-  e.start = rd32(in + 116);
-  e.size = rd64(in + 120);
+  e.stateBits = serial::load32(in + 96);
+  e.ctime = serial::load64(in + 100);
+  e.mtime = serial::load64(in + 108);
+  e.start = serial::load32(in + 116);
+  e.size = serial::load64(in + 120);
   // Version 3 writers may leave garbage in the high half of the size.
   if (major_ == 3) e.size &= 0xFFFFFFFFull;
   return STG_OK;
@@ -357,24 +351,24 @@ HRESULT CompoundFile::parseEntry(const uint8_t* in, DirEntry& e) const {
 void CompoundFile::serializeEntry(const DirEntry& e, uint8_t* out) const {
   std::memset(out, 0, 128);
   if (e.type == kTypeUnused) {
-    wr32(out + 68, kNoStream);
-    wr32(out + 72, kNoStream);
-    wr32(out + 76, kNoStream);
+    serial::store32(out + 68, kNoStream);
+    serial::store32(out + 72, kNoStream);
+    serial::store32(out + 76, kNoStream);
     return;
   }
-  for (size_t i = 0; i < e.name.size() && i < 31; ++i) wr16(out + 2 * i, e.name[i]);
-  wr16(out + 64, static_cast<uint16_t>((e.name.size() + 1) * 2));
+  for (size_t i = 0; i < e.name.size() && i < 31; ++i) serial::store16(out + 2 * i, e.name[i]);
+  serial::store16(out + 64, static_cast<uint16_t>((e.name.size() + 1) * 2));
   out[66] = e.type;
   out[67] = e.color;
-  wr32(out + 68, e.left);
-  wr32(out + 72, e.right);
-  wr32(out + 76, e.child);
+  serial::store32(out + 68, e.left);
+  serial::store32(out + 72, e.right);
+  serial::store32(out + 76, e.child);
   writeGuid(out + 80, e.clsid);
-  wr32(out + 96, e.stateBits);
-  wr64(out + 100, e.ctime);
-  wr64(out + 108, e.mtime);
-  wr32(out + 116, e.type == kTypeStorage ? 0u : e.start);
-  wr64(out + 120, e.type == kTypeStorage ? 0u : e.size);
+  serial::store32(out + 96, e.stateBits);
+  serial::store64(out + 100, e.ctime);
+  serial::store64(out + 108, e.mtime);
+  serial::store32(out + 116, e.type == kTypeStorage ? 0u : e.start);
+  serial::store64(out + 120, e.type == kTypeStorage ? 0u : e.size);
 }
 
 HRESULT CompoundFile::buildTree() {
@@ -636,7 +630,65 @@ HRESULT CompoundFile::miniChain(uint32_t id, std::vector<uint32_t>*& chain) {
   return STG_OK;
 }
 
+HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
+  auto it = runs_.find(id);
+  if (it != runs_.end()) {
+    runs = &it->second;
+    return STG_OK;
+  }
+  std::vector<Run> r;
+  const DirEntry& e = entries_[id];
+  if (e.size > 0) {
+    const size_t bound = static_cast<size_t>(std::min<uint64_t>(fileSectors(), fat_.size()));
+    uint32_t length = 0;  // below bound, which is below 2^32
+    for (uint32_t s = e.start; s != kEndOfChain;) {
+      // As walkChain: a sector outside the file or the table is damage, and so is a chain longer than the
+      // sectors it may use, which must loop.
+      if (s >= bound || length >= bound) return STG_E_DOCFILECORRUPT;
+      if (r.empty() || s != uint64_t{r.back().first} + r.back().count)
+        r.push_back({length, s, 1});
+      else
+        ++r.back().count;
+      ++length;
+      s = fat_[s];
+    }
+    if (static_cast<uint64_t>(length) << sectorShift_ < e.size) return STG_E_DOCFILECORRUPT;
+  }
+  runs = &(runs_[id] = std::move(r));
+  return STG_OK;
+}
+
+HRESULT CompoundFile::readRuns(const std::vector<Run>& runs, uint64_t pos, uint8_t* buf, size_t n) {
+  const uint64_t sectorIndex = pos >> sectorShift_;
+  // The run holding the first sector: the last one starting at or before it.
+  auto run = std::upper_bound(runs.begin(), runs.end(), sectorIndex,
+                              [](uint64_t index, const Run& r) { return index < uint64_t{r.index}; });
+  if (run == runs.begin()) return STG_E_DOCFILECORRUPT;
+  --run;
+  while (n > 0) {
+    if (run == runs.end()) return STG_E_DOCFILECORRUPT;
+    const uint64_t offsetInRun = pos - (static_cast<uint64_t>(run->index) << sectorShift_);
+    const uint64_t runBytes = static_cast<uint64_t>(run->count) << sectorShift_;
+    if (offsetInRun >= runBytes) {
+      ++run;
+      continue;
+    }
+    const size_t len = static_cast<size_t>(std::min<uint64_t>(runBytes - offsetInRun, n));
+    size_t got = 0;
+    if (!device_->readAt(sectorOffset(run->first) + offsetInRun, buf, len, got)) return STG_E_READFAULT;
+    if (got != len) return STG_E_DOCFILECORRUPT;
+    buf += len;
+    pos += len;
+    n -= len;
+  }
+  return STG_OK;
+}
+
 HRESULT CompoundFile::validateStream(uint32_t id) {
+  if (!writable_ && !isMini(id)) {
+    std::vector<Run>* runs = nullptr;
+    return regularRuns(id, runs);
+  }
   std::vector<uint32_t>* chain = nullptr;
   return isMini(id) ? miniChain(id, chain) : regularChain(id, chain);
 }
@@ -815,6 +867,10 @@ HRESULT CompoundFile::readStream(uint32_t id, uint64_t pos, void* buf, size_t n,
   if (isMini(id)) {
     if (FAILED(hr = miniChain(id, chain))) return hr;
     hr = readMini(*chain, pos, static_cast<uint8_t*>(buf), n);
+  } else if (!writable_) {
+    std::vector<Run>* runs = nullptr;
+    if (FAILED(hr = regularRuns(id, runs))) return hr;
+    hr = readRuns(*runs, pos, static_cast<uint8_t*>(buf), n);
   } else {
     if (FAILED(hr = regularChain(id, chain))) return hr;
     hr = readChainBytes(*chain, pos, static_cast<uint8_t*>(buf), n);
@@ -916,6 +972,7 @@ void CompoundFile::swapState(CompoundFile& o) {
   std::swap(freeEntries_, o.freeEntries_);
   std::swap(rootChain_, o.rootChain_);
   std::swap(chains_, o.chains_);
+  std::swap(runs_, o.runs_);
   std::swap(miniChains_, o.miniChains_);
 }
 
@@ -1173,20 +1230,21 @@ void CompoundFile::rebuildTree(uint32_t storage) {
 void CompoundFile::writeHeader(uint8_t* h) const {
   std::memset(h, 0, 512);
   std::memcpy(h, kSignature, 8);
-  wr16(h + 24, 0x003E);
-  wr16(h + 26, major_);
-  wr16(h + 28, 0xFFFE);
-  wr16(h + 30, static_cast<uint16_t>(sectorShift_));
-  wr16(h + 32, 6);
-  wr32(h + 40, major_ == 4 ? static_cast<uint32_t>(dirChain_.size()) : 0);
-  wr32(h + 44, static_cast<uint32_t>(fatLocs_.size()));
-  wr32(h + 48, dirStart_);
-  wr32(h + 56, kMiniCutoff);
-  wr32(h + 60, miniFatChain_.empty() ? kEndOfChain : miniFatStart_);
-  wr32(h + 64, static_cast<uint32_t>(miniFatChain_.size()));
-  wr32(h + 68, difatLocs_.empty() ? kEndOfChain : difatLocs_[0]);
-  wr32(h + 72, static_cast<uint32_t>(difatLocs_.size()));
-  for (uint32_t i = 0; i < kHeaderDifat; ++i) wr32(h + 76 + 4 * i, i < fatLocs_.size() ? fatLocs_[i] : kFreeSect);
+  serial::store16(h + 24, 0x003E);
+  serial::store16(h + 26, major_);
+  serial::store16(h + 28, 0xFFFE);
+  serial::store16(h + 30, static_cast<uint16_t>(sectorShift_));
+  serial::store16(h + 32, 6);
+  serial::store32(h + 40, major_ == 4 ? static_cast<uint32_t>(dirChain_.size()) : 0);
+  serial::store32(h + 44, static_cast<uint32_t>(fatLocs_.size()));
+  serial::store32(h + 48, dirStart_);
+  serial::store32(h + 56, kMiniCutoff);
+  serial::store32(h + 60, miniFatChain_.empty() ? kEndOfChain : miniFatStart_);
+  serial::store32(h + 64, static_cast<uint32_t>(miniFatChain_.size()));
+  serial::store32(h + 68, difatLocs_.empty() ? kEndOfChain : difatLocs_[0]);
+  serial::store32(h + 72, static_cast<uint32_t>(difatLocs_.size()));
+  for (uint32_t i = 0; i < kHeaderDifat; ++i)
+    serial::store32(h + 76 + 4 * i, i < fatLocs_.size() ? fatLocs_[i] : kFreeSect);
 }
 
 HRESULT CompoundFile::commit() {
@@ -1260,7 +1318,7 @@ HRESULT CompoundFile::commitTables() {
     if (FAILED(hr = makeWritable(miniOwner, miniFatChain_, k, false))) return hr;
     for (uint32_t j = 0; j < perSector_; ++j) {
       size_t i = k * perSector_ + j;
-      wr32(&buf[4 * j], i < miniFat_.size() ? miniFat_[i] : kFreeSect);
+      serial::store32(&buf[4 * j], i < miniFat_.size() ? miniFat_[i] : kFreeSect);
     }
     if (!writeSector(miniFatChain_[k], buf.data())) return STG_E_WRITEFAULT;
   }
@@ -1342,16 +1400,17 @@ HRESULT CompoundFile::commitTables() {
   }
   for (uint32_t k : dirtyFatList_) {
     if (k >= fatLocs_.size()) continue;
-    for (uint32_t j = 0; j < perSector_; ++j) wr32(&buf[4 * j], fat_[static_cast<size_t>(k) * perSector_ + j]);
+    for (uint32_t j = 0; j < perSector_; ++j)
+      serial::store32(&buf[4 * j], fat_[static_cast<size_t>(k) * perSector_ + j]);
     if (!writeSector(fatLocs_[k], buf.data())) return STG_E_WRITEFAULT;
   }
   if (difatChanged_) {
     for (size_t d = 0; d < difatLocs_.size(); ++d) {
       for (uint32_t j = 0; j + 1 < perSector_; ++j) {
         size_t i = kHeaderDifat + d * (perSector_ - 1) + j;
-        wr32(&buf[4 * j], i < fatLocs_.size() ? fatLocs_[i] : kFreeSect);
+        serial::store32(&buf[4 * j], i < fatLocs_.size() ? fatLocs_[i] : kFreeSect);
       }
-      wr32(&buf[4 * (perSector_ - 1)], d + 1 < difatLocs_.size() ? difatLocs_[d + 1] : kEndOfChain);
+      serial::store32(&buf[4 * (perSector_ - 1)], d + 1 < difatLocs_.size() ? difatLocs_[d + 1] : kEndOfChain);
       if (!writeSector(difatLocs_[d], buf.data())) return STG_E_WRITEFAULT;
     }
   }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,7 +118,7 @@ class CompoundFile {
   HRESULT initEmpty(uint16_t majorVersion);
   // The sectors the file holds after its header.
   uint64_t fileSectors() const;
-  HRESULT walkChain(uint32_t start, const std::vector<uint32_t>& table, uint64_t limit, std::vector<uint32_t>& out,
+  HRESULT walkChain(uint32_t start, std::span<const uint32_t> table, uint64_t limit, std::vector<uint32_t>& out,
                     size_t expected = 0) const;
   HRESULT readSectors(const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);
   bool readSector(uint32_t sector, uint8_t* buf);
@@ -140,6 +141,15 @@ class CompoundFile {
   // Streams and the mini stream.
   bool isMini(uint32_t id) const { return id != kRootId && entries_[id].size < kMiniCutoff; }
   HRESULT regularChain(uint32_t id, std::vector<uint32_t>*& chain);
+  // A file open for reading holds a regular stream's chain as runs of adjacent sectors: a large stream laid out
+  // in one piece then costs a few entries instead of one per sector. Walked with the checks of walkChain.
+  struct Run {
+    uint32_t index;  // the run's first position in the chain
+    uint32_t first;  // its first sector
+    uint32_t count;
+  };
+  HRESULT regularRuns(uint32_t id, std::vector<Run>*& runs);
+  HRESULT readRuns(const std::vector<Run>& runs, uint64_t pos, uint8_t* buf, size_t n);
   HRESULT miniChain(uint32_t id, std::vector<uint32_t>*& chain);
   HRESULT allocMiniSector(uint32_t& m);
   HRESULT extendMiniChain(std::vector<uint32_t>& chain, size_t count);
@@ -187,9 +197,29 @@ class CompoundFile {
   uint64_t rangeLock_ = 0;    // the sector that holds no data
   bool rangeLockReserved_ = false;
 
-  std::vector<uint32_t> fat_;
+  // Grows without zero-filling: the FAT of a large file is read from it straight into its storage.
+  template <class T>
+  struct UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <class U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+  };
+
+  std::vector<uint32_t, UninitAllocator<uint32_t>> fat_;
   size_t freeCount_ = 0;           // FREESECT entries in fat_
-  std::vector<uint8_t> flags_;     // kFresh / kPending per sector
+  std::vector<uint8_t> flags_;     // kFresh / kPending per sector; kept only by files open for writing
   std::vector<uint32_t> touched_;  // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;
   std::vector<uint32_t> fatLocs_;  // where each FAT sector lives
@@ -213,5 +243,6 @@ class CompoundFile {
 
   std::vector<uint32_t> rootChain_;                                 // the mini stream's sectors
   std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;      // regular streams, by id
+  std::unordered_map<uint32_t, std::vector<Run>> runs_;             // the same, in files open for reading
   std::unordered_map<uint32_t, std::vector<uint32_t>> miniChains_;  // mini streams, by id
 };

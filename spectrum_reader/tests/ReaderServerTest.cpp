@@ -166,6 +166,45 @@ TEST_F(ReaderServer, DamagedFilesAndRecords) {
   EXPECT_EQ(reader->get_FileID(&fileId), S_OK);
 }
 
+// Provider and file id are taken once header and trailer pass: a file failing only the index checks leaves its
+// own, a file failing the header check leaves those of the file before.
+TEST_F(ReaderServer, ProviderAndFileIdAreSetBeforeTheIndexChecks) {
+  auto reader = NewReader();
+  auto identity = [&] {
+    Bstr provider;
+    Variant id;
+    EXPECT_EQ(reader->get_DatabaseProvider(provider.Out()), S_OK);
+    EXPECT_EQ(reader->get_FileID(&id), S_OK);
+    return std::make_pair(provider.ToAnsi(), id.vt == VT_DECIMAL ? id.decVal.Lo64 : 0);
+  };
+  fx::File first;
+  first.records.push_back(RecordOfType(3, 1));
+  ASSERT_EQ(Open(reader.Get(), Write(fx::Build(first))), S_OK);
+  ASSERT_EQ(reader->Close(), S_OK);
+
+  fx::File second = first;
+  second.provider = "Second provider";
+  second.fileId = 42;
+  auto indexDamaged = fx::Build(second);
+  indexDamaged[indexDamaged.size() - 21] ^= 1;  // last index byte
+  EXPECT_EQ(Open(reader.Get(), Write(indexDamaged)), static_cast<HRESULT>(0xE0041007u));
+  EXPECT_EQ(identity(), std::make_pair(std::string("Second provider"), uint64_t{42}));
+  LONG count = -1;
+  EXPECT_EQ(reader->get_NumSpectra(&count), S_OK);
+  EXPECT_EQ(count, 0);
+  Bstr filePath;
+  ASSERT_EQ(reader->get_filePath(filePath.Out()), S_OK);
+  EXPECT_TRUE(filePath.Empty());
+  EXPECT_EQ(reader->Close(), kNotOpen);
+
+  fx::File third = first;
+  third.provider = "Third provider";
+  auto headerDamaged = fx::Build(third);
+  headerDamaged[40] ^= 0xFF;
+  EXPECT_EQ(Open(reader.Get(), Write(headerDamaged)), kHeaderCrc);
+  EXPECT_EQ(identity(), std::make_pair(std::string("Second provider"), uint64_t{42}));
+}
+
 TEST_F(ReaderServer, TheLastReleaseClosesTheFile) {
   fx::File file;
   file.records.push_back(RecordOfType(1, 1));

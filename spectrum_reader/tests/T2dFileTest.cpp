@@ -90,6 +90,48 @@ TEST(NQCrc, PresetsGiveTheirCheckValues) {
   }
 }
 
+// The sliced table form against the definition, one bit at a time, for every preset, on random data of every
+// length around the eight-byte blocks and from every alignment.
+TEST(NQCrc, SlicedFormMatchesTheBitwiseForm) {
+  const struct {
+    uint32_t poly, init, xorOut;
+    bool reflect;
+    int width;
+  } params[] = {{0x8005, 0, 0, false, 16},
+                {0x1021, 0xFFFF, 0, false, 16},
+                {0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, true, 32},
+                {0x04C11DB7, 0xFFFFFFFF, 0, true, 32},
+                {0x8408, 0, 0, true, 16},
+                {0x1021, 0, 0, false, 16}};
+  auto bitwise = [](const auto& c, const uint8_t* p, size_t n) {
+    const uint32_t mask = c.width == 32 ? 0xFFFFFFFFu : (1u << c.width) - 1u;
+    const uint32_t top = 1u << (c.width - 1);
+    auto reflect = [](uint32_t v, int bits) {
+      uint32_t out = 0;
+      for (int i = 0; i < bits; ++i)
+        if (v & (1u << i)) out |= 1u << (bits - 1 - i);
+      return out;
+    };
+    uint32_t reg = c.init;
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t byte = c.reflect ? reflect(p[i], 8) : p[i];
+      reg ^= byte << (c.width - 8);
+      for (int b = 0; b < 8; ++b) reg = ((reg << 1) ^ ((reg & top) ? c.poly : 0u)) & mask;
+    }
+    return ((c.reflect ? reflect(reg, c.width) : reg) ^ c.xorOut) & mask;
+  };
+  std::mt19937 rng(11);
+  std::vector<uint8_t> data(300);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  for (int preset = 0; preset < 6; ++preset) {
+    const NQCrc crc = NQCrc::Preset(preset);
+    for (size_t offset = 0; offset < 8; ++offset)
+      for (size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 250})
+        ASSERT_EQ(crc.Compute(data.data() + offset, n), bitwise(params[preset], data.data() + offset, n))
+            << "preset " << preset << " offset " << offset << " length " << n;
+  }
+}
+
 TEST(T2dFile, EveryRecordKindReadsBackItsSamples) {
   fx::File f;
   for (uint16_t type : {1, 2, 3, 4})
@@ -158,6 +200,36 @@ TEST(T2dFile, DamagedFilesGiveTheirCodes) {
   T2dFile missing;
   EXPECT_EQ(missing.Open("/nonexistent/file.t2d"), kCannotOpen);
   EXPECT_FALSE(missing.IsOpen());
+}
+
+// A file shorter than its header is read as far as it goes and meets the header's checks with the rest zeroed.
+TEST(T2dFile, AShortFileMeetsTheHeaderChecks) {
+  fx::File good;
+  good.records.push_back(RecordOfType(3, 1));
+  const std::vector<uint8_t> base = fx::Build(good);
+  // Magic and size are there; the CRC over the zero-filled rest is not.
+  EXPECT_EQ(OpenBytes(std::vector<uint8_t>(base.begin(), base.begin() + 100)), kHeaderCrc);
+  EXPECT_EQ(OpenBytes(std::vector<uint8_t>(base.begin(), base.begin() + 3)), kWrongMagicOrSize);
+
+  // 40 bytes whose last 20 are both the start of the provider text and an empty file's trailer: a valid file.
+  std::vector<uint8_t> tiny(164, 0);
+  fx::Put(tiny, 2, 164, 2);
+  fx::Put(tiny, 4, kFileMagic, 4);
+  fx::Put(tiny, 14, 1, 2);
+  fx::Put(tiny, 16, 320, 2);
+  fx::Put(tiny, 18, 20, 2);
+  std::vector<uint8_t> trailer(20, 0);
+  fx::Put(trailer, 2, kTrailerMagic, 4);
+  fx::Put(trailer, 12, 20, 8);  // the (empty) index starts at the trailer
+  fx::Seal(trailer);
+  std::copy(trailer.begin(), trailer.end(), tiny.begin() + 20);
+  fx::Seal(tiny);  // the CRC over bytes 2..163, zeros included
+  tiny.resize(40);
+  TempFile f(tiny);
+  T2dFile file;
+  ASSERT_EQ(file.Open(f.path()), S_OK);
+  EXPECT_EQ(file.RecordCount(), 0u);
+  EXPECT_TRUE(file.IdentityRead());
 }
 
 TEST(T2dFile, OpensBackslashPathsAndRefusesWhatIsNoRegularFile) {

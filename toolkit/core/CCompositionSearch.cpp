@@ -147,7 +147,9 @@ void CCompositionSearch::SolveCarbonHydrogen(double mass, double dbe) {
   hLimit = std::min(std::max(hLimit, m_hMin), m_hMax);
   int64_t cLow = TruncClamped((D - static_cast<double>(hLimit) * m_mH) / (m_mC + 2 * m_mH), -kHuge, kHuge);
   cLow = std::min(std::max(cLow, m_cMin), m_cMax);
-  int64_t cHigh = m_mC > 0 ? TruncClamped(D / m_mC, -kHuge, kHuge) : m_cMax;
+  // Carbon may fill the mass up to the tolerance's upper end: a composition without hydrogen that lies just above
+  // the target (CS2 at 75.94414) is still inside the window.
+  int64_t cHigh = m_mC > 0 ? TruncClamped((m_upper - mass) / m_mC, -kHuge, kHuge) : m_cMax;
   cHigh = std::min(cHigh, m_cMax);
   if (cLow > cHigh) {
     CountTry();

@@ -1,6 +1,12 @@
 #include "toolkit/core/CElementIO.h"
 
+#include "platform/core/Crt.h"
+
 #include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string_view>
+#include <type_traits>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -27,14 +33,6 @@ int32_t ElementOrderKey(const std::string& symbol, int32_t atomicNumber) {
   return atomicNumber * 1000;
 }
 
-template <typename... Args>
-std::string Format(const char* fmt, Args... args) {
-  int n = std::snprintf(nullptr, 0, fmt, args...);
-  std::string s(static_cast<size_t>(n < 0 ? 0 : n), '\0');
-  std::snprintf(s.data(), s.size() + 1, fmt, args...);
-  return s;
-}
-
 // A section headed by its row layout between two empty comment lines.
 CIniSection NewSection(const std::string& name, const std::string& layout) {
   CIniSection s;
@@ -43,6 +41,55 @@ CIniSection NewSection(const std::string& name, const std::string& layout) {
   s.AddComment(layout);
   s.AddComment("");
   return s;
+}
+
+// One number field of a row as sscanf reads it after a comma: leading blanks skipped, an optional sign, the
+// longest number there, in the C locale's form. Out of range it reads as the largest value of its sign (infinity
+// for floating point), so the row checks refuse it. False when no number is there; *rest is what follows it.
+template <typename T>
+bool RowNumber(std::string_view field, T& out, std::string_view* rest) {
+  while (!field.empty() && std::isspace(static_cast<unsigned char>(field.front()))) field.remove_prefix(1);
+  bool negative = false;
+  if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
+    negative = field.front() == '-';
+    field.remove_prefix(1);
+  }
+  if (field.empty() || field.front() == '+' || field.front() == '-') return false;
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+  if (ec == std::errc::invalid_argument) return false;
+  if (ec == std::errc::result_out_of_range) {
+    if constexpr (std::is_floating_point_v<T>)
+      out = std::numeric_limits<T>::infinity();
+    else
+      out = std::numeric_limits<T>::max();
+  }
+  if (negative) out = -out;
+  *rest = field.substr(static_cast<size_t>(end - field.data()));
+  return true;
+}
+
+// An element row "Name, Z, valence, count, mass1, abundance1, ...": the fields read, counted as sscanf counts
+// them (reading stops at the first field that is missing or not followed by a comma).
+int ParseElementRow(std::string_view row, std::string& name, long& z, long& valence, long& count, double* masses,
+                    float* abundances) {
+  const size_t comma = row.find(',');
+  const std::string_view first = row.substr(0, comma);
+  if (first.empty() || first.size() > 255) return 0;
+  name.assign(first);
+  if (comma == std::string_view::npos) return 1;
+  std::string_view rest = row.substr(comma + 1);
+  int n = 1;
+  auto next = [&](auto& value) {
+    if (!RowNumber(rest, value, &rest)) return false;
+    ++n;
+    if (rest.empty() || rest.front() != ',') return false;
+    rest.remove_prefix(1);
+    return true;
+  };
+  if (!next(z) || !next(valence) || !next(count)) return n;
+  for (int i = 0; i < 10; ++i)
+    if (!next(masses[i]) || !next(abundances[i])) return n;
+  return n;
 }
 
 bool FileExists(const std::string& path) {
@@ -155,7 +202,7 @@ bool CElementIO::SetElement(const std::string& symbol, const std::string& name, 
     iso.atomicNumber = atomicNumber;
     iso.mass = masses[i];
     iso.abundance = abundances[i];
-    iso.isotopeSymbol = Format("%d%s", RoundMass(masses[i]), symbol.c_str());
+    iso.isotopeSymbol = StringPrintf("%d%s", RoundMass(masses[i]), symbol.c_str());
     iso.elementRow = row;
     weighted += iso.mass * iso.abundance;
     m_isotopes.push_back(std::move(iso));
@@ -386,17 +433,11 @@ bool CElementIO::ReadElementIni(const std::string& path, const std::string& sect
   if (!ReadSection(path, section, s)) return false;
   for (const auto& entry : s.Entries()) {
     if (entry.Key().empty() || entry.Value().empty()) continue;
-    char name[256];
+    std::string name;
     long z = 0, valence = 0, count = 0;
     double masses[10] = {};
     float abundances[10] = {};
-    int n = std::sscanf(entry.Value().c_str(),
-                        "%255[^,],  %ld, %ld, %ld, %lf, %f, %lf, %f, %lf, %f, %lf, %f, %lf, %f, %lf, %f, %lf, %f, "
-                        "%lf, %f, %lf, %f, %lf, %f",
-                        name, &z, &valence, &count, &masses[0], &abundances[0], &masses[1], &abundances[1], &masses[2],
-                        &abundances[2], &masses[3], &abundances[3], &masses[4], &abundances[4], &masses[5],
-                        &abundances[5], &masses[6], &abundances[6], &masses[7], &abundances[7], &masses[8],
-                        &abundances[8], &masses[9], &abundances[9]);
+    const int n = ParseElementRow(entry.Value(), name, z, valence, count, masses, abundances);
     if (n <= 5) continue;
     // Only complete mass/abundance pairs count; the row's isotope count never reaches past them.
     long pairs = (n - 4) / 2;
@@ -412,8 +453,8 @@ bool CElementIO::WriteElementIni(const std::string& path, const std::string& sec
   CIniSection s = NewSection(
       section, "Symbol=Name, Atomic Number, Valence, Isotope Count, Mass1, Abund1, Mass2, Abund2, Mass3, Abund3, ...");
   for (const auto& e : m_elements) {
-    std::string value = Format("%-*s %4d, %2d, %3d", 18 - static_cast<int>(e.symbol.size()), (e.name + ",").c_str(),
-                               e.atomicNumber, e.valence, e.isotopeCount);
+    std::string value = StringPrintf("%-*s %4d, %2d, %3d", 18 - static_cast<int>(e.symbol.size()),
+                                     (e.name + ",").c_str(), e.atomicNumber, e.valence, e.isotopeCount);
     int32_t n = IsotopeCount(e.atomicNumber);
     bool all = true;
     for (int32_t i = 0; i < n; ++i) {
@@ -422,7 +463,7 @@ bool CElementIO::WriteElementIni(const std::string& path, const std::string& sec
         all = false;
         break;
       }
-      value += Format(", %14.9f,%8.4f", iso.monoisotopicMass, iso.abundance);
+      value += StringPrintf(", %14.9f,%8.4f", iso.monoisotopicMass, iso.abundance);
     }
     if (all) s.SetEntry(e.symbol, value);
   }
@@ -448,7 +489,7 @@ bool CElementIO::WriteSuperatomIni(const std::string& path, const std::string& s
   for (int32_t i = 0; i < SuperatomCount(); ++i) {
     CElementData d;
     if (!GetSuperatomByIndex(i, d)) continue;
-    s.SetEntry(d.name, Format("%-12s %-20s %2d", (d.alias + ",").c_str(), (d.formula + ",").c_str(), d.valence));
+    s.SetEntry(d.name, StringPrintf("%-12s %-20s %2d", (d.alias + ",").c_str(), (d.formula + ",").c_str(), d.valence));
   }
   return StoreSection(path, s);
 }

@@ -1,13 +1,12 @@
 #include "toolkit/core/CIniDocument.h"
 
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
+#include "platform/core/WholeFile.h"
 
 namespace {
+
+// Element and superatom tables are kilobytes; anything near this is no table, and a device such as /dev/zero
+// would otherwise be read until memory runs out.
+constexpr size_t kMaxIniBytes = 64u << 20;
 
 bool IsIniSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -49,7 +48,7 @@ struct IniReader {
       if (close == std::string::npos) return;
       // A header "[]" ends the section before it but names nothing itself.
       if (!current.Name().empty()) {
-        doc.StoreSection(current);
+        doc.StoreSection(std::move(current));
         current.Clear();
       }
       current.SetName(line.substr(1, close - 1));
@@ -79,7 +78,7 @@ struct IniReader {
     if (current.Name().empty()) return;
     for (auto& c : pending) current.AddComment(c);
     pending.clear();
-    doc.StoreSection(current);
+    doc.StoreSection(std::move(current));
   }
 };
 
@@ -101,48 +100,59 @@ void ForEachLine(const std::string& text, F&& f) {
 
 }  // namespace
 
+namespace {
+// ASCII folding only, so the index never depends on the user's locale.
+char IniUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 bool IniNamesEqual(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (IniUpper(a[i]) != IniUpper(b[i])) return false;
   return true;
+}
+
+std::string IniNameKey(const std::string& name) {
+  std::string key(name);
+  for (char& c : key) c = IniUpper(c);
+  return key;
 }
 
 void CIniSection::SetEntry(const std::string& key, const std::string& value, const std::string& comment,
                            int32_t column) {
-  for (auto& e : m_entries) {
-    if (IniNamesEqual(e.m_key, key)) {
-      e = CIniEntry(key, value, comment, column);
-      return;
-    }
-  }
-  m_entries.emplace_back(key, value, comment, column);
+  auto [it, added] = m_entryByKey.try_emplace(IniNameKey(key), m_entries.size());
+  if (added)
+    m_entries.emplace_back(key, value, comment, column);
+  else
+    m_entries[it->second] = CIniEntry(key, value, comment, column);
 }
 
 void CIniSection::Clear() {
   m_name.clear();
   m_entries.clear();
+  m_entryByKey.clear();
   m_comments.clear();
 }
 
-bool CIniDocument::FindSection(const std::string& name, CIniSection& section) const {
-  for (const auto& s : m_sections) {
-    if (IniNamesEqual(s.Name(), name)) {
-      section = s;
-      return true;
-    }
-  }
-  return false;
+const CIniSection* CIniDocument::FindSection(const std::string& name) const {
+  auto it = m_sectionByName.find(IniNameKey(name));
+  return it == m_sectionByName.end() ? nullptr : &m_sections[it->second];
 }
 
-bool CIniDocument::StoreSection(const CIniSection& section) {
-  for (auto& s : m_sections) {
-    if (IniNamesEqual(s.Name(), section.Name())) {
-      s = section;
-      return true;
-    }
-  }
-  m_sections.push_back(section);
+bool CIniDocument::FindSection(const std::string& name, CIniSection& section) const {
+  const CIniSection* found = FindSection(name);
+  if (found) section = *found;
+  return found != nullptr;
+}
+
+bool CIniDocument::StoreSection(const CIniSection& section) { return StoreSection(CIniSection(section)); }
+
+bool CIniDocument::StoreSection(CIniSection&& section) {
+  auto [it, added] = m_sectionByName.try_emplace(IniNameKey(section.Name()), m_sections.size());
+  if (added)
+    m_sections.push_back(std::move(section));
+  else
+    m_sections[it->second] = std::move(section);
   return true;
 }
 
@@ -153,14 +163,9 @@ void ParseIniText(const std::string& text, CIniDocument& document) {
 }
 
 bool ReadIniFile(const std::string& path, CIniDocument& document) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  ParseIniText(ss.str(), document);
+  std::string text;
+  if (!ReadRegularFile(path, kMaxIniBytes, text).Ok()) return false;
+  ParseIniText(text, document);
   return true;
 }
 
@@ -183,14 +188,5 @@ std::string FormatIniText(const CIniDocument& document) {
 }
 
 bool WriteIniFile(const std::string& path, const CIniDocument& document) {
-  // A crash or a full disk mid-write must not cost the user the file they had: write aside, then rename.
-  std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
-  std::string text = FormatIniText(document);
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  return WriteFileAtomically(path, FormatIniText(document)).Ok();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One "key=value ;comment" line. Keys are stored with inner white space collapsed to one blank.
@@ -28,6 +29,11 @@ class CIniEntry {
   int32_t m_column = -1;
 };
 
+// Upper-case comparison of two names; a prefix is a different name.
+bool IniNamesEqual(const std::string& a, const std::string& b);
+// The form two names equal under IniNamesEqual share: the index key of sections and entries.
+std::string IniNameKey(const std::string& name);
+
 class CIniSection {
  public:
   const std::string& Name() const { return m_name; }
@@ -42,7 +48,8 @@ class CIniSection {
 
  private:
   std::string m_name;
-  std::vector<CIniEntry> m_entries;
+  std::vector<CIniEntry> m_entries;  // in file order
+  std::unordered_map<std::string, size_t> m_entryByKey;
   std::vector<std::string> m_comments;
 };
 
@@ -50,23 +57,24 @@ class CIniDocument {
  public:
   // Copies the section of that name (case ignored) into `section`.
   bool FindSection(const std::string& name, CIniSection& section) const;
-  // Replaces the section with an equal name in place, else appends a copy.
+  // The section of that name (case ignored), or null; valid until the document changes.
+  const CIniSection* FindSection(const std::string& name) const;
+  // Replaces the section with an equal name in place, else appends it.
   bool StoreSection(const CIniSection& section);
+  bool StoreSection(CIniSection&& section);
   const std::vector<CIniSection>& Sections() const { return m_sections; }
 
  private:
-  std::vector<CIniSection> m_sections;
+  std::vector<CIniSection> m_sections;  // in file order
+  std::unordered_map<std::string, size_t> m_sectionByName;
 };
 
-// Upper-case comparison of two names; a prefix is a different name.
-bool IniNamesEqual(const std::string& a, const std::string& b);
-
-// Reads the file into `document` (sections are stored into what it already holds). False only when the file
-// cannot be opened or read.
+// Reads the file into `document` (sections are stored into what it already holds). False when the file cannot
+// be opened or read, is no regular file, or is larger than any table (64 MB).
 bool ReadIniFile(const std::string& path, CIniDocument& document);
 // Parses ini text as ReadIniFile does.
 void ParseIniText(const std::string& text, CIniDocument& document);
-// Writes the whole document through a temporary file that replaces `path` only when every line was written.
+// Writes the whole document through a temporary file that replaces `path` only once all of it is on disk.
 bool WriteIniFile(const std::string& path, const CIniDocument& document);
 // The text WriteIniFile writes.
 std::string FormatIniText(const CIniDocument& document);

@@ -6,10 +6,12 @@
 #include "toolkit/molecule/CConnectionTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,6 +44,42 @@ class LineReader {
 };
 
 int LeadingInteger(const std::string& line) { return static_cast<int>(std::strtol(line.c_str(), nullptr, 10)); }
+
+// V2000 lines are fixed columns: a number may fill its field, so " 99178" is 99 and 178, never 991 and 78.
+// A field the line does not reach is absent; a blank one reads as 0; anything but a signed number is bad.
+std::string_view Column(std::string_view line, size_t start, size_t width, bool& present) {
+  present = start < line.size();
+  if (!present) return {};
+  std::string_view field = line.substr(start, width);
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  return field;
+}
+
+template <typename T>
+bool ParseField(std::string_view field, T& out) {
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  if (field.empty() || field.front() == '+') return false;
+  // from_chars reads numbers in the C locale's form whatever the user's locale says.
+  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+  return ec == std::errc() && end == field.data() + field.size();
+}
+
+// Reads consecutive integer fields of `width` columns from column `start` until one is absent or bad; returns how
+// many were read.
+int IntColumns(std::string_view line, size_t start, const int* widths, int count, int* out) {
+  for (int i = 0; i < count; ++i) {
+    bool present = false;
+    const std::string_view field = Column(line, start, static_cast<size_t>(widths[i]), present);
+    if (!present) return i;
+    if (field.empty())
+      out[i] = 0;
+    else if (!ParseField(field, out[i]))
+      return i;
+    start += static_cast<size_t>(widths[i]);
+  }
+  return count;
+}
 
 CAtom* AtomByNumber(CConnectionTable& table, int number) {
   if (number < 1 || number > table.GetAtomCount()) return nullptr;
@@ -78,16 +116,28 @@ std::unique_ptr<CAtom> CMOLFileIO::ReadAtom(const char* line) {
     Fail("ReadAtom: NULL line");
     return nullptr;
   }
-  float x = 0, y = 0, z = 0;
-  char symbol[4] = {};
-  int massDiff = 0, chargeCode = 0, parity = 0, hydrogens = 0, careBox = 0, valence = 0;
-  const int fields = std::sscanf(line, "%f%f%f %3s%2d%3d%3d%3d%3d%3d", &x, &y, &z, symbol, &massDiff, &chargeCode,
-                                 &parity, &hydrogens, &careBox, &valence);
-  if (fields < 4) {
+  // xxxxx.xxxxyyyyy.yyyyzzzzz.zzzz aaaddcccssshhhbbbvvv: coordinates, symbol, mass difference, charge code,
+  // stereo parity, hydrogen count, stereo care box (not used), valence.
+  const std::string_view text(line);
+  float xyz[3] = {};
+  bool present = false;
+  for (int i = 0; i < 3; ++i) {
+    if (!ParseField(Column(text, 10 * static_cast<size_t>(i), 10, present), xyz[i])) {
+      Fail("ReadAtom: Format error");
+      return nullptr;
+    }
+  }
+  const std::string_view symbol = Column(text, 31, 3, present);
+  if (symbol.empty() || symbol.find(' ') != std::string_view::npos) {
     Fail("ReadAtom: Format error");
     return nullptr;
   }
-  std::string name = symbol;
+  static const int kWidths[6] = {2, 3, 3, 3, 3, 3};
+  int f[6] = {};
+  IntColumns(text, 34, kWidths, 6, f);
+  const float x = xyz[0], y = xyz[1], z = xyz[2];
+  int massDiff = f[0], chargeCode = f[1], parity = f[2], hydrogens = f[3], valence = f[5];
+  std::string name(symbol);
   if (name == "D" || name == "T") {
     massDiff = name == "D" ? 1 : 2;
     name = "H";
@@ -116,9 +166,12 @@ std::unique_ptr<CBond> CMOLFileIO::ReadBond(CConnectionTable& table, const char*
     Fail("ReadBond: NULL line");
     return nullptr;
   }
-  int first = 0, second = 0, type = 0, stereo = 0, unused = 0, topology = 0, centre = 0;
-  const int fields =
-      std::sscanf(line, "%3d%3d%3d%3d%3d%3d%3d", &first, &second, &type, &stereo, &unused, &topology, &centre);
+  // 111222tttsssxxxrrrccc: first atom, second atom, type, stereo (not used), one field not used, topology,
+  // reacting centre (not used).
+  static const int kWidths[7] = {3, 3, 3, 3, 3, 3, 3};
+  int f[7] = {};
+  const int fields = IntColumns(line, 0, kWidths, 7, f);
+  const int first = f[0], second = f[1], type = f[2], topology = f[5];
   if (fields < 3) {
     Fail("ReadBond: Format error");
     return nullptr;
@@ -217,10 +270,11 @@ std::unique_ptr<CConnectionTable> CMOLFileIO::ReadConnectionTable(CElementIO& el
         }
         break;
       case State::Counts: {
+        // aaabbblllfffcccsssxxxrrrpppiiimmmvvvvvv: atoms, bonds, atom lists, obsolete, chiral flag, stext entries,
+        // four reaction fields, property-line count, version (not used).
+        static const int kWidths[11] = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
         int f[11] = {};
-        char version[7] = {};
-        const int fields = std::sscanf(line.c_str(), "%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%3d%6s", &f[0], &f[1], &f[2], &f[3],
-                                       &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10], version);
+        const int fields = IntColumns(line, 0, kWidths, 11, f);
         if (fields < 2 || f[0] < 0 || f[1] < 0) {
           Fail("CMOLFileIO::ReadConnectionTable: Format error in counts");
           return nullptr;

@@ -62,42 +62,51 @@ TEST(Composition, FindsGlucoseWithTheWorkedNumbers) {
 }
 
 // Every formula within the bounds, by brute force over all counts: the oracle for small tolerances.
-std::set<std::string> BruteForce(CElementIO& t, const CCompositionParameters& p) {
+std::set<std::string> BruteForce(CElementIO& t, const CCompositionParameters& p, int sulfurMax = 0) {
   std::set<std::string> out;
-  CElementData c, h, n, o;
+  CElementData c, h, n, o, s;
   t.GetElementBySymbol("C", c);
   t.GetElementBySymbol("H", h);
   t.GetElementBySymbol("N", n);
   t.GetElementBySymbol("O", o);
+  t.GetElementBySymbol("S", s);
   double tol = p.tolerance * p.mass * 1e-6;
   for (int nc = 0; nc <= 30; ++nc)
     for (int nh = 0; nh <= 60; ++nh)
       for (int nn = 0; nn <= 5; ++nn)
-        for (int no = 0; no <= 10; ++no) {
-          double m =
-              nc * c.monoisotopicMass + nh * h.monoisotopicMass + nn * n.monoisotopicMass + no * o.monoisotopicMass;
-          double dbe = 1 + nc - nh * 0.5 + nn * 0.5;
-          if (std::fabs(m - p.mass) > tol || dbe < p.dbeMinimum || dbe > p.dbeMaximum) continue;
-          std::string f;
-          auto add = [&](const char* s, int k) {
-            if (k > 0) f += std::string(s) + (k > 1 ? std::to_string(k) : "") + " ";
-          };
-          add("C", nc);
-          add("H", nh);
-          add("N", nn);
-          add("O", no);
-          if (!f.empty()) f.pop_back();
-          out.insert(f);
-        }
+        for (int no = 0; no <= 10; ++no)
+          for (int ns = 0; ns <= sulfurMax; ++ns) {
+            double m = nc * c.monoisotopicMass + nh * h.monoisotopicMass + nn * n.monoisotopicMass +
+                       no * o.monoisotopicMass + ns * s.monoisotopicMass;
+            double dbe = 1 + nc - nh * 0.5 + nn * 0.5;
+            if (std::fabs(m - p.mass) > tol || dbe < p.dbeMinimum || dbe > p.dbeMaximum) continue;
+            std::string f;
+            auto add = [&](const char* sym, int k) {
+              if (k > 0) f += std::string(sym) + (k > 1 ? std::to_string(k) : "") + " ";
+            };
+            add("C", nc);
+            add("H", nh);
+            add("N", nn);
+            add("O", no);
+            add("S", ns);
+            if (!f.empty()) f.pop_back();
+            out.insert(f);
+          }
   return out;
 }
 
 TEST(Composition, MatchesBruteForceEnumeration) {
   CElementIO t;
   LoadShippedTable(t, false);
-  for (double mass : {180.0634, 255.1234, 301.1410, 401.2002}) {
+  // Sulfur with the DBE filter off brings compositions without hydrogen just above the target.
+  const struct {
+    double mass;
+    int sulfurMax;
+  } cases[] = {{180.0634, 0}, {255.1234, 0}, {301.1410, 0}, {401.2002, 0},
+               {75.94414, 4}, {151.9883, 4}, {211.9716, 4}, {307.9553, 4}};
+  for (const auto& c : cases) {
     CCompositionParameters p;
-    p.mass = mass;
+    p.mass = c.mass;
     p.toleranceInDa = false;
     p.tolerance = 20;
     p.maximumResults = 0;
@@ -105,14 +114,39 @@ TEST(Composition, MatchesBruteForceEnumeration) {
     p.SetElement("H", 0, 60);
     p.SetElement("N", 0, 5);
     p.SetElement("O", 0, 10);
+    if (c.sulfurMax > 0) {
+      p.SetElement("S", 0, c.sulfurMax);
+      p.dbeMinimum = -1000;
+      p.dbeMaximum = 1000;
+    }
     std::vector<CCompositionResult> r;
     CCompositionSearch search;
     ASSERT_TRUE(search.Compute(t, p, r, nullptr, nullptr));
     std::set<std::string> found;
     for (const auto& x : r) found.insert(x.formula);
-    EXPECT_EQ(found, BruteForce(t, p)) << mass;
+    EXPECT_EQ(found, BruteForce(t, p, c.sulfurMax)) << c.mass;
     EXPECT_TRUE(std::is_sorted(r.begin(), r.end(), [](auto& a, auto& b) { return a.absoluteError < b.absoluteError; }));
   }
+}
+
+// Compositions just above the target with no hydrogen to trim them: carbon must reach the tolerance's upper end.
+TEST(Composition, FindsCompositionsAboveTheTargetWithoutHydrogen) {
+  CElementIO t;
+  ExampleTable(t);
+  CCompositionParameters p;
+  p.mass = 75.94414;  // CS2 is 75.944142
+  p.toleranceInDa = false;
+  p.tolerance = 5;
+  p.maximumResults = 0;
+  p.SetElement("C", 0, 10);
+  p.SetElement("H", 0, 20);
+  p.SetElement("S", 0, 4);
+  std::vector<CCompositionResult> r;
+  CCompositionSearch search;
+  ASSERT_TRUE(search.Compute(t, p, r, nullptr, nullptr));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].formula, "C S2");
+  EXPECT_LT(r[0].mDaError, 0.0);
 }
 
 TEST(Composition, ElectronModesChargesAndLimits) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "toolkit/core/CIniDocument.h"
@@ -93,6 +95,13 @@ TEST(IniDocument, FileReadWriteAndFailures) {
   CIniDocument empty;
   ASSERT_TRUE(WriteIniFile(path, empty));
   EXPECT_EQ(TempDir::Read(path), "");
+
+  // Devices and FIFOs are no tables: refused at once, never read until memory runs out or a writer comes.
+  EXPECT_FALSE(ReadIniFile("/dev/zero", back));
+  const std::string fifo = dir.File("pipe.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadIniFile(fifo, back));
+  EXPECT_EQ(FormatIniText(back), FormatIniText(doc));  // what was read before is kept
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/spl/Fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -80,9 +81,10 @@ TEST(Fft, InPlaceAndUnalignedArraysGiveTheSameResult) {
   std::vector<Complex> out(n);
   spl::Fft::forward(in, out);
 
+  // Each layout has its own measured plan, which may round differently in the last bits.
   auto inPlace = in;
   spl::Fft::forward(inPlace, inPlace);
-  EXPECT_EQ(inPlace, out);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_LT(std::abs(inPlace[k] - out[k]), 1e-12);
 
   // One double off the allocation's alignment forces the unaligned plan.
   std::vector<double> raw(2 * n + 1);
@@ -102,18 +104,19 @@ TEST(Fft, RejectsMismatchedLengths) {
 }
 
 TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly) {
-  // Many threads plan new sizes at once: planning is serialised, every thread gets the one cached plan per
-  // size and layout, and every result is right.
+  // Many threads plan new sizes at once: planning is serialised, each size and layout gets one measured plan,
+  // and every result is right.
   constexpr int kThreads = 8;
   constexpr std::size_t kFirst = 300, kLast = 340;
+  auto& cache = spl::FftPlanCache::instance();
+  const std::size_t before = cache.size();
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads, 0);
-  std::vector<std::vector<fftw_plan>> plans(kThreads);
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures, &plans] {
+    threads.emplace_back([t, &failures, &cache] {
       for (std::size_t n = kFirst; n < kLast; ++n) {
         spl::FftBuffer<Complex> a(n), b(n);
-        plans[t].push_back(spl::FftPlanCache::instance().plan(spl::FftKind::Forward, n, a.data(), b.data()));
+        if (!cache.plan(spl::FftKind::Forward, n, a.data(), b.data())) ++failures[t];
         const auto in = randomComplex(n, static_cast<unsigned>(n));
         std::vector<Complex> out(n), back(n);
         spl::Fft::forward(in, out);
@@ -124,10 +127,31 @@ TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly) {
     });
   }
   for (auto& th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(failures[t], 0);
-    EXPECT_EQ(plans[t], plans[0]);
-  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0);
+  // Forward and inverse of each size, aligned and out of place.
+  EXPECT_EQ(cache.size() - before, 2 * (kLast - kFirst));
+  // A plan is final: asking again gives the very same plan.
+  spl::FftBuffer<Complex> a(kFirst), b(kFirst);
+  EXPECT_EQ(cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()),
+            cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()));
+}
+
+// Planning measures on the cache's own arrays: the data given is never touched, and repeating a transform gives
+// the same bits.
+TEST(Fft, MeasuredPlansLeaveTheDataAloneAndRepeatExactly) {
+  const std::size_t n = 4099;
+  std::vector<double> in(n);
+  for (std::size_t i = 0; i < n; ++i) in[i] = std::sin(0.01 * static_cast<double>(i * i));
+  const std::vector<double> original = in;
+  spl::FftBuffer<Complex> first(n / 2 + 1), second(n / 2 + 1);
+  spl::Fft::forwardReal(in, first);
+  EXPECT_EQ(in, original);
+  spl::Fft::forwardReal(in, second);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), second.begin()));
+  // The spectrum is right: bin 0 is the sum.
+  double sum = 0;
+  for (double v : original) sum += v;
+  EXPECT_NEAR(first[0].real(), sum, 1e-9);
 }
 
 }  // namespace

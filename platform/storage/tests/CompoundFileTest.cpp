@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -370,6 +371,47 @@ TEST(CompoundFile, RandomChangesMatchAModelAfterReopen) {
   }
   auto names = listNames(*root);
   EXPECT_EQ(names.size(), expected.size());
+}
+
+// Two streams grown in turns interleave their sectors: opened for reading, their chains are held as runs of
+// adjacent sectors, and reads from any position, within a run or across runs, give the written bytes.
+TEST(CompoundFile, InterleavedStreamsReadBackFromAnyPositionWhenOpenForReading) {
+  auto data = std::make_shared<SharedBytes>();
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgCreateOnDevice(std::make_unique<MemoryDevice>(data), 3, root), STG_OK);
+  const std::vector<uint8_t> a = pattern(300000, 1), b = pattern(300000, 2);
+  {
+    std::unique_ptr<Stream> sa, sb;
+    ASSERT_EQ(root->CreateStream(u"a", kCreate, sa), STG_OK);
+    ASSERT_EQ(root->CreateStream(u"b", kCreate, sb), STG_OK);
+    const size_t pieces[] = {512, 1536, 7000, 4096, 33};
+    for (size_t at = 0, k = 0; at < a.size(); ++k) {
+      const size_t n = std::min(pieces[k % 5], a.size() - at);
+      ULONG put = 0;
+      ASSERT_EQ(sa->Write(a.data() + at, static_cast<ULONG>(n), &put), STG_OK);
+      ASSERT_EQ(sb->Write(b.data() + at, static_cast<ULONG>(n), &put), STG_OK);
+      at += n;
+    }
+  }
+  ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+  root.reset();
+  ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK);
+  EXPECT_EQ(readAll(*root, u"a"), a);
+  EXPECT_EQ(readAll(*root, u"b"), b);
+  std::unique_ptr<Stream> s;
+  ASSERT_EQ(root->OpenStream(u"b", kRO, s), STG_OK);
+  std::mt19937 rng(9);
+  for (int i = 0; i < 200; ++i) {
+    const size_t at = rng() % b.size(), n = rng() % 20000;
+    std::vector<uint8_t> got(n);
+    ULONG read = 0;
+    ASSERT_EQ(s->Seek(static_cast<int64_t>(at), STREAM_SEEK_SET, nullptr), STG_OK);
+    ASSERT_EQ(s->Read(got.data(), static_cast<ULONG>(n), &read), STG_OK);
+    const size_t expected = std::min(n, b.size() - at);
+    ASSERT_EQ(read, expected);
+    got.resize(read);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), b.begin() + static_cast<long>(at))) << at << " " << n;
+  }
 }
 
 // Every prefix of the writes of a change is a possible failure point: the file must read as the last commit.

@@ -3,6 +3,7 @@
 #include "toolkit/molecule/CFragmenter.h"
 #include "toolkit/molecule/CMOLFileIO.h"
 #include "toolkit/molecule/CRingFinder.h"
+#include "platform/core/testing/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,61 @@ TEST(MolReader, BadInputFailsCleanly) {
     CFragmenter f(Elements());
     f.Fragment(t.get());
   }
+}
+
+// Counts and bond lines are fixed columns: numbers of 100 and more fill their fields ("  99100" is atoms 99 and 100).
+TEST(MolReader, CountsAndBondsAreReadFromTheirColumns) {
+  std::vector<std::string> carbons(150, "C   0  0"), chain;
+  char line[32];
+  for (int i = 1; i < 150; ++i) {
+    std::snprintf(line, sizeof line, "%3d%3d  1", i, i + 1);
+    chain.push_back(line);
+  }
+  auto longChain = CMOLFileIO::ReadConnectionTable(Elements(), Mol("chain\n\n\n", carbons, chain, {"M  END"}));
+  ASSERT_NE(longChain, nullptr) << CMOLFileIO::LastError();
+  EXPECT_EQ(longChain->GetAtomCount(), 150);
+  EXPECT_EQ(longChain->GetBondCount(), 149);
+  EXPECT_TRUE(longChain->GetAtom(98)->IsConnectedTo(longChain->GetAtom(99)));
+  EXPECT_EQ(Counts(longChain->GetFormula()), Counts("C150H302"));
+
+  // 99 atoms and 100 bonds: the counts line starts " 99100".
+  carbons.resize(99);
+  std::vector<std::string> ring(chain.begin(), chain.begin() + 98);
+  ring.push_back(" 99  1  1");
+  ring.push_back("  1 50  1");
+  const std::string text = Mol("ring\n\n\n", carbons, ring, {"M  END"});
+  ASSERT_NE(text.find("\n 99100  0"), std::string::npos);
+  auto chorded = CMOLFileIO::ReadConnectionTable(Elements(), text);
+  ASSERT_NE(chorded, nullptr) << CMOLFileIO::LastError();
+  EXPECT_EQ(chorded->GetAtomCount(), 99);
+  EXPECT_EQ(chorded->GetBondCount(), 100);
+  EXPECT_EQ(Counts(chorded->GetFormula()), Counts("C99H196"));
+
+  // Coordinates that fill their ten columns, and the fields after the symbol, each from its own columns.
+  auto wide = CMOLFileIO::ReadConnectionTable(Elements(),
+                                              "x\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                                              "-1234.5678-2345.6789 3456.7890 N  -1  3  0  2\nM  END\n");
+  ASSERT_NE(wide, nullptr) << CMOLFileIO::LastError();
+  CAtom* n = wide->GetAtom(0);
+  EXPECT_FLOAT_EQ(n->GetX(), -1234.5678f);
+  EXPECT_FLOAT_EQ(n->GetY(), -2345.6789f);
+  EXPECT_FLOAT_EQ(n->GetZ(), 3456.789f);
+  EXPECT_EQ(n->GetSymbol(), "13N");
+  EXPECT_EQ(n->GetCharge(), 1);
+  EXPECT_EQ(n->GetHydrogenCount(), 2);
+}
+
+// Coordinates read the same under a locale whose decimal mark is a comma.
+TEST(MolReader, CoordinatesIgnoreTheUserLocale) {
+  locale_t comma = korvane::testing::CommaLocale();
+  if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  locale_t previous = uselocale(comma);
+  auto ethanol = CMOLFileIO::ReadConnectionTable(Elements(), kEthanol);
+  uselocale(previous);
+  freelocale(comma);
+  ASSERT_NE(ethanol, nullptr) << CMOLFileIO::LastError();
+  EXPECT_FLOAT_EQ(ethanol->GetAtom(1)->GetX(), 1.2f);
+  EXPECT_EQ(Counts(ethanol->GetFormula()), Counts("C2H6O"));
 }
 
 // A bond line naming the same atom twice is read like any other: both records sit in that atom's list.
