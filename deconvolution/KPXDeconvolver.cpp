@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "deconvolution/KPXDiagnostics.h"
+#include "platform/core/Crt.h"
 #include "deconvolution/KPXFailure.h"
 #include "deconvolution/KPXGaussianRandom.h"
 #include "deconvolution/KPXNoise.h"
@@ -206,9 +207,7 @@ int32_t KPXDeconvolver::run(const Request& q) {
         break;
       }
       if (q.iterationText) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%4d  %.5e  %.5e", k, rss, objective);
-        q.iterationText(line);
+        q.iterationText(StringPrintf("%4d  %.5e  %.5e", k, rss, objective).c_str());
       }
       try {
         history->add(objective);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/core/WholeFile.h"
 #include "toolkit/molecule/CMOLFileIO.h"
 #include "toolkit/server/ZTConnectionTable.h"
 #include "toolkit/server/ZTElementIO.h"
@@ -41,14 +42,19 @@ HRESULT ZTMOLFileIO::ReadConnectionTableFromFile(BSTR fileName, IZTElementIO* pi
   try {
     const std::string path = zt::ToAnsi(fileName);
     if (path.empty()) return E_INVALIDARG;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), &std::fclose);
-    if (!file) return E_INVALIDARG;
     std::string text;
-    char piece[128];
-    size_t n;
-    while (text.size() <= kMaxTextBytes && (n = std::fread(piece, 1, 127, file.get())) > 0) text.append(piece, n);
-    file.reset();
-    return Read(text, piEleIO, ppTable);
+    const FileResult got = ReadRegularFile(path, kMaxTextBytes, text);
+    switch (got.status) {
+      case FileStatus::Ok:
+        return Read(text, piEleIO, ppTable);
+      case FileStatus::OpenFailed:
+        return E_INVALIDARG;
+      case FileStatus::TooLarge:
+      case FileStatus::NotRegularFile:  // a device or FIFO may never end: refused like an oversized text
+        return E_OUTOFMEMORY;
+      default:
+        return E_FAIL;
+    }
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

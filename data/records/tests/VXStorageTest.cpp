@@ -1,3 +1,5 @@
+#include "data/records/tests/RecordTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,23 +14,7 @@
 #include "platform/storage/StructuredStorage.h"
 
 namespace {
-class TempDir {
- public:
-  TempDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/korvane-records-XXXXXX";
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    path_ = ::mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using recordtest::TempDir;
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
