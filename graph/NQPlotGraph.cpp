@@ -7,6 +7,7 @@
 #include "graph/AxisLabelRules.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotTrace.h"
+#include "graph/VXDataCursors.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/PageWidget.h"
 #include "platform/chart/Palette.h"
@@ -60,10 +61,12 @@ NQPlotGraph::NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t tr
   m_ppTraces.resize(m_nTraces);
   for (uint16_t i = 0; i < m_nTraces; ++i) m_ppTraces[i] = std::make_unique<NQPlotTrace>(this, i);
   ShowXRange(s.XMin, s.XMax);
+  m_pDataCursors = std::make_unique<VXDataCursors>(this);
 }
 
 NQPlotGraph::~NQPlotGraph() {
   m_ppTraces.clear();  // their plots leave the kit graph first
+  m_pDataCursors.reset();
   if (m_pPage && m_pKit && m_pOwnKit == nullptr) m_pPage->removeGraph(m_pKit);
 }
 
@@ -138,6 +141,7 @@ void NQPlotGraph::ShowXRange(double a, double b) {
   if (s.UseMinYUpperBound && s.MinYUpperBound > top) top = s.MinYUpperBound;
   m_pKit->setAxisRange(chart::Axis::RightY, s.GetAbsYDispMin(), top);
   UpdateRYAxisLabel();
+  if (m_pDataCursors) m_pDataCursors->Refresh();
 }
 
 void NQPlotGraph::UpdatePlot(int redraw) {
@@ -254,4 +258,81 @@ void NQPlotGraph::UpdateRYAxisLabel() {
     axis.lastLabel = QString::fromStdString(m_szRYTopLabel);
     axis.tickSpacing = spacing;
   });
+}
+
+void NQPlotGraph::DataCursorLocationChange(uint16_t, double) {}
+
+void NQPlotGraph::ShowDataCursor(int show, uint16_t type) {
+  static constexpr uint16_t kShownByType[5] = {1, 4, 1 | 4, 1 | 2, 1 | 2 | 4};
+  NQPlotSetup& s = *m_pSetup;
+  if (type > 4 || (show == s.DataCursorOn && type == s.DataCursorType)) return;
+  for (const uint16_t bit : {uint16_t(1), uint16_t(2), uint16_t(4)})
+    if (m_pDataCursors->IsCursorOn(bit)) m_pDataCursors->ShowCursors(bit, 0);
+  if (show)
+    for (const uint16_t bit : {uint16_t(1), uint16_t(2), uint16_t(4)})
+      if (kShownByType[type] & bit) m_pDataCursors->ShowCursors(bit, 1);
+  s.DataCursorOn = show;
+  s.DataCursorType = type;
+}
+
+void NQPlotGraph::GetDataCursorState(int& shown, uint16_t& type) const {
+  shown = m_pSetup->DataCursorOn;
+  type = m_pSetup->DataCursorType;
+}
+
+void NQPlotGraph::SetDataCursorDisplayMode(uint16_t cursor, uint16_t mode) {
+  NQPlotSetup& s = *m_pSetup;
+  if ((cursor == 1 || cursor == 2) && mode <= 1) {
+    if (mode == s.DataCursorXXLabel && int(mode) == m_pDataCursors->GetXDisplayMode()) return;
+    s.DataCursorXXLabel = mode;
+    m_pDataCursors->SetXDisplayMode(mode);
+  } else if (cursor == 4 && mode <= 2) {
+    if (mode == s.DataCursorYLabel && int(mode) == m_pDataCursors->GetYDisplayMode()) return;
+    s.DataCursorYLabel = mode;
+    m_pDataCursors->SetYDisplayMode(mode);
+  }
+}
+
+uint16_t NQPlotGraph::GetDataCursorDisplayMode(uint16_t cursor) const {
+  if (cursor == 1) return m_pSetup->DataCursorXXLabel;
+  if (cursor == 4) return m_pSetup->DataCursorYLabel;
+  return 0;
+}
+
+void NQPlotGraph::SetDataCursorLabelPrecision(uint16_t precision) {
+  if (precision == m_pSetup->DataCursorLabelPrecision) return;
+  m_pSetup->DataCursorLabelPrecision = precision;
+  m_pDataCursors->SetLabelPrecision(precision);
+}
+
+int NQPlotGraph::SetDataCursorLocation(uint16_t cursors, double value) {
+  if (cursors & 7) m_pDataCursors->SetLocation(cursors, value, 0, 0);
+  return 1;
+}
+
+int NQPlotGraph::GetDataCursorLocation(uint16_t cursors, double& value) const {
+  if (cursors & 7) m_pDataCursors->GetLocation(cursors, value);
+  return 1;
+}
+
+void NQPlotGraph::SaveDataCursorMode() {
+  const NQPlotSetup& s = *m_pSetup;
+  m_SavedCursors.singleClickMove = m_bSingleClickMove;
+  m_SavedCursors.on = s.DataCursorOn;
+  m_SavedCursors.type = s.DataCursorType;
+  m_SavedCursors.yMode = s.DataCursorYLabel;
+  m_SavedCursors.xMode = s.DataCursorXXLabel;
+  GetDataCursorLocation(1, m_SavedCursors.location[0]);
+  GetDataCursorLocation(2, m_SavedCursors.location[1]);
+  GetDataCursorLocation(4, m_SavedCursors.location[2]);
+}
+
+void NQPlotGraph::RestoreDataCursorMode() {
+  ShowDataCursor(m_SavedCursors.on, m_SavedCursors.type);
+  SetDataCursorDisplayMode(4, m_SavedCursors.yMode);
+  SetDataCursorDisplayMode(2, m_SavedCursors.xMode);
+  SetDataCursorLocation(1, m_SavedCursors.location[0]);
+  SetDataCursorLocation(2, m_SavedCursors.location[1]);
+  SetDataCursorLocation(4, m_SavedCursors.location[2]);
+  m_bSingleClickMove = m_SavedCursors.singleClickMove;
 }

@@ -13,6 +13,7 @@
 
 class NQBaseData;
 class NQPlotTrace;
+class VXDataCursors;
 namespace chart {
 class PageWidget;
 }  // namespace chart
@@ -83,6 +84,23 @@ class NQPlotGraph {
   // The top label of the right Y axis as last set.
   const std::string& RightYTopLabel() const { return m_szRYTopLabel; }
 
+  // Data cursors (bits 1 and 2 the X cursors, 4 the Y cursor), kept in step with the setup.
+  void ShowDataCursor(int show, uint16_t type);
+  void GetDataCursorState(int& shown, uint16_t& type) const;
+  void SetDataCursorDisplayMode(uint16_t cursor, uint16_t mode);
+  uint16_t GetDataCursorDisplayMode(uint16_t cursor) const;
+  void SetDataCursorLabelPrecision(uint16_t precision);
+  uint16_t GetDataCursorLabelPrecision() const { return m_pSetup->DataCursorLabelPrecision; }
+  int SetDataCursorLocation(uint16_t cursors, double value);
+  int GetDataCursorLocation(uint16_t cursors, double& value) const;
+  void SaveDataCursorMode();
+  void RestoreDataCursorMode();
+  void SetDataCursorSingleClickMove(int move) { m_bSingleClickMove = move; }
+  int GetDataCursorSingleClickMove() const { return m_bSingleClickMove; }
+  VXDataCursors* DataCursors() const { return m_pDataCursors.get(); }
+  // Called when a cursor comes to rest at a new place (cursor 4: the value its label shows).
+  virtual void DataCursorLocationChange(uint16_t cursor, double value);
+
  protected:
   void UpdateGraphEngine();
   double GetAbsYMin() const;
@@ -107,4 +125,11 @@ class NQPlotGraph {
   int32_t m_bVisible = 1;
   int32_t m_bOverlaid = 0;
   std::string m_szRYTopLabel = "X.X";
+  std::unique_ptr<VXDataCursors> m_pDataCursors;
+  int32_t m_bSingleClickMove = 1;
+  struct SavedCursorState {
+    int32_t singleClickMove = 1, on = 0;
+    uint16_t type = 2, yMode = 0, xMode = 0;
+    double location[3] = {};
+  } m_SavedCursors;
 };

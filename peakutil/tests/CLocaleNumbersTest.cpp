@@ -10,33 +10,26 @@
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
+#include <optional>
 #include <string>
 
 namespace {
-using korvane::testing::CommaLocale;
 
 // This thread writes and reads numbers with a decimal comma while the fixture lives.
 class CommaNumbers : public peaktest::ProfileFixture {
  protected:
   void SetUp() override {
     ProfileFixture::SetUp();
-    comma_ = CommaLocale();
-    if (comma_ == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
-    previous_ = uselocale(comma_);
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    ASSERT_STREQ(probe, "0,5");  // the runtime does follow the switch
+    comma_.emplace();
+    if (!comma_->Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ASSERT_TRUE(comma_->PrintfFollows());  // the runtime does follow the switch
   }
   void TearDown() override {
-    if (comma_ != nullptr) {
-      uselocale(previous_);
-      freelocale(comma_);
-    }
+    comma_.reset();
     ProfileFixture::TearDown();
   }
 
-  locale_t comma_ = nullptr;
-  locale_t previous_ = nullptr;
+  std::optional<korvane::testing::ThreadCommaLocale> comma_;
 };
 }  // namespace
 

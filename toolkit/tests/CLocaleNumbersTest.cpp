@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,22 +20,13 @@ namespace {
 class CommaNumbers : public ::testing::Test {
  protected:
   void SetUp() override {
-    comma_ = korvane::testing::CommaLocale();
-    if (comma_ == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
-    previous_ = uselocale(comma_);
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    ASSERT_STREQ(probe, "0,5");  // the runtime does follow the switch
+    comma_.emplace();
+    if (!comma_->Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ASSERT_TRUE(comma_->PrintfFollows());  // the runtime does follow the switch
   }
-  void TearDown() override {
-    if (comma_ != nullptr) {
-      uselocale(previous_);
-      freelocale(comma_);
-    }
-  }
+  void TearDown() override { comma_.reset(); }
 
-  locale_t comma_ = nullptr;
-  locale_t previous_ = nullptr;
+  std::optional<korvane::testing::ThreadCommaLocale> comma_;
 };
 
 TEST_F(CommaNumbers, ElementTableAndSuperatomsReadWriteAndReadBack) {

@@ -2,6 +2,7 @@
 // compiled one get one built from the system's locale sources (localedef) into a private folder.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <langinfo.h>
@@ -53,5 +54,33 @@ inline locale_t CommaLocale() {
   return FindCommaLocale();
 #endif
 }
+
+// Switches the calling thread to a decimal-comma locale while it lives, and checks that printf follows the
+// switch. Active() is false (and nothing is switched) when no such locale can be had.
+class ThreadCommaLocale {
+ public:
+  ThreadCommaLocale() : comma_(CommaLocale()) {
+    if (comma_ == nullptr) return;
+    previous_ = uselocale(comma_);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    follows_ = std::string(probe) == "0,5";
+  }
+  ~ThreadCommaLocale() {
+    if (comma_ == nullptr) return;
+    uselocale(previous_);
+    freelocale(comma_);
+  }
+  ThreadCommaLocale(const ThreadCommaLocale&) = delete;
+  ThreadCommaLocale& operator=(const ThreadCommaLocale&) = delete;
+
+  bool Active() const { return comma_ != nullptr; }
+  bool PrintfFollows() const { return follows_; }
+
+ private:
+  locale_t comma_ = nullptr;
+  locale_t previous_ = nullptr;
+  bool follows_ = false;
+};
 
 }  // namespace korvane::testing
