@@ -1,6 +1,8 @@
 #include "app/shell/Shell.h"
 
+#include "data/records/VXRDataMessages.h"
 #include "peakutil/VXUserPkLabels.h"
+#include "peakutil/ui/logic/VXDlgExchange.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/Services.h"
@@ -79,6 +81,8 @@ int ShowAbout(QWidget* parent) {
 std::unique_ptr<MainFrame> CreateShell(Application& app) {
   // The peak library reports label-file problems through a sink; the program shows them as boxes.
   VXUserPkLabels::SetMessageHandler([](int, const std::string& text) { ask(text); });
+  VXRDataMessages::SetMessageHandler([](int, const std::string& text) { ask(text); });
+  vxdlg::RegisterPeakDialogStrings();
   RegisterString(IDS_ABOUT_NOTE, " ");
   RegisterString(ID_FILE_OPEN_DATA, "Open an existing document\nOpen");
   RegisterString(ID_APP_EXIT, "Quit the application; prompts to save documents\nExit");

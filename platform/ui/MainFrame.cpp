@@ -318,10 +318,19 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
+int MainFrame::openDropped(const QMimeData& data) {
+  int count = 0;
+  if (!app_) return count;
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile()) continue;
+    app_->OpenDocumentFile(FromQt(url.toLocalFile()));
+    ++count;
+  }
+  return count;
+}
+
 void MainFrame::dropEvent(QDropEvent* event) {
-  if (!app_) return;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) app_->OpenDocumentFile(FromQt(url.toLocalFile()));
+  openDropped(*event->mimeData());
   event->acceptProposedAction();
 }
 

@@ -17,6 +17,7 @@ class QMenu;
 class QLabel;
 class QToolBar;
 class QDockWidget;
+class QMimeData;
 
 namespace korvane::ui {
 
@@ -85,6 +86,8 @@ class MainFrame : public QMainWindow, public CmdTarget {
   void updateMenu(Menu& menu, int popupIndex);
   void updateToolbars();
   LRESULT handleMessage(const Message& message) override;
+  // Opens the local files of a drop; returns how many were given to the application.
+  int openDropped(const QMimeData& data);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -3,10 +3,13 @@
 
 #include "platform/core/Profile.h"
 #include "platform/core/Registry.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QDockWidget>
 #include <QApplication>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -207,6 +210,15 @@ TEST_F(FrameTest, AContextMenuFromATableDeliversToItsOwnerFirst) {
   }
   EXPECT_EQ(got, "owner6001 frame6003 ");
   EXPECT_TRUE(disabledSeen);
+}
+
+TEST_F(FrameTest, DroppedFilesAreOpened) {
+  MainFrame frame(&app);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/dropped.spc"), QUrl("https://example.org/remote.spc")});
+  korvane::ui::testing::ScriptedBoxes boxes;
+  boxes.expect("The file /tmp/dropped.spc cannot be opened: no document type is available for it.");
+  EXPECT_EQ(frame.openDropped(data), 1);  // only local files
 }
 
 }  // namespace

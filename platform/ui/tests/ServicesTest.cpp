@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/MessageBox.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
