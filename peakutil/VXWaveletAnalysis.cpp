@@ -1,5 +1,7 @@
 #include "peakutil/VXWaveletAnalysis.h"
 
+#include "platform/spl/Daubechies.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -8,67 +10,11 @@
 
 namespace {
 
-const double kHaar[2] = {0.70710678118655, 0.70710678118655};
-const double kDaub4[4] = {0.482962913144534143375, 0.836516303737807905575, 0.224143868042013381026,
-                          -0.129409522551260381174};
-const double kDaub6[6] = {0.332670552950082615999,  0.806891509311092576494,   0.459877502118491570095,
-                          -0.135011020010254588696, -0.0854412738820266616928, 0.0352262918857095366027};
-const double kDaub12[12] = {0.111540743350109463621,    0.494623890398453085677,   0.751133908021095350679,
-                            0.315250351709197629086,    -0.226264693965439820076,  -0.129766867567261935562,
-                            0.0975016055873230491023,   0.0275228655303057286255,  -0.0315820393174860295651,
-                            0.000553842201161496139252, 0.00477725751094551063964, -0.00107730108530847956485};
-const double kDaub20[20] = {0.026670057901,  0.188176800078,  0.527201188932,  0.688459039454,  0.281172343661,
-                            -0.249846424327, -0.195946274377, 0.127369340336,  0.093057364604,  -0.071394147166,
-                            -0.029457536822, 0.033212674059,  0.003606553567,  -0.010733175483, 0.001395351747,
-                            0.001992405295,  -0.000685856695, -0.000116466855, 0.000093588670,  -0.000013264203};
-
 // Sorts ascending with NaN last, so that damaged data cannot break the sort.
 template <typename It>
 void SortWithNanLast(It first, It last) {
   const It mid = std::partition(first, last, [](auto v) { return !std::isnan(v); });
   std::sort(first, mid);
-}
-
-template <typename T>
-void Transform(const double* c, unsigned K, T* x, uint32_t n, int direction, int shift) {
-  if (c == nullptr || x == nullptr || K % 2 != 0 || K == 0 || n < 4) return;
-  const uint32_t half = n / 2;
-  std::vector<long double> r(K);
-  for (unsigned k = 0; k < K; ++k) r[k] = ((k % 2) ? -1.0L : 1.0L) * c[K - 1 - k];
-  // Point (2m + k + 2 - K/2) mod n; the offset is reduced once, so each step only wraps at the end.
-  int64_t offset = (2 - static_cast<int64_t>(K / 2)) % static_cast<int64_t>(n);
-  if (offset < 0) offset += n;
-  auto first = [&](uint32_t m) { return static_cast<uint32_t>((2 * static_cast<int64_t>(m) + offset) % n); };
-  if (direction >= 0) {
-    // Sums in extended precision, each written once: the output needs no clearing.
-    const std::unique_ptr<T[]> out = std::make_unique_for_overwrite<T[]>(n);
-    if (shift) std::rotate(x, x + 1, x + n);
-    for (uint32_t m = 0; m < half; ++m) {
-      long double s = 0.0L, d = 0.0L;
-      uint32_t j = first(m);
-      for (unsigned k = 0; k < K; ++k, ++j) {
-        if (j >= n) j -= n;
-        const long double v = static_cast<long double>(x[j]);
-        s += c[k] * v;
-        d += r[k] * v;
-      }
-      out[m] = static_cast<T>(s);
-      out[half + m] = static_cast<T>(d);
-    }
-    std::copy(out.get(), out.get() + n, x);
-  } else {
-    std::vector<long double> out(n, 0.0L);
-    for (uint32_t m = 0; m < half; ++m) {
-      const long double s = x[m], d = x[half + m];
-      uint32_t j = first(m);
-      for (unsigned k = 0; k < K; ++k, ++j) {
-        if (j >= n) j -= n;
-        out[j] += c[k] * s + r[k] * d;
-      }
-    }
-    for (uint32_t i = 0; i < n; ++i) x[i] = static_cast<T>(out[i]);
-    if (shift) std::rotate(x, x + n - 1, x + n);
-  }
 }
 
 // The n points followed by the start of the signal reversed, f values in all.
@@ -82,7 +28,8 @@ std::vector<T> MirrorExtend(const T* data, uint32_t n, uint32_t f) {
 
 template <typename T>
 void HaarPyramid(std::vector<T>& v) {
-  for (uint32_t h = static_cast<uint32_t>(v.size()); h >= 4; h /= 2) Transform(kHaar, 2, v.data(), h, 1, 0);
+  for (uint32_t h = static_cast<uint32_t>(v.size()); h >= 4; h /= 2)
+    spl::waveletStep(spl::daubechiesCoefficients(2), 2, v.data(), h, 1, 0);
 }
 
 uint32_t Log2(uint32_t f) {
@@ -196,8 +143,8 @@ class TwoPhase {
     std::vector<float>& l0 = levels_[0];
     l0.resize(2 * f_);
     for (uint32_t i = 0; i < f_; ++i) l0[i] = l0[f_ + i] = static_cast<float>(ext[i]);
-    Transform(c_, K_, l0.data(), f_, 1, 0);
-    Transform(c_, K_, l0.data() + f_, f_, 1, 1);
+    spl::waveletStep(c_, K_, l0.data(), f_, 1, 0);
+    spl::waveletStep(c_, K_, l0.data() + f_, f_, 1, 1);
     for (size_t j = 1; j < levels_.size(); ++j) {
       const std::vector<float>& prev = levels_[j - 1];
       std::vector<float>& cur = levels_[j];
@@ -206,8 +153,8 @@ class TwoPhase {
       for (uint32_t o = 0; o < 2 * f_; o += parent) {
         std::copy(prev.begin() + o, prev.begin() + o + half, cur.begin() + o);
         std::copy(prev.begin() + o, prev.begin() + o + half, cur.begin() + o + half);
-        Transform(c_, K_, cur.data() + o, half, 1, 0);
-        Transform(c_, K_, cur.data() + o + half, half, 1, 1);
+        spl::waveletStep(c_, K_, cur.data() + o, half, 1, 0);
+        spl::waveletStep(c_, K_, cur.data() + o + half, half, 1, 1);
       }
     }
   }
@@ -221,14 +168,14 @@ class TwoPhase {
       std::vector<float>& parentLevel = levels_[s - 1];
       const uint32_t parent = f_ >> (s - 1), half = parent / 2;
       for (uint32_t o = 0; o < 2 * f_; o += parent) {
-        Transform(c_, K_, cur.data() + o, half, -1, 0);
-        Transform(c_, K_, cur.data() + o + half, half, -1, 1);
+        spl::waveletStep(c_, K_, cur.data() + o, half, -1, 0);
+        spl::waveletStep(c_, K_, cur.data() + o + half, half, -1, 1);
         for (uint32_t i = 0; i < half; ++i) parentLevel[o + i] = (cur[o + i] + cur[o + half + i]) * 0.5f;
       }
     }
     std::vector<float>& l0 = levels_[0];
-    Transform(c_, K_, l0.data(), f_, -1, 0);
-    Transform(c_, K_, l0.data() + f_, f_, -1, 1);
+    spl::waveletStep(c_, K_, l0.data(), f_, -1, 0);
+    spl::waveletStep(c_, K_, l0.data() + f_, f_, -1, 1);
     for (uint32_t k = 0; k < n_; ++k) data[k] = (static_cast<double>(l0[k]) + l0[f_ + k]) * 0.5;
   }
 
@@ -257,45 +204,30 @@ uint32_t VXWaveletAnalysis::ExtendedLength(uint32_t n) {
   return f;
 }
 
-const double* VXWaveletAnalysis::Coefficients(int count) {
-  switch (count) {
-    case 2:
-      return kHaar;
-    case 4:
-      return kDaub4;
-    case 6:
-      return kDaub6;
-    case 12:
-      return kDaub12;
-    case 20:
-      return kDaub20;
-    default:
-      return nullptr;
-  }
-}
+const double* VXWaveletAnalysis::Coefficients(int count) { return spl::daubechiesCoefficients(count); }
 
 BOOL VXWaveletAnalysis::DaubTransform(int coefficients, double* data, uint32_t n, int direction, int shift) {
   const double* c = Coefficients(coefficients);
   if (c == nullptr) return FALSE;
-  Transform(c, static_cast<unsigned>(coefficients), data, n, direction, shift);
+  spl::waveletStep(c, static_cast<unsigned>(coefficients), data, n, direction, shift);
   return TRUE;
 }
 
 BOOL VXWaveletAnalysis::DaubTransform(int coefficients, float* data, uint32_t n, int direction, int shift) {
   const double* c = Coefficients(coefficients);
   if (c == nullptr) return FALSE;
-  Transform(c, static_cast<unsigned>(coefficients), data, n, direction, shift);
+  spl::waveletStep(c, static_cast<unsigned>(coefficients), data, n, direction, shift);
   return TRUE;
 }
 
 void VXWaveletAnalysis::UserTransform(const double* c, unsigned count, double* data, uint32_t n, int direction,
                                       int shift) {
-  Transform(c, count, data, n, direction, shift);
+  spl::waveletStep(c, count, data, n, direction, shift);
 }
 
 void VXWaveletAnalysis::UserTransform(const double* c, unsigned count, float* data, uint32_t n, int direction,
                                       int shift) {
-  Transform(c, count, data, n, direction, shift);
+  spl::waveletStep(c, count, data, n, direction, shift);
 }
 
 double VXWaveletAnalysis::CalcNoiseLevel(const double* data, uint32_t n) {
@@ -370,14 +302,14 @@ void VXWaveletAnalysis::SmoothBaseline(double* data, uint32_t n, double width) {
   std::copy(data, data + n, w.begin());
   for (uint32_t k = n; k < f; ++k) w[k] = data[n - 1 - (k - n)];
   for (uint32_t k = 0; k < f; ++k) w[g - 1 - k] = w[k];
-  for (uint32_t h = g; h >= 4; h /= 2) Transform(kDaub20, 20, w.data(), h, 1, 0);
+  for (uint32_t h = g; h >= 4; h /= 2) spl::waveletStep(spl::daubechiesCoefficients(20), 20, w.data(), h, 1, 0);
   const double keepD = std::trunc(std::log2(g / width) + 0.5);
   const int64_t keep = keepD < 0 ? 0 : static_cast<int64_t>(std::min(keepD, 64.0));
   int64_t band = 0;
   for (uint32_t h = g; h >= 4; h /= 2, ++band)
     if (band >= keep) std::fill(w.begin() + h / 2, w.begin() + h, 0.0);
   w[0] = w[1] = 0.0;
-  for (uint32_t h = 4; h <= g; h *= 2) Transform(kDaub20, 20, w.data(), h, -1, 0);
+  for (uint32_t h = 4; h <= g; h *= 2) spl::waveletStep(spl::daubechiesCoefficients(20), 20, w.data(), h, -1, 0);
   std::copy(w.begin(), w.begin() + n, data);
   SortWithNanLast(w.begin(), w.end());
   const double offset = w[n / 10];

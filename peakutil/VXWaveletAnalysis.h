@@ -11,7 +11,7 @@ class VXWaveletAnalysis {
  public:
   virtual ~VXWaveletAnalysis() = default;
 
-  // One level with the 2, 4, 6, 12 or 20 Daubechies coefficients; direction >= 0 forward, < 0 inverse.
+  // One level with the 2, 4, 6, 12, 16 or 20 Daubechies coefficients; direction >= 0 forward, < 0 inverse.
   static BOOL DaubTransform(int coefficients, double* data, uint32_t n, int direction, int shift);
   static BOOL DaubTransform(int coefficients, float* data, uint32_t n, int direction, int shift);
   static void UserTransform(const double* c, unsigned count, double* data, uint32_t n, int direction, int shift);
