@@ -6,7 +6,7 @@ tools/install-deps.sh
 BUILD_DIR=$(tools/build.sh | tail -n 1)
 # The component servers are found through the registry store, as the program creates its objects by class id.
 # A module that adds a server adds its library here; a listed server that was not built is an error.
-for server in NQParamLib NQPeakListLib NQCalibrationMgmt NQSpectrumReader ZTControls; do
+for server in NQParamLib NQPeakListLib NQCalibrationMgmt NQSpectrumReader ZTControls NQSPL; do
   "$BUILD_DIR/bin/korvane-regsvr" "$PWD/$BUILD_DIR/lib/lib$server.so" >/dev/null
 done
 if [ -x "$BUILD_DIR/bin/Korvane" ]; then
