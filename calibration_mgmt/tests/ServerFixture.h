@@ -27,12 +27,6 @@ class ServerFixture : public PrivateRegistryTest {
       ASSERT_EQ(RegSvr(std::string("'") + server + "'"), 0) << server;
   }
 
-  template <class I>
-  static korvane::com::ComPtr<I> Create(const char* progId) {
-    korvane::com::ComPtr<I> object;
-    EXPECT_EQ(korvane::com::CoCreateInstance(progId, I::iid, reinterpret_cast<void**>(&object)), S_OK) << progId;
-    return object;
-  }
   static korvane::com::ComPtr<INQParameterSet> NewSet() {
     return Create<INQParameterSet>("NQParamLib.NQParameterSet.1");
   }

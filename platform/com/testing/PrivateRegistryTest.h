@@ -2,6 +2,8 @@
 // and reads of the HKEY_CLASSES_ROOT layout. The test target defines KORVANE_REGSVR as the tool's path.
 #pragma once
 
+#include "platform/com/ComApi.h"
+#include "platform/com/ComPtr.h"
 #include "platform/core/Registry.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +37,14 @@ class PrivateRegistryTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 #endif
+
+  // A new object of a registered class, checked to have been created.
+  template <class I>
+  static korvane::com::ComPtr<I> Create(const char* progId) {
+    korvane::com::ComPtr<I> object;
+    EXPECT_EQ(korvane::com::CoCreateInstance(progId, I::iid, reinterpret_cast<void**>(&object)), S_OK) << progId;
+    return object;
+  }
 
   // The default value (or the named value) of a key under HKEY_CLASSES_ROOT; "<missing>" or "<no value>".
   static std::string ClassesValue(const std::string& path, const char* name = nullptr) {
