@@ -17,10 +17,6 @@ const korvane::com::MessageTable& NQParamLibMessages() {
 
 namespace {
 
-// Registered for as long as the module is loaded.
-struct Registration {
-  Registration() { korvane::com::MessageTable::Register(&NQParamLibMessages()); }
-  ~Registration() { korvane::com::MessageTable::Unregister(&NQParamLibMessages()); }
-} g_registration;
+const korvane::com::ScopedMessageRegistration g_registration(NQParamLibMessages());
 
 }  // namespace

@@ -45,10 +45,7 @@ const korvane::com::MessageTable kMessages(
      {SPL_E_NO_PASSING_ODEALG_PEAKS, "Peak selection with Optimization/Dynamic Exclusion yielded no peaks.\r\n"},
      {SPL_S_MESSAGE_TABLE_END, ""}});
 
-struct MessageRegistration {
-  MessageRegistration() { korvane::com::MessageTable::Register(&kMessages); }
-  ~MessageRegistration() { korvane::com::MessageTable::Unregister(&kMessages); }
-} registration;
+const korvane::com::ScopedMessageRegistration registration(kMessages);
 
 }  // namespace
 

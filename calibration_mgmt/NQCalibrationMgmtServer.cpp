@@ -27,11 +27,7 @@ const korvane::com::MessageTable kMessages(
                           {E_CAL_NOT_VALID, "Calibration: Not valid parameter [%1].\r\n"},
                           {E_CAL_COMPUTATION_FAILED, "Calibration: Computation failed[%1].\r\n\r\n\r\n   \r\n"}});
 
-// The texts are found through the registered table while the library is loaded.
-struct MessageRegistration {
-  MessageRegistration() { korvane::com::MessageTable::Register(&kMessages); }
-  ~MessageRegistration() { korvane::com::MessageTable::Unregister(&kMessages); }
-} registration;
+const korvane::com::ScopedMessageRegistration registration(kMessages);
 
 }  // namespace
 

@@ -41,4 +41,17 @@ class MessageTable {
   std::map<HRESULT, std::string> texts_;
 };
 
+// Keeps a table registered while it lives; a server library holds one at namespace scope, so its texts are
+// found while the library is loaded.
+class ScopedMessageRegistration {
+ public:
+  explicit ScopedMessageRegistration(const MessageTable& table) : table_(&table) { MessageTable::Register(table_); }
+  ~ScopedMessageRegistration() { MessageTable::Unregister(table_); }
+  ScopedMessageRegistration(const ScopedMessageRegistration&) = delete;
+  ScopedMessageRegistration& operator=(const ScopedMessageRegistration&) = delete;
+
+ private:
+  const MessageTable* table_;
+};
+
 }  // namespace korvane::com
