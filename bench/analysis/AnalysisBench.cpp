@@ -100,8 +100,9 @@ void BM_SaturationCorrection(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
   std::vector<double> t(n), y(n);
   for (size_t i = 0; i < n; ++i) t[i] = 10000.0 + i * 0.5, y[i] = static_cast<double>(i % 50);
+  std::vector<double> work(n);
   for (auto _ : state) {
-    std::vector<double> work = y;
+    std::copy(y.begin(), y.end(), work.begin());
     CorrectSaturation(t.data(), work.data(), n, 9, 1, 2.5e5);
     benchmark::DoNotOptimize(work.data());
   }
