@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/nqspl/BenchArrays.h"
 #include "NQSpl/CNQFourierTransform.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "platform/com/ComPtr.h"
@@ -20,17 +21,7 @@ using Clock = std::chrono::steady_clock;
 using korvane::com::ComPtr;
 using korvane::com::Variant;
 
-Variant Vector(const std::vector<double>& values) {
-  Variant v;
-  SAFEARRAY* sa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
-  void* data = nullptr;
-  SafeArrayAccessData(sa, &data);
-  std::copy(values.begin(), values.end(), static_cast<double*>(data));
-  SafeArrayUnaccessData(sa);
-  v.vt = VT_ARRAY | VT_R8;
-  v.parray = sa;
-  return v;
-}
+using nqsplbench::Vector;
 
 std::vector<double> Noise(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
