@@ -1,5 +1,6 @@
 // The signal-processing server's class table, message texts and exports. Later classes add their rows here.
 #include "NQSpl/CNQ2DTransform.h"
+#include "NQSpl/CNQCorrelate.h"
 #include "NQSpl/CNQFittingTools.h"
 #include "NQSpl/CNQFourierTransform.h"
 #include "NQSpl/CNQSplineFit.h"
@@ -27,6 +28,8 @@ const ClassEntry kClasses[] = {
              "NQFittingTools Class"),
     SplClass(CLSID_NQ2DTransform, &CreateObject<CNQ2DTransform>, "NQSPL.NQ2DTransform.2", "NQSPL.NQ2DTransform",
              "NQ2DTransform Class"),
+    SplClass(CLSID_NQCorrelate, &CreateObject<CNQCorrelate>, "NQSPL.NQCorrelate.2", "NQSPL.NQCorrelate",
+             "NQCorrelate Class"),
     SplClass(CLSID_NQFourierTransform, &CreateObject<CNQFourierTransform>, "NQSPL.NQFourierTransform.2",
              "NQSPL.NQFourierTransform", "NQFourierTransform Class"),
     SplClass(CLSID_NQVectorMath, &CreateObject<CNQVectorMath>, "NQSPL.NQVectorArithmetic.2", "NQSPL.NQVectorArithmetic",

@@ -22,6 +22,7 @@ const Row kRows[] = {
     {"NQSplineFit", "NQSPL.NQSplineFit.2", "NQSplineFit Class", CLSID_NQSplineFit},
     {"NQFittingTools", "NQSPL.NQFittingTools.2", "NQFittingTools Class", CLSID_NQFittingTools},
     {"NQ2DTransform", "NQSPL.NQ2DTransform.2", "NQ2DTransform Class", CLSID_NQ2DTransform},
+    {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
 };
 
 class SplServer : public SplServerFixture {};

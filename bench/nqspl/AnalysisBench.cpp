@@ -1,16 +1,20 @@
 // The server's fitting, transform, calibration, baseline and correlation methods at realistic sizes. Linear
 // methods run at two sizes (compare the times); methods with an anchor report method / anchor as "ratio".
 #include <chrono>
+#include <complex>
 #include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/nqspl/BenchArrays.h"
+#include "bench/nqspl/BenchSupport.h"
 #include "NQSpl/CNQ2DTransform.h"
+#include "NQSpl/CNQCorrelate.h"
 #include "NQSpl/CNQFittingTools.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
+#include "platform/spl/Fft.h"
+#include "platform/spl/FftBuffer.h"
 #include "platform/spl/Svd.h"
 
 namespace {
@@ -92,6 +96,59 @@ void BM_FitTransform(benchmark::State& state) {
   state.SetComplexityN(static_cast<int64_t>(n));
 }
 BENCHMARK(BM_FitTransform)->Arg(100000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+using nqsplbench::Compare;
+
+// One real FFT of 2^21 points: the anchor of the correlations (goal: all-lag forms within 10x).
+struct RealFft2e21 {
+  static constexpr size_t kSize = size_t{1} << 21;
+  spl::FftBuffer<double> in{kSize};
+  spl::FftBuffer<std::complex<double>> out{kSize / 2 + 1};
+  RealFft2e21() {
+    for (size_t i = 0; i < kSize; ++i) in[i] = static_cast<double>(i % 13);
+  }
+  void operator()() {
+    spl::Fft::forwardReal(std::span<const double>(in.data(), kSize), std::span(out.data(), out.size()));
+    benchmark::DoNotOptimize(out.data());
+  }
+};
+
+// AutoCorrelate of 2^20 points with 1,000 lags and with every lag.
+void BM_AutoCorrelateVsRealFft(benchmark::State& state) {
+  const size_t n = size_t{1} << 20;
+  const LONG lags = static_cast<LONG>(state.range(0));
+  Variant x = Vector(Uniform(n, 9)), r;
+  ComPtr<INQCorrelate> corr;
+  CNQCorrelate::CreateInstance(&corr);
+  RealFft2e21 anchor;
+  Compare(
+      state, [&] { corr->AutoCorrelate(&x, lags, 0, &r); }, anchor);
+}
+BENCHMARK(BM_AutoCorrelateVsRealFft)->Arg(1000)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// CrossCorrelate of two 2^20 arrays over +-1,000 and +-2^19 lags.
+void BM_CrossCorrelateVsRealFft(benchmark::State& state) {
+  const size_t n = size_t{1} << 20;
+  const LONG half = static_cast<LONG>(state.range(0));
+  Variant a = Vector(Uniform(n, 10)), b = Vector(Uniform(n, 11)), r;
+  ComPtr<INQCorrelate> corr;
+  CNQCorrelate::CreateInstance(&corr);
+  RealFft2e21 anchor;
+  Compare(
+      state, [&] { corr->CrossCorrelate(&a, &b, -half, half, &r); }, anchor);
+}
+BENCHMARK(BM_CrossCorrelateVsRealFft)->Arg(1000)->Arg(1 << 19)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// SparseCrossCorrelate of 5,000 x 5,000 points over 2,001 lags (goal: under 50 ms).
+void BM_SparseCrossCorrelate(benchmark::State& state) {
+  const size_t n = 5000;
+  auto x1 = Uniform(n, 12, 0, 1000), x2 = Uniform(n, 13, 0, 1000);
+  Variant a = Vector(x1), b = Vector(Uniform(n, 14)), c = Vector(x2), d = Vector(Uniform(n, 15)), r;
+  ComPtr<INQCorrelate> corr;
+  CNQCorrelate::CreateInstance(&corr);
+  for (auto _ : state) benchmark::DoNotOptimize(corr->SparseCrossCorrelate(&a, &b, &c, &d, 0.1, -1000, 1000, &r));
+}
+BENCHMARK(BM_SparseCrossCorrelate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
