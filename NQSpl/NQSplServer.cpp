@@ -3,6 +3,7 @@
 #include "NQSpl/CNQCorrelate.h"
 #include "NQSpl/CNQFittingTools.h"
 #include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
 #include "NQSpl/INQSpl.h"
@@ -24,6 +25,8 @@ constexpr ClassEntry SplClass(const CLSID& clsid, korvane::com::CreateFunction c
 }
 
 const ClassEntry kClasses[] = {
+    SplClass(CLSID_NQNoiseTools, &CreateObject<CNQNoiseTools>, "NQSPL.NQNoiseTools.2", "NQSPL.NQNoiseTools",
+             "NQNoiseTools Class"),
     SplClass(CLSID_NQFittingTools, &CreateObject<CNQFittingTools>, "NQSPL.NQFittingTools.2", "NQSPL.NQFittingTools",
              "NQFittingTools Class"),
     SplClass(CLSID_NQ2DTransform, &CreateObject<CNQ2DTransform>, "NQSPL.NQ2DTransform.2", "NQSPL.NQ2DTransform",
