@@ -36,6 +36,8 @@ struct SPECHEADER {
   std::array<char, 50> procMethod{};
   std::array<char, 10> vialNumber{};
   std::array<char, 10> rackNumber{};
+  uint32_t segmentFlags = 0;     // the segment's configuration flags (0x81 MS method, 0x02 LC method)
+  uint32_t segmentDadFlags = 0;  // 0x10: the segment carries DAD data
   std::array<uint8_t, 192> acquisition{};
 };
 

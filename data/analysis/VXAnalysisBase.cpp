@@ -4,13 +4,16 @@
 #include "data/analysis/AnalysisKernels.h"
 #include "data/calibration/CRefMassFile.h"
 #include "data/calibration/MALDITofCalEngine.h"
+#include "data/records/VXRDataMessages.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Crt.h"
 #include "platform/core/File.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -403,4 +406,102 @@ int VXAnalysisBase::GetDiskFreeSpaceMB(const char* path, double& megabytes) cons
 
 void VXAnalysisBase::GetSystemError(unsigned long code, std::string& text) {
   text = std::generic_category().message(static_cast<int>(code));
+}
+
+std::string VXAnalysisBase::CalContextOf(VXAnalysisCalEngine* engine) {
+  std::string text;
+  if (engine) engine->WriteCalContext(text);
+  return text;
+}
+
+void VXAnalysisBase::ReplaceRecalibration(VXAnalysisCalEngine* engine) {
+  if (engine == nullptr) return;
+  m_calEngine.reset(engine->Copy());
+  m_recalibrated = CalContextOf(m_calEngine.get()) != CalContextOf(m_acqEngine.get()) ? TRUE : FALSE;
+}
+
+unsigned long VXAnalysisBase::CopyChroChannel(int channel, double* times, double* scans, double* values,
+                                              unsigned long* events) const {
+  if (channel < 0 || channel >= m_channelCount || m_channels[channel].empty()) return 0;
+  const size_t n = std::min(
+      {static_cast<size_t>(m_channelPoints[channel]), m_channels[channel].size(), m_times.size(), m_events.size()});
+  for (size_t i = 0; i < n; ++i) {
+    if (times) times[i] = m_times[i];
+    if (scans) scans[i] = static_cast<double>(i + 1);
+    if (values) values[i] = m_channels[channel][i];
+    if (events) events[i] = m_events[i];
+  }
+  return static_cast<unsigned long>(n);
+}
+
+void VXAnalysisBase::ReadSampleInfoFromLog(bool rounded, bool keepVial) {
+  auto whole = [rounded](double v) -> int32_t {
+    if (!std::isfinite(v) || std::fabs(v) >= 2147483647.0) return 0;
+    return static_cast<int32_t>(rounded ? std::lround(v) : static_cast<long>(v));
+  };
+  double number = 0.0;
+  if (GetLogEntry("SampleType", &number)) m_sampleType = whole(number);
+  if (GetLogEntry("InjectVol", &number)) m_injectVolume = static_cast<float>(number);
+  if (GetLogEntry("InjectNum", &number)) m_injectNumber = whole(number);
+  if (GetLogEntry("CalibLevel", &number)) m_calibLevel = whole(number);
+  if (GetLogEntry("DiluteFactor", &number)) m_diluteFactor = static_cast<float>(number);
+  if (GetLogEntry("SampleAmount", &number)) m_sampleAmount = static_cast<float>(number);
+  if (GetLogEntry("ISTDAmount", &number)) m_istdAmount = static_cast<float>(number);
+  char text[288];
+  if (GetLogEntry(text, "SampleID")) m_sampleId = text;
+  if (GetLogEntry(text, "ExpMethod")) m_expMethod = text;
+  if (GetLogEntry(text, "ProcMethod")) m_procMethod = text;
+  if (!(keepVial && !m_vialPos.empty()) && GetLogEntry(text, "VialNumber")) m_vialPos = text;
+  if (GetLogEntry(text, "RackNumber")) m_rackPos = text;
+  if (GetLogEntry(text, "Version")) m_softwareVersion = text;
+}
+
+const char* VXAnalysisBase::AcqTraceName(int index) {
+  static const char* const kNames[] = {
+      "TIC", "BPM", "BPI", "UV", "Air Temp", "Analyzer Temp", "Spray Tip Potential", "Nozzle Temp", "Spray Current"};
+  return kNames[std::clamp(index, 0, 8)];
+}
+
+void VXAnalysisBase::InitAcqChroHeader(tagSPCHDR& ch, uint32_t traces, uint32_t date) {
+  ch.ftflgs = 0x84;
+  ch.fversn = 'K';
+  ch.fexp = static_cast<int8_t>(0x80);
+  ch.fnsub = traces;
+  ch.fxtype = 4;
+  ch.fytype = 4;
+  ch.fdate = date;
+  ch.SetComment("Osprey Chromatogram");
+}
+
+int VXAnalysisBase::DeliverSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut,
+                                    double* yOut, unsigned long* count, VXAnalysisCalEngine*& engine) {
+  VXAnalysisCalEngine* inForce = m_recalibrated ? m_calEngine.get() : m_acqEngine.get();
+  engine = inForce ? inForce->Copy() : nullptr;
+  if (!(m_curSpec.sub.subflag & SUB_CENTROID)) y[0] = 0;
+  if (sharedAxis)
+    ConvertVantorData(x.data(), y.data(), xOut, yOut);
+  else
+    ConvertOspreyData(x.data(), y.data(), xOut, yOut);
+  if (count) *count = m_curSpec.sub.subnpts;
+  return TRUE;
+}
+
+int VXAnalysisBase::DeliverTimeSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut,
+                                        double* yOut, unsigned long* count) {
+  if (sharedAxis)
+    ConvertTimeVantorData(x.data(), y.data(), xOut, yOut);
+  else
+    ConvertTimeOspreyData(x.data(), y.data(), xOut, yOut);
+  if (count) *count = m_curSpec.sub.subnpts;
+  return TRUE;
+}
+
+void VXAnalysisBase::ImportRecalibration(const std::string& text) {
+  m_calEngine.reset(m_acqEngine->Copy());
+  if (m_calEngine->ImportExternalCalib(text)) {
+    m_recalibrated = CalContextOf(m_calEngine.get()) != CalContextOf(m_acqEngine.get()) ? TRUE : FALSE;
+  } else {
+    VXRDataMessages::Show(0, "Failed to get recalibration.");
+    m_calEngine.reset(m_acqEngine->Copy());
+  }
 }

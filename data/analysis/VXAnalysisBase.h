@@ -354,6 +354,28 @@ class VXAnalysisBase : public fw::CObject {
   int ConvertTimeToScan(const double* times, double* scans, unsigned long count) const;
   void AddLogEntry(const char* key, const char* value);
   void AddLogEntry(const char* key, double value, int precision);
+  // The calibration-context text of an engine ("" for none).
+  static std::string CalContextOf(VXAnalysisCalEngine* engine);
+  // Replaces the recalibration by a copy of `engine`; it is in use when its context differs from the acquisition's.
+  void ReplaceRecalibration(VXAnalysisCalEngine* engine);
+  // Hands a recalibration text to a fresh copy of the acquisition engine; on failure the message is shown and
+  // the copy stays unchanged.
+  void ImportRecalibration(const std::string& text);
+  // Copies one chromatogram trace with its times (minutes), 1-based scan numbers and events; the count.
+  unsigned long CopyChroChannel(int channel, double* times, double* scans, double* values, unsigned long* events) const;
+  // The sample information from the log entries; `rounded` rounds the whole numbers (else they are cut), and
+  // `keepVial` keeps a vial text already known.
+  void ReadSampleInfoFromLog(bool rounded, bool keepVial);
+  // Converts the current spectrum's stored points (x per spectrum, or the shared axis when `sharedAxis`) into
+  // the caller's arrays as masses with a copy of the engine in force, or as flight times; the count.
+  int DeliverSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut, double* yOut,
+                      unsigned long* count, VXAnalysisCalEngine*& engine);
+  int DeliverTimeSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut, double* yOut,
+                          unsigned long* count);
+  // The name of an acquisition chromatogram trace by index (0-8).
+  static const char* AcqTraceName(int index);
+  // The header of an acquisition chromatogram: multifile with x values, float y, the given traces and date.
+  static void InitAcqChroHeader(tagSPCHDR& header, uint32_t traces, uint32_t date);
   double GetMaxY(int first, int last);
 
   // Conversions of a stored spectrum (n = the current record's count) into doubles.

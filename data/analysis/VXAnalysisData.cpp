@@ -17,17 +17,6 @@
 namespace {
 
 constexpr size_t kMaxSideFile = 64u << 20;
-const char* const kChannelNames[] = {
-    "TIC", "BPM", "BPI", "UV", "Air Temp", "Analyzer Temp", "Spray Tip Potential", "Nozzle Temp", "Spray Current"};
-
-// A number of the log as a whole number, truncated; 0 when it cannot be one.
-int32_t WholeNumber(double v) { return std::isfinite(v) && std::fabs(v) < 2147483648.0 ? static_cast<int32_t>(v) : 0; }
-
-std::string ContextOf(VXAnalysisCalEngine* engine) {
-  std::string text;
-  if (engine) engine->WriteCalContext(text);
-  return text;
-}
 
 }  // namespace
 
@@ -125,23 +114,7 @@ void VXAnalysisData::ReadLogBlock() {
   m_log[read] = '\0';
 }
 
-void VXAnalysisData::ReadAcquInfo() {
-  double number = 0.0;
-  if (GetLogEntry("SampleType", &number)) m_sampleType = WholeNumber(number);
-  if (GetLogEntry("InjectVol", &number)) m_injectVolume = static_cast<float>(number);
-  if (GetLogEntry("InjectNum", &number)) m_injectNumber = WholeNumber(number);
-  if (GetLogEntry("CalibLevel", &number)) m_calibLevel = WholeNumber(number);
-  if (GetLogEntry("DiluteFactor", &number)) m_diluteFactor = static_cast<float>(number);
-  if (GetLogEntry("SampleAmount", &number)) m_sampleAmount = static_cast<float>(number);
-  if (GetLogEntry("ISTDAmount", &number)) m_istdAmount = static_cast<float>(number);
-  char text[288];
-  if (GetLogEntry(text, "SampleID")) m_sampleId = text;
-  if (GetLogEntry(text, "ExpMethod")) m_expMethod = text;
-  if (GetLogEntry(text, "ProcMethod")) m_procMethod = text;
-  if (GetLogEntry(text, "VialNumber")) m_vialPos = text;
-  if (GetLogEntry(text, "RackNumber")) m_rackPos = text;
-  if (GetLogEntry(text, "Version")) m_softwareVersion = text;
-}
+void VXAnalysisData::ReadAcquInfo() { ReadSampleInfoFromLog(false, false); }
 
 int VXAnalysisData::OpenSpecData(const char* path, int) {
   m_specFile.close();
@@ -311,7 +284,7 @@ bool ReadValues(HANDLE h, uint64_t& position, size_t n, std::vector<uint8_t>& bu
 }  // namespace
 
 BOOL VXAnalysisData::ReadNewFmtChroData(uint64_t fileSize) {
-  for (int c = 0; c < 9; ++c) m_channelNames[c] = kChannelNames[c];
+  for (int c = 0; c < 9; ++c) m_channelNames[c] = AcqTraceName(c);
   const uint32_t points = m_chroFileHeader.fnpts;
   if (points == 0) {
     m_scanCount = 0;
@@ -426,15 +399,7 @@ int VXAnalysisData::ReadSpectrum(double* x, double* y, unsigned long* count, VXA
   std::vector<float> xs;
   std::vector<uint32_t> rawY;
   if (m_curSpec.sub.subnpts == 0 || x == nullptr || y == nullptr || !LoadStored(xs, rawY)) return FALSE;
-  VXAnalysisCalEngine* inForce = m_recalibrated ? m_calEngine.get() : m_acqEngine.get();
-  engine = inForce ? inForce->Copy() : nullptr;
-  if (!(m_curSpec.sub.subflag & SUB_CENTROID)) rawY[0] = 0;
-  if (GetStorageType() == ANALYSIS_MALDI_FLAT)
-    ConvertVantorData(xs.data(), rawY.data(), x, y);
-  else
-    ConvertOspreyData(xs.data(), rawY.data(), x, y);
-  if (count) *count = m_curSpec.sub.subnpts;
-  return TRUE;
+  return DeliverSpectrum(xs, rawY, GetStorageType() == ANALYSIS_MALDI_FLAT, x, y, count, engine);
 }
 
 int VXAnalysisData::ReadTimeSpectrum(double* time, double* y, unsigned long* count) {
@@ -443,12 +408,7 @@ int VXAnalysisData::ReadTimeSpectrum(double* time, double* y, unsigned long* cou
   std::vector<uint32_t> rawY;
   const size_t n = m_curSpec.sub.subnpts;
   if (n == 0 || n > kCombineCapacity || time == nullptr || y == nullptr || !LoadStored(xs, rawY)) return FALSE;
-  if (GetStorageType() == ANALYSIS_MALDI_FLAT)
-    ConvertTimeVantorData(xs.data(), rawY.data(), time, y);
-  else
-    ConvertTimeOspreyData(xs.data(), rawY.data(), time, y);
-  if (count) *count = m_curSpec.sub.subnpts;
-  return TRUE;
+  return DeliverTimeSpectrum(xs, rawY, GetStorageType() == ANALYSIS_MALDI_FLAT, time, y, count);
 }
 
 int VXAnalysisData::GetRawSpectrumData(float*& x, unsigned long*& y, unsigned long& count) {
@@ -483,16 +443,7 @@ int VXAnalysisData::GetRawSpectrumData(unsigned long*& y, unsigned long& count) 
 
 unsigned long VXAnalysisData::GetChroChData(int channel, double* times, double* scans, double* values,
                                             unsigned long* events) {
-  if (channel < 0 || channel >= m_channelCount || m_channels[channel].empty()) return 0;
-  const size_t n = std::min(
-      {static_cast<size_t>(m_channelPoints[channel]), m_channels[channel].size(), m_times.size(), m_events.size()});
-  for (size_t i = 0; i < n; ++i) {
-    if (times) times[i] = m_times[i];
-    if (scans) scans[i] = static_cast<double>(i + 1);
-    if (values) values[i] = m_channels[channel][i];
-    if (events) events[i] = m_events[i];
-  }
-  return static_cast<unsigned long>(n);
+  return CopyChroChannel(channel, times, scans, values, events);
 }
 
 // ---- calibration ----
@@ -518,24 +469,15 @@ int VXAnalysisData::CreateCalEngine(const char* path) {
   m_calEngine.reset(m_acqEngine->Copy());
   std::string text;
   if (path && ReadNewCalibConst(CalibrationFilePath(path).c_str(), text, 0, 0)) {
-    if (m_calEngine->ImportExternalCalib(text)) {
-      m_recalibrated = ContextOf(m_calEngine.get()) != ContextOf(m_acqEngine.get()) ? TRUE : FALSE;
-    } else {
-      VXRDataMessages::Show(0, "Failed to get recalibration.");
-      m_calEngine.reset(m_acqEngine->Copy());
-    }
+    ImportRecalibration(text);
   }
   return TRUE;
 }
 
-void VXAnalysisData::SetNewCalibConst(VXAnalysisCalEngine* engine) {
-  if (engine == nullptr) return;
-  m_calEngine.reset(engine->Copy());
-  m_recalibrated = ContextOf(m_calEngine.get()) != ContextOf(m_acqEngine.get()) ? TRUE : FALSE;
-}
+void VXAnalysisData::SetNewCalibConst(VXAnalysisCalEngine* engine) { ReplaceRecalibration(engine); }
 
 int VXAnalysisData::SaveNewCalibConst(const char* path) {
-  const std::string text = ContextOf(m_calEngine.get());
+  const std::string text = CalContextOf(m_calEngine.get());
   if (!m_calEngine || !WriteTextFile(path, text.c_str())) {
     VXRDataMessages::Show(0, "Failed to create new calibration file");
     return FALSE;

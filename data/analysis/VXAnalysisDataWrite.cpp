@@ -20,8 +20,6 @@
 namespace {
 
 constexpr uint32_t kMaxAcquisitionPoints = 100000;
-const char* const kChannelNames[] = {
-    "TIC", "BPM", "BPI", "UV", "Air Temp", "Analyzer Temp", "Spray Tip Potential", "Nozzle Temp", "Spray Current"};
 
 std::vector<uint8_t> Image(const tagSPCHDR& header) {
   std::vector<uint8_t> out;
@@ -263,16 +261,8 @@ int VXAnalysisData::CreateAnalysisFiles(std::string& version, std::string& folde
   m_writeSubHeader.subexp = 0x20;
 
   CreateChroArrays(kMaxAcquisitionPoints);
-  for (int c = 0; c < 9; ++c) m_channelNames[c] = kChannelNames[c];
-  tagSPCHDR& ch = m_chroFileHeader;
-  ch.ftflgs = 0x84;
-  ch.fversn = 'K';
-  ch.fexp = static_cast<int8_t>(0x80);
-  ch.fnsub = static_cast<uint32_t>(m_channelCount);
-  ch.fxtype = 4;
-  ch.fytype = 4;
-  ch.fdate = h.fdate;
-  ch.SetComment("Osprey Chromatogram");
+  for (int c = 0; c < 9; ++c) m_channelNames[c] = AcqTraceName(c);
+  InitAcqChroHeader(m_chroFileHeader, static_cast<uint32_t>(m_channelCount), h.fdate);
 
   m_spectraWritten = 0;
   m_lowestFirstX = m_highestLastX = 0.0f;

@@ -1,0 +1,715 @@
+// Opening and reading compound analysis files.
+#include "data/analysis/VXAnalysisStorage.h"
+
+#include "data/analysis/AnalysisFiles.h"
+#include "data/calibration/MALDITofCalEngine.h"
+#include "data/calibration/VXOspreyCalEngine.h"
+#include "data/records/VXMsMethod.h"
+#include "data/records/VXRDataMessages.h"
+#include "data/records/VXStorage.h"
+#include "data/records/VXStream.h"
+#include "data/records/VXSubStorage.h"
+#include "platform/core/Crt.h"
+#include "platform/core/File.h"
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kMinRecordSize = 36;
+constexpr uint32_t kMaxRecordSize = 4096;
+
+// Reads n bytes at offset when the stream holds them all.
+bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n) {
+  if (!stream || !stream->IsOpen()) return false;
+  const uint64_t size = stream->GetSize();
+  if (offset > size || n > size - offset) return false;
+  if (n == 0) return true;
+  if (stream->SetFilePointer(static_cast<LONG>(offset), FILE_BEGIN) != offset) return false;
+  return stream->Read(buffer, static_cast<DWORD>(n));
+}
+
+template <class T>
+bool ReadRecord(VXStream* stream, uint64_t offset, T& out) {
+  uint8_t bytes[T::kSize];
+  if (!ReadAt(stream, offset, bytes, sizeof bytes)) return false;
+  serial::ByteReader r(bytes, sizeof bytes);
+  ReadLayout(r, out);
+  return r.ok();
+}
+
+}  // namespace
+
+VXAnalysisStorage::VXAnalysisStorage() : m_storage(std::make_unique<VXStorage>()) {}
+
+VXAnalysisStorage::~VXAnalysisStorage() {
+  if (m_storage && m_storage->IsOpen()) {
+    if (m_storage->IsFileMarkdForDelete()) DiagnosticMessage("Acquisition File is being deleted.");
+    m_storage->Close();
+  }
+}
+
+void VXAnalysisStorage::MarkForDelete() { m_storage->MarkForDelete(); }
+
+void VXAnalysisStorage::CloseAnalysis() {
+  VXAnalysisBase::CloseAnalysis();
+  m_storage->Close();
+  m_raw = nullptr;
+  m_header = m_anHeader = m_indexStream = m_spc = m_cgm = m_config = m_section = m_cal = m_logStream = m_settings =
+      m_specLabel = m_chroLabel = nullptr;
+  m_segmentMsMethods.clear();
+  m_segmentLcMethods.clear();
+  m_specDataOpen = m_chroDataOpen = FALSE;
+}
+
+BOOL VXAnalysisStorage::GetStreamHandle(VXStream*& stream, const std::string& name) {
+  stream = nullptr;
+  if (name == "header")
+    stream = m_header;
+  else if (name == "bic" || name == "msm")
+    stream = m_config;
+  else if (name == "spc")
+    stream = m_spc;
+  else if (name == "anheader")
+    stream = m_anHeader;
+  else if (name == "index")
+    stream = m_indexStream;
+  else if (name == "cgm")
+    stream = m_cgm;
+  else if (name == "cal")
+    stream = m_cal;
+  else if (name == "spcsection")
+    stream = m_section;
+  else if (name == "settings")
+    stream = m_settings;
+  else if (name == "specpeaklabel")
+    stream = m_specLabel;
+  else if (name == "chropeaklabel")
+    stream = m_chroLabel;
+  else
+    return FALSE;
+  return TRUE;
+}
+
+// ---- summary information ----
+
+void VXAnalysisStorage::SetStorageTitle(const std::string& text) { m_storage->SetTitle(text); }
+void VXAnalysisStorage::SetSampleName(const std::string& text) { m_storage->SetSubject(text); }
+void VXAnalysisStorage::SetAuthor(const std::string& text) { m_storage->SetAuthor(text); }
+void VXAnalysisStorage::SetSampleType(const std::string& text) { m_storage->SetKeywords(text); }
+void VXAnalysisStorage::SetComments(const std::string& text) { m_storage->SetComments(text); }
+void VXAnalysisStorage::SetLastSavedBy(const std::string& text) { m_storage->SetLastSavedBy(text); }
+void VXAnalysisStorage::IncrRevNumber() { m_storage->IncrRevNumber(); }
+void VXAnalysisStorage::RecordPrintDate() { m_storage->RecordPrintDate(); }
+void VXAnalysisStorage::RecordSaveDate() { m_storage->RecordSaveDate(); }
+void VXAnalysisStorage::NumberOfSpectrums(const unsigned long& count) {
+  m_storage->SetNumberOfPages(static_cast<DWORD>(count));
+}
+void VXAnalysisStorage::SetCreateAppName(const std::string& text) { m_storage->SetCreateAppName(text); }
+
+// ---- opening ----
+
+BOOL VXAnalysisStorage::OpenMain(const std::string& path, int readOnly) {
+  if (!m_storage->IsOpen()) {
+    try {
+      m_storage->Open(path, readOnly);
+    } catch (int code) {
+      if (code != 1) VXRDataMessages::Show(0, "Could not open the file due to unknown error.");
+    } catch (...) {
+      VXRDataMessages::Show(0, "Could not open the file due to unknown error.");
+    }
+  }
+  if (!m_storage->IsOpen()) return FALSE;
+  m_path = path;
+  if (!m_header && !(m_header = m_storage->OpenStream("header", readOnly))) return FALSE;
+  if (!m_raw) m_raw = m_storage->OpenSubStorage("RawData", readOnly);
+  if (!m_raw) m_raw = m_storage->OpenSubStorage("RawSpectrum", readOnly);
+  if (!m_raw) return FALSE;
+  for (auto [stream, name] : {std::pair{&m_anHeader, "anheader"}, std::pair{&m_indexStream, "index"},
+                              std::pair{&m_spc, "spc"}, std::pair{&m_cal, "cal"}, std::pair{&m_logStream, "log"}}) {
+    if (!*stream && !(*stream = m_raw->OpenStream(name, readOnly))) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL VXAnalysisStorage::OpenOpt(unsigned mask) {
+  const int readOnly = 0;
+  if ((mask & kMaskSettings) && !m_settings) m_settings = m_storage->OpenStream("settings", readOnly);
+  if ((mask & kMaskSpecLabel) && !m_specLabel) m_specLabel = m_storage->OpenStream("specpeaklabel", readOnly);
+  if ((mask & kMaskChro) && !m_cgm && !(m_cgm = m_raw->OpenStream("cgm", readOnly))) return FALSE;
+  if (!m_section) m_section = m_raw->OpenStream("spcsection", readOnly);
+  if (!m_section) m_section = m_raw->OpenStream("SpecSegment", readOnly);
+  if ((mask & kMaskChroLabel) && !m_chroLabel) m_chroLabel = m_storage->OpenStream("chropeaklabel", readOnly);
+  return TRUE;
+}
+
+int VXAnalysisStorage::OpenSpecData(const char* path, int readOnly) {
+  if (!path || !OpenMain(path, readOnly)) return FALSE;
+  if (!ReadRecord(m_header, 0, m_mainHeader)) return FALSE;
+  {
+    std::array<char, 12> text{};
+    std::memcpy(text.data(), m_mainHeader.rest.data(), text.size());
+    m_softwareVersion = FieldText(text);
+  }
+  const unsigned type = GetStorageType();
+  if (type != ANALYSIS_ESI_COMPOUND && type != ANALYSIS_MALDI_COMPOUND && type != ANALYSIS_MALDI_FLAT) return FALSE;
+  if (!ReadRecord(m_anHeader, 0, m_specHeader)) return FALSE;
+  if (m_specHeader.recordSize < kMinRecordSize || m_specHeader.recordSize > kMaxRecordSize ||
+      m_specHeader.fnsub > kMaxSpectra)
+    return FALSE;
+  if (!OpenOpt(type == ANALYSIS_ESI_COMPOUND ? 0x71 : 0x52)) return FALSE;
+  if (!ReadSegmentSection()) return FALSE;
+  const BOOL indexed = BuildIndex();
+  if (!indexed) return FALSE;
+  if (type != ANALYSIS_ESI_COMPOUND) {
+    m_sharedX.assign(m_specHeader.fnpts, 0.0f);
+    if (m_specHeader.fnpts > kMaxPoints || !ReadAt(m_spc, 0, m_sharedX.data(), uint64_t{m_specHeader.fnpts} * 4))
+      return FALSE;
+  }
+  if (!m_acqEngine) CreateCalEngine(path);
+  if (type != ANALYSIS_MALDI_FLAT) LoadConfig(0);
+  SetCurSpectrum(0);
+  return indexed;
+}
+
+BOOL VXAnalysisStorage::BuildIndex() {
+  m_index.clear();
+  const uint32_t count = m_specHeader.fnsub;
+  if (count == 0) return TRUE;
+  const uint64_t recordSize = m_specHeader.recordSize;
+  const uint64_t bytes = recordSize * count;
+  if (bytes > m_indexStream->GetSize()) return FALSE;
+  std::vector<uint8_t> image(bytes);
+  if (!ReadAt(m_indexStream, 0, image.data(), bytes)) return FALSE;
+  m_index.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    serial::ByteReader r(image.data() + i * recordSize, _tagSUBHDR::kSize);
+    ReadLayout(r, m_index[i]);
+    if (!r.ok()) return FALSE;
+  }
+  return TRUE;
+}
+
+int VXAnalysisStorage::ReadSubHdr(void* stream, _tagSUBHDR& out) {
+  const uint32_t size = std::clamp<uint32_t>(m_specHeader.recordSize, kMinRecordSize, kMaxRecordSize);
+  std::vector<uint8_t> bytes(size);
+  auto* s = static_cast<VXStream*>(stream);
+  if (!s || !s->Read(bytes.data(), size)) return FALSE;
+  serial::ByteReader r(bytes.data(), bytes.size());
+  ReadLayout(r, out);
+  return r.ok() ? TRUE : FALSE;
+}
+
+int VXAnalysisStorage::ReadSubHdr(void* stream, tagSUBHDR& out) {
+  _tagSUBHDR record;
+  if (!ReadSubHdr(stream, record)) return FALSE;
+  out = record.sub;
+  return TRUE;
+}
+
+// ---- segments ----
+
+void VXAnalysisStorage::ReadLogStream() {
+  m_log.clear();
+  tagLOGSTC header;
+  if (!ReadRecord(m_logStream, 0, header)) return;
+  const uint64_t size = m_logStream->GetSize();
+  const uint64_t n = std::min<uint64_t>(header.logsizd, size - tagLOGSTC::kSize);
+  m_log.assign(n + 1, '\0');
+  if (n == 0 || !ReadAt(m_logStream, tagLOGSTC::kSize, m_log.data(), n)) m_log.clear();
+}
+
+void VXAnalysisStorage::ReadAcquInfo() {
+  if (m_segmentHeader.version >= 4.0f) return;
+  ReadSampleInfoFromLog(true, true);
+}
+
+void VXAnalysisStorage::FillSegmentFromSample(SEGMENTRECORD_V40& record, uint32_t flags) const {
+  record.sampleType = m_sampleType;
+  record.injectVolume = m_injectVolume;
+  record.injectNumber = m_injectNumber;
+  record.calibLevel = m_calibLevel;
+  record.diluteFactor = m_diluteFactor;
+  record.sampleAmount = m_sampleAmount;
+  record.istdAmount = m_istdAmount;
+  SetFieldText(record.sampleId, m_sampleId, 20);
+  SetFieldText(record.expMethod, m_expMethod, 50);
+  SetFieldText(record.procMethod, m_procMethod, 50);
+  SetFieldText(record.vialPos, m_vialPos, 10);
+  SetFieldText(record.rackPos, m_rackPos, 10);
+  record.methodFlags = flags;
+  record.dataFlags = 0;
+}
+
+void VXAnalysisStorage::BuildSpcSectionFromSampleInfo() {
+  ReadLogStream();
+  m_segmentHeader = SegmentSectionHeader{};
+  m_segmentHeader.version = 0.0f;
+  ReadAcquInfo();
+  m_segmentHeader.count = 1;
+  m_segments.assign(1, SEGMENTRECORD_V40{});
+  SEGMENTRECORD_V40& s = m_segments[0];
+  SetFieldText(s.name, "Seg-1");
+  s.firstSpectrum = 1;
+  s.lastSpectrum = m_specHeader.fnsub;
+  const uint8_t byte329 = m_specHeader.freserv[SPC_RES_METHOD_FLAGS];
+  FillSegmentFromSample(s, (byte329 & 0x81) == 0x81 ? 0x81 : 0x04);
+}
+
+BOOL VXAnalysisStorage::CopySampleInfoToSpecRecord(uint32_t count) {
+  ReadLogStream();
+  ReadAcquInfo();
+  if (uint64_t{count} * OldSegmentRecord::kSize > m_section->GetSize() - SegmentSectionHeader::kSize) return FALSE;
+  m_segments.assign(count, SEGMENTRECORD_V40{});
+  const uint8_t byte329 = m_specHeader.freserv[SPC_RES_METHOD_FLAGS];
+  for (uint32_t i = 0; i < count; ++i) {
+    OldSegmentRecord old;
+    if (!ReadRecord(m_section, SegmentSectionHeader::kSize + uint64_t{i} * OldSegmentRecord::kSize, old)) return FALSE;
+    SEGMENTRECORD_V40& s = m_segments[i];
+    std::memcpy(s.name.data(), old.name.data(), 10);
+    s.firstSpectrum = old.firstSpectrum;
+    s.lastSpectrum = old.lastSpectrum;
+    FillSegmentFromSample(s, (byte329 & 0x81) == 0x01 ? 0x81 : 0x04);
+  }
+  return TRUE;
+}
+
+BOOL VXAnalysisStorage::ReadSegmentSection() {
+  m_segments.clear();
+  if (!m_section) {
+    BuildSpcSectionFromSampleInfo();
+    return TRUE;
+  }
+  if (!ReadRecord(m_section, 0, m_segmentHeader)) return FALSE;
+  const uint32_t count = m_segmentHeader.count;
+  if (count > kMaxSpectra) return FALSE;
+  if (m_segmentHeader.version < 4.0f) return CopySampleInfoToSpecRecord(count);
+  ReadLogStream();
+  if (m_segmentHeader.version > 4.0f) return TRUE;
+  if (uint64_t{count} * SEGMENTRECORD_V40::kSize > m_section->GetSize() - SegmentSectionHeader::kSize) return FALSE;
+  m_segments.resize(count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (!ReadRecord(m_section, SegmentSectionHeader::kSize + uint64_t{i} * SEGMENTRECORD_V40::kSize, m_segments[i]))
+      return FALSE;
+  return TRUE;
+}
+
+// ---- spectra ----
+
+BOOL VXAnalysisStorage::LoadStored(std::vector<float>* x, std::vector<uint32_t>& y) {
+  const uint32_t n = m_curSpec.sub.subnpts;
+  if (n == 0 || n > kMaxPoints) return FALSE;
+  const uint64_t offset = m_curSpec.dataOffset;
+  if (GetStorageType() == ANALYSIS_ESI_COMPOUND) {
+    std::vector<uint8_t> bytes(uint64_t{n} * 8);
+    if (!ReadAt(m_spc, offset, bytes.data(), bytes.size())) return FALSE;
+    y.resize(n);
+    if (x) {
+      x->resize(n);
+      std::memcpy(x->data(), bytes.data(), size_t{n} * 4);
+    }
+    std::memcpy(y.data(), bytes.data() + size_t{n} * 4, size_t{n} * 4);
+  } else {
+    if (m_sharedX.size() < n) return FALSE;
+    y.resize(n);
+    if (!ReadAt(m_spc, offset, y.data(), uint64_t{n} * 4)) return FALSE;
+    if (x) x->assign(m_sharedX.begin(), m_sharedX.begin() + n);
+  }
+  if (x) {
+    m_firstStoredX = (*x)[0];
+    m_lastStoredX = (*x)[n - 1];
+  }
+  m_basePeakY = -DBL_MAX;
+  m_minY = DBL_MAX;
+  m_spectrumRead = 1;
+  return TRUE;
+}
+
+int VXAnalysisStorage::ReadSpectrum(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) {
+  if (count) *count = 0;
+  std::vector<float> xs;
+  std::vector<uint32_t> ys;
+  if (!x || !y || !LoadStored(&xs, ys)) return FALSE;
+  return DeliverSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, x, y, count, engine);
+}
+
+int VXAnalysisStorage::ReadTimeSpectrum(double* time, double* y, unsigned long* count) {
+  if (count) *count = 0;
+  std::vector<float> xs;
+  std::vector<uint32_t> ys;
+  if (!time || !y || !LoadStored(&xs, ys)) return FALSE;
+  return DeliverTimeSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, time, y, count);
+}
+
+// ---- chromatogram ----
+
+int VXAnalysisStorage::OpenChroData(const char*, int) {
+  if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return TRUE;
+  ClearChroData();
+  if (!ReadRecord(m_cgm, 0, m_chroHeader)) return FALSE;
+  const uint64_t n = m_chroHeader.fnpts;
+  if (n == 0) return TRUE;
+  const int traces = static_cast<int>(std::min<uint32_t>(m_chroHeader.fnsub, kMaxChannels));
+  // Every trace stored must be there whole before anything grows.
+  const uint64_t need = _tagSPCHDR::kSize + n * 8 + uint64_t(traces) * (64 + n * 4);
+  if (n > kMaxSpectra || need > m_cgm->GetSize()) return FALSE;
+  std::vector<uint32_t> words(n);
+  if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.data(), n * 4)) return FALSE;
+  if (!CreateChroArrays(n)) return FALSE;
+  m_events.assign(words.begin(), words.end());
+  if (!ReadAt(m_cgm, _tagSPCHDR::kSize + n * 4, words.data(), n * 4)) return FALSE;
+  m_times.resize(n);
+  for (uint64_t i = 0; i < n; ++i) m_times[i] = std::bit_cast<float>(words[i]) / 60.0;
+  if (n >= 2 && m_times[0] >= m_times[1]) m_times[0] = 0.0;
+  uint64_t at = _tagSPCHDR::kSize + n * 8;
+  m_channelCount = traces;
+  for (int c = 0; c < traces; ++c) {
+    char name[33] = {};
+    if (!ReadAt(m_cgm, at + 4, name, 32)) return FALSE;
+    m_channelNames[c] = name;
+    if (!ReadAt(m_cgm, at + 64, words.data(), n * 4)) return FALSE;
+    at += 64 + n * 4;
+    auto& values = m_channels[c];
+    values.resize(n);
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (uint64_t i = 0; i < n; ++i) {
+      values[i] = std::bit_cast<float>(words[i]);
+      if (values[i] < lo) lo = values[i];
+      if (values[i] > hi) hi = values[i];
+    }
+    m_channelMin[c] = lo;
+    m_channelMax[c] = hi;
+    m_channelPoints[c] = static_cast<unsigned long>(n);
+  }
+  m_scanCount = static_cast<unsigned long>(n);
+  return TRUE;
+}
+
+unsigned long VXAnalysisStorage::GetChroChData(int channel, double* times, double* scans, double* values,
+                                               unsigned long* events) {
+  if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return 0;
+  return CopyChroChannel(channel, times, scans, values, events);
+}
+
+// ---- calibration ----
+
+int VXAnalysisStorage::GetNumCalibConst(unsigned& count) {
+  count = 0;
+  uint32_t n = 0;
+  if (!ReadAt(m_cal, 0, &n, 4)) return FALSE;
+  count = n;
+  return TRUE;
+}
+
+int VXAnalysisStorage::GetAllCalibConst(tagCALIBHDR*& entries, const unsigned& capacity) {
+  uint32_t n = 0;
+  if (!ReadAt(m_cal, 0, &n, 4)) return FALSE;
+  if (GetStorageType() != ANALYSIS_ESI_COMPOUND || n == 0) return TRUE;
+  if (!entries) return FALSE;
+  const uint32_t take = std::min<uint32_t>(n, capacity);
+  for (uint32_t i = 0; i < take; ++i)
+    if (!ReadRecord(m_cal, 4 + uint64_t{i} * tagCALIBHDR::kSize, entries[i])) return FALSE;
+  return TRUE;
+}
+
+// Reads entry `index` (-1: the newest, which must not be the acquisition entry) of a "cal" stream.
+BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* constants, std::string* text,
+                                       bool& found) {
+  found = false;
+  uint32_t count = 0;
+  if (!ReadAt(cal, 0, &count, 4)) return FALSE;
+  if (index == -1) {
+    if (count <= 1) return FALSE;
+    index = static_cast<int>(count - 1);
+  }
+  if (index < 0 || static_cast<uint32_t>(index) >= count) return FALSE;
+  const unsigned type = GetStorageType();
+  if (type == ANALYSIS_ESI_COMPOUND) {
+    tagCALIBHDR entry;
+    if (!ReadRecord(cal, 4 + uint64_t(index) * tagCALIBHDR::kSize, entry)) return FALSE;
+    if (constants) *constants = entry;
+    if (text) *text = StringPrintf("%.20lG %.20lG", entry.constA, entry.constB);
+    found = true;
+    return TRUE;
+  }
+  if (type == ANALYSIS_MALDI_COMPOUND || type == ANALYSIS_MALDI_FLAT) {
+    uint64_t at = 4;
+    const uint64_t size = cal->GetSize();
+    for (int i = 0; i < index; ++i) {
+      uint32_t length = 0;
+      if (!ReadAt(cal, at, &length, 4) || length > size - at - 4) return FALSE;
+      at += 4 + uint64_t{length};
+    }
+    uint32_t length = 0;
+    if (!ReadAt(cal, at, &length, 4)) return FALSE;
+    std::string entry(length, '\0');
+    if (!ReadAt(cal, at + 4, entry.data(), length)) return FALSE;
+    entry.resize(std::strlen(entry.c_str()));
+    if (text) *text = entry;
+    found = true;
+  }
+  return TRUE;
+}
+
+int VXAnalysisStorage::ReadNewCalibConst(const char* path, std::string& text, int index, int mode) {
+  VXStream* cal = m_cal;
+  std::unique_ptr<VXStorage> other;
+  if (!m_storage->IsOpen()) {
+    if (!path) return FALSE;
+    other = std::make_unique<VXStorage>();
+    try {
+      if (!other->Open(path, mode)) return FALSE;
+    } catch (int) {
+      return FALSE;
+    }
+    cal = other->OpenStream("cal", mode);
+  }
+  bool found = false;
+  std::string entry;
+  if (!ReadCalEntries(cal, index, nullptr, &entry, found)) return FALSE;
+  if (!found) return TRUE;
+  if (GetStorageType() != ANALYSIS_ESI_COMPOUND && mode != 0) return FALSE;
+  text = entry;
+  return TRUE;
+}
+
+int VXAnalysisStorage::ReadNewCalibConst(const char* path, double* constants, int index, int mode) {
+  if (!m_storage->IsOpen()) return FALSE;
+  bool found = false;
+  tagCALIBHDR entry;
+  if (GetStorageType() != ANALYSIS_ESI_COMPOUND) return TRUE;
+  if (!ReadCalEntries(m_cal, index, &entry, nullptr, found)) return FALSE;
+  if (constants) constants[0] = entry.constA, constants[1] = entry.constB;
+  return TRUE;
+}
+
+int VXAnalysisStorage::CreateCalEngine(const char*) {
+  const unsigned type = GetStorageType();
+  if (type == ANALYSIS_MALDI_COMPOUND || type == ANALYSIS_MALDI_FLAT)
+    m_acqEngine = std::make_unique<MALDITofCalEngine>();
+  else
+    m_acqEngine = std::make_unique<VXOspreyCalEngine>();
+  m_calEngine.reset(m_acqEngine->Copy());
+  std::string text;
+  if (ReadNewCalibConst(nullptr, text, 0, 0) && !text.empty() && m_acqEngine->ReadCalContext(text)) {
+    m_origCalExists = TRUE;
+  } else {
+    m_origCalExists = FALSE;
+    VXRDataMessages::Show(0, "Failed to get original calibration.");
+  }
+  m_calEngine.reset(m_acqEngine->Copy());
+  m_recalibrated = FALSE;
+  text.clear();
+  if (ReadNewCalibConst(nullptr, text, -1, 0)) {
+    ImportRecalibration(text);
+  }
+  return TRUE;
+}
+
+void VXAnalysisStorage::SetNewCalibConst(VXAnalysisCalEngine* engine) { ReplaceRecalibration(engine); }
+
+// ---- text and raw streams ----
+
+int VXAnalysisStorage::ReadTextStream(VXStream* stream, std::string& text) {
+  if (!m_storage->IsOpen() || !stream) return FALSE;
+  const DWORD size = stream->GetSize();
+  if (size == 0) return FALSE;
+  std::string bytes(size, '\0');
+  if (!ReadAt(stream, 0, bytes.data(), size)) return FALSE;
+  if (bytes[0] == '\0') {
+    text.clear();
+    return FALSE;
+  }
+  text = bytes;
+  return TRUE;
+}
+
+int VXAnalysisStorage::GetSettingsData(std::string& text) { return ReadTextStream(m_settings, text); }
+int VXAnalysisStorage::GetSpecPeakLabel(std::string& text) { return ReadTextStream(m_specLabel, text); }
+int VXAnalysisStorage::GetChroPeakLabel(std::string& text) {
+  if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return FALSE;
+  return ReadTextStream(m_chroLabel, text);
+}
+
+int VXAnalysisStorage::ReadWholeStream(VXStream* stream, unsigned char*& data, unsigned& size) {
+  data = nullptr;
+  size = 0;
+  if (!m_storage->IsOpen() || !stream || stream->GetSize() == 0) return FALSE;
+  const DWORD n = stream->GetSize();
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[n]);
+  if (!ReadAt(stream, 0, buffer.get(), n)) return FALSE;
+  data = buffer.release();
+  size = n;
+  return TRUE;
+}
+
+int VXAnalysisStorage::ReadRawChroData(unsigned char*& data, unsigned& size) {
+  return ReadWholeStream(m_cgm, data, size);
+}
+int VXAnalysisStorage::ReadRawCalibData(unsigned char*& data, unsigned& size) {
+  return ReadWholeStream(m_cal, data, size);
+}
+int VXAnalysisStorage::ReadRawLogData(unsigned char*& data, unsigned& size) {
+  return ReadWholeStream(m_logStream, data, size);
+}
+int VXAnalysisStorage::GetRawSegmentData(unsigned char*& data, unsigned& size) {
+  return ReadWholeStream(m_section, data, size);
+}
+
+// ---- segment configuration ----
+
+VXStorageBase* VXAnalysisStorage::SegmentStorage(unsigned segment) {
+  if (!m_raw) return nullptr;
+  if (m_segmentHeader.version < 4.0f) return m_raw;
+  if (segment >= m_segments.size()) return nullptr;
+  const std::string name = FieldText(m_segments[segment].name);
+  if (VXSubStorage* sub = m_raw->OpenSubStorage(name, 0)) return sub;
+  // A run recorded with one configuration keeps it beside the data rather than per segment.
+  if (m_raw->FindStream("bic") || m_raw->FindStream("msm")) return m_raw;
+  return nullptr;
+}
+
+int VXAnalysisStorage::LoadConfig(long segment) {
+  if (segment < 0) return FALSE;
+  VXStorageBase* sub = SegmentStorage(static_cast<unsigned>(segment));
+  if (!sub || static_cast<size_t>(segment) >= m_segments.size()) return FALSE;
+  m_currentSegment = static_cast<unsigned>(segment);
+  const uint32_t flags = m_segments[segment].methodFlags;
+  if ((flags & 0x81) == 0x81)
+    LoadMsMethod(*sub);
+  else
+    LoadInstrumentConfig(*sub);
+  if (flags & 0x02) LoadLcMethod(*sub);
+  return TRUE;
+}
+
+BOOL VXAnalysisStorage::LoadInstrumentConfig(VXStorageBase& sub) {
+  if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return FALSE;
+  VXStream* stream = sub.OpenStream("bic", 0);
+  if (!stream) return FALSE;
+  m_haveConfig = TRUE;
+  const DWORD size = stream->GetSize();
+  std::vector<uint8_t> bytes(size);
+  BOOL loaded = FALSE;
+  if (size >= 8 && ReadAt(stream, 0, bytes.data(), size)) {
+    serial::ByteReader r(bytes.data(), bytes.size());
+    const uint32_t w1 = r.u32(), w2 = r.u32();
+    if (w1 == 1 && w2 == 256) {
+      CInstrumentConfig config;
+      if (config.read(r)) {
+        m_instrumentConfig.CopyConfiguration(config);
+        loaded = TRUE;
+      } else {
+        VXRDataMessages::Show(26093, "Error unpacking Instrument Setting file");
+      }
+    } else {
+      VXRDataMessages::Show(26094, "BIC file version not found or incompatible, unable to load instrument settings.");
+    }
+  }
+  if (!loaded) m_haveConfig = FALSE;
+  sub.FreeStream("bic");
+  return loaded;
+}
+
+std::unique_ptr<VXMsMethod> VXAnalysisStorage::ReadMsMethod(VXStorageBase& sub, bool& failed) {
+  failed = false;
+  VXStream* stream = sub.OpenStream("msm", 0);
+  if (!stream) return nullptr;
+  if (stream->GetSize() == 0) {
+    sub.FreeStream("msm");
+    return nullptr;
+  }
+  auto method = std::make_unique<VXMsMethod>("GenericMsMethod", 0);
+  try {
+    method->ReadMethod(*stream);
+  } catch (int code) {
+    if (code == 8)
+      VXRDataMessages::Show(26107, "MS Method is older version, unable to load MS Method settings");
+    else if (code == 9)
+      VXRDataMessages::Show(0, "MS Method is older or unsupported version,\nunable to load MS Method settings");
+    method.reset();
+    failed = true;
+  }
+  sub.FreeStream("msm");
+  return method;
+}
+
+BOOL VXAnalysisStorage::LoadMsMethod(VXStorageBase& sub) {
+  bool failed = false;
+  std::unique_ptr<VXMsMethod> method = ReadMsMethod(sub, failed);
+  m_msMethod.reset(method.release());
+  return m_msMethod ? TRUE : FALSE;
+}
+
+BOOL VXAnalysisStorage::LoadLcMethod(VXStorageBase& sub) {
+  VXSubStorage* lcm = sub.OpenSubStorage("lcm", 0);
+  if (!lcm) return FALSE;
+  auto method = std::make_unique<LcMethod>();
+  if (method->Restore(*lcm)) m_lcMethod = std::move(method);
+  sub.FreeSubStorage("lcm");
+  return TRUE;
+}
+
+VXMsMethod* VXAnalysisStorage::GetMsMethodConfig(unsigned spectrum) {
+  if (m_segmentHeader.version < 4.0f) return m_msMethod.get();
+  unsigned segment = 0;
+  if (!SpectrumToSegmentIndex(spectrum, segment)) return nullptr;
+  VXStorageBase* sub = SegmentStorage(segment);
+  if (!sub) return nullptr;
+  bool failed = false;
+  std::unique_ptr<VXMsMethod> method = ReadMsMethod(*sub, failed);
+  if (!method) return nullptr;
+  m_segmentMsMethods.push_back(std::move(method));
+  return m_segmentMsMethods.back().get();
+}
+
+LcMethod* VXAnalysisStorage::GetLcMethodConfig(unsigned spectrum) {
+  if (m_segmentHeader.version < 4.0f) return nullptr;
+  unsigned segment = 0;
+  if (!SpectrumToSegmentIndex(spectrum, segment)) return nullptr;
+  VXStorageBase* sub = SegmentStorage(segment);
+  if (!sub) return nullptr;
+  VXSubStorage* lcm = sub->OpenSubStorage("lcm", 0);
+  if (!lcm) return nullptr;
+  auto method = std::make_unique<LcMethod>();
+  const BOOL ok = method->Restore(*lcm);
+  sub->FreeSubStorage("lcm");
+  if (!ok) return nullptr;
+  m_segmentLcMethods.push_back(std::move(method));
+  return m_segmentLcMethods.back().get();
+}
+
+int VXAnalysisStorage::GetRawInstrumentConfig(unsigned spectrum, unsigned char*& data, unsigned& size) {
+  data = nullptr;
+  size = 0;
+  unsigned segment = 0;
+  if (m_segmentHeader.version >= 4.0f && !SpectrumToSegmentIndex(spectrum, segment)) return FALSE;
+  VXStorageBase* sub = SegmentStorage(segment);
+  if (!sub) return FALSE;
+  VXStream* stream = sub->OpenStream("bic", 0);
+  const int ok = ReadWholeStream(stream, data, size);
+  if (stream) sub->FreeStream("bic");
+  return ok;
+}
+
+// ---- date ----
+
+void VXAnalysisStorage::GetFileDateTime(std::string& text, time_t*) {
+  const uint32_t packed = GetStorageType() == ANALYSIS_RESULT_CHRO ? m_chroHeader.fdate : m_specHeader.fdate;
+  std::tm t{};
+  t.tm_min = static_cast<int>(packed & 0x3F);
+  t.tm_hour = static_cast<int>((packed >> 6) & 0x1F);
+  t.tm_mday = static_cast<int>((packed >> 11) & 0x1F);
+  t.tm_mon = static_cast<int>((packed >> 16) & 0x0F);
+  int year = static_cast<int>(packed >> 20);
+  if (year > 1899) year -= 1900;
+  t.tm_year = year;
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  // asctime's layout without the weekday, in the C locale.
+  text = StringPrintf("%.3s%3d %.2d:%.2d:%.2d %d", t.tm_mon < 12 ? kMonths[t.tm_mon] : "???", t.tm_mday, t.tm_hour,
+                      t.tm_min, t.tm_sec, 1900 + t.tm_year);
+}

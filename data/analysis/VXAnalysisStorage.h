@@ -1,0 +1,183 @@
+// The back-end of analyses kept in one compound file ".dat": electrospray acquisitions with their chromatogram,
+// calibration entries, segment section and per-segment configurations, and MALDI data with one shared x axis.
+// It opens and reads such files and records them while an acquisition runs.
+#pragma once
+
+#include "data/analysis/VXAnalysisBase.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class VXStorage;
+class VXStorageBase;
+class VXStream;
+class VXSubStorage;
+
+class VXAnalysisStorage : public VXAnalysisBase {
+ public:
+  // The stream mask of CreateSub and OpenOpt.
+  enum : unsigned {
+    kMaskChro = 0x01,
+    kMaskBic = 0x02,
+    kMaskMsm = 0x04,
+    kMaskSpecLabel = 0x10,
+    kMaskChroLabel = 0x20,
+    kMaskSettings = 0x40,
+    kMaskSection = 0x80,
+  };
+  // Where writeToFile writes: at the current position, at the end, or (any other value) at the start.
+  enum Positioning { kCurrent = 0, kEnd = 1, kStart = 2 };
+
+  static constexpr uint32_t kTextStreamSize = 0x40000;
+  static constexpr uint32_t kMaxPoints = 0x40000;
+
+  VXAnalysisStorage();
+  ~VXAnalysisStorage() override;
+
+  float GetPercentCentroid() override { return 0.0f; }
+  float GetStartTime() override { return 0.0f; }
+  void GetFileDateTime(std::string& text, time_t* time) override;
+  VXMsMethod* GetMsMethodConfig(unsigned spectrum) override;
+  LcMethod* GetLcMethodConfig(unsigned spectrum) override;
+  void CloseAnalysis() override;
+  int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
+                     std::string& fileName, std::string& logText) override;
+  int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
+                     std::string& fileName, VXMsMethod* method) override;
+  int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
+                     std::string& fileName, CInstrumentConfig* config) override;
+  int OpenSpecFile(const char*, int, const std::string&, unsigned long) override { return FALSE; }
+  int SaveSpecAnalysisHeader(int, double, double, const char*) override { return FALSE; }
+  int SaveSpecData(const double*, const double*, int, int, int, unsigned, unsigned, std::string*, int) override {
+    return FALSE;
+  }
+  int SaveLogData(double, double) override { return FALSE; }
+  int WriteSpec(SPECHEADER* header, DATAPOINT* points) override;
+  int TerminateAnalysis(int flag) override;
+  int GetNumCalibConst(unsigned& count) override;
+  int GetAllCalibConst(tagCALIBHDR*& entries, const unsigned& capacity) override;
+  int ReadTimeSpectrum(double* time, double* y, unsigned long* count) override;
+  int SaveChroData() override;
+  unsigned long GetChroChData(int channel, double* times, double* scans, double* values,
+                              unsigned long* events) override;
+  int GetSettingsData(std::string& text) override;
+  int GetSpecPeakLabel(std::string& text) override;
+  int GetChroPeakLabel(std::string& text) override;
+  void SetNewCalibConst(VXAnalysisCalEngine* engine) override;
+  int ReadNewCalibConst(const char* path, std::string& text, int index, int mode) override;
+  int ReadNewCalibConst(const char* path, double* constants, int index, int mode) override;
+  int ReadResultSpectrumXRange(double* low, double* high) override { return FALSE; }
+  int ReadResultSpectrum(double*, double*, unsigned long*, const std::string&, VXAnalysisCalEngine*&,
+                         std::string&) override {
+    return FALSE;
+  }
+  unsigned ReadResultChromatogram(double*, double*, double*, unsigned long*, const std::string&,
+                                  std::string&) override {
+    return 0;
+  }
+  void SetStorageTitle(const std::string& text) override;
+  void SetSampleName(const std::string& text) override;
+  void SetAuthor(const std::string& text) override;
+  void SetSampleType(const std::string& text) override;
+  void SetComments(const std::string& text) override;
+  void SetLastSavedBy(const std::string& text) override;
+  void IncrRevNumber() override;
+  void RecordPrintDate() override;
+  void RecordSaveDate() override;
+  void NumberOfSpectrums(const unsigned long& count) override;
+  void SetCreateAppName(const std::string& text) override;
+  int ReadRawChroData(unsigned char*& data, unsigned& size) override;
+  int GetRawInstrumentConfig(unsigned spectrum, unsigned char*& data, unsigned& size) override;
+  int ReadRawCalibData(unsigned char*& data, unsigned& size) override;
+  int ReadRawLogData(unsigned char*& data, unsigned& size) override;
+  int GetRawSegmentData(unsigned char*& data, unsigned& size) override;
+  int CreateCalEngine(const char* path) override;
+  int OpenChroData(const char* path, int readOnly) override;
+  int OpenSpecData(const char* path, int readOnly) override;
+  int ReadSpectrum(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) override;
+  int ReadSubHdr(void* stream, _tagSUBHDR& out) override;
+  int ReadSubHdr(void* stream, tagSUBHDR& out) override;
+  int LoadConfig(long segment) override;
+
+  VXStorage* GetStorage() { return m_storage.get(); }
+  void MarkForDelete();
+  BOOL CreateMain(const std::string& path, const std::string& name);
+  BOOL CreateSub(unsigned mask);
+  BOOL GetStreamHandle(VXStream*& stream, const std::string& name);
+  // The configuration loaded for the current segment (null when none).
+  const CInstrumentConfig* LoadedInstrumentConfig() const { return m_haveConfig ? &m_instrumentConfig : nullptr; }
+  VXMsMethod* LoadedMsMethod() const { return m_msMethod.get(); }
+  LcMethod* LoadedLcMethod() const { return m_lcMethod.get(); }
+
+ protected:
+  int CheckDiskSpace(unsigned kind, unsigned bytes) override;
+
+ private:
+  BOOL OpenMain(const std::string& path, int readOnly);
+  BOOL OpenOpt(unsigned mask);
+  BOOL ReadSegmentSection();
+  void ReadLogStream();
+  void ReadAcquInfo();
+  void BuildSpcSectionFromSampleInfo();
+  BOOL CopySampleInfoToSpecRecord(uint32_t count);
+  void FillSegmentFromSample(SEGMENTRECORD_V40& record, uint32_t flags) const;
+  BOOL BuildIndex();
+  // The stored points of the current spectrum: x (type 4) and the y words; false when they are not all there.
+  BOOL LoadStored(std::vector<float>* x, std::vector<uint32_t>& y);
+  BOOL LoadInstrumentConfig(VXStorageBase& sub);
+  BOOL LoadMsMethod(VXStorageBase& sub);
+  BOOL LoadLcMethod(VXStorageBase& sub);
+  // The sub-storage of a segment's configuration (the data storage itself for older files), or null.
+  VXStorageBase* SegmentStorage(unsigned segment);
+  std::unique_ptr<VXMsMethod> ReadMsMethod(VXStorageBase& sub, bool& failed);
+  int ReadTextStream(VXStream* stream, std::string& text);
+  int ReadWholeStream(VXStream* stream, unsigned char*& data, unsigned& size);
+  BOOL ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* constants, std::string* text, bool& found);
+
+  // Recording.
+  int BeginAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
+                    std::string& fileName, uint64_t extraBytes, unsigned type);
+  BOOL BuildStorageName(std::string folder, const std::string& name, std::string& fileName, bool numbered);
+  BOOL InitStorage(uint32_t segments, unsigned type);
+  void FillSegment(SEGMENTRECORD_V40& record, const SPECHEADER& h) const;
+  BOOL WriteChromatogramFile(int reserve);
+  BOOL WriteLogStream();
+  BOOL writeToFile(const char* label, const char* path, Positioning where, VXStream* stream, const void* data,
+                   unsigned size);
+  void DiagnosticMessage(const std::string& text);
+  void CloseAcquisition();
+
+  std::unique_ptr<VXStorage> m_storage;
+  VXSubStorage* m_raw = nullptr;
+  VXStream* m_header = nullptr;
+  VXStream* m_anHeader = nullptr;
+  VXStream* m_indexStream = nullptr;
+  VXStream* m_spc = nullptr;
+  VXStream* m_cgm = nullptr;
+  VXStream* m_config = nullptr;
+  VXStream* m_section = nullptr;
+  VXStream* m_cal = nullptr;
+  VXStream* m_logStream = nullptr;
+  VXStream* m_settings = nullptr;
+  VXStream* m_specLabel = nullptr;
+  VXStream* m_chroLabel = nullptr;
+  std::string m_path;
+  std::string m_dataDrive;
+  std::string* m_fileName = nullptr;
+  int m_initialised = FALSE;
+  uint32_t m_spectraWritten = 0;
+  float m_lowestFirstX = 0.0f;
+  float m_highestLastX = 0.0f;
+  double m_spaceToWrite = 0.0;
+  std::vector<float> m_sharedX;
+  int m_haveConfig = FALSE;
+  std::string m_maldiLog;
+  std::string m_acqCommentText;
+  // What an acquisition of one configuration or one MS method stores beside its data.
+  std::unique_ptr<CInstrumentConfig> m_acqConfig;
+  std::vector<uint8_t> m_acqMethodImage;
+  // Methods handed out per segment; they stay valid until the analysis closes.
+  std::vector<std::unique_ptr<VXMsMethod>> m_segmentMsMethods;
+  std::vector<std::unique_ptr<LcMethod>> m_segmentLcMethods;
+};

@@ -1,0 +1,371 @@
+#include "data/analysis/AnalysisFiles.h"
+#include "data/analysis/VXAnalysisStorage.h"
+#include "data/analysis/tests/FlatFixture.h"
+#include "data/records/CAcquParameter.h"
+#include "data/records/VXRDataMessages.h"
+#include "data/records/VXStorage.h"
+#include "data/records/VXStream.h"
+#include "data/records/VXSubStorage.h"
+
+#include "platform/core/tests/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using flatfixture::Bytes;
+
+int64_t FixedClock() {
+  struct tm local {};
+  local.tm_year = 126;
+  local.tm_mon = 11;
+  local.tm_mday = 13;
+  local.tm_hour = 18;
+  local.tm_min = 30;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+constexpr uint32_t kFixedDate = 30u | (18u << 6) | (13u << 11) | (11u << 16) | (126u << 20);
+
+// Reads one stream of a compound file ("RawData/index" style paths), or "" with *found false.
+std::string StreamBytes(const std::string& file, const std::string& path, bool* found = nullptr) {
+  VXStorage storage;
+  if (found) *found = false;
+  if (!storage.Open(file, 1)) return {};
+  VXStorageBase* at = &storage;
+  std::string rest = path;
+  for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest = rest.substr(slash + 1)) {
+    at = at->OpenSubStorage(rest.substr(0, slash), 1);
+    if (!at) return {};
+  }
+  VXStream* s = at->OpenStream(rest, 1);
+  if (!s) return {};
+  std::string out(s->GetSize(), '\0');
+  if (!out.empty() && !s->Read(out.data(), static_cast<DWORD>(out.size()))) return {};
+  if (found) *found = true;
+  return out;
+}
+
+// Replaces bytes of a stream at an offset (growing it when needed), or its whole content with `whole`.
+void PokeStream(const std::string& file, const std::string& sub, const std::string& name, uint32_t at,
+                const std::string& bytes, bool whole = false) {
+  VXStorage storage;
+  ASSERT_TRUE(storage.Open(file, 0));
+  VXStorageBase* parent = &storage;
+  if (!sub.empty()) parent = storage.OpenSubStorage(sub, 0);
+  ASSERT_NE(parent, nullptr);
+  VXStream* s = whole ? parent->CreateStream(name) : parent->OpenStream(name, 0);
+  ASSERT_NE(s, nullptr);
+  if (!whole) s->SetFilePointer(static_cast<LONG>(at), 0);
+  ASSERT_TRUE(s->Write(bytes.data(), static_cast<DWORD>(bytes.size())));
+  storage.Close();
+}
+
+template <class T>
+std::string Le(T v) {
+  Bytes b;
+  b.Put(v);
+  return b.Str();
+}
+
+template <class T>
+T At(const std::string& bytes, size_t offset) {
+  T v{};
+  std::memcpy(&v, bytes.data() + offset, sizeof v);
+  return v;
+}
+
+struct Spectrum {
+  const char* segment;
+  uint32_t timeMs;
+  bool centroid;
+  float x[3];
+  uint32_t y[3];
+  float air;
+};
+
+const Spectrum kRun[] = {
+    {"Seg-A", 500, false, {100.0f, 200.0f, 300.0f}, {7, 20, 30}, 21.5f},
+    {"Seg-A", 1500, true, {101.0f, 201.0f, 301.0f}, {11, 21, 31}, -3.0f},
+    {"Seg-B", 2500, false, {90.0f, 190.0f, 310.0f}, {12, 22, 32}, 22.0f},
+    {"Seg-B", 3500, false, {95.0f, 195.0f, 305.0f}, {13, 23, 33}, 22.5f},
+};
+
+class CompoundAnalysis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetSpcClock(&FixedClock);
+    VXRDataMessages::SetMessageHandler([this](int, const std::string& text) { messages.push_back(text); });
+  }
+  void TearDown() override {
+    SetSpcClock(nullptr);
+    VXRDataMessages::SetMessageHandler(nullptr);
+  }
+
+  // Records kRun with one instrument configuration; the path of the file made.
+  std::string Record(const std::string& name = "run") {
+    CAcquParameter acq;
+    acq.qryAcquisitionPerFile() = 1;  // announces fewer segments than the run holds
+    acq.qryComment() = "";
+    std::string version = "4.2", folder = dir / "data/day", runName = name, fileName;
+    CInstrumentConfig config;
+    VXAnalysisStorage w;
+    EXPECT_TRUE(w.CreateAnalysis(version, folder, runName, &acq, fileName, &config));
+    for (const Spectrum& s : kRun) {
+      SPECHEADER h;
+      h.numPoints = 3;
+      h.totalIonCount = s.y[0] + s.y[1] + s.y[2];
+      h.basePeakIntensity = s.y[2];
+      h.basePeakMass = s.x[2];
+      h.flags = s.centroid ? SPECHEADER_CENTROID : 0;
+      h.firstX = s.x[0];
+      h.lastX = s.x[2];
+      h.acqTimeMs = s.timeMs;
+      h.readings = {1.0f, s.air, 3.0f, 4.0f, 5.0f};
+      h.calConsts = {2.5e-4, 0.125};
+      h.eventWord = 3;
+      h.subBytes = {1, 2};
+      SetFieldText(h.segmentName, s.segment);
+      SetFieldText(h.sampleId, "S-17");
+      h.sampleType = 2.0;
+      DATAPOINT p{s.x, s.y};
+      EXPECT_TRUE(w.WriteSpec(&h, &p));
+    }
+    EXPECT_TRUE(w.TerminateAnalysis(0));
+    EXPECT_EQ(fileName, name + "001.dat  (Done)");
+    return folder + "/" + name + "001.dat";
+  }
+
+  TempDir dir;
+  std::vector<std::string> messages;
+};
+
+TEST_F(CompoundAnalysis, RecordingWritesTheStreamsOfTheLayout) {
+  const std::string file = Record();
+  bool found = false;
+  // The main header: type, version word, version text, zeros.
+  Bytes header;
+  header.Put<uint32_t>(4);
+  header.Put<uint32_t>(1);
+  header.Field("4.2", 12);
+  header.Zeros(116);
+  EXPECT_EQ(StreamBytes(file, "header"), header.Str());
+
+  const std::string an = StreamBytes(file, "RawData/anheader");
+  ASSERT_EQ(an.size(), 520u);
+  EXPECT_EQ(At<uint32_t>(an, 0), 36u);
+  EXPECT_EQ(static_cast<uint8_t>(an[4]), 0xD4);
+  EXPECT_EQ(an[5], 'K');
+  EXPECT_EQ(static_cast<uint8_t>(an[7]), 0x20);
+  EXPECT_EQ(At<uint32_t>(an, 12), 0u);  // padding
+  EXPECT_EQ(At<double>(an, 16), 90.0);
+  EXPECT_EQ(At<double>(an, 24), 310.0);
+  EXPECT_EQ(At<uint32_t>(an, 32), 4u);
+  EXPECT_EQ(At<uint32_t>(an, 40), kFixedDate);
+  EXPECT_EQ(std::string(an.c_str() + 96), "Osprey Mass Spectrum");
+
+  // Index records: offsets into "spc", times, centroid flag, the method's segment and event bytes.
+  const std::string index = StreamBytes(file, "RawData/index");
+  ASSERT_EQ(index.size(), 4u * 36);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const size_t r = i * 36;
+    EXPECT_EQ(At<uint32_t>(index, r), i * 24);
+    EXPECT_EQ(static_cast<uint8_t>(index[r + 5]), 0x20);
+    EXPECT_EQ(At<uint16_t>(index, r + 6), i);
+    EXPECT_EQ(At<float>(index, r + 8), static_cast<float>(kRun[i].timeMs * 0.001));
+    EXPECT_EQ(At<uint32_t>(index, r + 20), 3u);
+    EXPECT_EQ(static_cast<uint8_t>(index[r + 28]), kRun[i].centroid ? 0x80 : 0);
+    EXPECT_EQ(index[r + 29], 1);
+    EXPECT_EQ(index[r + 30], 2);
+  }
+  EXPECT_EQ(StreamBytes(file, "RawData/spc").size(), 4u * 24);
+
+  Bytes cal;
+  cal.Put<uint32_t>(1);
+  cal.Put(2.5e-4);
+  cal.Put(0.125);
+  cal.Field("Acquisition Calibration", 512);
+  EXPECT_EQ(StreamBytes(file, "RawData/cal"), cal.Str());
+
+  // Two segments although one was announced.
+  const std::string section = StreamBytes(file, "RawData/spcsection");
+  ASSERT_EQ(section.size(), 132u + 2 * 416);
+  EXPECT_EQ(At<uint32_t>(section, 0), 2u);
+  EXPECT_EQ(At<float>(section, 4), 4.0f);
+  EXPECT_EQ(std::string(section.c_str() + 132 + 416), "Seg-B");
+  EXPECT_EQ(At<uint32_t>(section, 132 + 416 + 12), 3u);
+  EXPECT_EQ(At<uint32_t>(section, 132 + 416 + 16), 4u);
+
+  // The chromatogram: header, events, times in seconds, nine named traces; negative readings stored as 0.
+  const std::string cgm = StreamBytes(file, "RawData/cgm");
+  ASSERT_EQ(cgm.size(), 520u + 4 * 8 + 9 * (64 + 4 * 4));
+  EXPECT_EQ(static_cast<uint8_t>(cgm[4]), 0x84);
+  EXPECT_EQ(static_cast<uint8_t>(cgm[7]), 0x80);
+  EXPECT_EQ(At<uint32_t>(cgm, 8), 4u);
+  EXPECT_EQ(At<double>(cgm, 16), 0.5);
+  EXPECT_EQ(At<double>(cgm, 24), 3.5);
+  EXPECT_EQ(At<uint32_t>(cgm, 32), 9u);
+  EXPECT_EQ(std::string(cgm.c_str() + 96), "Osprey Chromatogram");
+  EXPECT_EQ(At<uint32_t>(cgm, 520), 3u);
+  EXPECT_EQ(At<float>(cgm, 520 + 16 + 4), 1.5f);
+  const size_t trace4 = 520 + 32 + 4 * (64 + 16);
+  EXPECT_EQ(At<uint32_t>(cgm, trace4), 4u);
+  EXPECT_EQ(std::string(cgm.c_str() + trace4 + 4), "Air Temp");
+  EXPECT_EQ(At<float>(cgm, trace4 + 64 + 4), 0.0f);
+  EXPECT_EQ(std::string(cgm.c_str() + 520 + 32 + 8 * 80 + 4), "Spray Current");
+  EXPECT_EQ(At<float>(cgm, 520 + 32 + 8 * 80 + 64), 100.0f);
+
+  for (const char* text : {"settings", "specpeaklabel", "chropeaklabel"})
+    EXPECT_EQ(StreamBytes(file, text), std::string(262144, '\0')) << text;
+  EXPECT_FALSE(StreamBytes(file, "RawData/bic", &found).empty());
+  EXPECT_TRUE(found);
+  Bytes log;
+  log.Zeros(1);  // no log lines: only the closing zero
+  EXPECT_EQ(StreamBytes(file, "RawData/log"), log.Str());
+
+  VXStorage storage;
+  ASSERT_TRUE(storage.Open(file, 1));
+  EXPECT_EQ(storage.GetTitle(), "Osprey Data");
+  EXPECT_EQ(storage.GetSubject(), "S-17");
+  EXPECT_EQ(storage.GetKeywords(), "2");
+  EXPECT_EQ(storage.GetNumberOfPages(), 4u);
+}
+
+TEST_F(CompoundAnalysis, ReopenedRecordingReadsBack) {
+  const std::string file = Record();
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  EXPECT_EQ(a.GetStorageType(), 4u);
+  EXPECT_EQ(a.GetSoftwareVersion(), "4.2");
+  ASSERT_EQ(a.GetNumSpectra(), 4u);
+  std::string date;
+  a.GetFileDateTime(date, nullptr);
+  EXPECT_EQ(date, "Dec 13 18:30:00 2026");
+
+  double x[3], y[3];
+  unsigned long n = 0;
+  VXAnalysisCalEngine* engine = nullptr;
+  a.SetTDCSaturationCorrectionOn(FALSE);
+  for (long i = 0; i < 4; ++i) {
+    a.SetCurSpectrum(i);
+    ASSERT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << i;
+    ASSERT_EQ(n, 3u);
+    ASSERT_NE(engine, nullptr);
+    delete engine;
+    engine = nullptr;
+    EXPECT_EQ(x[1], kRun[i].x[1]);
+    // A profile spectrum's first intensity reads as 0; a centroided one keeps it.
+    EXPECT_EQ(y[0], kRun[i].centroid ? kRun[i].y[0] : 0.0);
+    EXPECT_EQ(y[2], kRun[i].y[2]);
+    EXPECT_NEAR(a.GetSpectrumTime(), kRun[i].timeMs * 0.001, 1e-6);
+  }
+  EXPECT_TRUE(a.DoesOrigCalExist());
+  double constants[2] = {};
+  EXPECT_TRUE(a.GetOrigCalibConst(constants));
+  EXPECT_EQ(constants[0], 2.5e-4);
+  unsigned calCount = 0;
+  EXPECT_TRUE(a.GetNumCalibConst(calCount));
+  EXPECT_EQ(calCount, 1u);
+  std::string text;
+  EXPECT_FALSE(a.ReadNewCalibConst(nullptr, text, -1, 0));  // only the acquisition entry
+
+  ASSERT_EQ(a.GetNumChroCh(), 9);
+  double t[4], v[4], idx[4];
+  unsigned long ev[4];
+  ASSERT_EQ(a.GetChroChData(4, t, idx, v, ev), 4u);
+  EXPECT_DOUBLE_EQ(t[1], 1.5 / 60.0);
+  EXPECT_EQ(v[1], 0.0);
+  EXPECT_EQ(ev[2], 3u);
+  std::string name;
+  a.GetChroChName(8, name);
+  EXPECT_EQ(name, "Spray Current");
+
+  ASSERT_EQ(a.GetNumSegments(), 2u);
+  unsigned first = 0, last = 0;
+  EXPECT_TRUE(a.GetSpectrumRange(1u, first, last));
+  EXPECT_EQ(first, 3u);
+  EXPECT_EQ(last, 4u);
+  EXPECT_NE(a.LoadedInstrumentConfig(), nullptr);
+  // The creation zeros read as empty texts.
+  EXPECT_FALSE(a.GetSettingsData(text));
+  EXPECT_TRUE(text.empty());
+  EXPECT_FALSE(a.GetChroPeakLabel(text));
+  VXStream* stream = nullptr;
+  EXPECT_FALSE(a.GetStreamHandle(stream, "log"));
+  EXPECT_TRUE(a.GetStreamHandle(stream, "cal"));
+  EXPECT_NE(stream, nullptr);
+}
+
+TEST_F(CompoundAnalysis, NamingNumbersRunsAndNeverReplacesAFile) {
+  Record();
+  // The next numbered run follows the highest number, whatever the case.
+  std::filesystem::create_directories(dir / "data/day");
+  { std::ofstream(dir / "data/day/RUN007.dat"); }
+  CAcquParameter acq;
+  std::string version = "4.2", folder = dir / "data/day/", name = "run", fileName;
+  CInstrumentConfig config;
+  {
+    VXAnalysisStorage w;
+    ASSERT_TRUE(w.CreateAnalysis(version, folder, name, &acq, fileName, &config));
+    EXPECT_EQ(fileName, "run008.dat");
+    // A run without spectra is removed when the object goes.
+    EXPECT_FALSE(w.TerminateAnalysis(0));
+    EXPECT_FALSE(w.CreateAnalysis(version, folder, name, &acq, fileName, &config));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "data/day/run008.dat"));
+  // Without numbering an existing file is kept and the call fails with code 2.
+  acq.qryFlag() = 0x08;
+  std::string existing = "run001";
+  VXAnalysisStorage fixed;
+  EXPECT_FALSE(fixed.CreateAnalysis(version, folder, existing, &acq, fileName, &config));
+  EXPECT_EQ(fixed.GetLastError(), 2u);
+  VXAnalysisStorage check;
+  EXPECT_EQ(check.OpenAnalysis((dir / "data/day/run001.dat").c_str(), 0), 1);
+  EXPECT_EQ(check.GetNumSpectra(), 4u);
+}
+
+TEST_F(CompoundAnalysis, StreamsThatLieFailTheOpenOrTheRead) {
+  struct Case {
+    const char* what;
+    std::string sub, stream;
+    uint32_t at;
+    std::string bytes;
+    bool whole;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"short header", "", "header", 0, "\4\0\0\0", true, false},
+      {"unknown type", "", "header", 0, Le<uint32_t>(9), false, false},
+      {"short anheader", "RawData", "anheader", 0, std::string(100, '\0'), true, false},
+      {"record size below 36", "RawData", "anheader", 0, Le<uint32_t>(35), false, false},
+      {"fnsub beyond index", "RawData", "anheader", 32, Le<uint32_t>(5), false, false},
+      {"fnsub above the limit", "RawData", "anheader", 32, Le<uint32_t>(100001), false, false},
+      {"section count beyond stream", "RawData", "spcsection", 0, Le<uint32_t>(3), false, false},
+      {"chromatogram points beyond stream", "RawData", "cgm", 8, Le<uint32_t>(50), false, false},
+      {"spectrum offset beyond spc", "RawData", "index", 36, Le<uint32_t>(90), false, true},
+      {"spectrum count above the limit", "RawData", "index", 36 + 20, Le<uint32_t>(0x40001), false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Record(std::string("bad") + std::to_string(&c - cases));
+    PokeStream(file, c.sub, c.stream, c.at, c.bytes, c.whole);
+    VXAnalysisStorage a;
+    const long opened = a.OpenAnalysis(file.c_str(), 0);
+    EXPECT_EQ(opened == 1, c.opens) << c.what;
+    if (!opened) continue;
+    double x[3], y[3];
+    unsigned long n = 7;
+    VXAnalysisCalEngine* engine = nullptr;
+    a.SetCurSpectrum(1);
+    EXPECT_FALSE(a.ReadSpectrum(x, y, &n, engine)) << c.what;
+    EXPECT_EQ(n, 0u);
+    a.SetCurSpectrum(0);
+    EXPECT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << c.what;
+    delete engine;
+  }
+}
+
+}  // namespace
