@@ -405,6 +405,7 @@ BOOL COxelFile::readFile() {
   if (first == file.Size()) return TRUE;
   std::unordered_set<uint32_t> seen;
   const uint64_t most = file.Size() / COxelDirectoryEntry::kSize;
+  uint64_t descriptionBytes = 0;
   for (uint32_t offset = first; offset != 0;) {
     if (!seen.insert(offset).second || seen.size() > most) return FALSE;
     uint8_t image[COxelDirectoryEntry::kSize];
@@ -416,6 +417,9 @@ BOOL COxelFile::readFile() {
     if (objectOffset != 0) {
       uint32_t descOffset = 0, descLength = 0;
       if (file.U32(objectOffset + 24, descOffset) && file.U32(objectOffset + 28, descLength) && descLength != 0) {
+        // Sets do not share bytes, so their descriptions together fit in the file.
+        descriptionBytes += descLength;
+        if (descriptionBytes > file.Size()) return FALSE;
         std::string description(descLength, '\0');
         if (!file.Read(objectOffset + descOffset, description.data(), descLength)) return FALSE;
         entry->qryDescription() = std::move(description);
