@@ -115,16 +115,8 @@ void NQPlotGraph::BuildGraph() {
   m_ppTraces.resize(m_nTraces);
   for (uint16_t i = 0; i < m_nTraces; ++i) m_ppTraces[i] = std::make_unique<NQPlotTrace>(this, i);
 
-  ShowPlotTitle(s.PlotTitleOn, m_pszTitle.c_str());
-
-  // Annotation slots: hidden texts, free until shown.
-  kit.setDefaultText(s.GrAnnotationTextColor, MakeFont(s.GrAnnotationFont, s.GrAnnotationSize, s.GrAnnotationBold,
-                                                       s.GrAnnotationItal, s.GrAnnotationUnder));
-  m_pTextHandles.assign(m_nMaxTexts, 0);
-  for (uint16_t& handle : m_pTextHandles) {
-    handle = kit.addText(chart::Axis::X, chart::Axis::RightY, QString(), 0, 0, 6);
-    kit.showObject(handle, false);
-  }
+  // Axes, title, annotation slots, peak markers and the label pool.
+  BuildGraphObjects();
 
   m_hSelBox = kit.addRect(chart::Axis::X, chart::Axis::RightY, 0, 0, 0, 0);
   kit.setLineColor(m_hSelBox, s.PlotColor);
@@ -265,7 +257,8 @@ void NQPlotGraph::UpdatePlot(int redraw) {
   for (uint16_t i = 0; i < count; ++i) {
     NQPlotTrace* t = m_ppTraces[i].get();
     if (!t || !t->IsVisible()) continue;
-    t->UpdateTraceData(xmin, xmax, redraw);
+    if (t->UpdateTraceData(xmin, xmax, redraw))
+      AdjustPeakLabelPosition(t->DisplayX(), t->DisplayY(), t->DisplayCount(), i);
     if (t->DisplayCount() == 0) continue;
     const double low = s.GetAbsYDispMin();
     double high = s.GetAbsYDispMax();
@@ -277,11 +270,14 @@ void NQPlotGraph::UpdatePlot(int redraw) {
 }
 
 void NQPlotGraph::UpdateGraphEngine() {
+  const double span = m_pSetup->YMax - m_pSetup->YMin;
   UpdatePlot(0);
   if (!m_pKit) return;
   m_pKit->setAxisRange(chart::Axis::LeftY, m_pSetup->PctYDispMin, m_pSetup->PctYDispMax);
   UpdateLYAxisLabels();
+  if (m_pSetup->PeakLabelOn) PlacePeakObjects(span);
   m_pKit->update();
+  UpdatePeakLabels();
   if (m_pDataCursors) m_pDataCursors->Refresh();
 }
 
@@ -734,7 +730,7 @@ void NQPlotGraph::UpdateOverlayGraphs() {
 
 // --- layout -------------------------------------------------------------------------------------------------------
 
-double NQPlotGraph::TitleTop() const { return 0.0; }
+double NQPlotGraph::TitleTop() const { return m_pKit ? m_pKit->objectRect(m_hTitle).top() : 0.0; }
 
 double NQPlotGraph::TitleLineHeight() const {
   if (!m_pKit) return 0.0;
@@ -786,51 +782,4 @@ void NQPlotGraph::CalcGraphRegion(int fromTitle) {
   m_bRegionTitle = fromTitle;
   m_nRegionHeight = h;
   m_nRegionWidth = w;
-}
-
-// --- titles, axes and plot attributes ----------------------------------------------------------------------------
-
-void NQPlotGraph::ShowPlotTitle(int show, const char* title) {
-  m_pSetup->PlotTitleOn = show;
-  m_bPlotTitleShown = show;
-  if (show) m_pszTitle = title ? title : "";
-}
-
-std::string NQPlotGraph::GetPlotTitle() const { return m_pszTitle; }
-
-void NQPlotGraph::ShowXAxis(int show, int labels, const char* title) {
-  m_pSetup->XAxisOn = show;
-  if (!m_pKit) return;
-  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) {
-    axis.visible = show != 0;
-    axis.labelsVisible = show && labels;
-    if (show) axis.title = QString::fromUtf8(title ? title : "");
-  });
-}
-
-std::string NQPlotGraph::GetXAxisTitle() const {
-  return m_pKit ? m_pKit->axis(chart::Axis::X).title.toStdString() : std::string();
-}
-
-void NQPlotGraph::SetGraphTitleColor(uint16_t color) { m_pSetup->GraphTitleColor = color; }
-
-void NQPlotGraph::SetPlotColor(uint16_t color, uint16_t trace) {
-  NQPlotTrace* t = GetTrace(trace);
-  if (!t) return;
-  t->SetPlotColor(color);
-  if (trace == 0) m_pSetup->PlotColor = color;
-}
-
-uint16_t NQPlotGraph::GetPlotColor(uint16_t trace) const {
-  const NQPlotTrace* t = GetTrace(trace);
-  return t && t->PlotObject() ? t->GetPlotColor() : 0;
-}
-
-void NQPlotGraph::SetPlotType(uint16_t type, uint16_t trace) {
-  if (NQPlotTrace* t = GetTrace(trace)) t->SetPlotType(type);
-}
-
-uint16_t NQPlotGraph::GetPlotType(uint16_t trace) const {
-  const NQPlotTrace* t = GetTrace(trace);
-  return t && t->PlotObject() ? t->GetPlotType() : 0;
 }
