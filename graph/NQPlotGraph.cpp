@@ -1,5 +1,7 @@
 #include "graph/NQPlotGraph.h"
 
+#include <QMouseEvent>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -16,6 +18,13 @@
 #include "platform/chart/TickRange.h"
 
 namespace {
+
+// One drag at a time in the whole process: the object grabbed by the last left press and where it was pressed.
+struct MouseState {
+  double pressX = 0.0, pressY = 0.0;
+  uint16_t object = 0;
+  chart::ObjectType type = chart::ObjectType::None;
+} g_Mouse;
 
 chart::Font MakeFont(const std::string& face, int size, int bold, int italic, int underline) {
   chart::Font font;
@@ -70,6 +79,71 @@ void NQPlotGraph::Construct(chart::PageWidget* page, double x1, double x2, doubl
   }
   m_pKit->setBackground(m_pSetup->GraphBckgrnd);
   BuildGraph();
+  m_pKit->setMouseFilter([this](QMouseEvent* event) { return RouteMouse(event); });
+}
+
+bool NQPlotGraph::RouteMouse(QMouseEvent* event) {
+  chart::GraphWidget* kit = m_pKit;
+  if (!kit) return false;
+  const QPoint pixel = event->position().toPoint();
+  const QPointF at = kit->dataPosition(pixel);
+  // Owners of grabbable lines and texts: graph objects (marked in the descriptor), the data cursors, and the
+  // peak-label records, whose texts are never dragged.
+  const chart::Descriptor* d = kit->descriptor(g_Mouse.object);
+  const bool lineOrText = g_Mouse.type == chart::ObjectType::Line || g_Mouse.type == chart::ObjectType::Text;
+  void* owner = d && lineOrText ? d->owner : nullptr;
+  GraphObject* object = owner && d->flags == 1 ? static_cast<GraphObject*>(owner) : nullptr;
+  const bool cursors = owner && owner == m_pDataCursors.get();
+  const auto release = [] {
+    g_Mouse.object = 0;
+    g_Mouse.type = chart::ObjectType::None;
+  };
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      if (event->button() != Qt::LeftButton) return false;
+      g_Mouse.pressX = at.x();
+      g_Mouse.pressY = at.y();
+      const chart::GraphWidget::Hit hit = kit->hitTest(pixel);
+      if (hit.object == 0 || hit.type == chart::ObjectType::Plot) {  // a curve starts a rectangle too
+        release();
+        return false;
+      }
+      g_Mouse.object = hit.object;
+      g_Mouse.type = hit.type;
+      const bool owned = hit.type == chart::ObjectType::Line || hit.type == chart::ObjectType::Text;
+      void* hitOwner = owned ? hit.descriptor.owner : nullptr;
+      if (hitOwner && hitOwner == m_pPeakLabels.get()) {
+        release();
+      } else if (hitOwner && hit.descriptor.flags == 1) {
+        static_cast<GraphObject*>(hitOwner)->MLBDown(hit.object, g_Mouse.pressX, g_Mouse.pressY);
+      }
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (g_Mouse.object == 0) return false;
+      if (object) {
+        object->MMove(g_Mouse.object, at.x(), at.y());
+      } else if (cursors) {
+        m_pDataCursors->MMove(g_Mouse.object, at.x(), at.y());
+      } else if (!owner && g_Mouse.type == chart::ObjectType::Text) {
+        kit->moveObject(g_Mouse.object, at.x(), at.y(), 0, 0);  // titles and annotations go where dragged
+      }
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      if (event->button() != Qt::LeftButton || g_Mouse.object == 0) return false;
+      const uint16_t grabbed = g_Mouse.object;
+      release();
+      if (object) {
+        object->MLBUp(grabbed, at.x(), at.y());
+      } else if (cursors) {
+        m_pDataCursors->MLBUp(grabbed, at.x(), at.y());
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void NQPlotGraph::BuildGraph() {
@@ -468,6 +542,7 @@ void NQPlotGraph::SetVisible(int visible, int reset) {
   if (reset) {
     ShowPlotTitle(1, "Not Used");
     if (NQBaseData* data = GetDataSet(0)) {
+      ClearPeakLabels();
       data->ZeroData();
       SetXRange(m_pSetup->XMin, m_pSetup->XMax, 0);
       ZoomGraph(m_pSetup->XMin, m_pSetup->XMax);
@@ -522,7 +597,9 @@ void NQPlotGraph::ApplyZoomedRange(double a, double b) {
   m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.intercept = s.GetAbsYDispMin(); });
   m_pKit->setAxisRange(chart::Axis::RightY, s.GetAbsYDispMin(), s.GetAbsYDispMax());
   UpdateRYAxisLabel();
-  if (m_bVisible && m_pDataCursors) m_pDataCursors->Refresh();
+  if (!m_bVisible) return;
+  UpdatePeakLabels();
+  if (m_pDataCursors) m_pDataCursors->Refresh();
 }
 
 void NQPlotGraph::ZoomGraph(double xmin, double xmax) {
@@ -575,6 +652,7 @@ void NQPlotGraph::SetXRange(double xmin, double xmax, int redraw) {
   if (!m_bVisible) return;
   if (m_bOverlaid) UpdateOverlayScaling();
   UpdatePlot(redraw);
+  UpdatePeakLabels();
   if (m_pDataCursors) m_pDataCursors->Refresh();
 }
 
@@ -717,6 +795,22 @@ void NQPlotGraph::UpdateOverlayGraphs() {
   if (!view) return;
   NQPlotGraph* master = view->GetMasterOverlayGraph();
   if (!master || master->m_nTraces == 0) return;
+  // The master shows the peak labels of the graphs it borrows from, under their trace numbers.
+  uint16_t t = 1;
+  for (int i = 0; i < view->GetSlotCount(); ++i) {
+    const NQPlotGraph* graph = view->GetViewTrace(i);
+    if (view->GetSlotState(i) != NQPlotView::kFolded || !graph || !graph->m_pPeakLabels) continue;
+    master->m_pPeakLabels->RemoveTrace(t);
+    const uint16_t color = m_pSetup->OverlayAutoColor ? master->GetPlotColor(t) : graph->m_pSetup->PeakTextColor;
+    VXPeakLabelElement record;
+    for (int32_t k = 0; k < graph->m_pPeakLabels->GetCount(); ++k) {
+      if (!graph->m_pPeakLabels->CopyAt(k, record)) continue;
+      record.m_nTrace = t;
+      record.m_nColor = color;
+      master->m_pPeakLabels->AddCopy(record);
+    }
+    ++t;
+  }
   UpdateOverlayScaling();
   for (int i = 0; i < view->GetSlotCount(); ++i) {
     NQPlotGraph* graph = view->GetViewTrace(i);
@@ -764,7 +858,21 @@ void NQPlotGraph::CheckPlotGraphHeight(const char* label) {
   NQPlotSetup& s = *m_pSetup;
   const int32_t titleBottom = int32_t((TitleTop() + TitleLineHeight() + 0.005) * 100);
   const int32_t plotTop = int32_t((s.PlotAreaY1 + 0.005) * 100);
-  (void)label;  // peak-label text: the band above the plot is sized for it once labels are laid out
+  const VXGraphPeakLabelList* pool = m_pPeakLabelPool.get();
+  if (label && *label && pool && pool->GetCount() > 0) {
+    // The band takes the widest label: its height, or for turned labels its length across the window's height.
+    const chart::Font font = m_pKit->font(pool->GetTextObject(0));
+    const QSizeF size = m_pKit->textSize(QString::fromUtf8(label), font);
+    const double w = std::max(m_pKit->width(), 1), h = std::max(m_pKit->height(), 1);
+    const double extent = font.angle != 0 ? size.width() * w / h : size.height();
+    const int32_t height = std::max(int32_t(std::ceil(extent * 100)), 1);
+    if (plotTop - titleBottom != height + 3) {
+      s.PlotAreaY1 = (titleBottom + height + 3) * double(0.01f);
+      SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);
+    }
+    return;
+  }
+  if (pool && pool->GetCurrent() != -1) return;  // labels shown: their band stays
   if (plotTop < titleBottom || plotTop > titleBottom + 3) {
     s.PlotAreaY1 = (titleBottom + 3) * double(0.01f);
     SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);

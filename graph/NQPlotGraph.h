@@ -17,6 +17,7 @@
 
 #include "platform/chart/GraphWidget.h"
 
+class QMouseEvent;
 class NQBaseData;
 class NQPlotTrace;
 class VXDataCursors;
@@ -239,6 +240,9 @@ class NQPlotGraph {
   // ---- end of the graph objects
 
  private:
+  // Routes the kit's mouse events: a press on a line or text with an owner grabs it and hands the owner the moves
+  // and the release; a press on nothing (or on a curve) is left to the kit.
+  bool RouteMouse(QMouseEvent* event);
   void Construct(chart::PageWidget* page, double x1, double x2, double y1, double y2);
   // The common end of an X range change: axes, crossings, right axis range and label.
   void ApplyZoomedRange(double a, double b);

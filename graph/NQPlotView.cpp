@@ -5,6 +5,7 @@
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotTrace.h"
+#include "graph/PeakLabels.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/Palette.h"
 
@@ -190,12 +191,15 @@ void NQPlotView::OverlayGraphs(int on) {
   }
   if (NQPlotGraph* master = m_pSingleGraph) {
     const int masterSlot = SlotOf(master);
+    uint16_t trace = 1;
     for (int i = 0; i < m_nSlotCount; ++i) {
       NQPlotGraph* graph = m_pGraphs[size_t(i)];
       const int32_t state = m_nSlotState[size_t(i)];
       if (!graph || (state != kFolded && state != kMaster)) continue;
       graph->SetOverlaid(0);
       if (state == kFolded) {
+        if (master->PeakLabels()) master->PeakLabels()->RemoveTrace(trace);
+        ++trace;
         graph->SetVisible(1, 0);
         graph->UpdateZoomRange();
       } else {

@@ -10,6 +10,7 @@
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotTrace.h"
 #include "graph/NQPlotView.h"
+#include "graph/PeakLabels.h"
 #include "graph/VXDataCursors.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/TextMeasure.h"
@@ -238,6 +239,33 @@ TEST_F(OverlayTest, OverlayNeedsTwoVisibleGraphsAndEnoughTraceSlots) {
   auto p = MakeGraph(noActive, 2), q = MakeGraph(noActive, 2);
   noActive.OverlayGraphs(1);
   EXPECT_FALSE(noActive.AreGraphsOverlaid());
+}
+
+TEST_F(OverlayTest, MasterTakesOverTheFoldedGraphsPeakLabels) {
+  graphs[1]->AddPeakLabel("a", 300, 200, 0, 250, 0, 350, 0, 0);
+  graphs[1]->AddPeakLabel("b", 600, 300, 0, 550, 0, 650, 0, 0);
+  graphs[2]->AddPeakLabel("c", 400, 100, 0, 350, 0, 450, 0, 0);
+  graphs[0]->AddPeakLabel("own", 500, 900, 0, 450, 0, 550, 0, 0);
+  graphs[2]->Setup().PeakTextColor = 3;
+  view.OverlayGraphs(1);
+  const VXPeakLabelList& list = *graphs[0]->PeakLabels();
+  ASSERT_EQ(list.GetCount(), 4);
+  int perTrace[3] = {};
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const VXPeakLabelElement& r = *list.GetAt(i);
+    ASSERT_LT(r.m_nTrace, 3);
+    ++perTrace[r.m_nTrace];
+    if (r.m_strText == "c") EXPECT_EQ(r.m_nColor, 3);
+  }
+  EXPECT_EQ(perTrace[0], 1);
+  EXPECT_EQ(perTrace[1], 2);
+  EXPECT_EQ(perTrace[2], 1);
+  graphs[0]->UpdateGraph();  // again: the copies replace the earlier ones
+  EXPECT_EQ(list.GetCount(), 4);
+  view.OverlayGraphs(0);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetAt(0)->m_strText, "own");
+  EXPECT_EQ(graphs[1]->PeakLabels()->GetCount(), 2);
 }
 
 TEST_F(OverlayTest, TitleRuleKeepsAnEarlierSavedTitle) {
@@ -486,14 +514,21 @@ TEST(GraphBuildTest, ObjectsCursorsAndMargins) {
   graph.CalcGraphRegion(0);
   EXPECT_EQ(graph.PlotRegion(), QRect(QPoint(48, 70), QPoint(958, 464)));
 
-  // The plot top moves to 3 % below the title's lower edge, and stays once there.
+  // The title's lower edge is at 4 % (6 px gap and a 12 px line of 500): the plot top moves to 3 % below it, and
+  // stays once there; a peak label widens the band by its height, or by its length when turned.
   graph.CheckPlotGraphHeight(nullptr);
-  const double top = s.PlotAreaY1;
-  EXPECT_LT(top, 0.14);
-  EXPECT_NEAR(top * 100, std::round(top * 100), 1e-4);  // whole percent of the window
+  EXPECT_EQ(s.PlotAreaY1, 7 * double(0.01f));
   graph.CheckPlotGraphHeight("");
-  EXPECT_EQ(s.PlotAreaY1, top);
-  EXPECT_DOUBLE_EQ(graph.Kit()->plotArea().top(), top);
+  EXPECT_EQ(s.PlotAreaY1, 7 * double(0.01f));
+  EXPECT_DOUBLE_EQ(graph.Kit()->plotArea().top(), 7 * double(0.01f));
+  graph.PeakLabelPool()->SetFont("Arial", 10, 0, 0, 0, 0);
+  graph.CheckPlotGraphHeight("1234.5");  // 12 px high: 3 %
+  EXPECT_EQ(s.PlotAreaY1, 10 * double(0.01f));
+  graph.PeakLabelPool()->SetFont("Arial", 10, 0, 0, 0, 900);
+  graph.CheckPlotGraphHeight("1234.5");  // 36 px long: 8 %
+  EXPECT_EQ(s.PlotAreaY1, 15 * double(0.01f));
+  graph.CalcGraphRegion(1);
+  EXPECT_EQ(graph.PlotRegion().top(), 18);  // below the title line
 }
 
 TEST(GraphBuildTest, ResetForReuseTitlesNotUsedAndZeroesTheData) {
