@@ -383,7 +383,18 @@ void NQPlotGraph::AdjustPeakLabelPosition(const double* xs, const double* ys, ui
   }
 }
 
-QRect NQPlotGraph::PeakLabelRegion() const { return m_pKit ? m_pKit->plotRect() : QRect(); }
+// The plot area in window pixels, reaching up to one title line below the title's upper edge: the tallest label
+// may use the band above the plot.
+QRect NQPlotGraph::PeakLabelRegion() const {
+  if (!m_pKit) return QRect();
+  const NQPlotSetup& s = *m_pSetup;
+  const double w = m_pKit->width(), h = m_pKit->height();
+  const double titleTop = m_pKit->objectRect(m_hTitle).top();
+  const double line = m_pKit->textSize(QString(), m_pKit->font(m_hTitle)).height();
+  const auto px = [](double v) { return int(std::clamp(v + 0.5, -1e6, 1e6)); };
+  return QRect(QPoint(px(w * s.PlotAreaX1), px(h * (titleTop + line))),
+               QPoint(px(w * s.PlotAreaX2), px(h * s.PlotAreaY2)));
+}
 
 void NQPlotGraph::UpdatePeakLabels() {
   VXGraphPeakLabelList& pool = *m_pPeakLabelPool;
