@@ -67,9 +67,15 @@ NQPlotGraph::NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t tr
 }
 
 void NQPlotGraph::Construct(chart::PageWidget* page, double x1, double x2, double y1, double y2) {
+  // A view with all slots taken leaves the graph off its page: the graph then draws into a window of its own.
+  if (auto* view = dynamic_cast<NQPlotView*>(page)) {
+    if (view->InsertGraph(this)) {
+      m_pView = view;
+    } else {
+      page = nullptr;
+    }
+  }
   m_pPage = page;
-  m_pView = dynamic_cast<NQPlotView*>(page);
-  if (m_pView) m_pView->InsertGraph(this);
   m_pSetup->Graph = this;
   if (page) {
     m_pKit = page->addGraph(QRectF(x1, y1, x2 - x1, y2 - y1));
@@ -519,6 +525,24 @@ void NQPlotGraph::RestoreDataCursorMode() {
   SetDataCursorLocation(2, m_SavedCursors.location[1]);
   SetDataCursorLocation(4, m_SavedCursors.location[2]);
   m_bSingleClickMove = m_SavedCursors.singleClickMove;
+}
+
+NQPlotSetup* NQPlotGraph::GetSetup() {
+  NQPlotSetup& s = *m_pSetup;
+  GetGraphBckgrnd();
+  GetPlotBckgrnd();
+  if (m_pKit) {
+    s.AxisColor = m_pKit->lineColor(m_pKit->axisObject(chart::Axis::X));
+    s.GraphTitleColor = m_pKit->lineColor(m_hTitle);
+    s.AxisLabelColor = m_pKit->lineColor(m_pKit->tickLabelObject(chart::Axis::X));
+    s.AxisTitleColor = m_pKit->lineColor(m_pKit->titleObject(chart::Axis::X));
+    const QRectF area = m_pKit->plotArea();
+    s.PlotAreaX1 = area.left();
+    s.PlotAreaY1 = area.top();
+    s.PlotAreaX2 = area.right();
+    s.PlotAreaY2 = area.bottom();
+  }
+  return &s;
 }
 
 // --- visibility and the view ---------------------------------------------------------------------------------------

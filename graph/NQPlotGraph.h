@@ -46,6 +46,8 @@ class NQPlotGraph {
   NQPlotGraph& operator=(const NQPlotGraph&) = delete;
 
   NQPlotSetup& Setup() { return *m_pSetup; }
+  // The setup with the colours and the plot position the kit shows now (still the graph's own).
+  NQPlotSetup* GetSetup();
   const NQPlotSetup& Setup() const { return *m_pSetup; }
   NQPlotView* View() const { return m_pView.data(); }
   uint16_t GetTraceCount() const { return m_nTraces; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "graph/PeakLabels.h"
 #include "graph/VXDataCursors.h"
 #include "platform/chart/GraphWidget.h"
+#include "platform/chart/Palette.h"
 #include "platform/chart/TextMeasure.h"
 
 namespace {
@@ -74,6 +77,9 @@ TEST(NQPlotViewTest, SlotsFillHolesAndRefuseTheSeventeenthGraph) {
   EXPECT_EQ(view.GetSlotCount(), NQPlotView::kMaxGraphs);
   EXPECT_EQ(view.SlotOf(extra.get()), -1);
   EXPECT_EQ(view.InsertGraph(extra.get()), 0);
+  EXPECT_EQ(extra->View(), nullptr);
+  EXPECT_EQ(view.graphs().size(), size_t(NQPlotView::kMaxGraphs - 1));  // 15 and the hole: not on the page
+  ASSERT_NE(extra->Kit(), nullptr);
   extra.reset();  // harmless: it holds no slot
   EXPECT_EQ(view.GetSlotCount(), NQPlotView::kMaxGraphs);
 }
@@ -196,20 +202,33 @@ TEST_F(OverlayTest, MasterBorrowsTheVisibleGraphsTracesInSlotOrder) {
 
 TEST_F(OverlayTest, AutomaticColoursSkipWhiteAndTheBackground) {
   NQPlotView wide(5);
+  wide.resize(800, 600);
+  NQPlotSetup setup;
+  setup.GraphBckgrnd = 16;
+  setup.PlotBckgrnd = 16;
+  setup.OverlayAutoColor = 1;
   Graphs many;
-  many.push_back(MakeGraph(wide, 8));
+  many.push_back(MakeGraph(wide, 8, &setup));
+  Fill(*many[0], 0, 1000, 100);
   for (int i = 0; i < 7; ++i) {
-    many.push_back(MakeGraph(wide));
-    Fill(*many.back(), 0, 10, 5);
+    many.push_back(MakeGraph(wide, 1, &setup));
+    Fill(*many.back(), 0, 1000, 20.0 + 10 * i);
   }
   NQPlotGraph& master = *many[0];
-  master.Setup().OverlayAutoColor = 1;
-  master.Setup().GraphBckgrnd = 16;
   master.SetPlotColor(13, 0);
   wide.selectGraph(master.Kit());
   wide.OverlayGraphs(1);
   const uint16_t want[] = {14, 17, 18, 19, 0, 1, 2};
   for (uint16_t t = 1; t <= 7; ++t) EXPECT_EQ(master.GetPlotColor(t), want[t - 1]) << t;
+  // The master draws every borrowed trace in its colour over its background.
+  const QImage image = master.Kit()->picture();
+  for (const uint16_t colour : {13, 14, 17, 18}) {
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y)
+      for (int x = 0; x < image.width() && !found; ++x) found = image.pixel(x, y) == chart::Palette::rgb(colour);
+    EXPECT_TRUE(found) << colour;
+  }
+  EXPECT_EQ(image.pixel(1, 1), chart::Palette::rgb(16));
   wide.OverlayGraphs(0);
 
   // Without automatic colours each borrowed trace keeps its graph's colour.
@@ -283,10 +302,11 @@ TEST_F(OverlayTest, TitleRuleKeepsAnEarlierSavedTitle) {
 }
 
 TEST_F(OverlayTest, BasePeakRelativeScalesBorrowedTracesOntoTheWidest) {
+  Fill(*graphs[1], 100, 1000, 50);  // 0..50 against the master's 0..1000
   struct Case {
     uint16_t mode;
     double scale1, offset1;
-  } cases[] = {{0, 1.0, 0.0}, {1, 2.0, 0.0}, {2, 2.0, 0.0}};
+  } cases[] = {{0, 1.0, 0.0}, {1, 20.0, 0.0}, {2, 20.0, 0.0}};
   for (const Case& c : cases) {
     graphs[0]->Setup().OverlayScaling = c.mode;
     view.OverlayGraphs(1);
@@ -529,6 +549,25 @@ TEST(GraphBuildTest, ObjectsCursorsAndMargins) {
   EXPECT_EQ(s.PlotAreaY1, 15 * double(0.01f));
   graph.CalcGraphRegion(1);
   EXPECT_EQ(graph.PlotRegion().top(), 18);  // below the title line
+}
+
+TEST(GraphBuildTest, GetSetupReadsBackWhatTheKitShows) {
+  NQPlotGraph graph(0, 1, 0, 1, 1, 0, 0, nullptr, 0);
+  graph.SetPlotPos(0.2, 0.7, 0.25, 0.75);
+  graph.SetAxisColor(3);
+  graph.SetGraphTitleColor(graph.Setup().NotFocusedColor);
+  graph.Kit()->setBackground(5);
+  const NQPlotSetup& s = *graph.GetSetup();
+  EXPECT_EQ(&s, &graph.Setup());
+  EXPECT_DOUBLE_EQ(s.PlotAreaX1, 0.2);
+  EXPECT_DOUBLE_EQ(s.PlotAreaX2, 0.7);
+  EXPECT_DOUBLE_EQ(s.PlotAreaY1, 0.25);
+  EXPECT_DOUBLE_EQ(s.PlotAreaY2, 0.75);
+  EXPECT_EQ(s.GraphBckgrnd, 5);
+  EXPECT_EQ(s.AxisColor, 3);
+  EXPECT_EQ(s.GraphTitleColor, s.NotFocusedColor);
+  EXPECT_EQ(s.AxisTitleColor, s.NotFocusedColor);
+  EXPECT_EQ(s.AxisLabelColor, s.NotFocusedColor);
 }
 
 TEST(GraphBuildTest, ResetForReuseTitlesNotUsedAndZeroesTheData) {
