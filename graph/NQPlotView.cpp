@@ -54,6 +54,10 @@ int NQPlotView::InsertGraph(NQPlotGraph* graph) {
 int NQPlotView::RemoveGraph(NQPlotGraph* graph) {
   const int slot = SlotOf(graph);
   if (slot < 0) return 1;
+  // A graph that lends its trace to the overlay, or shows it, takes the overlay down with it: the master must not
+  // keep data whose owner is gone, nor the folded graphs stay hidden.
+  const int32_t state = m_nSlotState[size_t(slot)];
+  if (m_bOverlaid && (state == kFolded || state == kMaster)) OverlayGraphs(0);
   m_pGraphs[size_t(slot)] = nullptr;
   if (slot == m_nSlotCount - 1) --m_nSlotCount;
   if (m_pSingleGraph == graph) m_pSingleGraph = nullptr;

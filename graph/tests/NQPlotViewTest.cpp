@@ -238,6 +238,39 @@ TEST_F(OverlayTest, AutomaticColoursSkipWhiteAndTheBackground) {
   EXPECT_EQ(master.GetPlotColor(3), 5);
 }
 
+TEST_F(OverlayTest, DestroyingAGraphThatTakesPartEndsTheOverlay) {
+  view.OverlayGraphs(1);
+  graphs[2].reset();  // its data is lent to the master's trace 2
+  EXPECT_FALSE(view.AreGraphsOverlaid());
+  EXPECT_EQ(graphs[0]->GetDataSet(2), nullptr);
+  graphs[0]->UpdateGraph();
+  EXPECT_TRUE(graphs[1]->IsVisible());
+
+  view.OverlayGraphs(1);
+  ASSERT_TRUE(view.AreGraphsOverlaid());
+  graphs[0].reset();  // the master
+  EXPECT_FALSE(view.AreGraphsOverlaid());
+  EXPECT_EQ(view.GetMasterOverlayGraph(), nullptr);
+  EXPECT_TRUE(graphs[1]->IsVisible());
+  EXPECT_FALSE(graphs[1]->IsOverlaid());
+  EXPECT_EQ(view.GetSlotState(1), NQPlotView::kNormal);
+}
+
+TEST(NQPlotViewTest, GraphsOutliveTheirView) {
+  auto view = std::make_unique<NQPlotView>(5);
+  auto graph = MakeGraph(*view);
+  Fill(*graph, 0, 1000, 10);
+  view.reset();  // the page takes the kit graphs with it
+  EXPECT_EQ(graph->View(), nullptr);
+  EXPECT_EQ(graph->Kit(), nullptr);
+  graph->UpdateGraph();
+  graph->ZoomGraph(100, 200);
+  graph->SetXRange(0, 10, 1);
+  graph->SetVisible(1, 1);
+  graph->UpdateZoomRange();
+  EXPECT_EQ(graph->IsSelected(), 0);
+}
+
 TEST_F(OverlayTest, OverlayNeedsTwoVisibleGraphsAndEnoughTraceSlots) {
   graphs[1]->SetVisible(0, 0);
   graphs[2]->SetVisible(0, 0);
@@ -495,8 +528,10 @@ class LayoutGraph : public NQPlotGraph {
     CalcMargins();
   }
   using NQPlotGraph::CalcGraphRegion;
+  using NQPlotGraph::CalcMaxVertLabels;
   using NQPlotGraph::CheckAxisLabels;
   using NQPlotGraph::CheckPlotGraphHeight;
+  using NQPlotGraph::UpdateLYAxisLabels;
 };
 
 TEST(GraphBuildTest, ObjectsCursorsAndMargins) {
@@ -533,6 +568,14 @@ TEST(GraphBuildTest, ObjectsCursorsAndMargins) {
   EXPECT_DOUBLE_EQ(graph.Kit()->plotArea().left(), 0.048);
   graph.CalcGraphRegion(0);
   EXPECT_EQ(graph.PlotRegion(), QRect(QPoint(48, 70), QPoint(958, 464)));
+  // Tick labels of size 9 are 10.8 px, 2 % of the window: 79 % of plot height holds 39 of them.
+  EXPECT_EQ(graph.CalcMaxVertLabels(), 39);
+  graph.UpdateLYAxisLabels();
+  EXPECT_EQ(graph.Kit()->axis(chart::Axis::LeftY).tickSpacing, 10.0);
+  graph.Setup().PctYDispMax = 57.5;  // no count divides it: one interval
+  graph.UpdateLYAxisLabels();
+  EXPECT_EQ(graph.Kit()->axis(chart::Axis::LeftY).tickSpacing, 57.5);
+  graph.Setup().PctYDispMax = 100;
 
   // The title's lower edge is at 4 % (6 px gap and a 12 px line of 500): the plot top moves to 3 % below it, and
   // stays once there; a peak label widens the band by its height, or by its length when turned.
