@@ -275,7 +275,8 @@ TEST_F(AutoCalibrate, OutlierRemovalOrderAndDuplicatePeaks) {
   ASSERT_EQ(nqspl::FitWeightedPolynomial({1000, 1200, 1400, 1600, 1600}, {1000, 1200, 1400, 1599.8, 1600.1},
                                          std::vector<double>(5, 1.0), &fit),
             S_OK);
-  const double at = fit[0] + fit[1] * 1600 + fit[2] * 1600 * 1600;
+  double at = 0, power = 1;
+  for (double c : fit) at += c * power, power *= 1600;
   const double kept = std::fabs(at - 1599.8) >= std::fabs(at - 1600.1) ? 1599.8 : 1600.1;
   EXPECT_NEAR(out[3].referenceMass, kept, 1e-3);
   for (int i : {0, 1, 2}) EXPECT_EQ(out[i].referenceMass, static_cast<float>(shared[i].centroid)) << i;
