@@ -70,7 +70,8 @@ TEST(Trace, EmptyTraceAndPointAccess) {
   double* out = reinterpret_cast<double*>(1);
   EXPECT_EQ(t.GetXdataPointsArr(&out), 0);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(t.ComputeBaseline(0, 1, 0, *out, *out), FALSE);
+  double b = 0, n = 0;
+  EXPECT_EQ(t.ComputeBaseline(0, 1, 0, b, n), FALSE);
   EXPECT_EQ(t.GetDataMaxInRange(0, 1), -DBL_MAX);
 
   CSpecTrace s = MakeSpec({10, 20, 30, 40}, {1, 5, 3, 2});
