@@ -6,6 +6,7 @@
 #include "NQSpl/CNQFittingTools.h"
 #include "NQSpl/CNQFourierTransform.h"
 #include "NQSpl/CNQNoiseTools.h"
+#include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
 #include "NQSpl/INQSpl.h"
@@ -45,6 +46,8 @@ const ClassEntry kClasses[] = {
              "NQVectorArithmetic Class"),
     SplClass(CLSID_NQSplineFit, &CreateObject<CNQSplineFit>, "NQSPL.NQSplineFit.2", "NQSPL.NQSplineFit",
              "NQSplineFit Class"),
+    SplClass(CLSID_NQSpecAccum, &CreateObject<CNQSpecAccum>, "NQSPL.NQSpecAccum.2", "NQSPL.NQSpecAccum",
+             "NQSpecAccum Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 
