@@ -1,5 +1,6 @@
 // The signal-processing server's class table, message texts and exports. Later classes add their rows here.
 #include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
 #include "NQSpl/INQSpl.h"
@@ -27,6 +28,8 @@ const ClassEntry kClasses[] = {
              "NQVectorArithmetic Class"),
     SplClass(CLSID_NQSplineFit, &CreateObject<CNQSplineFit>, "NQSPL.NQSplineFit.2", "NQSPL.NQSplineFit",
              "NQSplineFit Class"),
+    SplClass(CLSID_NQPeakDetect, &CreateObject<CNQPeakDetect>, "NQSPL.NQPeakDetect.2", "NQSPL.NQPeakDetect",
+             "NQPeakDetect Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 
