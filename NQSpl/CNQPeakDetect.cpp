@@ -3,6 +3,7 @@
 #include "NQSpl/PeakDetectOps.h"
 #include "NQSpl/RawDataClient.h"
 #include "NQSpl/SplArrays.h"
+#include "NQSpl/SplNamedParams.h"
 #include "NQSpl/SplParams.h"
 #include "calibration_mgmt/INQCalibration.h"
 #include "platform/com/Bstr.h"
@@ -18,6 +19,8 @@
 using korvane::com::Bstr;
 using korvane::com::ComPtr;
 using korvane::com::Variant;
+using nqspl::ReadDouble;
+using nqspl::ReadLong;
 using namespace nqspl;
 
 namespace {
@@ -64,15 +67,6 @@ HRESULT ReadTofFlag(INQParameterSet* set, bool* tof) {
 
 HRESULT ReadMinNoise(INQParameterSet* set, double* limit) {
   return ReadOptional(set, "SPLPeakDetectMinNoiseLimit", 1.0, &GetDoubleParam, limit);
-}
-
-HRESULT ReadLong(INQParameterSet* set, const char* name, LONG* out) {
-  Bstr n(name);
-  return GetLongParam(set, &n, out);
-}
-HRESULT ReadDouble(INQParameterSet* set, const char* name, double* out) {
-  Bstr n(name);
-  return GetDoubleParam(set, &n, out);
 }
 
 // Smoothing of the copy, the algorithm check, the scan on the copy and the half-height crossings on the

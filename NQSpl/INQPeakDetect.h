@@ -25,3 +25,24 @@ struct INQPeakDetect : IDispatch {
                               INQPeakList** pPeakList) = 0;
   virtual HRESULT Validate(INQParameterSet* pInputParamSet, INQParameterSet* pInvalidParamSet) = 0;
 };
+
+struct INQLabelPeak : IDispatch {
+  static constexpr IID iid = IID_INQLabelPeak;
+  virtual HRESULT MatchAbsoluteMasses(VARIANT* peakMasses, VARIANT* labelMasses, VARIANT* labelMatchTols,
+                                      VARIANT* matches) = 0;
+  virtual HRESULT MatchRelativeMasses(VARIANT* peakMasses, VARIANT* labelMasses, VARIANT* labelMatchTols,
+                                      VARIANT* matches) = 0;
+};
+
+enum SPLFlagPeaksChargeStateAlgorithmEnum : LONG {
+  splDoNotCalcCharge = 0,
+  splSetChargeState = 1,
+  splChargeFromIsotopeSpacing = 2
+};
+enum SPLFlagPeaksMonoIsotopicAlgorithmEnum : LONG { splDoNotFindMonoIsotopic = 0, splMonoFromElementalComposition = 1 };
+
+struct INQFlagPeaks : IDispatch {
+  static constexpr IID iid = IID_INQFlagPeaks;
+  virtual HRESULT CharacterizePeaks(INQParameterSet* pParams, INQPeakList* pPeakList) = 0;
+  virtual HRESULT Validate(INQParameterSet* pInputParamSet, INQParameterSet* pInvalidParamSet) = 0;
+};

@@ -1,5 +1,7 @@
 // The signal-processing server's class table, message texts and exports. Later classes add their rows here.
+#include "NQSpl/CNQFlagPeaks.h"
 #include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
@@ -30,6 +32,10 @@ const ClassEntry kClasses[] = {
              "NQSplineFit Class"),
     SplClass(CLSID_NQPeakDetect, &CreateObject<CNQPeakDetect>, "NQSPL.NQPeakDetect.2", "NQSPL.NQPeakDetect",
              "NQPeakDetect Class"),
+    SplClass(CLSID_NQLabelPeak, &CreateObject<CNQLabelPeak>, "NQSPL.NQLabelPeak.2", "NQSPL.NQLabelPeak",
+             "NQLabelPeak Class"),
+    SplClass(CLSID_NQFlagPeaks, &CreateObject<CNQFlagPeaks>, "NQSPL.NQFlagPeaks.2", "NQSPL.NQFlagPeaks",
+             "NQFlagPeaks Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 

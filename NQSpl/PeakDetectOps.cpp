@@ -1,6 +1,7 @@
 #include "NQSpl/PeakDetectOps.h"
 
 #include "NQSpl/SplAlloc.h"
+#include "NQSpl/SplNamedParams.h"
 #include "NQSpl/SplParams.h"
 #include "calibration_mgmt/INQCalibration.h"
 #include "platform/com/Bstr.h"
@@ -35,11 +36,6 @@ LONG ClampWidth(double v, LONG cap) {
   if (!(v >= 1.0)) return 1;
   if (v >= cap) return cap;
   return static_cast<LONG>(v);
-}
-
-HRESULT ReadDouble(INQParameterSet* set, const char* name, double* out) {
-  Bstr n(name);
-  return GetDoubleParam(set, &n, out);
 }
 
 // The filter engine's member for each sample type.
@@ -84,18 +80,32 @@ LONG FinishWindowEnd(LONG i, LONG e, LONG n) {
   return e;
 }
 
-// Copies the run [start - w, end + w] of y into buf, repeating the first and last sample beyond the ends.
+// buf[p] = y[from + p] for p < count, with indices before 0 taken as 0 and those from n on as n - 1.
 template <class T>
-void FillPadded(const T* y, LONG n, LONG start, LONG len, LONG w, T* buf) {
-  for (LONG p = 0; p < w; ++p) {
-    const LONG idx = start - w + p;
-    buf[p] = idx < 0 ? y[0] : y[idx];
+void FillClamped(const T* y, LONG n, LONG from, LONG count, T* buf) {
+  LONG p = 0;
+  for (; p < count && from + p < 0; ++p) buf[p] = y[0];
+  const LONG inside = std::max<LONG>(0, std::min<LONG>(count, n - from) - p);
+  std::copy(y + from + p, y + from + p + inside, buf + p);
+  for (p += inside; p < count; ++p) buf[p] = y[n - 1];
+}
+
+// The engine's Savitzky-Golay filter over samples [start, start + len) of y, w points on each side, the samples
+// beyond a run's ends taken from y (the first and last sample repeated beyond the data); results to store(i,
+// value). Runs are filtered in blocks of one length, so that the filter's transforms repeat from run to run.
+template <class T, class Store>
+HRESULT FilterRun(CNoiseFilterEngine& engine, const T* y, LONG n, LONG start, LONG len, LONG w, long deriv, long order,
+                  std::vector<T>& buf, Store&& store) {
+  constexpr LONG kBlock = 4096;
+  buf.resize(static_cast<size_t>(kBlock) + 2 * static_cast<size_t>(w));
+  for (LONG c = 0; c < len; c += kBlock) {
+    FillClamped(y, n, start + c - w, kBlock + 2 * w, buf.data());
+    if (HRESULT hr = SG(engine, buf.data(), static_cast<unsigned long>(buf.size()), w, deriv, order); FAILED(hr))
+      return hr;
+    const LONG take = std::min(kBlock, len - c);
+    for (LONG p = 0; p < take; ++p) store(c + p, buf[w + p]);
   }
-  std::copy(y + start, y + start + len, buf + w);
-  for (LONG p = 0; p < w; ++p) {
-    const LONG idx = start + len + p;
-    buf[w + len + p] = idx >= n ? y[n - 1] : y[idx];
-  }
+  return S_OK;
 }
 
 // The constant-width model: params are half-widths (at least 1). Between two points whose params differ by more
@@ -383,16 +393,14 @@ HRESULT BuildWidthSegments(const X* x, LONG n, LONG model, WidthModel& points, W
       const HRESULT hr = ConstantWidthRuns(points, n, LowerIndex(x, n, points[0].boundary) - 1, true, locate, segments);
       if (FAILED(hr)) return hr;
     } else {
-      std::vector<X> sp(static_cast<size_t>(n));
-      for (LONG i = 0; i + 1 < n; ++i) sp[i] = x[i + 1] - x[i];
-      sp[n - 1] = n >= 2 ? sp[n - 2] : X(0);
-      CNoiseFilterEngine engine;
-      HRESULT hr = S_OK;
-      if constexpr (std::is_same_v<X, double>)
-        hr = engine.MedianFilterDouble(sp.data(), static_cast<unsigned long>(n), 3);
-      else
-        hr = engine.MedianFilterFloat(sp.data(), static_cast<unsigned long>(n), 3);
-      if (FAILED(hr)) return hr;
+      // The sample spacing at i: X[i+1] - X[i] (the last one repeated), then its running median of width 3,
+      // evaluated where needed rather than stored.
+      auto raw = [&](LONG i) { return n < 2 ? X(0) : i >= n - 1 ? X(x[n - 1] - x[n - 2]) : X(x[i + 1] - x[i]); };
+      auto spacing = [&](LONG i) -> X {
+        if (i <= 0 || i >= n - 1) return raw(i);
+        const X a = raw(i - 1), b = raw(i), c = raw(i + 1);
+        return std::max(std::min(a, b), std::min(std::max(a, b), c));
+      };
       // Runs from start to end; W(i) the local peak width in samples.
       auto runs = [&](LONG start, LONG end, LONG w, auto&& width) {
         double last = 0;
@@ -419,12 +427,12 @@ HRESULT BuildWidthSegments(const X* x, LONG n, LONG model, WidthModel& points, W
         }
       };
       auto firstWidth = [&](LONG i, double r) {
-        const double rs = r * sp[i];
+        const double rs = r * spacing(i);
         return rs > 0 ? ClampWidth(x[i] / rs, cap) : 1;
       };
       auto constantR = [&](double r) {
         return [&, r](LONG i, double last) {
-          const double rs = r * sp[i];
+          const double rs = r * spacing(i);
           return rs > 0 ? x[i] / rs : last;
         };
       };
@@ -439,7 +447,7 @@ HRESULT BuildWidthSegments(const X* x, LONG n, LONG model, WidthModel& points, W
         const double rs = points[j].param + slopeX * (x[s] - b0), re = points[j].param + slopeX * (x[e] - b0);
         const double a = (re - rs) / (e - s);
         runs(s, e, firstWidth(s, rs), [&](LONG i, double last) {
-          const double rsp = (rs + a * (i - s)) * sp[i];
+          const double rsp = (rs + a * (i - s)) * spacing(i);
           return rsp > 0 ? x[i] / rsp : last;
         });
       }
@@ -553,20 +561,18 @@ HRESULT SmoothSegments(T* y, LONG n, const WidthSegments& segments) {
   if (!y) return E_POINTER;
   if (segments.empty() || n <= 0) return S_OK;
   return Guarded([&]() -> HRESULT {
-    LONG h = 1, lmax = 0;
-    for (const auto& s : segments) {
-      h = std::max(h, s.halfWidth);
-      lmax = std::max(lmax, s.iEnd - s.iStart + 1);
-    }
-    std::vector<T> buf(static_cast<size_t>(lmax) + 2 * static_cast<size_t>(h));
+    LONG lmax = 0;
+    for (const auto& s : segments) lmax = std::max(lmax, s.iEnd - s.iStart + 1);
+    // A run's results wait in smoothed until the run is done: its own samples are read unsmoothed.
+    std::vector<T> buf, smoothed(static_cast<size_t>(lmax));
     CNoiseFilterEngine engine;
     for (const auto& s : segments) {
       const LONG w = std::max<LONG>(1, s.halfWidth), len = s.iEnd - s.iStart + 1;
       if (len <= 0) continue;
-      FillPadded(y, n, s.iStart, len, w, buf.data());
       const long m = w == 1 ? 1 : w == 2 ? 2 : w <= 16 ? 4 : 2;
-      if (HRESULT hr = SG(engine, buf.data(), static_cast<unsigned long>(len + 2 * w), w, 0, m); FAILED(hr)) return hr;
-      std::copy(buf.begin() + w, buf.begin() + w + len, y + s.iStart);
+      HRESULT hr = FilterRun(engine, y, n, s.iStart, len, w, 0, m, buf, [&](LONG i, T v) { smoothed[i] = v; });
+      if (FAILED(hr)) return hr;
+      std::copy(smoothed.begin(), smoothed.begin() + len, y + s.iStart);
     }
     return S_OK;
   });
@@ -578,23 +584,15 @@ HRESULT FirstDerivative(const T* y, typename DerivativeOf<T>::type* d, LONG n, c
   if (!y || !d) return E_POINTER;
   if (n <= 0) return S_OK;
   return Guarded([&]() -> HRESULT {
-    LONG h = 3, lmax = segments.empty() ? n : 0;
-    for (const auto& s : segments) {
-      h = std::max(h, s.halfWidth);
-      lmax = std::max(lmax, s.iEnd - s.iStart + 1);
-    }
-    std::vector<T> buf(static_cast<size_t>(lmax) + 2 * static_cast<size_t>(h));
+    std::vector<T> buf;
     CNoiseFilterEngine engine;
-    auto run = [&](LONG start, LONG len, LONG w) -> HRESULT {
-      FillPadded(y, n, start, len, w, buf.data());
-      if (HRESULT hr = SG(engine, buf.data(), static_cast<unsigned long>(len + 2 * w), w, 1, 2); FAILED(hr)) return hr;
-      for (LONG p = 0; p < len; ++p) {
+    auto run = [&](LONG start, LONG len, LONG w) {
+      return FilterRun(engine, y, n, start, len, w, 1, 2, buf, [&](LONG i, T v) {
         if constexpr (std::is_same_v<T, uint16_t>)
-          d[start + p] = static_cast<D>(static_cast<int16_t>(buf[w + p]));  // the signed pattern
+          d[start + i] = static_cast<D>(static_cast<int16_t>(v));  // the signed pattern
         else
-          d[start + p] = buf[w + p];
-      }
-      return S_OK;
+          d[start + i] = v;
+      });
     };
     if (segments.empty()) return run(0, n, 3);
     for (const auto& s : segments) {
