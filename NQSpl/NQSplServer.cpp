@@ -2,6 +2,7 @@
 #include "NQSpl/CNQFlagPeaks.h"
 #include "NQSpl/CNQFourierTransform.h"
 #include "NQSpl/CNQLabelPeak.h"
+#include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
@@ -24,6 +25,8 @@ constexpr ClassEntry SplClass(const CLSID& clsid, korvane::com::CreateFunction c
 }
 
 const ClassEntry kClasses[] = {
+    SplClass(CLSID_NQNoiseTools, &CreateObject<CNQNoiseTools>, "NQSPL.NQNoiseTools.2", "NQSPL.NQNoiseTools",
+             "NQNoiseTools Class"),
     SplClass(CLSID_NQFourierTransform, &CreateObject<CNQFourierTransform>, "NQSPL.NQFourierTransform.2",
              "NQSPL.NQFourierTransform", "NQFourierTransform Class"),
     SplClass(CLSID_NQVectorMath, &CreateObject<CNQVectorMath>, "NQSPL.NQVectorArithmetic.2", "NQSPL.NQVectorArithmetic",

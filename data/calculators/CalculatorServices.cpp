@@ -7,6 +7,7 @@
 
 #include "data/calculators/AATableInfo.h"
 #include "data/calculators/CalculatorEnums.h"
+#include "data/calculators/SequenceInfo.h"
 #include "platform/core/Crt.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
@@ -128,4 +129,30 @@ bool CIonFragmCalcServices::GetNCtermsAtIndeces(int nTermIndex, double* nTermAve
   if (cTermAver) *cTermAver = aver;
   if (cTermMono) *cTermMono = mono;
   return true;
+}
+
+bool CIonFragmCalcServices::InduceFragmentation(CSequenceInfo& info, const std::string& sequence, long options,
+                                                int nTermIndex, int cTermIndex, int cystinesIndex, int massIndex,
+                                                int calcMultiCharge, int maxChargeSet, int maxCharge) {
+  if (nTermIndex < eNTermH || nTermIndex > eNTermPTC || cTermIndex < eCTermFreeAcid || cTermIndex > eCTermAmide)
+    return info.RefuseCalculation(eCalcBadTerminal);
+  double nAver = 0, nMono = 0, cAver = 0, cMono = 0;
+  int pyroGlu = 0;
+  if (!GetNCtermsAtIndeces(nTermIndex, &nAver, &nMono, cTermIndex, &cAver, &cMono, &pyroGlu))
+    return info.RefuseCalculation(eCalcNoMassData);
+  UpdateCystineModFormulaAtIdx(cystinesIndex);
+  const EMass mass = massIndex == eMassAverage ? eMassAverage : eMassMonoisotopic;
+  int limit = 1;
+  if (calcMultiCharge) limit = !maxChargeSet ? 0 : (maxCharge == 0 ? 1 : maxCharge);
+  return info.CalculateFragmentation(sequence, options, nAver, nMono, cAver, cMono, mass, pyroGlu, limit);
+}
+
+std::string SettingsLineText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) out += c;
+  }
+  return out;
 }

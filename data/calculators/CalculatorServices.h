@@ -6,6 +6,10 @@
 #include <string>
 
 class CZTElementIO;
+class CSequenceInfo;
+
+// A text as one settings line may carry it: CR, LF and other control characters dropped, blanks kept.
+std::string SettingsLineText(const std::string& text);
 
 // The groups whose masses every element-table load refreshes.
 enum EGroupMass { eGroupCO = 0, eGroupNH3, eGroupN, eGroupH3PO4, eGroupSOCH4, eGroupMassCount };
@@ -46,4 +50,11 @@ class CIonFragmCalcServices {
   // 1 for N-terminal index 2 after a successful load, else 0.
   static bool GetNCtermsAtIndeces(int nTermIndex, double* nTermAver, double* nTermMono, int cTermIndex,
                                   double* cTermAver, double* cTermMono, int* pyroGlu);
+
+  // One Fragment command after the options were checked: weighs the terminal groups, sets the cysteine form
+  // (-1 taken as 0), takes the mass kind (-1 taken as monoisotopic), derives the charge limit from the
+  // multiple-charge options and calculates. False when refused; `info` says why.
+  static bool InduceFragmentation(CSequenceInfo& info, const std::string& sequence, long options, int nTermIndex,
+                                  int cTermIndex, int cystinesIndex, int massIndex, int calcMultiCharge,
+                                  int maxChargeSet, int maxCharge);
 };

@@ -5,6 +5,7 @@
 
 #include "data/calculators/AATableInfo.h"
 #include "data/calculators/CalculatorServices.h"
+#include "data/calculators/SequenceInfo.h"
 #include "data/calculators/tests/CalculatorTestEnv.h"
 
 namespace {
@@ -15,6 +16,10 @@ TEST(FreshProcess, WithoutElementFileRowsCarryNoMasses) {
     EXPECT_EQ(CUserDefAAsServices::GetGroupMassMono(static_cast<EGroupMass>(g)), 0.0);
   }
   EXPECT_FALSE(CUserDefAAsServices::GroupMassesSet());
+  // Without group masses nothing is calculated, not even an empty sequence.
+  CSequenceInfo info;
+  EXPECT_FALSE(info.CalculateFragmentation("", 0x12, 1, 1, 17, 17, eMassMonoisotopic, 0, 0));
+  EXPECT_EQ(info.GetFailure(), eCalcNoMassData);
 
   std::filesystem::remove(calctest::Folder() + "ZTElements.ini");
   EXPECT_EQ(CIonFragmCalcServices::InitAATableInfoList(), 0);
@@ -33,6 +38,11 @@ TEST(FreshProcess, WithoutElementFileRowsCarryNoMasses) {
   EXPECT_FALSE(CIonFragmCalcServices::GetNCtermsAtIndeces(0, &aver, &mono, 0, &aver, &mono, &pyro));
   EXPECT_EQ(mono, 3.0);
   EXPECT_EQ(pyro, 0);
+  // Rows without masses refuse the calculation instead of reporting zero-mass ions.
+  EXPECT_FALSE(info.CalculateFragmentation("PEPTIDE", 0x12, 1, 1, 17, 17, eMassMonoisotopic, 0, 0));
+  EXPECT_EQ(info.GetFailure(), eCalcNoMassData);
+  EXPECT_FALSE(CIonFragmCalcServices::InduceFragmentation(info, "PEPTIDE", 0x12, 0, 0, 0, 1, 0, 0, 0));
+  EXPECT_EQ(info.GetFailure(), eCalcNoMassData);
   g_AATableInfoList.DeleteAll();
 }
 

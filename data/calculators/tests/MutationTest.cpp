@@ -62,7 +62,9 @@ TEST(Mutation, TableFileAndElementFileSection) {
 
     const std::string mutated = Mutate(elements, rng);
     WriteBytes(Folder() + "Other.ini", mutated);
-    if (read.WriteAAListToZTIniFile("Other.ini") == 0) EXPECT_EQ(ReadBytes(Folder() + "Other.ini"), mutated);
+    if (read.WriteAAListToZTIniFile("Other.ini") == 0) {
+      EXPECT_EQ(ReadBytes(Folder() + "Other.ini"), mutated);
+    }
   }
 }
 

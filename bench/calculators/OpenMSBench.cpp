@@ -1,0 +1,41 @@
+// The comparison program: OpenMS's spectrum generator on the same peptides, b and y ions of charges 1 and 2.
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <OpenMS/CHEMISTRY/AASequence.h>
+#include <OpenMS/CHEMISTRY/TheoreticalSpectrumGenerator.h>
+#include <OpenMS/KERNEL/MSSpectrum.h>
+
+#include "bench/calculators/TrypticPeptides.h"
+
+namespace {
+
+void BM_OpenMSTrypticDigestBAndY(benchmark::State& state) {
+  const std::vector<std::string> peptides = calcbench::TrypticPeptides(calcbench::SeededProtein(5000));
+  std::vector<OpenMS::AASequence> sequences;
+  for (const std::string& p : peptides) sequences.push_back(OpenMS::AASequence::fromString(p));
+  OpenMS::TheoreticalSpectrumGenerator generator;
+  OpenMS::Param param = generator.getParameters();
+  param.setValue("add_b_ions", "true");
+  param.setValue("add_y_ions", "true");
+  param.setValue("add_metainfo", "false");
+  generator.setParameters(param);
+  size_t ions = 0;
+  for (auto _ : state) {
+    ions = 0;
+    for (const OpenMS::AASequence& s : sequences) {
+      OpenMS::MSSpectrum spectrum;
+      generator.getSpectrum(spectrum, s, 1, 2);
+      ions += spectrum.size();
+    }
+  }
+  state.counters["peptides"] = static_cast<double>(peptides.size());
+  state.counters["ions"] = static_cast<double>(ions);
+}
+BENCHMARK(BM_OpenMSTrypticDigestBAndY)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,136 @@
+#include "data/analysis/AnalysisKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(AnalysisKernels, RangeSumStartsAtTheNearestPoint) {
+  const double x[] = {1, 2, 3, 4, 5};
+  const double y[] = {1, 10, 100, 1000, 10000};
+  EXPECT_EQ(SumIntensityInRange(2.4, 4.0, x, y, 5), 1110.0);  // 2 is nearer than 3, so it counts
+  EXPECT_EQ(SumIntensityInRange(2.5, 4.0, x, y, 5), 1110.0);  // half-way: the lower point
+  EXPECT_EQ(SumIntensityInRange(2.6, 4.5, x, y, 5), 1100.0);
+  EXPECT_EQ(SumIntensityInRange(-9.0, 0.5, x, y, 5), 0.0);
+  EXPECT_EQ(SumIntensityInRange(9.0, 10.0, x, y, 5), 10000.0);
+  EXPECT_EQ(SumIntensityInRange(0.0, 1.0, x, y, 1), 1.0);
+  EXPECT_EQ(SumIntensityInRange(0.0, 1.0, x, y, 0), 0.0);
+  const double down[] = {5, 4, 3, 2, 1};
+  EXPECT_EQ(NearestIndex(down, 5, 3.5), 1);
+  EXPECT_EQ(NearestIndex(down, 5, 0.0), 4);
+}
+
+struct RepairCase {
+  const char* name;
+  std::vector<double> x, y;
+  std::vector<double> xExpected, yExpected;
+};
+
+TEST(AnalysisKernels, RepairOfRepeatedX) {
+  const std::vector<RepairCase> cases = {
+      {"no repeats keeps every point", {1, 2, 3, 4}, {1, 0, 0, 1}, {1, 2, 3, 4}, {1, 0, 0, 1}},
+      {"regular spacing drops the repeat", {1, 2, 2, 3, 4}, {5, 0, 0, 7, 6}, {1, 2, 3, 4}, {5, 0, 7, 6}},
+      {"irregular spacing moves it", {1, 2, 2, 5, 6}, {5, 0, 0, 7, 6}, {1, 2, 5 - kTinyValue, 5, 6}, {5, 0, 0, 7, 6}},
+      {"non-zero repeats stay", {1, 2, 2, 3}, {1, 4, 4, 1}, {1, 2, 2, 3}, {1, 4, 4, 1}},
+      {"two points are left alone", {1, 1}, {0, 0}, {1, 1}, {0, 0}},
+      {"a repeat of the first point moves", {1, 1, 2}, {0, 0, 3}, {1, 2 - kTinyValue, 2}, {0, 0, 3}},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> x = c.x, y = c.y;
+    const size_t n = RepairRepeatedX(x.data(), y.data(), x.size());
+    ASSERT_EQ(n, c.xExpected.size()) << c.name;
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(x[i], c.xExpected[i]) << c.name << " " << i;
+      EXPECT_EQ(y[i], c.yExpected[i]) << c.name << " " << i;
+    }
+  }
+}
+
+TEST(AnalysisKernels, SaturationCorrectionByHand) {
+  const double t[] = {0, 4, 8, 12, 16};
+  for (int bin : {1, 0, 4}) {
+    double y[] = {10, 20, 30, 40, 50};
+    CorrectSaturation(t, y, 5, 9, bin, 100.0);
+    EXPECT_EQ(y[0], 10.0);
+    EXPECT_DOUBLE_EQ(y[1], 20 / 0.8);
+    EXPECT_DOUBLE_EQ(y[2], 30 / 0.55);
+    EXPECT_DOUBLE_EQ(y[3], 40 / 0.3);
+    EXPECT_DOUBLE_EQ(y[4], 500.0);  // the divisor floor 0.1
+  }
+}
+
+// The literal rule, for comparison with the windowed one.
+void ReferenceCorrection(const double* t, double* y, size_t n, int dead, int bin, double shots) {
+  std::vector<double> c(y, y + n);
+  for (size_t i = n - 1; i >= 1; --i) {
+    long j0 = bin > 0 ? static_cast<long>(i) - dead / bin : 0;
+    if (j0 < 0) j0 = 0;
+    double sum = 0.0;
+    for (size_t j = static_cast<size_t>(j0); j < i; ++j)
+      if (t[i] - t[j] <= dead) sum += c[j];
+    double f = 1.0 - (sum + c[i] * 0.5) / shots;
+    if (f < 0.1) f = 0.1;
+    c[i] /= f;
+  }
+  std::copy(c.begin(), c.end(), y);
+}
+
+TEST(AnalysisKernels, SaturationCorrectionMatchesTheLiteralRule) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> step(0.2, 3.0), count(0.0, 40.0);
+  for (bool ascending : {true, false}) {
+    std::vector<double> t(400), y(400);
+    double now = 1000.0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      now += ascending ? step(rng) : (i % 7 == 3 ? -5.0 : step(rng));
+      t[i] = now;
+      y[i] = count(rng);
+    }
+    for (int bin : {0, 1, 3}) {
+      std::vector<double> a = y, b = y;
+      CorrectSaturation(t.data(), a.data(), a.size(), 9, bin, 500.0);
+      ReferenceCorrection(t.data(), b.data(), b.size(), 9, bin, 500.0);
+      EXPECT_EQ(a, b) << ascending << " " << bin;
+    }
+  }
+}
+
+TEST(AnalysisKernels, AddAndSubtractSpectra) {
+  const double x1[] = {100.00}, y1[] = {10};
+  const double x2[] = {100.02}, y2[] = {30};
+  double xo[4], yo[4];
+  ASSERT_EQ(AddSpectra(x1, y1, 1, x2, y2, 1, xo, yo, 0.05), 1u);
+  EXPECT_DOUBLE_EQ(xo[0], 100.015);
+  EXPECT_EQ(yo[0], 40.0);
+  ASSERT_EQ(AddSpectra(x1, y1, 1, x2, y2, 1, xo, yo, 1e-5), 2u);
+  EXPECT_EQ(xo[1], 100.02);
+  ASSERT_EQ(AddSpectra(x1, y1, 0, x2, y2, 1, xo, yo, 1e-5), 1u);
+  EXPECT_EQ(xo[0], 100.02);
+
+  // Equal x add up; compaction folds a zero point into its positive neighbour.
+  const double a[] = {1.0, 2.0, 3.0}, ay[] = {1, 0, 2};
+  const double b[] = {1.0, 2.00001, 5.0}, by[] = {1, 3, 1};
+  double xs[6], ys[6];
+  const size_t n = AddSpectra(a, ay, 3, b, by, 3, xs, ys, 1e-4);
+  ASSERT_EQ(n, 4u);
+  EXPECT_EQ(xs[0], 1.0);
+  EXPECT_EQ(ys[0], 2.0);
+  EXPECT_DOUBLE_EQ(xs[1], 2.00001);
+  EXPECT_EQ(ys[1], 3.0);
+
+  const double bg[] = {100.0}, bgy[] = {8};
+  const double sig[] = {100.0}, sigy[] = {5};
+  ASSERT_EQ(SubSpectra(sig, sigy, 1, bg, bgy, 1, xo, yo, 1e-5), 1u);
+  EXPECT_EQ(yo[0], 9.999999960041972e-12);
+
+  const double s1[] = {1, 2, 3}, s1y[] = {5, 5, 5};
+  const double s2[] = {0.5, 2, 4}, s2y[] = {1, 1, 1};
+  double xr[3], yr[3];
+  ASSERT_EQ(SubSpectra(s1, s1y, 3, s2, s2y, 3, xr, yr, 1e-5), 3u);
+  EXPECT_EQ(std::vector<double>(yr, yr + 3), (std::vector<double>{5, 4, 5}));
+  EXPECT_EQ(SubSpectra(s1, s1y, 0, s2, s2y, 3, xr, yr, 1e-5), 0u);
+}
+
+}  // namespace
