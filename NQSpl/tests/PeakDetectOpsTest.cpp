@@ -209,3 +209,28 @@ TEST(PeakDetectOps, FirstMaximumWinsAmongEquals) {
   EXPECT_EQ(at, 1u);
   EXPECT_EQ(FindMaximum<float>(nullptr, 4, &v, &at), E_POINTER);
 }
+
+TEST(PeakDetectOps, SmoothingOrderFollowsTheHalfWidth) {
+  const LONG n = 400;
+  auto run = [&](LONG halfWidth, int power) {
+    std::vector<double> y(n);
+    for (LONG i = 0; i < n; ++i) y[i] = std::pow(i / 100.0, power);
+    const auto before = y;
+    EXPECT_EQ(SmoothSegments(y.data(), n, WidthSegments{{halfWidth, 0, n - 1}}), S_OK);
+    double worst = 0;  // the largest change away from the ends
+    for (LONG i = 60; i < n - 60; ++i) worst = std::max(worst, std::fabs(y[i] - before[i]));
+    return worst;
+  };
+  EXPECT_NEAR(run(0, 2), 2.0 / 3 * 1e-4, 1e-9);  // 3 points, order 1: a moving average
+  EXPECT_LT(run(16, 4), 1e-9);                   // 33 points, order 4
+  EXPECT_GT(run(20, 4), 1e-6);                   // 41 points, order 2 ...
+  EXPECT_LT(run(20, 2), 1e-9);                   // ... which keeps a parabola
+  // Across blocks and segments the result is the same as one pass over the whole run.
+  std::vector<double> noisy(20000), split;
+  for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = std::sin(i * 0.01) + (i * 7919 % 13) * 0.01;
+  split = noisy;
+  auto whole = noisy;
+  ASSERT_EQ(SmoothSegments(whole.data(), 20000, WidthSegments{{5, 0, 19999}}), S_OK);
+  ASSERT_EQ(SmoothSegments(split.data(), 20000, WidthSegments{{5, 0, 9999}, {5, 10000, 19999}}), S_OK);
+  for (size_t i = 0; i < 20000; i += 499) EXPECT_NEAR(split[i], whole[i], 1e-9) << i;
+}

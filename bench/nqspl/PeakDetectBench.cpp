@@ -2,19 +2,24 @@
 // model) and on a calibrated raw series. The ratio counters compare with the anchor times of an open
 // high-resolution peak picker on the same signal (one reference machine): the goal is at most 0.5.
 #include "NQParamLib/INQParameterSet.h"
+#include "NQSpl/CNQFlagPeaks.h"
+#include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQPeakDetect.h"
+#include "NQSpl/SplRecords.h"
 #include "NQSpl/RawDataClient.h"
 #include "calibration_mgmt/INQCalibration.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
+#include "platform/core/Registry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,6 +41,14 @@ bool Registered() {
       const std::string command = std::string("'") + KORVANE_REGSVR + "' '" + server + "' >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return false;
     }
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\NQSPL", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return false;
+    const char* ini = KORVANE_ELEMENTS_INI;
+    RegSetValueExA(key, "ElementalDictionary", 0, REG_SZ, reinterpret_cast<const BYTE*>(ini),
+                   static_cast<DWORD>(std::strlen(ini) + 1));
+    RegCloseKey(key);
     return true;
   }();
   return done;
