@@ -447,7 +447,9 @@ TEST_F(PeakDetect, ValidationRecordsEachProblem) {
     auto bad = NewSet();
     EXPECT_EQ(Detector()->Validate(set.Get(), bad.Get()), c.recorded.empty() ? S_OK : E_FAIL) << c.name;
     EXPECT_EQ(Names(bad.Get()), c.recorded) << c.name;
-    if (!c.recorded.empty()) EXPECT_EQ(Info(bad.Get(), c.recorded.front().c_str()), c.info) << c.name;
+    if (!c.recorded.empty()) {
+      EXPECT_EQ(Info(bad.Get(), c.recorded.front().c_str()), c.info) << c.name;
+    }
   }
   // A manual level without its parameter: recorded with the default 1.0.
   auto manual = ManualSet(1.0, 10, {1000}, {10000});
