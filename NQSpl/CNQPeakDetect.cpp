@@ -2,6 +2,7 @@
 
 #include "NQSpl/PeakDetectOps.h"
 #include "NQSpl/RawDataClient.h"
+#include "NQSpl/SplAlloc.h"
 #include "NQSpl/SplArrays.h"
 #include "NQSpl/SplNamedParams.h"
 #include "NQSpl/SplParams.h"
@@ -156,16 +157,22 @@ bool Ascending(const X* x, LONG n) {
   return true;
 }
 
+// The private copy of the intensities that smoothing and detection change.
+template <class T>
+HRESULT PrivateCopy(const T* y, LONG n, T** copy) {
+  return nqspl::Guarded([&] {
+    *copy = ScratchArray<T>(0, static_cast<size_t>(n));
+    std::copy(y, y + n, *copy);
+    return S_OK;
+  });
+}
+
 template <class T, class X>
 HRESULT DetectOnArrays(INQParameterSet* params, const T* y, const X* x, LONG n, bool tof, Output& out) {
   if (!AllFinite(y, n) || !AllFinite(x, n) || !Ascending(x, n)) return E_INVALIDARG;
-  std::vector<T> copy;
-  try {
-    copy.assign(y, y + n);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
   if (n == 0) return S_OK;
+  T* copy = nullptr;
+  if (HRESULT hr = PrivateCopy(y, n, &copy); FAILED(hr)) return hr;
   double minNoise = 1.0, threshold = 0;
   LONG type = 0;
   HRESULT hr = ReadMinNoise(params, &minNoise);
@@ -177,14 +184,14 @@ HRESULT DetectOnArrays(INQParameterSet* params, const T* y, const X* x, LONG n, 
   source.xIsDouble = std::is_same_v<X, double>;
   NoiseWindows windows;
   NoiseLevels levels;
-  if (FAILED(hr = NoiseLevelsFor(params, copy.data(), n, source, minNoise, type, windows, levels))) return hr;
+  if (FAILED(hr = NoiseLevelsFor(params, copy, n, source, minNoise, type, windows, levels))) return hr;
   LONG model = 0;
   WidthModel points;
   WidthSegments segments;
   if (FAILED(hr = ReadWidthModel(params, &model, points))) return hr;
   if (FAILED(hr = BuildWidthSegments(x, n, model, points, segments))) return hr;
   DetectedPeaks peaks;
-  if (FAILED(hr = SmoothAndFind(params, copy.data(), y, n, threshold, windows, levels, segments, peaks))) return hr;
+  if (FAILED(hr = SmoothAndFind(params, copy, y, n, threshold, windows, levels, segments, peaks))) return hr;
   if (peaks.empty()) return S_OK;
   std::vector<Positions> positions;
   try {
@@ -204,13 +211,9 @@ HRESULT DetectOnRaw(INQParameterSet* params, RawDataAccess& access, INQCalibrati
   const LONG n = access.Count();
   const T* samples = access.SamplesAs<T>();
   if (!AllFinite(samples, n)) return E_INVALIDARG;
-  std::vector<T> copy;
-  try {
-    copy.assign(samples, samples + n);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
   if (n == 0) return S_OK;
+  T* copy = nullptr;
+  if (HRESULT hr = PrivateCopy(samples, n, &copy); FAILED(hr)) return hr;
   double minNoise = 1.0;
   HRESULT hr = ReadMinNoise(params, &minNoise);
   if (FAILED(hr)) return hr;
@@ -220,11 +223,11 @@ HRESULT DetectOnRaw(INQParameterSet* params, RawDataAccess& access, INQCalibrati
   source.increment = access.Increment();
   NoiseWindows windows;
   NoiseLevels levels;
-  if (FAILED(hr = NoiseLevelsFor(params, copy.data(), n, source, minNoise, type, windows, levels))) return hr;
+  if (FAILED(hr = NoiseLevelsFor(params, copy, n, source, minNoise, type, windows, levels))) return hr;
   WidthSegments segments;
   if (FAILED(hr = BuildWidthSegmentsRawData(cal, n, access.Start(), access.Increment(), model, points, segments)))
     return hr;
-  return SmoothAndFind(params, copy.data(), samples, n, threshold, windows, levels, segments, peaks);
+  return SmoothAndFind(params, copy, samples, n, threshold, windows, levels, segments, peaks);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace nqspl {
 namespace {
 
 constexpr LONG kMinWindow = 1024;
+constexpr LONG kBlock = 4096;  // samples per block of a filtered run
 
 // A double index truncated toward zero and held within what a LONG index can mean here.
 LONG TruncIndex(double v, LONG nanValue) {
@@ -96,7 +97,6 @@ void FillClamped(const T* y, LONG n, LONG from, LONG count, T* buf) {
 template <class T, class Store>
 HRESULT FilterRun(CNoiseFilterEngine& engine, const T* y, LONG n, LONG start, LONG len, LONG w, long deriv, long order,
                   std::vector<T>& buf, Store&& store) {
-  constexpr LONG kBlock = 4096;
   buf.resize(static_cast<size_t>(kBlock) + 2 * static_cast<size_t>(w));
   for (LONG c = 0; c < len; c += kBlock) {
     FillClamped(y, n, start + c - w, kBlock + 2 * w, buf.data());
@@ -151,6 +151,23 @@ HRESULT ConstantWidthRuns(WidthModel& points, LONG n, LONG firstEnd, bool xArray
 }
 
 }  // namespace
+
+template <class T>
+T* ScratchArray(int slot, size_t n) {
+  thread_local std::vector<T> arrays[2];
+  std::vector<T>& a = arrays[slot];
+  if (a.size() < n) {
+    a.clear();
+    a.shrink_to_fit();
+    a.resize(n);
+  }
+  return a.data();
+}
+template double* ScratchArray<double>(int, size_t);
+template float* ScratchArray<float>(int, size_t);
+template int16_t* ScratchArray<int16_t>(int, size_t);
+template uint16_t* ScratchArray<uint16_t>(int, size_t);
+template int32_t* ScratchArray<int32_t>(int, size_t);
 
 LONG WidthCap(LONG n) { return std::max<LONG>(1, std::min<LONG>(32767, n)); }
 
@@ -561,18 +578,29 @@ HRESULT SmoothSegments(T* y, LONG n, const WidthSegments& segments) {
   if (!y) return E_POINTER;
   if (segments.empty() || n <= 0) return S_OK;
   return Guarded([&]() -> HRESULT {
-    LONG lmax = 0;
-    for (const auto& s : segments) lmax = std::max(lmax, s.iEnd - s.iStart + 1);
-    // A run's results wait in smoothed until the run is done: its own samples are read unsmoothed.
-    std::vector<T> buf, smoothed(static_cast<size_t>(lmax));
+    // A block's results are written back once the next block has read its samples: a run's own samples are
+    // read unsmoothed.
+    std::vector<T> buf, pending(static_cast<size_t>(kBlock));
     CNoiseFilterEngine engine;
     for (const auto& s : segments) {
       const LONG w = std::max<LONG>(1, s.halfWidth), len = s.iEnd - s.iStart + 1;
       if (len <= 0) continue;
       const long m = w == 1 ? 1 : w == 2 ? 2 : w <= 16 ? 4 : 2;
-      HRESULT hr = FilterRun(engine, y, n, s.iStart, len, w, 0, m, buf, [&](LONG i, T v) { smoothed[i] = v; });
+      LONG pendingFrom = -1, pendingCount = 0;
+      auto flush = [&] {
+        if (pendingFrom >= 0) std::copy(pending.begin(), pending.begin() + pendingCount, y + s.iStart + pendingFrom);
+        pendingFrom = -1;
+      };
+      HRESULT hr = FilterRun(engine, y, n, s.iStart, len, w, 0, m, buf, [&](LONG i, T v) {
+        if (i % kBlock == 0) {
+          flush();
+          pendingFrom = i;
+          pendingCount = 0;
+        }
+        pending[pendingCount++] = v;
+      });
       if (FAILED(hr)) return hr;
-      std::copy(smoothed.begin(), smoothed.begin() + len, y + s.iStart);
+      flush();
     }
     return S_OK;
   });
@@ -665,8 +693,8 @@ HRESULT FindPeaks(INQParameterSet* params, const T* y, LONG n, double snThreshol
   if (!params || !y) return E_POINTER;
   if (windows.empty() || levels.size() < windows.size()) return E_FAIL;
   HRESULT hr = Guarded([&]() -> HRESULT {
-    std::vector<D> d(static_cast<size_t>(n));
-    if (HRESULT r = FirstDerivative(y, d.data(), n, segments); FAILED(r)) return r;
+    D* d = ScratchArray<D>(1, static_cast<size_t>(n));
+    if (HRESULT r = FirstDerivative(y, d, n, segments); FAILED(r)) return r;
     const size_t count = windows.size();
     size_t k = 0;
     bool lineMade = false;

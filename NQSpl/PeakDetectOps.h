@@ -61,6 +61,11 @@ using WidthModel = std::vector<WidthModelPoint>;
 using WidthSegments = std::vector<WidthSegment>;
 using DetectedPeaks = std::vector<DetectedPeak>;
 
+// Working arrays of a detection, kept per thread between calls so that large spectra do not pay for fresh
+// memory each time; slot k of type T holds at least n elements. What a call leaves in them is not used again.
+template <class T>
+T* ScratchArray(int slot, size_t n);
+
 // Widths are held within what the filters take and what the data can use.
 LONG WidthCap(LONG n);
 
