@@ -204,5 +204,122 @@ void BM_DetectPeaksRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectPeaksRaw)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Peaks in isotope series of charges 1 to 4 (four peaks each, falling heights); the charge step alone, and both
+// steps, at zMax 4.
+void BM_CharacterizePeaks(benchmark::State& state) {
+  if (!Registered()) {
+    state.SkipWithError("servers not registered");
+    return;
+  }
+  ComPtr<INQFlagPeaks> flagger;
+  if (FAILED(CNQFlagPeaks::CreateInstance(&flagger))) {
+    state.SkipWithError("no element table");
+    return;
+  }
+  const auto count = static_cast<int>(state.range(0));
+  std::vector<NQPeakListPeakStr> peaks;
+  for (int s = 0; static_cast<int>(peaks.size()) < count; ++s) {
+    const int z = 1 + s % 4;
+    for (int i = 0; i < 4 && static_cast<int>(peaks.size()) < count; ++i) {
+      NQPeakListPeakStr p{};
+      p.centroidCoordinate = static_cast<float>(800 + 6.1 * s + i * 1.007825 / z);
+      p.height = p.area = static_cast<float>(1000.0 / (i + 1));
+      p.signalToNoise = 20;
+      peaks.push_back(p);
+    }
+  }
+  ComPtr<INQParameterSet> set;
+  korvane::com::CoCreateInstance("NQParamLib.NQParameterSet.1", INQParameterSet::iid,
+                                 reinterpret_cast<void**>(set.GetAddressOf()));
+  Put(set.Get(), "SPLFlagPeaksChargeStateAlgorithm", Variant(uint16_t{2}));
+  Put(set.Get(), "SPLFlagPeaksMaxChargeState", Variant(uint16_t{4}));
+  Put(set.Get(), "SPLFlagPeaksIsotopeSpacingTolerance", Variant(0.01));
+  Put(set.Get(), "SPLFlagPeaksMonoIsotopicAlgorithm", Variant(static_cast<uint16_t>(state.range(1))));
+  Put(set.Get(), "SPLFlagPeaksAverageMolecularFormula", Variant("C6H5NO"));
+  Put(set.Get(), "SPLFlagPeaksAverageMolecularAdduct", Variant("H"));
+  ComPtr<IRecordInfo> info;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ComPtr<INQPeakList> list;
+    ::CoCreateInstance(CLSID_NQPeakList, nullptr, CLSCTX_ALL, IID_INQPeakList,
+                       reinterpret_cast<void**>(list.GetAddressOf()));
+    if (!info) GetRecordInfoFromGuids(LIBID_NQPEAKLISTLIBLib, 1, 0, 0, GUID_NQPeakListPeakStr, info.GetAddressOf());
+    for (auto& p : peaks) {
+      VARIANT v;
+      VariantInit(&v);
+      v.vt = VT_RECORD;
+      v.pvRecord = &p;
+      v.pRecInfo = info.Get();
+      list->AddPeak(&v);
+    }
+    state.ResumeTiming();
+    if (FAILED(flagger->CharacterizePeaks(set.Get(), list.Get()))) {
+      state.SkipWithError("characterisation failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CharacterizePeaks)->Args({5000, 0})->Args({20000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
+
+Variant Spread(size_t n, double from, double to, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> d(from, to);
+  std::vector<double> v(n);
+  for (double& x : v) x = d(gen);
+  return Doubles(v);
+}
+
+void BM_MatchAbsoluteMasses(benchmark::State& state) {
+  if (!Registered()) {
+    state.SkipWithError("servers not registered");
+    return;
+  }
+  Variant peaks = Spread(100000, 500, 4000, 1), labels = Spread(1000, 500, 4000, 2),
+          tols = Spread(1000, 0.001, 0.05, 3);
+  ComPtr<INQLabelPeak> labeller;
+  CNQLabelPeak::CreateInstance(&labeller);
+  for (auto _ : state) {
+    Variant out;
+    labeller->MatchAbsoluteMasses(&peaks, &labels, &tols, &out);
+  }
+}
+BENCHMARK(BM_MatchAbsoluteMasses)->Unit(benchmark::kMillisecond);
+
+void BM_MatchRelativeMasses(benchmark::State& state) {
+  if (!Registered()) {
+    state.SkipWithError("servers not registered");
+    return;
+  }
+  Variant peaks = Spread(2000, 500, 4000, 4), labels = Spread(50, 50, 200, 5), tols = Spread(50, 0.001, 0.02, 6);
+  ComPtr<INQLabelPeak> labeller;
+  CNQLabelPeak::CreateInstance(&labeller);
+  for (auto _ : state) {
+    Variant out;
+    labeller->MatchRelativeMasses(&peaks, &labels, &tols, &out);
+  }
+}
+BENCHMARK(BM_MatchRelativeMasses)->Unit(benchmark::kMillisecond);
+
+void BM_BuildRecordArray(benchmark::State& state) {
+  if (!Registered()) {
+    state.SkipWithError("servers not registered");
+    return;
+  }
+  std::vector<NQPeakLabelMassDiffStr> records(1000000);
+  for (size_t i = 0; i < records.size(); ++i)
+    records[i] = {static_cast<LONG>(i), static_cast<LONG>(i + 1), static_cast<LONG>(i % 7)};
+  for (auto _ : state) {
+    SAFEARRAY* sa = nullptr;
+    if (FAILED(nqspl::BuildRecordArray(LIBID_NQPEAKLISTLIBLib, GUID_NQPeakLabelMassDiffStr, records, &sa))) {
+      state.SkipWithError("no array");
+      return;
+    }
+    SafeArrayDestroy(sa);
+  }
+}
+BENCHMARK(BM_BuildRecordArray)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
 BENCHMARK_MAIN();
