@@ -36,8 +36,8 @@ bool Registered() {
     char folder[] = "/tmp/korvane-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) return false;
     setenv("KORVANE_REGISTRY_DIR", folder, 1);
-    for (const char* server :
-         {KORVANE_PARAMLIB, KORVANE_PEAKLIST_SERVER, KORVANE_CALIBRATION_SERVER, KORVANE_RAWDATA_SERVER}) {
+    for (const char* server : {KORVANE_PARAMLIB, KORVANE_PEAKLIST_SERVER, KORVANE_CALIBRATION_SERVER,
+                               KORVANE_RAWDATA_SERVER, KORVANE_TOOLKIT_SERVER}) {
       const std::string command = std::string("'") + KORVANE_REGSVR + "' '" + server + "' >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return false;
     }
