@@ -59,6 +59,10 @@ class LcMethod {
   void GetXferBuffer(const BYTE*& data, unsigned& length);
   void GetXferBuffer(std::string& text);
 
+  // The display text of the sections a module mask selects (TRUE when one was added), and the print text.
+  BOOL BuildDisplayString(std::string& out, unsigned long mask) const;
+  BOOL BuildParmsIntoString(std::string& out) const;
+
   // Whether the sections agree with a module mask (the acquisition's tagLCMODULEMASK bits).
   BOOL MatchConfig(uint32_t mask) const;
 

@@ -27,6 +27,10 @@ class LcMethodSection {
   void SetMajorVersion(unsigned v) { major_ = v; }
   void SetMinorVersion(unsigned v) { minor_ = v; }
   virtual void SortTable() {}
+  // One label/value line of the display and print texts (indent 1 when printing).
+  static void BuildDispString(unsigned indent, std::string& out, const std::string& label, const std::string& value);
+  // The section's lines: print 0 for the display text, nonzero for the print text.
+  virtual void BuildDisplayString(std::string& out, int print) const = 0;
 
   // The base fields; the spare word takes no part.
   BOOL operator==(const LcMethodSection& other) const;
@@ -228,6 +232,7 @@ class ASMethodSection : public LcMethodSection {
   ASMethodSection(const ASMethodSection&) = default;
   ASMethodSection& operator=(const ASMethodSection&) = default;
   BOOL operator==(const ASMethodSection& other) const;
+  void BuildDisplayString(std::string& out, int print) const override;
 
   float injectionVolume = 5.0f;
   uint32_t thermostatOn = 0;
@@ -258,6 +263,7 @@ class VWDMethodSection : public LcTableSection<VWDTimeTable> {
   VWDMethodSection(const VWDMethodSection&) = default;
   VWDMethodSection& operator=(const VWDMethodSection&) = default;
   BOOL operator==(const VWDMethodSection& other) const;
+  void BuildDisplayString(std::string& out, int print) const override;
   BOOL TimeTableDel(const VWDTimeTable& row);
 
   int32_t wavelength = 190;
@@ -282,6 +288,9 @@ class DADMethodSection : public LcTableSection<DADTimeTable> {
   DADMethodSection(const DADMethodSection&) = default;
   DADMethodSection& operator=(const DADMethodSection&) = default;
   BOOL operator==(const DADMethodSection& other) const;
+  void BuildDisplayString(std::string& out, int print) const override;
+  // "%-4d %-4d %-4s %-4s" of a signal's wavelength, bandwidth and reference (or "OFF").
+  std::string BuildSignalString(int signal) const;
   BOOL TimeTableDel(const DADTimeTable& row);
 
   int32_t wavelength[5] = {250, 254, 210, 230, 230};
@@ -312,6 +321,7 @@ class ColCompMethodSection : public LcTableSection<ThermostatTimeTable> {
   ColCompMethodSection(const ColCompMethodSection&) = default;
   ColCompMethodSection& operator=(const ColCompMethodSection&) = default;
   BOOL operator==(const ColCompMethodSection& other) const;
+  void BuildDisplayString(std::string& out, int print) const override;
   BOOL TimeTableDel(const ThermostatTimeTable& row);
 
   float leftTemperature = 20.0f;
@@ -332,6 +342,7 @@ class PumpMethodSection : public LcTableSection<PumpTimeTable> {
   PumpMethodSection(const PumpMethodSection&) = default;
   PumpMethodSection& operator=(const PumpMethodSection&) = default;
   BOOL operator==(const PumpMethodSection& other) const;
+  void BuildDisplayString(std::string& out, int print) const override;
   BOOL TimeTableDel(const PumpTimeTable& row);
 
   int32_t pumpKind = -1;

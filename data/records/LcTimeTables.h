@@ -72,6 +72,8 @@ class ExContactTable {
   BOOL operator==(const ExContactTable& other) const;
 
   uint32_t Count() const { return static_cast<uint32_t>(contacts.size()); }
+  // "Open    ", "Close   " or "Ignore  " per contact.
+  void BuildDisplayString(std::string& out) const;
   // The stream form has no count: it reads as many contacts as the table holds.
   LC_ROW_FORMS
   std::vector<uint16_t> contacts;
@@ -86,6 +88,7 @@ class PumpTimeTable {
   PumpTimeTable& operator=(const PumpTimeTable& other);
   BOOL operator==(const PumpTimeTable& other) const;
   float Time() const { return values[0]; }
+  void BuildDisplayString(std::string& out, int print, int kind) const;
   LC_ROW_FORMS
 
   float values[6] = {};  // time, B, C, D, flow, sixth
@@ -97,6 +100,7 @@ class ThermostatTimeTable {
  public:
   BOOL operator==(const ThermostatTimeTable& other) const;
   float Time() const { return time; }
+  void BuildDisplayString(std::string& out) const;
   lcform::Fields Members() const;
   LC_ROW_FORMS
   float time = 0, left = 0, right = 0;
@@ -107,6 +111,7 @@ class VWDTimeTable {
  public:
   BOOL operator==(const VWDTimeTable& other) const;
   float Time() const { return time; }
+  void BuildDisplayString(std::string& out) const;
   lcform::Fields Members() const;
   LC_ROW_FORMS
   float time = 0;
@@ -119,6 +124,7 @@ class DADTimeTable {
  public:
   BOOL operator==(const DADTimeTable& other) const;
   float Time() const { return time; }
+  void BuildDisplayString(std::string& out, int print) const;
   lcform::Fields Members() const;
   LC_ROW_FORMS
   float time = 0;

@@ -1,5 +1,6 @@
 #include "data/records/VXMapIterator.h"
 
+#include "data/records/COperation.h"
 #include "data/records/VXConfigBlocks.h"
 #include "data/records/VXControl.h"
 #include "data/records/VXLogicAnalog.h"
@@ -29,6 +30,13 @@ std::unique_ptr<VXESIObjectBase> CreateForType(uint32_t type) {
       return std::make_unique<CSyrPumpCfgT>();
     case VXESIObjectBase::kWashCfg:
       return std::make_unique<CWashCfgT>();
+    case C0ParamOp::kKind:
+    case C1ParamOp::kKind:
+    case C2ParamOp::kKind:
+    case C3ParamOp::kKind:
+      return CreateOperation(type);
+    case CSequencer::kKind:
+      return std::make_unique<CSequencer>();
     default:
       return nullptr;
   }

@@ -2,31 +2,11 @@
 #include "data/records/VXMsMethod.h"
 #include "data/records/VXPrintSurface.h"
 #include "platform/core/Crt.h"
-#include "platform/core/SystemInfo.h"
 
 #include <algorithm>
 #include <mutex>
 
 namespace {
-
-std::mutex gUserMutex;
-std::function<std::string()>& UserSource() {
-  static std::function<std::string()> source;
-  return source;
-}
-
-constexpr size_t kMaxUserName = 99;
-
-std::string LoginName() {
-  {
-    std::lock_guard lock(gUserMutex);
-    if (UserSource()) return UserSource()().substr(0, kMaxUserName);
-  }
-  char name[256] = {};
-  DWORD size = sizeof name;
-  if (!GetUserNameA(name, &size)) return {};
-  return std::string(name).substr(0, kMaxUserName);
-}
 
 const char* YesNo(BOOL flag) { return flag ? "YES" : "NO"; }
 
@@ -68,26 +48,17 @@ std::string Target(const MsBranchTarget& t) { return StringPrintf("Seg. #%d  Evt
 
 }  // namespace
 
-void VXMsMethod::SetUserName(std::function<std::string()> source) {
-  std::lock_guard lock(gUserMutex);
-  UserSource() = std::move(source);
-}
+void VXMsMethod::SetUserName(std::function<std::string()> source) { SetPrintUserName(std::move(source)); }
 
 void VXMsMethod::BuildDispString(UINT indent, std::string& out, const std::string& label, const std::string& value) {
-  static const char* const kPrefix[] = {"", "\t", "\t\t", "\t\t\t"};
-  const size_t n = label.size();
-  const char* filler = n < 6 ? "\t\t\t\t\t" : n < 12 ? "\t\t\t\t" : n < 18 ? "\t\t\t" : n < 24 ? "\t\t" : "\t";
-  if (indent <= 3) out += kPrefix[indent] + label;
-  out += filler;
-  out += value;
-  out += '\n';
+  AppendDisplayLine(indent, out, label, value);
 }
 
 BOOL VXMsMethod::BuildParmsIntoString(std::string& out) const {
   MsMethodLock guard(*this);
   std::string stamp;
   getTime(stamp);
-  out += "Printed on: " + stamp + " by " + LoginName() + "\n";
+  out += "Printed on: " + stamp + " by " + PrintUserName() + "\n";
   float total = 0;
   GetTotalTime(total);
   BuildDispString(0, out, "Total MS Method Run Time:", Hhmmss(total));

@@ -1,5 +1,47 @@
 #include "data/records/VXPrintSurface.h"
 
+#include "platform/core/SystemInfo.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex gUserMutex;
+std::function<std::string()>& UserSource() {
+  static std::function<std::string()> source;
+  return source;
+}
+
+constexpr size_t kMaxUserName = 99;
+
+}  // namespace
+
+void AppendDisplayLine(unsigned indent, std::string& out, const std::string& label, const std::string& value) {
+  static const char* const kPrefix[] = {"", "\t", "\t\t", "\t\t\t"};
+  const size_t n = label.size();
+  const char* filler = n < 6 ? "\t\t\t\t\t" : n < 12 ? "\t\t\t\t" : n < 18 ? "\t\t\t" : n < 24 ? "\t\t" : "\t";
+  if (indent <= 3) out += kPrefix[indent] + label;
+  out += filler;
+  out += value;
+  out += '\n';
+}
+
+std::string PrintUserName() {
+  {
+    std::lock_guard lock(gUserMutex);
+    if (UserSource()) return UserSource()().substr(0, kMaxUserName);
+  }
+  char name[256] = {};
+  DWORD size = sizeof name;
+  if (!GetUserNameA(name, &size)) return {};
+  return std::string(name).substr(0, kMaxUserName);
+}
+
+void SetPrintUserName(std::function<std::string()> source) {
+  std::lock_guard lock(gUserMutex);
+  UserSource() = std::move(source);
+}
+
 std::string ExpandPrintTabs(const std::string& line) {
   std::string out;
   out.reserve(line.size() + 16);

@@ -2,6 +2,7 @@
 // at device positions. The desktop layer implements it over its printer; tests record the calls.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class VXPrintSurface {
@@ -21,6 +22,14 @@ class VXPrintSurface {
   virtual void EndPage() = 0;
   virtual void TextOut(int x, int y, const std::string& text) = 0;
 };
+
+// One label/value line of the record texts: indent 0..3 tabs (another indent drops the label too), the label,
+// tabs by the label's length (five below 6 characters, one fewer per 6 more, at least one), the value, "\n".
+void AppendDisplayLine(unsigned indent, std::string& out, const std::string& label, const std::string& value);
+
+// The login name behind "Printed on", at most 99 characters; a source set for tests replaces the system's.
+std::string PrintUserName();
+void SetPrintUserName(std::function<std::string()> source);
 
 // Tabs become blanks up to the next multiple of 6 columns (at least one); a zero byte ends the line.
 std::string ExpandPrintTabs(const std::string& line);
