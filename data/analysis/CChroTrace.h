@@ -21,6 +21,8 @@ class CChroTrace : public CTrace {
   double GetMaxYVal() const override { return m_maxY; }
   int SetYdataPointsArr(float* y, int n) override;
   int SetYdataPointsArr(double* y, int n) override;
+  int LoadFromStorage(const std::string& storageTitle, int readOnly) override;
+  int SaveToStorage() override;
   void Init() override;
 
   int UpdateTraceData(const double* time, const double* scan, const double* y, const DWORD* events, int n, double minY,

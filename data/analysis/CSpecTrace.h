@@ -24,6 +24,8 @@ class CSpecTrace : public CTrace {
   double GetMaxYVal() const override { return m_baseY; }
   int SetYdataPointsArr(float* y, int n) override;
   int SetYdataPointsArr(double* y, int n) override;
+  int LoadFromStorage(const std::string& storageTitle, int readOnly) override;
+  int SaveToStorage() override;
   void Init() override;
 
   int UpdateTraceData(const double* x, const double* y, int n, VXAnalysisCalEngine* engine, VXUserPkLabels* labels,

@@ -42,8 +42,10 @@ class CTrace {
                                         VXUserPkLabels* labels, double factor);
   virtual void RestorePeakTableSettings(const char* base, long traceIndex, const std::string& text, unsigned flags,
                                         VXUserPkLabels* labels, double factor);
-
- public:
+  // The saved-trace lists keep traces in a store through these.
+  virtual int DeleteFromStorage();
+  virtual int LoadFromStorage(const std::string& storageTitle, int readOnly) = 0;
+  virtual int SaveToStorage() = 0;
   virtual void Init();
   void ClearTraceData() { Init(); }
 
@@ -96,6 +98,13 @@ class CTrace {
   BOOL AddPeak(double x1, double x2);
   double GetDataMaxInRange(double x1, double x2) const;
 
+  std::string GetStorageTitle() const { return m_storageTitle; }
+  void SetStorageTitle(const std::string& title) { m_storageTitle = title; }
+  unsigned long GetStorageID() const { return m_storageID; }
+  void SetStorageID(unsigned long id) { m_storageID = id; }
+  CTraceStorage* GetTraceStorage() const { return m_storage; }
+  void SetTraceStorage(CTraceStorage* storage) { m_storage = storage; }
+
   VXAuditLog m_history;
   VXPeakTableList m_peakResults;
 
@@ -106,13 +115,6 @@ class CTrace {
   void AssignBase(const CTrace& other);
   // The nearest-index rule shared by every x lookup; -1 when empty.
   int32_t NearestIndex(double v) const;
-
-  std::string GetStorageTitle() const { return m_storageTitle; }
-  void SetStorageTitle(const std::string& title) { m_storageTitle = title; }
-  unsigned long GetStorageID() const { return m_storageID; }
-  void SetStorageID(unsigned long id) { m_storageID = id; }
-  CTraceStorage* GetTraceStorage() const { return m_storage; }
-  void SetTraceStorage(CTraceStorage* storage) { m_storage = storage; }
 
   double m_areaFactor = 0.0;
   // The current x scale: the spectrum's own mass array, or one of a chromatogram's two scales.
