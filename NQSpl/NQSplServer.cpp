@@ -9,6 +9,7 @@
 #include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
+#include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
 #include "NQSpl/INQSpl.h"
@@ -54,6 +55,8 @@ const ClassEntry kClasses[] = {
              "NQLabelPeak Class"),
     SplClass(CLSID_NQFlagPeaks, &CreateObject<CNQFlagPeaks>, "NQSPL.NQFlagPeaks.2", "NQSPL.NQFlagPeaks",
              "NQFlagPeaks Class"),
+    SplClass(CLSID_NQSpecAccum, &CreateObject<CNQSpecAccum>, "NQSPL.NQSpecAccum.2", "NQSPL.NQSpecAccum",
+             "NQSpecAccum Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 

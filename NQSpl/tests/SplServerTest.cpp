@@ -1,3 +1,4 @@
+#include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/INQNoiseTools.h"
 #include "NQSpl/INQSpl.h"
 #include "NQSpl/INQSplAnalysis.h"
@@ -27,6 +28,7 @@ const Row kRows[] = {
     {"NQAutoCalibrate", "NQSPL.NQAutoCalibrate.2", "NQAutoCalibrate Class", CLSID_NQAutoCalibrate},
     {"NQ2DTransform", "NQSPL.NQ2DTransform.2", "NQ2DTransform Class", CLSID_NQ2DTransform},
     {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
+    {"NQSpecAccum", "NQSPL.NQSpecAccum.2", "NQSpecAccum Class", CLSID_NQSpecAccum},
 };
 
 class SplServer : public SplServerFixture {};

@@ -3,7 +3,7 @@
 // calibration and peak-list servers are registered in a private registry store for the run.
 #include "NQSpl/CNQAutoCalibrate.h"
 #include "NQParamLib/INQParameterSet.h"
-#include "bench/nqspl/BenchSupport.h"
+#include "bench/nqspl/ServerBenchSupport.h"
 #include "calibration_mgmt/INQCalibration.h"
 #include "peaklist/INQPeakList.h"
 #include "platform/com/Bstr.h"
@@ -26,43 +26,13 @@ using korvane::com::ComPtr;
 using korvane::com::Variant;
 using nqsplbench::Vector;
 
-template <class I>
-ComPtr<I> Create(const char* progId) {
-  ComPtr<I> object;
-  korvane::com::CoCreateInstance(progId, I::iid, reinterpret_cast<void**>(&object));
-  return object;
-}
-
-void Put(INQParameterSet* set, const char* name, Variant value) {
-  Bstr n(name);
-  set->InsertParameter(&n, &value);
-}
+using nqsplbench::Calibration;
+using nqsplbench::Create;
+using nqsplbench::Put;
 
 bool RegisterServers() {
-  static const bool registered = [] {
-    const auto dir = std::filesystem::temp_directory_path() / ("korvane-bench-registry-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    static const std::filesystem::path store = dir;
-    std::atexit([] { std::filesystem::remove_all(store); });
-    setenv("KORVANE_REGISTRY_DIR", dir.c_str(), 1);
-    RegistryResetCache();
-    for (const char* server : {KORVANE_PARAMLIB, KORVANE_CALIBRATION_SERVER, KORVANE_PEAKLIST_SERVER})
-      if (std::system((std::string("'") + KORVANE_REGSVR + "' '" + server + "' >/dev/null 2>&1").c_str()) != 0)
-        return false;
-    return true;
-  }();
-  return registered;
-}
-
-ComPtr<INQCalibration> Calibration(const std::vector<double>& coeffs) {
-  auto set = Create<INQParameterSet>("NQParamLib.NQParameterSet.1");
-  Put(set.Get(), "IRCInstrumentSerialNumber", Variant("SN-1"));
-  Put(set.Get(), "IRCCalibrationEquationId", Variant(int32_t{10}));
-  Put(set.Get(), "IRCIonAnalysisMode", Variant(int32_t{2}));
-  Put(set.Get(), "IRCDefaultCalibrationCoefficients", Vector(coeffs));
-  auto cal = Create<INQCalibration>("NQCalibrationMgmt.NQCalibration.1");
-  cal->SetParams(set.Get(), nullptr);
-  return cal;
+  return nqsplbench::RegisterServers(KORVANE_REGSVR,
+                                     {KORVANE_PARAMLIB, KORVANE_CALIBRATION_SERVER, KORVANE_PEAKLIST_SERVER});
 }
 
 struct Fixture {
