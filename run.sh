@@ -9,6 +9,9 @@ BUILD_DIR=$(tools/build.sh | tail -n 1)
 for server in NQParamLib NQPeakListLib NQCalibrationMgmt NQSpectrumReader ZTControls NQSPL; do
   "$BUILD_DIR/bin/korvane-regsvr" "$PWD/$BUILD_DIR/lib/lib$server.so" >/dev/null
 done
+# Peak characterisation reads its element table from the file the registry store names; a fresh machine gets
+# the build's copy (a value already there is kept).
+"$BUILD_DIR/bin/nqspl-elements" "$PWD/$BUILD_DIR/bin/ZTElements.ini"
 if [ -x "$BUILD_DIR/bin/Korvane" ]; then
   exec "$BUILD_DIR/bin/Korvane" "$@"
 fi

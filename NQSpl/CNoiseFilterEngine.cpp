@@ -1,4 +1,5 @@
 #include "NQSpl/CNoiseFilterEngine.h"
+#include "NQSpl/SplAlloc.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -21,17 +22,7 @@ constexpr long kMaxWidth = 32767;
 // 1 / 0.675: the median absolute deviation of a normal distribution in units of its deviation.
 constexpr double kMadFactor = 1.4814814814814814;
 
-// Runs f, turning allocation failures into E_OUTOFMEMORY.
-template <class F>
-HRESULT Guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::length_error&) {
-    return E_OUTOFMEMORY;
-  }
-}
+using nqspl::Guarded;
 
 HRESULT MakeKernel(const CSavitzkyGolayKernel& k, double* c, long np, long nl, long nr, long ld, long m) {
   return k.MakeKernelDouble(c, np, nl, nr, ld, m);

@@ -4,8 +4,11 @@
 #include "NQSpl/CNQBaselineCorrection.h"
 #include "NQSpl/CNQCorrelate.h"
 #include "NQSpl/CNQFittingTools.h"
+#include "NQSpl/CNQFlagPeaks.h"
 #include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQNoiseTools.h"
+#include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
@@ -46,6 +49,12 @@ const ClassEntry kClasses[] = {
              "NQVectorArithmetic Class"),
     SplClass(CLSID_NQSplineFit, &CreateObject<CNQSplineFit>, "NQSPL.NQSplineFit.2", "NQSPL.NQSplineFit",
              "NQSplineFit Class"),
+    SplClass(CLSID_NQPeakDetect, &CreateObject<CNQPeakDetect>, "NQSPL.NQPeakDetect.2", "NQSPL.NQPeakDetect",
+             "NQPeakDetect Class"),
+    SplClass(CLSID_NQLabelPeak, &CreateObject<CNQLabelPeak>, "NQSPL.NQLabelPeak.2", "NQSPL.NQLabelPeak",
+             "NQLabelPeak Class"),
+    SplClass(CLSID_NQFlagPeaks, &CreateObject<CNQFlagPeaks>, "NQSPL.NQFlagPeaks.2", "NQSPL.NQFlagPeaks",
+             "NQFlagPeaks Class"),
     SplClass(CLSID_NQSpecAccum, &CreateObject<CNQSpecAccum>, "NQSPL.NQSpecAccum.2", "NQSPL.NQSpecAccum",
              "NQSpecAccum Class"),
 };

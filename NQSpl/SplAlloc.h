@@ -7,8 +7,22 @@
 #include "platform/spl/IndexRange.h"
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace nqspl {
+
+// Runs f, turning a failed allocation inside it into E_OUTOFMEMORY.
+template <class F>
+HRESULT Guarded(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (const std::length_error&) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 template <class T>
 using VectorHandle = std::unique_ptr<spl::IndexVector<T>>;
