@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -97,7 +99,15 @@ HRESULT GaussReal(const CGaussianKernel& kernel, T* data, unsigned long n, long 
   });
 }
 
-int32_t ToLong(double v) { return static_cast<int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0)); }
+// Integer samples come back rounded to the nearest value and saturated to the type's range (NaN as 0).
+template <class I>
+I SaturateTo(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(v);
+  if (r <= static_cast<double>(std::numeric_limits<I>::min())) return std::numeric_limits<I>::min();
+  if (r >= static_cast<double>(std::numeric_limits<I>::max())) return std::numeric_limits<I>::max();
+  return static_cast<I>(r);
+}
 
 // 32-bit samples run through double, which holds them exactly, and come back rounded only on success.
 template <class F>
@@ -106,7 +116,7 @@ HRESULT ViaDouble(int32_t* data, unsigned long n, F&& run) {
   return Guarded([&] {
     std::vector<double> copy(data, data + n);
     if (HRESULT hr = run(copy.data()); FAILED(hr)) return hr;
-    std::transform(copy.begin(), copy.end(), data, ToLong);
+    std::transform(copy.begin(), copy.end(), data, SaturateTo<int32_t>);
     return S_OK;
   });
 }
@@ -140,6 +150,54 @@ HRESULT Median(T* data, unsigned long n, short width) {
   });
 }
 
+// The power-of-two buffer of the wavelet operations, N = 2^levels >= n (n at least 4): the samples, then the
+// start of the data backwards, so the periodic transform sees no step where the buffer wraps.
+template <class T>
+std::vector<float> WaveletBuffer(const T* data, unsigned long n, unsigned& levels) {
+  std::size_t size = 4;
+  levels = 2;
+  while (size < n) size <<= 1, ++levels;
+  std::vector<float> buf(size);
+  for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<float>(data[i]);
+  for (std::size_t i = 0; i < size - n; ++i) buf[size - 1 - i] = static_cast<float>(data[i]);
+  return buf;
+}
+
+// Multiplies (or, with down, divides) the detail band of each level 1 .. last by 2^(l/2): the unit-sum filters
+// shrink each level's details by sqrt 2, and this brings them back to the data's scale.
+void ScaleBands(std::vector<float>& buf, unsigned last, bool down) {
+  const std::size_t size = buf.size();
+  const float root2 = static_cast<float>(std::sqrt(2.0));
+  float factor = root2;
+  for (unsigned l = 1; l <= last; ++l) {
+    const float f = down ? 1.0f / factor : factor;
+    for (std::size_t i = size >> l; i < (size >> (l - 1)); ++i) buf[i] *= f;
+    factor *= root2;
+  }
+}
+
+// The noise level of rescaled coefficients: a trimmed mean of the positive ones, refined by the histogram fit
+// when that fits well; 0 without positive coefficients.
+double RobustNoise(std::span<const float> coef) {
+  auto trimmedMean = [&](double limit) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (float c : coef)
+      if (c > FLT_MIN && c <= limit) sum += c, ++count;
+    return count ? kMadFactor * sum / static_cast<double>(count) : 0.0;
+  };
+  const double s0 = trimmedMean(HUGE_VAL);
+  const double s1 = s0 > 0 ? trimmedMean(3 * s0) : 0.0;
+  if (s1 <= 0) return 0;
+  double quality = 0;
+  const double fitted =
+      FitNoiseHistogram(coef.data(), static_cast<unsigned long>(coef.size()), static_cast<float>(s1), &quality);
+  return fitted > 0 && quality > 0.5 ? fitted : s1;
+}
+
+// Longer inputs would need a buffer beyond 2^31 floats.
+constexpr unsigned long kMaxWaveletSamples = 1ul << 30;
+
 template <class T>
 HRESULT WaveletNoise(const T* data, unsigned long n, double* noise) {
   if (data == nullptr || noise == nullptr) return E_POINTER;
@@ -149,41 +207,78 @@ HRESULT WaveletNoise(const T* data, unsigned long n, double* noise) {
     *noise = spl::standardDeviation(std::span<const double>(few));
     return S_OK;
   }
-  if (n > (1ul << 30)) return E_OUTOFMEMORY;
+  if (n > kMaxWaveletSamples) return E_OUTOFMEMORY;
   return Guarded([&] {
-    std::size_t size = 4;
-    unsigned levels = 2;
-    while (size < n) size <<= 1, ++levels;
-    // The tail runs the start backwards, so the periodic transform sees no step where the buffer wraps.
-    std::vector<float> buf(size);
-    for (std::size_t i = 0; i < n; ++i) buf[i] = static_cast<float>(data[i]);
-    for (std::size_t i = 0; i < size - n; ++i) buf[size - 1 - i] = static_cast<float>(data[i]);
+    unsigned levels = 0;
+    std::vector<float> buf = WaveletBuffer(data, n, levels);
     spl::waveletDecompose(2, buf, buf);
-    // Each level's details shrink by sqrt 2 under the unit-sum filters; bring them back to the data's scale.
-    const float root2 = static_cast<float>(std::sqrt(2.0));
-    float factor = root2;
-    for (unsigned l = 1; l + 2 <= levels; ++l) {
-      for (std::size_t i = size >> l; i < (size >> (l - 1)); ++i) buf[i] *= factor;
-      factor *= root2;
+    ScaleBands(buf, levels - 2, false);
+    *noise = RobustNoise(std::span<const float>(buf.data() + 1, buf.size() - 1));
+    return S_OK;
+  });
+}
+
+// Decomposes the samples, lets edit change the coefficients and reconstructs n samples in place.
+template <class F>
+HRESULT WaveletEdit(float* data, unsigned long n, int order, F&& edit) {
+  if (data == nullptr) return E_POINTER;
+  if (n < 4) return S_OK;
+  if (n > kMaxWaveletSamples) return E_OUTOFMEMORY;
+  return Guarded([&] {
+    unsigned levels = 0;
+    std::vector<float> buf = WaveletBuffer(data, n, levels);
+    spl::waveletDecompose(order, buf, buf);
+    edit(buf, levels);
+    spl::waveletReconstruct(order, buf, buf);
+    std::copy(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n), data);
+    return S_OK;
+  });
+}
+
+HRESULT WaveletDenoise(float* data, unsigned long n, bool automatic, double level, bool soft) {
+  return WaveletEdit(data, n, automatic ? 8 : 6, [&](std::vector<float>& buf, unsigned levels) {
+    ScaleBands(buf, levels - 1, false);
+    const double t = automatic ? RobustNoise(buf) * level : level;
+    for (float& c : buf) {
+      const double v = c;
+      if (std::fabs(v) <= t)
+        c = 0;
+      else if (soft)
+        c = static_cast<float>(v >= 0 ? v - t : v + t);
     }
-    const std::span<const float> coef(buf.data() + 1, size - 1);
-    auto trimmedMean = [&](double limit) {
-      double sum = 0;
-      std::size_t count = 0;
-      for (float c : coef)
-        if (c > FLT_MIN && c <= limit) sum += c, ++count;
-      return count ? kMadFactor * sum / static_cast<double>(count) : 0.0;
-    };
-    const double s0 = trimmedMean(HUGE_VAL);
-    const double s1 = s0 > 0 ? trimmedMean(3 * s0) : 0.0;
-    if (s1 <= 0) {
-      *noise = 0;
-      return S_OK;
+    ScaleBands(buf, levels - 1, true);
+  });
+}
+
+HRESULT WaveletNotch(float* data, unsigned long n, unsigned long minFeature, unsigned long maxFeature) {
+  return WaveletEdit(data, n, 6, [&](std::vector<float>& buf, unsigned levels) {
+    auto outside = [&](unsigned long feature) { return feature < minFeature || feature > maxFeature; };
+    const std::size_t size = buf.size();
+    for (unsigned l = 1; l < levels; ++l)
+      if (outside(1ul << (l - 1)))
+        std::fill(buf.begin() + static_cast<std::ptrdiff_t>(size >> l),
+                  buf.begin() + static_cast<std::ptrdiff_t>(size >> (l - 1)), 0.0f);
+    if (outside(1ul << (levels - 1))) buf[0] = buf[1] = 0;
+  });
+}
+
+// Any sample type through a single-precision copy, written back only when run succeeds. Fewer than 4 samples
+// are left as they are (the wavelet operations do nothing there, and a round trip through float would cut
+// 32-bit values).
+template <class T, class F>
+HRESULT ViaFloat(T* data, unsigned long n, F&& run) {
+  if (data == nullptr) return E_POINTER;
+  if (n < 4) return S_OK;
+  if (n > kMaxWaveletSamples) return E_OUTOFMEMORY;
+  return Guarded([&] {
+    std::vector<float> copy(data, data + n);
+    if (HRESULT hr = run(copy.data()); FAILED(hr)) return hr;
+    for (unsigned long i = 0; i < n; ++i) {
+      if constexpr (std::is_floating_point_v<T>)
+        data[i] = static_cast<T>(copy[i]);
+      else
+        data[i] = SaturateTo<T>(copy[i]);
     }
-    double quality = 0;
-    const double fitted =
-        FitNoiseHistogram(coef.data(), static_cast<unsigned long>(coef.size()), static_cast<float>(s1), &quality);
-    *noise = fitted > 0 && quality > 0.5 ? fitted : s1;
     return S_OK;
   });
 }
@@ -351,3 +446,56 @@ HRESULT CalcRMSNoiseUShort(const uint16_t* data, unsigned long n, double* noise)
   return RmsViaDouble(data, n, noise);
 }
 HRESULT CalcRMSNoiseLong(const int32_t* data, unsigned long n, double* noise) { return RmsViaDouble(data, n, noise); }
+
+HRESULT CNoiseFilterEngine::WaveletDenoiseAutoFloat(float* data, unsigned long n, double snThreshold, bool soft) {
+  return WaveletDenoise(data, n, true, snThreshold, soft);
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseAutoDouble(double* data, unsigned long n, double snThreshold, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, true, snThreshold, soft); });
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseAutoShort(int16_t* data, unsigned long n, double snThreshold, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, true, snThreshold, soft); });
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseAutoUShort(uint16_t* data, unsigned long n, double snThreshold, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, true, snThreshold, soft); });
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseAutoLong(int32_t* data, unsigned long n, double snThreshold, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, true, snThreshold, soft); });
+}
+
+HRESULT CNoiseFilterEngine::WaveletDenoiseFixedFloat(float* data, unsigned long n, double noiseLevel, bool soft) {
+  return WaveletDenoise(data, n, false, noiseLevel, soft);
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseFixedDouble(double* data, unsigned long n, double noiseLevel, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, false, noiseLevel, soft); });
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseFixedShort(int16_t* data, unsigned long n, double noiseLevel, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, false, noiseLevel, soft); });
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseFixedUShort(uint16_t* data, unsigned long n, double noiseLevel, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, false, noiseLevel, soft); });
+}
+HRESULT CNoiseFilterEngine::WaveletDenoiseFixedLong(int32_t* data, unsigned long n, double noiseLevel, bool soft) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletDenoise(f, n, false, noiseLevel, soft); });
+}
+
+HRESULT CNoiseFilterEngine::WaveletNotchFloat(float* data, unsigned long n, unsigned long minFeature,
+                                              unsigned long maxFeature) {
+  return WaveletNotch(data, n, minFeature, maxFeature);
+}
+HRESULT CNoiseFilterEngine::WaveletNotchDouble(double* data, unsigned long n, unsigned long minFeature,
+                                               unsigned long maxFeature) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletNotch(f, n, minFeature, maxFeature); });
+}
+HRESULT CNoiseFilterEngine::WaveletNotchShort(int16_t* data, unsigned long n, unsigned long minFeature,
+                                              unsigned long maxFeature) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletNotch(f, n, minFeature, maxFeature); });
+}
+HRESULT CNoiseFilterEngine::WaveletNotchUShort(uint16_t* data, unsigned long n, unsigned long minFeature,
+                                               unsigned long maxFeature) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletNotch(f, n, minFeature, maxFeature); });
+}
+HRESULT CNoiseFilterEngine::WaveletNotchLong(int32_t* data, unsigned long n, unsigned long minFeature,
+                                             unsigned long maxFeature) {
+  return ViaFloat(data, n, [&](float* f) { return WaveletNotch(f, n, minFeature, maxFeature); });
+}

@@ -44,6 +44,29 @@ class CNoiseFilterEngine {
   HRESULT CalcWaveletNoiseShort(const uint16_t* data, unsigned long n, double* noise);
   HRESULT CalcWaveletNoiseLong(const int32_t* data, unsigned long n, double* noise);
 
+  // Wavelet threshold denoising on single precision: every coefficient (approximation too) of the decomposition
+  // with bands rescaled to the data's scale is cut to 0 when |c| <= T, and shrunk by T when soft. The automatic
+  // form (order 8) takes T = snThreshold times the estimated noise, the fixed form (order 6) T = noiseLevel.
+  // Fewer than 4 samples are left as they are. Integer results are rounded and saturated.
+  HRESULT WaveletDenoiseAutoFloat(float* data, unsigned long n, double snThreshold, bool soft);
+  HRESULT WaveletDenoiseAutoDouble(double* data, unsigned long n, double snThreshold, bool soft);
+  HRESULT WaveletDenoiseAutoShort(int16_t* data, unsigned long n, double snThreshold, bool soft);
+  HRESULT WaveletDenoiseAutoUShort(uint16_t* data, unsigned long n, double snThreshold, bool soft);
+  HRESULT WaveletDenoiseAutoLong(int32_t* data, unsigned long n, double snThreshold, bool soft);
+  HRESULT WaveletDenoiseFixedFloat(float* data, unsigned long n, double noiseLevel, bool soft);
+  HRESULT WaveletDenoiseFixedDouble(double* data, unsigned long n, double noiseLevel, bool soft);
+  HRESULT WaveletDenoiseFixedShort(int16_t* data, unsigned long n, double noiseLevel, bool soft);
+  HRESULT WaveletDenoiseFixedUShort(uint16_t* data, unsigned long n, double noiseLevel, bool soft);
+  HRESULT WaveletDenoiseFixedLong(int32_t* data, unsigned long n, double noiseLevel, bool soft);
+
+  // Wavelet band filter (order 6): keeps the detail levels whose feature size 2^(l-1) samples, and the
+  // approximation whose feature size is 2^(j-1), lies within [minFeature, maxFeature]; the rest is zeroed.
+  HRESULT WaveletNotchFloat(float* data, unsigned long n, unsigned long minFeature, unsigned long maxFeature);
+  HRESULT WaveletNotchDouble(double* data, unsigned long n, unsigned long minFeature, unsigned long maxFeature);
+  HRESULT WaveletNotchShort(int16_t* data, unsigned long n, unsigned long minFeature, unsigned long maxFeature);
+  HRESULT WaveletNotchUShort(uint16_t* data, unsigned long n, unsigned long minFeature, unsigned long maxFeature);
+  HRESULT WaveletNotchLong(int32_t* data, unsigned long n, unsigned long minFeature, unsigned long maxFeature);
+
   CGaussianKernel gaussianKernel;
   CSavitzkyGolayKernel sgKernel;
 };

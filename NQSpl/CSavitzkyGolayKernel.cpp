@@ -13,7 +13,7 @@ namespace {
 
 HRESULT CheckWindow(long np, long nl, long nr, long ld, long m) {
   if (nl < 0 || nr < 0 || nl > nqspl::kMaxFilterSide || nr > nqspl::kMaxFilterSide) return E_INVALIDARG;
-  if (np < nl + nr + 1 || ld < 0 || ld > m || nl + nr < m) return E_INVALIDARG;
+  if (np < nl + nr + 1 || ld < 0 || ld > m || nl + nr < m || m > nqspl::kMaxFilterOrder) return E_INVALIDARG;
   return S_OK;
 }
 

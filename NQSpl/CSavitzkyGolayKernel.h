@@ -13,7 +13,7 @@ class CSavitzkyGolayKernel {
   virtual ~CSavitzkyGolayKernel() = default;
 
   // E_INVALIDARG for np below nLeft + nRight + 1, a negative or over-long side (above 32767), a negative
-  // derivative, a derivative above the order or fewer points than the order; E_FAIL when the normal matrix has a
+  // derivative, a derivative above the order, an order above 32 or fewer points than the order; E_FAIL when the normal matrix has a
   // zero row; E_OUTOFMEMORY. Nothing is written on failure.
   HRESULT MakeKernelDouble(double* coef, long np, long nLeft, long nRight, long deriv, long order) const;
   HRESULT MakeKernelFloat(float* coef, long np, long nLeft, long nRight, long deriv, long order) const;
@@ -26,4 +26,7 @@ class CSavitzkyGolayKernel {
 namespace nqspl {
 // The widest side the engine accepts, the range the parameters are validated against.
 inline constexpr long kMaxFilterSide = 32767;
+// The highest polynomial order: up to it every power sum k^(2 order) over the widest window stays finite in
+// double, and the normal matrix stays small.
+inline constexpr long kMaxFilterOrder = 32;
 }  // namespace nqspl

@@ -1,5 +1,6 @@
 // The signal-processing server's class table, message texts and exports. Later classes add their rows here.
 #include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
 #include "NQSpl/INQSpl.h"
@@ -21,6 +22,8 @@ constexpr ClassEntry SplClass(const CLSID& clsid, korvane::com::CreateFunction c
 }
 
 const ClassEntry kClasses[] = {
+    SplClass(CLSID_NQNoiseTools, &CreateObject<CNQNoiseTools>, "NQSPL.NQNoiseTools.2", "NQSPL.NQNoiseTools",
+             "NQNoiseTools Class"),
     SplClass(CLSID_NQFourierTransform, &CreateObject<CNQFourierTransform>, "NQSPL.NQFourierTransform.2",
              "NQSPL.NQFourierTransform", "NQFourierTransform Class"),
     SplClass(CLSID_NQVectorMath, &CreateObject<CNQVectorMath>, "NQSPL.NQVectorArithmetic.2", "NQSPL.NQVectorArithmetic",

@@ -62,6 +62,7 @@ NQPlotGraph::NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t tr
   for (uint16_t i = 0; i < m_nTraces; ++i) m_ppTraces[i] = std::make_unique<NQPlotTrace>(this, i);
   ShowXRange(s.XMin, s.XMax);
   m_pDataCursors = std::make_unique<VXDataCursors>(this);
+  BuildGraphObjects();
 }
 
 NQPlotGraph::~NQPlotGraph() {
@@ -157,7 +158,8 @@ void NQPlotGraph::UpdatePlot(int redraw) {
   for (uint16_t i = 0; i < count; ++i) {
     NQPlotTrace* t = m_ppTraces[i].get();
     if (!t || !t->IsVisible()) continue;
-    t->UpdateTraceData(xmin, xmax, redraw);
+    if (t->UpdateTraceData(xmin, xmax, redraw))
+      AdjustPeakLabelPosition(t->DisplayX(), t->DisplayY(), t->DisplayCount(), i);
     if (t->DisplayCount() == 0) continue;
     const double low = s.GetAbsYDispMin();
     double high = s.GetAbsYDispMax();
@@ -169,11 +171,14 @@ void NQPlotGraph::UpdatePlot(int redraw) {
 }
 
 void NQPlotGraph::UpdateGraphEngine() {
+  const double span = m_pSetup->YMax - m_pSetup->YMin;
   UpdatePlot(0);
   if (!m_pKit) return;
   m_pKit->setAxisRange(chart::Axis::LeftY, m_pSetup->PctYDispMin, m_pSetup->PctYDispMax);
   UpdateLYAxisLabels();
+  if (m_pSetup->PeakLabelOn) PlacePeakObjects(span);
   m_pKit->update();
+  UpdatePeakLabels();
 }
 
 void NQPlotGraph::UpdateGraph() {

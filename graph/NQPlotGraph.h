@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QCursor>
 #include <QPointer>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graph/GraphObjects.h"
 #include "graph/NQPlotSetup.h"
+#include "graph/PeakLabels.h"
 #include "graph/ZoomStack.h"
 
 #include "platform/chart/GraphWidget.h"
@@ -101,6 +105,61 @@ class NQPlotGraph {
   // Called when a cursor comes to rest at a new place (cursor 4: the value its label shows).
   virtual void DataCursorLocationChange(uint16_t cursor, double value);
 
+  // ---- Graph objects: titles, axes, colours, plot attributes, annotation slots, peak markers and peak labels
+  // ---- (NQPlotGraphObjects.cpp)
+  void ShowPlotTitle(int show, const char* title);
+  std::string GetPlotTitle() const;
+  // Hiding an axis hides its line, tick labels and title; showing sets the title and shows the line and title,
+  // and the tick labels by `labels`.
+  void ShowXAxis(int show, int labels, const char* title);
+  void ShowLeftYAxis(int show, int labels, const char* title);
+  void ShowRightYAxis(int show, int labels, const char* title);
+  std::string GetXAxisTitle() const;
+  // The right Y tick labels appear only while the right Y axis is on.
+  void ShowAxisLabels(int show);
+  void ShowGrid(int show);
+  void ShowHighlight(int show);
+  // Shows or hides every peak marker in use.
+  void ShowPeakLabel(int show, int lines);
+  void SetGraphBckgrnd(uint16_t color);
+  void SetPlotBckgrnd(uint16_t color);
+  uint16_t GetGraphBckgrnd();
+  uint16_t GetPlotBckgrnd();
+  void SetAxisColor(uint16_t color);
+  uint16_t GetAxisColor();
+  void SetAxisLabelColor(uint16_t color);
+  void SetAxisTitleColor(uint16_t color);
+  // Titles take the colour; tick labels show the focus state it stands for.
+  void SetGraphTitleColor(uint16_t color);
+  void SetPlotColor(uint16_t color, uint16_t trace);
+  void SetPlotStyle(uint16_t style, uint16_t trace);
+  void SetPlotType(uint16_t type, uint16_t trace);
+  uint16_t GetPlotColor(uint16_t trace) const;
+  uint16_t GetPlotStyle(uint16_t trace) const;
+  uint16_t GetPlotType(uint16_t trace) const;
+  // Hiding an annotation's text frees its slot.
+  void FreeText(uint16_t object);
+  uint16_t TextHandle(uint16_t slot) const { return slot < m_pTextHandles.size() ? m_pTextHandles[slot] : 0; }
+  uint16_t TitleObject() const { return m_hTitle; }
+  PlotAxis* XAxis() const { return m_pXAxis.get(); }
+  PlotAxis* RefXAxis() const { return m_pRefXAxis.get(); }
+  PlotAxis* LeftYAxis() const { return m_pLeftYAxis.get(); }
+  PlotAxis* RightYAxis() const { return m_pRightYAxis.get(); }
+  PeakObject* GetPeakObject(uint16_t index) const;
+  // The mouse cursor while an object is dragged; the previous one comes back with RestoreCursor.
+  void SetDragCursor(Qt::CursorShape shape);
+  void RestoreCursor();
+
+  // Peak labels: records the caller adds, laid out at every update.
+  void AddPeakLabel(const char* text, double x, double y, uint16_t trace, double leftX, double leftY, double rightX,
+                    double rightY, uint16_t type);
+  void ClearPeakLabels();
+  void SetPeakLabelMode(int mode) { m_pSetup->PeakLabelMode = mode; }
+  int GetPeakLabelMode() const { return m_pSetup->PeakLabelMode; }
+  VXPeakLabelList* PeakLabels() const { return m_pPeakLabels.get(); }
+  VXGraphPeakLabelList* PeakLabelPool() const { return m_pPeakLabelPool.get(); }
+  // ---- end of the graph objects
+
  protected:
   void UpdateGraphEngine();
   double GetAbsYMin() const;
@@ -109,6 +168,15 @@ class NQPlotGraph {
   int32_t CalcTickRange(double min, double max, double* step, int32_t* even) const;
   void UpdateLYAxisLabels();
   void UpdateRYAxisLabel();
+
+  // ---- Graph objects (NQPlotGraphObjects.cpp)
+  uint16_t AllocText();
+  uint16_t AddText(const char* text, double x, double y, uint16_t trace);
+  // A trace's display points changed: its labels follow them.
+  void AdjustPeakLabelPosition(const double* xs, const double* ys, uint32_t count, int32_t trace);
+  void UpdatePeakLabels();
+  void ClearPeakLabelObjects();
+  // ---- end of the graph objects
 
  private:
   std::unique_ptr<NQPlotSetup> m_pSetup;
@@ -132,4 +200,19 @@ class NQPlotGraph {
     uint16_t type = 2, yMode = 0, xMode = 0;
     double location[3] = {};
   } m_SavedCursors;
+
+  // ---- Graph objects (NQPlotGraphObjects.cpp); declared last so that they leave the kit graph first.
+  // Makes the axis objects, peak markers, annotation slots and the label pool, and applies the setup to them.
+  void BuildGraphObjects();
+  // Peak markers in use stand on their trace's baseline band.
+  void PlacePeakObjects(double span);
+  QRect PeakLabelRegion() const;
+  std::unique_ptr<PlotAxis> m_pXAxis, m_pRefXAxis, m_pRightYAxis, m_pLeftYAxis;
+  uint16_t m_hTitle = 0;
+  std::vector<uint16_t> m_pTextHandles;
+  std::vector<std::unique_ptr<PeakObject>> m_ppPeakObjects;
+  std::unique_ptr<VXPeakLabelList> m_pPeakLabels;
+  std::unique_ptr<VXGraphPeakLabelList> m_pPeakLabelPool;
+  std::optional<QCursor> m_hRestoreCursor;
+  // ---- end of the graph objects
 };

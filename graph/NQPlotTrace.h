@@ -33,6 +33,8 @@ class NQPlotTrace {
   // The display points changed: the kit draws the plot again.
   void RedrawPlot();
   uint16_t PlotObject() const { return m_nPlotObject; }
+  // The kit's data set over the display arrays (what the kit's nearest-point search names).
+  const chart::DataSet* KitData() const { return m_pKitData.get(); }
   // Recompresses [xFrom, xTo] into the display arrays and updates the setup's Y range; TRUE when display points
   // were produced.
   int UpdateTraceData(double xFrom, double xTo, int redraw);

@@ -69,12 +69,16 @@ TEST(SavitzkyGolayKernel, RefusesBadWindowsWithoutWriting) {
     long np, nl, nr, deriv, order;
   };
   for (const Case c : {Case{4, 2, 2, 0, 2}, Case{5, -1, 3, 0, 2}, Case{5, 2, 2, 3, 2}, Case{5, 2, 2, -1, 2},
-                       Case{3, 1, 1, 0, 3}, Case{40000, 32768, 0, 0, 2}}) {
+                       Case{3, 1, 1, 0, 3}, Case{40000, 32768, 0, 0, 2}, Case{65535, 32767, 32767, 0, 33}}) {
     std::vector<double> d(static_cast<std::size_t>(std::max(c.np, 1L)), 9.0);
     EXPECT_EQ(kernel.MakeKernelDouble(d.data(), c.np, c.nl, c.nr, c.deriv, c.order), E_INVALIDARG) << c.nl;
     EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](double v) { return v == 9.0; }));
   }
   EXPECT_EQ(kernel.MakeKernelDouble(nullptr, 5, 2, 2, 0, 2), E_POINTER);
+  // The highest order still gives finite coefficients on the widest window.
+  std::vector<double> wide(65535);
+  ASSERT_EQ(kernel.MakeKernelDouble(wide.data(), 65535, 32767, 32767, 0, 32), S_OK);
+  EXPECT_TRUE(std::all_of(wide.begin(), wide.end(), [](double v) { return std::isfinite(v); }));
 }
 
 TEST(SmoothSG, AppliesTheWindowAsDocumentedAndDerivatives) {

@@ -1,3 +1,4 @@
+#include "NQSpl/INQNoiseTools.h"
 #include "NQSpl/INQSpl.h"
 #include "NQSpl/tests/SplServerFixture.h"
 #include "NQSpl/tests/SplTestArrays.h"
@@ -16,6 +17,7 @@ struct Row {
   CLSID clsid;
 };
 const Row kRows[] = {
+    {"NQNoiseTools", "NQSPL.NQNoiseTools.2", "NQNoiseTools Class", CLSID_NQNoiseTools},
     {"NQFourierTransform", "NQSPL.NQFourierTransform.2", "NQFourierTransform Class", CLSID_NQFourierTransform},
     {"NQVectorMath", "NQSPL.NQVectorArithmetic.2", "NQVectorArithmetic Class", CLSID_NQVectorMath},
     {"NQSplineFit", "NQSPL.NQSplineFit.2", "NQSplineFit Class", CLSID_NQSplineFit},

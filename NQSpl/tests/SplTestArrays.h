@@ -10,7 +10,7 @@
 
 namespace nqspltest {
 
-// A VARIANT holding a VT_R8 or VT_R4 vector of the values (lower bound 0).
+// A VARIANT holding a VT_R8, VT_R4, VT_I2 or VT_I4 vector of the values (lower bound 0).
 inline korvane::com::Variant Vec(const std::vector<double>& values, VARTYPE vt = VT_R8) {
   korvane::com::Variant v;
   SAFEARRAY* sa = SafeArrayCreateVector(vt, 0, static_cast<ULONG>(values.size()));
@@ -19,8 +19,12 @@ inline korvane::com::Variant Vec(const std::vector<double>& values, VARTYPE vt =
   for (size_t i = 0; i < values.size(); ++i) {
     if (vt == VT_R8)
       static_cast<double*>(data)[i] = values[i];
-    else
+    else if (vt == VT_R4)
       static_cast<float*>(data)[i] = static_cast<float>(values[i]);
+    else if (vt == VT_I2)
+      static_cast<int16_t*>(data)[i] = static_cast<int16_t>(values[i]);
+    else
+      static_cast<int32_t*>(data)[i] = static_cast<int32_t>(values[i]);
   }
   SafeArrayUnaccessData(sa);
   v.vt = static_cast<VARTYPE>(VT_ARRAY | vt);
@@ -28,10 +32,10 @@ inline korvane::com::Variant Vec(const std::vector<double>& values, VARTYPE vt =
   return v;
 }
 
-// The values of a VT_R8 or VT_R4 vector, widened to double; empty (and a test failure) for anything else.
+// The values of a VT_R8, VT_R4 or VT_I2 vector, widened to double; empty (and a test failure) for anything else.
 inline std::vector<double> Values(const VARIANT& v) {
   const VARTYPE vt = v.vt & VT_TYPEMASK;
-  if (!(v.vt & VT_ARRAY) || !v.parray || (vt != VT_R8 && vt != VT_R4)) {
+  if (!(v.vt & VT_ARRAY) || !v.parray || (vt != VT_R8 && vt != VT_R4 && vt != VT_I2)) {
     ADD_FAILURE() << "not a real vector: vt " << v.vt;
     return {};
   }
@@ -42,7 +46,9 @@ inline std::vector<double> Values(const VARIANT& v) {
   void* data = nullptr;
   SafeArrayAccessData(v.parray, &data);
   for (size_t i = 0; i < out.size(); ++i)
-    out[i] = vt == VT_R8 ? static_cast<double*>(data)[i] : static_cast<float*>(data)[i];
+    out[i] = vt == VT_R8   ? static_cast<double*>(data)[i]
+             : vt == VT_R4 ? static_cast<float*>(data)[i]
+                           : static_cast<int16_t*>(data)[i];
   SafeArrayUnaccessData(v.parray);
   return out;
 }

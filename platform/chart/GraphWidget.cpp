@@ -57,6 +57,7 @@ struct GraphWidget::Object {
   bool visible = true;
   Axis xAxis = Axis::X, yAxis = Axis::RightY;
   Axis axis = Axis::X;  // of axis and tick-label objects
+  int titleOf = -1;     // an axis title (the axis number) or the graph title (kAxisCount); drawn with the frame
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   QString text;
   Font font;
@@ -84,7 +85,18 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent), measure_(std::make_
     labels->type = ObjectType::TickLabels;
     labels->axis = Axis(a);
     tickLabelObjects_[size_t(a)] = allocate(std::move(labels));
+    auto title = std::make_unique<Object>();
+    title->type = ObjectType::Text;
+    title->axis = Axis(a);
+    title->titleOf = a;
+    titleObjects_[size_t(a)] = allocate(std::move(title));
   }
+  auto title = std::make_unique<Object>();
+  title->type = ObjectType::Text;
+  title->titleOf = kAxisCount;
+  title->visible = false;
+  title->font.weight = 700;
+  graphTitleObject_ = allocate(std::move(title));
   axes_[size_t(Axis::HiddenX)].visible = false;
   axes_[size_t(Axis::HiddenX)].labelsVisible = false;
   axes_[size_t(Axis::LeftY)].visible = false;
@@ -246,7 +258,7 @@ uint16_t GraphWidget::addRect(Axis x, Axis y, double x1, double y1, double x2, d
 
 bool GraphWidget::deleteObject(uint16_t id) {
   Object* o = find(id);
-  if (!o || o->type == ObjectType::Axis || o->type == ObjectType::TickLabels) return false;
+  if (!o || o->type == ObjectType::Axis || o->type == ObjectType::TickLabels || o->titleOf >= 0) return false;
   objects_[id].reset();
   freeHint_ = std::min<size_t>(freeHint_, id);
   if (selected_ == id) selected_ = 0;
@@ -271,9 +283,23 @@ bool GraphWidget::showObject(uint16_t id, bool show) {
     updateAxis(o->axis, [&](AxisSettings& s) { (o->type == ObjectType::Axis ? s.visible : s.labelsVisible) = show; });
     return true;
   }
+  if (o->titleOf >= 0 && o->titleOf < kAxisCount) {
+    updateAxis(o->axis, [&](AxisSettings& s) { s.titleVisible = show; });
+    return true;
+  }
   o->visible = show;
-  update();
+  objectChanged(*o);
   return true;
+}
+
+bool GraphWidget::framePart(const Object& o) { return o.titleOf >= 0; }
+
+void GraphWidget::objectChanged(const Object& o) {
+  if (framePart(o)) {
+    frameChanged();
+  } else {
+    update();
+  }
 }
 
 bool GraphWidget::objectVisible(uint16_t id) const {
@@ -281,12 +307,15 @@ bool GraphWidget::objectVisible(uint16_t id) const {
   if (!o) return false;
   if (o->type == ObjectType::Axis) return axes_[size_t(o->axis)].visible;
   if (o->type == ObjectType::TickLabels) return axes_[size_t(o->axis)].labelsVisible;
+  if (o->titleOf >= 0 && o->titleOf < kAxisCount) return axes_[size_t(o->axis)].titleVisible;
   return o->visible;
 }
 
 bool GraphWidget::moveObject(uint16_t id, double x1, double y1, double x2, double y2) {
   Object* o = find(id);
-  if (!o || (o->type != ObjectType::Line && o->type != ObjectType::Text && o->type != ObjectType::Rect)) return false;
+  if (!o || (o->type != ObjectType::Line && o->type != ObjectType::Text && o->type != ObjectType::Rect) ||
+      framePart(*o))
+    return false;
   o->x1 = x1, o->y1 = y1;
   if (o->type == ObjectType::Text) {
     o->x2 = x1, o->y2 = y1;
@@ -307,32 +336,47 @@ bool GraphWidget::objectPosition(uint16_t id, double& x1, double& y1, double& x2
 bool GraphWidget::setText(uint16_t id, const QString& text) {
   Object* o = find(id);
   if (!o || o->type != ObjectType::Text) return false;
+  if (o->titleOf >= 0 && o->titleOf < kAxisCount) {
+    updateAxis(o->axis, [&](AxisSettings& s) { s.title = text; });
+    return true;
+  }
   o->text = text;
-  update();
+  objectChanged(*o);
   return true;
 }
 
 QString GraphWidget::text(uint16_t id) const {
   const Object* o = find(id);
+  if (o && o->titleOf >= 0 && o->titleOf < kAxisCount) return axes_[size_t(o->axis)].title;
   return o ? o->text : QString();
 }
 
 bool GraphWidget::setLineColor(uint16_t id, uint16_t color) {
   Object* o = find(id);
   if (!o || color >= Palette::kCount) return false;
-  if (o->type == ObjectType::Axis || o->type == ObjectType::TickLabels) {
+  if (o->type == ObjectType::Axis) {
     updateAxis(o->axis, [&](AxisSettings& s) { s.color = color; });
     return true;
   }
+  if (o->type == ObjectType::TickLabels) {
+    updateAxis(o->axis, [&](AxisSettings& s) { s.labelColor = color; });
+    return true;
+  }
+  if (o->titleOf >= 0 && o->titleOf < kAxisCount) {
+    updateAxis(o->axis, [&](AxisSettings& s) { s.titleColor = color; });
+    return true;
+  }
   o->color = color;
-  update();
+  objectChanged(*o);
   return true;
 }
 
 uint16_t GraphWidget::lineColor(uint16_t id) const {
   const Object* o = find(id);
   if (!o) return 65535;
-  if (o->type == ObjectType::Axis || o->type == ObjectType::TickLabels) return axes_[size_t(o->axis)].color;
+  if (o->type == ObjectType::Axis) return axes_[size_t(o->axis)].color;
+  if (o->type == ObjectType::TickLabels) return axes_[size_t(o->axis)].effectiveLabelColor();
+  if (o->titleOf >= 0 && o->titleOf < kAxisCount) return axes_[size_t(o->axis)].effectiveTitleColor();
   return o->color;
 }
 
@@ -351,14 +395,19 @@ bool GraphWidget::setFont(uint16_t id, const Font& font) {
     updateAxis(o->axis, [&](AxisSettings& s) { s.labelFont = font; });
     return true;
   }
+  if (o->titleOf >= 0 && o->titleOf < kAxisCount) {
+    updateAxis(o->axis, [&](AxisSettings& s) { s.titleFont = font; });
+    return true;
+  }
   o->font = font;
-  update();
+  objectChanged(*o);
   return true;
 }
 
 Font GraphWidget::font(uint16_t id) const {
   const Object* o = find(id);
   if (!o) return Font();
+  if (o->titleOf >= 0 && o->titleOf < kAxisCount) return axes_[size_t(o->axis)].titleFont;
   return o->type == ObjectType::TickLabels ? axes_[size_t(o->axis)].labelFont : o->font;
 }
 
@@ -496,7 +545,9 @@ QRectF GraphWidget::objectRect(uint16_t id) const {
   if (!o) return QRectF();
   const QSize size = this->size();
   QRectF px;
-  if (o->type == ObjectType::Text) {
+  if (o->titleOf == kAxisCount) {
+    px = graphTitleBox(size);
+  } else if (o->type == ObjectType::Text && o->titleOf < 0) {
     px = textBox(*o, size);
   } else if (o->type == ObjectType::Line || o->type == ObjectType::Rect) {
     const PlotGeometry g = plotGeometry(size, o->xAxis, o->yAxis);
@@ -593,7 +644,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
     }
     double labelExtent = 0.0;
     if (s.labelsVisible && haveArea && (t.count > 0 || (!s.lastLabel.isEmpty() && rangeOk))) {
-      p.setPen(color);
+      p.setPen(Palette::color(s.effectiveLabelColor()));
       p.setFont(toQFont(s.labelFont));
       // A replaced last label stands at the axis end; a tick there gives up its own label.
       const auto drawLabel = [&](double value, const QString& text) {
@@ -619,7 +670,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       }
       if (!s.lastLabel.isEmpty()) drawLabel(end, s.lastLabel);
     }
-    if (!s.title.isEmpty() && haveArea) {
+    if (s.titleVisible && !s.title.isEmpty() && haveArea) {
       const QSizeF e = measure_->measure(s.title, s.titleFont);
       // Extent of the turned title across the axis.
       const bool turned = s.titleAngle == 900 || s.titleAngle == 2700;
@@ -634,7 +685,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
         centre = QPointF(position + offset, area.center().y());
       }
       p.save();
-      p.setPen(color);
+      p.setPen(Palette::color(s.effectiveTitleColor()));
       p.setFont(toQFont(s.titleFont));
       p.translate(centre);
       p.rotate(-s.titleAngle / 10.0);
@@ -643,7 +694,19 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       p.restore();
     }
   }
+  const Object& title = *objects_[graphTitleObject_];
+  if (title.visible && !title.text.isEmpty()) {
+    p.setPen(Palette::color(title.color));
+    p.setFont(toQFont(title.font));
+    p.drawText(graphTitleBox(size), Qt::AlignCenter | Qt::TextDontClip, title.text);
+  }
   p.restore();
+}
+
+QRectF GraphWidget::graphTitleBox(QSize size) const {
+  const Object& title = *objects_[graphTitleObject_];
+  const QSizeF e = measure_->measure(title.text, title.font);
+  return QRectF((size.width() - e.width()) / 2.0, kLabelGap, e.width(), e.height());
 }
 
 void GraphWidget::drawPlot(QPainter& p, QSize size, Object& o, bool cached) {
@@ -674,7 +737,7 @@ void GraphWidget::drawOverlay(QPainter& p, QSize size) const {
   const QRect area = plotRect(size);
   for (size_t id = 1; id < objects_.size(); ++id) {
     const Object* o = objects_[id].get();
-    if (!o || !o->visible) continue;
+    if (!o || !o->visible || framePart(*o)) continue;
     if (o->type == ObjectType::Line || o->type == ObjectType::Rect) {
       const PlotGeometry g = plotGeometry(size, o->xAxis, o->yAxis);
       if (!g.drawable()) continue;
@@ -832,7 +895,9 @@ GraphWidget::Hit GraphWidget::hitTest(QPoint pixel) const {
                              distanceToSegment(p, d, a)});
       }
       if (distance <= kHitDistance) return hit(id);
-    } else if (o->type == ObjectType::Text && !o->text.isEmpty()) {
+    } else if (o->titleOf == kAxisCount) {
+      if (!o->text.isEmpty() && graphTitleBox(size).contains(p)) return hit(id);
+    } else if (o->type == ObjectType::Text && o->titleOf < 0 && !o->text.isEmpty()) {
       if (textBox(*o, size).contains(p)) return hit(id);
     }
   }

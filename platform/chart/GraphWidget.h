@@ -26,6 +26,7 @@ class TextMeasure;
 // painted over them every frame, so moving them never recomputes a plot.
 class GraphWidget : public QWidget {
  public:
+  static constexpr uint16_t kFollowAxis = 0xFFFF;
   struct AxisSettings {
     double min = 0.0, max = 1.0;
     double tickSpacing = 0.0;                                     // 0: no ticks
@@ -33,13 +34,18 @@ class GraphWidget : public QWidget {
     bool visible = true;
     bool labelsVisible = true;
     bool grid = false;
-    uint16_t color = 0;
+    uint16_t color = 0;  // the axis line; tick labels and title follow it unless given their own
+    uint16_t labelColor = kFollowAxis;
+    uint16_t titleColor = kFollowAxis;
     uint16_t gridColor = 7;
     Font labelFont;
     QString lastLabel;  // when not empty, the label at the axis end (replacing a tick's label there)
     QString title;
+    bool titleVisible = true;
     int titleAngle = 0;  // 0, 900 or 2700
     Font titleFont;
+    uint16_t effectiveLabelColor() const { return labelColor == kFollowAxis ? color : labelColor; }
+    uint16_t effectiveTitleColor() const { return titleColor == kFollowAxis ? color : titleColor; }
   };
   struct Hit {
     uint16_t object = 0;
@@ -73,6 +79,10 @@ class GraphWidget : public QWidget {
   TickRange tidyRange(Axis a, bool apply);
   uint16_t axisObject(Axis a) const { return axisObjects_[size_t(a)]; }
   uint16_t tickLabelObject(Axis a) const { return tickLabelObjects_[size_t(a)]; }
+  // Axis titles and the graph title are text objects of the frame: they can be shown, retexted, recoloured and
+  // given a font, but not moved or deleted. The graph title stands centred at the top of the window.
+  uint16_t titleObject(Axis a) const { return titleObjects_[size_t(a)]; }
+  uint16_t graphTitleObject() const { return graphTitleObject_; }
 
   void setBackground(uint16_t color);
   void setPlotBackground(uint16_t color);
@@ -167,12 +177,17 @@ class GraphWidget : public QWidget {
   void drawPlot(QPainter& painter, QSize size, Object& plot, bool cached);
   void drawOverlay(QPainter& painter, QSize size) const;
   QRectF textBox(const Object& text, QSize size, QPointF* origin = nullptr) const;
+  QRectF graphTitleBox(QSize size) const;
+  static bool framePart(const Object& o);
+  void objectChanged(const Object& o);
   QPoint clampToPlot(QPoint p) const;
 
   QRectF plotArea_{0.1, 0.1, 0.8, 0.8};
   std::array<AxisSettings, kAxisCount> axes_;
   std::array<uint16_t, kAxisCount> axisObjects_{};
   std::array<uint16_t, kAxisCount> tickLabelObjects_{};
+  std::array<uint16_t, kAxisCount> titleObjects_{};
+  uint16_t graphTitleObject_ = 0;
   uint16_t background_ = 15;
   uint16_t plotBackground_ = 15;
   std::vector<std::unique_ptr<Object>> objects_;  // index = object number

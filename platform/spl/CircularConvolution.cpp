@@ -14,9 +14,12 @@ fftw_complex* asFftw(std::complex<double>* p) { return reinterpret_cast<fftw_com
 }  // namespace
 
 CircularConvolution::CircularConvolution(std::span<const double> kernel)
-    : n_(kernel.size()), spectrum_(kernel.size() / 2 + 1), work_(kernel.size() / 2 + 1) {
+    : n_(kernel.size()),
+      spectrum_(kernel.size() / 2 + 1, Uninitialized{}),
+      work_(kernel.size() / 2 + 1, Uninitialized{}) {
   if (n_ == 0) throw std::invalid_argument("empty convolution kernel");
-  FftBuffer<double> real(n_);
+  // Every buffer here is written whole by a copy or a transform before it is read.
+  FftBuffer<double> real(n_, Uninitialized{});
   std::copy(kernel.begin(), kernel.end(), real.begin());
   fftw_plan p = FftPlanCache::instance().plan(FftKind::ForwardReal, n_, real.data(), asFftw(spectrum_.data()));
   fftw_execute_dft_r2c(p, real.data(), asFftw(spectrum_.data()));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include <fftw3.h>
@@ -9,15 +10,21 @@
 namespace spl {
 
 // A fixed-size array allocated with FFTW's SIMD alignment, so transforms on it run the vectorised code paths.
+// Scratch that the caller fills completely before reading it: no clearing.
+struct Uninitialized {};
+
 template <class T>
 class FftBuffer {
  public:
   FftBuffer() = default;
-  explicit FftBuffer(std::size_t size) : size_(size) {
+  explicit FftBuffer(std::size_t size) : FftBuffer(size, Uninitialized{}) {
+    for (std::size_t i = 0; i < size; ++i) data_[i] = T();
+  }
+  FftBuffer(std::size_t size, Uninitialized) : size_(size) {
+    static_assert(std::is_trivially_copyable_v<T>);
     if (size == 0) return;
     data_ = static_cast<T*>(fftw_malloc(sizeof(T) * size));
     if (!data_) throw std::bad_alloc();
-    for (std::size_t i = 0; i < size; ++i) data_[i] = T();
   }
   FftBuffer(const FftBuffer&) = delete;
   FftBuffer& operator=(const FftBuffer&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "platform/spl/CircularConvolution.h"
@@ -31,7 +32,8 @@ void direct(std::span<const T> x, std::span<const T> h, Out store) {
 }
 
 // Overlap-add on blocks: each block is convolved circularly with the zero-padded kernel over a length that
-// holds the whole linear result, so nothing wraps.
+// holds the whole linear result, so nothing wraps. Sums build up in double: in y itself for double output, in
+// one accumulator rounded once for float.
 template <class T>
 void byFft(std::span<const T> x, std::span<const T> h, std::span<T> y) {
   const std::size_t nx = x.size(), nh = h.size();
@@ -42,17 +44,26 @@ void byFft(std::span<const T> x, std::span<const T> h, std::span<T> y) {
   std::vector<double> padded(len, 0.0);
   std::copy(h.begin(), h.end(), padded.begin());
   CircularConvolution conv(padded);
-  FftBuffer<double> in(len), out(len);
-  std::vector<double> acc(nx + nh - 1, 0.0);
+  FftBuffer<double> in(len, Uninitialized{}), out(len, Uninitialized{});
+  std::vector<double> acc;
+  std::span<double> sums;
+  if constexpr (std::is_same_v<T, double>) {
+    sums = y;
+  } else {
+    acc.resize(y.size());
+    sums = acc;
+  }
+  std::fill(sums.begin(), sums.end(), 0.0);
   for (std::size_t start = 0; start < nx; start += block) {
     const std::size_t count = std::min(block, nx - start);
-    std::fill(in.begin(), in.end(), 0.0);
     for (std::size_t i = 0; i < count; ++i) in[i] = static_cast<double>(x[start + i]);
+    std::fill(in.begin() + count, in.end(), 0.0);
     conv.convolve(std::span<const double>(in.data(), len), std::span<double>(out.data(), len));
     const std::size_t produced = count + nh - 1;
-    for (std::size_t i = 0; i < produced; ++i) acc[start + i] += out[i];
+    for (std::size_t i = 0; i < produced; ++i) sums[start + i] += out[i];
   }
-  for (std::size_t j = 0; j < acc.size(); ++j) y[j] = static_cast<T>(acc[j]);
+  if constexpr (!std::is_same_v<T, double>)
+    for (std::size_t j = 0; j < y.size(); ++j) y[j] = static_cast<T>(acc[j]);
 }
 
 template <class T>

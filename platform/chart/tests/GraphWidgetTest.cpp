@@ -310,7 +310,7 @@ TEST(GraphWidgetTest, HostileSettingsDrawWhatTheyCanQuickly) {
   k.graph.setPlotArea(QRectF(0.1, 0.1, 0.8, 0.8));
   k.graph.setAxisRange(Axis::X, 0, 100);
   for (int i = 0; i < 10000; ++i) k.graph.addText(Axis::X, Axis::RightY, "label", i % 100, 25, 8);
-  EXPECT_EQ(k.graph.objectCount(), 8u + 4u + 10000u);
+  EXPECT_EQ(k.graph.objectCount(), 13u + 4u + 10000u);  // axes, tick labels and titles, the graph title
   k.graph.picture();
   EXPECT_LT(timer.elapsed(), 20000);
 }
@@ -335,6 +335,55 @@ TEST(GraphWidgetTest, ObjectsRefuseWhatTheyCannotTake) {
   EXPECT_EQ(graph.selectedObject(), line);
   graph.deleteObject(line);
   EXPECT_EQ(graph.selectedObject(), 0);
+}
+
+// Axis titles and the graph title are frame texts: shown, retexted, recoloured and given fonts through their
+// object numbers, each part of an axis in its own colour.
+TEST(GraphWidgetTest, TitlesAreTextObjectsOfTheFrame) {
+  GraphWidget graph;
+  graph.resize(300, 200);
+  graph.setTextMeasure(std::make_shared<FixedTextMeasure>());
+  graph.setBackground(kWhite);
+  graph.setPlotBackground(kWhite);
+  const uint16_t xTitle = graph.titleObject(Axis::X), title = graph.graphTitleObject();
+  EXPECT_EQ(graph.objectType(xTitle), ObjectType::Text);
+  EXPECT_EQ(graph.objectType(title), ObjectType::Text);
+  EXPECT_FALSE(graph.objectVisible(title));
+  EXPECT_TRUE(graph.setText(xTitle, "m/z"));
+  EXPECT_EQ(graph.axis(Axis::X).title, "m/z");
+  EXPECT_EQ(graph.text(xTitle), "m/z");
+  EXPECT_EQ(graph.lineColor(graph.tickLabelObject(Axis::X)), graph.axis(Axis::X).color);  // following the axis
+  graph.setLineColor(graph.axisObject(Axis::X), 1);
+  graph.setLineColor(graph.tickLabelObject(Axis::X), 2);
+  graph.setLineColor(xTitle, 3);
+  EXPECT_EQ(graph.lineColor(graph.axisObject(Axis::X)), 1);
+  EXPECT_EQ(graph.lineColor(graph.tickLabelObject(Axis::X)), 2);
+  EXPECT_EQ(graph.lineColor(xTitle), 3);
+  Font big;
+  big.size = 20;
+  graph.setFont(xTitle, big);
+  EXPECT_EQ(graph.axis(Axis::X).titleFont.size, 20);
+  EXPECT_FALSE(graph.moveObject(xTitle, 1, 1, 1, 1));
+  EXPECT_FALSE(graph.deleteObject(title));
+
+  const QImage withAxisTitle = graph.picture();
+  graph.showObject(xTitle, false);
+  EXPECT_FALSE(graph.axis(Axis::X).titleVisible);
+  EXPECT_FALSE(graph.picture() == withAxisTitle);
+
+  const QImage untitled = graph.picture();
+  graph.setText(title, "Spectrum");
+  graph.setLineColor(title, 12);
+  EXPECT_TRUE(graph.picture() == untitled);  // hidden: nothing drawn
+  graph.showObject(title, true);
+  const QRectF box = graph.objectRect(title);
+  EXPECT_NEAR(box.center().x(), 0.5, 1e-9);
+  const QImage titled = graph.picture();
+  bool red = false;
+  for (int y = 0; y < int(box.bottom() * 200) + 1; ++y)
+    for (int x = 0; x < 300; ++x) red = red || titled.pixel(x, y) == Palette::rgb(12);
+  EXPECT_TRUE(red);
+  EXPECT_EQ(graph.hitTest(QPoint(150, int(box.center().y() * 200))).object, title);
 }
 
 TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
