@@ -25,7 +25,6 @@ namespace {
 constexpr size_t kMaxTableFileBytes = 16u << 20;
 constexpr size_t kMaxFieldChars = 254;
 
-
 bool IsBlankOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F; }
 
 bool HasBlankOrControl(const std::string& text) {

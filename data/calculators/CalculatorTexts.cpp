@@ -17,6 +17,7 @@ const Text kTexts[] = {
     {IDS_MASSES_NOT_COMPUTED, "Operation failed: masses cannot be computed."},
     {IDS_FROM_TO_FORMAT, "%d-%d"},
     {IDS_NO_PEAKS, "Operation cannot be completed: there are no peaks in the current spectrum trace."},
+    {IDS_ONE_LABEL_COLUMN, "At least one column must be selected."},
     {IDS_ROWS_NOT_ADJACENT, "CPFragmListAllRowItem::Concat -- To idx != cItem.From - 1"},
     {IDS_TOO_MANY_ROWS,
      "Operation cannot be completed: the result would exceed 1,000,000 rows. Please narrow the tolerance or allow "

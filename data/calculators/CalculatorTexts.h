@@ -8,6 +8,7 @@ enum ECalculatorTextId {
   IDS_MASSES_NOT_COMPUTED = 26403,
   IDS_FROM_TO_FORMAT = 26404,
   IDS_NO_PEAKS = 26415,
+  IDS_ONE_LABEL_COLUMN = 26416,
   // The program's own texts, outside the string table's range.
   IDS_ROWS_NOT_ADJACENT = 0x7F01,
   IDS_TOO_MANY_ROWS = 0x7F02,

@@ -21,7 +21,6 @@ constexpr size_t kMaxEnzymeFileBytes = 4u << 20;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-
 struct BuiltInEnzyme {
   const char* name;
   const char* specificity;
