@@ -1,4 +1,7 @@
 // The signal-processing server's class table, message texts and exports. Later classes add their rows here.
+#include "NQSpl/CNQ2DTransform.h"
+#include "NQSpl/CNQCorrelate.h"
+#include "NQSpl/CNQFittingTools.h"
 #include "NQSpl/CNQFourierTransform.h"
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQSplineFit.h"
@@ -24,6 +27,12 @@ constexpr ClassEntry SplClass(const CLSID& clsid, korvane::com::CreateFunction c
 const ClassEntry kClasses[] = {
     SplClass(CLSID_NQNoiseTools, &CreateObject<CNQNoiseTools>, "NQSPL.NQNoiseTools.2", "NQSPL.NQNoiseTools",
              "NQNoiseTools Class"),
+    SplClass(CLSID_NQFittingTools, &CreateObject<CNQFittingTools>, "NQSPL.NQFittingTools.2", "NQSPL.NQFittingTools",
+             "NQFittingTools Class"),
+    SplClass(CLSID_NQ2DTransform, &CreateObject<CNQ2DTransform>, "NQSPL.NQ2DTransform.2", "NQSPL.NQ2DTransform",
+             "NQ2DTransform Class"),
+    SplClass(CLSID_NQCorrelate, &CreateObject<CNQCorrelate>, "NQSPL.NQCorrelate.2", "NQSPL.NQCorrelate",
+             "NQCorrelate Class"),
     SplClass(CLSID_NQFourierTransform, &CreateObject<CNQFourierTransform>, "NQSPL.NQFourierTransform.2",
              "NQSPL.NQFourierTransform", "NQFourierTransform Class"),
     SplClass(CLSID_NQVectorMath, &CreateObject<CNQVectorMath>, "NQSPL.NQVectorArithmetic.2", "NQSPL.NQVectorArithmetic",

@@ -1,5 +1,6 @@
 #include "NQSpl/INQNoiseTools.h"
 #include "NQSpl/INQSpl.h"
+#include "NQSpl/INQSplAnalysis.h"
 #include "NQSpl/tests/SplServerFixture.h"
 #include "NQSpl/tests/SplTestArrays.h"
 #include "calibration_mgmt/INQCalibration.h"
@@ -21,6 +22,9 @@ const Row kRows[] = {
     {"NQFourierTransform", "NQSPL.NQFourierTransform.2", "NQFourierTransform Class", CLSID_NQFourierTransform},
     {"NQVectorMath", "NQSPL.NQVectorArithmetic.2", "NQVectorArithmetic Class", CLSID_NQVectorMath},
     {"NQSplineFit", "NQSPL.NQSplineFit.2", "NQSplineFit Class", CLSID_NQSplineFit},
+    {"NQFittingTools", "NQSPL.NQFittingTools.2", "NQFittingTools Class", CLSID_NQFittingTools},
+    {"NQ2DTransform", "NQSPL.NQ2DTransform.2", "NQ2DTransform Class", CLSID_NQ2DTransform},
+    {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
 };
 
 class SplServer : public SplServerFixture {};

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/nqspl/BenchSupport.h"
 #include "NQSpl/CNQFourierTransform.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "platform/com/ComPtr.h"
@@ -16,21 +17,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using korvane::com::ComPtr;
 using korvane::com::Variant;
 
-Variant Vector(const std::vector<double>& values) {
-  Variant v;
-  SAFEARRAY* sa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
-  void* data = nullptr;
-  SafeArrayAccessData(sa, &data);
-  std::copy(values.begin(), values.end(), static_cast<double*>(data));
-  SafeArrayUnaccessData(sa);
-  v.vt = VT_ARRAY | VT_R8;
-  v.parray = sa;
-  return v;
-}
+using nqsplbench::Vector;
 
 std::vector<double> Noise(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -40,25 +30,7 @@ std::vector<double> Noise(size_t n, unsigned seed) {
   return v;
 }
 
-// Runs method and anchor once per iteration; the benchmark's time is the method's.
-template <class Method, class Anchor>
-void Compare(benchmark::State& state, Method&& method, Anchor&& anchor) {
-  double methodSeconds = 0, anchorSeconds = 0;
-  method();  // plans made and pages touched before timing starts
-  anchor();
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    anchor();
-    auto t1 = Clock::now();
-    method();
-    auto t2 = Clock::now();
-    const double m = std::chrono::duration<double>(t2 - t1).count();
-    anchorSeconds += std::chrono::duration<double>(t1 - t0).count();
-    methodSeconds += m;
-    state.SetIterationTime(m);
-  }
-  state.counters["ratio"] = anchorSeconds > 0 ? methodSeconds / anchorSeconds : 0;
-}
+using nqsplbench::Compare;
 
 // DiscreteTransform of 2^20 complex doubles against spl::Fft::forward alone (goal: within 2x).
 void BM_DiscreteTransformVsFft(benchmark::State& state) {

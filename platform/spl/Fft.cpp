@@ -50,8 +50,15 @@ void Fft::inverseReal(std::span<const std::complex<double>> in, std::span<double
   // The complex-to-real transform overwrites its input, so it runs on a copy (filled whole, so not cleared).
   FftBuffer<std::complex<double>> scratch(in.size(), Uninitialized{});
   std::copy(in.begin(), in.end(), scratch.begin());
-  fftw_plan p = FftPlanCache::instance().plan(FftKind::InverseReal, out.size(), scratch.data(), out.data());
-  fftw_execute_dft_c2r(p, asFftw(scratch.data()), out.data());
+  inverseRealOverwriting(std::span(scratch.data(), scratch.size()), out);
+}
+
+void Fft::inverseRealOverwriting(std::span<std::complex<double>> in, std::span<double> out) {
+  if (out.empty()) return;
+  if (in.size() != out.size() / 2 + 1)
+    throw std::invalid_argument("inverse real FFT input must hold n/2 + 1 coefficients");
+  fftw_plan p = FftPlanCache::instance().plan(FftKind::InverseReal, out.size(), in.data(), out.data());
+  fftw_execute_dft_c2r(p, asFftw(in.data()), out.data());
 }
 
 }  // namespace spl

@@ -18,6 +18,8 @@ class Fft {
   static void forwardReal(std::span<const double> in, std::span<std::complex<double>> out);
   // n/2 + 1 coefficients of a Hermitian spectrum to n real values (n = out.size()); the input is preserved.
   static void inverseReal(std::span<const std::complex<double>> in, std::span<double> out);
+  // The same without the copy: the input is overwritten.
+  static void inverseRealOverwriting(std::span<std::complex<double>> in, std::span<double> out);
 };
 
 }  // namespace spl
