@@ -1,0 +1,406 @@
+#include "data/analysis/VXAnalysisBase.h"
+
+#include "data/analysis/AnalysisFiles.h"
+#include "data/analysis/AnalysisKernels.h"
+#include "data/calibration/CRefMassFile.h"
+#include "data/calibration/MALDITofCalEngine.h"
+#include "peakutil/VXPeakTable.h"
+#include "platform/core/Crt.h"
+#include "platform/core/File.h"
+
+#include <strings.h>
+
+#include <cfloat>
+#include <cstring>
+#include <system_error>
+
+VXAnalysisBase::VXAnalysisBase() : m_basePeakY(-DBL_MAX), m_minY(DBL_MAX) { m_channelNames.fill("Unknown"); }
+
+VXAnalysisBase::~VXAnalysisBase() {
+  VXAnalysisBase::CloseAnalysis();
+  ClearChroData();
+}
+
+// ---- virtual operations with a base behaviour ----
+
+float VXAnalysisBase::GetCalibrationFlag() { return m_specHeader.fspare[1]; }
+
+int VXAnalysisBase::GetInstrumentMode() {
+  if (m_calEngine) return m_calEngine->GetInstrumentMode();
+  if (m_acqEngine) return m_acqEngine->GetInstrumentMode();
+  return 1;
+}
+
+void VXAnalysisBase::GetFileDateTime(std::string& text, time_t* time) {
+  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+  const uint32_t word = GetStorageType() == ANALYSIS_RESULT_CHRO ? m_chroHeader.fdate : m_specHeader.fdate;
+  int year = static_cast<int>(word >> 20);
+  if (year < 1900) year += 1900;
+  const int month = static_cast<int>((word >> 16) & 0xF) + 1;
+  const int day = static_cast<int>((word >> 11) & 0x1F);
+  const int hour = static_cast<int>((word >> 6) & 0x1F);
+  const int minute = static_cast<int>(word & 0x3F);
+  if (year < 1901 || year > 4095 || month > 12 || day == 0) return;
+  text = StringPrintf("%02d:%02d, %s %02d, %d", hour, minute, kMonths[month - 1], day, year);
+  if (time) {
+    struct tm local {};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    *time = mktime(&local);
+  }
+}
+
+VXMsMethod* VXAnalysisBase::GetMsMethodConfig(unsigned) { return m_msMethod.get(); }
+
+long VXAnalysisBase::OpenAnalysis(const char* path, int readOnly) {
+  if (m_specDataOpen || m_chroDataOpen) return 1;
+  if (path == nullptr) return 0;
+  const unsigned kind = GetType(path);
+  if (kind == ANALYSIS_RESULT_SPEC || kind == ANALYSIS_SPC || kind == ANALYSIS_MALDI_FLAT || kind == ANALYSIS_DRAL ||
+      kind == ANALYSIS_COMPOUND) {
+    if (!OpenSpecData(path, readOnly)) return 0;
+    m_specDataOpen = TRUE;
+  }
+  if (kind == ANALYSIS_RESULT_CHRO || kind == ANALYSIS_SPC || kind == ANALYSIS_DRAL || kind == ANALYSIS_COMPOUND) {
+    const std::string chroPath = kind == ANALYSIS_SPC ? ReplaceExtension(path, ".cgm") : std::string(path);
+    if (!OpenChroData(chroPath.c_str(), readOnly)) return 0;
+    m_chroDataOpen = TRUE;
+  }
+  m_fileInfo.m_path = path;
+  return kind == ANALYSIS_UNKNOWN ? 0 : 1;
+}
+
+void VXAnalysisBase::CloseAnalysis() { m_log.clear(); }
+
+int VXAnalysisBase::GetStorageHeader(_MainHeaderStruct* header) {
+  if (header) *header = m_mainHeader;
+  return 1;
+}
+
+int VXAnalysisBase::GetNumResultSpcs(unsigned long* count) {
+  if (count) *count = 0;
+  return 0;
+}
+int VXAnalysisBase::GetNumResultChros(unsigned long* count) {
+  if (count) *count = 0;
+  return 0;
+}
+int VXAnalysisBase::GetNumCalibConst(unsigned& count) {
+  count = 0;
+  return 0;
+}
+void VXAnalysisBase::GetResultSpectrumBasePeak(double* x, double* y) { GetSpectrumBasePeak(x, y); }
+int VXAnalysisBase::IsResultSpectrumCentroid() { return IsSpectrumCentroid(); }
+int VXAnalysisBase::GetResultChroName(std::string& name) {
+  name.clear();
+  return 0;
+}
+int VXAnalysisBase::GetResultChroMax(double& value) {
+  value = 0.0;
+  return 0;
+}
+int VXAnalysisBase::GetResultChroMin(double& value) {
+  value = 0.0;
+  return 0;
+}
+int VXAnalysisBase::ReadRawChroData(unsigned char*& data, unsigned& size) {
+  data = nullptr;
+  size = 0;
+  return 0;
+}
+int VXAnalysisBase::GetRawInstrumentConfig(unsigned, unsigned char*& data, unsigned& size) {
+  data = nullptr;
+  size = 0;
+  return 0;
+}
+int VXAnalysisBase::ReadRawCalibData(unsigned char*& data, unsigned& size) {
+  data = nullptr;
+  size = 0;
+  return 0;
+}
+int VXAnalysisBase::ReadRawLogData(unsigned char*& data, unsigned& size) {
+  data = nullptr;
+  size = 0;
+  return 0;
+}
+int VXAnalysisBase::GetDADSpectrumData(double*, double*, unsigned long* count) {
+  if (count) *count = 0;
+  return 0;
+}
+void VXAnalysisBase::GetDADSpectrumBasePeak(double* x, double* y) {
+  if (x) *x = 0.0;
+  if (y) *y = 0.0;
+}
+
+// ---- current spectrum ----
+
+long VXAnalysisBase::SetCurSpectrum(long index) {
+  const long count = static_cast<long>(std::min<size_t>(GetNumSpectra(), m_index.size()));
+  // The index field of a record holds 16 bits, so the position is kept apart for moves to the next spectrum.
+  const long target = index == -1 ? m_curPosition + 1 : index;
+  if (target < 0 || target > count - 1) return -1;
+  m_curSpec = m_index[static_cast<size_t>(target)];
+  m_curPosition = target;
+  unsigned segment = 0;
+  SpectrumToSegmentIndex(static_cast<unsigned long>(target), segment);
+  if (segment != m_currentSegment) {
+    LoadConfig(segment);
+    m_currentSegment = segment;
+  }
+  return m_curPosition;
+}
+
+void VXAnalysisBase::GetSpectrumAcqRange(double& low, double& high) const {
+  low = m_firstStoredX < m_specHeader.ffirst ? m_firstStoredX : m_specHeader.ffirst;
+  high = m_lastStoredX > m_specHeader.flast ? m_lastStoredX : m_specHeader.flast;
+}
+
+void VXAnalysisBase::GetSpectrumBasePeak(double* x, double* y) const {
+  if (x) *x = m_basePeakX;
+  if (y) *y = m_basePeakY;
+}
+
+void VXAnalysisBase::SetNoTDCSaturation(int on) {
+  if (on)
+    m_curSpec.sub.subflag |= SUB_NO_SATURATION;
+  else
+    m_curSpec.sub.subflag &= static_cast<uint8_t>(~SUB_NO_SATURATION);
+}
+
+int VXAnalysisBase::GetSpectrumData(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) {
+  return ReadSpectrum(x, y, count, engine);
+}
+
+int VXAnalysisBase::GetSpectrumData(double* x, double* y, unsigned long* count, const std::string& name,
+                                    VXAnalysisCalEngine*& engine, std::string& title) {
+  return ReadResultSpectrum(x, y, count, name, engine, title);
+}
+
+// ---- time and index ----
+
+double VXAnalysisBase::GetSpecTimeAtIndex(long index) const {
+  if (GetNumSpectra() == 0 || index < 0 || static_cast<unsigned long>(index) >= GetNumSpectra() ||
+      static_cast<size_t>(index) >= m_times.size())
+    return 0.0;
+  return m_times[static_cast<size_t>(index)];
+}
+
+long VXAnalysisBase::GetSpecIndexAtTime(double time) const {
+  const unsigned long spectra = GetNumSpectra();
+  const size_t n = std::min<size_t>(spectra ? spectra : m_scanCount, std::min<size_t>(m_scanCount, m_times.size()));
+  if (n == 0) return -1;
+  if (time <= m_times[0]) return 0;
+  if (time >= m_times[n - 1]) return spectra ? static_cast<long>(spectra) - 1 : static_cast<long>(n) - 1;
+  return NearestIndex(m_times.data(), n, time);
+}
+
+int VXAnalysisBase::ConvertTimeToScan(const double* times, double* scans, unsigned long count) const {
+  const size_t n = std::min<size_t>(m_scanCount, m_times.size());
+  unsigned long k = 0;
+  for (size_t s = 0; s < n && k < count; ++s) {
+    if (times[k] == m_times[s]) {
+      scans[k] = static_cast<double>(s + 1);
+      ++k;
+    }
+  }
+  return 1;
+}
+
+double VXAnalysisBase::IndexToTime(unsigned long index) {
+  const unsigned kind = GetStorageType();
+  if (kind != ANALYSIS_MALDI_COMPOUND && kind != ANALYSIS_MALDI_FLAT) return 0.0;
+  auto* maldi = dynamic_cast<MALDITofCalEngine*>(m_calEngine.get());
+  return maldi ? maldi->IndexToTime(index) : 0.0;
+}
+
+// ---- chromatogram arrays ----
+
+void VXAnalysisBase::ClearChroData() {
+  for (auto& channel : m_channels) std::vector<double>().swap(channel);
+  std::vector<double>().swap(m_times);
+  std::vector<uint32_t>().swap(m_events);
+  m_scanCount = 0;
+  m_channelCount = 0;
+}
+
+int VXAnalysisBase::CreateChroArrays(unsigned long scans) {
+  ClearChroData();
+  m_channelCount = 9;
+  for (int c = 0; c < m_channelCount; ++c) m_channels[c].assign(scans, 0.0);
+  m_times.assign(scans, 0.0);
+  m_events.assign(scans, 0);
+  return 1;
+}
+
+int VXAnalysisBase::SetChroChData(int channel, const double* values, const double* times, const unsigned long* events) {
+  if (channel < 0 || channel >= m_channelCount || m_channelPoints[channel] == 0 || m_channels[channel].empty() ||
+      values == nullptr)
+    return 0;
+  const size_t n = std::min<size_t>(m_channelPoints[channel], m_channels[channel].size());
+  std::copy(values, values + n, m_channels[channel].begin());
+  if (times) std::copy(times, times + std::min(n, m_times.size()), m_times.begin());
+  if (events)
+    for (size_t i = 0; i < std::min(n, m_events.size()); ++i) m_events[i] = static_cast<uint32_t>(events[i]);
+  return 1;
+}
+
+unsigned long VXAnalysisBase::GetChroChSize(int channel) const {
+  return channel >= 0 && channel < kMaxChannels ? m_channelPoints[channel] : 0;
+}
+
+double VXAnalysisBase::GetChroChMax(int channel) const {
+  return channel >= 0 && channel < m_channelCount ? m_channelMax[channel] : -DBL_MAX;
+}
+
+double VXAnalysisBase::GetChroChMin(int channel) const {
+  return channel >= 0 && channel < m_channelCount ? m_channelMin[channel] : DBL_MAX;
+}
+
+unsigned long VXAnalysisBase::GetChroEventAt(unsigned long scan) const {
+  return scan < m_scanCount && scan < m_events.size() ? m_events[scan] : 0xFFFFFFFFul;
+}
+
+double VXAnalysisBase::GetBaseMassAt(unsigned long scan) const {
+  if (scan == 0 || scan >= m_scanCount || m_channelCount < 2 || scan >= m_channels[1].size()) return -1.0;
+  return m_channels[1][scan];
+}
+
+int VXAnalysisBase::GetChroChName(int channel, std::string& name) const {
+  if (channel < 0 || channel >= m_channelCount) return 0;
+  name = m_channelNames[channel];
+  return 1;
+}
+
+// ---- headers and texts ----
+
+int VXAnalysisBase::GetCommentString(std::string& text) const {
+  text = (GetStorageType() == ANALYSIS_RESULT_CHRO ? m_chroHeader : m_specHeader).Comment();
+  return text.empty() ? FALSE : TRUE;
+}
+
+int VXAnalysisBase::GetSoftwareVersion(std::string& text) const {
+  text = m_softwareVersion;
+  return 1;
+}
+
+// ---- log ----
+
+void VXAnalysisBase::GetLog(std::string& text) const { text = m_log.empty() ? std::string() : m_log.data(); }
+
+int VXAnalysisBase::GetLogEntry(char* value, const char* key) const {
+  constexpr size_t kMaxValue = 287;
+  if (value) value[0] = '\0';
+  if (value == nullptr || key == nullptr || m_log.empty()) return 0;
+  const std::string wanted(key, strnlen(key, 127));
+  const char* log = m_log.data();
+  const char* found = wanted.empty() ? log : strstr(log, wanted.c_str());
+  if (found == nullptr) return 0;
+  const char* equals = strchr(found, '=');
+  if (equals) {
+    const char* p = equals + 1;
+    size_t n = 0;
+    while (p[n] != '\0' && p[n] != '\r' && p[n] != '\n' && n < kMaxValue) ++n;
+    std::memcpy(value, p, n);
+    value[n] = '\0';
+  }
+  return 1;
+}
+
+int VXAnalysisBase::GetLogEntry(const char* key, double* value) const {
+  char text[288];
+  if (!GetLogEntry(text, key)) return 0;
+  if (value) *value = CrtAtof(text);
+  return 1;
+}
+
+void VXAnalysisBase::AddLogEntry(const char* key, const char* value) {
+  m_newLogEntries.push_back(StringPrintf("%s=%s\r\n", key, value));
+}
+
+void VXAnalysisBase::AddLogEntry(const char* key, double value, int precision) {
+  const std::string number = precision >= 0 ? StringPrintf("%.*g", precision, value) : StringPrintf("%g", value);
+  AddLogEntry(key, number.c_str());
+}
+
+// ---- calibration ----
+
+VXAnalysisCalEngine* VXAnalysisBase::GetCurrentCalEngine() {
+  if (!m_origCalExists) return nullptr;
+  VXAnalysisCalEngine* engine = m_recalibrated ? m_calEngine.get() : m_acqEngine.get();
+  return engine ? engine->Copy() : nullptr;
+}
+
+VXAnalysisCalEngine* VXAnalysisBase::GetOrigCalib() { return m_acqEngine ? m_acqEngine->Copy() : nullptr; }
+
+int VXAnalysisBase::GetOrigCalibConst(double* constants) {
+  if (!m_acqEngine || constants == nullptr) return 0;
+  m_acqEngine->GetCalConsts(constants);
+  return 1;
+}
+
+int VXAnalysisBase::GetTDCSaturationCorrectionOn() const {
+  const unsigned kind = GetStorageType();
+  if (kind == ANALYSIS_MALDI_COMPOUND || kind == ANALYSIS_MALDI_FLAT || GetNoTDCSaturation()) return FALSE;
+  return m_tdcCorrectionOn;
+}
+
+int VXAnalysisBase::MatchCalStandards(const std::vector<CRefMassInfo>& refs, double tolerance, long units,
+                                      unsigned long flags, const tagVXPeakFilterStruct* filter, VXPeakTable* peaks,
+                                      std::vector<VXPeakTableElement>& matchedPeaks,
+                                      std::vector<CRefMassInfo>& matchedRefs, int last) {
+  if (peaks == nullptr) return FALSE;
+  bool any = false;
+  for (const CRefMassInfo& ref : refs) {
+    const double window = units == 1 ? ref.mass * tolerance * 1e-6 : tolerance;
+    VXPeakTableElement* peak =
+        peaks->GetPeakInRange(ref.mass - window, ref.mass + window, static_cast<uint32_t>(flags), filter, last);
+    if (peak == nullptr) continue;
+    const char kind = peak->centroidRightX - peak->centroidLeftX < 1.0 ? 'r' : 'a';
+    if (ref.type == 'u' || ref.type == kind) {
+      matchedPeaks.push_back(*peak);
+      matchedRefs.push_back(ref);
+      any = true;
+    }
+  }
+  return any ? TRUE : FALSE;
+}
+
+// ---- helpers for the back-ends ----
+
+unsigned VXAnalysisBase::GetType(const std::string& path) {
+  const unsigned kind = GetAnalysisFileType(path.c_str());
+  if (kind != ANALYSIS_COMPOUND) SetStorageType(kind);
+  return kind;
+}
+
+int VXAnalysisBase::MakeFileName(const std::string& path, std::string& out, const std::string& extension) const {
+  if (path.empty() || extension.empty()) return 0;
+  // Only the file name is searched, so a dotted folder cannot take the place of the extension.
+  const size_t nameStart = path.size() - FileNamePart(path).size();
+  size_t at = std::string::npos;
+  for (const char* ext : {".spc", ".ms"}) {
+    for (size_t i = nameStart; i + strlen(ext) <= path.size() && at == std::string::npos; ++i)
+      if (strncasecmp(path.c_str() + i, ext, strlen(ext)) == 0) at = i;
+    if (at != std::string::npos) break;
+  }
+  if (at == std::string::npos || at == 0) return 0;
+  out = path.substr(0, at) + "." + extension;
+  return 1;
+}
+
+int VXAnalysisBase::GetDiskFreeSpaceMB(const char* path, double& megabytes) const {
+  ULARGE_INTEGER available{}, total{}, free{};
+  if (!GetDiskFreeSpaceExA(path, &available, &total, &free)) return FALSE;
+  megabytes = static_cast<double>(free.u.HighPart) * 4095.9999990463257 +
+              static_cast<double>(free.u.LowPart) * 9.5367431640625e-7;
+  return TRUE;
+}
+
+void VXAnalysisBase::GetSystemError(unsigned long code, std::string& text) {
+  text = std::generic_category().message(static_cast<int>(code));
+}
