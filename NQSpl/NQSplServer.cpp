@@ -1,5 +1,6 @@
 // The signal-processing server's class table, message texts and exports. Later classes add their rows here.
 #include "NQSpl/CNQ2DTransform.h"
+#include "NQSpl/CNQBaselineCorrection.h"
 #include "NQSpl/CNQCorrelate.h"
 #include "NQSpl/CNQFittingTools.h"
 #include "NQSpl/CNQFourierTransform.h"
@@ -29,6 +30,8 @@ const ClassEntry kClasses[] = {
              "NQNoiseTools Class"),
     SplClass(CLSID_NQFittingTools, &CreateObject<CNQFittingTools>, "NQSPL.NQFittingTools.2", "NQSPL.NQFittingTools",
              "NQFittingTools Class"),
+    SplClass(CLSID_NQBaselineCorrection, &CreateObject<CNQBaselineCorrection>, "NQSPL.NQBaselineCorrection.2",
+             "NQSPL.NQBaselineCorrection", "NQBaselineCorrection Class"),
     SplClass(CLSID_NQ2DTransform, &CreateObject<CNQ2DTransform>, "NQSPL.NQ2DTransform.2", "NQSPL.NQ2DTransform",
              "NQ2DTransform Class"),
     SplClass(CLSID_NQCorrelate, &CreateObject<CNQCorrelate>, "NQSPL.NQCorrelate.2", "NQSPL.NQCorrelate",

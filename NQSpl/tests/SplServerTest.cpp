@@ -23,6 +23,7 @@ const Row kRows[] = {
     {"NQVectorMath", "NQSPL.NQVectorArithmetic.2", "NQVectorArithmetic Class", CLSID_NQVectorMath},
     {"NQSplineFit", "NQSPL.NQSplineFit.2", "NQSplineFit Class", CLSID_NQSplineFit},
     {"NQFittingTools", "NQSPL.NQFittingTools.2", "NQFittingTools Class", CLSID_NQFittingTools},
+    {"NQBaselineCorrection", "NQSPL.NQBaselineCorrection.2", "NQBaselineCorrection Class", CLSID_NQBaselineCorrection},
     {"NQ2DTransform", "NQSPL.NQ2DTransform.2", "NQ2DTransform Class", CLSID_NQ2DTransform},
     {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
 };

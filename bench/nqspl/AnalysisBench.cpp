@@ -9,12 +9,14 @@
 
 #include "bench/nqspl/BenchSupport.h"
 #include "NQSpl/CNQ2DTransform.h"
+#include "NQSpl/CNQBaselineCorrection.h"
 #include "NQSpl/CNQCorrelate.h"
 #include "NQSpl/CNQFittingTools.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "platform/spl/Fft.h"
 #include "platform/spl/FftBuffer.h"
+#include "platform/spl/RunningMedian.h"
 #include "platform/spl/Svd.h"
 
 namespace {
@@ -149,6 +151,25 @@ void BM_SparseCrossCorrelate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(corr->SparseCrossCorrelate(&a, &b, &c, &d, 0.1, -1000, 1000, &r));
 }
 BENCHMARK(BM_SparseCrossCorrelate)->Unit(benchmark::kMillisecond);
+
+// The baseline worker on 1,000,000 doubles with peak width 100 (mask 2,000 on the half-rate signal) against a
+// running median of window 21 over the same 1,000,000 points (goal: at most 0.5x).
+void BM_MedianBaselineVsMedian21(benchmark::State& state) {
+  const size_t n = 1000000;
+  const auto signal = Uniform(n, 16, 0, 100);
+  std::vector<double> x(n), y(n);
+  Compare(
+      state,
+      [&] {
+        x = signal;
+        nqspl::CMedianBaselineWorker().CorrectDouble(x.data(), static_cast<long>(n), 100);
+      },
+      [&] {
+        y = signal;
+        spl::runningMedian(std::span<double>(y), 21);
+      });
+}
+BENCHMARK(BM_MedianBaselineVsMedian21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,10 +3,7 @@
 #include "data/records/CEsiExprParam.h"
 #include "platform/core/Crt.h"
 
-#if __has_include("data/records/VXMsMethod.h")
 #include "data/records/VXMsMethod.h"
-#define KORVANE_HAS_MS_METHOD 1
-#endif
 
 #include <cfloat>
 #include <cstring>
@@ -164,16 +161,12 @@ std::string VXAnalysisBase::EventTagList(uint32_t eventType) {
 CInstrumentConfig* VXAnalysisBase::GetInstrumentConfig(const unsigned& segment, const unsigned& event) {
   if (!m_msMethod) return &m_instrumentConfig;
   if (segment == 0 || event == 0) return nullptr;
-#ifdef KORVANE_HAS_MS_METHOD
   m_msMethod->SwitchSegment(segment);
   if (!m_msMethod->IsInstrumentSettingsEnabled(event)) return nullptr;
   m_msMethod->SwitchEvent(event);
   CInstrumentConfig* config = nullptr;
   m_msMethod->GetInstConfig(config);
   return config;
-#else
-  return nullptr;
-#endif
 }
 
 CEsiExprParam* VXAnalysisBase::ParamOf(uint32_t id, unsigned long spectrum) {
@@ -236,14 +229,12 @@ unsigned long VXAnalysisBase::GetConfigString(unsigned spectrum, std::string& te
   }
   if (CInstrumentConfig* config = GetInstrumentConfig(segmentNo, eventNo)) {
     std::string methodBlock;
-#ifdef KORVANE_HAS_MS_METHOD
     if (m_msMethod) {
       methodBlock = "--> MS Method <--\n";
       methodBlock += StringPrintf("Segment Number\t\t\t %d\n", segmentNo);
       methodBlock += StringPrintf("Event Number\t\t\t %d\n", eventNo);
       methodBlock += "Event Tags\t\t\t\t" + EventTagList(m_msMethod->GetEventType(0)) + "\n";
     }
-#endif
     std::string params;
     config->BuildConfigParmsIntoString(params, 0);
     text = methodBlock + params;

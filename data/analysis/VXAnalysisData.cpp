@@ -7,10 +7,7 @@
 #include "platform/core/Crt.h"
 #include "platform/core/File.h"
 
-#if __has_include("data/records/VXMsMethod.h")
 #include "data/records/VXMsMethod.h"
-#define KORVANE_HAS_MS_METHOD 1
-#endif
 
 #include <bit>
 #include <cfloat>
@@ -207,7 +204,6 @@ int VXAnalysisData::LoadInstrumentConfig(const std::string& path) {
 }
 
 int VXAnalysisData::LoadMsMethod(const std::string& path) {
-#ifdef KORVANE_HAS_MS_METHOD
   auto method = std::make_shared<VXMsMethod>("GenericMsMethod", 0);
   try {
     method->ReadMethod(ResolvePathNoCase(path));
@@ -224,10 +220,6 @@ int VXAnalysisData::LoadMsMethod(const std::string& path) {
   }
   m_msMethod = method;
   return TRUE;
-#else
-  (void)path;
-  return FALSE;
-#endif
 }
 
 int VXAnalysisData::LoadSegmentFile(const std::string& path) {

@@ -6,10 +6,7 @@
 #include "platform/core/Crt.h"
 #include "platform/core/File.h"
 
-#if __has_include("data/records/VXMsMethod.h")
 #include "data/records/VXMsMethod.h"
-#define KORVANE_HAS_MS_METHOD 1
-#endif
 
 #include <strings.h>
 #include <unistd.h>
@@ -138,25 +135,18 @@ BOOL VXAnalysisData::writeToFile(const char* what, const char* path, Positioning
 int VXAnalysisData::CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
                                    std::string& fileName, VXMsMethod* method) {
   uint32_t sideSize = 0;
-#ifdef KORVANE_HAS_MS_METHOD
   if (method) {
     const BYTE* buffer = nullptr;
     UINT size = 0;
     method->GetXferBuffer(buffer, size);
     sideSize = size;
   }
-#endif
   return CreateAnalysisFiles(version, folder, name, acq, fileName, true, sideSize, [method](const std::string& path) {
-#ifdef KORVANE_HAS_MS_METHOD
     if (method) {
       try {
         method->WriteMethod(path);
       } catch (int) {}
     }
-#else
-    (void)method;
-    (void)path;
-#endif
   });
 }
 
@@ -181,7 +171,8 @@ int VXAnalysisData::CreateAnalysisFiles(std::string& version, std::string& folde
     m_lastError = ANERR_FOLDER;
     return FALSE;
   }
-  const std::string base = folder + "\\" + name;
+  // Native separators, so the method and configuration writers (plain file calls) see the same path.
+  const std::string base = NativePath((folder + "\\" + name).c_str());
   std::string suffix;
   if (numbering) {
     int highest = 0;
