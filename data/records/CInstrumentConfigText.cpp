@@ -114,63 +114,12 @@ int32_t CInstrumentConfig::BuildConfigParmsIntoString(std::string& text, unsigne
   return static_cast<int32_t>(text.size());
 }
 
-std::string CInstrumentConfig::ExpandTabs(const std::string& line) {
-  std::string out;
-  out.reserve(line.size() + 16);
-  for (char c : line) {
-    if (c == '\t') {
-      do out += ' ';
-      while (out.size() % 6 != 0);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string CInstrumentConfig::ExpandTabs(const std::string& line) { return ExpandPrintTabs(line); }
 
 BOOL CInstrumentConfig::PrintConfiguration(VXPrintSurface& printer, const char* fileName) const {
   std::string text;
   if (BuildConfigParmsIntoString(text, 0) == 0) return FALSE;
-  if (!printer.SelectFont("Courier New", 10, false)) return FALSE;
-  const int lineHeight = printer.LineHeight();
-  const int left = printer.PageWidth() / 10;
-  const int pageHeight = printer.PageHeight();
-  if (!printer.StartDoc("Configuration")) {
-    printer.RestoreFont();
-    return FALSE;
-  }
-  printer.StartPage();
-  bool pageOpen = true;
-  int y = 2 * lineHeight;
-  if (fileName && *fileName) {
-    printer.TextOut(left, y, std::string("File Name: ") + fileName);
-    y = 3 * lineHeight;
-  }
-  int printed = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
-    if (!pageOpen) {  // a page is begun only when a line needs it
-      printer.StartPage();
-      pageOpen = true;
-      y = 2 * lineHeight;
-    }
-    printer.TextOut(left, y, ExpandTabs(line));
-    ++printed;
-    y += lineHeight;
-    if (pageHeight - y < lineHeight) {
-      printer.EndPage();
-      pageOpen = false;
-    }
-  }
-  if (pageOpen) printer.EndPage();
-  printer.EndDoc();
-  printer.RestoreFont();
-  return printed > 0 ? TRUE : FALSE;
+  return PrintTextPages(printer, text, "Configuration", 10, fileName ? fileName : "") ? TRUE : FALSE;
 }
 
 std::string CInstrumentConfig::ParameterValue(const CEsiExprParam* param, uint32_t which) {

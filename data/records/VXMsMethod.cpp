@@ -98,23 +98,6 @@ bool ReadContacts(serial::ByteReader& r, IOContactTable& t) {
 
 }  // namespace
 
-// Takes the method's mutex for the scope when the method was built with locking; re-entrant for its thread.
-class MsMethodLock {
- public:
-  explicit MsMethodLock(const VXMsMethod& m) : m_(const_cast<VXMsMethod&>(m)), held_(m.locking_ != 0) {
-    if (held_) m_.lock();
-  }
-  ~MsMethodLock() {
-    if (held_) m_.unlock();
-  }
-  MsMethodLock(const MsMethodLock&) = delete;
-  MsMethodLock& operator=(const MsMethodLock&) = delete;
-
- private:
-  VXMsMethod& m_;
-  bool held_;
-};
-
 IOContactTable IOContactTable::Default() {
   IOContactTable t;
   for (UBHID id = 45; id <= 50; ++id) {

@@ -426,6 +426,14 @@ class VXMsMethod : public Mutex {
   // Text.
   static void ConvertTime(int toSeconds, std::string& text, float& seconds);
   static void getTime(std::string& out);
+  // One label/value line: indent 0..3 tabs, the label, tabs by the label's length, the value.
+  static void BuildDispString(UINT indent, std::string& out, const std::string& label, const std::string& value);
+  // Appends the print text of the whole method; TRUE.
+  BOOL BuildParmsIntoString(std::string& out) const;
+  // Prints the text as one job; FALSE when nothing could be set up or the text had no line.
+  BOOL Print(VXPrintSurface& printer, const std::string& fileName) const;
+  // The login name behind "Printed on"; null restores the system's.
+  static void SetUserName(std::function<std::string()> source);
 
  private:
   friend class MsMethodLock;
@@ -482,4 +490,21 @@ class VXMsMethod : public Mutex {
   Selection sel_;
   int locking_ = 0;
   std::vector<std::unique_ptr<VXMsSegment>> segments_;
+};
+
+// Takes the method's mutex for the scope when the method was built with locking; re-entrant for its thread.
+class MsMethodLock {
+ public:
+  explicit MsMethodLock(const VXMsMethod& m) : m_(const_cast<VXMsMethod&>(m)), held_(m.locking_ != 0) {
+    if (held_) m_.lock();
+  }
+  ~MsMethodLock() {
+    if (held_) m_.unlock();
+  }
+  MsMethodLock(const MsMethodLock&) = delete;
+  MsMethodLock& operator=(const MsMethodLock&) = delete;
+
+ private:
+  VXMsMethod& m_;
+  bool held_;
 };

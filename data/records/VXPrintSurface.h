@@ -21,3 +21,12 @@ class VXPrintSurface {
   virtual void EndPage() = 0;
   virtual void TextOut(int x, int y, const std::string& text) = 0;
 };
+
+// Tabs become blanks up to the next multiple of 6 columns (at least one); a zero byte ends the line.
+std::string ExpandPrintTabs(const std::string& line);
+
+// Prints a text of lines as one document: the font "Courier New" at 10 points, the left margin at the page
+// width / marginDivisor, an optional "File Name: " line, tabs expanded to 6-column stops, empty lines dropped,
+// pages begun two line heights from the top. True when at least one line was printed.
+bool PrintTextPages(VXPrintSurface& printer, const std::string& text, const std::string& docTitle, int marginDivisor,
+                    const std::string& fileName);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -190,6 +191,43 @@ TEST(PeakObjectTest, GraphPeakRecordsKeepWhatTheyAreGiven) {
   EXPECT_EQ(axis.GetTitle(), "");
 }
 
+// An update stands markers in use on their trace's base band, and moves baselines and labels by the trace's
+// reserved step.
+TEST(PeakObjectTest, UpdatesPlaceMarkersOnTheirTrace) {
+  const struct {
+    uint16_t plotMode;
+    double baseY, labelY, movedBaseY, movedLabelY;
+  } cases[] = {{0, 10, 50, 210, 250}, {0, 150, 120, 150, 120}, {1, 150, 120, -50, -80}, {1, 10, 50, 10, 50}};
+  for (const auto& c : cases) {
+    PixelGraph graph(1, 2);
+    NQPlotSetup& s = graph.Setup();
+    s.PeakLabelOn = 1;
+    s.PlotMode = c.plotMode;
+    s.YMin = 0, s.YMax = 100;
+    NQPlotTrace& trace = *graph.GetTrace(0);
+    trace.m_rSecondOffset = 5;
+    trace.m_nReserved = 2;
+    PeakObject& used = *graph.GetPeakObject(0);
+    used.m_bFree = 0;
+    used.m_pLeftBound->SetPosition(30, 30, 0, 0);
+    used.m_pBaseline->SetPosition(30, 60, c.baseY, c.baseY);
+    used.m_pLabel->SetPosition(45, c.labelY);
+    PeakObject& free = *graph.GetPeakObject(1);
+    free.m_pLeftBound->SetPosition(70, 70, 0, 0);
+    graph.UpdateGraph();
+    EXPECT_EQ(used.m_pLeftBound->m_rX1, 30);
+    EXPECT_EQ(used.m_pLeftBound->m_rY1, 5);
+    EXPECT_EQ(used.m_pLeftBound->m_rY2, 15);
+    EXPECT_EQ(used.m_pRightBound->m_rY2, 15);
+    EXPECT_EQ(used.m_pBaseline->m_rY1, c.movedBaseY) << c.plotMode << " " << c.baseY;
+    EXPECT_EQ(used.m_pBaseline->m_rY2, c.movedBaseY) << c.plotMode << " " << c.baseY;
+    double x = 0, y = 0;
+    used.m_pLabel->GetPosition(x, y);
+    EXPECT_EQ(y, c.movedLabelY) << c.plotMode << " " << c.labelY;
+    EXPECT_EQ(free.m_pLeftBound->m_rY2, 0);  // free markers stay where they are
+  }
+}
+
 // --- label records and the label pool ----------------------------------------------------------------------------
 
 std::vector<uint16_t> Traces(const VXPeakLabelList& list) {
@@ -319,6 +357,35 @@ TEST(PeakLabelPoolTest, LineStyleAndFontChangeOnlyWhatIsValid) {
   pool.SetFont("Arial", 10, 0, 0, 0, 450);
   EXPECT_EQ(kit.font(slot.m_hText).weight, 400);
   EXPECT_EQ(kit.descriptor(slot.m_hText)->alignment, 8);
+}
+
+// Free markers and released label slots draw nothing: the picture is the one before they were shown.
+TEST(GraphObjectPictureTest, HiddenMarkersAndLabelsDrawNothing) {
+  PixelGraph graph(1, 2);
+  graph.Setup().PeakBoundsOn = 1;
+  chart::GraphWidget& kit = *graph.Kit();
+  const QImage empty = kit.picture();
+
+  PeakObject& marker = *graph.GetPeakObject(1);
+  marker.m_bFree = 0;
+  marker.m_pLeftBound->SetPosition(300, 300, 0, 40);
+  marker.m_pRightBound->SetPosition(500, 500, 0, 40);
+  marker.m_pBaseline->SetPosition(300, 500, 20, 20);
+  marker.m_pLabel->SetLabel("peak");
+  marker.m_pLabel->SetPosition(400, 60);
+  graph.ShowPeakLabel(1, 1);
+  const QImage marked = kit.picture();
+  EXPECT_FALSE(marked == empty);
+  marker.FreePeakObj();
+  EXPECT_TRUE(kit.picture() == empty);
+
+  VXGraphPeakLabelList& pool = *graph.PeakLabelPool();
+  ASSERT_TRUE(pool.Step(1));
+  pool.SetText(0, "label", 14, 400, 200);
+  pool.PlaceCurrent(18, 2, 1.0, 0, 800, 350, 100, 450, 100, 0, 0, 0);
+  EXPECT_FALSE(kit.picture() == empty);
+  ASSERT_TRUE(pool.Step(0));
+  EXPECT_TRUE(kit.picture() == empty);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ CObList::~CObList() { RemoveAll(); }
 POSITION CObList::AddTail(CObject* object) {
   Node* node = new Node;
   node->data = object;
+  node->prev = tail_;
   if (tail_)
     tail_->next = node;
   else
@@ -18,12 +19,17 @@ POSITION CObList::AddTail(CObject* object) {
 
 CObject* CObList::RemoveHead() {
   Node* node = head_;
-  head_ = node->next;
-  if (!head_) tail_ = nullptr;
-  --count_;
   CObject* object = node->data;
-  delete node;
+  RemoveAt(node);
   return object;
+}
+
+void CObList::RemoveAt(POSITION pos) {
+  Node* node = static_cast<Node*>(pos);
+  (node->prev ? node->prev->next : head_) = node->next;
+  (node->next ? node->next->prev : tail_) = node->prev;
+  --count_;
+  delete node;
 }
 
 void CObList::RemoveAll() {
@@ -33,6 +39,12 @@ void CObList::RemoveAll() {
 CObject* CObList::GetNext(POSITION& pos) const {
   Node* node = static_cast<Node*>(pos);
   pos = node->next;
+  return node->data;
+}
+
+CObject* CObList::GetPrev(POSITION& pos) const {
+  Node* node = static_cast<Node*>(pos);
+  pos = node->prev;
   return node->data;
 }
 

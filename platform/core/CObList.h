@@ -1,5 +1,5 @@
-// The framework's list of object pointers, as far as the queue and its iterator use it.
-// The list owns its nodes, never the objects.
+// The framework's list of object pointers, walked in both directions. The list owns its nodes, never the
+// objects.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,13 @@ class CObList : public CObject {
   size_t GetCount() const { return count_; }
   bool IsEmpty() const { return count_ == 0; }
   POSITION GetHeadPosition() const { return head_; }
+  POSITION GetTailPosition() const { return tail_; }
   // The object at pos; pos moves to the next node (null after the last).
   CObject* GetNext(POSITION& pos) const;
+  // The object at pos; pos moves to the previous node (null before the first).
+  CObject* GetPrev(POSITION& pos) const;
+  // Unlinks the node at pos (which must be valid); the object is left to the caller.
+  void RemoveAt(POSITION pos);
   // Position of the zero-based index-th node, or null.
   POSITION FindIndex(size_t index) const;
   CObject* GetAt(POSITION pos) const;
@@ -33,6 +38,7 @@ class CObList : public CObject {
  private:
   struct Node {
     Node* next = nullptr;
+    Node* prev = nullptr;
     CObject* data = nullptr;
   };
   Node* head_ = nullptr;

@@ -42,6 +42,25 @@ TEST(Framework, ObjectListKeepsOrderAndNeverOwnsTheObjects) {
   EXPECT_EQ(ValueAt(list, 0), 2);
 }
 
+TEST(Framework, ObjectListWalksBackwardAndUnlinksAnywhere) {
+  std::vector<Item> items{Item(1), Item(2), Item(3), Item(4)};
+  fw::CObList list;
+  EXPECT_EQ(list.GetTailPosition(), nullptr);
+  for (Item& item : items) list.AddTail(&item);
+  list.RemoveAt(list.FindIndex(1));  // middle
+  list.RemoveAt(list.GetTailPosition());
+  std::vector<int> seen;
+  for (fw::POSITION pos = list.GetTailPosition(); pos;) seen.push_back(static_cast<Item*>(list.GetPrev(pos))->value);
+  EXPECT_EQ(seen, (std::vector<int>{3, 1}));
+  list.RemoveAt(list.GetHeadPosition());
+  list.RemoveAt(list.GetHeadPosition());
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(list.GetHeadPosition(), nullptr);
+  EXPECT_EQ(list.GetTailPosition(), nullptr);
+  list.AddTail(&items[3]);
+  EXPECT_EQ(ValueAt(list, 0), 4);
+}
+
 namespace {
 
 struct Counting : fw::CWinApp {
