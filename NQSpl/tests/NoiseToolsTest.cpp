@@ -317,6 +317,22 @@ TEST_F(NoiseTools, FilterSARefusesBadArgumentsAndLeavesTheArray) {
   EXPECT_TRUE(kept(a));
   Variant empty = Array(VT_R8, {});
   EXPECT_EQ(tools->FilterSA(sg.Get(), &empty), S_OK);
+  // Windows far longer than the data stay within the array.
+  const std::vector<std::vector<Entry>> longWindows{
+      {{"SPLSmoothAlgorithm", Long(0)},
+       {"SPLSGPointsLeft", Long(500)},
+       {"SPLSGPointsRight", Long(500)},
+       {"SPLSGPolyOrder", Long(4)},
+       {"SPLSGDeriv", Long(0)}},
+      {{"SPLSmoothAlgorithm", Long(1)}, {"SPLGaussFilterWidth", Long(32767)}},
+      {{"SPLSmoothAlgorithm", Long(2)}, {"SPLMedianFilterWidth", Long(32767)}}};
+  for (const auto& entries : longWindows) {
+    for (VARTYPE vt : {VARTYPE{VT_R8}, VARTYPE{VT_R4}, VARTYPE{VT_I2}}) {
+      Variant few = Array(vt, {100, 200, 300});
+      EXPECT_EQ(tools->FilterSA(SetOf(entries).Get(), &few), S_OK) << entries[0].second.lVal << " vt " << vt;
+      for (double x : Values(few)) EXPECT_TRUE(std::isfinite(x) && std::fabs(x) <= 300);
+    }
+  }
   // NaN samples pass through without harm.
   Variant nan = Array(VT_R8, {1, std::nan(""), 3, 4, 5, 6, 7, 8});
   for (LONG algorithm = 0; algorithm <= 4; ++algorithm)

@@ -1,4 +1,5 @@
 #include "NQSpl/CNoiseFilterEngine.h"
+#include "platform/spl/Daubechies.h"
 
 #include <charconv>
 #include <cmath>
@@ -174,6 +175,18 @@ TEST(WaveletNotch, KeepsTheBandsWithinTheFeatureRange) {
     auto gone = d;
     ASSERT_EQ(engine.WaveletNotchDouble(gone.data(), n, lo, hi), S_OK);
     EXPECT_EQ(gone, std::vector<double>(n, 0.0));
+  }
+  // A signal made of one coefficient of one level survives exactly when that level's feature size 2^(l-1) lies
+  // in [4, 16]: levels 3, 4 and 5 of N = 1024; the approximation (feature size 512) goes.
+  for (unsigned level = 1; level <= 10; ++level) {
+    std::vector<float> coef(1024, 0.0f);
+    coef[level == 10 ? 0 : (1024u >> level) + 1] = 100;
+    std::vector<float> x(1024);
+    ASSERT_TRUE(spl::waveletReconstruct(6, coef, x));
+    auto y = x;
+    ASSERT_EQ(engine.WaveletNotchFloat(y.data(), 1024, 4, 16), S_OK);
+    const bool kept = level >= 3 && level <= 5;
+    for (int i = 0; i < 1024; ++i) ASSERT_NEAR(y[i], kept ? x[i] : 0.0f, 1e-3) << "level " << level << " " << i;
   }
   // An alternating signal is all finest detail: kept by [1, 1], removed by [2, 512].
   std::vector<float> alt(1024);

@@ -5,6 +5,7 @@
 #include "NQParamLib/CNQParameterSet.h"
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNoiseFilterEngine.h"
+#include "bench/nqspl/BenchSupport.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
@@ -102,7 +103,8 @@ void BM_WaveletDenoiseAutoFloat(benchmark::State& state) {
 BENCHMARK(BM_WaveletDenoiseAutoFloat)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // FilterSA against the engine alone on the same million doubles (Savitzky-Golay 21, order 2): the COM surface
-// should cost no more than a tenth on top (no extra copies of the samples).
+// should cost no more than a tenth on top (no extra copies of the samples). The counter "ratio" is FilterSA over
+// the engine.
 void BM_FilterSA(benchmark::State& state) {
   static const auto input = NoisyPeaks(1000000);
   korvane::com::ComPtr<INQParameterSet> params;
@@ -119,31 +121,19 @@ void BM_FilterSA(benchmark::State& state) {
   put("SPLSGDeriv", 0);
   korvane::com::ComPtr<INQNoiseTools> tools;
   CNQNoiseTools::CreateInstance(&tools);
-  korvane::com::Variant array;
-  array.parray = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(input.size()));
-  array.vt = VT_ARRAY | VT_R8;
-  std::vector<double> work;
-  double toolsMs = 0, engineMs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    void* data = nullptr;
-    SafeArrayAccessData(array.parray, &data);
-    std::copy(input.begin(), input.end(), static_cast<double*>(data));
-    SafeArrayUnaccessData(array.parray);
-    work = input;
-    state.ResumeTiming();
-    const double start = ThreadCpuMs();
-    benchmark::DoNotOptimize(tools->FilterSA(params.Get(), &array));
-    const double middle = ThreadCpuMs();
-    CNoiseFilterEngine engine;
-    benchmark::DoNotOptimize(engine.SmoothSGDouble(work.data(), static_cast<unsigned long>(work.size()), 10, 10, 0, 2));
-    toolsMs += middle - start;
-    engineMs += ThreadCpuMs() - middle;
-  }
-  state.counters["ratio_to_engine"] = toolsMs / engineMs;
+  korvane::com::Variant array = nqsplbench::Vector(input);
+  std::vector<double> work = input;
+  // Smoothing smoothed data costs the same: the inputs need no refresh between iterations.
+  nqsplbench::Compare(
+      state, [&] { benchmark::DoNotOptimize(tools->FilterSA(params.Get(), &array)); },
+      [&] {
+        CNoiseFilterEngine engine;
+        benchmark::DoNotOptimize(
+            engine.SmoothSGDouble(work.data(), static_cast<unsigned long>(work.size()), 10, 10, 0, 2));
+      });
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
 }
-BENCHMARK(BM_FilterSA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterSA)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
