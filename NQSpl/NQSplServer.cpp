@@ -1,5 +1,6 @@
 // The signal-processing server's class table, message texts and exports. Later classes add their rows here.
 #include "NQSpl/CNQ2DTransform.h"
+#include "NQSpl/CNQAutoCalibrate.h"
 #include "NQSpl/CNQBaselineCorrection.h"
 #include "NQSpl/CNQCorrelate.h"
 #include "NQSpl/CNQFittingTools.h"
@@ -32,6 +33,8 @@ const ClassEntry kClasses[] = {
              "NQFittingTools Class"),
     SplClass(CLSID_NQBaselineCorrection, &CreateObject<CNQBaselineCorrection>, "NQSPL.NQBaselineCorrection.2",
              "NQSPL.NQBaselineCorrection", "NQBaselineCorrection Class"),
+    SplClass(CLSID_NQAutoCalibrate, &CreateObject<CNQAutoCalibrate>, "NQSPL.NQAutoCalibrate.2", "NQSPL.NQAutoCalibrate",
+             "NQAutoCalibrate Class"),
     SplClass(CLSID_NQ2DTransform, &CreateObject<CNQ2DTransform>, "NQSPL.NQ2DTransform.2", "NQSPL.NQ2DTransform",
              "NQ2DTransform Class"),
     SplClass(CLSID_NQCorrelate, &CreateObject<CNQCorrelate>, "NQSPL.NQCorrelate.2", "NQSPL.NQCorrelate",

@@ -1,5 +1,5 @@
-// A private registry store with the parameter set, the calibration server, the signal-processing server and
-// the in-memory raw-data service registered.
+// A private registry store with the parameter set, the calibration and peak-list servers, the signal-processing
+// server and the in-memory raw-data service registered.
 #pragma once
 
 #include "NQParamLib/INQParameterSet.h"
@@ -17,8 +17,8 @@ class SplServerFixture : public PrivateRegistryTest {
  protected:
   void SetUp() override {
     PrivateRegistryTest::SetUp();
-    for (const char* server :
-         {KORVANE_PARAMLIB, KORVANE_CALIBRATION_SERVER, KORVANE_SPL_SERVER, KORVANE_RAWDATA_SERVER})
+    for (const char* server : {KORVANE_PARAMLIB, KORVANE_CALIBRATION_SERVER, KORVANE_PEAKLIST_SERVER,
+                               KORVANE_SPL_SERVER, KORVANE_RAWDATA_SERVER})
       ASSERT_EQ(RegSvr(std::string("'") + server + "'"), 0) << server;
   }
 

@@ -24,6 +24,7 @@ const Row kRows[] = {
     {"NQSplineFit", "NQSPL.NQSplineFit.2", "NQSplineFit Class", CLSID_NQSplineFit},
     {"NQFittingTools", "NQSPL.NQFittingTools.2", "NQFittingTools Class", CLSID_NQFittingTools},
     {"NQBaselineCorrection", "NQSPL.NQBaselineCorrection.2", "NQBaselineCorrection Class", CLSID_NQBaselineCorrection},
+    {"NQAutoCalibrate", "NQSPL.NQAutoCalibrate.2", "NQAutoCalibrate Class", CLSID_NQAutoCalibrate},
     {"NQ2DTransform", "NQSPL.NQ2DTransform.2", "NQ2DTransform Class", CLSID_NQ2DTransform},
     {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
 };
