@@ -1,0 +1,59 @@
+// The chromatogram kind of trace: intensity against time or scan number. Both x scales are kept for every point
+// so the views can switch the axis without the data file; the base x refers to whichever scale is current.
+#pragma once
+
+#include "data/analysis/CTrace.h"
+
+class CChroTrace : public CTrace {
+ public:
+  CChroTrace();
+  CChroTrace(const std::string& storageTitle, CTraceStorage* storage);
+  CChroTrace(const CChroTrace& other);
+  CChroTrace& operator=(const CChroTrace& other);
+  ~CChroTrace() override;
+
+  int DoPeakDetection(VXUserPkLabels* labels, double factor) override;
+  void AppendTitle(const std::string& suffix) override { m_title += suffix; }
+  int AdjustTraceBaseline(double x1, double y1, double x2, double y2, int inRange, VXUserPkLabels* labels,
+                          double factor) override;
+  // Truncation is a spectrum operation.
+  int TruncateWidth(double, double) override { return FALSE; }
+  double GetMaxYVal() const override { return m_maxY; }
+  int SetYdataPointsArr(float* y, int n) override;
+  int SetYdataPointsArr(double* y, int n) override;
+  void Init() override;
+
+  int UpdateTraceData(const double* time, const double* scan, const double* y, const DWORD* events, int n, double minY,
+                      double maxY, VXUserPkLabels* labels, const std::string& title, unsigned long traceType,
+                      int baselineToZero, int inScan, double timeOffset, long scanOffset);
+  void ApplyXOffset(double timeOffset, long scanOffset);
+  void ChangeXAxisUnits(int inScan, VXUserPkLabels* labels);
+  int IsXAxisUnitsInScan() const { return m_xUnits == 1; }
+  int ConvertPeakDetectSegments(int toTime);
+  double GetMinYVal() const { return m_minY; }
+  void CalcMinMax();
+  unsigned long GetEvent() const { return m_event; }
+  void SetEvent(unsigned long event) { m_event = event; }
+  int IsEventAvailable(DWORD code) const;
+  int IsChroEvented() const;
+  DWORD GetAllChroEvents() const;
+  int GetXScanArr(double** out) const;
+  int GetXTimeArr(double** out) const;
+  int GetEventArr(DWORD** out) const;
+  double GetScanXVal(int i) const { return i >= 0 && i < m_count ? m_scan[i] : 0.0; }
+  double GetTimeXVal(int i) const { return i >= 0 && i < m_count ? m_time[i] : 0.0; }
+
+ private:
+  void SetPeakDefaults();
+  void PointX() { m_x = m_count > 0 ? (m_xUnits == 1 ? m_scan.data() : m_time.data()) : nullptr; }
+  template <typename T>
+  int SetY(const T* y, int n);
+
+  std::vector<double> m_scan;
+  std::vector<double> m_time;
+  int m_xUnits = 1;
+  double m_minY = 0.0;
+  double m_maxY = 0.0;
+  std::vector<DWORD> m_events;
+  unsigned long m_event = 0;
+};
