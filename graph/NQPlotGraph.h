@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QPointer>
+#include <QRect>
 #include <cstdint>
 #include <optional>
 #include <memory>
@@ -10,11 +11,13 @@
 
 #include "graph/GraphObjects.h"
 #include "graph/NQPlotSetup.h"
+#include "graph/NQPlotView.h"
 #include "graph/PeakLabels.h"
 #include "graph/ZoomStack.h"
 
 #include "platform/chart/GraphWidget.h"
 
+class QMouseEvent;
 class NQBaseData;
 class NQPlotTrace;
 class VXDataCursors;
@@ -31,7 +34,11 @@ class NQPlotGraph {
   static constexpr uint16_t kMaxTexts = 100;
 
   // Trace slots: 0 gives 1, at most 50; peak markers and annotation slots at most 100 each. A null setup gives
-  // the default one; the graph keeps its own copy.
+  // the default one; the graph keeps its own copy. On a view the graph takes the view's first free slot (none
+  // when all 16 are taken) and leaves it when destroyed; without a page it draws into a window of its own.
+  NQPlotGraph(NQPlotView* view, double x1, double x2, double y1, double y2, uint16_t traces, uint16_t peakObjects,
+              uint16_t texts, const NQPlotSetup* setup, uint32_t graphId);
+  // The same on a page, which joins the slot table when it is a plot view.
   NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t traces, uint16_t peakObjects, uint16_t texts,
               const NQPlotSetup* setup, uint32_t graphId, chart::PageWidget* page = nullptr);
   virtual ~NQPlotGraph();
@@ -39,6 +46,10 @@ class NQPlotGraph {
   NQPlotGraph& operator=(const NQPlotGraph&) = delete;
 
   NQPlotSetup& Setup() { return *m_pSetup; }
+  // The setup with the colours and the plot position the kit shows now (still the graph's own).
+  NQPlotSetup* GetSetup();
+  const NQPlotSetup& Setup() const { return *m_pSetup; }
+  NQPlotView* View() const { return m_pView.data(); }
   uint16_t GetTraceCount() const { return m_nTraces; }
   uint16_t GetMaxPeakObjects() const { return m_nMaxPeakObjects; }
   uint16_t GetMaxTexts() const { return m_nMaxTexts; }
@@ -65,8 +76,19 @@ class NQPlotGraph {
   // The kit graph (a child of the page, or a window of its own without one); null once the page destroyed it.
   chart::GraphWidget* Kit() const { return m_pKit.data(); }
   int IsVisible() const { return m_bVisible; }
+  // With reset, the graph is first cleared for reuse: titled "Not Used", its data zeroed, its range and zoom reset.
+  void SetVisible(int visible, int reset);
+  // Shows or hides the graph on a stacking view (never the last visible one) and lays the page out again.
+  void ShowGraph(int show);
   int IsOverlaid() const { return m_bOverlaid; }
   void SetOverlaid(int overlaid) { m_bOverlaid = overlaid; }
+  int IsBlownUp() const { return m_bBlownUp; }
+  void SetBlownUp(int blownUp) { m_bBlownUp = blownUp; }
+  // TRUE when this is the view's active graph.
+  int IsSelected() const;
+  // The graph's position on its page (page fractions, y downward).
+  QRectF GetGraphPos() const;
+  void SetGraphPos(const QRectF& position);
 
   // Copies the points into the slot's data set (the graph keeps its own copy).
   void SetGraphData(const double* x, const double* y, uint32_t count, double yMin, double yMax, int32_t trace);
@@ -75,6 +97,31 @@ class NQPlotGraph {
   // Shows [a, b] on the X axis with the Y axes following the setup's display range.
   void ShowXRange(double a, double b);
   void SetPlotPos(double x1, double x2, double y1, double y2);
+
+  // The displayed X range. Zooming in pushes the range shown before; zooming out pops it (full: back to the data
+  // range, emptying the stack). SetXRange sets the data range and shows it.
+  void ZoomGraph(double xmin, double xmax);
+  void UnZoomGraph(int full);
+  void SetXRange(double xmin, double xmax, int redraw);
+  void GetXRange(double* xmin, double* xmax) const;
+  void GetCurXRange(double* xmin, double* xmax) const;
+  void EnableZoom(int enable) { m_bZoomEnabled = enable; }
+  void EnableRange(int enable) { m_bRangeEnabled = enable; }
+  void EnableMouse(int enable) { m_bMouseEnabled = enable; }
+  void EnableKey(int enable) { m_bKeyEnabled = enable; }
+  // Plot coordinates to a trace's own values and back. In stacked mode (0) each visible trace owns a band of the
+  // plot's Y range, in slot order; TraceCoord fails outside every band.
+  int TraceCoord(double* x, double* y, uint16_t* trace) const;
+  int GraphCoord(double* x, double* y, uint16_t trace) const;
+
+  // Takes the zoom levels (when it has any) and the X ranges of the graph in a slot of the view.
+  void CopyZoomLevels(int32_t slot);
+  // Follows the active graph's X range, clamped to the X ranges of the view's graphs that hold data.
+  void UpdateZoomRange();
+  // Maps each trace of the view's overlay master onto the widest trace's Y range (or leaves them absolute).
+  void UpdateOverlayScaling();
+  // Recomputes the overlay on its master: scaling, title, redraw.
+  void UpdateOverlayGraphs();
   void CopyGraphToClip();
   void PrintGraph();
 
@@ -87,6 +134,14 @@ class NQPlotGraph {
   void GetGraphMaxYRange(double& min, double& max) const;
   // The top label of the right Y axis as last set.
   const std::string& RightYTopLabel() const { return m_szRYTopLabel; }
+
+  // Layout: the margins around the plot area, the plot top kept below the title, the plot region in pixels.
+  int32_t LeftMargin() const { return m_nLeftMargin; }
+  int32_t RightMargin() const { return m_nRightMargin; }
+  int32_t TopMargin() const { return m_nTopMargin; }
+  int32_t BottomMargin() const { return m_nBottomMargin; }
+  QRect PlotRegion() const { return m_rcPlotRegion; }
+  uint16_t SelBoxObject() const { return m_hSelBox; }
 
   // Data cursors (bits 1 and 2 the X cursors, 4 the Y cursor), kept in step with the setup.
   void ShowDataCursor(int show, uint16_t type);
@@ -161,11 +216,19 @@ class NQPlotGraph {
   // ---- end of the graph objects
 
  protected:
+  friend class NQPlotView;
+  // Builds the graph's kit objects from the setup; the constructor runs it.
+  virtual void BuildGraph();
   void UpdateGraphEngine();
+  void CheckAxisLabels();
+  void CheckPlotGraphHeight(const char* label);
+  void CalcGraphRegion(int fromTitle);
+  // The pixel margins around the plot area, from the plot position and the axis titles' line heights.
+  void CalcMargins();
   double GetAbsYMin() const;
   double GetAbsYMax() const;
-  int32_t CalcMaxVertLabels() const;
-  int32_t CalcTickRange(double min, double max, double* step, int32_t* even) const;
+  int32_t CalcMaxVertLabels();
+  int32_t CalcTickRange(double min, double max, double* step, int32_t* even);
   void UpdateLYAxisLabels();
   void UpdateRYAxisLabel();
 
@@ -179,6 +242,18 @@ class NQPlotGraph {
   // ---- end of the graph objects
 
  private:
+  // Routes the kit's mouse events: a press on a line or text with an owner grabs it and hands the owner the moves
+  // and the release; a press on nothing (or on a curve) is left to the kit.
+  bool RouteMouse(QMouseEvent* event);
+  void Construct(chart::PageWidget* page, double x1, double x2, double y1, double y2);
+  // The common end of an X range change: axes, crossings, right axis range and label.
+  void ApplyZoomedRange(double a, double b);
+  // Normalised position of the title's upper edge and the height of one line in its font.
+  double TitleTop() const;
+  double TitleLineHeight() const;
+
+  int32_t m_nBottomMargin = 0, m_nTopMargin = 0, m_nRightMargin = 0, m_nLeftMargin = 0;
+  uint16_t m_hSelBox = 0;
   std::unique_ptr<NQPlotSetup> m_pSetup;
   std::vector<std::unique_ptr<NQPlotTrace>> m_ppTraces;
   uint16_t m_nTraces;
@@ -190,8 +265,17 @@ class NQPlotGraph {
   QPointer<chart::GraphWidget> m_pKit;
   std::unique_ptr<chart::GraphWidget> m_pOwnKit;  // when there is no page to own it
   QPointer<chart::PageWidget> m_pPage;
+  QPointer<NQPlotView> m_pView;
   int32_t m_bVisible = 1;
+  int32_t m_bBlownUp = 0;
+  int32_t m_bZoomEnabled = 1;
+  int32_t m_bRangeEnabled = 1;
+  int32_t m_bMouseEnabled = 1, m_bKeyEnabled = 0;
   int32_t m_bOverlaid = 0;
+  double m_rFixedYFrom = 0.0, m_rFixedYTo = 0.0;
+  int32_t m_bRegionTitle = 0;
+  int32_t m_nRegionHeight = INT32_MIN, m_nRegionWidth = INT32_MIN;
+  QRect m_rcPlotRegion;
   std::string m_szRYTopLabel = "X.X";
   std::unique_ptr<VXDataCursors> m_pDataCursors;
   int32_t m_bSingleClickMove = 1;
