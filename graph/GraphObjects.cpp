@@ -219,7 +219,18 @@ void PeakObject::MMove(uint16_t object, double x, double y) {
 void PeakObject::MLBUp(uint16_t object, double x, double y) {
   const NQPlotSetup& setup = m_pGraph->Setup();
   Recolor(object, setup.AxisColor, setup.PeakTextColor);
-  (void)x, (void)y;
+  if (!m_pPeak) return;
+  NQRealPoint point{x, y};
+  uint16_t trace = 0;
+  if (!m_pGraph->TraceCoord(&point.x, &point.y, &trace)) return;
+  if (object == m_pLeftBound->m_hLine)
+    m_pPeak->ModLeftEdge(point);
+  else if (object == m_pRightBound->m_hLine)
+    m_pPeak->ModRightEdge(point);
+  else if (object == m_pBaseline->m_hLine && g_nDragMode == 1)
+    m_pPeak->ModLeftBase(point);
+  else if (object == m_pBaseline->m_hLine && g_nDragMode == 2)
+    m_pPeak->ModRightBase(point);
 }
 
 // --- peak records -----------------------------------------------------------------------------------------------

@@ -194,6 +194,8 @@ class NQPlotGraph {
   uint16_t GetPlotType(uint16_t trace) const;
   // Hiding an annotation's text frees its slot.
   void FreeText(uint16_t object);
+  // An annotation at a point in the trace's own values; 0 without a free slot or for a slot without a trace.
+  uint16_t AddGraphText(const char* text, double x, double y, uint16_t trace);
   uint16_t TextHandle(uint16_t slot) const { return slot < m_pTextHandles.size() ? m_pTextHandles[slot] : 0; }
   uint16_t TitleObject() const { return m_hTitle; }
   PlotAxis* XAxis() const { return m_pXAxis.get(); }
@@ -290,7 +292,6 @@ class NQPlotGraph {
   void BuildGraphObjects();
   // Peak markers in use stand on their trace's baseline band.
   void PlacePeakObjects(double span);
-  QRect PeakLabelRegion() const;
   std::unique_ptr<PlotAxis> m_pXAxis, m_pRefXAxis, m_pRightYAxis, m_pLeftYAxis;
   uint16_t m_hTitle = 0;
   std::vector<uint16_t> m_pTextHandles;

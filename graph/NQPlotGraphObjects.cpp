@@ -300,6 +300,11 @@ void NQPlotGraph::FreeText(uint16_t object) {
   if (m_pKit) m_pKit->showObject(object, false);
 }
 
+uint16_t NQPlotGraph::AddGraphText(const char* text, double x, double y, uint16_t trace) {
+  if (!GraphCoord(&x, &y, trace)) return 0;
+  return AddText(text, x, y, trace);
+}
+
 uint16_t NQPlotGraph::AddText(const char* text, double x, double y, uint16_t) {
   const uint16_t object = AllocText();
   if (object == 0) return 0;
@@ -383,19 +388,6 @@ void NQPlotGraph::AdjustPeakLabelPosition(const double* xs, const double* ys, ui
   }
 }
 
-// The plot area in window pixels, reaching up to one title line below the title's upper edge: the tallest label
-// may use the band above the plot.
-QRect NQPlotGraph::PeakLabelRegion() const {
-  if (!m_pKit) return QRect();
-  const NQPlotSetup& s = *m_pSetup;
-  const double w = m_pKit->width(), h = m_pKit->height();
-  const double titleTop = m_pKit->objectRect(m_hTitle).top();
-  const double line = m_pKit->textSize(QString(), m_pKit->font(m_hTitle)).height();
-  const auto px = [](double v) { return int(std::clamp(v + 0.5, -1e6, 1e6)); };
-  return QRect(QPoint(px(w * s.PlotAreaX1), px(h * (titleTop + line))),
-               QPoint(px(w * s.PlotAreaX2), px(h * s.PlotAreaY2)));
-}
-
 void NQPlotGraph::UpdatePeakLabels() {
   VXGraphPeakLabelList& pool = *m_pPeakLabelPool;
   VXPeakLabelList& list = *m_pPeakLabels;
@@ -415,9 +407,10 @@ void NQPlotGraph::UpdatePeakLabels() {
   // pixel of X.
   const bool thin = s.PeakLabelMode == 0;
   const int32_t top = thin ? list.Thin(xmin, xmax, dx) : count - 1;
-  (void)top;
-
-  const QRect region = PeakLabelRegion();
+  // The plot leaves room above it for the top label; the tallest label may use that band.
+  if (top >= 0 && list.GetAt(top)->m_bVisible) CheckPlotGraphHeight(list.GetAt(top)->m_strText.c_str());
+  CalcGraphRegion(1);
+  const QRect region = m_rcPlotRegion;
   std::vector<QRect> placed;
   placed.reserve(size_t(pool.GetCount()));
   for (int32_t i = count - 1; i >= 0; --i) {

@@ -172,6 +172,22 @@ TEST(GraphAxesTest, AnnotationSlotsAreTakenAndFreedOneByOne) {
   EXPECT_TRUE(graph.Kit()->picture() == empty);
 }
 
+// Annotations given in a trace's own values stand where that trace draws them.
+TEST(GraphAxesTest, GraphTextsConvertFromTheirTrace) {
+  AxesGraph graph(2, 2);
+  NQPlotTrace& trace = *graph.GetTrace(1);
+  trace.m_rScale = 2.0;
+  trace.m_rOffset = 10.0;
+  trace.m_rSecondOffset = 1.0;
+  const uint16_t text = graph.AddGraphText("note", 5, 3, 1);
+  ASSERT_NE(text, 0);
+  double x = 0, y = 0, x2 = 0, y2 = 0;
+  graph.Kit()->objectPosition(text, x, y, x2, y2);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 17);
+  EXPECT_EQ(graph.AddGraphText("nowhere", 5, 3, 2), 0);  // no such slot
+}
+
 TEST(GraphAxesTest, OverlayColoursAppearOverTheMasterOnItsBackground) {
   AxesGraph graph(4);
   graph.SetGraphBckgrnd(16);

@@ -191,6 +191,47 @@ TEST(PeakObjectTest, GraphPeakRecordsKeepWhatTheyAreGiven) {
   EXPECT_EQ(axis.GetTitle(), "");
 }
 
+// A peak record that notes what its marker reports.
+class ReportingPeak : public NQGraphPeak {
+ public:
+  int ModLeftEdge(NQRealPoint& p) override { return Note("left edge", p); }
+  int ModRightEdge(NQRealPoint& p) override { return Note("right edge", p); }
+  int ModLeftBase(NQRealPoint& p) override { return Note("left base", p); }
+  int ModRightBase(NQRealPoint& p) override { return Note("right base", p); }
+  std::vector<std::string> reports;
+
+ private:
+  int Note(const char* what, const NQRealPoint& p) {
+    reports.push_back(std::string(what) + " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    return 1;
+  }
+};
+
+TEST(PeakObjectTest, ReleasesReportToThePeakRecordInTraceCoordinates) {
+  PixelGraph graph(1, 1);
+  graph.Setup().PlotMode = 1;  // one band: trace coordinates are plot coordinates
+  PeakObject& marker = *graph.GetPeakObject(0);
+  marker.m_pBaseline->SetPosition(100, 200, 10, 20);
+  marker.MLBUp(marker.m_pLeftBound->m_hLine, 120, 30);  // no record: nothing to tell
+  ReportingPeak peak;
+  peak.m_pPeakObj = &marker;
+  marker.m_pPeak = &peak;
+  marker.m_bFree = 0;
+  marker.MLBUp(marker.m_pLeftBound->m_hLine, 120, 30);
+  marker.MLBUp(marker.m_pRightBound->m_hLine, 180, 31);
+  const struct {
+    double grab;
+    const char* report;
+  } drags[] = {{110, "left base 105,32"}, {190, "right base 105,32"}, {150, nullptr}};
+  for (const auto& d : drags) {
+    marker.MLBDown(marker.m_pBaseline->m_hLine, d.grab, 15);
+    marker.MLBUp(marker.m_pBaseline->m_hLine, 105, 32);
+  }
+  marker.MLBUp(marker.m_pLabel->m_hText, 1, 2);
+  EXPECT_EQ(peak.reports, (std::vector<std::string>{"left edge 120,30", "right edge 180,31", "left base 105,32",
+                                                    "right base 105,32"}));
+}
+
 // An update stands markers in use on their trace's base band, and moves baselines and labels by the trace's
 // reserved step.
 TEST(PeakObjectTest, UpdatesPlaceMarkersOnTheirTrace) {
