@@ -468,4 +468,46 @@ TEST_F(Matching, SeededMutationsStayWithinTolerance) {
   }
 }
 
+TEST_F(Matching, StagedMatchingAgreesWithTheRun) {
+  std::mt19937 rng(1151);
+  const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+  std::string protein;
+  for (int i = 0; i < 400; ++i) protein += letters[rng() % 20];
+  calc.SetSequence(protein);
+  CPFragmRows rows;
+  ASSERT_EQ(calc.FindAllTheoreticalFragments(rows, trypsin, 2), 0);
+  ASSERT_EQ(calc.CalculateMasses(rows, eMassMonoisotopic, eMHPlus, eNTermH, eCTermFreeAcid), 0);
+  std::vector<double> masses;
+  for (int i = 0; i < 60; ++i)
+    masses.push_back(i % 2 ? rows[rng() % rows.size()].GetMass() + 0.001 : 500.0 + rng() % 3000);
+  Peaks(masses);
+  calc.SetTolerance(5);
+  CPFragmPeaks peaks;
+  ASSERT_TRUE(calc.GetPeakMasses(peaks));
+  ASSERT_EQ(calc.MatchExperimFragmentsToPeaks(peaks, rows, eTolerPpm), 0);
+  CPFragmMatchRows staged;
+  CProteinFragmCalc::TransferMatchedPeaks(staged, peaks, eTolerPpm, 1);
+  CPFragmMatchRows run;
+  ASSERT_EQ(Run(run, eEnzymeSpecific, 5, eTolerPpm, 2), 0);
+  ASSERT_EQ(staged.size(), run.size());
+  for (size_t i = 0; i < run.size(); ++i) {
+    EXPECT_TRUE(staged[i].IsSameFragment(run[i])) << i;
+    EXPECT_EQ(staged[i].GetExpMass(), run[i].GetExpMass());
+  }
+}
+
+TEST_F(Matching, MillionResidueProteinStaysBounded) {
+  std::mt19937 rng(1000000);
+  const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+  std::string protein(1000000, 'A');
+  for (char& c : protein) c = letters[rng() % 20];
+  calc.SetSequence(protein);
+  Peaks({1000.0, 2500.0, 4000.0});
+  for (int mode = 0; mode < 4; ++mode) {
+    CPFragmMatchRows rows;
+    EXPECT_EQ(Run(rows, static_cast<EProteinFragmInterpretMode>(mode), 1, eTolerPpm, 1000000), 0) << mode;
+    EXPECT_LE(rows.size(), 3u * 1000);
+  }
+}
+
 }  // namespace
