@@ -352,6 +352,12 @@ int VXAnalysisDral::SaveSpecDataFile(const char* path, const double* x, const do
                                              static_cast<uint8_t>(GetStorageVersion()), false);
 }
 
+int VXAnalysisDral::SaveChroDataFile(const char* path, const double* x, const double* y, int n, const char* title) {
+  // This back-end reads no chromatogram file, so the flat writer starts from an empty header as here.
+  VXAnalysisData writer;
+  return writer.SaveChroDataFile(path, x, y, n, title);
+}
+
 int VXAnalysisDral::CreateCalEngine(const char* path) {
   m_acqEngine = std::make_unique<VXOspreyCalEngine>();
   m_calEngine = std::make_unique<VXOspreyCalEngine>();

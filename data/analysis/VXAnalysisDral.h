@@ -46,6 +46,7 @@ class VXAnalysisDral : public VXAnalysisBase {
                        double last, VXAnalysisCalEngine* engine, int centroid) override;
   int SaveSpecDataFile(const char* path, const double* x, const double* y, int n, const char* title, double first,
                        double last, const double* constants, int unused, int centroid) override;
+  int SaveChroDataFile(const char* path, const double* x, const double* y, int n, const char* title) override;
   int ReadResultSpectrumXRange(double*, double*) override { return 0; }
   int ReadResultSpectrum(double*, double*, unsigned long*, const std::string&, VXAnalysisCalEngine*&,
                          std::string&) override {

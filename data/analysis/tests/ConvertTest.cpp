@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <random>
 
@@ -482,9 +483,9 @@ TEST_F(Convert, MaldiFileBecomesTypeFiveWithItsAxisAndContext) {
   unsigned long n = 0;
   ASSERT_TRUE(back.ReadTimeSpectrum(t.data(), y.data(), &n));
   ASSERT_EQ(n, 3u);
-  VXAnalysisCalEngine* engine = back.GetAnalysisCalEngine();
-  ASSERT_NE(engine, nullptr);
-  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(t[i], back.GetOrigCalib()->MassToTime(axis[i]));
+  std::unique_ptr<VXAnalysisCalEngine> original(back.GetOrigCalib());
+  ASSERT_NE(original, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(t[i], original->MassToTime(axis[i]));
 }
 
 // Mutated inputs of a conversion: either refused with the originals intact, or a ".dat" whose every record

@@ -499,6 +499,13 @@ TEST_F(Dral, SideFilesLieBesideTheDataFile) {
   EXPECT_EQ(file[318], 2);
   EXPECT_EQ(file[319], 1);
   EXPECT_NE(file.find("CalAcqConstA=0.0001"), std::string::npos);
+  // A result chromatogram file: header, times in seconds, one sub-file of values.
+  ASSERT_TRUE(a.SaveChroDataFile((dir / "r.rc1").c_str(), x, y, 2, "chro"));
+  const std::string chro = ReadBytes(dir / "r.rc1");
+  ASSERT_EQ(chro.size(), 512u + 8 + 32 + 8);
+  float seconds = 0;
+  std::memcpy(&seconds, chro.data() + 516, 4);
+  EXPECT_EQ(seconds, 120.0f);
   EXPECT_FALSE(a.OpenSpecFile("x", 0, "", 0));
   EXPECT_FALSE(a.SaveSpecData(x, y, 2, 0, 0, 0, 0, nullptr, 0));
 }
