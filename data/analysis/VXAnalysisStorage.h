@@ -67,15 +67,37 @@ class VXAnalysisStorage : public VXAnalysisBase {
   void SetNewCalibConst(VXAnalysisCalEngine* engine) override;
   int ReadNewCalibConst(const char* path, std::string& text, int index, int mode) override;
   int ReadNewCalibConst(const char* path, double* constants, int index, int mode) override;
-  int ReadResultSpectrumXRange(double* low, double* high) override { return FALSE; }
-  int ReadResultSpectrum(double*, double*, unsigned long*, const std::string&, VXAnalysisCalEngine*&,
-                         std::string&) override {
-    return FALSE;
-  }
-  unsigned ReadResultChromatogram(double*, double*, double*, unsigned long*, const std::string&,
-                                  std::string&) override {
-    return 0;
-  }
+  int ReadResultSpectrumXRange(double* low, double* high) override;
+  int ReadResultSpectrum(double* x, double* y, unsigned long* count, const std::string& name,
+                         VXAnalysisCalEngine*& engine, std::string& title) override;
+  unsigned ReadResultChromatogram(double* times, double* scans, double* values, unsigned long* events,
+                                  const std::string& name, std::string& title) override;
+  void GetResultSpectrumBasePeak(double* x, double* y) override;
+  int IsResultSpectrumCentroid() override { return m_resultCentroid; }
+  int GetResultChroName(std::string& name) override;
+  int GetResultChroMax(double& value) override;
+  int GetResultChroMin(double& value) override;
+  int GetResultSpcList(std::string*& names, unsigned capacity) override;
+  int GetNumResultSpcs(unsigned long* count) override;
+  int DeleteResultSpec(const std::string& name) override;
+  int DeleteResultChro(const std::string& name) override;
+  int GetResultChroList(std::string*& names, unsigned capacity) override;
+  int GetNumResultChros(unsigned long* count) override;
+  int GetResultChroSize(const std::string& name, unsigned long& size, int mode) override;
+  int SaveSpecDataFile(const char* name, const double* x, const double* y, int n, const char* title, double first,
+                       double last, VXAnalysisCalEngine* engine, int centroid) override;
+  int SaveSpecDataFile(const char* name, const double* x, const double* y, int n, const char* title, double first,
+                       double last, const double* constants, int unused, int centroid) override;
+  int SaveChroDataFile(const char* name, const double* x, const double* y, int n, const char* title) override;
+  int SaveNewCalibConst(const double* constants) override;
+  int SaveNewCalibConst(const char* text) override;
+  int SaveSettingsData(const std::string& text) override;
+  int SaveSpecPeakLabel(const std::string& text) override;
+  int SaveChroPeakLabel(const std::string& text) override;
+  int SaveConfiguration(const CInstrumentConfig* config) override;
+  int SaveConfiguration(std::string segment, const LcMethod* method) override;
+  int SaveConfiguration(std::string segment, const VXMsMethod* method) override;
+  int SaveConfiguration(const VXMsMethod* method) override;
   void SetStorageTitle(const std::string& text) override;
   void SetSampleName(const std::string& text) override;
   void SetAuthor(const std::string& text) override;
@@ -135,6 +157,19 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadWholeStream(VXStream* stream, unsigned char*& data, unsigned& size);
   BOOL ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* constants, std::string* text, bool& found);
 
+  // Saving.
+  static bool ValidResultName(const std::string& name);
+  VXSubStorage* ResultParent(const char* parent);
+  VXSubStorage* SegmentSubStorage(const std::string& segment);
+  // Writes the bytes as a new stream and then puts it in the place of `name`; `handle` is reopened on it.
+  BOOL ReplaceStream(VXStorageBase& parent, const std::string& name, const std::vector<uint8_t>& bytes,
+                     VXStream** handle);
+  int SaveResultSpectrum(const char* name, const double* x, const double* y, int n, const char* title, double first,
+                         double last, double constA, double constB, int centroid);
+  BOOL AppendCalEntry(const std::vector<uint8_t>& entry);
+  int SaveText(const char* name, VXStream*& handle, const std::string& text);
+  BOOL ReplaceConfigStream(const std::vector<uint8_t>& image);
+
   // Recording.
   int BeginAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
                     std::string& fileName, uint64_t extraBytes, unsigned type);
@@ -174,6 +209,12 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;
+  double m_resultBasePeakX = 0.0;
+  double m_resultBasePeakY = 0.0;
+  int m_resultCentroid = FALSE;
+  std::string m_resultChroName;
+  double m_resultChroMin = 0.0;
+  double m_resultChroMax = 0.0;
   // What an acquisition of one configuration or one MS method stores beside its data.
   std::unique_ptr<CInstrumentConfig> m_acqConfig;
   std::vector<uint8_t> m_acqMethodImage;

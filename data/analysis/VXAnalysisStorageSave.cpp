@@ -1,0 +1,521 @@
+// Saving into an existing compound analysis: result spectra and chromatograms, calibration entries, texts and
+// configurations. Every replacement is written whole under a scratch name first and only then put in place of
+// the old element, so a failed save leaves what was there.
+#include "data/analysis/AnalysisFiles.h"
+#include "data/analysis/VXAnalysisStorage.h"
+#include "data/calibration/VXOspreyCalEngine.h"
+#include "data/records/VXMsMethod.h"
+#include "data/records/VXStorage.h"
+#include "data/records/VXStream.h"
+#include "data/records/VXSubStorage.h"
+#include "platform/core/Crt.h"
+#include "platform/core/File.h"
+#include "platform/core/Text.h"
+
+#include <cfloat>
+#include <cstring>
+
+namespace {
+
+// No user-given result name can hold '!', so the scratch element never meets one.
+const char* const kScratch = "!new";
+
+template <class T>
+void Append(std::vector<uint8_t>& out, const T& layout) {
+  serial::ByteWriter w(out);
+  WriteLayout(w, layout);
+}
+
+bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n) {
+  if (!stream || !stream->IsOpen()) return false;
+  const uint64_t size = stream->GetSize();
+  if (offset > size || n > size - offset) return false;
+  if (n == 0) return true;
+  if (stream->SetFilePointer(static_cast<LONG>(offset), FILE_BEGIN) != offset) return false;
+  return stream->Read(buffer, static_cast<DWORD>(n));
+}
+
+// Puts the scratch element of `parent` in the place of `name` (removing the old one).
+bool PutInPlace(VXStorageBase& parent, const std::string& name) {
+  Storage* storage = parent.GetStorage();
+  if (!storage) return false;
+  const std::u16string target = Cp1252ToUtf16(name);
+  storage->DestroyElement(target);
+  return SUCCEEDED(storage->RenameElement(Cp1252ToUtf16(kScratch), target)) &&
+         SUCCEEDED(storage->Commit(STGC_DEFAULT));
+}
+
+}  // namespace
+
+bool VXAnalysisStorage::ValidResultName(const std::string& name) {
+  return !name.empty() && name.size() <= 31 && name.find_first_of("/\\:!") == std::string::npos;
+}
+
+VXSubStorage* VXAnalysisStorage::ResultParent(const char* parent) {
+  if (!m_storage->IsOpen()) return nullptr;
+  VXSubStorage* sub = m_storage->OpenSubStorage(parent, 0);
+  if (!sub) sub = m_storage->CreateSubStorage(parent, 0);
+  return sub;
+}
+
+BOOL VXAnalysisStorage::ReplaceStream(VXStorageBase& parent, const std::string& name, const std::vector<uint8_t>& bytes,
+                                      VXStream** handle) {
+  if (handle && *handle) {
+    parent.FreeStream(name);
+    *handle = nullptr;
+  }
+  parent.FreeStream(kScratch);
+  VXStream* scratch = parent.CreateStream(kScratch);
+  bool ok = scratch && (bytes.empty() || scratch->Write(bytes.data(), static_cast<DWORD>(bytes.size())));
+  parent.FreeStream(kScratch);
+  if (ok) ok = PutInPlace(parent, name);
+  if (!ok && parent.GetStorage()) parent.GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+  if (handle) *handle = parent.OpenStream(name, 0);
+  if (!ok) m_lastError = ANERR_WRITE;
+  return ok ? TRUE : FALSE;
+}
+
+// ---- results ----
+
+int VXAnalysisStorage::SaveResultSpectrum(const char* name, const double* x, const double* y, int n,
+                                          const char* title, double first, double last, double constA,
+                                          double constB, int centroid) {
+  if (!name || !ValidResultName(name) || n <= 0 || static_cast<uint32_t>(n) > kMaxPoints || !x || !y) return FALSE;
+  VXSubStorage* parent = ResultParent("ResSpectrum");
+  if (!parent) return FALSE;
+  parent->FreeSubStorage(kScratch);
+  parent->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+  VXSubStorage* result = parent->CreateSubStorage(kScratch, 0);
+  if (!result) return FALSE;
+
+  const unsigned type = GetStorageType();
+  _tagSPCHDR h;
+  h.recordSize = 36;
+  h.fnpts = type == ANALYSIS_MALDI_FLAT ? static_cast<uint32_t>(n) : 0;
+  h.ffirst = first;
+  h.flast = last;
+  h.fnsub = 1;
+  h.fdate = SpcDateNow();
+  h.SetComment(title ? title : "");
+  h.freserv[SPC_RES_RESULT_VALID] = 1;
+  h.freserv[SPC_RES_RESULT_TYPE] = static_cast<uint8_t>(type);
+  h.freserv[SPC_RES_STORAGE_VERSION] = static_cast<uint8_t>(m_mainHeader.version);
+  h.freserv[SPC_RES_COMMON_X] = type == ANALYSIS_MALDI_FLAT ? 1 : 0;
+  _tagSUBHDR record;
+  record.sub.subexp = static_cast<int8_t>(0x80);
+  record.sub.subnpts = static_cast<uint32_t>(n);
+  record.sub.subflag = centroid ? SUB_CENTROID : 0;
+  tagCALIBHDR cal;
+  cal.constA = constA;
+  cal.constB = constB;
+  SetFieldText(cal.name, "Acquisition Calibration");
+  tagLOGSTC log;
+  log.logsizd = 65;
+  log.logsizm = 4096;
+  log.logtxto = 64;
+
+  std::vector<uint8_t> header, index, spc, calBytes, logBytes;
+  Append(header, h);
+  Append(index, record);
+  {
+    serial::ByteWriter w(spc);
+    for (int i = 0; i < n; ++i) w.f32(static_cast<float>(x[i]));
+    for (int i = 0; i < n; ++i) w.f32(static_cast<float>(y[i]));
+  }
+  calBytes = {1, 0, 0, 0};
+  Append(calBytes, cal);
+  Append(logBytes, log);
+  bool ok = true;
+  for (auto [stream, bytes] : {std::pair{"anheader", &header}, std::pair{"index", &index}, std::pair{"spc", &spc},
+                               std::pair{"cal", &calBytes}, std::pair{"log", &logBytes}}) {
+    VXStream* s = result->CreateStream(stream);
+    ok = ok && s && s->Write(bytes->data(), static_cast<DWORD>(bytes->size()));
+  }
+  parent->FreeSubStorage(kScratch);
+  if (ok) ok = PutInPlace(*parent, name);
+  if (!ok) {
+    parent->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+    m_lastError = ANERR_WRITE;
+  }
+  m_storage->FreeSubStorage("ResSpectrum");
+  return ok ? TRUE : FALSE;
+}
+
+int VXAnalysisStorage::SaveSpecDataFile(const char* name, const double* x, const double* y, int n, const char* title,
+                                        double first, double last, VXAnalysisCalEngine* engine, int centroid) {
+  double constants[2] = {1.0, 0.0};
+  if (engine && engine->GetNumCalConsts() >= 2) engine->GetCalConsts(constants);
+  return SaveResultSpectrum(name, x, y, n, title, first, last, constants[0], constants[1], centroid);
+}
+
+int VXAnalysisStorage::SaveSpecDataFile(const char* name, const double* x, const double* y, int n, const char* title,
+                                        double first, double last, const double* constants, int, int centroid) {
+  return SaveResultSpectrum(name, x, y, n, title, first, last, constants ? constants[0] : 1.0,
+                            constants ? constants[1] : 0.0, centroid);
+}
+
+int VXAnalysisStorage::SaveChroDataFile(const char* name, const double* x, const double* y, int n,
+                                        const char* title) {
+  if (!name || !ValidResultName(name) || n <= 0 || static_cast<uint32_t>(n) > kMaxSpectra || !x || !y) return FALSE;
+  VXSubStorage* parent = ResultParent("ResChro");
+  if (!parent) return FALSE;
+  _tagSPCHDR h = m_chroHeader;
+  h.recordSize = 36;
+  h.SetComment(title ? title : "");
+  h.fnsub = 1;
+  h.fnpts = static_cast<uint32_t>(n);
+  h.fexp = 0;
+  h.fdate = SpcDateNow();
+  std::vector<uint8_t> bytes;
+  bytes.reserve(_tagSPCHDR::kSize + 64 + size_t(n) * 12);
+  Append(bytes, h);
+  {
+    serial::ByteWriter w(bytes);
+    for (int i = 0; i < n; ++i) w.u32(0);
+    for (int i = 0; i < n; ++i) w.f32(static_cast<float>(x[i] * 60.0));
+    w.u32(0);
+    std::array<char, 32> field{};
+    SetFieldText(field, name, 31);
+    w.bytes(field.data(), field.size());
+    for (int i = 0; i < 28; ++i) w.u8(0);
+    for (int i = 0; i < n; ++i) w.f32(static_cast<float>(y[i]));
+  }
+  const BOOL ok = ReplaceStream(*parent, name, bytes, nullptr);
+  m_storage->FreeSubStorage("ResChro");
+  return ok;
+}
+
+int VXAnalysisStorage::DeleteResultSpec(const std::string& name) {
+  if (!m_storage->IsOpen() || name.empty()) return FALSE;
+  return m_storage->DeleteObject("ResSpectrum", name);
+}
+
+int VXAnalysisStorage::DeleteResultChro(const std::string& name) {
+  if (!m_storage->IsOpen() || name.empty() || !m_storage->OpenSubStorage("ResChro", 0)) return FALSE;
+  return m_storage->DeleteObject("ResChro", name);
+}
+
+int VXAnalysisStorage::GetNumResultSpcs(unsigned long* count) {
+  DWORD n = 0;
+  const BOOL ok = m_storage->IsOpen() && m_storage->GetNumSubStorage(&n, "ResSpectrum");
+  if (count) *count = n;
+  return ok;
+}
+
+int VXAnalysisStorage::GetResultSpcList(std::string*& names, unsigned capacity) {
+  if (!m_storage->IsOpen() || capacity == 0) return FALSE;
+  return m_storage->GetSubStorageList(names, capacity, "ResSpectrum");
+}
+
+int VXAnalysisStorage::GetNumResultChros(unsigned long* count) {
+  DWORD n = 0;
+  const BOOL ok = m_storage->IsOpen() && m_storage->GetNumStream(&n, "ResChro");
+  if (count) *count = n;
+  return ok;
+}
+
+int VXAnalysisStorage::GetResultChroList(std::string*& names, unsigned capacity) {
+  if (!m_storage->IsOpen() || capacity == 0) return FALSE;
+  return m_storage->GetStreamList(names, capacity, "ResChro");
+}
+
+int VXAnalysisStorage::GetResultChroSize(const std::string& name, unsigned long& size, int) {
+  size = 0;
+  VXSubStorage* parent = m_storage->IsOpen() ? m_storage->OpenSubStorage("ResChro", 0) : nullptr;
+  VXStream* stream = parent ? parent->OpenStream(name, 0) : nullptr;
+  _tagSPCHDR h;
+  uint8_t bytes[_tagSPCHDR::kSize];
+  const bool ok = ReadAt(stream, 0, bytes, sizeof bytes);
+  if (ok) {
+    serial::ByteReader r(bytes, sizeof bytes);
+    ReadLayout(r, h);
+    size = h.fnpts;
+  }
+  if (parent) m_storage->FreeSubStorage("ResChro");
+  return ok ? TRUE : FALSE;
+}
+
+int VXAnalysisStorage::ReadResultSpectrum(double* x, double* y, unsigned long* count, const std::string& name,
+                                          VXAnalysisCalEngine*& engine, std::string& title) {
+  if (count) *count = 0;
+  if (!m_storage->IsOpen() || !x || !y) return FALSE;
+  VXSubStorage* parent = m_storage->OpenSubStorage("ResSpectrum", 0);
+  VXSubStorage* result = parent ? parent->OpenSubStorage(name, 0) : nullptr;
+  auto close = [&]() {
+    if (parent) m_storage->FreeSubStorage("ResSpectrum");
+  };
+  VXStream* header = result ? result->OpenStream("anheader", 0) : nullptr;
+  VXStream* index = result ? result->OpenStream("index", 0) : nullptr;
+  VXStream* spc = result ? result->OpenStream("spc", 0) : nullptr;
+  VXStream* cal = result ? result->OpenStream("cal", 0) : nullptr;
+  if (!header || !index || !spc || !cal || !result->OpenStream("log", 0)) {
+    close();
+    return FALSE;
+  }
+  uint8_t bytes[_tagSPCHDR::kSize];
+  _tagSPCHDR h;
+  if (!ReadAt(header, 0, bytes, sizeof bytes)) {
+    close();
+    return FALSE;
+  }
+  {
+    serial::ByteReader r(bytes, sizeof bytes);
+    ReadLayout(r, h);
+  }
+  title = h.Comment();
+  _tagSUBHDR record;
+  index->SetFilePointer(0, FILE_BEGIN);
+  const uint32_t recordSize = h.recordSize;
+  if (recordSize < 36 || recordSize > 4096 || GetStorageType() != ANALYSIS_ESI_COMPOUND) {
+    close();
+    return FALSE;
+  }
+  std::vector<uint8_t> rec(recordSize);
+  if (!ReadAt(index, 0, rec.data(), recordSize)) {
+    close();
+    return FALSE;
+  }
+  {
+    serial::ByteReader r(rec.data(), rec.size());
+    ReadLayout(r, record);
+  }
+  m_resultSpecHeader = h;
+  const uint32_t n = record.sub.subnpts;
+  std::vector<float> xs(n);
+  std::vector<uint32_t> ys(n);
+  if (n == 0 || n > kMaxPoints || !ReadAt(spc, record.dataOffset, xs.data(), uint64_t{n} * 4) ||
+      !ReadAt(spc, uint64_t{record.dataOffset} + uint64_t{n} * 4, ys.data(), uint64_t{n} * 4)) {
+    close();
+    return FALSE;
+  }
+  tagCALIBHDR entry;
+  uint8_t calBytes[4 + tagCALIBHDR::kSize];
+  double constants[2] = {1.0, 0.0};
+  if (ReadAt(cal, 0, calBytes, sizeof calBytes)) {
+    serial::ByteReader r(calBytes + 4, tagCALIBHDR::kSize);
+    ReadLayout(r, entry);
+    constants[0] = entry.constA;
+    constants[1] = entry.constB;
+  }
+  if (m_acqEngine) {
+    engine = m_acqEngine->Copy();
+    engine->SetCalConsts(constants);
+  } else {
+    auto fresh = std::make_unique<VXOspreyCalEngine>();
+    fresh->SetCalConsts(constants);
+    engine = fresh.release();
+  }
+  const bool centroid = (record.sub.subflag & SUB_CENTROID) != 0;
+  if (!centroid) ys[0] = 0;
+  double hi = -DBL_MAX;
+  m_resultBasePeakX = 0.0;
+  for (uint32_t i = 0; i < n; ++i) {
+    x[i] = xs[i];
+    y[i] = record.sub.subexp == static_cast<int8_t>(0x80) ? static_cast<double>(std::bit_cast<float>(ys[i]))
+                                                           : static_cast<double>(ys[i]);
+    if (y[i] > hi) hi = y[i], m_resultBasePeakX = x[i];
+  }
+  m_resultBasePeakY = hi;
+  m_resultCentroid = centroid ? TRUE : FALSE;
+  if (count) *count = n;
+  close();
+  return TRUE;
+}
+
+int VXAnalysisStorage::ReadResultSpectrumXRange(double* low, double* high) {
+  if (low) *low = m_resultSpecHeader.ffirst;
+  if (high) *high = m_resultSpecHeader.flast;
+  return TRUE;
+}
+
+void VXAnalysisStorage::GetResultSpectrumBasePeak(double* x, double* y) {
+  if (x) *x = m_resultBasePeakX;
+  if (y) *y = m_resultBasePeakY;
+}
+
+unsigned VXAnalysisStorage::ReadResultChromatogram(double* times, double* scans, double* values,
+                                                   unsigned long* events, const std::string& name,
+                                                   std::string& title) {
+  if (!m_storage->IsOpen() || GetStorageType() == ANALYSIS_MALDI_COMPOUND) return 0;
+  VXSubStorage* parent = m_storage->OpenSubStorage("ResChro", 0);
+  VXStream* stream = parent ? parent->OpenStream(name, 0) : nullptr;
+  auto done = [&](unsigned n) {
+    if (parent) m_storage->FreeSubStorage("ResChro");
+    return n;
+  };
+  uint8_t bytes[_tagSPCHDR::kSize];
+  if (!ReadAt(stream, 0, bytes, sizeof bytes)) return done(0);
+  _tagSPCHDR h;
+  serial::ByteReader r(bytes, sizeof bytes);
+  ReadLayout(r, h);
+  title = h.Comment();
+  const uint64_t n = h.fnpts;
+  if (n == 0 || n > kMaxSpectra) return done(0);
+  std::vector<uint32_t> ev(n);
+  std::vector<float> t(n), v(n);
+  char traceName[33] = {};
+  const uint64_t at = _tagSPCHDR::kSize;
+  if (!ReadAt(stream, at, ev.data(), n * 4) || !ReadAt(stream, at + n * 4, t.data(), n * 4) ||
+      !ReadAt(stream, at + n * 8 + 4, traceName, 32) || !ReadAt(stream, at + n * 8 + 64, v.data(), n * 4))
+    return done(0);
+  m_resultChroName = traceName;
+  m_resultChroMin = DBL_MAX;
+  m_resultChroMax = -DBL_MAX;
+  for (uint64_t i = 0; i < n; ++i) {
+    if (times) times[i] = (i == 0 && n >= 2 && t[0] >= t[1]) ? 0.0 : t[i] / 60.0;
+    if (scans) scans[i] = static_cast<double>(i + 1);
+    if (events) events[i] = ev[i];
+    if (values) values[i] = v[i];
+    if (v[i] < m_resultChroMin) m_resultChroMin = v[i];
+    if (v[i] > m_resultChroMax) m_resultChroMax = v[i];
+  }
+  return done(static_cast<unsigned>(n));
+}
+
+int VXAnalysisStorage::GetResultChroName(std::string& name) {
+  name = m_resultChroName;
+  return TRUE;
+}
+int VXAnalysisStorage::GetResultChroMax(double& value) {
+  value = m_resultChroMax;
+  return TRUE;
+}
+int VXAnalysisStorage::GetResultChroMin(double& value) {
+  value = m_resultChroMin;
+  return TRUE;
+}
+
+// ---- calibration entries ----
+
+BOOL VXAnalysisStorage::AppendCalEntry(const std::vector<uint8_t>& entry) {
+  uint32_t count = 0;
+  if (!m_cal || !ReadAt(m_cal, 0, &count, 4)) return FALSE;
+  // The entry goes in behind the last one first; only then does the count take it in.
+  const DWORD end = m_cal->GetSize();
+  if (m_cal->SetFilePointer(static_cast<LONG>(end), FILE_BEGIN) != end ||
+      !m_cal->Write(entry.data(), static_cast<DWORD>(entry.size()))) {
+    m_cal->SetSize(end);
+    m_lastError = ANERR_WRITE;
+    return FALSE;
+  }
+  const uint32_t next = count + 1;
+  if (m_cal->SetFilePointer(0, FILE_BEGIN) != 0 || !m_cal->Write(&next, 4)) {
+    m_lastError = ANERR_WRITE;
+    return FALSE;
+  }
+  m_cal->FlushFileBuffers();
+  return TRUE;
+}
+
+int VXAnalysisStorage::SaveNewCalibConst(const char*) {
+  if (!m_storage->IsOpen() || !m_calEngine) return FALSE;
+  std::vector<uint8_t> entry;
+  const unsigned type = GetStorageType();
+  if (type == ANALYSIS_ESI_COMPOUND) {
+    tagCALIBHDR h;
+    double constants[2] = {0.0, 0.0};
+    if (m_calEngine->GetNumCalConsts() >= 2) m_calEngine->GetCalConsts(constants);
+    h.constA = constants[0];
+    h.constB = constants[1];
+    SetFieldText(h.name, "Analysis");
+    Append(entry, h);
+  } else if (type == ANALYSIS_MALDI_COMPOUND) {
+    const std::string text = CalContextOf(m_calEngine.get());
+    serial::ByteWriter w(entry);
+    w.u32(static_cast<uint32_t>(text.size()));
+    w.bytes(text.data(), text.size());
+  } else {
+    return FALSE;
+  }
+  return AppendCalEntry(entry);
+}
+
+int VXAnalysisStorage::SaveNewCalibConst(const double* constants) {
+  if (!m_storage->IsOpen() || !constants) return FALSE;
+  const unsigned type = GetStorageType();
+  if (type == ANALYSIS_MALDI_COMPOUND) return FALSE;
+  if (type != ANALYSIS_ESI_COMPOUND) return TRUE;
+  tagCALIBHDR h;
+  h.constA = constants[0];
+  h.constB = constants[1];
+  SetFieldText(h.name, "Analysis");
+  std::vector<uint8_t> entry;
+  Append(entry, h);
+  return AppendCalEntry(entry);
+}
+
+// ---- texts ----
+
+int VXAnalysisStorage::SaveText(const char* name, VXStream*& handle, const std::string& text) {
+  if (!m_storage->IsOpen()) return FALSE;
+  return ReplaceStream(*m_storage, name, std::vector<uint8_t>(text.begin(), text.end()), &handle);
+}
+
+int VXAnalysisStorage::SaveSettingsData(const std::string& text) { return SaveText("settings", m_settings, text); }
+int VXAnalysisStorage::SaveSpecPeakLabel(const std::string& text) {
+  return SaveText("specpeaklabel", m_specLabel, text);
+}
+int VXAnalysisStorage::SaveChroPeakLabel(const std::string& text) {
+  if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return FALSE;
+  return SaveText("chropeaklabel", m_chroLabel, text);
+}
+
+// ---- configurations ----
+
+BOOL VXAnalysisStorage::ReplaceConfigStream(const std::vector<uint8_t>& image) {
+  std::string name;
+  m_config->GetName(&name);
+  return ReplaceStream(*m_raw, name, image, &m_config);
+}
+
+VXSubStorage* VXAnalysisStorage::SegmentSubStorage(const std::string& segment) {
+  if (!m_storage->IsOpen() || !m_raw || segment.empty()) return nullptr;
+  VXSubStorage* sub = m_raw->OpenSubStorage(segment, 0);
+  if (!sub) sub = m_raw->CreateSubStorage(segment, 0);
+  return sub;
+}
+
+int VXAnalysisStorage::SaveConfiguration(std::string segment, const VXMsMethod* method) {
+  VXSubStorage* sub = method ? SegmentSubStorage(segment) : nullptr;
+  if (!sub) return FALSE;
+  std::vector<uint8_t> image;
+  try {
+    image = method->FileImage();
+  } catch (int) {
+    return FALSE;
+  }
+  const BOOL ok = !image.empty() && ReplaceStream(*sub, "msm", image, nullptr);
+  m_raw->FreeSubStorage(segment);
+  return ok;
+}
+
+int VXAnalysisStorage::SaveConfiguration(std::string segment, const LcMethod* method) {
+  VXSubStorage* sub = method ? SegmentSubStorage(segment) : nullptr;
+  if (!sub) return FALSE;
+  sub->FreeSubStorage(kScratch);
+  sub->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+  VXSubStorage* scratch = sub->CreateSubStorage(kScratch, 0);
+  bool ok = scratch && const_cast<LcMethod*>(method)->Save(*scratch);
+  sub->FreeSubStorage(kScratch);
+  if (ok) ok = PutInPlace(*sub, "lcm");
+  if (!ok) sub->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+  m_raw->FreeSubStorage(segment);
+  return ok ? TRUE : FALSE;
+}
+
+int VXAnalysisStorage::SaveConfiguration(const VXMsMethod* method) {
+  if (!m_storage->IsOpen() || !m_config || !method) return FALSE;
+  std::vector<uint8_t> image;
+  try {
+    image = method->FileImage();
+  } catch (int) {
+    return FALSE;
+  }
+  return !image.empty() && ReplaceConfigStream(image) ? TRUE : FALSE;
+}
+
+int VXAnalysisStorage::SaveConfiguration(const CInstrumentConfig* config) {
+  if (!m_storage->IsOpen() || !m_config || !config) return FALSE;
+  const std::vector<uint8_t> image = const_cast<CInstrumentConfig*>(config)->FileImage();
+  return !image.empty() && ReplaceConfigStream(image) ? TRUE : FALSE;
+}
