@@ -13,7 +13,10 @@
 #include "bench/calculators/TrypticPeptides.h"
 #include "data/calculators/AATableInfo.h"
 #include "data/calculators/CalculatorServices.h"
+#include "data/calculators/IonResultTables.h"
 #include "data/calculators/SequenceInfo.h"
+#include "data/calibration/CRefMassFile.h"
+#include "peakutil/VXUserPkLabels.h"
 #include "platform/com/HResult.h"
 #include "platform/core/Registry.h"
 #include "toolkit_client/CZTElementIO.h"
@@ -114,6 +117,29 @@ void BM_ElementLoadAndParses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ElementLoadAndParses)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Label Peaks and Create Reference File over the 50-residue peptide's two tables.
+void BM_Peptide50LabelsAndReferences(benchmark::State& state) {
+  const std::string peptide = calcbench::SeededProtein(50, 50).replace(0, 3, "RKH");
+  const Terminals t = FreeTermini();
+  CSequenceInfo info;
+  info.CalculateFragmentation(peptide, 0xFFFFF, t.nAver, t.nMono, t.cAver, t.cMono, eMassMonoisotopic, 0, 6);
+  CIonsTableData ions;
+  CIntrnlFragmTableData internal;
+  ions.ReloadData(info);
+  internal.ReloadData(info);
+  size_t labels = 0, references = 0;
+  for (auto _ : state) {
+    labels = static_cast<size_t>(BuildIonLabelList(ions, internal, 1.0, 0)->GetNumUserLabels());
+    CRefMassFile file;
+    BuildIonRefEntries(ions, internal, 1, 0, file);
+    references = file.m_entries.size();
+    benchmark::DoNotOptimize(file.m_entries.data());
+  }
+  state.counters["labels"] = static_cast<double>(labels);
+  state.counters["references"] = static_cast<double>(references);
+}
+BENCHMARK(BM_Peptide50LabelsAndReferences)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <OpenMS/CHEMISTRY/AASequence.h>
+#include <OpenMS/CHEMISTRY/ProteaseDigestion.h>
 #include <OpenMS/CHEMISTRY/TheoreticalSpectrumGenerator.h>
 #include <OpenMS/KERNEL/MSSpectrum.h>
 
@@ -35,6 +36,22 @@ void BM_OpenMSTrypticDigestBAndY(benchmark::State& state) {
   state.counters["ions"] = static_cast<double>(ions);
 }
 BENCHMARK(BM_OpenMSTrypticDigestBAndY)->Unit(benchmark::kMillisecond);
+
+// Trypsin with two missed cleavages over the same protein.
+void BM_OpenMSTrypticDigest(benchmark::State& state) {
+  const OpenMS::AASequence protein = OpenMS::AASequence::fromString(calcbench::SeededProtein(5000));
+  OpenMS::ProteaseDigestion digestion;
+  digestion.setEnzyme("Trypsin");
+  digestion.setMissedCleavages(2);
+  std::vector<OpenMS::AASequence> peptides;
+  for (auto _ : state) {
+    peptides.clear();
+    digestion.digest(protein, peptides);
+    benchmark::DoNotOptimize(peptides.data());
+  }
+  state.counters["peptides"] = static_cast<double>(peptides.size());
+}
+BENCHMARK(BM_OpenMSTrypticDigest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -92,8 +92,8 @@ int VXAnalysisData::CheckDiskSpace(unsigned kind, unsigned bytes) {
   double freeMB = 0.0;
   const bool known = GetDiskFreeSpaceMB(ExistingFolder(m_storagePath).c_str(), freeMB);
   need /= 1048576.0;
-  std::printf("FREE SPACE   = %lf MB\n", freeMB);
-  std::printf("NEEDED SPACE = %lf MB\n", need);
+  std::fputs(StringPrintf("FREE SPACE   = %f MB\n", freeMB).c_str(), stdout);
+  std::fputs(StringPrintf("NEEDED SPACE = %f MB\n", need).c_str(), stdout);
   if (known && freeMB >= need) return TRUE;
   m_lastError = ANERR_DISK_SPACE;
   return FALSE;

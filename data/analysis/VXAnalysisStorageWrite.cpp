@@ -101,8 +101,8 @@ int VXAnalysisStorage::CheckDiskSpace(unsigned kind, unsigned bytes) {
     default:
       return FALSE;
   }
-  std::printf("TOTAL Free SPACE = %lf MB\n", freeMB);
-  std::printf("SPACE Required(TOTAL) = %lf MB\n", required);
+  std::fputs(StringPrintf("TOTAL Free SPACE = %f MB\n", freeMB).c_str(), stdout);
+  std::fputs(StringPrintf("SPACE Required(TOTAL) = %f MB\n", required).c_str(), stdout);
   if (fits) return TRUE;
   m_lastError = ANERR_DISK_SPACE;
   return FALSE;

@@ -7,6 +7,7 @@
 
 #include "data/calculators/CalculatorServices.h"
 #include "platform/core/Crt.h"
+#include "platform/core/Text.h"
 #include "platform/core/WholeFile.h"
 #include "toolkit_client/CZTElementIO.h"
 
@@ -23,17 +24,6 @@ namespace {
 // Both files are small; anything larger is not a table of ours.
 constexpr size_t kMaxTableFileBytes = 16u << 20;
 constexpr size_t kMaxFieldChars = 254;
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsBlankOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F; }
 
@@ -187,13 +177,13 @@ int CAATableInfoList::FindItem(char symbol) const {
 
 int CAATableInfoList::FindItem(const std::string& name) const {
   for (size_t i = 0; i < m_items.size(); ++i)
-    if (EqualNoCase(m_items[i].GetAAName(), name)) return static_cast<int>(i);
+    if (EqualsNoCase(m_items[i].GetAAName(), name)) return static_cast<int>(i);
   return -1;
 }
 
 int CAATableInfoList::FindItemByFormula(const std::string& formula) const {
   for (size_t i = 0; i < m_items.size(); ++i)
-    if (EqualNoCase(m_items[i].GetResidueComposition(), formula)) return static_cast<int>(i);
+    if (EqualsNoCase(m_items[i].GetResidueComposition(), formula)) return static_cast<int>(i);
   return -1;
 }
 
@@ -368,7 +358,7 @@ int CAATableInfoList::WriteAAListToZTIniFile(const std::string& elementFile) {
         bodyEnd = pos;
         break;
       }
-      if (EqualNoCase(name, "Amino Acids")) bodyStart = next;
+      if (EqualsNoCase(name, "Amino Acids")) bodyStart = next;
     }
     pos = next;
   }

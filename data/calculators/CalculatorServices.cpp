@@ -112,22 +112,33 @@ void CIonFragmCalcServices::UpdateCystineModFormulaAtIdx(int index) {
   g_AATableInfoList.SetSymbol(g_AATableInfoList.FindItemByFormula(CAATableInfoList::kCystineFormulas[index]), 'C');
 }
 
-bool CIonFragmCalcServices::GetNCtermsAtIndeces(int nTermIndex, double* nTermAver, double* nTermMono, int cTermIndex,
-                                                double* cTermAver, double* cTermMono, int* pyroGlu) {
-  static const char* const kNTerms[] = {"H", "C2OH3", "C5O2NH6", "CONH2", "C7H6NS"};
-  static const char* const kCTerms[] = {"OH", "NH2"};
-  if (pyroGlu) *pyroGlu = 0;
+namespace {
+const char* const kNTerms[] = {"H", "C2OH3", "C5O2NH6", "CONH2", "C7H6NS"};
+const char* const kCTerms[] = {"OH", "NH2"};
+}  // namespace
+
+bool CIonFragmCalcServices::GetTerminalGroupMasses(int nTermIndex, int cTermIndex, double nTerm[2], double cTerm[2],
+                                                   double hydrogen[2], double hydroxyl[2]) {
   if (nTermIndex < 0 || nTermIndex > 4 || cTermIndex < 0 || cTermIndex > 1) return false;
   CZTElementIO table;
   if (!CUserDefAAsServices::InitZTElemTable(&table, "")) return false;
+  CUserDefAAsServices::CalculateMasses(&table, kNTerms[nTermIndex], nTerm[0], nTerm[1]);
+  CUserDefAAsServices::CalculateMasses(&table, kCTerms[cTermIndex], cTerm[0], cTerm[1]);
+  if (hydrogen) CUserDefAAsServices::CalculateMasses(&table, kNTerms[0], hydrogen[0], hydrogen[1]);
+  if (hydroxyl) CUserDefAAsServices::CalculateMasses(&table, kCTerms[0], hydroxyl[0], hydroxyl[1]);
+  return true;
+}
+
+bool CIonFragmCalcServices::GetNCtermsAtIndeces(int nTermIndex, double* nTermAver, double* nTermMono, int cTermIndex,
+                                                double* cTermAver, double* cTermMono, int* pyroGlu) {
+  if (pyroGlu) *pyroGlu = 0;
+  double n[2], c[2];
+  if (!GetTerminalGroupMasses(nTermIndex, cTermIndex, n, c, nullptr, nullptr)) return false;
   if (pyroGlu) *pyroGlu = nTermIndex == eNTermPyroGlu ? 1 : 0;
-  double aver = 0, mono = 0;
-  CUserDefAAsServices::CalculateMasses(&table, kNTerms[nTermIndex], aver, mono);
-  if (nTermAver) *nTermAver = aver;
-  if (nTermMono) *nTermMono = mono;
-  CUserDefAAsServices::CalculateMasses(&table, kCTerms[cTermIndex], aver, mono);
-  if (cTermAver) *cTermAver = aver;
-  if (cTermMono) *cTermMono = mono;
+  if (nTermAver) *nTermAver = n[0];
+  if (nTermMono) *nTermMono = n[1];
+  if (cTermAver) *cTermAver = c[0];
+  if (cTermMono) *cTermMono = c[1];
   return true;
 }
 

@@ -50,6 +50,10 @@ class CIonFragmCalcServices {
   // 1 for N-terminal index 2 after a successful load, else 0.
   static bool GetNCtermsAtIndeces(int nTermIndex, double* nTermAver, double* nTermMono, int cTermIndex,
                                   double* cTermAver, double* cTermMono, int* pyroGlu);
+  // The same from one element-table load, with the hydrogen and hydroxyl groups the chosen ones replace;
+  // each as {average, monoisotopic}.
+  static bool GetTerminalGroupMasses(int nTermIndex, int cTermIndex, double nTerm[2], double cTerm[2],
+                                     double hydrogen[2], double hydroxyl[2]);
 
   // One Fragment command after the options were checked: weighs the terminal groups, sets the cysteine form
   // (-1 taken as 0), takes the mass kind (-1 taken as monoisotopic), derives the charge limit from the

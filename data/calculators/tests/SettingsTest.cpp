@@ -131,3 +131,120 @@ TEST(IonSettings, SequenceLineCannotInjectKeys) {
 }
 
 }  // namespace
+
+#include "data/calculators/EnzymeInfo.h"
+#include "data/calculators/ProteinFragmCalcDlgSettings.h"
+
+namespace {
+
+std::string Saved(const CProteinFragmCalcDlgSettings& s) {
+  VXStringList list;
+  s.SaveSettings(list);
+  std::string text;
+  for (const std::string& line : list) text += line;
+  return text;
+}
+
+TEST(ProteinSettings, DefaultsAndCopies) {
+  CProteinFragmCalcDlgSettings s;
+  EXPECT_EQ(s.GetMassIdx(), eMassMonoisotopic);
+  EXPECT_EQ(s.GetMHType(), eMHPlus);
+  EXPECT_EQ(s.GetTolerType(), eTolerPpm);
+  EXPECT_EQ(s.GetTolerance(), 1.0);
+  EXPECT_EQ(s.GetToleranceStr(), "1.000000");
+  EXPECT_EQ(s.GetEnzymesIdx(), 0);
+  EXPECT_EQ(s.GetCleaveOptsIdx(), 0);
+  EXPECT_EQ(s.GetIterpModeIdx(), eEnzymeSpecific);
+  EXPECT_EQ(s.GetNtermIdx(), eNTermH);
+  EXPECT_EQ(s.GetCtermIdx(), eCTermFreeAcid);
+  EXPECT_EQ(s.GetCystinesIdx(), eCys);
+  EXPECT_EQ(s.GetSequence(), "");
+  EXPECT_EQ(s.GetLblOptsSettings(), (CPFragmLblOptsSettings{0, 0, 0, 1, 0}));
+  EXPECT_EQ(s.GetMaxMultiCharge(), 6);
+  s.SetTolerance(2.5);
+  EXPECT_EQ(s.GetToleranceStr(), "2.500000");
+
+  // Fields without a control are copied all the same.
+  s.SetOptsDlgData(1, 1, 9, 2.5, 1, 1, 1, 1, 0, 1);
+  CProteinFragmCalcDlgSettings copy;
+  copy = s;
+  EXPECT_EQ(copy.IsMultiChargeCalculated(), 1);
+  EXPECT_EQ(copy.IsMaxMultiChargeSet(), 1);
+  EXPECT_EQ(copy.GetMaxMultiCharge(), 9);
+  EXPECT_TRUE(copy == s);
+}
+
+TEST(ProteinSettings, SavedLinesAndRestore) {
+  CProteinFragmCalcDlgSettings s;
+  s.SetProteinFragmDlgData("PEP\r\nSpecView\\ProteinFragmDlgSettings\\PFMass=0\tTIDE", eMassAverage, 2, eCbx,
+                           eNTermAcetyl, eCTermAmide, eMHMinus, eTolerDa, 3, eFullInterpretation);
+  s.SetOptsDlgData(1, 0, 4, 0.5, 1, 0, 1, 0, 1, 1);
+  s.SetEnzymeName("Arg-C");
+  const std::string golden =
+      "SpecView\\ProteinFragmDlgSettings\\PFCalcDlgSequence=PEPSpecView\\ProteinFragmDlgSettings\\PFMass=0TIDE\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFMass=0\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFCysteinesIdx=2\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFNtermIdx=1\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFCtermIdx=1\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFMHTypeIdx=2\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFTolerUnitsIdx=0\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFEnzymesIdx=2\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFNumMissedClvgsIdx=3\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFInterpretModeIdx=3\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFPeakLblTolerance=0.500000\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFAppToOldPkList=1\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFCalcMultiCharge=1\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFIsMaxChargeSet=0\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFMaxChargeVal=4\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFAppLblToPkMass=0\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFErrorLblSet=1\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFFromToIdcsLblSet=0\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFSeqLblSet=1\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFTheoMassLblSet=1\r\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFEnzymeName=Arg-C\r\n";
+  EXPECT_EQ(Saved(s), golden);
+  CProteinFragmCalcDlgSettings back;
+  back.RestoreSettings(golden.c_str());
+  EXPECT_EQ(Saved(back), golden);
+  EXPECT_EQ(back.GetMassIdx(), eMassAverage);
+  EXPECT_EQ(back.GetTolerance(), 0.5);
+
+  // "PFMass=0" alone: average masses, every other field its default.
+  CProteinFragmCalcDlgSettings only;
+  only.RestoreSettings("SpecView\\ProteinFragmDlgSettings\\PFMass=0\r\n");
+  CProteinFragmCalcDlgSettings expected;
+  expected.SetProteinFragmDlgData("", eMassAverage, 0, eCys, eNTermH, eCTermFreeAcid, eMHPlus, eTolerPpm, 0,
+                                  eEnzymeSpecific);
+  EXPECT_TRUE(only == expected);
+
+  // Enumerations out of range take their defaults; the counts stay as stored.
+  only.RestoreSettings(
+      "SpecView\\ProteinFragmDlgSettings\\PFMHTypeIdx=3\nSpecView\\ProteinFragmDlgSettings\\PFTolerUnitsIdx=-1\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFInterpretModeIdx=4\nSpecView\\ProteinFragmDlgSettings\\PFCysteinesIdx=9\n"
+      "SpecView\\ProteinFragmDlgSettings\\PFNumMissedClvgsIdx=1000000\n");
+  EXPECT_EQ(only.GetMHType(), eMHPlus);
+  EXPECT_EQ(only.GetTolerType(), eTolerPpm);
+  EXPECT_EQ(only.GetIterpModeIdx(), eEnzymeSpecific);
+  EXPECT_EQ(only.GetCystinesIdx(), eCys);
+  EXPECT_EQ(only.GetCleaveOptsIdx(), 1000000);
+}
+
+TEST(ProteinSettings, EnzymeNameOutlivesAReorderedList) {
+  CEnzymeInfoList list;
+  list.AddBuiltInEnzymes();
+  CProteinFragmCalcDlgSettings s;
+  s.SetProteinFragmDlgData("", eMassMonoisotopic, 2, eCys, eNTermH, eCTermFreeAcid, eMHPlus, eTolerPpm, 0,
+                           eEnzymeSpecific);
+  s.SetEnzymeName("Arg-C");
+  CProteinFragmCalcDlgSettings back;
+  back.RestoreSettings(Saved(s).c_str());
+  EXPECT_EQ(back.ResolveEnzymeIdx(list), 2);
+  list.DeleteEnzyme(0);
+  EXPECT_EQ(back.ResolveEnzymeIdx(list), 1);
+  list.DeleteEnzyme(1);  // Arg-C gone: the stored position
+  EXPECT_EQ(back.ResolveEnzymeIdx(list), 2);
+  back.SetEnzymeName("");
+  EXPECT_EQ(back.ResolveEnzymeIdx(list), 2);
+}
+
+}  // namespace
