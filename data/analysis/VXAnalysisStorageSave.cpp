@@ -17,8 +17,9 @@
 
 namespace {
 
-// No user-given result name can hold '!', so the scratch element never meets one.
-const char* const kScratch = "!new";
+// A replacement is written under this name first. Result names may not hold control characters, so it never
+// meets one of them, nor any of the file's own element names.
+const char* const kScratch = "\x1Fsaving";
 
 template <class T>
 void Append(std::vector<uint8_t>& out, const T& layout) {
@@ -41,14 +42,16 @@ bool PutInPlace(VXStorageBase& parent, const std::string& name) {
   if (!storage) return false;
   const std::u16string target = Cp1252ToUtf16(name);
   storage->DestroyElement(target);
-  return SUCCEEDED(storage->RenameElement(Cp1252ToUtf16(kScratch), target)) &&
-         SUCCEEDED(storage->Commit(STGC_DEFAULT));
+  return SUCCEEDED(storage->RenameElement(Cp1252ToUtf16(kScratch), target)) && SUCCEEDED(storage->Commit(STGC_DEFAULT));
 }
 
 }  // namespace
 
 bool VXAnalysisStorage::ValidResultName(const std::string& name) {
-  return !name.empty() && name.size() <= 31 && name.find_first_of("/\\:!") == std::string::npos;
+  if (name.empty() || name.size() > 31 || name.find_first_of("/\\:!") != std::string::npos) return false;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
 }
 
 VXSubStorage* VXAnalysisStorage::ResultParent(const char* parent) {
@@ -77,9 +80,8 @@ BOOL VXAnalysisStorage::ReplaceStream(VXStorageBase& parent, const std::string& 
 
 // ---- results ----
 
-int VXAnalysisStorage::SaveResultSpectrum(const char* name, const double* x, const double* y, int n,
-                                          const char* title, double first, double last, double constA,
-                                          double constB, int centroid) {
+int VXAnalysisStorage::SaveResultSpectrum(const char* name, const double* x, const double* y, int n, const char* title,
+                                          double first, double last, double constA, double constB, int centroid) {
   if (!name || !ValidResultName(name) || n <= 0 || static_cast<uint32_t>(n) > kMaxPoints || !x || !y) return FALSE;
   VXSubStorage* parent = ResultParent("ResSpectrum");
   if (!parent) return FALSE;
@@ -154,8 +156,7 @@ int VXAnalysisStorage::SaveSpecDataFile(const char* name, const double* x, const
                             constants ? constants[1] : 0.0, centroid);
 }
 
-int VXAnalysisStorage::SaveChroDataFile(const char* name, const double* x, const double* y, int n,
-                                        const char* title) {
+int VXAnalysisStorage::SaveChroDataFile(const char* name, const double* x, const double* y, int n, const char* title) {
   if (!name || !ValidResultName(name) || n <= 0 || static_cast<uint32_t>(n) > kMaxSpectra || !x || !y) return FALSE;
   VXSubStorage* parent = ResultParent("ResChro");
   if (!parent) return FALSE;
@@ -312,7 +313,7 @@ int VXAnalysisStorage::ReadResultSpectrum(double* x, double* y, unsigned long* c
   for (uint32_t i = 0; i < n; ++i) {
     x[i] = xs[i];
     y[i] = record.sub.subexp == static_cast<int8_t>(0x80) ? static_cast<double>(std::bit_cast<float>(ys[i]))
-                                                           : static_cast<double>(ys[i]);
+                                                          : static_cast<double>(ys[i]);
     if (y[i] > hi) hi = y[i], m_resultBasePeakX = x[i];
   }
   m_resultBasePeakY = hi;
@@ -333,9 +334,8 @@ void VXAnalysisStorage::GetResultSpectrumBasePeak(double* x, double* y) {
   if (y) *y = m_resultBasePeakY;
 }
 
-unsigned VXAnalysisStorage::ReadResultChromatogram(double* times, double* scans, double* values,
-                                                   unsigned long* events, const std::string& name,
-                                                   std::string& title) {
+unsigned VXAnalysisStorage::ReadResultChromatogram(double* times, double* scans, double* values, unsigned long* events,
+                                                   const std::string& name, std::string& title) {
   if (!m_storage->IsOpen() || GetStorageType() == ANALYSIS_MALDI_COMPOUND) return 0;
   VXSubStorage* parent = m_storage->OpenSubStorage("ResChro", 0);
   VXStream* stream = parent ? parent->OpenStream(name, 0) : nullptr;

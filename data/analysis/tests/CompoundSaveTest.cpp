@@ -1,3 +1,14 @@
+#include "data/analysis/tests/CompoundFixture.h"
+#include "data/calibration/VXOspreyCalEngine.h"
+#include "data/records/LcMethod.h"
+#include "data/records/VXMsMethod.h"
+#include "platform/core/Crt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace compoundfixture;
 
 TEST_F(CompoundAnalysis, ResultSpectraAreSavedListedReplacedAndDeleted) {
   const std::string file = Record();
@@ -128,7 +139,7 @@ TEST_F(CompoundAnalysis, CalibrationEntriesAreAppendedAndTheAcquisitionEntryStay
   EXPECT_EQ(acq[0], 2.5e-4);
 }
 
-TEST_F(CompoundAnalysis, TextsAndConfigurationsAreReplacedWhole) {
+TEST_F(CompoundAnalysis, TextsAreReplacedWhole) {
   const std::string file = Record();
   {
     VXAnalysisStorage a;
@@ -140,20 +151,92 @@ TEST_F(CompoundAnalysis, TextsAndConfigurationsAreReplacedWhole) {
     std::string text;
     ASSERT_TRUE(a.GetSettingsData(text));
     EXPECT_EQ(text, "short");
-    LcMethod lc;
-    ASSERT_TRUE(a.SaveConfiguration(std::string("Seg-B"), &lc));
-    CInstrumentConfig config;
-    ASSERT_TRUE(a.SaveConfiguration(&config));
+    ASSERT_TRUE(a.GetSpecPeakLabel(text));
+    EXPECT_EQ(text, "1;2;");
   }
+  // A shorter text leaves a stream of exactly its length.
   EXPECT_EQ(StreamBytes(file, "settings"), "short");
   EXPECT_EQ(StreamBytes(file, "specpeaklabel"), "1;2;");
   EXPECT_EQ(StreamBytes(file, "chropeaklabel"), "3;");
-  bool found = false;
-  StreamBytes(file, "RawData/bic", &found);
-  EXPECT_TRUE(found);
   VXAnalysisStorage b;
   ASSERT_EQ(b.OpenAnalysis(file.c_str(), 0), 1);
   std::string text;
   ASSERT_TRUE(b.GetChroPeakLabel(text));
   EXPECT_EQ(text, "3;");
+  b.CloseAnalysis();
+  VXAnalysisStorage closed;
+  EXPECT_FALSE(closed.SaveSettingsData("x"));
 }
+
+std::unique_ptr<VXMsMethod> OneSegmentMethod() {
+  auto m = std::make_unique<VXMsMethod>("GenericMsMethod", 0);
+  auto segment = std::make_unique<VXMsSegment>(0.0f, 5.0f, 1);
+  segment->AddEvent(std::make_unique<VXMsEvent>(1));
+  m->AddSegment(std::move(segment));
+  return m;
+}
+
+TEST_F(CompoundAnalysis, ConfigurationsGoToTheirSegmentOrTheOpenStream) {
+  const std::string file = Record();
+  const std::unique_ptr<VXMsMethod> method = OneSegmentMethod();
+  {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    LcMethod empty;
+    EXPECT_FALSE(a.SaveConfiguration(std::string("Seg-B"), &empty));  // nothing to store
+    LcMethod lc;
+    lc.Update(ASMethodSection("G1329A"));
+    lc.Update(std::string("gradient"));
+    ASSERT_TRUE(a.SaveConfiguration(std::string("Seg-B"), &lc));
+    ASSERT_TRUE(a.SaveConfiguration(std::string("Seg-B"), method.get()));
+    // Saved again, each replaces the one before.
+    ASSERT_TRUE(a.SaveConfiguration(std::string("Seg-B"), &lc));
+    ASSERT_TRUE(a.SaveConfiguration(std::string("Seg-B"), method.get()));
+    EXPECT_FALSE(a.SaveConfiguration(std::string(), method.get()));
+    // An opened analysis holds no configuration stream open: the stream forms refuse.
+    CInstrumentConfig config;
+    EXPECT_FALSE(a.SaveConfiguration(&config));
+    EXPECT_FALSE(a.SaveConfiguration(method.get()));
+  }
+  const std::vector<uint8_t> image = method->FileImage();
+  EXPECT_EQ(StreamBytes(file, "RawData/Seg-B/msm"), std::string(image.begin(), image.end()));
+  VXAnalysisStorage b;
+  ASSERT_EQ(b.OpenAnalysis(file.c_str(), 0), 1);
+  EXPECT_EQ(b.GetLcMethodConfig(0), nullptr);  // Seg-A has none
+  LcMethod* lc = b.GetLcMethodConfig(2);
+  ASSERT_NE(lc, nullptr);
+  EXPECT_NE(lc->Autosampler(), nullptr);
+  std::string comment;
+  lc->GetComments(comment);
+  EXPECT_EQ(comment, "gradient");
+  VXMsMethod* read = b.GetMsMethodConfig(3);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->FileImage(), image);
+
+  // A file being built holds its configuration stream open; the writer reports TRUE on success.
+  struct Case {
+    unsigned mask;
+    const char* stream;
+  };
+  for (const Case c : {Case{0xF3, "bic"}, Case{0xF5, "msm"}}) {
+    const std::string made = dir / (std::string("made-") + c.stream + ".dat");
+    CInstrumentConfig config;
+    std::vector<uint8_t> expected;
+    {
+      VXAnalysisStorage w;
+      ASSERT_TRUE(w.CreateMain(made, "RawData"));
+      ASSERT_TRUE(w.CreateSub(c.mask));
+      if (c.mask == 0xF3) {
+        ASSERT_TRUE(w.SaveConfiguration(&config));
+        expected = config.FileImage();
+      } else {
+        ASSERT_TRUE(w.SaveConfiguration(method.get()));
+        expected = image;
+      }
+    }
+    EXPECT_EQ(StreamBytes(made, std::string("RawData/") + c.stream), std::string(expected.begin(), expected.end()))
+        << c.stream;
+  }
+}
+
+}  // namespace
