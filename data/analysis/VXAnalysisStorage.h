@@ -5,10 +5,13 @@
 
 #include "data/analysis/VXAnalysisBase.h"
 
+#include <array>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+class AcqSampleTable;
 class VXStorage;
 class VXStorageBase;
 class VXStream;
@@ -122,6 +125,39 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadSubHdr(void* stream, tagSUBHDR& out) override;
   int LoadConfig(long segment) override;
 
+  // Diode-array data: recorded beside an acquisition driven by a sample table, read back after opening.
+  int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
+                     std::string& fileName, AcqSampleTable* samples, LogFile* log) override;
+  int WriteSpec(_tagDADChromatogram* chromatogram, _tagDADSpectrum* spectrum) override;
+  unsigned long GetDADChroChSize(int channel) override;
+  unsigned long GetDADChroChData(int channel, double* times, double* indices, double* values,
+                                 unsigned long* events) override;
+  double GetDADChroChMax(int channel) override;
+  double GetDADChroChMin(int channel) override;
+  int GetDADNumChroCh() override { return kDadChannels; }
+  int GetDADChroChName(int channel, std::string& name) override;
+  unsigned long GetDADNumSpectra() override { return static_cast<unsigned long>(m_dadIndex.size()); }
+  long GetDADSpectrumIndex() override;
+  long SetDADCurSpectrum(long index) override;
+  unsigned long GetDADSpectrumSize() override;
+  double GetDADSpectrumTime() override;
+  void GetDADSpectrumAcqRange(double& start, double& end) override;
+  unsigned long GetDADSpectrumStartWaveLength() override;
+  unsigned long GetDADSpectrumWaveLengthStep() override;
+  int GetDADSpectrumData(double* x, double* y, unsigned long* count) override;
+  void GetDADSpectrumBasePeak(double* x, double* y) override;
+  long GetDADSpecIndexAtTime(double minutes) override;
+  double GetDADSpecTimeAtIndex(long index) override;
+  long GetXAC(const double* low, const double* high, int ranges, double* const* out, double* max,
+              int separate) override;
+  // The point index of a wavelength in the current DAD spectrum; -1 without a step or below the start.
+  long DADSpcWL2Index(double wavelength);
+  // The companion file that exists while a DAD acquisition runs ("" when none).
+  const std::string& DADCompanionPath() const { return m_dadPath; }
+
+  // Reads n bytes at an offset when the stream holds them all.
+  static bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n);
+
   VXStorage* GetStorage() { return m_storage.get(); }
   void MarkForDelete();
   BOOL CreateMain(const std::string& path, const std::string& name);
@@ -169,6 +205,22 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL AppendCalEntry(const std::vector<uint8_t>& entry);
   int SaveText(const char* name, VXStream*& handle, const std::string& text);
   BOOL ReplaceConfigStream(const std::vector<uint8_t>& image);
+
+  // Diode-array data.
+  static constexpr int kDadChannels = 26;
+  // One DAD index record as 36 little-endian words: 144, data offset, the spectrum's words 2-25, numbers from 0
+  // and from 1, zeros.
+  using DADIndexRecord = std::array<uint32_t, 36>;
+  struct DADSegmentRecord {
+    uint32_t zero = 0, count = 0, first = 0, last = 0;
+  };
+  BOOL PrepareDAD();
+  BOOL OpenDADSpec();
+  void ClearDAD();
+  BOOL SaveSegmentStorages();
+  BOOL SaveDADData();
+  void ReleaseDADCompanion(bool remove);
+  const DADIndexRecord* CurrentDAD() const;
 
   // Recording.
   int BeginAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
@@ -221,4 +273,20 @@ class VXAnalysisStorage : public VXAnalysisBase {
   // Methods handed out per segment; they stay valid until the analysis closes.
   std::vector<std::unique_ptr<VXMsMethod>> m_segmentMsMethods;
   std::vector<std::unique_ptr<LcMethod>> m_segmentLcMethods;
+
+  // Sample table of the acquisition and the DAD data (times in seconds while recording, minutes once read).
+  std::unique_ptr<AcqSampleTable> m_sampleTable;
+  std::unique_ptr<VXStorage> m_dadStorage;
+  std::string m_dadPath;
+  VXStream* m_dadSpectrum = nullptr;
+  int m_dadPrepared = FALSE;
+  std::vector<DADIndexRecord> m_dadIndex;
+  std::vector<DADSegmentRecord> m_dadSegments;
+  uint32_t m_dadSegment = 0;
+  std::vector<double> m_dadTimes;
+  std::array<std::vector<double>, kDadChannels> m_dadChannels;
+  std::array<double, kDadChannels> m_dadMin{};
+  std::array<double, kDadChannels> m_dadMax{};
+  long m_dadCurrent = 0;
+  double m_dadBaseX = 0.0, m_dadBaseY = 0.0, m_dadLowY = 0.0, m_dadFirstX = 0.0, m_dadLastX = 0.0;
 };

@@ -27,15 +27,6 @@ void Append(std::vector<uint8_t>& out, const T& layout) {
   WriteLayout(w, layout);
 }
 
-bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n) {
-  if (!stream || !stream->IsOpen()) return false;
-  const uint64_t size = stream->GetSize();
-  if (offset > size || n > size - offset) return false;
-  if (n == 0) return true;
-  if (stream->SetFilePointer(static_cast<LONG>(offset), FILE_BEGIN) != offset) return false;
-  return stream->Read(buffer, static_cast<DWORD>(n));
-}
-
 // Puts the scratch element of `parent` in the place of `name` (removing the old one).
 bool PutInPlace(VXStorageBase& parent, const std::string& name) {
   Storage* storage = parent.GetStorage();
