@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -230,6 +231,79 @@ TEST_F(CompoundAnalysis, StreamsThatLieFailTheOpenOrTheRead) {
     a.SetCurSpectrum(0);
     EXPECT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << c.what;
     delete engine;
+  }
+}
+
+TEST_F(CompoundAnalysis, OlderLayoutsOpenLikeCurrentOnes) {
+  struct Segment {
+    const char* id;
+    unsigned first, last;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(VXStorage&, VXSubStorage&)> age;
+    std::vector<Segment> segments;
+  };
+  auto rename = [](VXStorageBase& parent, const char16_t* from, const char16_t* to) {
+    ASSERT_TRUE(SUCCEEDED(parent.GetStorage()->RenameElement(from, to)));
+  };
+  const Case cases[] = {
+      {"older names",
+       [&](VXStorage& root, VXSubStorage& raw) {
+         rename(raw, u"spcsection", u"SpecSegment");
+         root.FreeSubStorage("RawData");
+         rename(root, u"RawData", u"RawSpectrum");
+       },
+       {{"Seg-A", 1, 2}, {"Seg-B", 3, 4}}},
+      {"no segment stream",
+       [](VXStorage&, VXSubStorage& raw) { raw.GetStorage()->DestroyElement(u"spcsection"); },
+       {{"Seg-1", 1, 4}}},
+      {"version-3 section",
+       [](VXStorage&, VXSubStorage& raw) {
+         Bytes section;
+         section.Put<uint32_t>(2);
+         section.Put(3.0f);
+         section.Zeros(124);
+         for (const Segment& old : {Segment{"Old-1", 1, 3}, Segment{"Old-2", 4, 4}}) {
+           section.Field(old.id, 12);
+           section.Put<uint32_t>(old.first);
+           section.Put<uint32_t>(old.last);
+           section.Zeros(32);
+         }
+         VXStream* s = raw.CreateStream("spcsection");
+         ASSERT_NE(s, nullptr);
+         ASSERT_TRUE(s->Write(section.data.data(), static_cast<DWORD>(section.size())));
+       },
+       {{"Old-1", 1, 3}, {"Old-2", 4, 4}}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Record(std::string("old") + std::to_string(&c - cases));
+    {
+      VXStorage root;
+      ASSERT_TRUE(root.Open(file, 0));
+      VXSubStorage* raw = root.OpenSubStorage("RawData", 0);
+      ASSERT_NE(raw, nullptr);
+      c.age(root, *raw);
+    }
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1) << c.what;
+    ASSERT_EQ(a.GetNumSegments(), c.segments.size()) << c.what;
+    for (unsigned i = 0; i < c.segments.size(); ++i) {
+      unsigned first = 0, last = 0;
+      EXPECT_TRUE(a.GetSpectrumRange(c.segments[i].id, first, last)) << c.what << " " << c.segments[i].id;
+      EXPECT_EQ(first, c.segments[i].first) << c.what;
+      EXPECT_EQ(last, c.segments[i].last) << c.what;
+    }
+    // The configuration beside the data is the one of every segment.
+    EXPECT_NE(a.LoadedInstrumentConfig(), nullptr) << c.what;
+    double x[3], y[3];
+    unsigned long n = 0;
+    VXAnalysisCalEngine* engine = nullptr;
+    a.SetCurSpectrum(3);
+    ASSERT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << c.what;
+    delete engine;
+    EXPECT_EQ(x[2], kRun[3].x[2]) << c.what;
+    EXPECT_EQ(a.GetNumChroCh(), 9) << c.what;
   }
 }
 

@@ -9,9 +9,12 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -382,6 +385,159 @@ TEST_F(CompoundDad, OleReaderSeesTheTreeSizesAndSummary) {
   ASSERT_GT(i, 0u);
   std::vector<std::string> got(lines.begin() + static_cast<long>(i), lines.end());
   EXPECT_EQ(got, tail);
+}
+
+// Opens the file and reads every record kind it may hold; sizes come from the file, so a lie shows here.
+void ReadEverything(const std::string& file) {
+  VXAnalysisStorage a;
+  if (a.OpenAnalysis(file.c_str(), 0) != 1) return;
+  std::vector<double> x(VXAnalysisStorage::kMaxPoints), y(x.size()), z(x.size());
+  std::vector<unsigned long> events(x.size());
+  unsigned long n = 0;
+  VXAnalysisCalEngine* engine = nullptr;
+  std::string text;
+  for (unsigned long i = 0; i < a.GetNumSpectra(); ++i) {
+    a.SetCurSpectrum(static_cast<long>(i));
+    a.ReadSpectrum(x.data(), y.data(), &n, engine);
+    delete engine;
+    engine = nullptr;
+    a.ReadTimeSpectrum(x.data(), y.data(), &n);
+    if (i % 25 != 0) continue;  // one spectrum per segment-sized stride is enough for the configurations
+    a.GetMsMethodConfig(static_cast<unsigned>(i));
+    a.GetLcMethodConfig(static_cast<unsigned>(i));
+    unsigned char* bytes = nullptr;
+    unsigned size = 0;
+    if (a.GetRawInstrumentConfig(static_cast<unsigned>(i), bytes, size)) delete[] bytes;
+  }
+  for (int c = 0; c < a.GetNumChroCh(); ++c)
+    if (a.GetChroChSize(c) <= x.size()) a.GetChroChData(c, x.data(), y.data(), z.data(), events.data());
+  if (a.ReadResultSpectrum(x.data(), y.data(), &n, "r", engine, text)) delete engine;
+  unsigned long size = 0;
+  if (a.GetResultChroSize("c", size, 0) && size <= x.size())
+    a.ReadResultChromatogram(x.data(), y.data(), z.data(), events.data(), "c", text);
+  unsigned count = 0;
+  a.GetNumCalibConst(count);
+  tagCALIBHDR entries[4];
+  tagCALIBHDR* out = entries;
+  a.GetAllCalibConst(out, 4u);
+  double constants[2];
+  for (int index : {-1, 0, 1}) {
+    a.ReadNewCalibConst(nullptr, text, index, 0);
+    a.ReadNewCalibConst(nullptr, constants, index, 0);
+  }
+  a.GetSettingsData(text);
+  a.GetSpecPeakLabel(text);
+  a.GetChroPeakLabel(text);
+  a.GetFileDateTime(text, nullptr);
+  using Raw = int (VXAnalysisStorage::*)(unsigned char*&, unsigned&);
+  for (Raw raw : {Raw(&VXAnalysisStorage::ReadRawChroData), Raw(&VXAnalysisStorage::ReadRawCalibData),
+                  Raw(&VXAnalysisStorage::ReadRawLogData), Raw(&VXAnalysisStorage::GetRawSegmentData)}) {
+    unsigned char* bytes = nullptr;
+    unsigned length = 0;
+    if ((a.*raw)(bytes, length)) delete[] bytes;
+  }
+  const unsigned long scans = a.GetDADChroChSize(0);
+  for (int c = 0; c < 26 && scans <= x.size(); ++c) a.GetDADChroChData(c, x.data(), y.data(), z.data(), events.data());
+  for (long i = 0; i < static_cast<long>(a.GetDADNumSpectra()); ++i) {
+    a.SetDADCurSpectrum(i);
+    a.GetDADSpectrumData(x.data(), y.data(), &n);
+    a.GetDADSpecIndexAtTime(0.5 * i);
+  }
+  if (scans <= x.size()) {
+    const double low[1] = {200.0}, high[1] = {205.0};
+    double* xac[1] = {z.data()};
+    double max = 0;
+    a.GetXAC(low, high, 1, xac, &max, FALSE);
+  }
+}
+
+// Mutated streams of a golden recording with results: no crash, no hang, no read beyond what the streams hold.
+TEST_F(CompoundDad, MutatedStreamsReadWithinBounds) {
+  const std::string golden = Record();
+  {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(golden.c_str(), 0), 1);
+    const double x[3] = {1.0, 2.0, 3.0}, y[3] = {4.0, 5.0, 6.0}, constants[2] = {1.0, 0.0};
+    ASSERT_TRUE(a.SaveSpecDataFile("r", x, y, 3, "result", 1.0, 3.0, constants, 0, FALSE));
+    ASSERT_TRUE(a.SaveChroDataFile("c", x, y, 3, "trace"));
+  }
+  const std::vector<std::string> streams = {"header",
+                                            "settings",
+                                            "chropeaklabel",
+                                            "RawData/anheader",
+                                            "RawData/index",
+                                            "RawData/spc",
+                                            "RawData/cal",
+                                            "RawData/log",
+                                            "RawData/cgm",
+                                            "RawData/spcsection",
+                                            "RawData/Seg-A/Header",
+                                            "RawData/Seg-A/msm",
+                                            "RawData/Seg-B/Header",
+                                            "RawData/Seg-B/bic",
+                                            "RawData/DADRawData/Index",
+                                            "RawData/DADRawData/Chro",
+                                            "RawData/DADRawData/Spectrum",
+                                            "ResSpectrum/r/anheader",
+                                            "ResSpectrum/r/index",
+                                            "ResSpectrum/r/spc",
+                                            "ResSpectrum/r/cal",
+                                            "ResChro/c"};
+  std::vector<std::string> contents;
+  for (const std::string& path : streams) {
+    bool found = false;
+    contents.push_back(StreamBytes(golden, path, &found));
+    ASSERT_TRUE(found) << path;
+  }
+  const std::string file = dir / "mutant.dat";
+  std::mt19937 rng(20261213);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() < deadline || rounds < 10) {
+    std::filesystem::copy_file(golden, file, std::filesystem::copy_options::overwrite_existing);
+    {
+      VXStorage storage;
+      ASSERT_TRUE(storage.Open(file, 0));
+      const int touched = 1 + static_cast<int>(rng() % 3);
+      for (int t = 0; t < touched; ++t) {
+        const size_t which = rng() % streams.size();
+        std::string m = contents[which];
+        const int edits = 1 + static_cast<int>(rng() % 8);
+        for (int e = 0; e < edits && !m.empty(); ++e) {
+          // Mostly near the start, where the counts, offsets and sizes live.
+          const size_t at = rng() % (rng() % 2 ? std::min<size_t>(m.size(), 1200) : m.size());
+          switch (rng() % 4) {
+            case 0:
+              m[at] = static_cast<char>(rng());
+              break;
+            case 1:
+              m[at] = static_cast<char>(m[at] ^ (1u << (rng() % 8)));
+              break;
+            case 2: {
+              const uint32_t word = rng() % 2 ? rng() : rng() % 300000;
+              if (at + 4 <= m.size()) std::memcpy(m.data() + at, &word, 4);
+              break;
+            }
+            default:
+              m.resize(at);
+              break;
+          }
+        }
+        VXStorageBase* parent = &storage;
+        std::string rest = streams[which];
+        for (size_t slash; parent && (slash = rest.find('/')) != std::string::npos; rest = rest.substr(slash + 1))
+          parent = parent->OpenSubStorage(rest.substr(0, slash), 0);
+        ASSERT_NE(parent, nullptr);
+        parent->FreeStream(rest);
+        VXStream* s = parent->CreateStream(rest);
+        ASSERT_NE(s, nullptr) << streams[which];
+        if (!m.empty()) ASSERT_TRUE(s->Write(m.data(), static_cast<DWORD>(m.size())));
+      }
+    }
+    ReadEverything(file);
+    ++rounds;
+  }
+  EXPECT_GE(rounds, 10);
 }
 
 }  // namespace
