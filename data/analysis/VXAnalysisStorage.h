@@ -50,12 +50,18 @@ class VXAnalysisStorage : public VXAnalysisBase {
                      std::string& fileName, VXMsMethod* method) override;
   int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
                      std::string& fileName, CInstrumentConfig* config) override;
-  int OpenSpecFile(const char*, int, const std::string&, unsigned long) override { return FALSE; }
-  int SaveSpecAnalysisHeader(int, double, double, const char*) override { return FALSE; }
-  int SaveSpecData(const double*, const double*, int, int, int, unsigned, unsigned, std::string*, int) override {
-    return FALSE;
-  }
-  int SaveLogData(double, double) override { return FALSE; }
+  int OpenSpecFile(const char* path, int flag, const std::string& version, unsigned long segments) override;
+  int SaveSpecAnalysisHeader(int count, double first, double last, const char* comment) override;
+  int SaveSpecData(const double* x, const double* y, int n, int number, int centroid, unsigned byte29, unsigned byte30,
+                   std::string* segmentId, int corrected) override;
+  int SaveLogData(double a, double b) override;
+  int SaveSpecSectionHeader() override;
+  int SaveRawChroData(unsigned char* data, unsigned size) override;
+  int SaveRawCalibData(unsigned char* data, unsigned size) override;
+  int SaveRawLogData(unsigned char* data, unsigned size) override;
+  int SaveRawConfiguration(std::string segment, unsigned char* data, unsigned size) override;
+  int SaveRawSegmentData(unsigned char* data, unsigned size) override;
+  int SaveRawSegmentData(const SEGMENTRECORD_V40*& records, const unsigned& count) override;
   int WriteSpec(SPECHEADER* header, DATAPOINT* points) override;
   int TerminateAnalysis(int flag) override;
   int GetNumCalibConst(unsigned& count) override;
@@ -205,6 +211,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL AppendCalEntry(const std::vector<uint8_t>& entry);
   int SaveText(const char* name, VXStream*& handle, const std::string& text);
   BOOL ReplaceConfigStream(const std::vector<uint8_t>& image);
+  int SaveRawStream(VXStream* stream, const unsigned char* data, unsigned size);
 
   // Diode-array data.
   static constexpr int kDadChannels = 26;

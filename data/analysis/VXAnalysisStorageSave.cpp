@@ -510,3 +510,151 @@ int VXAnalysisStorage::SaveConfiguration(const CInstrumentConfig* config) {
   const std::vector<uint8_t> image = const_cast<CInstrumentConfig*>(config)->FileImage();
   return !image.empty() && ReplaceConfigStream(image) ? TRUE : FALSE;
 }
+
+// ---- writing a new analysis from another source ----
+
+int VXAnalysisStorage::OpenSpecFile(const char* path, int, const std::string& version, unsigned long segments) {
+  if (!path || m_initialised || m_storage->IsOpen()) return FALSE;
+  auto fail = [this]() {
+    if (m_storage->IsOpen()) m_storage->MarkForDelete();
+    return FALSE;
+  };
+  if (!CreateMain(path, "RawData") || !CreateSub(0xF1)) return fail();
+  m_softwareVersion = version;
+  if (!InitStorage(static_cast<uint32_t>(std::min<unsigned long>(segments, kMaxSpectra)), ANALYSIS_ESI_COMPOUND))
+    return fail();
+  const std::vector<uint8_t> zeros(kTextStreamSize, 0);
+  for (VXStream* text : {m_settings, m_specLabel, m_chroLabel})
+    if (!text || !text->Write(zeros.data(), kTextStreamSize)) return fail();
+  std::vector<uint8_t> header, spectra;
+  Append(header, m_mainHeader);
+  Append(spectra, m_specHeader);
+  if (!writeToFile("Header", m_path.c_str(), kStart, m_header, header.data(), static_cast<unsigned>(header.size())) ||
+      !writeToFile("Header", m_path.c_str(), kStart, m_anHeader, spectra.data(), static_cast<unsigned>(spectra.size())))
+    return fail();
+  return TRUE;
+}
+
+int VXAnalysisStorage::SaveSpecAnalysisHeader(int count, double first, double last, const char* comment) {
+  if (!m_anHeader) return FALSE;
+  m_specHeader.SetComment(std::string(comment ? comment : "").substr(0, 129));
+  m_specHeader.ffirst = first;
+  m_specHeader.flast = last;
+  m_specHeader.fnsub = static_cast<uint32_t>(std::max(count, 0));
+  m_specHeader.fdate = SpcDateNow();
+  std::vector<uint8_t> image;
+  Append(image, m_specHeader);
+  return writeToFile("Header", m_path.c_str(), kStart, m_anHeader, image.data(), static_cast<unsigned>(image.size()));
+}
+
+int VXAnalysisStorage::SaveSpecData(const double* x, const double* y, int n, int number, int centroid, unsigned byte29,
+                                    unsigned byte30, std::string* segmentId, int corrected) {
+  if (!m_spc || !m_indexStream || n < 0 || static_cast<uint32_t>(n) > kMaxPoints || (n > 0 && (!x || !y))) return FALSE;
+  _tagSUBHDR& record = m_curSpec;
+  record.dataOffset = m_spc->GetSize();
+  record.sub.subnpts = static_cast<uint32_t>(n);
+  record.sub.subindx = static_cast<uint16_t>(number);
+  record.sub.subexp = static_cast<int8_t>(0x80);
+  if (byte29 != 0) {
+    record.sub.subsegment = static_cast<uint8_t>(byte29);
+    record.sub.subevent = static_cast<uint8_t>(byte30);
+  }
+  // Each spectrum carries its own centroid mark: a profile spectrum after a centroided one is no centroid.
+  record.sub.subflag = static_cast<uint8_t>((centroid ? SUB_CENTROID : 0) | (corrected ? SUB_NO_SATURATION : 0));
+  std::vector<uint8_t> index, values;
+  Append(index, record);
+  {
+    serial::ByteWriter w(values);
+    for (int i = 0; i < n; ++i) w.f32(static_cast<float>(x[i]));
+    for (int i = 0; i < n; ++i) w.f32(static_cast<float>(y[i]));
+  }
+  const BOOL ok =
+      writeToFile("Index", m_path.c_str(), kEnd, m_indexStream, index.data(), static_cast<unsigned>(index.size())) &&
+      (values.empty() ||
+       writeToFile("Spectrum", m_path.c_str(), kEnd, m_spc, values.data(), static_cast<unsigned>(values.size())));
+  if (segmentId && (!m_segments.empty() || m_segmentHeader.count > 0)) {
+    const std::string id = segmentId->substr(0, 11);
+    auto open = [&](uint32_t segment) {
+      // More segments than announced: the table grows rather than writing past it.
+      if (segment >= m_segments.size()) m_segments.resize(segment + 1);
+      SEGMENTRECORD_V40& s = m_segments[segment];
+      SetFieldText(s.name, id);
+      s.firstSpectrum = s.lastSpectrum = static_cast<uint32_t>(number) + 1;
+      std::fill(s.acquisition.begin(), s.acquisition.begin() + 32, 0);
+      m_recordingSegment = segment;
+    };
+    if (number == 0)
+      open(0);
+    else if (id == FieldText(m_segments[m_recordingSegment].name))
+      m_segments[m_recordingSegment].lastSpectrum = static_cast<uint32_t>(number) + 1;
+    else
+      open(m_recordingSegment + 1);
+  }
+  return ok;
+}
+
+int VXAnalysisStorage::SaveLogData(double a, double b) {
+  if (!m_anHeader) return FALSE;
+  const std::string lineA = StringPrintf("CalAcqConstA=%.*g\r\n", 10, a);
+  const std::string lineB = StringPrintf("CalAcqConstB=%.*g\r\n", 6, b);
+  m_specHeader.flogoff = m_anHeader->GetSize();
+  std::vector<uint8_t> block;
+  Append(block, tagLOGSTC::ForText(static_cast<uint32_t>(lineA.size() + lineB.size() + 1)));
+  block.insert(block.end(), lineA.begin(), lineA.end());
+  block.insert(block.end(), lineB.begin(), lineB.end());
+  block.push_back(0);
+  std::vector<uint8_t> header;
+  Append(header, m_specHeader);
+  return writeToFile("Log", m_path.c_str(), kEnd, m_anHeader, block.data(), static_cast<unsigned>(block.size())) &&
+         writeToFile("Header", m_path.c_str(), kStart, m_anHeader, header.data(), static_cast<unsigned>(header.size()));
+}
+
+int VXAnalysisStorage::SaveSpecSectionHeader() {
+  if (!m_raw) return FALSE;
+  if (!m_section) m_section = m_raw->CreateStream("SpecSegment");
+  if (!m_section) return FALSE;
+  m_segmentHeader.count = static_cast<uint32_t>(m_segments.size());
+  std::vector<uint8_t> image;
+  Append(image, m_segmentHeader);
+  for (const SEGMENTRECORD_V40& record : m_segments) Append(image, record);
+  return writeToFile("Section", m_path.c_str(), kStart, m_section, image.data(), static_cast<unsigned>(image.size()));
+}
+
+// ---- raw streams written back as bytes ----
+
+int VXAnalysisStorage::SaveRawStream(VXStream* stream, const unsigned char* data, unsigned size) {
+  if (!m_storage->IsOpen() || !stream || (size > 0 && !data)) return FALSE;
+  return writeToFile("Raw", m_path.c_str(), kStart, stream, data, size);
+}
+
+int VXAnalysisStorage::SaveRawChroData(unsigned char* data, unsigned size) { return SaveRawStream(m_cgm, data, size); }
+int VXAnalysisStorage::SaveRawCalibData(unsigned char* data, unsigned size) { return SaveRawStream(m_cal, data, size); }
+int VXAnalysisStorage::SaveRawLogData(unsigned char* data, unsigned size) {
+  return SaveRawStream(m_logStream, data, size);
+}
+
+int VXAnalysisStorage::SaveRawConfiguration(std::string segment, unsigned char* data, unsigned size) {
+  VXSubStorage* sub = SegmentSubStorage(segment);
+  if (!sub) return FALSE;
+  sub->FreeStream("bic");
+  VXStream* bic = sub->CreateStream("bic");
+  const int ok = bic ? SaveRawStream(bic, data, size) : FALSE;
+  m_raw->FreeSubStorage(segment);
+  return ok;
+}
+
+int VXAnalysisStorage::SaveRawSegmentData(unsigned char* data, unsigned size) {
+  if (!m_storage->IsOpen() || !m_raw) return FALSE;
+  if (!m_section) m_section = m_raw->CreateStream("spcsection");
+  return SaveRawStream(m_section, data, size);
+}
+
+int VXAnalysisStorage::SaveRawSegmentData(const SEGMENTRECORD_V40*& records, const unsigned& count) {
+  if (count > 0 && !records) return FALSE;
+  SegmentSectionHeader header;
+  header.count = count;
+  std::vector<uint8_t> image;
+  Append(image, header);
+  for (unsigned i = 0; i < count; ++i) Append(image, records[i]);
+  return SaveRawSegmentData(image.data(), static_cast<unsigned>(image.size()));
+}

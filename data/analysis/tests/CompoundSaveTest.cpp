@@ -239,4 +239,121 @@ TEST_F(CompoundAnalysis, ConfigurationsGoToTheirSegmentOrTheOpenStream) {
   }
 }
 
+TEST_F(CompoundAnalysis, ConversionWritersBuildAnAnalysisThatReadsBack) {
+  const std::string file = dir / "converted.dat";
+  struct Spec {
+    const char* segment;
+    bool centroid, corrected;
+    unsigned byte29;
+  };
+  const Spec specs[] = {{"A", false, true, 0}, {"A", true, false, 0}, {"B", false, false, 7}};
+  const std::string comment(200, 'c');
+  {
+    VXAnalysisStorage w;
+    const double x0[2] = {1, 2};
+    EXPECT_FALSE(w.SaveSpecData(x0, x0, 2, 0, 0, 0, 0, nullptr, 0));  // nothing open
+    ASSERT_TRUE(w.OpenSpecFile(file.c_str(), 0, "4.2", 1));
+    for (int k = 0; k < 3; ++k) {
+      const double x[2] = {100.0 + k, 200.0}, y[2] = {5.0, 6.5};
+      std::string id = specs[k].segment;
+      // Each write reports its real result.
+      ASSERT_TRUE(w.SaveSpecData(x, y, 2, k, specs[k].centroid, specs[k].byte29, 3, &id, specs[k].corrected)) << k;
+    }
+    ASSERT_TRUE(w.SaveSpecAnalysisHeader(3, 100.0, 200.0, comment.c_str()));
+    ASSERT_TRUE(w.SaveLogData(2.5e-4, 0.125));
+    ASSERT_TRUE(w.SaveSpecSectionHeader());
+    Bytes cal;
+    cal.Put<uint32_t>(1);
+    cal.Put(2.5e-4);
+    cal.Put(0.125);
+    cal.Field("Acquisition Calibration", 512);
+    ASSERT_TRUE(w.SaveRawCalibData(cal.data.data(), static_cast<unsigned>(cal.size())));
+    // An analysis opens with a chromatogram header, here one without points.
+    Bytes chro;
+    chro.Zeros(520);
+    ASSERT_TRUE(w.SaveRawChroData(chro.data.data(), static_cast<unsigned>(chro.size())));
+  }
+  const std::string an = StreamBytes(file, "RawData/anheader");
+  const std::string lines = "CalAcqConstA=0.00025\r\nCalAcqConstB=0.125\r\n";
+  ASSERT_EQ(an.size(), 520u + 64 + lines.size() + 1);
+  EXPECT_EQ(std::string(an.c_str() + 96), comment.substr(0, 129));
+  EXPECT_EQ(At<uint32_t>(an, 32), 3u);
+  EXPECT_EQ(At<uint32_t>(an, 256), 520u);
+  EXPECT_EQ(At<uint32_t>(an, 520), 65u + lines.size());
+  EXPECT_EQ(At<uint32_t>(an, 524), 4096u);
+  EXPECT_EQ(At<uint32_t>(an, 528), 64u);
+  EXPECT_EQ(an.substr(520 + 64), lines + '\0');
+  const std::string index = StreamBytes(file, "RawData/index");
+  ASSERT_EQ(index.size(), 3u * 36);
+  const uint8_t flags[3] = {0x10, 0x80, 0x00};
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(At<uint32_t>(index, k * 36), k * 16);
+    EXPECT_EQ(static_cast<uint8_t>(index[k * 36 + 5]), 0x80);
+    EXPECT_EQ(At<uint16_t>(index, k * 36 + 6), k);
+    EXPECT_EQ(static_cast<uint8_t>(index[k * 36 + 28]), flags[k]) << k;
+  }
+  EXPECT_EQ(index[2 * 36 + 29], 7);
+  EXPECT_EQ(index[2 * 36 + 30], 3);
+
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  ASSERT_EQ(a.GetNumSpectra(), 3u);
+  ASSERT_EQ(a.GetNumSegments(), 2u);  // one announced, two used
+  unsigned first = 0, last = 0;
+  EXPECT_TRUE(a.GetSpectrumRange("A", first, last));
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(last, 2u);
+  EXPECT_TRUE(a.GetSpectrumRange("B", first, last));
+  EXPECT_EQ(first, 3u);
+  EXPECT_EQ(last, 3u);
+  double x[2], y[2];
+  unsigned long n = 0;
+  VXAnalysisCalEngine* engine = nullptr;
+  a.SetTDCSaturationCorrectionOn(FALSE);
+  a.SetCurSpectrum(1);
+  ASSERT_TRUE(a.ReadSpectrum(x, y, &n, engine));
+  delete engine;
+  EXPECT_EQ(x[0], 101.0);
+  EXPECT_EQ(y[0], 5.0);
+  EXPECT_EQ(y[1], 6.5);
+  double constants[2] = {};
+  EXPECT_TRUE(a.GetOrigCalibConst(constants));
+  EXPECT_EQ(constants[1], 0.125);
+}
+
+TEST_F(CompoundAnalysis, RawStreamsAreWrittenBackAsBytes) {
+  const std::string file = Record();
+  unsigned char bytes[5] = {'b', 'y', 't', 'e', 's'};
+  {
+    VXAnalysisStorage closed;
+    EXPECT_FALSE(closed.SaveRawLogData(bytes, 5));
+    EXPECT_FALSE(closed.SaveRawConfiguration("Seg-A", bytes, 5));
+    EXPECT_FALSE(closed.SaveRawSegmentData(bytes, 5));
+  }
+  {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    ASSERT_TRUE(a.SaveRawConfiguration("Seg-A", bytes, 5));
+    ASSERT_TRUE(a.SaveRawLogData(bytes, 2));
+    SEGMENTRECORD_V40 record;
+    SetFieldText(record.name, "Only");
+    record.firstSpectrum = 1;
+    record.lastSpectrum = 4;
+    const SEGMENTRECORD_V40* records = &record;
+    ASSERT_TRUE(a.SaveRawSegmentData(records, 1u));
+  }
+  EXPECT_EQ(StreamBytes(file, "RawData/Seg-A/bic"), "bytes");
+  EXPECT_EQ(StreamBytes(file, "RawData/log"), "by");  // the log held one byte: written over, not shortened
+  // The section keeps its stream size: one record written over the first of two.
+  const std::string section = StreamBytes(file, "RawData/spcsection");
+  ASSERT_EQ(section.size(), 132u + 2 * 416);
+  EXPECT_EQ(At<uint32_t>(section, 0), 1u);
+  VXAnalysisStorage b;
+  ASSERT_EQ(b.OpenAnalysis(file.c_str(), 0), 1);
+  ASSERT_EQ(b.GetNumSegments(), 1u);
+  unsigned first = 0, last = 0;
+  EXPECT_TRUE(b.GetSpectrumRange("Only", first, last));
+  EXPECT_EQ(last, 4u);
+}
+
 }  // namespace
