@@ -6,6 +6,8 @@
 #include "data/records/CAcquParameter.h"
 #include "platform/core/File.h"
 
+#include "bench/analysis/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// A temporary folder for the files the analysis benchmarks generate, removed when the program ends.
+// A temporary folder for the files a benchmark program generates, removed when the program ends.
 #pragma once
 
 #include <cstdlib>

@@ -169,6 +169,14 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL CreateMain(const std::string& path, const std::string& name);
   BOOL CreateSub(unsigned mask);
   BOOL GetStreamHandle(VXStream*& stream, const std::string& name);
+  // Conversion writers: spectra appended in order (a MALDI file's shared x axis comes with its first spectrum),
+  // the spectra header with its log, and one chromatogram whose x is in minutes.
+  BOOL SaveOspreySpecData(const float* x, const unsigned long* y, _tagSUBHDR& record);
+  BOOL SaveVantorSpecData(const float* x, const unsigned long* y, _tagSUBHDR& record);
+  BOOL SaveLog(_tagSPCHDR& header, const tagLOGSTC& logHeader, const char* text, size_t textBytes);
+  BOOL SaveChroData(const double* x, const double* y, int n, const char* title);
+  // A chromatogram trace header: index, 32-byte name (at most 31 characters), 28 zero bytes.
+  static void AppendTraceHeader(std::vector<uint8_t>& out, uint32_t index, const std::string& name);
   // The configuration loaded for the current segment (null when none).
   const CInstrumentConfig* LoadedInstrumentConfig() const { return m_haveConfig ? &m_instrumentConfig : nullptr; }
   VXMsMethod* LoadedMsMethod() const { return m_msMethod.get(); }
@@ -228,6 +236,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL SaveDADData();
   void ReleaseDADCompanion(bool remove);
   const DADIndexRecord* CurrentDAD() const;
+  // Conversion writers' stream writes; a failure leaves last-error code 4.
+  BOOL AppendToStream(VXStream* stream, const std::vector<uint8_t>& bytes);
+  BOOL WriteAtStart(VXStream* stream, const std::vector<uint8_t>& bytes);
 
   // Recording.
   int BeginAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
