@@ -1,6 +1,5 @@
 // Flat analysis reading, the saturation correction, extracted-ion chromatograms, combination and the live
 // acquisition writer, each beside the floor of reading the same bytes into one buffer and widening them.
-#include "bench/analysis/BenchFolder.h"
 #include "data/analysis/AnalysisKernels.h"
 #include "data/analysis/VXAnalysisData.h"
 #include "data/records/CAcquParameter.h"
