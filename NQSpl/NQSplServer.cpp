@@ -9,6 +9,7 @@
 #include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
+#include "NQSpl/CNQPrecursorPicker.h"
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
@@ -57,6 +58,8 @@ const ClassEntry kClasses[] = {
              "NQFlagPeaks Class"),
     SplClass(CLSID_NQSpecAccum, &CreateObject<CNQSpecAccum>, "NQSPL.NQSpecAccum.2", "NQSPL.NQSpecAccum",
              "NQSpecAccum Class"),
+    SplClass(CLSID_NQPrecursorPicker, &CreateObject<CNQPrecursorPicker>, "NQSPL.NQPrecursorPicker.2",
+             "NQSPL.NQPrecursorPicker", "NQPrecursorPicker Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 

@@ -1,5 +1,6 @@
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/INQNoiseTools.h"
+#include "NQSpl/INQPrecursorPicker.h"
 #include "NQSpl/INQSpl.h"
 #include "NQSpl/INQSplAnalysis.h"
 #include "NQSpl/tests/SplServerFixture.h"
@@ -29,6 +30,7 @@ const Row kRows[] = {
     {"NQ2DTransform", "NQSPL.NQ2DTransform.2", "NQ2DTransform Class", CLSID_NQ2DTransform},
     {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
     {"NQSpecAccum", "NQSPL.NQSpecAccum.2", "NQSpecAccum Class", CLSID_NQSpecAccum},
+    {"NQPrecursorPicker", "NQSPL.NQPrecursorPicker.2", "NQPrecursorPicker Class", CLSID_NQPrecursorPicker},
 };
 
 class SplServer : public SplServerFixture {};
