@@ -18,20 +18,10 @@ using korvane::com::Variant;
 
 namespace {
 
+using nqspl::IsPresent;
+using nqspl::ReadBool;
+
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0xE0040203u);
-
-HRESULT IsPresent(INQParameterSet* set, const char* name, bool* present) {
-  Bstr n(name);
-  VARIANT_BOOL value = VARIANT_FALSE;
-  const HRESULT hr = set->get_IsPresent(&n, &value);
-  *present = value == VARIANT_TRUE;
-  return hr;
-}
-
-HRESULT ReadBool(INQParameterSet* set, const char* name, bool* out) {
-  Bstr n(name);
-  return GetBoolParam(set, &n, out);
-}
 
 // An optional setting: its default when the set has no such name, any other failure returned.
 template <class T, class Reader>

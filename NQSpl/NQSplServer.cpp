@@ -6,6 +6,7 @@
 #include "NQSpl/CNQFittingTools.h"
 #include "NQSpl/CNQFlagPeaks.h"
 #include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQLCMSPrecursorPicker.h"
 #include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
@@ -60,6 +61,8 @@ const ClassEntry kClasses[] = {
              "NQSpecAccum Class"),
     SplClass(CLSID_NQPrecursorPicker, &CreateObject<CNQPrecursorPicker>, "NQSPL.NQPrecursorPicker.2",
              "NQSPL.NQPrecursorPicker", "NQPrecursorPicker Class"),
+    SplClass(CLSID_NQLCMSPrecursorPicker, &CreateObject<CNQLCMSPrecursorPicker>, "NQSPL.NQLCMSPrecursorPicker.2",
+             "NQSPL.NQLCMSPrecursorPicker", "NQLCMSPrecursorPicker Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 

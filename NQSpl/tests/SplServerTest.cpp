@@ -31,6 +31,8 @@ const Row kRows[] = {
     {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
     {"NQSpecAccum", "NQSPL.NQSpecAccum.2", "NQSpecAccum Class", CLSID_NQSpecAccum},
     {"NQPrecursorPicker", "NQSPL.NQPrecursorPicker.2", "NQPrecursorPicker Class", CLSID_NQPrecursorPicker},
+    {"NQLCMSPrecursorPicker", "NQSPL.NQLCMSPrecursorPicker.2", "NQLCMSPrecursorPicker Class",
+     CLSID_NQLCMSPrecursorPicker},
 };
 
 class SplServer : public SplServerFixture {};
