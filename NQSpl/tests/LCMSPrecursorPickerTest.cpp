@@ -478,4 +478,15 @@ TEST_F(LCMSPicker, InterfaceOddsAndEnds) {
   INQParameterSet* stats = nullptr;
   EXPECT_EQ(picker->SelectPrecursorMassData(nullptr, &out, &stats), E_POINTER);
   EXPECT_EQ(picker->AddData(nullptr, nullptr, nullptr), E_POINTER);
+  // A fraction number that is there but unreadable fails the call instead of standing in for the count.
+  auto set = NewSet();
+  Insert(set.Get(), "SPLOptimPrecPickPrecursorGap", Variant(50.0));
+  Insert(set.Get(), "SPLFractionNum", Variant("third"));
+  NQPeakListPeakStr peak{};
+  peak.centroidCoordinate = 1000;
+  peak.clusterArea = peak.signalToNoise = 900;
+  auto list = ListOf({peak});
+  EXPECT_EQ(picker->AddData(set.Get(), list.Get(), nullptr), DISP_E_TYPEMISMATCH);
+  std::vector<Rec> recs;
+  EXPECT_EQ(Select(Plain().Get(), &recs), SPL_E_NO_PASSING_ODEALG_PEAKS);
 }
