@@ -11,6 +11,7 @@
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/CNQPrecursorPicker.h"
+#include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/CNQSplineFit.h"
 #include "NQSpl/CNQVectorMath.h"
@@ -63,6 +64,7 @@ const ClassEntry kClasses[] = {
              "NQSPL.NQPrecursorPicker", "NQPrecursorPicker Class"),
     SplClass(CLSID_NQLCMSPrecursorPicker, &CreateObject<CNQLCMSPrecursorPicker>, "NQSPL.NQLCMSPrecursorPicker.2",
              "NQSPL.NQLCMSPrecursorPicker", "NQLCMSPrecursorPicker Class"),
+    SplClass(CLSID_NQSellory, &CreateObject<CNQSellory>, "NQSPL.NQSellory.2", "NQSPL.NQSellory", "NQSellory Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 
