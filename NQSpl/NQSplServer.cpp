@@ -11,6 +11,7 @@
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/CNQPrecursorPicker.h"
+#include "NQSpl/CNQProcessMgr.h"
 #include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/CNQSplineFit.h"
@@ -65,6 +66,8 @@ const ClassEntry kClasses[] = {
     SplClass(CLSID_NQLCMSPrecursorPicker, &CreateObject<CNQLCMSPrecursorPicker>, "NQSPL.NQLCMSPrecursorPicker.2",
              "NQSPL.NQLCMSPrecursorPicker", "NQLCMSPrecursorPicker Class"),
     SplClass(CLSID_NQSellory, &CreateObject<CNQSellory>, "NQSPL.NQSellory.2", "NQSPL.NQSellory", "NQSellory Class"),
+    SplClass(CLSID_NQProcessMgr, &CreateObject<CNQProcessMgr>, "NQSPL.NQProcessMgr.2", "NQSPL.NQProcessMgr",
+             "NQProcessMgr Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 

@@ -1,3 +1,4 @@
+#include "NQSpl/CNQProcessMgr.h"
 #include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/INQPeakDetect.h"
@@ -41,6 +42,7 @@ const Row kRows[] = {
     {"NQPrecursorPicker", "NQSPL.NQPrecursorPicker.2", "NQPrecursorPicker Class", CLSID_NQPrecursorPicker},
     {"NQLCMSPrecursorPicker", "NQSPL.NQLCMSPrecursorPicker.2", "NQLCMSPrecursorPicker Class",
      CLSID_NQLCMSPrecursorPicker},
+    {"NQProcessMgr", "NQSPL.NQProcessMgr.2", "NQProcessMgr Class", CLSID_NQProcessMgr, true},
 };
 
 class SplServer : public SplServerFixture {};
@@ -137,7 +139,9 @@ TEST_F(SplServer, ClassesCanBeAggregated) {
   RegCloseKey(key);
   ASSERT_EQ(RegSvr(std::string("'") + KORVANE_TOOLKIT_SERVER + "'"), 0);
   for (const Row& row : kRows)
-    if (row.needsElements) EXPECT_EQ(aggregate(row), S_OK) << row.className;
+    if (row.needsElements) {
+      EXPECT_EQ(aggregate(row), S_OK) << row.className;
+    }
 }
 
 TEST_F(SplServer, MessageTextsAreFoundByCode) {
