@@ -86,6 +86,10 @@ void NQPlotGraph::Construct(chart::PageWidget* page, double x1, double x2, doubl
   m_pKit->setBackground(m_pSetup->GraphBckgrnd);
   BuildGraph();
   m_pKit->setMouseFilter([this](QMouseEvent* event) { return RouteMouse(event); });
+  // The right button opens the graph's context menu (the kit graph goes with the graph).
+  m_pKit->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(m_pKit.data(), &QWidget::customContextMenuRequested, m_pKit.data(),
+                   [this](const QPoint& at) { OnContextMenu(m_pKit, m_pKit->mapToGlobal(at)); });
 }
 
 bool NQPlotGraph::RouteMouse(QMouseEvent* event) {
