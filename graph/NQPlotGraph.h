@@ -18,15 +18,14 @@
 
 #include "platform/chart/GraphWidget.h"
 #include "platform/ui/core/Commands.h"
+#include "platform/ui/core/Messages.h"
 
 class QMouseEvent;
 class QWidget;
-namespace korvane::ui {
-class DialogBase;
-}  // namespace korvane::ui
 class NQBaseData;
 class NQPlotTrace;
 class VXDataCursors;
+class VXGraphOptsSheet;
 namespace chart {
 class PageWidget;
 }  // namespace chart
@@ -281,10 +280,6 @@ class NQPlotGraph {
   static void RegisterGraphCommands();
   // The context menu "GraphPopup" (28011).
   static std::vector<korvane::ui::MenuItemSpec> GraphPopupMenu();
-  // How the graph runs its dialogs: the default gives each its window and runs it modally; tests run them headless.
-  using DialogRunner = std::function<int(korvane::ui::DialogBase&)>;
-  static void SetDialogRunner(DialogRunner runner);
-  static int RunDialog(korvane::ui::DialogBase& dialog);
 
   // The command table: runs the command (ui null) or its update handler; false when the graph has none.
   bool OnCmdMsg(UINT id, korvane::ui::CmdUI* ui);
@@ -292,9 +287,6 @@ class NQPlotGraph {
   void OnContextMenu(QWidget* window, const QPoint& screen);
   // The context menu's preparation without tracking it: the click at a kit pixel, then the enable rules.
   void PrepareContextMenu(const QPoint& kitPixel, korvane::ui::Menu& menu);
-  // The window whose focus a title edit gives back; a guarded pointer, so a closed sheet is skipped.
-  void SetFocusWnd(QWidget* window) { m_pFocusWnd = window; }
-  QWidget* GetFocusWnd() const { return m_pFocusWnd.data(); }
 
   void OnScaleUp();
   void OnScaleDown();
@@ -304,6 +296,7 @@ class NQPlotGraph {
   void OnAddPeak();
   void OnAddText();
   void OnConfigPlot();
+  void OnConfigGraph();
   void OnShowPeak();
   void OnShowLabel();
   void OnShowGrid();
@@ -361,10 +354,53 @@ class NQPlotGraph {
   // The selected object is the text of a peak-label pool entry.
   bool SelectedIsPoolLabel() const;
   void EditTitleObject(uint16_t object);
-  QPointer<QWidget> m_pFocusWnd;
 
  public:
   // ---- end of the commands
+
+  // ---- Options, setups and axis dialogs (NQPlotGraphOptions.cpp)
+  // Runs the options sheet of the view's visible graphs; OK applies it to every graph of the view.
+  void ShowGraphOptions(const char* captionPrefix);
+  // Writes the open sheet's pages into the view's graphs; nothing while no sheet is open.
+  void OnApplyGraphChanges();
+  // Applies a whole setup's display styles (null does nothing); the caller redraws.
+  void SetGraphSetup(const NQPlotSetup* setup);
+  // The options sheet while it runs; null before the first and after it closed.
+  VXGraphOptsSheet* GetFocusWnd() const;
+  void OnConfigXAxis();
+  void OnConfigYAxis();
+  uint16_t GetFocusedColor() const { return m_pSetup->FocusedColor; }
+  uint16_t GetNotFocusedColor() const { return m_pSetup->NotFocusedColor; }
+  // The flags take effect at the next font call of their text.
+  void SetGraphTitleBold(int bold) { m_pSetup->GraphTitleBold = bold; }
+  void SetGraphTitleItal(int italic) { m_pSetup->GraphTitleItal = italic; }
+  void SetGraphTitleUnder(int underline) { m_pSetup->GraphTitleUnder = underline; }
+  void SetGraphTitleFont(std::string face, int size);
+  void SetAxisLabelBold(int bold) { m_pSetup->AxisLabelBold = bold; }
+  void SetAxisLabelItal(int italic) { m_pSetup->AxisLabelItal = italic; }
+  void SetAxisLabelUnder(int underline) { m_pSetup->AxisLabelUnder = underline; }
+  void SetAxisLabelFont(std::string face, int size);
+  void SetAxisTickLabelBold(int bold) { m_pSetup->AxisTickLabelBold = bold; }
+  void SetAxisTickLabelItal(int italic) { m_pSetup->AxisTickLabelItal = italic; }
+  void SetAxisTickLabelUnder(int underline) { m_pSetup->AxisTickLabelUnder = underline; }
+  void SetAxisTickLabelFont(std::string face, int size);
+  void SetPeakLabelBold(int bold) { m_pSetup->PeakLabelBold = bold; }
+  void SetPeakLabelItal(int italic) { m_pSetup->PeakLabelItal = italic; }
+  void SetPeakLabelUnder(int underline) { m_pSetup->PeakLabelUnder = underline; }
+  // Re-fonts the peak-label pool; a pool without entries changes nothing.
+  void SetPeakLabelFont(std::string face, int size, int bold, int italic, int underline, uint16_t style);
+  void SetGrAnnotationBold(int bold) { m_pSetup->GrAnnotationBold = bold; }
+  void SetGrAnnotationItal(int italic) { m_pSetup->GrAnnotationItal = italic; }
+  void SetGrAnnotationUnder(int underline) { m_pSetup->GrAnnotationUnder = underline; }
+  void SetGrAnnotationFont(std::string face, int size);
+  void SetGrAnnotationTextColor(uint16_t color);
+  uint16_t GetGrAnnotationTextColor() const { return m_pSetup->GrAnnotationTextColor; }
+  void SetPeakTextColor(uint16_t color);
+  uint16_t GetPeakTextColor() const { return m_pSetup->PeakTextColor; }
+  void SetAxisWidth(int width);
+  void SetPlotWidth(int width) { m_pSetup->PlotWidth = uint16_t(width); }
+  void UpdateGraphFont();
+  // ---- end of the options
 
  protected:
   friend class NQPlotView;
@@ -435,6 +471,10 @@ class NQPlotGraph {
     uint16_t type = 2, yMode = 0, xMode = 0;
     double location[3] = {};
   } m_SavedCursors;
+
+  // ---- Options (NQPlotGraphOptions.cpp): the sheet ShowGraphOptions runs; its handle dies with it.
+  korvane::ui::TargetHandle m_pFocusWnd;
+  // ---- end of the options
 
   // ---- Graph objects (NQPlotGraphObjects.cpp); declared last so that they leave the kit graph first.
   // Makes the axis objects, peak markers, annotation slots and the label pool, and applies the setup to them.

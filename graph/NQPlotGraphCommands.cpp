@@ -10,7 +10,7 @@
 #include "graph/NQPlotTrace.h"
 #include "graph/PeakLabels.h"
 #include "graph/VXDataCursors.h"
-#include "graph/ui/GraphEditWnds.h"
+#include "graph/ui/GraphDialogWnds.h"
 #include "graph/ui/logic/ObjectEditDlg.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/MainFrame.h"
@@ -47,7 +47,10 @@ const CommandEntry kCommands[] = {
     {NQPlotGraph::ID_GRAPH_SELMODE, &NQPlotGraph::OnSelMode, &NQPlotGraph::OnUpdateSelMode},
     {NQPlotGraph::ID_GRAPH_DELETEPEAK, &NQPlotGraph::OnDeletePeak, nullptr},
     {NQPlotGraph::ID_GRAPH_ADDTEXT, &NQPlotGraph::OnAddText, nullptr},
+    {NQPlotGraph::ID_GRAPH_CONFIGYAXIS, &NQPlotGraph::OnConfigYAxis, nullptr},
+    {NQPlotGraph::ID_GRAPH_CONFIGXAXIS, &NQPlotGraph::OnConfigXAxis, nullptr},
     {NQPlotGraph::ID_GRAPH_CONFIGPLOT, &NQPlotGraph::OnConfigPlot, nullptr},
+    {NQPlotGraph::ID_GRAPH_CONFIGGRAPH, &NQPlotGraph::OnConfigGraph, nullptr},
     {NQPlotGraph::ID_GRAPH_SHOWPEAK, &NQPlotGraph::OnShowPeak, &NQPlotGraph::OnUpdateShowPeak},
     {NQPlotGraph::ID_GRAPH_SHOWLABEL, &NQPlotGraph::OnShowLabel, &NQPlotGraph::OnUpdateShowLabel},
     {NQPlotGraph::ID_GRAPH_SHOWGRID, &NQPlotGraph::OnShowGrid, &NQPlotGraph::OnUpdateShowGrid},
@@ -63,6 +66,7 @@ const CommandEntry kCommands[] = {
     {NQPlotGraph::ID_GRAPH_EDITTITLE, &NQPlotGraph::OnEditTitle, nullptr},
     {NQPlotGraph::ID_GRAPH_EDITXAXISTEXT, &NQPlotGraph::OnEditXAxisText, nullptr},
     {NQPlotGraph::ID_GRAPH_EDITYAXISTEXT, &NQPlotGraph::OnEditYAxisText, nullptr},
+    {NQPlotGraph::ID_GRAPH_APPLYCHANGES, &NQPlotGraph::OnApplyGraphChanges, nullptr},
     {NQPlotGraph::ID_GRAPH_DELETETEXTANNOTE, &NQPlotGraph::OnDeleteTextAnnote, nullptr},
     {NQPlotGraph::ID_GRAPH_COPYLABELTEXT, &NQPlotGraph::OnCopyLabelText, nullptr},
     {NQPlotGraph::ID_GRAPH_CUTTEXTANNOTE, &NQPlotGraph::OnCutTextAnnote, nullptr},
@@ -110,6 +114,9 @@ const std::pair<UINT, const char*> kStrings[] = {
     {57637, "Paste text from clipboard to graph"},
 };
 
+// Gives a window the keyboard focus back.
+constexpr UINT WM_SETFOCUS = 0x0007;
+
 void EnableItem(Menu& menu, UINT id, bool enable) {
   const int index = menu.find(id);
   if (index >= 0) menu.enableAt(index, enable);
@@ -118,11 +125,6 @@ void EnableItem(Menu& menu, UINT id, bool enable) {
 // The view's remove command works on its active graph, which the context menu made this one.
 void SelectOnView(NQPlotGraph& graph) {
   if (NQPlotView* view = graph.View(); view && graph.Kit()) view->selectGraph(graph.Kit());
-}
-
-NQPlotGraph::DialogRunner& Runner() {
-  static NQPlotGraph::DialogRunner runner;
-  return runner;
 }
 
 }  // namespace
@@ -173,13 +175,6 @@ bool NQPlotGraph::OnCmdMsg(UINT id, CmdUI* ui) {
     return true;
   }
   return false;
-}
-
-void NQPlotGraph::SetDialogRunner(DialogRunner runner) { Runner() = std::move(runner); }
-
-int NQPlotGraph::RunDialog(korvane::ui::DialogBase& dialog) {
-  if (Runner()) return Runner()(dialog);
-  return RunGraphDialog(dialog, nullptr);
 }
 
 // --- context menu -----------------------------------------------------------------------------------------------
@@ -370,6 +365,7 @@ void NQPlotGraph::OnAddText() {
 
 // --- forwarding commands ----------------------------------------------------------------------------------------
 
+void NQPlotGraph::OnConfigGraph() { ShowGraphOptions(nullptr); }
 void NQPlotGraph::OnCopyGraph() { CopyGraphToClip(); }
 void NQPlotGraph::OnPrintGraph() { PrintGraph(); }
 
@@ -412,7 +408,7 @@ bool EditTextObject(chart::GraphWidget& kit, uint16_t object) {
   dlg.m_bBold = font.weight >= 700;
   dlg.m_bItalic = font.italic;
   dlg.m_bUnderline = font.underline;
-  if (NQPlotGraph::RunDialog(dlg) != korvane::ui::IDOK) return false;
+  if (vxgraphdlg::RunDialog(dlg, nullptr) != korvane::ui::IDOK) return false;
   font.face = korvane::ui::ToQt(dlg.m_strFace);
   font.size = dlg.m_nSize;
   font.weight = dlg.m_bBold ? 700 : 400;
@@ -433,7 +429,7 @@ void EditPlotObject(chart::GraphWidget& kit, NQPlotTrace& trace) {
   dlg.m_nStyle = style.lineStyle;
   dlg.m_nType = trace.GetPlotType();
   dlg.m_nWidth = style.width;
-  if (NQPlotGraph::RunDialog(dlg) != korvane::ui::IDOK) return;
+  if (vxgraphdlg::RunDialog(dlg, nullptr) != korvane::ui::IDOK) return;
   trace.SetPlotColor(uint16_t(dlg.m_nColor));
   trace.SetPlotStyle(uint16_t(dlg.m_nStyle));
   trace.SetPlotType(uint16_t(dlg.m_nType));
@@ -468,6 +464,17 @@ void NQPlotGraph::EditObject(uint16_t object, int type) {
         }
       }
       return;
+    case chart::ObjectType::Axis: {
+      // The axis dialog may recolour the axes; the axis keeps the colour it had.
+      const bool x = object == m_pXAxis->m_hAxis || object == m_pRefXAxis->m_hAxis;
+      const uint16_t color = kit->lineColor(x ? m_pXAxis->m_hAxis : m_pRightYAxis->m_hAxis);
+      if (x)
+        OnConfigXAxis();
+      else
+        OnConfigYAxis();
+      SetAxisColor(color);
+      return;
+    }
     default:
       return;
   }
@@ -488,11 +495,8 @@ void NQPlotGraph::EditTitleObject(uint16_t object) {
   if (!m_pKit || object == 0) return;
   m_pKit->selectObject(object);
   EditObject(object, int(chart::ObjectType::Text));
-  // A sheet closed since it set the pointer has cleared it: nothing to give the focus back to.
-  if (QWidget* window = m_pFocusWnd.data()) {
-    window->activateWindow();
-    window->setFocus();
-  }
+  // The handle of a sheet that has closed is dead: the message is not delivered and nothing is touched.
+  if (korvane::ui::Resolve(m_pFocusWnd)) korvane::ui::send(m_pFocusWnd, WM_SETFOCUS);
 }
 
 void NQPlotGraph::OnEditTitle() { EditTitleObject(m_hTitle); }

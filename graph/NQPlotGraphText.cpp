@@ -1,6 +1,7 @@
 // Text annotations placed from the context menu, their clipboard exchange, and the peak-label style.
 #include "graph/NQPlotGraph.h"
 #include "graph/PeakLabels.h"
+#include "graph/ui/GraphDialogWnds.h"
 #include "graph/ui/logic/TextAnnotationDlg.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Services.h"
@@ -23,7 +24,7 @@ std::string NQPlotGraph::PastedAnnotationText(const std::string& clipboard) {
 
 void NQPlotGraph::OnAddTextAnnote() {
   VXAddTextDlg dlg;
-  if (RunDialog(dlg) != korvane::ui::IDOK) return;
+  if (vxgraphdlg::RunDialog(dlg, nullptr) != korvane::ui::IDOK) return;
   AddText(dlg.m_strText.c_str(), rRMouseX, rRMouseY, 0);
 }
 
@@ -34,7 +35,7 @@ void NQPlotGraph::OnEditTextAnnote() {
   if (text.empty()) return;
   VXEditTextDlg dlg;
   dlg.m_strText = text;
-  if (RunDialog(dlg) != korvane::ui::IDOK) return;
+  if (vxgraphdlg::RunDialog(dlg, nullptr) != korvane::ui::IDOK) return;
   OnDeleteTextAnnote();
   AddText(dlg.m_strText.c_str(), rRMouseX, rRMouseY, 0);
 }

@@ -14,6 +14,7 @@
 #include "graph/NQPlotTrace.h"
 #include "graph/NQPlotView.h"
 #include "graph/PeakLabels.h"
+#include "graph/ui/GraphDialogWnds.h"
 #include "graph/VXDataCursors.h"
 #include "graph/ui/logic/ObjectEditDlg.h"
 #include "platform/chart/GraphWidget.h"
@@ -61,13 +62,13 @@ class CommandGraph : public NQPlotGraph {
 class ScriptedDialogs {
  public:
   explicit ScriptedDialogs(std::function<int(DialogBase&)> script) {
-    NQPlotGraph::SetDialogRunner([this, script](DialogBase& d) {
+    vxgraphdlg::SetDialogRunner([this, script](DialogBase& d, QWidget*) {
       ++runs;
       d.setHeadlessScript([&, script](DialogBase& dlg) { dlg.EndDialog(script(dlg)); });
       return d.DoModal();
     });
   }
-  ~ScriptedDialogs() { NQPlotGraph::SetDialogRunner(nullptr); }
+  ~ScriptedDialogs() { vxgraphdlg::SetDialogRunner(nullptr); }
   int runs = 0;
 };
 
@@ -405,19 +406,27 @@ TEST(GraphCommandTest, ObjectEditorsRefuseBadValues) {
   }
 }
 
-TEST(GraphCommandTest, TitleEditAfterTheSheetClosedSkipsTheFocus) {
+TEST(GraphCommandTest, TitleEditsSelectTheTitleAndRunTheTextEditor) {
   CommandGraph graph(nullptr);
-  ScriptedDialogs scripted([](DialogBase&) { return IDOK; });
-  auto sheet = std::make_unique<QWidget>();
-  graph.SetFocusWnd(sheet.get());
-  graph.OnEditYAxisText();
-  EXPECT_EQ(graph.GetFocusWnd(), sheet.get());
-  sheet.reset();
-  EXPECT_EQ(graph.GetFocusWnd(), nullptr);
-  graph.OnEditTitle();
-  graph.OnEditXAxisText();
-  EXPECT_EQ(scripted.runs, 3);
-  EXPECT_EQ(graph.Kit()->selectedObject(), graph.XAxis()->m_hTitle);
+  std::vector<std::string> texts;
+  ScriptedDialogs scripted([&](DialogBase& d) {
+    texts.push_back(d.GetDlgItemText(VXTextObjectDlg::IDC_TEXT));
+    return IDCANCEL;
+  });
+  graph.ShowPlotTitle(1, "Spectrum");
+  graph.ShowXAxis(1, 1, "m/z");
+  graph.ShowLeftYAxis(1, 1, "%");
+  const struct {
+    void (NQPlotGraph::*edit)();
+    uint16_t object;
+  } cases[] = {{&NQPlotGraph::OnEditTitle, graph.TitleObject()},
+               {&NQPlotGraph::OnEditXAxisText, graph.XAxis()->m_hTitle},
+               {&NQPlotGraph::OnEditYAxisText, graph.LeftYAxis()->m_hTitle}};
+  for (const auto& c : cases) {
+    (graph.*c.edit)();
+    EXPECT_EQ(graph.Kit()->selectedObject(), c.object);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Spectrum", "m/z", "%"}));
 }
 
 }  // namespace

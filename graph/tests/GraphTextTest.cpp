@@ -12,6 +12,7 @@
 
 #include "graph/NQPlotGraph.h"
 #include "graph/PeakLabels.h"
+#include "graph/ui/GraphDialogWnds.h"
 #include "graph/ui/logic/TextAnnotationDlg.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/Palette.h"
@@ -48,7 +49,7 @@ class TextGraph : public NQPlotGraph {
 class TextDialogs {
  public:
   TextDialogs(std::string text, int answer) {
-    NQPlotGraph::SetDialogRunner([this, text, answer](DialogBase& d) {
+    vxgraphdlg::SetDialogRunner([this, text, answer](DialogBase& d, QWidget*) {
       d.setHeadlessScript([this, text, answer](DialogBase& dlg) {
         shownText = dlg.GetDlgItemText(VXEditTextDlg::IDC_TEXT);
         dlg.SetDlgItemText(VXEditTextDlg::IDC_TEXT, text);
@@ -60,7 +61,7 @@ class TextDialogs {
       return d.DoModal();
     });
   }
-  ~TextDialogs() { NQPlotGraph::SetDialogRunner(nullptr); }
+  ~TextDialogs() { vxgraphdlg::SetDialogRunner(nullptr); }
   std::string shownText;
 };
 
@@ -188,14 +189,14 @@ TEST(GraphTextTest, EditMovesTheAnnotationToTheClick) {
   EXPECT_EQ(graph.Position(1), QPointF(300, 80));
   const uint16_t empty = graph.AddGraphText("", 5, 5, 0);
   int runs = 0;
-  NQPlotGraph::SetDialogRunner([&](DialogBase&) { return ++runs, IDOK; });
+  vxgraphdlg::SetDialogRunner([&](DialogBase&, QWidget*) { return ++runs, IDOK; });
   graph.Select(empty);
   graph.OnEditTextAnnote();
   graph.Select(0);
   graph.OnEditTextAnnote();
   graph.Select(graph.TitleObject());
   graph.OnEditTextAnnote();
-  NQPlotGraph::SetDialogRunner(nullptr);
+  vxgraphdlg::SetDialogRunner(nullptr);
   EXPECT_EQ(runs, 0);
   EXPECT_TRUE(graph.Kit()->objectVisible(keep));
 }

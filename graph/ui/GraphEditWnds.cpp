@@ -86,7 +86,7 @@ class PlotObjectWnd : public FormWnd {
 
 }  // namespace
 
-int RunGraphDialog(DialogBase& dialog, QWidget* parent) {
+int RunGraphEditDialog(DialogBase& dialog, QWidget* parent) {
   if (auto* d = dynamic_cast<VXAddTextDlg*>(&dialog)) {
     AnnotationTextWnd window(*d, VXAddTextDlg::IDC_TEXT, parent);
     return dialog.DoModal();

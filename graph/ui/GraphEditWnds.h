@@ -7,5 +7,5 @@ namespace korvane::ui {
 class DialogBase;
 }  // namespace korvane::ui
 
-// Gives the dialog its window and runs it modally; dialogs without a window here run headless.
-int RunGraphDialog(korvane::ui::DialogBase& dialog, QWidget* parent);
+// Gives an annotation or object-editor dialog its window and runs it modally; others run headless.
+int RunGraphEditDialog(korvane::ui::DialogBase& dialog, QWidget* parent);
