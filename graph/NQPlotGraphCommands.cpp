@@ -39,13 +39,17 @@ struct CommandEntry {
 
 // Commands the graph answers itself; the view answers the rest of the library's ids (zoom, overlay, blow-up).
 const CommandEntry kCommands[] = {
-    {NQPlotGraph::ID_GRAPH_STACKED, nullptr, &NQPlotGraph::OnUpdateStacked},
+    {NQPlotGraph::ID_GRAPH_ZOOM, &NQPlotGraph::OnZoom, nullptr},
+    {NQPlotGraph::ID_GRAPH_UNZOOM, &NQPlotGraph::OnUnzoom, nullptr},
+    {NQPlotGraph::ID_GRAPH_DISPLAYALL, &NQPlotGraph::OnDisplayAll, nullptr},
+    {NQPlotGraph::ID_GRAPH_STACKED, &NQPlotGraph::OnStacked, &NQPlotGraph::OnUpdateStacked},
     {NQPlotGraph::ID_GRAPH_OVERLAID, nullptr, &NQPlotGraph::OnUpdateOverlaid},
     {NQPlotGraph::ID_GRAPH_SCALEUP, &NQPlotGraph::OnScaleUp, nullptr},
     {NQPlotGraph::ID_GRAPH_SCALEDOWN, &NQPlotGraph::OnScaleDown, nullptr},
     {NQPlotGraph::ID_GRAPH_NORMALIZE, &NQPlotGraph::OnNormalize, nullptr},
     {NQPlotGraph::ID_GRAPH_SELMODE, &NQPlotGraph::OnSelMode, &NQPlotGraph::OnUpdateSelMode},
     {NQPlotGraph::ID_GRAPH_DELETEPEAK, &NQPlotGraph::OnDeletePeak, nullptr},
+    {NQPlotGraph::ID_GRAPH_ADDPEAK, &NQPlotGraph::OnAddPeak, nullptr},
     {NQPlotGraph::ID_GRAPH_ADDTEXT, &NQPlotGraph::OnAddText, nullptr},
     {NQPlotGraph::ID_GRAPH_CONFIGYAXIS, &NQPlotGraph::OnConfigYAxis, nullptr},
     {NQPlotGraph::ID_GRAPH_CONFIGXAXIS, &NQPlotGraph::OnConfigXAxis, nullptr},
@@ -56,9 +60,12 @@ const CommandEntry kCommands[] = {
     {NQPlotGraph::ID_GRAPH_SHOWGRID, &NQPlotGraph::OnShowGrid, &NQPlotGraph::OnUpdateShowGrid},
     {NQPlotGraph::ID_GRAPH_SHOWCURSOR, &NQPlotGraph::OnShowCursor, &NQPlotGraph::OnUpdateShowCursor},
     {NQPlotGraph::ID_GRAPH_HIDELABEL, &NQPlotGraph::OnHideLabel, nullptr},
+    {NQPlotGraph::ID_GRAPH_SAVEMETA, &NQPlotGraph::OnSaveMeta, nullptr},
     {NQPlotGraph::ID_GRAPH_COPYGRAPH, &NQPlotGraph::OnCopyGraph, nullptr},
     {NQPlotGraph::ID_GRAPH_HIDEGRAPH, &NQPlotGraph::OnHideGraph, &NQPlotGraph::OnUpdateHideNqgraph},
-    {NQPlotGraph::ID_GRAPH_BLOWUP, nullptr, &NQPlotGraph::OnUpdateBlowup},
+    {NQPlotGraph::ID_GRAPH_BLOWUP, &NQPlotGraph::OnBlowup, &NQPlotGraph::OnUpdateBlowup},
+    {NQPlotGraph::ID_GRAPH_PRINTOPTION, &NQPlotGraph::OnPrintOption, nullptr},
+    {NQPlotGraph::ID_GRAPH_PRINTSETUP, &NQPlotGraph::OnPrintSetup, nullptr},
     {NQPlotGraph::ID_GRAPH_PRINTGRAPH, &NQPlotGraph::OnPrintGraph, nullptr},
     {NQPlotGraph::ID_GRAPH_SHOWALL, &NQPlotGraph::OnShowAll, nullptr},
     {NQPlotGraph::ID_GRAPH_DELETETEXTALL, &NQPlotGraph::OnDeleteTextAll, nullptr},
@@ -71,6 +78,8 @@ const CommandEntry kCommands[] = {
     {NQPlotGraph::ID_GRAPH_COPYLABELTEXT, &NQPlotGraph::OnCopyLabelText, nullptr},
     {NQPlotGraph::ID_GRAPH_CUTTEXTANNOTE, &NQPlotGraph::OnCutTextAnnote, nullptr},
     {NQPlotGraph::ID_GRAPH_EDITTEXTANNOTE, &NQPlotGraph::OnEditTextAnnote, nullptr},
+    {NQPlotGraph::ID_GRAPH_COPYTRACEDATA, &NQPlotGraph::OnCopyTraceData, nullptr},
+    {NQPlotGraph::ID_GRAPH_PASTETRACEDATA, &NQPlotGraph::OnPastTraceData, nullptr},
     {NQPlotGraph::ID_EDIT_PASTE_TEXT, &NQPlotGraph::OnEditPasteText, &NQPlotGraph::OnUpdateEditPasteText},
 };
 
@@ -120,11 +129,6 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 void EnableItem(Menu& menu, UINT id, bool enable) {
   const int index = menu.find(id);
   if (index >= 0) menu.enableAt(index, enable);
-}
-
-// The view's remove command works on its active graph, which the context menu made this one.
-void SelectOnView(NQPlotGraph& graph) {
-  if (NQPlotView* view = graph.View(); view && graph.Kit()) view->selectGraph(graph.Kit());
 }
 
 }  // namespace
@@ -201,7 +205,7 @@ void NQPlotGraph::OnContextMenu(QWidget* window, const QPoint& screen) {
 void NQPlotGraph::PrepareContextMenu(const QPoint& kitPixel, Menu& menu) {
   if (!m_pKit) return;
   chart::GraphWidget& kit = *m_pKit;
-  SelectOnView(*this);
+  HighlightGraph(1);
   const QPointF at = kit.dataPosition(kitPixel, chart::Axis::X, chart::Axis::RightY);
   rRMouseX = at.x();
   rRMouseY = at.y();
@@ -285,6 +289,29 @@ void NQPlotGraph::GetZoomInRange(double* from, double* to) const {
   *to = centre + half;
 }
 
+void NQPlotGraph::OnZoom() {
+  double from = 0.0, to = 0.0;
+  if (m_pSetup->SelMode == 1) {
+    if (!GetSelBox().shown || !GetSelBoxCoord(&from, &to, nullptr, nullptr, nullptr)) return;
+    ShowSelBox(FALSE);
+  } else {
+    GetZoomInRange(&from, &to);
+  }
+  ZoomAll(from, to);
+}
+
+void NQPlotGraph::OnUnzoom() {
+  UnZoomAll(FALSE);
+  if (m_pView && m_pView->GetViewLinkMode()) m_pView->ViewUnzoomed(FALSE);
+}
+
+void NQPlotGraph::OnDisplayAll() {
+  UnZoomAll(TRUE);
+  if (m_pView && m_pView->GetViewLinkMode()) m_pView->ViewUnzoomed(TRUE);
+}
+
+void NQPlotGraph::OnStacked() { SetPlotMode(0); }
+
 namespace {
 
 void ScaleTraceAtClick(NQPlotGraph& graph, double factor) {
@@ -336,6 +363,25 @@ int16_t NQPlotGraph::FindPeakObject() {
   return -1;
 }
 
+void NQPlotGraph::OnAddPeak() {
+  const double span = m_pSetup->YMax - m_pSetup->YMin;
+  double x1 = 0.0, x2 = 0.0;
+  uint16_t trace = 0;
+  if (!GetSelBox().shown || !GetSelBoxCoord(&x1, &x2, nullptr, nullptr, &trace)) return;
+  const int16_t index = AllocPeakObject();
+  if (index < 0) return;
+  PeakObject& marker = *m_ppPeakObjects[size_t(index)];
+  marker.m_nTraceIndex = trace;
+  const NQPlotTrace* t = GetTrace(trace);
+  const double base = t ? t->m_rSecondOffset : 0.0;
+  marker.m_pLeftBound->SetPosition(x1, x1, base, base + 0.1 * span);
+  marker.m_pRightBound->SetPosition(x2, x2, base, base + 0.1 * span);
+  marker.m_pBaseline->SetPosition(x1, x2, base, base);
+  marker.m_pLabel->SetLabel(StringPrintf("Peak %d", int(index)).c_str());
+  marker.m_pLabel->SetPosition((x1 + x2) * 0.5, base + span);
+  marker.ShowPeakObj(1, 1);
+}
+
 void NQPlotGraph::OnDeletePeak() {
   const int16_t index = FindPeakObject();
   if (index >= 0) FreePeakObject(index);
@@ -374,6 +420,37 @@ void NQPlotGraph::OnHideGraph() {
   if (NQPlotGraph* active = m_pView->GetActiveGraph()) active->OnHide();
 }
 
+void NQPlotGraph::OnBlowup() {
+  if (m_pView) m_pView->OnCmdMsg(NQPlotView::kBlowUp, nullptr);
+}
+
+void NQPlotGraph::OnSaveMeta() {
+  if (m_pView) m_pView->SavePageToMeta(nullptr);
+}
+
+// The page's print and printer setup when the graph stands on a view, the graph's own otherwise.
+void NQPlotGraph::OnPrintOption() {
+  if (m_pView)
+    m_pView->PrintPage();
+  else
+    PrintGraph();
+}
+
+void NQPlotGraph::OnPrintSetup() {
+  if (m_pView)
+    m_pView->PrintSetup();
+  else
+    korvane::ui::PageSetup(m_pKit);
+}
+
+void NQPlotGraph::OnCopyTraceData() {
+  if (m_pView) m_pView->OnEditCopyData();
+}
+
+void NQPlotGraph::OnPastTraceData() {
+  if (m_pView) m_pView->OnEditPasteData();
+}
+
 void NQPlotGraph::OnShowAll() {
   if (m_pView && m_pView->GetViewKind() == 5) m_pView->ShowAllGraph(TRUE);
 }
@@ -388,7 +465,7 @@ void NQPlotGraph::OnHide() {
   const int last = view->GetLastVisibleGraph();
   if (last < 0 || last >= view->GetSlotCount()) return;
   if (NQPlotGraph* graph = view->GetViewTrace(last)) {
-    SelectOnView(*graph);
+    graph->HighlightGraph(1);
     graph->UpdateGraph();
   }
 }

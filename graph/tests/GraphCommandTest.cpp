@@ -51,6 +51,7 @@ class CommandGraph : public NQPlotGraph {
   using NQPlotGraph::EditObject;
   using NQPlotGraph::FindPeakObject;
   using NQPlotGraph::FreePeakObject;
+  using NQPlotGraph::ZoomBox;
   // The kit pixel at the centre of an object.
   QPoint CentreOf(uint16_t object) const {
     const QRectF r = Kit()->objectRect(object);
@@ -221,6 +222,92 @@ TEST(GraphCommandTest, ZoomInRangeCentresOnTheCursorAndStartsAtZero) {
     EXPECT_NEAR(from, c.from, 1e-9) << c.cursor << " " << c.at;
     EXPECT_NEAR(to, c.to, 1e-9) << c.cursor << " " << c.at;
   }
+}
+
+TEST(GraphCommandTest, ZoomInUsesTheBoxInSelectionModeAndTheCentreOtherwise) {
+  CommandGraph graph(nullptr);
+  graph.ShowXRange(100, 200);
+  graph.OnZoom();
+  double a = 0, b = 0;
+  graph.GetCurXRange(&a, &b);
+  EXPECT_NEAR(a, 140, 1e-9);
+  EXPECT_NEAR(b, 160, 1e-9);
+  EXPECT_EQ(graph.GetZoomLevel(), 1);
+
+  graph.Setup().SelMode = 1;
+  graph.OnZoom();  // no box: nothing
+  EXPECT_EQ(graph.GetZoomLevel(), 1);
+  graph.ZoomBox(145, 80, 150, 20);
+  ASSERT_TRUE(graph.GetSelBox().shown);
+  EXPECT_TRUE(graph.OnCmdMsg(28018, nullptr));
+  graph.GetCurXRange(&a, &b);
+  EXPECT_EQ(a, 145);
+  EXPECT_EQ(b, 150);
+  EXPECT_FALSE(graph.GetSelBox().shown);
+  EXPECT_FALSE(graph.Kit()->objectVisible(graph.SelBoxObject()));
+  graph.OnZoom();  // the box is gone
+  EXPECT_EQ(graph.GetZoomLevel(), 2);
+  graph.OnUnzoom();
+  EXPECT_EQ(graph.GetZoomLevel(), 1);
+  graph.OnDisplayAll();
+  EXPECT_EQ(graph.GetZoomLevel(), 0);
+}
+
+// Records the unzooms a graph reports to its view.
+class LinkedView : public NQPlotView {
+ public:
+  LinkedView() : NQPlotView(5) {}
+  void ViewUnzoomed(int full) override { unzooms.push_back(full); }
+  void OnEditCopyData() override { unzooms.push_back(10); }
+  void OnEditPasteData() override { unzooms.push_back(11); }
+  std::vector<int> unzooms;
+};
+
+TEST(GraphCommandTest, UnzoomsReachTheViewOnlyInLinkMode) {
+  LinkedView view;
+  CommandGraph graph(&view);
+  graph.OnUnzoom();
+  graph.OnDisplayAll();
+  EXPECT_TRUE(view.unzooms.empty());
+  view.SetViewLinkMode(1);
+  graph.OnUnzoom();
+  graph.OnDisplayAll();
+  graph.OnCopyTraceData();
+  graph.OnPastTraceData();
+  EXPECT_EQ(view.unzooms, (std::vector<int>{0, 1, 10, 11}));
+}
+
+TEST(GraphCommandTest, AddPeakMarksTheBoxWithTheNextFreeMarker) {
+  CommandGraph graph(nullptr, 4);
+  graph.Setup().SelMode = 1;
+  graph.OnAddPeak();  // no box
+  EXPECT_EQ(graph.GetPeakObject(0)->m_bFree, 1);
+  for (int i = 0; i < 3; ++i) graph.AllocPeakObject();
+  graph.ZoomBox(300, 180, 340, 120);  // trace 1's band
+  graph.Setup().YMin = 0, graph.Setup().YMax = 100;
+  graph.GetTrace(1)->m_rSecondOffset = 100;
+  graph.OnAddPeak();
+  const PeakObject& m = *graph.GetPeakObject(3);
+  ASSERT_EQ(m.m_bFree, 0);
+  EXPECT_EQ(m.m_nTraceIndex, 1);
+  EXPECT_EQ(korvane::ui::FromQt(graph.Kit()->text(m.m_pLabel->m_hText)), "Peak 3");
+  EXPECT_TRUE(graph.Kit()->objectVisible(m.m_pLabel->m_hText));
+  EXPECT_EQ(m.m_pLabel->m_rX, 320);
+  EXPECT_EQ(m.m_pLabel->m_rY, 200);
+  const struct {
+    const PeakLine* line;
+    double x1, x2, y1, y2;
+  } lines[] = {{m.m_pLeftBound.get(), 300, 300, 100, 110},
+               {m.m_pRightBound.get(), 340, 340, 100, 110},
+               {m.m_pBaseline.get(), 300, 340, 100, 100}};
+  for (const auto& l : lines) {
+    EXPECT_EQ(l.line->m_rX1, l.x1);
+    EXPECT_EQ(l.line->m_rX2, l.x2);
+    EXPECT_NEAR(l.line->m_rY1, l.y1, 1e-9);
+    EXPECT_NEAR(l.line->m_rY2, l.y2, 1e-9);
+  }
+  graph.OnAddPeak();  // every marker in use: nothing changes
+  EXPECT_EQ(graph.AllocPeakObject(), -1);
 }
 
 TEST(GraphCommandTest, PeakMarkersAllocateFreeAndAreFoundWithinInclusiveBounds) {
