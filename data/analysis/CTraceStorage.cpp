@@ -2,6 +2,7 @@
 
 #include "data/records/VXStream.h"
 #include "platform/core/File.h"
+#include "platform/core/Text.h"
 #include "platform/storage/StructuredStorage.h"
 
 #include <sys/stat.h>
@@ -84,15 +85,21 @@ VXSubStorage* CTraceVXStorage::CreateRootTraceStorage(int readOnly) {
   return readOnly ? nullptr : m_storage->CreateSubStorage(name, 0);
 }
 
+VXSubStorage* CTraceVXStorage::GetWritableOrReadRoot() {
+  // A read-only file opens its kind storage read-only.
+  if (VXSubStorage* root = GetRootTraceStorage(0)) return root;
+  return GetRootTraceStorage(1);
+}
+
 VXSubStorage* CTraceVXStorage::GetTraceStorage(const char* trace, int readOnly) {
   if (Empty(trace)) return nullptr;
-  VXSubStorage* root = GetRootTraceStorage(0);
+  VXSubStorage* root = GetWritableOrReadRoot();
   return root != nullptr ? root->OpenSubStorage(trace, readOnly) : nullptr;
 }
 
 VXSubStorage* CTraceVXStorage::CreateTraceStorage(const char* trace, int readOnly) {
   if (Empty(trace)) return nullptr;
-  VXSubStorage* root = GetRootTraceStorage(0);
+  VXSubStorage* root = GetWritableOrReadRoot();
   if (root == nullptr) return nullptr;
   if (VXSubStorage* sub = root->OpenSubStorage(trace, readOnly)) return sub;
   return root->CreateSubStorage(trace, 0);
@@ -205,6 +212,30 @@ int CTraceVXStorage::Delete(const char* trace, const char* key) {
   if (m_currentName == trace) CloseTrace();
   root->FreeSubStorage(trace);
   return root->DeleteObject("", trace);
+}
+
+int CTraceVXStorage::Rename(const char* trace, const char* newName) {
+  if (Empty(trace) || Empty(newName) || !IsOpen()) return FALSE;
+  VXSubStorage* root = GetRootTraceStorage(0);
+  if (root == nullptr) return FALSE;
+  const std::string from = trace, to = newName;
+  const bool current = m_current != nullptr && m_currentName == from;
+  if (current) CloseTrace();
+  bool renamed = false;
+  if (GetTraceStorage(from.c_str(), 1) != nullptr) {
+    root->FreeSubStorage(from);
+    const bool taken = from != to && GetTraceStorage(to.c_str(), 1) != nullptr;
+    if (taken) root->FreeSubStorage(to);
+    renamed = !taken && SUCCEEDED(root->GetStorage()->RenameElement(Cp1252ToUtf16(from), Cp1252ToUtf16(to)));
+  }
+  if (current) OpenTrace(renamed ? to.c_str() : from.c_str(), 0);
+  return renamed ? TRUE : FALSE;
+}
+
+int CTraceVXStorage::Rename(const char* newName) {
+  if (m_current == nullptr) return FALSE;
+  const std::string trace = m_currentName;
+  return Rename(trace.c_str(), newName);
 }
 
 bool ReadTraceText(CTraceStorage& storage, const char* key, std::string& text, int readOnly) {
