@@ -16,11 +16,13 @@
 #include "graph/ZoomStack.h"
 
 #include "platform/chart/GraphWidget.h"
+#include "platform/ui/core/Messages.h"
 
 class QMouseEvent;
 class NQBaseData;
 class NQPlotTrace;
 class VXDataCursors;
+class VXGraphOptsSheet;
 namespace chart {
 class PageWidget;
 }  // namespace chart
@@ -217,6 +219,50 @@ class NQPlotGraph {
   VXGraphPeakLabelList* PeakLabelPool() const { return m_pPeakLabelPool.get(); }
   // ---- end of the graph objects
 
+  // ---- Options, setups and axis dialogs (NQPlotGraphOptions.cpp)
+  // Runs the options sheet of the view's visible graphs; OK applies it to every graph of the view.
+  void ShowGraphOptions(const char* captionPrefix);
+  // Writes the open sheet's pages into the view's graphs; nothing while no sheet is open.
+  void OnApplyGraphChanges();
+  // Applies a whole setup's display styles (null does nothing); the caller redraws.
+  void SetGraphSetup(const NQPlotSetup* setup);
+  // The options sheet while it runs; null before the first and after it closed.
+  VXGraphOptsSheet* GetFocusWnd() const;
+  void OnConfigXAxis();
+  void OnConfigYAxis();
+  uint16_t GetFocusedColor() const { return m_pSetup->FocusedColor; }
+  uint16_t GetNotFocusedColor() const { return m_pSetup->NotFocusedColor; }
+  // The flags take effect at the next font call of their text.
+  void SetGraphTitleBold(int bold) { m_pSetup->GraphTitleBold = bold; }
+  void SetGraphTitleItal(int italic) { m_pSetup->GraphTitleItal = italic; }
+  void SetGraphTitleUnder(int underline) { m_pSetup->GraphTitleUnder = underline; }
+  void SetGraphTitleFont(std::string face, int size);
+  void SetAxisLabelBold(int bold) { m_pSetup->AxisLabelBold = bold; }
+  void SetAxisLabelItal(int italic) { m_pSetup->AxisLabelItal = italic; }
+  void SetAxisLabelUnder(int underline) { m_pSetup->AxisLabelUnder = underline; }
+  void SetAxisLabelFont(std::string face, int size);
+  void SetAxisTickLabelBold(int bold) { m_pSetup->AxisTickLabelBold = bold; }
+  void SetAxisTickLabelItal(int italic) { m_pSetup->AxisTickLabelItal = italic; }
+  void SetAxisTickLabelUnder(int underline) { m_pSetup->AxisTickLabelUnder = underline; }
+  void SetAxisTickLabelFont(std::string face, int size);
+  void SetPeakLabelBold(int bold) { m_pSetup->PeakLabelBold = bold; }
+  void SetPeakLabelItal(int italic) { m_pSetup->PeakLabelItal = italic; }
+  void SetPeakLabelUnder(int underline) { m_pSetup->PeakLabelUnder = underline; }
+  // Re-fonts the peak-label pool; a pool without entries changes nothing.
+  void SetPeakLabelFont(std::string face, int size, int bold, int italic, int underline, uint16_t style);
+  void SetGrAnnotationBold(int bold) { m_pSetup->GrAnnotationBold = bold; }
+  void SetGrAnnotationItal(int italic) { m_pSetup->GrAnnotationItal = italic; }
+  void SetGrAnnotationUnder(int underline) { m_pSetup->GrAnnotationUnder = underline; }
+  void SetGrAnnotationFont(std::string face, int size);
+  void SetGrAnnotationTextColor(uint16_t color);
+  uint16_t GetGrAnnotationTextColor() const { return m_pSetup->GrAnnotationTextColor; }
+  void SetPeakTextColor(uint16_t color);
+  uint16_t GetPeakTextColor() const { return m_pSetup->PeakTextColor; }
+  void SetAxisWidth(int width);
+  void SetPlotWidth(int width) { m_pSetup->PlotWidth = uint16_t(width); }
+  void UpdateGraphFont();
+  // ---- end of the options
+
  protected:
   friend class NQPlotView;
   // Builds the graph's kit objects from the setup; the constructor runs it.
@@ -286,6 +332,10 @@ class NQPlotGraph {
     uint16_t type = 2, yMode = 0, xMode = 0;
     double location[3] = {};
   } m_SavedCursors;
+
+  // ---- Options (NQPlotGraphOptions.cpp): the sheet ShowGraphOptions runs; its handle dies with it.
+  korvane::ui::TargetHandle m_pFocusWnd;
+  // ---- end of the options
 
   // ---- Graph objects (NQPlotGraphObjects.cpp); declared last so that they leave the kit graph first.
   // Makes the axis objects, peak markers, annotation slots and the label pool, and applies the setup to them.
