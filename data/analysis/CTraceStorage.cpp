@@ -141,6 +141,9 @@ int CTraceVXStorage::OpenTrace(const char* trace, int readOnly) {
 }
 
 void CTraceVXStorage::CloseTrace() {
+  // The trace's streams stay open while it is written; releasing them together commits the file once.
+  if (m_current != nullptr && IsOpen())
+    if (VXSubStorage* root = GetWritableOrReadRoot()) root->FreeSubStorage(m_currentName);
   m_current = nullptr;
   m_currentName.clear();
 }
@@ -164,7 +167,8 @@ int CTraceVXStorage::ReadStream(VXSubStorage* container, const char* key, void* 
   return result;
 }
 
-int CTraceVXStorage::WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size) {
+int CTraceVXStorage::WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size,
+                                 bool keepOpen) {
   if (container == nullptr || Empty(key) || (buffer == nullptr && size > 0)) return FALSE;
   VXStream* stream = container->OpenStream(key, 0);
   if (stream == nullptr) stream = container->CreateStream(key);
@@ -172,7 +176,7 @@ int CTraceVXStorage::WriteStream(VXSubStorage* container, const char* key, const
   BOOL result = stream->SetFilePointer(0, STREAM_SEEK_SET) == 0;
   if (result && size > 0) result = stream->Write(buffer, size);
   if (result) result = stream->SetSize(size);
-  container->FreeStream(key);
+  if (!keepOpen) container->FreeStream(key);
   return result;
 }
 
@@ -187,10 +191,10 @@ int CTraceVXStorage::Read(const char* trace, const char* key, void* buffer, DWOR
   return ReadStream(GetTraceStorage(trace, readOnly), key, buffer, size);
 }
 int CTraceVXStorage::Write(const char* key, const void* buffer, DWORD size) {
-  return WriteStream(m_current, key, buffer, size);
+  return WriteStream(m_current, key, buffer, size, true);
 }
 int CTraceVXStorage::Write(const char* trace, const char* key, const void* buffer, DWORD size) {
-  return WriteStream(CreateTraceStorage(trace, 0), key, buffer, size);
+  return WriteStream(CreateTraceStorage(trace, 0), key, buffer, size, false);
 }
 
 int CTraceVXStorage::Delete(const char* key) {

@@ -84,7 +84,8 @@ class CTraceVXStorage : public CTraceStorage {
  private:
   static DWORD StreamSize(VXSubStorage* container, const char* key);
   static int ReadStream(VXSubStorage* container, const char* key, void* buffer, DWORD size);
-  static int WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size);
+  // keepOpen leaves the stream open until the trace is closed.
+  static int WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size, bool keepOpen);
 
   VXStorage* m_storage = nullptr;
   std::unique_ptr<VXStorage> m_owned;
