@@ -219,10 +219,8 @@ int CTraceListOf<Trace>::SaveToStorage() {
   if (!m_storage || !m_storage->IsOpen()) return FALSE;
   SetTraceIDByListOrder();
   int result = TRUE;
-  for (const Trace& t : m_traces) {
-    Trace copy(t);
-    if (copy.SaveToStorage() != TRUE) result = FALSE;
-  }
+  for (Trace& t : m_traces)
+    if (t.SaveToStorage() != TRUE) result = FALSE;
   return result;
 }
 

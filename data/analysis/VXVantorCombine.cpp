@@ -107,7 +107,7 @@ bool VXVantorAnalysis::FillInCombineSpectraArrays(int first, int& count, std::ve
       calContexts[k] = info.cal;
     }
     if (k > 0 && alike)
-      alike = sizes[k] != 0 && sizes[k] == sizes[0] && types[k] == types[0] && binSizes[k] == binSizes[0] &&
+      alike = sizes[k] == sizes[0] && types[k] == types[0] && binSizes[k] == binSizes[0] &&
               startTimes[k] == startTimes[0] && calContexts[k] == calContexts[0];
   }
   return alike;
