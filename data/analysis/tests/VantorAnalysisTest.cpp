@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 using namespace vantortest;
 
@@ -485,4 +486,28 @@ TEST_F(VantorTest, AcquisitionTimesUseTheRulesOfTheirDate) {
   else
     unsetenv("TZ");
   tzset();
+}
+
+TEST_F(VantorTest, FilesCopyIntoAndOutOfRawStreams) {
+  const std::string outside = dir + "/outside.bin", back = dir + "/back.bin";
+  std::string bytes(5000, '\0');
+  for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 31 + k / 7);
+  std::ofstream(outside, std::ios::binary) << bytes;
+  VXVantorAnalysis a;
+  std::string name;
+  ASSERT_EQ(a.CreateAnalysis(VANTOR_MALDI_COMPOUND, "v", dir, "Copy", 0, &name, "", "", "", ""), 1);
+  std::FILE* in = std::fopen(outside.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(a.AppendFileToStream(in, STREAM_SP), 1);
+  EXPECT_EQ(a.AppendFileToStream(in, STREAM_SP), 1);  // appended at the stream's end
+  EXPECT_EQ(a.AppendFileToStream(in, static_cast<tagSTREAM_ID>(7)), 0);
+  std::fclose(in);
+  std::FILE* out = std::fopen(back.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(a.AppendStreamToFile(STREAM_SP, out), 1);
+  EXPECT_EQ(a.AppendStreamToFile(static_cast<tagSTREAM_ID>(9), out), 0);
+  std::fclose(out);
+  std::ifstream copied(back, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, bytes + bytes);
 }
