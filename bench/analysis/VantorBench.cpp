@@ -1,5 +1,6 @@
 // The MALDI back-end beside its floors: the chromatogram at open, spectrum reads, extracted-ion chromatograms,
 // combining and the image; and the saved-trace lists beside plain streams.
+#include "bench/analysis/BenchFolder.h"
 #include "data/analysis/CTraceList.h"
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/calibration/MALDITofCalEngine.h"
@@ -38,19 +39,6 @@ std::string Context(double offset = 0) {
   return ctx;
 }
 
-std::string Folder() {
-  static const std::string dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("korvane-vantorbench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    std::atexit([] {
-      std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                  ("korvane-vantorbench-" + std::to_string(getpid())));
-    });
-    return d.string();
-  }();
-  return dir;
-}
-
 // A file of `spectra` spectra of `points` points over 1000..3000 Da, made once per shape. With `trusted` the
 // headers record the totals; with `varied` every spectrum has its own calibration.
 std::string File(int spectra, int points, bool trusted, bool varied = false) {
@@ -67,7 +55,7 @@ std::string File(int spectra, int points, bool trusted, bool varied = false) {
   VXVantorAnalysis a;
   const std::string name =
       "S" + std::to_string(spectra) + "x" + std::to_string(points) + (trusted ? "t" : "u") + (varied ? "v" : "");
-  a.CreateAnalysis(VANTOR_MALDI_COMPOUND, "bench", Folder(), name, 0, &path, "", "", "", "");
+  a.CreateAnalysis(VANTOR_MALDI_COMPOUND, "bench", BenchFolder(), name, 0, &path, "", "", "", "");
   for (int s = 0; s < spectra; ++s) {
     _RawSpectrumHeaderStruct h;
     h.SetDouble(h.kStartTime, t0 / 1000);
@@ -200,7 +188,7 @@ BENCHMARK(BM_VantorImage)->Args({125, 1024})->Args({500, 1024})->Unit(benchmark:
 
 // 16 spectra of 200,000 points saved and loaded back through a list; the floor is BM_TraceStoreFloor.
 void BM_TraceListSaveLoad(benchmark::State& state) {
-  const std::string data = Folder() + "/list.dat";
+  const std::string data = BenchFolder() + "/list.dat";
   std::vector<double> x(200000), y(200000);
   for (size_t i = 0; i < x.size(); ++i) {
     x[i] = 500.0 + i * 0.01;
