@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -217,4 +219,48 @@ TEST_F(TraceListTest, TheStoreRenamesTraces) {
   ASSERT_TRUE(store.GetListStoredTraces(&names, 1));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Trace5", "Trace6"}));
+}
+
+// An independent reader sees every key of a saved spectrum and of a saved chromatogram with its size.
+TEST_F(TraceListTest, AnOutsideReaderSeesEveryKeyAndSize) {
+  {
+    CSpecTraceList spectra;
+    CChroTraceList chromatograms;
+    spectra.LoadFromStorage(data, 0);
+    chromatograms.LoadFromStorage(data, 0);
+    CSpecTrace s = Spectrum("S");
+    spectra.Add(&s);
+    CChroTrace c;
+    const std::vector<double> time{0.5, 1.0}, scan{1, 2}, y{3, 4};
+    const std::vector<DWORD> events{1, 2};
+    ASSERT_TRUE(
+        c.UpdateTraceData(time.data(), scan.data(), y.data(), events.data(), 2, 3, 4, nullptr, "TIC", 9, 0, 0, 0, 0));
+    chromatograms.Add(&c);
+    ASSERT_TRUE(spectra.SaveToStorage());
+    ASSERT_TRUE(chromatograms.SaveToStorage());
+  }
+  if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0) GTEST_SKIP() << "olefile is not installed";
+  auto listing = [](const fs::path& file) {
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, olefile\n"
+        "o = olefile.OleFileIO(sys.argv[1])\n"
+        "print(' '.join('%s=%d' % ('/'.join(p[1:]), o.get_size('/'.join(p))) for p in sorted(o.listdir()) if len(p) == "
+        "3))\" " +
+        file.string();
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[512];
+      while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  };
+  EXPECT_EQ(listing(dir / "run.sts"),
+            "Trace1/CalEngines=1 Trace1/Centroid=4 Trace1/ID=4 Trace1/OrigMaxX=8 Trace1/OrigMinX=8 "
+            "Trace1/SpecBaseX=8 Trace1/SpecBaseY=8 Trace1/SpecSize=4 Trace1/SpecTitle=2 Trace1/SpecX=24 "
+            "Trace1/SpecY=24\n");
+  EXPECT_EQ(listing(dir / "run.cts"),
+            "Trace1/ChroBaseLineToZero=4 Trace1/ChroE=8 Trace1/ChroEvent=4 Trace1/ChroMax=8 Trace1/ChroMin=8 "
+            "Trace1/ChroSize=4 Trace1/ChroTitle=4 Trace1/ChroType=4 Trace1/ChroXInTime=4 Trace1/ChroXScan=16 "
+            "Trace1/ChroXTime=16 Trace1/ChroY=16 Trace1/ID=4 Trace1/OrigMaxX=8 Trace1/OrigMinX=8\n");
 }
