@@ -27,6 +27,19 @@ NQPlotView::NQPlotView(int viewKind, QWidget* parent)
 
 void NQPlotView::RegisterCommands() {
   using korvane::ui::CmdUI;
+  // Zooms and removal go to the active graph's own commands.
+  onCommand(kZoomIn, [this] {
+    if (NQPlotGraph* graph = GetActiveGraph()) graph->OnZoom();
+  });
+  onCommand(kZoomOut, [this] {
+    if (NQPlotGraph* graph = GetActiveGraph()) graph->OnUnzoom();
+  });
+  onCommand(kFullUnzoom, [this] {
+    if (NQPlotGraph* graph = GetActiveGraph()) graph->OnDisplayAll();
+  });
+  onCommand(kRemoveGraph, [this] {
+    if (NQPlotGraph* graph = GetActiveGraph()) graph->OnHide();
+  });
   onCommand(kOverlay, [this] {
     if (GetActiveGraph()) OverlayGraphs(!m_bOverlaid);
   });

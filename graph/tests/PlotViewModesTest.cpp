@@ -173,6 +173,26 @@ TEST_F(ViewModesTest, ModeCommandsToggleAndNeedAnActiveGraph) {
   EXPECT_FALSE(view.AreGraphsOverlaid());
 }
 
+TEST_F(ViewModesTest, ZoomAndRemoveCommandsGoToTheActiveGraph) {
+  for (const UINT id : {NQPlotView::kZoomIn, NQPlotView::kRemoveGraph}) view.OnCmdMsg(id, nullptr);
+  EXPECT_EQ(view.NumVisibleGraph(), 3);  // no active graph: nothing
+  view.selectGraph(G(1).Kit());
+  view.OnCmdMsg(NQPlotView::kZoomIn, nullptr);
+  view.OnCmdMsg(NQPlotView::kZoomIn, nullptr);
+  EXPECT_EQ(G(1).GetZoomLevel(), 2);
+  EXPECT_EQ(G(0).GetZoomLevel(), 0);
+  view.OnCmdMsg(NQPlotView::kZoomOut, nullptr);
+  EXPECT_EQ(G(1).GetZoomLevel(), 1);
+  view.OnCmdMsg(NQPlotView::kFullUnzoom, nullptr);
+  EXPECT_EQ(G(1).GetZoomLevel(), 0);
+  double a = 0, b = 0;
+  G(1).GetCurXRange(&a, &b);
+  EXPECT_EQ(std::make_pair(a, b), std::make_pair(0.0, 1000.0));
+  view.OnCmdMsg(NQPlotView::kRemoveGraph, nullptr);
+  EXPECT_FALSE(G(1).IsVisible());
+  EXPECT_EQ(view.GetActiveGraph(), &G(2));  // the last visible graph takes the selection
+}
+
 // Records the zooms the view passes on.
 class LinkedView : public NQPlotView {
  public:
