@@ -19,13 +19,6 @@
 
 namespace {
 
-// One drag at a time in the whole process: the object grabbed by the last left press and where it was pressed.
-struct MouseState {
-  double pressX = 0.0, pressY = 0.0;
-  uint16_t object = 0;
-  chart::ObjectType type = chart::ObjectType::None;
-} g_Mouse;
-
 chart::Font MakeFont(const std::string& face, int size, int bold, int italic, int underline) {
   chart::Font font;
   font.face = QString::fromStdString(face);
@@ -85,71 +78,7 @@ void NQPlotGraph::Construct(chart::PageWidget* page, double x1, double x2, doubl
   }
   m_pKit->setBackground(m_pSetup->GraphBckgrnd);
   BuildGraph();
-  m_pKit->setMouseFilter([this](QMouseEvent* event) { return RouteMouse(event); });
-}
-
-bool NQPlotGraph::RouteMouse(QMouseEvent* event) {
-  chart::GraphWidget* kit = m_pKit;
-  if (!kit) return false;
-  const QPoint pixel = event->position().toPoint();
-  const QPointF at = kit->dataPosition(pixel);
-  // Owners of grabbable lines and texts: graph objects (marked in the descriptor), the data cursors, and the
-  // peak-label records, whose texts are never dragged.
-  const chart::Descriptor* d = kit->descriptor(g_Mouse.object);
-  const bool lineOrText = g_Mouse.type == chart::ObjectType::Line || g_Mouse.type == chart::ObjectType::Text;
-  void* owner = d && lineOrText ? d->owner : nullptr;
-  GraphObject* object = owner && d->flags == 1 ? static_cast<GraphObject*>(owner) : nullptr;
-  const bool cursors = owner && owner == m_pDataCursors.get();
-  const auto release = [] {
-    g_Mouse.object = 0;
-    g_Mouse.type = chart::ObjectType::None;
-  };
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      if (event->button() != Qt::LeftButton) return false;
-      g_Mouse.pressX = at.x();
-      g_Mouse.pressY = at.y();
-      const chart::GraphWidget::Hit hit = kit->hitTest(pixel);
-      if (hit.object == 0 || hit.type == chart::ObjectType::Plot) {  // a curve starts a rectangle too
-        release();
-        return false;
-      }
-      g_Mouse.object = hit.object;
-      g_Mouse.type = hit.type;
-      const bool owned = hit.type == chart::ObjectType::Line || hit.type == chart::ObjectType::Text;
-      void* hitOwner = owned ? hit.descriptor.owner : nullptr;
-      if (hitOwner && hitOwner == m_pPeakLabels.get()) {
-        release();
-      } else if (hitOwner && hit.descriptor.flags == 1) {
-        static_cast<GraphObject*>(hitOwner)->MLBDown(hit.object, g_Mouse.pressX, g_Mouse.pressY);
-      }
-      return true;
-    }
-    case QEvent::MouseMove: {
-      if (g_Mouse.object == 0) return false;
-      if (object) {
-        object->MMove(g_Mouse.object, at.x(), at.y());
-      } else if (cursors) {
-        m_pDataCursors->MMove(g_Mouse.object, at.x(), at.y());
-      } else if (!owner && g_Mouse.type == chart::ObjectType::Text) {
-        kit->moveObject(g_Mouse.object, at.x(), at.y(), 0, 0);  // titles and annotations go where dragged
-      }
-      return true;
-    }
-    case QEvent::MouseButtonRelease: {
-      if (event->button() != Qt::LeftButton || g_Mouse.object == 0) return false;
-      const uint16_t grabbed = g_Mouse.object;
-      release();
-      if (object) {
-        object->MLBUp(grabbed, at.x(), at.y());
-      } else if (cursors) {
-        m_pDataCursors->MLBUp(grabbed, at.x(), at.y());
-      }
-      return true;
-    }
-    default:
-      return false;
-  }
+  InstallMouse();
 }
 
 void NQPlotGraph::BuildGraph() {

@@ -1,5 +1,7 @@
 #include "graph/NQPlotView.h"
 
+#include <QResizeEvent>
+
 #include <cstring>
 
 #include "graph/NQBaseData.h"
@@ -20,6 +22,43 @@ NQPlotView::NQPlotView(int viewKind, QWidget* parent)
       m_nViewKind(uint16_t(viewKind)) {
   m_nSlotState.fill(kNormal);
   setBackground(m_nPageBckgrnd);
+  RegisterCommands();
+}
+
+void NQPlotView::RegisterCommands() {
+  using korvane::ui::CmdUI;
+  onCommand(kOverlay, [this] {
+    if (GetActiveGraph()) OverlayGraphs(!m_bOverlaid);
+  });
+  onCommand(kBlowUp, [this] {
+    if (GetActiveGraph()) BlowUpGraph(!m_bBlownUp);
+  });
+  onUpdate(kRemoveGraph, [this](CmdUI& ui) {
+    if (const NQPlotGraph* graph = GetActiveGraph()) ui.Enable(!graph->IsBlownUp());
+  });
+  onUpdate(kBlowUp, [this](CmdUI& ui) {
+    if ((NumVisibleGraph() < 2 || m_bOverlaid) && !m_bBlownUp) {
+      ui.Enable(false);
+      return;
+    }
+    ui.Enable(true);
+    ui.SetCheck(m_bBlownUp ? 1 : 0);
+  });
+  onUpdate(kOverlay, [this](CmdUI& ui) {
+    if ((NumVisibleGraph() < 2 || m_bBlownUp) && !m_bOverlaid) {
+      ui.SetCheck(0);
+      ui.Enable(false);
+      return;
+    }
+    ui.Enable(true);
+    ui.SetCheck(m_bOverlaid ? 1 : 0);
+  });
+  const auto zoomed = [this](CmdUI& ui) {
+    const NQPlotGraph* graph = GetActiveGraph();
+    ui.Enable(graph && graph->GetZoomLevel() >= 1);
+  };
+  onUpdate(kZoomOut, zoomed);
+  onUpdate(kFullUnzoom, zoomed);
 }
 
 NQPlotView::~NQPlotView() = default;
@@ -58,7 +97,10 @@ int NQPlotView::RemoveGraph(NQPlotGraph* graph) {
   // keep data whose owner is gone, nor the folded graphs stay hidden.
   const int32_t state = m_nSlotState[size_t(slot)];
   if (m_bOverlaid && (state == kFolded || state == kMaster)) OverlayGraphs(0);
+  // The blown-up graph going away gives the others their place back.
+  if (m_bBlownUp && graph == m_pSingleGraph) BlowUpGraph(0);
   m_pGraphs[size_t(slot)] = nullptr;
+  m_nSlotState[size_t(slot)] = kNormal;
   if (slot == m_nSlotCount - 1) --m_nSlotCount;
   if (m_pSingleGraph == graph) m_pSingleGraph = nullptr;
   return 1;
@@ -252,4 +294,93 @@ void NQPlotView::BuildOverlayTitle() {
   }
   m_strBuiltTitle = built + ")";
   m_pSingleGraph->ShowPlotTitle(1, m_strBuiltTitle.c_str());
+}
+
+void NQPlotView::BlowUpGraph(int on) {
+  if ((on != 0) == (m_bBlownUp != 0)) return;
+  if (on) {
+    NQPlotGraph* single = GetActiveGraph();
+    m_pSingleGraph = single;
+    if (!single) return;
+    int lastSlot = -1, singleSlot = -1;
+    for (int i = 0; i < m_nSlotCount; ++i) {
+      NQPlotGraph* graph = m_pGraphs[size_t(i)];
+      if (!graph || !graph->IsVisible()) continue;
+      if (graph == single) {
+        singleSlot = i;
+      } else {
+        graph->SetVisible(0, 0);
+      }
+      m_nSlotState[size_t(i)] = kBlownUp;
+      lastSlot = i;
+    }
+    // Above the bottom graph, the blown-up graph borrows the X-axis title the page showed at its bottom.
+    if (singleSlot < m_nSlotCount - 1 && lastSlot >= 0) {
+      const std::string title = m_pGraphs[size_t(lastSlot)]->GetXAxisTitle();
+      single->ShowXAxis(1, 1, title.c_str());
+    }
+    single->SetBlownUp(1);
+    m_SavedPosition = single->GetGraphPos();
+    single->SetGraphPos(QRectF(0, 0, kPageExtent, kPageExtent));
+    single->CheckPlotGraphHeight(nullptr);
+    single->UpdateLYAxisLabels();
+    single->UpdatePeakLabels();
+    if (single->Kit()) single->Kit()->raise();
+    m_bBlownUp = 1;
+    return;
+  }
+  if (NQPlotGraph* single = m_pSingleGraph) {
+    int singleSlot = 0;
+    for (int i = 0; i < m_nSlotCount; ++i) {
+      NQPlotGraph* graph = m_pGraphs[size_t(i)];
+      if (!graph || m_nSlotState[size_t(i)] != kBlownUp) continue;
+      graph->SetVisible(1, 0);
+      m_nSlotState[size_t(i)] = kNormal;
+      if (graph == single) singleSlot = i;
+    }
+    if (GetLastVisibleGraph() != singleSlot) single->ShowXAxis(1, 1, "");
+    single->SetBlownUp(0);
+    single->SetGraphPos(m_SavedPosition);
+    m_pSingleGraph = nullptr;
+    UpdatePage();
+  }
+  m_bBlownUp = 0;
+}
+
+void NQPlotView::ZoomView(double xFrom, double xTo) {
+  if (!m_bLinkMode) return;
+  if (NQPlotGraph* graph = GetActiveGraph()) graph->ZoomAll(xFrom, xTo);
+}
+
+void NQPlotView::UnzoomView(int full) {
+  if (!m_bLinkMode) return;
+  if (NQPlotGraph* graph = GetActiveGraph()) graph->UnZoomAll(full);
+}
+
+void NQPlotView::SetAllGraphPeakBoundsOn(int on) {
+  for (int i = 0; i < m_nSlotCount; ++i)
+    if (NQPlotGraph* graph = m_pGraphs[size_t(i)]) graph->Setup().PeakBoundsOn = on;
+}
+
+void NQPlotView::SetAllGraphsPeakLabelStyle(uint16_t style) {
+  for (int i = 0; i < m_nSlotCount; ++i)
+    if (NQPlotGraph* graph = m_pGraphs[size_t(i)]) graph->Setup().PeakLabelStyle = style;
+}
+
+void NQPlotView::SetPageBckgrnd(uint16_t color) {
+  m_nPageBckgrnd = color;
+  setBackground(color);
+  update();
+}
+
+void NQPlotView::resizeEvent(QResizeEvent* event) {
+  chart::PageWidget::resizeEvent(event);
+  for (int i = 0; i < m_nSlotCount; ++i) {
+    NQPlotGraph* graph = m_pGraphs[size_t(i)];
+    if (!graph) continue;
+    graph->UpdatePlot(0);
+    graph->CheckPlotGraphHeight(nullptr);
+    graph->UpdateLYAxisLabels();
+    graph->UpdatePeakLabels();
+  }
 }

@@ -90,7 +90,9 @@ TEST(GraphMouseTest, HoverCursorDragAndRubberBandNeitherCompressNorRebuild) {
   EXPECT_EQ(chart::PlotRenderer::envelopeBuilds(), builds);
   EXPECT_EQ(data->compressions, compressions);
 
-  // A press on the curve or on nothing grabs nothing: later moves stay hovers.
+  // A press on the curve or on nothing grabs nothing: later moves stay hovers. (With the left rubber band taken
+  // away the release is a click, which must not move a cursor here.)
+  graph.SetDataCursorSingleClickMove(0);
   QTest::mousePress(&kit, Qt::LeftButton, {}, QPoint(590, 390));
   QTest::mouseMove(&kit, QPoint(200, 200));
   QTest::mouseRelease(&kit, Qt::LeftButton, {}, QPoint(200, 200));
