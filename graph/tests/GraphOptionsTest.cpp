@@ -77,6 +77,17 @@ void Fill(NQPlotGraph& graph, double x0, double x1, double top) {
   graph.ShowPlotTrace(1, 0);
 }
 
+// A graph whose margins come from real axis titles, so rescaling them shows.
+struct TitledGraph : NQPlotGraph {
+  TitledGraph(NQPlotView& view, const NQPlotSetup& setup)
+      : NQPlotGraph(&view, 0.0, 0.995, 0.0, 0.99, 1, 100, 50, &setup, 0) {
+    ShowXAxis(1, 1, "Mass (m/z)");
+    ShowLeftYAxis(1, 1, "% Intensity");
+    ShowRightYAxis(1, 1, "Counts");
+    CalcMargins();
+  }
+};
+
 chart::PlotStyle TraceStyle(const NQPlotGraph& graph) {
   return graph.Kit()->plotStyle(graph.GetTrace(0)->PlotObject());
 }
@@ -117,12 +128,14 @@ TEST(GraphOptions, FontSizesRescaleTheMarginsByTheRealRatio) {
   struct Case {
     uint16_t oldTitle, newTitle, oldAxis, newAxis, oldTick, newTick;
     double top, bottom, side;  // factors; 1 leaves the margin
-  } cases[] =
-      {
-          {10, 15, 10, 10, 9, 9, 1.5, 1, 1}, {10, 20, 10, 10, 9, 9, 2.0, 1, 1},
-          {20, 10, 10, 10, 9, 9, 0.5, 1, 1}, {10, 10, 10, 12, 9, 9, 1, 21.0 / 19.0, 1.2},
-          {0, 12, 0, 12, 0, 9, 1, 1, 1},  // stored sizes of 0 leave the margins
-      };
+  } cases[] = {
+      {10, 15, 10, 10, 9, 9, 1.5, 1, 1},
+      {10, 20, 10, 10, 9, 9, 2.0, 1, 1},
+      {20, 10, 10, 10, 9, 9, 0.5, 1, 1},
+      {10, 10, 10, 12, 9, 9, 1, 21.0 / 19.0, 1.2},
+      {10, 10, 10, 25, 9, 9, 1, 34.0 / 19.0, 2.5},
+      {0, 12, 0, 12, 0, 9, 1, 1, 1},  // stored sizes of 0 leave the margins
+  };
   FakeFonts fonts;
   for (const Case& c : cases) {
     for (bool throughSheet : {false, true}) {
@@ -132,11 +145,14 @@ TEST(GraphOptions, FontSizesRescaleTheMarginsByTheRealRatio) {
       start.GraphTitleSize = c.oldTitle;
       start.AxisLabelSize = c.oldAxis;
       start.AxisTickLabelSize = c.oldTick;
-      auto graph = MakeGraph(view, &start);
+      auto graph = std::make_unique<TitledGraph>(view, start);
       const int32_t top = graph->TopMargin(), bottom = graph->BottomMargin();
       const int32_t left = graph->LeftMargin(), right = graph->RightMargin();
-      ASSERT_GT(top, 10);
-      ASSERT_GT(left, 10);
+      if (c.oldAxis != 0) {
+        ASSERT_GT(top, 10);
+        ASSERT_GT(bottom, 10);
+        ASSERT_GT(left, 10);
+      }
       if (throughSheet) {
         SheetScript script([&](VXGraphOptsSheet& sheet) {
           G& page = *sheet.GraphPage(0);
@@ -310,6 +326,7 @@ TEST(GraphOptions, YAxisDialogInAbsoluteModeRemembersTheRangeAndKeepsTheMinimumI
   start.AutoScaleMode = 2;
   auto graph = MakeGraph(view, &start);
   Fill(*graph, 0, 1000, 2500);  // y from 500 to 2500
+  graph->UpdateGraph();
   std::string shownFrom;
   DialogScript script([&](DialogBase& d) { shownFrom = d.GetDlgItemText(VXYAxisSetupDlg::IDC_FROM); });
   graph->OnConfigYAxis();
