@@ -3,6 +3,7 @@
 #include "data/records/CAcquParameter.h"
 #include "data/records/CAcquisitionSetup.h"
 #include "data/records/CCalibrationInfo.h"
+#include "data/records/CLaserConfig.h"
 #include "data/records/COxelCalibrationError.h"
 #include "data/records/COxelExperimentConditions.h"
 #include "data/records/RAWSPEC.h"
@@ -102,6 +103,20 @@ TEST(AcquisitionRecordsTest, RawSpectrumBuffer) {
   EXPECT_NE(b.getTdcBuffer(), a.getTdcBuffer());
   EXPECT_EQ(b.halves[1], b.getTdcBuffer() + 1000);
   EXPECT_EQ(RAWSPEC().getTdcBuffSize(), 2u << 20);
+}
+
+TEST(AcquisitionRecordsTest, LaserAndStepperHoldersStartCleared) {
+  auto created = CLaserConfig::CreateObject();
+  auto* laser = dynamic_cast<CLaserConfig*>(created.get());
+  ASSERT_NE(laser, nullptr);
+  EXPECT_EQ(laser->m_values, (std::array<uint32_t, 5>{}));
+  EXPECT_EQ(laser->m_text, "");
+  EXPECT_EQ(laser->m_stepper.m_values, (std::array<uint32_t, 5>{}));
+  EXPECT_EQ(laser->m_stepper.m_text, "");
+  auto stepper = CGenericStepperComponents::CreateObject();
+  EXPECT_NE(dynamic_cast<CGenericStepperComponents*>(stepper.get()), nullptr);
+  EXPECT_STREQ(CLaserConfig::GetRuntimeClass(), "CLaserConfig");
+  EXPECT_STREQ(CGenericStepperComponents::GetRuntimeClass(), "CGenericStepperComponents");
 }
 
 TEST(AcquisitionRecordsTest, CalibrationRecords) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -241,6 +242,28 @@ TEST(LcMethodTest, TextFormsReadBack) {
   EXPECT_EQ(htext, before);
 }
 
+// An independent reader sees the exported method's streams at the root of the compound file.
+TEST(LcMethodTest, ExportedMethodListsItsRootStreamsInOlefile) {
+  if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-olefile is not installed";
+  TempDir dir;
+  const std::string path = dir.file("export.lcm");
+  ASSERT_TRUE(FullMethod().Save(path));
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import olefile,sys; o = olefile.OleFileIO(sys.argv[1]); "
+      "print(sorted('/'.join(e) for e in o.listdir())); print(o.openstream('MethodComment').read())\" " +
+      path;
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    EXPECT_EQ(::pclose(p), 0);
+  }
+  EXPECT_EQ(out,
+            "['\\x05SummaryInformation', 'ASMethod', 'COLCOMPMathod', 'DADMethod', 'MethodComment', 'PumpMethod', "
+            "'VWDMethod']\nb'gradient run\\x00'\n");
+}
+
 TEST(LcMethodTest, StreamsRoundTripThroughCompoundFiles) {
   TempDir dir;
   LcMethod full = FullMethod();
@@ -257,23 +280,6 @@ TEST(LcMethodTest, StreamsRoundTripThroughCompoundFiles) {
   std::string comment;
   ASSERT_TRUE(back.GetComments(comment));
   EXPECT_EQ(comment, "gradient run");
-
-  if (::access("/usr/bin/python3", X_OK) == 0) {
-    std::string cmd =
-        "/usr/bin/python3 -c \"import olefile,sys; print(sorted('/'.join(e) for e in "
-        "olefile.OleFileIO(sys.argv[1]).listdir()))\" " +
-        path + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-      char buf[512];
-      while (fgets(buf, sizeof buf, p)) out += buf;
-      ::pclose(p);
-    }
-    if (!out.empty())
-      EXPECT_EQ(out,
-                "['\\x05SummaryInformation', 'ASMethod', 'COLCOMPMathod', 'DADMethod', 'MethodComment', 'PumpMethod', "
-                "'VWDMethod']\n");
-  }
 
   // An empty method writes nothing; a comment alone is no method.
   LcMethod empty;
