@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -15,6 +24,8 @@
 #include "graph/ui/logic/AxisSetupDlgs.h"
 #include "graph/ui/logic/GraphOptsSheet.h"
 #include "platform/chart/GraphWidget.h"
+#include "platform/ui/DialogWindow.h"
+#include "platform/ui/SheetWindow.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 using namespace korvane::ui;
@@ -244,7 +255,7 @@ TEST(GraphOptions, SelectedGraphTakesThePageTickColourOthersTheNotFocusedOne) {
   EXPECT_EQ(other.lineColor(other.graphTitleObject()), 7);
 }
 
-TEST(GraphOptions, PeakLabelFontNeedsAPoolWithEntries) {
+TEST(GraphOptions, PeakLabelFontRefontsThePoolAndStoresTheFont) {
   NQPlotView view(5);
   auto graph = MakeGraph(view);
   graph->SetPeakLabelFont("Courier New", 14, 1, 0, 1, 2);
@@ -254,14 +265,6 @@ TEST(GraphOptions, PeakLabelFontNeedsAPoolWithEntries) {
   const chart::Font font = graph->Kit()->font(graph->PeakLabelPool()->GetTextObject(0));
   EXPECT_EQ(font.angle, 450);
   EXPECT_EQ(font.weight, 700);
-
-  // Without a kit graph the pool holds no entries: nothing is stored.
-  NQPlotSetup start;
-  NQPlotGraph bare(nullptr, 0, 1, 0, 1, 1, 100, 50, &start, 0);
-  if (bare.PeakLabelPool() && bare.PeakLabelPool()->GetCount() > 0) GTEST_SKIP() << "a graph always has its pool";
-  bare.SetPeakLabelFont("Courier New", 14, 1, 1, 1, 1);
-  EXPECT_EQ(bare.Setup().PeakLabelFont, "Arial");
-  EXPECT_EQ(bare.Setup().PeakLabelBold, 0);
 }
 
 TEST(GraphOptions, TheSheetIsGoneOnceClosedAndApplyThenDoesNothing) {
@@ -337,4 +340,168 @@ TEST(GraphOptions, YAxisDialogInAbsoluteModeRemembersTheRangeAndKeepsTheMinimumI
   // The remembered range keeps 500: the next opening shows it.
   graph->OnConfigYAxis();
   EXPECT_EQ(shownFrom, "500.0");
+}
+
+TEST(GraphOptions, AWholeSetupAppliesDisplayStylesAndLeavesTheRest) {
+  FakeFonts fonts;
+  NQPlotView view(5);
+  view.resize(600, 400);
+  auto graph = MakeGraph(view);
+  Fill(*graph, 100, 1100, 50);
+  graph->UpdateGraph();
+  const NQPlotSetup before = graph->Setup();
+  NQPlotSetup s = before;
+  s.GrAnnotationTextColor = 4;
+  s.AxisWidth = 3;
+  s.GridOn = 1;
+  s.DataCursorOn = 1;
+  s.DataCursorType = 4;
+  s.DataCursorColor = 2;
+  s.PlotColor = 9;
+  s.AutoScaleMode = 2;
+  s.AbsYDispMin = 10;
+  s.AbsYDispMax = 40;
+  s.GraphTitleFont = "Courier New";
+  s.GraphTitleBold = 0;
+  s.PeakBoundsOn = 1;
+  // Not display styles: these stay as the graph has them.
+  s.ZoomFactor = 0.5;
+  s.XMin = 7;
+  s.XMax = 9;
+  s.SelMode = 1;
+  s.HighlightOn = 0;
+  s.PeakSelectColor = 3;
+  graph->SetGraphSetup(&s);
+  const NQPlotSetup& now = graph->Setup();
+  const chart::GraphWidget& kit = *graph->Kit();
+  EXPECT_EQ(kit.lineColor(graph->TextHandle(0)), 4);
+  EXPECT_EQ(kit.font(graph->TitleObject()).face.toStdString(), "Courier New");
+  EXPECT_EQ(kit.font(graph->TitleObject()).weight, 400);
+  EXPECT_EQ(now.AxisWidth, 3);
+  EXPECT_EQ(now.GridOn, 1);
+  int shown = 0;
+  uint16_t type = 0;
+  graph->GetDataCursorState(shown, type);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(type, 4);
+  EXPECT_EQ(graph->GetPlotColor(0), 9);
+  EXPECT_EQ(now.AutoScaleMode, 2);
+  EXPECT_EQ(now.AbsYDispMin, 10.0);
+  EXPECT_EQ(now.AbsYDispMax, 40.0);
+  EXPECT_EQ(now.PeakBoundsOn, 1);
+  EXPECT_EQ(now.ZoomFactor, before.ZoomFactor);
+  EXPECT_EQ(now.XMin, before.XMin);
+  EXPECT_EQ(now.XMax, before.XMax);
+  EXPECT_EQ(now.SelMode, before.SelMode);
+  EXPECT_EQ(now.HighlightOn, before.HighlightOn);
+  EXPECT_EQ(now.PeakSelectColor, before.PeakSelectColor);
+  // Null does nothing; the graph's own setup applies to itself unchanged.
+  graph->SetGraphSetup(nullptr);
+  const int32_t top = graph->TopMargin(), left = graph->LeftMargin();
+  graph->SetGraphSetup(&graph->Setup());
+  EXPECT_EQ(graph->Setup().GraphTitleFont, "Courier New");
+  EXPECT_EQ(graph->TopMargin(), top);
+  EXPECT_EQ(graph->LeftMargin(), left);
+}
+
+TEST(GraphOptions, UpdateGraphFontLeavesTheDefaultLabelFontAndTurnsStyledLabels) {
+  NQPlotView view(5);
+  auto graph = MakeGraph(view);
+  const uint16_t label = graph->PeakLabelPool()->GetTextObject(0);
+  chart::Font marked;
+  marked.face = "Marker";
+  graph->Kit()->setFont(label, marked);
+  graph->UpdateGraphFont();
+  EXPECT_EQ(graph->Kit()->font(label).face.toStdString(), "Marker");
+  graph->Setup().PeakLabelStyle = 1;
+  graph->Setup().PeakLabelSize = 12;
+  graph->UpdateGraphFont();
+  EXPECT_EQ(graph->Kit()->font(label).face.toStdString(), "Arial");
+  EXPECT_EQ(graph->Kit()->font(label).size, 12);
+  EXPECT_EQ(graph->Kit()->font(label).angle, 900);
+}
+
+TEST(GraphOptionsWindows, TheSheetWindowShowsThePagesAndApplyTurnsCancelIntoClose) {
+  FakeFonts fonts;
+  NQPlotView view(5);
+  view.resize(600, 600);
+  Graphs graphs;
+  for (int i = 0; i < 2; ++i) graphs.push_back(MakeGraph(view));
+  std::string title;
+  std::vector<std::string> tabs;
+  std::string cancelAfterApply, titleSize;
+  int fontItems = 0;
+  QTimer::singleShot(0, [&] {
+    auto* window = dynamic_cast<SheetWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    title = window->windowTitle().toStdString();
+    for (int i = 0; i < window->tabs()->count(); ++i) tabs.push_back(window->tabs()->tabText(i).toStdString());
+    VXGraphOptsSheet* sheet = graphs[0]->GetFocusWnd();
+    ASSERT_NE(sheet, nullptr);
+    window->tabs()->setCurrentIndex(2);
+    DialogWindow* page = window->pageWindow(sheet->GraphPage(1));
+    ASSERT_NE(page, nullptr);
+    titleSize = qobject_cast<QLineEdit*>(page->control(G::IDC_TITLE_SIZE))->text().toStdString();
+    fontItems = qobject_cast<QComboBox*>(page->control(G::IDC_TITLE_FONT))->count();
+    auto* colours = qobject_cast<QComboBox*>(page->control(G::IDC_TRACE_COLOR));
+    colours->setCurrentIndex(12);
+    emit colours->activated(12);
+    EXPECT_TRUE(window->applyButton()->isEnabled());
+    window->applyButton()->click();
+    cancelAfterApply = window->cancelButton()->text().toStdString();
+    window->okButton()->click();
+  });
+  graphs[0]->ShowGraphOptions("Spectrum");
+  EXPECT_EQ(title, "Spectrum - Graph and Plot Options");
+  EXPECT_EQ(tabs, (std::vector<std::string>{"View Setup", "Graph #1 Setup", "Graph #2 Setup"}));
+  EXPECT_EQ(titleSize, "10");
+  EXPECT_EQ(fontItems, 3);
+  EXPECT_EQ(cancelAfterApply, "Close");
+  // Same settings is on by default: the page shown last speaks for both graphs.
+  EXPECT_EQ(graphs[0]->GetPlotColor(0), 12);
+  EXPECT_EQ(graphs[1]->GetPlotColor(0), 12);
+  EXPECT_EQ(graphs[0]->GetFocusWnd(), nullptr);
+}
+
+TEST(GraphOptionsWindows, TheAxisDialogWindowsCarryTheirValues) {
+  NQPlotView view(5);
+  NQPlotSetup start;
+  start.RoundXAxis = 0;
+  auto graph = MakeGraph(view, &start);
+  Fill(*graph, 0, 1000, 50);
+  graph->SetXRange(0, 1000, 0);
+  std::string shownTo;
+  QTimer::singleShot(0, [&] {
+    auto* window = dynamic_cast<DialogWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    shownTo = qobject_cast<QLineEdit*>(window->control(VXXAxisSetupDlg::IDC_TO))->text().toStdString();
+    qobject_cast<QLineEdit*>(window->control(VXXAxisSetupDlg::IDC_FROM))->setText("250");
+    qobject_cast<QLineEdit*>(window->control(VXXAxisSetupDlg::IDC_TO))->setText("750");
+    qobject_cast<QPushButton*>(window->control(IDOK))->click();
+  });
+  graph->OnConfigXAxis();
+  EXPECT_EQ(shownTo, "1000");
+  double a = 0, b = 0;
+  graph->GetCurXRange(&a, &b);
+  EXPECT_EQ(a, 250.0);
+  EXPECT_EQ(b, 750.0);
+
+  int modes = 0;
+  QTimer::singleShot(0, [&] {
+    auto* window = dynamic_cast<DialogWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    modes = qobject_cast<QComboBox*>(window->control(VXYAxisSetupDlg::IDC_MODE))->count();
+    qobject_cast<QPushButton*>(window->control(IDCANCEL))->click();
+  });
+  graph->OnConfigYAxis();
+  EXPECT_EQ(modes, 4);
+}
+
+TEST(GraphOptionsWindows, DesktopFontsKeepAnAliasedArialAndDropUnknownFaces) {
+  if (!QFontDatabase::families().contains("Liberation Sans")) GTEST_SKIP() << "fonts-liberation2 is not installed";
+  GraphFontSource& fonts = vxgraphdlg::DesktopFonts();
+  const std::vector<std::string> families = fonts.Families();
+  EXPECT_NE(std::find(families.begin(), families.end(), "Liberation Sans"), families.end());
+  EXPECT_TRUE(fonts.Substitutes("Arial"));
+  EXPECT_FALSE(fonts.Substitutes("Korvane Imaginary Face"));
 }

@@ -252,7 +252,6 @@ class GraphOptsSheetWnd : public SheetWindow {
     QObject::disconnect(applyButton(), nullptr, nullptr, nullptr);
     QObject::connect(applyButton(), &QPushButton::clicked, this, [this] {
       sheet_.OnApplyNow();
-      cancelButton()->setText("Close");
       applyButton()->setDefault(false);
       applyButton()->setAutoDefault(false);
       updateButtons();
