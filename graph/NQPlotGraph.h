@@ -221,6 +221,47 @@ class NQPlotGraph {
   VXGraphPeakLabelList* PeakLabelPool() const { return m_pPeakLabelPool.get(); }
   // ---- end of the graph objects
 
+  // ---- Mouse, selection box, linked zooms and the Y display scale (NQPlotGraphMouse.cpp)
+  static constexpr UINT kGraphSelected = 28065;  // command posted to the main window when another graph is selected
+  // The left button in window pixels: a press selects the graph and grabs the object under it (or starts the
+  // kit's rubber band); moves drag it; the release ends the drag, zooms or keeps the box, or is a click.
+  // OnMouseMove and OnLButtonUp report whether they took the event from the kit.
+  bool OnLButtonDown(uint32_t flags, QPoint point);
+  bool OnMouseMove(uint32_t flags, QPoint point);
+  bool OnLButtonUp(uint32_t flags, QPoint point);
+  int ActivateGraph() { return HighlightGraph(1); }
+  // 0 zooms to the rubber band, 1 keeps it as a selection box.
+  uint16_t GetSelMode() const { return m_pSetup->SelMode; }
+  void SetSelMode(uint16_t mode);
+  void ShowSelBox(int show);
+  const SelBoxDesc& GetSelBox() const { return m_SelBox; }
+  // The box in the coordinates of the trace under its centre; 0 for a box without width or height.
+  int GetSelBoxCoord(double* x1, double* x2, double* y1, double* y2, uint16_t* trace) const;
+  // This graph, then the other linked graphs of the view (visible ones only for the zooms), each with its stack.
+  void ZoomAll(double xmin, double xmax);
+  void UnZoomAll(int full);
+  void SetXAll(double xmin, double xmax, int redraw);
+  void SetLinkMode(int link) { m_pSetup->LinkMode = link; }
+  int IsLinked() const { return m_pSetup->LinkMode; }
+  // The Y display range: percent of YMax, or data units in the absolute modes (2 and 3).
+  void SetYAll(double pctMin, double pctMax);
+  void SetYFullScale(double pctMax) { SetYAll(0.0, pctMax); }
+  void SetYModeAndRange(double from, double to, uint16_t mode);
+  void SetYAbsScale(double from, double to);
+  void SetYRange(double from, double to, uint16_t mode, int redraw);
+  void GetYScaleRange(double* low, double* high) const;
+  double GetYFullScale() const { return m_pSetup->YMax - m_pSetup->YMin; }
+  void SetZoomFactor(double factor) { m_pSetup->ZoomFactor = factor; }
+  double GetZoomFactor() const { return m_pSetup->ZoomFactor; }
+  void SetAutoScaleMode(uint16_t mode);
+  void SetPlotMode(uint16_t mode);
+  uint16_t GetPlotMode() const { return m_pSetup->PlotMode; }
+  // Called after a plain left click in the plot, in the coordinates of the trace under it.
+  virtual void PlotSelect(double x, double y, uint16_t trace);
+  // Where selections are announced; an empty handle: the application's main window.
+  static void SetSelectionTarget(korvane::ui::TargetHandle target);
+  // ---- end of the mouse
+
   // ---- Options, setups and axis dialogs (NQPlotGraphOptions.cpp)
   // Runs the options sheet of the view's visible graphs; OK applies it to every graph of the view.
   void ShowGraphOptions(const char* captionPrefix);
@@ -264,47 +305,6 @@ class NQPlotGraph {
   void SetPlotWidth(int width) { m_pSetup->PlotWidth = uint16_t(width); }
   void UpdateGraphFont();
   // ---- end of the options
-
-  // ---- Mouse, selection box, linked zooms and the Y display scale (NQPlotGraphMouse.cpp)
-  static constexpr UINT kGraphSelected = 28065;  // command posted to the main window when another graph is selected
-  // The left button in window pixels: a press selects the graph and grabs the object under it (or starts the
-  // kit's rubber band); moves drag it; the release ends the drag, zooms or keeps the box, or is a click.
-  // OnMouseMove and OnLButtonUp report whether they took the event from the kit.
-  bool OnLButtonDown(uint32_t flags, QPoint point);
-  bool OnMouseMove(uint32_t flags, QPoint point);
-  bool OnLButtonUp(uint32_t flags, QPoint point);
-  int ActivateGraph() { return HighlightGraph(1); }
-  // 0 zooms to the rubber band, 1 keeps it as a selection box.
-  uint16_t GetSelMode() const { return m_pSetup->SelMode; }
-  void SetSelMode(uint16_t mode);
-  void ShowSelBox(int show);
-  const SelBoxDesc& GetSelBox() const { return m_SelBox; }
-  // The box in the coordinates of the trace under its centre; 0 for a box without width or height.
-  int GetSelBoxCoord(double* x1, double* x2, double* y1, double* y2, uint16_t* trace) const;
-  // This graph, then the other linked graphs of the view (visible ones only for the zooms), each with its stack.
-  void ZoomAll(double xmin, double xmax);
-  void UnZoomAll(int full);
-  void SetXAll(double xmin, double xmax, int redraw);
-  void SetLinkMode(int link) { m_pSetup->LinkMode = link; }
-  int IsLinked() const { return m_pSetup->LinkMode; }
-  // The Y display range: percent of YMax, or data units in the absolute modes (2 and 3).
-  void SetYAll(double pctMin, double pctMax);
-  void SetYFullScale(double pctMax) { SetYAll(0.0, pctMax); }
-  void SetYModeAndRange(double from, double to, uint16_t mode);
-  void SetYAbsScale(double from, double to);
-  void SetYRange(double from, double to, uint16_t mode, int redraw);
-  void GetYScaleRange(double* low, double* high) const;
-  double GetYFullScale() const { return m_pSetup->YMax - m_pSetup->YMin; }
-  void SetZoomFactor(double factor) { m_pSetup->ZoomFactor = factor; }
-  double GetZoomFactor() const { return m_pSetup->ZoomFactor; }
-  void SetAutoScaleMode(uint16_t mode);
-  void SetPlotMode(uint16_t mode);
-  uint16_t GetPlotMode() const { return m_pSetup->PlotMode; }
-  // Called after a plain left click in the plot, in the coordinates of the trace under it.
-  virtual void PlotSelect(double x, double y, uint16_t trace);
-  // Where selections are announced; an empty handle: the application's main window.
-  static void SetSelectionTarget(korvane::ui::TargetHandle target);
-  // ---- end of the mouse
 
  protected:
   friend class NQPlotView;

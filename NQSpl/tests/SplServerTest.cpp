@@ -1,4 +1,6 @@
+#include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
+#include "NQSpl/INQPeakDetect.h"
 #include "NQSpl/INQNoiseTools.h"
 #include "NQSpl/INQSpl.h"
 #include "NQSpl/INQSplAnalysis.h"
@@ -6,6 +8,7 @@
 #include "NQSpl/tests/SplTestArrays.h"
 #include "calibration_mgmt/INQCalibration.h"
 #include "platform/com/MessageTable.h"
+#include "platform/core/Registry.h"
 
 using korvane::com::ComPtr;
 using korvane::com::Variant;
@@ -17,6 +20,7 @@ struct Row {
   const char* progId;
   const char* description;
   CLSID clsid;
+  bool needsElements = false;  // creation loads the element table, which needs the element file named
 };
 const Row kRows[] = {
     {"NQNoiseTools", "NQSPL.NQNoiseTools.2", "NQNoiseTools Class", CLSID_NQNoiseTools},
@@ -29,6 +33,10 @@ const Row kRows[] = {
     {"NQ2DTransform", "NQSPL.NQ2DTransform.2", "NQ2DTransform Class", CLSID_NQ2DTransform},
     {"NQCorrelate", "NQSPL.NQCorrelate.2", "NQCorrelate Class", CLSID_NQCorrelate},
     {"NQSpecAccum", "NQSPL.NQSpecAccum.2", "NQSpecAccum Class", CLSID_NQSpecAccum},
+    {"NQPeakDetect", "NQSPL.NQPeakDetect.2", "NQPeakDetect Class", CLSID_NQPeakDetect},
+    {"NQLabelPeak", "NQSPL.NQLabelPeak.2", "NQLabelPeak Class", CLSID_NQLabelPeak},
+    {"NQFlagPeaks", "NQSPL.NQFlagPeaks.2", "NQFlagPeaks Class", CLSID_NQFlagPeaks, true},
+    {"NQSellory", "NQSPL.NQSellory.2", "NQSellory Class", CLSID_NQSellory},
 };
 
 class SplServer : public SplServerFixture {};
@@ -103,13 +111,29 @@ TEST_F(SplServer, ClassesCanBeAggregated) {
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
   } outer;
-  for (const Row& row : kRows) {
+  const auto aggregate = [&](const Row& row) {
     IUnknown* inner = nullptr;
-    ASSERT_EQ(CoCreateInstance(row.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner)),
-              S_OK)
-        << row.className;
-    inner->Release();
-  }
+    const HRESULT hr =
+        CoCreateInstance(row.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner));
+    if (inner) inner->Release();
+    return hr;
+  };
+  // Without an element file (read through the toolkit), the classes that need the element table cannot be created
+  // at all.
+  for (const Row& row : kRows) EXPECT_EQ(aggregate(row), row.needsElements ? E_FAIL : S_OK) << row.className;
+
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\NQSPL", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  const std::string file = KORVANE_ELEMENTS_INI;
+  ASSERT_EQ(RegSetValueExA(key, "ElementalDictionary", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                           static_cast<DWORD>(file.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegSvr(std::string("'") + KORVANE_TOOLKIT_SERVER + "'"), 0);
+  for (const Row& row : kRows)
+    if (row.needsElements) EXPECT_EQ(aggregate(row), S_OK) << row.className;
 }
 
 TEST_F(SplServer, MessageTextsAreFoundByCode) {

@@ -5,6 +5,8 @@
 #include "data/records/CAcquParameter.h"
 #include "platform/core/File.h"
 
+#include "bench/analysis/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,22 +17,6 @@
 #include <vector>
 
 namespace {
-
-// A temporary folder for the generated files, removed when the program ends.
-std::string BenchFolder() {
-  static const struct Folder {
-    std::string path;
-    Folder() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "korvane-analysis-bench-XXXXXX").string();
-      path = mkdtemp(pattern.data());
-    }
-    ~Folder() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  } folder;
-  return folder.path;
-}
 
 // A ".spc" of `spectra` spectra of `points` points, with a ".cgm" of as many scans, written once per shape.
 std::string MakeSpectrumFile(int spectra, int points, bool centroid) {

@@ -476,9 +476,11 @@ int VXAnalysisData::CreateCalEngine(const char* path) {
 
 void VXAnalysisData::SetNewCalibConst(VXAnalysisCalEngine* engine) { ReplaceRecalibration(engine); }
 
-int VXAnalysisData::SaveNewCalibConst(const char* path) {
-  const std::string text = CalContextOf(m_calEngine.get());
-  if (!m_calEngine || !WriteTextFile(path, text.c_str())) {
+int VXAnalysisData::SaveNewCalibConst(const char* path) { return WriteCalibrationFile(path, m_calEngine.get()); }
+
+int VXAnalysisData::WriteCalibrationFile(const char* path, VXAnalysisCalEngine* engine) {
+  const std::string text = CalContextOf(engine);
+  if (!engine || !WriteTextFile(path, text.c_str())) {
     VXRDataMessages::Show(0, "Failed to create new calibration file");
     return FALSE;
   }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class VXStream;
+
 class VXAnalysisData : public VXAnalysisBase {
  public:
   // Where writeToFile writes: at the current position, at the end, or (any other value) at the start.
@@ -80,6 +82,28 @@ class VXAnalysisData : public VXAnalysisBase {
   int GetRawSpectrumData(float*& x, unsigned long*& y, unsigned long& count);
   int GetRawSpectrumData(unsigned long*& y, unsigned long& count);
 
+  // Conversion into a compound analysis ".dat" beside the data file (a MALDI file through ConvertVantor).
+  int Convert(const std::string& path, const int& deleteOriginals, int alreadyOpen) override;
+  BOOL ConvertOsprey(const std::string& path, const int& deleteOriginals, int alreadyOpen);
+  BOOL ConvertVantor(const std::string& path, const int& deleteOriginals, int alreadyOpen);
+  // Appends "key=value" and CR LF to the conversion entries.
+  void AddEntry(const std::string& key, const std::string& value);
+  const std::list<std::string>& ConversionEntries() const { return m_conversionEntries; }
+  // Copies a ".cgm" file into a compound chromatogram stream.
+  BOOL MigrateChroData(VXStream* stream, const std::string& cgmPath);
+  // The event words of an open ".cgm" file (a new array, delete[]); the file is left at its start.
+  BOOL ReadEventTrace(void* file, unsigned long*& events);
+
+  // A one-spectrum result file (x per spectrum, or a common axis ahead of the sub-header); the log carries the
+  // first two constants when there are two.
+  static int WriteResultSpectrum(const char* path, const double* x, const double* y, int n, const char* comment,
+                                 double first, double last, const double* constants, int constantCount, int centroid,
+                                 uint8_t storageVersion, bool common);
+  // Writes an engine's calibration context into a text file; the message when that fails.
+  static int WriteCalibrationFile(const char* path, VXAnalysisCalEngine* engine);
+  // An engine's constants, at least two (zero when it has fewer); count is the engine's own count.
+  static std::vector<double> ConstantsOf(VXAnalysisCalEngine* engine, int32_t& count);
+
   // The summary strings kept for conversion.
   const std::string& StorageTitle() const { return m_storageTitle; }
   const std::string& Author() const { return m_author; }
@@ -101,6 +125,9 @@ class VXAnalysisData : public VXAnalysisBase {
   BOOL writeToFile(const char* what, const char* path, Positioning where, Handle& handle, const void* buffer,
                    unsigned long size, unsigned long* written);
   BOOL WriteChromatogramFile(int reserve);
+  BOOL ConvertToCompound(const std::string& path, const int& deleteOriginals, int alreadyOpen, bool maldi);
+  // Turns the lines of an older settings file into "section\key=value" entries.
+  void AddSettingsEntries(const std::string& text);
   int CreateAnalysisFiles(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
                           std::string& fileName, bool msMethod, uint32_t sideSize,
                           const std::function<void(const std::string&)>& saveSide);

@@ -491,8 +491,15 @@ int VXAnalysisData::TerminateAnalysis(int quiet) {
 int VXAnalysisData::SaveResultSpectrum(const char* path, const double* x, const double* y, int n, const char* comment,
                                        double first, double last, const double* constants, int constantCount,
                                        int centroid) {
+  return WriteResultSpectrum(path, x, y, n, comment, first, last, constants, constantCount, centroid,
+                             static_cast<uint8_t>(m_mainHeader.version & 0xFF),
+                             GetStorageType() == ANALYSIS_MALDI_FLAT);
+}
+
+int VXAnalysisData::WriteResultSpectrum(const char* path, const double* x, const double* y, int n, const char* comment,
+                                        double first, double last, const double* constants, int constantCount,
+                                        int centroid, uint8_t storageVersion, bool common) {
   if (path == nullptr || *path == '\0' || n < 0 || (n > 0 && (x == nullptr || y == nullptr))) return FALSE;
-  const bool common = GetStorageType() == ANALYSIS_MALDI_FLAT;
   tagSPCHDR h;
   h.SetComment(comment ? comment : "");
   h.ffirst = first;
@@ -502,7 +509,7 @@ int VXAnalysisData::SaveResultSpectrum(const char* path, const double* x, const 
   h.fdate = SpcDateNow();
   h.freserv[SPC_RES_RESULT_VALID] = 1;
   h.freserv[SPC_RES_RESULT_TYPE] = common ? 6 : 2;
-  h.freserv[SPC_RES_STORAGE_VERSION] = static_cast<uint8_t>(m_mainHeader.version & 0xFF);
+  h.freserv[SPC_RES_STORAGE_VERSION] = storageVersion;
   if (common) h.freserv[SPC_RES_COMMON_X] = 1;
   tagSUBHDR sub;
   sub.subexp = static_cast<int8_t>(0x80);
@@ -537,10 +544,16 @@ int VXAnalysisData::SaveSpecDataFile(const char* path, const double* x, const do
 
 int VXAnalysisData::SaveSpecDataFile(const char* path, const double* x, const double* y, int n, const char* comment,
                                      double first, double last, VXAnalysisCalEngine* engine, int centroid) {
-  const int32_t count = engine ? engine->GetNumCalConsts() : 0;
+  int32_t count = 0;
+  const std::vector<double> constants = ConstantsOf(engine, count);
+  return SaveResultSpectrum(path, x, y, n, comment, first, last, constants.data(), count, centroid);
+}
+
+std::vector<double> VXAnalysisData::ConstantsOf(VXAnalysisCalEngine* engine, int32_t& count) {
+  count = engine ? engine->GetNumCalConsts() : 0;
   std::vector<double> constants(static_cast<size_t>(std::max<int32_t>(count, 2)), 0.0);
   if (engine) engine->GetCalConsts(constants.data());
-  return SaveResultSpectrum(path, x, y, n, comment, first, last, constants.data(), count, centroid);
+  return constants;
 }
 
 int VXAnalysisData::SaveChroDataFile(const char* path, const double* times, const double* values, int n,

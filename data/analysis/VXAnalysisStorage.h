@@ -105,6 +105,14 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL CreateMain(const std::string& path, const std::string& name);
   BOOL CreateSub(unsigned mask);
   BOOL GetStreamHandle(VXStream*& stream, const std::string& name);
+  // Conversion writers: spectra appended in order (a MALDI file's shared x axis comes with its first spectrum),
+  // the spectra header with its log, and one chromatogram whose x is in minutes.
+  BOOL SaveOspreySpecData(const float* x, const unsigned long* y, _tagSUBHDR& record);
+  BOOL SaveVantorSpecData(const float* x, const unsigned long* y, _tagSUBHDR& record);
+  BOOL SaveLog(_tagSPCHDR& header, const tagLOGSTC& logHeader, const char* text, size_t textBytes);
+  BOOL SaveChroData(const double* x, const double* y, int n, const char* title);
+  // A chromatogram trace header: index, 32-byte name (at most 31 characters), 28 zero bytes.
+  static void AppendTraceHeader(std::vector<uint8_t>& out, uint32_t index, const std::string& name);
   // The configuration loaded for the current segment (null when none).
   const CInstrumentConfig* LoadedInstrumentConfig() const { return m_haveConfig ? &m_instrumentConfig : nullptr; }
   VXMsMethod* LoadedMsMethod() const { return m_msMethod.get(); }
@@ -134,6 +142,10 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadTextStream(VXStream* stream, std::string& text);
   int ReadWholeStream(VXStream* stream, unsigned char*& data, unsigned& size);
   BOOL ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* constants, std::string* text, bool& found);
+
+  // Conversion writers' stream writes; a failure leaves last-error code 4.
+  BOOL AppendToStream(VXStream* stream, const std::vector<uint8_t>& bytes);
+  BOOL WriteAtStart(VXStream* stream, const std::vector<uint8_t>& bytes);
 
   // Recording.
   int BeginAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
