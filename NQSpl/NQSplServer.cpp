@@ -9,6 +9,7 @@
 #include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
+#include "NQSpl/CNQProcessMgr.h"
 #include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/CNQSplineFit.h"
@@ -59,6 +60,8 @@ const ClassEntry kClasses[] = {
     SplClass(CLSID_NQSpecAccum, &CreateObject<CNQSpecAccum>, "NQSPL.NQSpecAccum.2", "NQSPL.NQSpecAccum",
              "NQSpecAccum Class"),
     SplClass(CLSID_NQSellory, &CreateObject<CNQSellory>, "NQSPL.NQSellory.2", "NQSPL.NQSellory", "NQSellory Class"),
+    SplClass(CLSID_NQProcessMgr, &CreateObject<CNQProcessMgr>, "NQSPL.NQProcessMgr.2", "NQSPL.NQProcessMgr",
+             "NQProcessMgr Class"),
 };
 const korvane::com::ServerInfo kServer{LIBID_NQSPLLib, "2.0", "NQSPL 2.0 Type Library", kClasses};
 

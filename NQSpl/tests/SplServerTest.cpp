@@ -1,3 +1,4 @@
+#include "NQSpl/CNQProcessMgr.h"
 #include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/INQPeakDetect.h"
@@ -37,6 +38,7 @@ const Row kRows[] = {
     {"NQLabelPeak", "NQSPL.NQLabelPeak.2", "NQLabelPeak Class", CLSID_NQLabelPeak},
     {"NQFlagPeaks", "NQSPL.NQFlagPeaks.2", "NQFlagPeaks Class", CLSID_NQFlagPeaks, true},
     {"NQSellory", "NQSPL.NQSellory.2", "NQSellory Class", CLSID_NQSellory},
+    {"NQProcessMgr", "NQSPL.NQProcessMgr.2", "NQProcessMgr Class", CLSID_NQProcessMgr, true},
 };
 
 class SplServer : public SplServerFixture {};
@@ -133,7 +135,9 @@ TEST_F(SplServer, ClassesCanBeAggregated) {
   RegCloseKey(key);
   ASSERT_EQ(RegSvr(std::string("'") + KORVANE_TOOLKIT_SERVER + "'"), 0);
   for (const Row& row : kRows)
-    if (row.needsElements) EXPECT_EQ(aggregate(row), S_OK) << row.className;
+    if (row.needsElements) {
+      EXPECT_EQ(aggregate(row), S_OK) << row.className;
+    }
 }
 
 TEST_F(SplServer, MessageTextsAreFoundByCode) {

@@ -113,6 +113,11 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL SaveChroData(const double* x, const double* y, int n, const char* title);
   // A chromatogram trace header: index, 32-byte name (at most 31 characters), 28 zero bytes.
   static void AppendTraceHeader(std::vector<uint8_t>& out, uint32_t index, const std::string& name);
+  // A one-trace chromatogram stream (the analysis chromatogram or a result): `header` takes the comment, one
+  // trace of n points, float values and the date; then n zero events, the times (x minutes as seconds), the
+  // trace header and the values.
+  static std::vector<uint8_t> SingleTraceChroImage(_tagSPCHDR& header, const double* x, const double* y, int n,
+                                                   const std::string& comment, const std::string& traceName);
   // The configuration loaded for the current segment (null when none).
   const CInstrumentConfig* LoadedInstrumentConfig() const { return m_haveConfig ? &m_instrumentConfig : nullptr; }
   VXMsMethod* LoadedMsMethod() const { return m_msMethod.get(); }

@@ -89,21 +89,27 @@ BOOL VXAnalysisStorage::SaveLog(_tagSPCHDR& header, const tagLOGSTC& logHeader, 
 BOOL VXAnalysisStorage::SaveChroData(const double* x, const double* y, int n, const char* title) {
   if (!m_storage->IsOpen() || !m_cgm || n < 0 || (n > 0 && (!x || !y))) return FALSE;
   const std::string name = title ? title : "";
-  _tagSPCHDR& h = m_chroHeader;
-  h.SetComment(name);
-  h.fnsub = 1;
-  h.fnpts = static_cast<uint32_t>(n);
-  h.fexp = 0;
-  h.fdate = SpcDateNow();
+  const std::vector<uint8_t> image = SingleTraceChroImage(m_chroHeader, x, y, n, name, name);
+  return WriteAtStart(m_cgm, image);
+}
+
+std::vector<uint8_t> VXAnalysisStorage::SingleTraceChroImage(_tagSPCHDR& header, const double* x, const double* y,
+                                                             int n, const std::string& comment,
+                                                             const std::string& traceName) {
+  header.SetComment(comment);
+  header.fnsub = 1;
+  header.fnpts = static_cast<uint32_t>(n);
+  header.fexp = 0;
+  header.fdate = SpcDateNow();
   std::vector<uint8_t> image;
   image.reserve(_tagSPCHDR::kSize + 64 + size_t(n) * 12);
-  Append(image, h);
+  Append(image, header);
   serial::ByteWriter w(image);
   w.zeros(size_t(n) * 4);
   for (int i = 0; i < n; ++i) w.f32(static_cast<float>(x[i] * 60.0));
-  AppendTraceHeader(image, 0, name);
+  AppendTraceHeader(image, 0, traceName);
   for (int i = 0; i < n; ++i) w.f32(static_cast<float>(y[i]));
-  return WriteAtStart(m_cgm, image);
+  return image;
 }
 
 void VXAnalysisStorage::AppendTraceHeader(std::vector<uint8_t>& out, uint32_t index, const std::string& name) {

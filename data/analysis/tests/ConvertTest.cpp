@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -202,6 +204,19 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
   EXPECT_EQ(storage.GetTitle(), "Title");
   EXPECT_EQ(storage.GetNumberOfPages(), 3u);
   storage.Close();
+  if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") == 0) {
+    const std::string cmd =
+        "/usr/bin/python3 -c \"import sys, olefile; m = olefile.OleFileIO(sys.argv[1]).get_metadata(); "
+        "print(m.creating_application, m.num_pages)\" " +
+        dat;
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      EXPECT_EQ(::pclose(p), 0);
+    }
+    EXPECT_EQ(out, "b'Korvane' 3\n");
+  }
 
   // Nothing was deleted, and the compound file reads as the flat one did.
   EXPECT_TRUE(fs::exists(spc));
@@ -279,6 +294,34 @@ TEST_F(Convert, RefusalsKeepEveryFile) {
   VXAnalysisData flat;
   EXPECT_FALSE(flat.Convert("", 0, 0));
   EXPECT_FALSE(flat.Convert(dir / "absent.spc", 0, 0));
+}
+
+// The analysis chromatogram replaced by one trace of the caller's, the title cut to its fields.
+TEST_F(Convert, ChromatogramWriterStoresOneTrace) {
+  ASSERT_TRUE(VXAnalysisData().Convert(WriteAcquisition(), 0, 0));
+  const std::string dat = dir / "run.dat";
+  const std::string title(200, 'T');
+  {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(dat.c_str(), 0), 1);
+    const double x[2] = {0.5, 1.0}, y[2] = {7.0, 8.0};
+    ASSERT_TRUE(a.SaveChroData(x, y, 2, title.c_str()));
+    a.CloseAnalysis();
+    VXAnalysisStorage closed;
+    EXPECT_FALSE(closed.SaveChroData(x, y, 2, "t"));
+  }
+  const std::string cgm = StreamOf(dat, "RawSpectrum/cgm");
+  ASSERT_GE(cgm.size(), 520u + 2 * 8 + 64 + 8);
+  EXPECT_EQ(Text(cgm, 96, 130), title.substr(0, 129));
+  EXPECT_EQ(At<uint32_t>(cgm, 8), 2u);
+  EXPECT_EQ(At<uint32_t>(cgm, 32), 1u);
+  EXPECT_EQ(At<uint8_t>(cgm, 7), 0);
+  EXPECT_EQ(At<uint32_t>(cgm, 520), 0u);
+  EXPECT_EQ(At<float>(cgm, 528), 30.0f);
+  EXPECT_EQ(At<float>(cgm, 532), 60.0f);
+  EXPECT_EQ(Text(cgm, 540, 32), title.substr(0, 31));
+  EXPECT_EQ(At<float>(cgm, 600), 7.0f);
+  EXPECT_EQ(At<float>(cgm, 604), 8.0f);
 }
 
 // The chromatogram copy on its own: forms it refuses, and counts the file cannot hold.
