@@ -326,7 +326,8 @@ BOOL VXAnalysisData::ConvertToCompound(const std::string& path, const int& delet
       float* x = nullptr;
       unsigned long* y = nullptr;
       unsigned long n = 0;
-      if (!GetRawSpectrumData(x, y, n)) return fail();
+      // A spectrum without points keeps its record; any other that cannot be read fails the conversion.
+      if (record.sub.subnpts != 0 && !GetRawSpectrumData(x, y, n)) return fail();
       std::unique_ptr<float[]> ownedX(x);
       std::unique_ptr<unsigned long[]> ownedY(y);
       if (!storage->SaveOspreySpecData(x, y, record)) return fail();

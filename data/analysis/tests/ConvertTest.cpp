@@ -296,6 +296,32 @@ TEST_F(Convert, RefusalsKeepEveryFile) {
   EXPECT_FALSE(flat.Convert(dir / "absent.spc", 0, 0));
 }
 
+// A spectrum without points is carried as its index record alone.
+TEST_F(Convert, EmptySpectrumKeepsItsRecord) {
+  const std::string spc = WriteAcquisition();
+  Bytes file;
+  Header h;
+  h.fexp = 0x20;
+  h.fnsub = 2;
+  file = SpcHeader(h);
+  Sub empty;
+  empty.subexp = 0x20;
+  file.Append(SubHeader(empty));
+  Sub full = empty;
+  full.subindx = 1;
+  full.subnpts = 1;
+  file.Append(SubHeader(full));
+  file.Put(500.0f);
+  file.Put(uint32_t{9});
+  WriteBytes(spc, file.Str());
+  ASSERT_TRUE(VXAnalysisData().Convert(spc, 0, 0));
+  const std::string index = StreamOf(dir / "run.dat", "RawSpectrum/index");
+  ASSERT_EQ(index.size(), 72u);
+  EXPECT_EQ(At<uint32_t>(index, 20), 0u);
+  EXPECT_EQ(At<uint32_t>(index, 36), 0u);  // the next spectrum's points start the stream
+  EXPECT_EQ(StreamOf(dir / "run.dat", "RawSpectrum/spc").size(), 8u);
+}
+
 // The analysis chromatogram replaced by one trace of the caller's, the title cut to its fields.
 TEST_F(Convert, ChromatogramWriterStoresOneTrace) {
   ASSERT_TRUE(VXAnalysisData().Convert(WriteAcquisition(), 0, 0));
