@@ -1,4 +1,5 @@
 #include "graph/ui/GraphDialogWnds.h"
+#include "graph/ui/GraphEditWnds.h"
 
 #include "graph/ui/logic/AxisSetupDlgs.h"
 #include "graph/ui/logic/GraphOptsSheet.h"
@@ -92,7 +93,7 @@ int DefaultRunner(DialogBase& dialog, QWidget* parent) {
     YAxisSetupWnd window(*y, parent);
     return dialog.DoModal();
   }
-  return dialog.DoModal();
+  return RunGraphEditDialog(dialog, parent);
 }
 
 DialogRunner& Runner() {
