@@ -357,6 +357,16 @@ void NQPlotView::UnzoomView(int full) {
   if (NQPlotGraph* graph = GetActiveGraph()) graph->UnZoomAll(full);
 }
 
+void NQPlotView::SetGraphSetup(const NQPlotSetup* setup) {
+  if (!setup) return;
+  for (int i = 0; i < m_nSlotCount; ++i) {
+    if (NQPlotGraph* graph = m_pGraphs[size_t(i)]) {
+      graph->SetGraphSetup(setup);
+      graph->UpdateGraph();
+    }
+  }
+}
+
 void NQPlotView::SetAllGraphPeakBoundsOn(int on) {
   for (int i = 0; i < m_nSlotCount; ++i)
     if (NQPlotGraph* graph = m_pGraphs[size_t(i)]) graph->Setup().PeakBoundsOn = on;

@@ -67,6 +67,8 @@ class NQPlotView : public chart::PageWidget, public korvane::ui::CmdTarget {
   void SupportCopyAndPaste(int support) { m_bCopyAndPaste = support; }
   int IsCopyAndPasteSupported() const { return m_bCopyAndPaste; }
 
+  // Every present graph takes the setup's display styles and is redrawn.
+  void SetGraphSetup(const NQPlotSetup* setup);
   // Written into every present graph's setup; nothing is redrawn.
   void SetAllGraphPeakBoundsOn(int on);
   void SetAllGraphsPeakLabelStyle(uint16_t style);

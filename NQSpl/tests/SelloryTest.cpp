@@ -6,10 +6,12 @@
 #include "platform/com/DispatchDriver.h"
 #include "platform/core/testing/CommaLocale.h"
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using korvane::com::Bstr;
@@ -490,6 +492,37 @@ TEST_F(Sellory, DefaultParametersRefuseWhatTheyCannotCompute) {
   ASSERT_EQ(sellory_->AddData(List({1000}), Calibration({100, 1000, 0.002}, {100, 1000, 0.002}), set), S_OK);
   Defaults(splSelloryTOFOffset, kNotFound);
   Defaults(splSelloryBFactor);
+}
+
+TEST_F(Sellory, CallsFromManyThreadsChangeTheObjectWhole) {
+  // Spots and models from four threads at once: every spot is kept, every model read is one that was set.
+  std::vector<ComPtr<INQPeakList>> lists;
+  std::vector<ComPtr<INQCalibration>> cals;
+  std::vector<ComPtr<INQParameterSet>> sets;
+  for (int i = 0; i < 32; ++i) {
+    lists.push_back(List({1000, 2000}));
+    cals.push_back(Calibration({100, 1000, 0}, {100, 1000, 0}));
+    sets.push_back(SpotSet(i, 0));
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const std::string mine = "2," + std::to_string(t) + "," + std::to_string(t) + ",1,0,0,0,0,0";
+      for (int i = t; i < 32; i += 4) {
+        if (sellory_->AddData(lists[i], cals[i], sets[i]) != S_OK) ++failures;
+        if (sellory_->SetSourceModel(Bstr(mine)) != S_OK) ++failures;
+        Bstr text;
+        if (sellory_->GetSourceModel(text.Out()) != S_OK) ++failures;
+        const auto m = nqspl::ParseModel(text.ToAnsi(), 9, 2);
+        if (!m || (*m)[1] != (*m)[2]) ++failures;  // never half of one model and half of another
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  LONG n = 0;
+  EXPECT_EQ(sellory_->GetNumDataPoints(&n), S_OK);
+  EXPECT_EQ(n, 32);
 }
 
 }  // namespace

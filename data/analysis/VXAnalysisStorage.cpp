@@ -4,6 +4,7 @@
 #include "data/analysis/AnalysisFiles.h"
 #include "data/calibration/MALDITofCalEngine.h"
 #include "data/calibration/VXOspreyCalEngine.h"
+#include "data/records/AcqSampleTable.h"
 #include "data/records/VXMsMethod.h"
 #include "data/records/VXRDataMessages.h"
 #include "data/records/VXStorage.h"
@@ -22,8 +23,18 @@ namespace {
 constexpr uint32_t kMinRecordSize = 36;
 constexpr uint32_t kMaxRecordSize = 4096;
 
-// Reads n bytes at offset when the stream holds them all.
-bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n) {
+template <class T>
+bool ReadRecord(VXStream* stream, uint64_t offset, T& out) {
+  uint8_t bytes[T::kSize];
+  if (!VXAnalysisStorage::ReadAt(stream, offset, bytes, sizeof bytes)) return false;
+  serial::ByteReader r(bytes, sizeof bytes);
+  ReadLayout(r, out);
+  return r.ok();
+}
+
+}  // namespace
+
+bool VXAnalysisStorage::ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n) {
   if (!stream || !stream->IsOpen()) return false;
   const uint64_t size = stream->GetSize();
   if (offset > size || n > size - offset) return false;
@@ -32,17 +43,6 @@ bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n) {
   return stream->Read(buffer, static_cast<DWORD>(n));
 }
 
-template <class T>
-bool ReadRecord(VXStream* stream, uint64_t offset, T& out) {
-  uint8_t bytes[T::kSize];
-  if (!ReadAt(stream, offset, bytes, sizeof bytes)) return false;
-  serial::ByteReader r(bytes, sizeof bytes);
-  ReadLayout(r, out);
-  return r.ok();
-}
-
-}  // namespace
-
 VXAnalysisStorage::VXAnalysisStorage() : m_storage(std::make_unique<VXStorage>()) {}
 
 VXAnalysisStorage::~VXAnalysisStorage() {
@@ -50,6 +50,7 @@ VXAnalysisStorage::~VXAnalysisStorage() {
     if (m_storage->IsFileMarkdForDelete()) DiagnosticMessage("Acquisition File is being deleted.");
     m_storage->Close();
   }
+  ReleaseDADCompanion(true);
 }
 
 void VXAnalysisStorage::MarkForDelete() { m_storage->MarkForDelete(); }
@@ -62,6 +63,7 @@ void VXAnalysisStorage::CloseAnalysis() {
       m_specLabel = m_chroLabel = nullptr;
   m_segmentMsMethods.clear();
   m_segmentLcMethods.clear();
+  ClearDAD();
   m_specDataOpen = m_chroDataOpen = FALSE;
 }
 
@@ -170,7 +172,10 @@ int VXAnalysisStorage::OpenSpecData(const char* path, int readOnly) {
       return FALSE;
   }
   if (!m_acqEngine) CreateCalEngine(path);
-  if (type != ANALYSIS_MALDI_FLAT) LoadConfig(0);
+  if (type != ANALYSIS_MALDI_FLAT) {
+    LoadConfig(0);
+    OpenDADSpec();
+  }
   SetCurSpectrum(0);
   return indexed;
 }

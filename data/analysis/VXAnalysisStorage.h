@@ -5,10 +5,13 @@
 
 #include "data/analysis/VXAnalysisBase.h"
 
+#include <array>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+class AcqSampleTable;
 class VXStorage;
 class VXStorageBase;
 class VXStream;
@@ -47,12 +50,18 @@ class VXAnalysisStorage : public VXAnalysisBase {
                      std::string& fileName, VXMsMethod* method) override;
   int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
                      std::string& fileName, CInstrumentConfig* config) override;
-  int OpenSpecFile(const char*, int, const std::string&, unsigned long) override { return FALSE; }
-  int SaveSpecAnalysisHeader(int, double, double, const char*) override { return FALSE; }
-  int SaveSpecData(const double*, const double*, int, int, int, unsigned, unsigned, std::string*, int) override {
-    return FALSE;
-  }
-  int SaveLogData(double, double) override { return FALSE; }
+  int OpenSpecFile(const char* path, int flag, const std::string& version, unsigned long segments) override;
+  int SaveSpecAnalysisHeader(int count, double first, double last, const char* comment) override;
+  int SaveSpecData(const double* x, const double* y, int n, int number, int centroid, unsigned byte29, unsigned byte30,
+                   std::string* segmentId, int corrected) override;
+  int SaveLogData(double a, double b) override;
+  int SaveSpecSectionHeader() override;
+  int SaveRawChroData(unsigned char* data, unsigned size) override;
+  int SaveRawCalibData(unsigned char* data, unsigned size) override;
+  int SaveRawLogData(unsigned char* data, unsigned size) override;
+  int SaveRawConfiguration(std::string segment, unsigned char* data, unsigned size) override;
+  int SaveRawSegmentData(unsigned char* data, unsigned size) override;
+  int SaveRawSegmentData(const SEGMENTRECORD_V40*& records, const unsigned& count) override;
   int WriteSpec(SPECHEADER* header, DATAPOINT* points) override;
   int TerminateAnalysis(int flag) override;
   int GetNumCalibConst(unsigned& count) override;
@@ -67,15 +76,37 @@ class VXAnalysisStorage : public VXAnalysisBase {
   void SetNewCalibConst(VXAnalysisCalEngine* engine) override;
   int ReadNewCalibConst(const char* path, std::string& text, int index, int mode) override;
   int ReadNewCalibConst(const char* path, double* constants, int index, int mode) override;
-  int ReadResultSpectrumXRange(double* low, double* high) override { return FALSE; }
-  int ReadResultSpectrum(double*, double*, unsigned long*, const std::string&, VXAnalysisCalEngine*&,
-                         std::string&) override {
-    return FALSE;
-  }
-  unsigned ReadResultChromatogram(double*, double*, double*, unsigned long*, const std::string&,
-                                  std::string&) override {
-    return 0;
-  }
+  int ReadResultSpectrumXRange(double* low, double* high) override;
+  int ReadResultSpectrum(double* x, double* y, unsigned long* count, const std::string& name,
+                         VXAnalysisCalEngine*& engine, std::string& title) override;
+  unsigned ReadResultChromatogram(double* times, double* scans, double* values, unsigned long* events,
+                                  const std::string& name, std::string& title) override;
+  void GetResultSpectrumBasePeak(double* x, double* y) override;
+  int IsResultSpectrumCentroid() override { return m_resultCentroid; }
+  int GetResultChroName(std::string& name) override;
+  int GetResultChroMax(double& value) override;
+  int GetResultChroMin(double& value) override;
+  int GetResultSpcList(std::string*& names, unsigned capacity) override;
+  int GetNumResultSpcs(unsigned long* count) override;
+  int DeleteResultSpec(const std::string& name) override;
+  int DeleteResultChro(const std::string& name) override;
+  int GetResultChroList(std::string*& names, unsigned capacity) override;
+  int GetNumResultChros(unsigned long* count) override;
+  int GetResultChroSize(const std::string& name, unsigned long& size, int mode) override;
+  int SaveSpecDataFile(const char* name, const double* x, const double* y, int n, const char* title, double first,
+                       double last, VXAnalysisCalEngine* engine, int centroid) override;
+  int SaveSpecDataFile(const char* name, const double* x, const double* y, int n, const char* title, double first,
+                       double last, const double* constants, int unused, int centroid) override;
+  int SaveChroDataFile(const char* name, const double* x, const double* y, int n, const char* title) override;
+  int SaveNewCalibConst(const double* constants) override;
+  int SaveNewCalibConst(const char* text) override;
+  int SaveSettingsData(const std::string& text) override;
+  int SaveSpecPeakLabel(const std::string& text) override;
+  int SaveChroPeakLabel(const std::string& text) override;
+  int SaveConfiguration(const CInstrumentConfig* config) override;
+  int SaveConfiguration(std::string segment, const LcMethod* method) override;
+  int SaveConfiguration(std::string segment, const VXMsMethod* method) override;
+  int SaveConfiguration(const VXMsMethod* method) override;
   void SetStorageTitle(const std::string& text) override;
   void SetSampleName(const std::string& text) override;
   void SetAuthor(const std::string& text) override;
@@ -99,6 +130,39 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadSubHdr(void* stream, _tagSUBHDR& out) override;
   int ReadSubHdr(void* stream, tagSUBHDR& out) override;
   int LoadConfig(long segment) override;
+
+  // Diode-array data: recorded beside an acquisition driven by a sample table, read back after opening.
+  int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
+                     std::string& fileName, AcqSampleTable* samples, LogFile* log) override;
+  int WriteSpec(_tagDADChromatogram* chromatogram, _tagDADSpectrum* spectrum) override;
+  unsigned long GetDADChroChSize(int channel) override;
+  unsigned long GetDADChroChData(int channel, double* times, double* indices, double* values,
+                                 unsigned long* events) override;
+  double GetDADChroChMax(int channel) override;
+  double GetDADChroChMin(int channel) override;
+  int GetDADNumChroCh() override { return kDadChannels; }
+  int GetDADChroChName(int channel, std::string& name) override;
+  unsigned long GetDADNumSpectra() override { return static_cast<unsigned long>(m_dadIndex.size()); }
+  long GetDADSpectrumIndex() override;
+  long SetDADCurSpectrum(long index) override;
+  unsigned long GetDADSpectrumSize() override;
+  double GetDADSpectrumTime() override;
+  void GetDADSpectrumAcqRange(double& start, double& end) override;
+  unsigned long GetDADSpectrumStartWaveLength() override;
+  unsigned long GetDADSpectrumWaveLengthStep() override;
+  int GetDADSpectrumData(double* x, double* y, unsigned long* count) override;
+  void GetDADSpectrumBasePeak(double* x, double* y) override;
+  long GetDADSpecIndexAtTime(double minutes) override;
+  double GetDADSpecTimeAtIndex(long index) override;
+  long GetXAC(const double* low, const double* high, int ranges, double* const* out, double* max,
+              int separate) override;
+  // The point index of a wavelength in the current DAD spectrum; -1 without a step or below the start.
+  long DADSpcWL2Index(double wavelength);
+  // The companion file that exists while a DAD acquisition runs ("" when none).
+  const std::string& DADCompanionPath() const { return m_dadPath; }
+
+  // Reads n bytes at an offset when the stream holds them all.
+  static bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n);
 
   VXStorage* GetStorage() { return m_storage.get(); }
   void MarkForDelete();
@@ -148,6 +212,35 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadWholeStream(VXStream* stream, unsigned char*& data, unsigned& size);
   BOOL ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* constants, std::string* text, bool& found);
 
+  // Saving.
+  static bool ValidResultName(const std::string& name);
+  VXSubStorage* ResultParent(const char* parent);
+  VXSubStorage* SegmentSubStorage(const std::string& segment);
+  // Writes the bytes as a new stream and then puts it in the place of `name`; `handle` is reopened on it.
+  BOOL ReplaceStream(VXStorageBase& parent, const std::string& name, const std::vector<uint8_t>& bytes,
+                     VXStream** handle);
+  int SaveResultSpectrum(const char* name, const double* x, const double* y, int n, const char* title, double first,
+                         double last, double constA, double constB, int centroid);
+  BOOL AppendCalEntry(const std::vector<uint8_t>& entry);
+  int SaveText(const char* name, VXStream*& handle, const std::string& text);
+  BOOL ReplaceConfigStream(const std::vector<uint8_t>& image);
+  int SaveRawStream(VXStream* stream, const unsigned char* data, unsigned size);
+
+  // Diode-array data.
+  static constexpr int kDadChannels = 26;
+  // One DAD index record as 36 little-endian words: 144, data offset, the spectrum's words 2-25, numbers from 0
+  // and from 1, zeros.
+  using DADIndexRecord = std::array<uint32_t, 36>;
+  struct DADSegmentRecord {
+    uint32_t zero = 0, count = 0, first = 0, last = 0;
+  };
+  BOOL PrepareDAD();
+  BOOL OpenDADSpec();
+  void ClearDAD();
+  BOOL SaveSegmentStorages();
+  BOOL SaveDADData();
+  void ReleaseDADCompanion(bool remove);
+  const DADIndexRecord* CurrentDAD() const;
   // Conversion writers' stream writes; a failure leaves last-error code 4.
   BOOL AppendToStream(VXStream* stream, const std::vector<uint8_t>& bytes);
   BOOL WriteAtStart(VXStream* stream, const std::vector<uint8_t>& bytes);
@@ -191,10 +284,32 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;
+  double m_resultBasePeakX = 0.0;
+  double m_resultBasePeakY = 0.0;
+  int m_resultCentroid = FALSE;
+  std::string m_resultChroName;
+  double m_resultChroMin = 0.0;
+  double m_resultChroMax = 0.0;
   // What an acquisition of one configuration or one MS method stores beside its data.
   std::unique_ptr<CInstrumentConfig> m_acqConfig;
   std::vector<uint8_t> m_acqMethodImage;
   // Methods handed out per segment; they stay valid until the analysis closes.
   std::vector<std::unique_ptr<VXMsMethod>> m_segmentMsMethods;
   std::vector<std::unique_ptr<LcMethod>> m_segmentLcMethods;
+
+  // Sample table of the acquisition and the DAD data (times in seconds while recording, minutes once read).
+  std::unique_ptr<AcqSampleTable> m_sampleTable;
+  std::unique_ptr<VXStorage> m_dadStorage;
+  std::string m_dadPath;
+  VXStream* m_dadSpectrum = nullptr;
+  int m_dadPrepared = FALSE;
+  std::vector<DADIndexRecord> m_dadIndex;
+  std::vector<DADSegmentRecord> m_dadSegments;
+  uint32_t m_dadSegment = 0;
+  std::vector<double> m_dadTimes;
+  std::array<std::vector<double>, kDadChannels> m_dadChannels;
+  std::array<double, kDadChannels> m_dadMin{};
+  std::array<double, kDadChannels> m_dadMax{};
+  long m_dadCurrent = 0;
+  double m_dadBaseX = 0.0, m_dadBaseY = 0.0, m_dadLowY = 0.0, m_dadFirstX = 0.0, m_dadLastX = 0.0;
 };

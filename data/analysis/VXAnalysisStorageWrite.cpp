@@ -499,6 +499,10 @@ BOOL VXAnalysisStorage::WriteLogStream() {
 
 void VXAnalysisStorage::CloseAcquisition() {
   m_initialised = FALSE;
+  // The companion only lives while the run does.
+  ReleaseDADCompanion(true);
+  m_dadPrepared = FALSE;
+  m_dadSpectrum = nullptr;
   m_storage->Close();
   m_raw = nullptr;
   m_header = m_anHeader = m_indexStream = m_spc = m_cgm = m_config = m_section = m_cal = m_logStream = m_settings =
@@ -507,9 +511,10 @@ void VXAnalysisStorage::CloseAcquisition() {
 
 int VXAnalysisStorage::TerminateAnalysis(int flag) {
   if (!m_initialised) return FALSE;
-  if (m_spectraWritten == 0) {
+  if (m_spectraWritten == 0 && m_dadIndex.empty()) {
     DiagnosticMessage("No Spectrum Data written, File will be deleted.\n");
     m_storage->MarkForDelete();
+    ReleaseDADCompanion(true);
     m_initialised = FALSE;
     return FALSE;
   }
@@ -594,6 +599,7 @@ int VXAnalysisStorage::TerminateAnalysis(int flag) {
                        static_cast<unsigned>(m_acqMethodImage.size()));
     }
   }
+  if (ok && type == ANALYSIS_ESI_COMPOUND) ok = SaveSegmentStorages() && SaveDADData();
   if (flag == 0 && m_fileName) *m_fileName += "  (Done)";
   if (ok) {
     if (type == ANALYSIS_ESI_COMPOUND) DiagnosticMessage("Saving Osprey Instrument Log............");

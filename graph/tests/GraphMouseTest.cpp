@@ -9,21 +9,11 @@
 #include "graph/NQDataSet.h"
 #include "graph/NQPlotGraph.h"
 #include "graph/VXDataCursors.h"
+#include "graph/tests/CountingDataSet.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/PlotRenderer.h"
 
 namespace {
-
-// Counts the compressions a trace asks of its data.
-class CountingDataSet : public NQDataSet {
- public:
-  int CompressData(double xFrom, double xTo, uint32_t maxPoints, double* outX, double* outY, uint32_t* outCount,
-                   double* outMin, double* outMax, uint16_t rangeMode, uint16_t mode) override {
-    ++compressions;
-    return NQDataSet::CompressData(xFrom, xTo, maxPoints, outX, outY, outCount, outMin, outMax, rangeMode, mode);
-  }
-  long compressions = 0;
-};
 
 class MouseGraph : public NQPlotGraph {
  public:

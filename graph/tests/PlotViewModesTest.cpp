@@ -238,6 +238,15 @@ TEST_F(ViewModesTest, SettingsReachEveryGraphAndThePageBackgroundIsPainted) {
   EXPECT_EQ(view.background(), 12);
 }
 
+TEST_F(ViewModesTest, ResizingRefitsEveryGraphsPlotBelowItsTitle) {
+  view.show();
+  view.UpdatePage();
+  std::vector<double> tops;
+  for (int i = 0; i < 3; ++i) tops.push_back(G(i).Setup().PlotAreaY1);
+  view.resize(600, 300);  // the titles keep their pixel height: the plots start lower, as a share of the window
+  for (int i = 0; i < 3; ++i) EXPECT_GT(G(i).Setup().PlotAreaY1, tops[size_t(i)]) << i;
+}
+
 TEST_F(ViewModesTest, BlownUpGraphFillsThePageTo0995) {
   view.SetPageBckgrnd(12);
   for (int i = 0; i < 3; ++i) G(i).SetGraphBckgrnd(3);

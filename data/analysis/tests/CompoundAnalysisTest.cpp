@@ -1,148 +1,14 @@
-#include "data/analysis/AnalysisFiles.h"
-#include "data/analysis/VXAnalysisStorage.h"
-#include "data/analysis/tests/FlatFixture.h"
-#include "data/records/CAcquParameter.h"
-#include "data/records/VXRDataMessages.h"
-#include "data/records/VXStorage.h"
-#include "data/records/VXStream.h"
-#include "data/records/VXSubStorage.h"
-
-#include "platform/core/tests/TempDir.h"
+#include "data/analysis/tests/CompoundFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
 
-using flatfixture::Bytes;
-
-int64_t FixedClock() {
-  struct tm local {};
-  local.tm_year = 126;
-  local.tm_mon = 11;
-  local.tm_mday = 13;
-  local.tm_hour = 18;
-  local.tm_min = 30;
-  local.tm_isdst = -1;
-  return mktime(&local);
-}
-constexpr uint32_t kFixedDate = 30u | (18u << 6) | (13u << 11) | (11u << 16) | (126u << 20);
-
-// Reads one stream of a compound file ("RawData/index" style paths), or "" with *found false.
-std::string StreamBytes(const std::string& file, const std::string& path, bool* found = nullptr) {
-  VXStorage storage;
-  if (found) *found = false;
-  if (!storage.Open(file, 1)) return {};
-  VXStorageBase* at = &storage;
-  std::string rest = path;
-  for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest = rest.substr(slash + 1)) {
-    at = at->OpenSubStorage(rest.substr(0, slash), 1);
-    if (!at) return {};
-  }
-  VXStream* s = at->OpenStream(rest, 1);
-  if (!s) return {};
-  std::string out(s->GetSize(), '\0');
-  if (!out.empty() && !s->Read(out.data(), static_cast<DWORD>(out.size()))) return {};
-  if (found) *found = true;
-  return out;
-}
-
-// Replaces bytes of a stream at an offset (growing it when needed), or its whole content with `whole`.
-void PokeStream(const std::string& file, const std::string& sub, const std::string& name, uint32_t at,
-                const std::string& bytes, bool whole = false) {
-  VXStorage storage;
-  ASSERT_TRUE(storage.Open(file, 0));
-  VXStorageBase* parent = &storage;
-  if (!sub.empty()) parent = storage.OpenSubStorage(sub, 0);
-  ASSERT_NE(parent, nullptr);
-  VXStream* s = whole ? parent->CreateStream(name) : parent->OpenStream(name, 0);
-  ASSERT_NE(s, nullptr);
-  if (!whole) s->SetFilePointer(static_cast<LONG>(at), 0);
-  ASSERT_TRUE(s->Write(bytes.data(), static_cast<DWORD>(bytes.size())));
-  storage.Close();
-}
-
-template <class T>
-std::string Le(T v) {
-  Bytes b;
-  b.Put(v);
-  return b.Str();
-}
-
-template <class T>
-T At(const std::string& bytes, size_t offset) {
-  T v{};
-  std::memcpy(&v, bytes.data() + offset, sizeof v);
-  return v;
-}
-
-struct Spectrum {
-  const char* segment;
-  uint32_t timeMs;
-  bool centroid;
-  float x[3];
-  uint32_t y[3];
-  float air;
-};
-
-const Spectrum kRun[] = {
-    {"Seg-A", 500, false, {100.0f, 200.0f, 300.0f}, {7, 20, 30}, 21.5f},
-    {"Seg-A", 1500, true, {101.0f, 201.0f, 301.0f}, {11, 21, 31}, -3.0f},
-    {"Seg-B", 2500, false, {90.0f, 190.0f, 310.0f}, {12, 22, 32}, 22.0f},
-    {"Seg-B", 3500, false, {95.0f, 195.0f, 305.0f}, {13, 23, 33}, 22.5f},
-};
-
-class CompoundAnalysis : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetSpcClock(&FixedClock);
-    VXRDataMessages::SetMessageHandler([this](int, const std::string& text) { messages.push_back(text); });
-  }
-  void TearDown() override {
-    SetSpcClock(nullptr);
-    VXRDataMessages::SetMessageHandler(nullptr);
-  }
-
-  // Records kRun with one instrument configuration; the path of the file made.
-  std::string Record(const std::string& name = "run") {
-    CAcquParameter acq;
-    acq.qryAcquisitionPerFile() = 1;  // announces fewer segments than the run holds
-    acq.qryComment() = "";
-    std::string version = "4.2", folder = dir / "data/day", runName = name, fileName;
-    CInstrumentConfig config;
-    VXAnalysisStorage w;
-    EXPECT_TRUE(w.CreateAnalysis(version, folder, runName, &acq, fileName, &config));
-    for (const Spectrum& s : kRun) {
-      SPECHEADER h;
-      h.numPoints = 3;
-      h.totalIonCount = s.y[0] + s.y[1] + s.y[2];
-      h.basePeakIntensity = s.y[2];
-      h.basePeakMass = s.x[2];
-      h.flags = s.centroid ? SPECHEADER_CENTROID : 0;
-      h.firstX = s.x[0];
-      h.lastX = s.x[2];
-      h.acqTimeMs = s.timeMs;
-      h.readings = {1.0f, s.air, 3.0f, 4.0f, 5.0f};
-      h.calConsts = {2.5e-4, 0.125};
-      h.eventWord = 3;
-      h.subBytes = {1, 2};
-      SetFieldText(h.segmentName, s.segment);
-      SetFieldText(h.sampleId, "S-17");
-      h.sampleType = 2.0;
-      DATAPOINT p{s.x, s.y};
-      EXPECT_TRUE(w.WriteSpec(&h, &p));
-    }
-    EXPECT_TRUE(w.TerminateAnalysis(0));
-    EXPECT_EQ(fileName, name + "001.dat  (Done)");
-    return folder + "/" + name + "001.dat";
-  }
-
-  TempDir dir;
-  std::vector<std::string> messages;
-};
+using namespace compoundfixture;
 
 TEST_F(CompoundAnalysis, RecordingWritesTheStreamsOfTheLayout) {
   const std::string file = Record();
@@ -365,6 +231,79 @@ TEST_F(CompoundAnalysis, StreamsThatLieFailTheOpenOrTheRead) {
     a.SetCurSpectrum(0);
     EXPECT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << c.what;
     delete engine;
+  }
+}
+
+TEST_F(CompoundAnalysis, OlderLayoutsOpenLikeCurrentOnes) {
+  struct Segment {
+    const char* id;
+    unsigned first, last;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(VXStorage&, VXSubStorage&)> age;
+    std::vector<Segment> segments;
+  };
+  auto rename = [](VXStorageBase& parent, const char16_t* from, const char16_t* to) {
+    ASSERT_TRUE(SUCCEEDED(parent.GetStorage()->RenameElement(from, to)));
+  };
+  const Case cases[] = {
+      {"older names",
+       [&](VXStorage& root, VXSubStorage& raw) {
+         rename(raw, u"spcsection", u"SpecSegment");
+         root.FreeSubStorage("RawData");
+         rename(root, u"RawData", u"RawSpectrum");
+       },
+       {{"Seg-A", 1, 2}, {"Seg-B", 3, 4}}},
+      {"no segment stream",
+       [](VXStorage&, VXSubStorage& raw) { raw.GetStorage()->DestroyElement(u"spcsection"); },
+       {{"Seg-1", 1, 4}}},
+      {"version-3 section",
+       [](VXStorage&, VXSubStorage& raw) {
+         Bytes section;
+         section.Put<uint32_t>(2);
+         section.Put(3.0f);
+         section.Zeros(124);
+         for (const Segment& old : {Segment{"Old-1", 1, 3}, Segment{"Old-2", 4, 4}}) {
+           section.Field(old.id, 12);
+           section.Put<uint32_t>(old.first);
+           section.Put<uint32_t>(old.last);
+           section.Zeros(32);
+         }
+         VXStream* s = raw.CreateStream("spcsection");
+         ASSERT_NE(s, nullptr);
+         ASSERT_TRUE(s->Write(section.data.data(), static_cast<DWORD>(section.size())));
+       },
+       {{"Old-1", 1, 3}, {"Old-2", 4, 4}}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Record(std::string("old") + std::to_string(&c - cases));
+    {
+      VXStorage root;
+      ASSERT_TRUE(root.Open(file, 0));
+      VXSubStorage* raw = root.OpenSubStorage("RawData", 0);
+      ASSERT_NE(raw, nullptr);
+      c.age(root, *raw);
+    }
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1) << c.what;
+    ASSERT_EQ(a.GetNumSegments(), c.segments.size()) << c.what;
+    for (unsigned i = 0; i < c.segments.size(); ++i) {
+      unsigned first = 0, last = 0;
+      EXPECT_TRUE(a.GetSpectrumRange(c.segments[i].id, first, last)) << c.what << " " << c.segments[i].id;
+      EXPECT_EQ(first, c.segments[i].first) << c.what;
+      EXPECT_EQ(last, c.segments[i].last) << c.what;
+    }
+    // The configuration beside the data is the one of every segment.
+    EXPECT_NE(a.LoadedInstrumentConfig(), nullptr) << c.what;
+    double x[3], y[3];
+    unsigned long n = 0;
+    VXAnalysisCalEngine* engine = nullptr;
+    a.SetCurSpectrum(3);
+    ASSERT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << c.what;
+    delete engine;
+    EXPECT_EQ(x[2], kRun[3].x[2]) << c.what;
+    EXPECT_EQ(a.GetNumChroCh(), 9) << c.what;
   }
 }
 
