@@ -70,23 +70,6 @@ class LabelWindows {
   size_t size_ = 1;
 };
 
-// A real vector's values as doubles.
-HRESULT ReadReals(CVariantArray& array, std::vector<double>& out) {
-  if (!nqspl::IsRealType(nqspl::ElementType(array))) return E_INVALIDARG;
-  LONG count = 0;
-  void* data = nullptr;
-  HRESULT hr = nqspl::OpenVector(array, &count, &data);
-  if (FAILED(hr)) return hr;
-  return nqspl::Guarded([&] {
-    out.resize(static_cast<size_t>(std::max<LONG>(count, 0)));
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] =
-          nqspl::ElementType(array) == VT_R8 ? static_cast<const double*>(data)[i] : static_cast<const float*>(data)[i];
-    array.UnaccessData();
-    return S_OK;
-  });
-}
-
 }  // namespace
 
 const korvane::com::DispatchTable& CNQLabelPeak::Dispatch() {
@@ -130,8 +113,8 @@ HRESULT CNQLabelPeak::Match(VARIANT* peakMasses, VARIANT* labelMasses, VARIANT* 
     return hr;
   if (labelCount != tolCount) return E_INVALIDARG;
   std::vector<double> peakMass, labelMass, labelTol;
-  if (FAILED(hr = ReadReals(peaks, peakMass)) || FAILED(hr = ReadReals(labels, labelMass)) ||
-      FAILED(hr = ReadReals(tols, labelTol)))
+  if (FAILED(hr = nqspl::ReadRealVector(peaks, peakMass)) || FAILED(hr = nqspl::ReadRealVector(labels, labelMass)) ||
+      FAILED(hr = nqspl::ReadRealVector(tols, labelTol)))
     return hr;
   if (labelMass.size() != labelTol.size()) return E_INVALIDARG;
 

@@ -43,14 +43,6 @@ struct Output {
   }
 };
 
-HRESULT IsPresent(INQParameterSet* set, const char* name, bool* present) {
-  Bstr n(name);
-  VARIANT_BOOL answer = VARIANT_FALSE;
-  const HRESULT hr = set->get_IsPresent(&n, &answer);
-  *present = SUCCEEDED(hr) && answer == VARIANT_TRUE;
-  return hr;
-}
-
 // An optional parameter: its value when the set holds it, else the default. A failed question is returned.
 template <class T, class Reader>
 HRESULT ReadOptional(INQParameterSet* set, const char* name, T def, Reader read, T* out) {

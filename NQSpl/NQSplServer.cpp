@@ -6,9 +6,11 @@
 #include "NQSpl/CNQFittingTools.h"
 #include "NQSpl/CNQFlagPeaks.h"
 #include "NQSpl/CNQFourierTransform.h"
+#include "NQSpl/CNQLCMSPrecursorPicker.h"
 #include "NQSpl/CNQLabelPeak.h"
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
+#include "NQSpl/CNQPrecursorPicker.h"
 #include "NQSpl/CNQProcessMgr.h"
 #include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
@@ -59,6 +61,10 @@ const ClassEntry kClasses[] = {
              "NQFlagPeaks Class"),
     SplClass(CLSID_NQSpecAccum, &CreateObject<CNQSpecAccum>, "NQSPL.NQSpecAccum.2", "NQSPL.NQSpecAccum",
              "NQSpecAccum Class"),
+    SplClass(CLSID_NQPrecursorPicker, &CreateObject<CNQPrecursorPicker>, "NQSPL.NQPrecursorPicker.2",
+             "NQSPL.NQPrecursorPicker", "NQPrecursorPicker Class"),
+    SplClass(CLSID_NQLCMSPrecursorPicker, &CreateObject<CNQLCMSPrecursorPicker>, "NQSPL.NQLCMSPrecursorPicker.2",
+             "NQSPL.NQLCMSPrecursorPicker", "NQLCMSPrecursorPicker Class"),
     SplClass(CLSID_NQSellory, &CreateObject<CNQSellory>, "NQSPL.NQSellory.2", "NQSPL.NQSellory", "NQSellory Class"),
     SplClass(CLSID_NQProcessMgr, &CreateObject<CNQProcessMgr>, "NQSPL.NQProcessMgr.2", "NQSPL.NQProcessMgr",
              "NQProcessMgr Class"),

@@ -1,5 +1,9 @@
 #include "NQSpl/SplArrays.h"
 
+#include "NQSpl/SplAlloc.h"
+
+#include <algorithm>
+
 namespace nqspl {
 
 bool HasOneDimension(const CVariantArray& array) {
@@ -14,6 +18,23 @@ HRESULT OpenVector(CVariantArray& array, LONG* count, void** data) {
   hr = array.GetCount(1, count);
   if (FAILED(hr)) return hr;
   return array.AccessData(data);
+}
+
+HRESULT ReadRealVector(CVariantArray& array, std::vector<double>& out) {
+  if (!(array.GetVarType() & VT_ARRAY)) return E_FAIL;
+  if (!IsRealType(ElementType(array))) return E_INVALIDARG;
+  LONG count = 0;
+  void* data = nullptr;
+  HRESULT hr = OpenVector(array, &count, &data);
+  if (FAILED(hr)) return hr;
+  hr = Guarded([&] {
+    out.resize(static_cast<size_t>(std::max<LONG>(count, 0)));
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = ElementType(array) == VT_R8 ? static_cast<const double*>(data)[i] : static_cast<const float*>(data)[i];
+    return S_OK;
+  });
+  array.UnaccessData();
+  return hr;
 }
 
 }  // namespace nqspl

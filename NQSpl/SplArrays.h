@@ -4,6 +4,8 @@
 
 #include "platform/com/CVariantArray.h"
 
+#include <vector>
+
 namespace nqspl {
 
 // The claimed element type (flags removed).
@@ -15,5 +17,9 @@ bool HasOneDimension(const CVariantArray& array);
 // Checks that the array holds its claimed element type (E_INVALIDARG otherwise, E_FAIL without an array) and
 // opens it for access; count receives the element count of dimension 1.
 HRESULT OpenVector(CVariantArray& array, LONG* count, void** data);
+
+// The values of a VT_R8 or VT_R4 vector as doubles: E_INVALIDARG for another element type, E_FAIL without an
+// array, E_OUTOFMEMORY when the copy cannot be had.
+HRESULT ReadRealVector(CVariantArray& array, std::vector<double>& out);
 
 }  // namespace nqspl

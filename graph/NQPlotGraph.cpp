@@ -79,6 +79,10 @@ void NQPlotGraph::Construct(chart::PageWidget* page, double x1, double x2, doubl
   m_pKit->setBackground(m_pSetup->GraphBckgrnd);
   BuildGraph();
   InstallMouse();
+  // The right button opens the graph's context menu (the kit graph goes with the graph).
+  m_pKit->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(m_pKit.data(), &QWidget::customContextMenuRequested, m_pKit.data(),
+                   [this](const QPoint& at) { OnContextMenu(m_pKit, m_pKit->mapToGlobal(at)); });
 }
 
 void NQPlotGraph::BuildGraph() {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <string>
@@ -16,9 +17,11 @@
 #include "graph/ZoomStack.h"
 
 #include "platform/chart/GraphWidget.h"
+#include "platform/ui/core/Commands.h"
 #include "platform/ui/core/Messages.h"
 
 class QMouseEvent;
+class QWidget;
 class NQBaseData;
 class NQPlotTrace;
 class VXDataCursors;
@@ -218,6 +221,152 @@ class NQPlotGraph {
   VXPeakLabelList* PeakLabels() const { return m_pPeakLabels.get(); }
   VXGraphPeakLabelList* PeakLabelPool() const { return m_pPeakLabelPool.get(); }
   // ---- end of the graph objects
+
+  // ---- Commands, context menu, annotations and the peak-label style (NQPlotGraphCommands.cpp,
+  // ---- NQPlotGraphText.cpp)
+  // Command ids of the graph's table and its context menu.
+  enum : UINT {
+    IDR_GRAPHPOPUP = 28011,
+    ID_GRAPH_ZOOM = 28018,
+    ID_GRAPH_UNZOOM = 28019,
+    ID_GRAPH_DISPLAYALL = 28020,
+    ID_GRAPH_STACKED = 28021,
+    ID_GRAPH_OVERLAID = 28022,
+    ID_GRAPH_SCALEUP = 28023,
+    ID_GRAPH_SCALEDOWN = 28024,
+    ID_GRAPH_NORMALIZE = 28025,
+    ID_GRAPH_SELMODE = 28026,
+    ID_GRAPH_DELETEPEAK = 28027,
+    ID_GRAPH_ADDPEAK = 28028,
+    ID_GRAPH_ADDTEXT = 28029,
+    ID_GRAPH_CONFIGYAXIS = 28030,
+    ID_GRAPH_CONFIGXAXIS = 28031,
+    ID_GRAPH_CONFIGPLOT = 28032,
+    ID_GRAPH_CONFIGGRAPH = 28033,
+    ID_GRAPH_SHOWPEAK = 28034,
+    ID_GRAPH_SHOWLABEL = 28035,
+    ID_GRAPH_SHOWGRID = 28036,
+    ID_GRAPH_SHOWCURSOR = 28037,
+    ID_GRAPH_LABELSETUP = 28038,
+    ID_GRAPH_HIDELABEL = 28039,
+    ID_GRAPH_SAVEMETA = 28040,
+    ID_GRAPH_COPYGRAPH = 28041,
+    ID_GRAPH_HIDEGRAPH = 28042,
+    ID_GRAPH_BLOWUP = 28043,
+    ID_GRAPH_PRINTOPTION = 28044,
+    ID_GRAPH_PRINTSETUP = 28045,
+    ID_GRAPH_PRINTGRAPH = 28046,
+    ID_GRAPH_SHOWALL = 28047,
+    ID_GRAPH_CENTER = 28055,
+    ID_GRAPH_DELETETEXTALL = 28066,
+    ID_GRAPH_ADDTEXTANNOTE = 28068,
+    ID_GRAPH_EDITTITLE = 28079,
+    ID_GRAPH_EDITXAXISTEXT = 28080,
+    ID_GRAPH_EDITYAXISTEXT = 28081,
+    ID_GRAPH_APPLYCHANGES = 28082,
+    ID_GRAPH_DELETETEXTANNOTE = 28083,
+    ID_GRAPH_COPYLABELTEXT = 28084,
+    ID_GRAPH_CUTTEXTANNOTE = 28085,
+    ID_GRAPH_EDITTEXTANNOTE = 28086,
+    ID_GRAPH_OVERLAYTITLE = 28087,
+    ID_GRAPH_COPYTRACEDATA = 28088,
+    ID_GRAPH_PASTETRACEDATA = 28089,
+    ID_EDIT_PASTE_TEXT = 57637,
+  };
+  // The right-click position in X and right-Y data units, shared by all graphs; every context menu sets it.
+  static double rRMouseX;
+  static double rRMouseY;
+  // Registers the graph commands' menu texts, prompts and tooltips (once per process).
+  static void RegisterGraphCommands();
+  // The context menu "GraphPopup" (28011).
+  static std::vector<korvane::ui::MenuItemSpec> GraphPopupMenu();
+
+  // The command table: runs the command (ui null) or its update handler; false when the graph has none.
+  bool OnCmdMsg(UINT id, korvane::ui::CmdUI* ui);
+  // Right button: selects the graph and the object under the click, records the click and tracks "GraphPopup".
+  void OnContextMenu(QWidget* window, const QPoint& screen);
+  // The context menu's preparation without tracking it: the click at a kit pixel, then the enable rules.
+  void PrepareContextMenu(const QPoint& kitPixel, korvane::ui::Menu& menu);
+
+  void OnZoom();
+  void OnUnzoom();
+  void OnDisplayAll();
+  void OnStacked();
+  void OnScaleUp();
+  void OnScaleDown();
+  void OnNormalize();
+  void OnSelMode();
+  void OnDeletePeak();
+  void OnAddPeak();
+  void OnAddText();
+  void OnConfigPlot();
+  void OnConfigGraph();
+  void OnShowPeak();
+  void OnShowLabel();
+  void OnShowGrid();
+  void OnShowCursor();
+  void OnHideLabel();
+  void OnCopyGraph();
+  void OnHideGraph();
+  void OnBlowup();
+  void OnSaveMeta();
+  void OnPrintOption();
+  void OnPrintSetup();
+  void OnPrintGraph();
+  void OnCopyTraceData();
+  void OnPastTraceData();
+  void OnShowAll();
+  void OnEditTitle();
+  void OnEditXAxisText();
+  void OnEditYAxisText();
+  void OnHide();
+  void OnUpdateStacked(korvane::ui::CmdUI* ui);
+  void OnUpdateOverlaid(korvane::ui::CmdUI* ui);
+  void OnUpdateBlowup(korvane::ui::CmdUI* ui);
+  void OnUpdateSelMode(korvane::ui::CmdUI* ui);
+  void OnUpdateShowCursor(korvane::ui::CmdUI* ui);
+  void OnUpdateShowGrid(korvane::ui::CmdUI* ui);
+  void OnUpdateShowLabel(korvane::ui::CmdUI* ui);
+  void OnUpdateShowPeak(korvane::ui::CmdUI* ui);
+  void OnUpdateHideNqgraph(korvane::ui::CmdUI* ui);
+  void OnUpdateEditPasteText(korvane::ui::CmdUI* ui);
+  // The centred zoom-in range: span x zoom factor either side of the centre (cursor 1, else cursor 2, else the
+  // middle of the shown range), from not below 0.
+  void GetZoomInRange(double* from, double* to) const;
+
+  // Annotations (NQPlotGraphText.cpp).
+  void OnAddTextAnnote();
+  void OnEditTextAnnote();
+  void OnCopyLabelText();
+  void OnCutTextAnnote();
+  void OnEditPasteText();
+  void OnDeleteTextAnnote();
+  void OnDeleteTextAll();
+  void SetPeakBoundsOn(int on) { m_pSetup->PeakBoundsOn = on; }
+  int GetPeakBoundsOn() const { return m_pSetup->PeakBoundsOn; }
+  void SetPeakLabelStyle(uint16_t style);
+  uint16_t GetPeakLabelStyle() const { return m_pSetup->PeakLabelStyle; }
+  // The annotation text a clipboard text gives: up to its first line feed, or whole when it starts with one; at
+  // most 259 bytes.
+  static std::string PastedAnnotationText(const std::string& clipboard);
+
+ protected:
+  // The kit's object-edit hook, by kit object type: axes run their axis dialog, tick labels nothing, texts and
+  // plots our small editors.
+  virtual void EditObject(uint16_t object, int type);
+  int16_t AllocPeakObject();
+  void FreePeakObject(int16_t index);
+  int16_t FindPeakObject();
+
+ private:
+  // The annotation slot holding the kit's selected object, or -1.
+  int SelectedAnnotationSlot() const;
+  // The selected object is the text of a peak-label pool entry.
+  bool SelectedIsPoolLabel() const;
+  void EditTitleObject(uint16_t object);
+
+ public:
+  // ---- end of the commands
 
   // ---- Mouse, selection box, linked zooms and the Y display scale (NQPlotGraphMouse.cpp)
   static constexpr UINT kGraphSelected = 28065;  // command posted to the main window when another graph is selected

@@ -50,21 +50,7 @@ class FlagPeaks : public PeakServerFixture {
     EXPECT_EQ(CNQFlagPeaks::CreateInstance(&flagger), S_OK);
     return flagger;
   }
-  static ComPtr<INQPeakList> List(const std::vector<NQPeakListPeakStr>& peaks) {
-    auto list = Create<INQPeakList>("NQPeakListLib.NQPeakList.1");
-    ComPtr<IRecordInfo> info;
-    EXPECT_EQ(GetRecordInfoFromGuids(LIBID_NQPEAKLISTLIBLib, 1, 0, 0, GUID_NQPeakListPeakStr, info.GetAddressOf()),
-              S_OK);
-    for (auto p : peaks) {
-      VARIANT v;
-      VariantInit(&v);
-      v.vt = VT_RECORD;
-      v.pvRecord = &p;
-      v.pRecInfo = info.Get();
-      EXPECT_EQ(list->AddPeak(&v), S_OK);
-    }
-    return list;
-  }
+  static ComPtr<INQPeakList> List(const std::vector<NQPeakListPeakStr>& peaks) { return ListOf(peaks); }
   // The main program's six characterisation parameters (VT_UI2 codes).
   static ComPtr<INQParameterSet> DocumentSet(uint16_t zMax, double tol, uint16_t charge = 2, uint16_t mono = 1) {
     auto set = NewSet();

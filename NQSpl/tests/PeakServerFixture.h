@@ -14,6 +14,23 @@ class PeakServerFixture : public SplServerFixture {
     ASSERT_EQ(RegSvr(std::string("'") + KORVANE_PEAKLIST_SERVER + "'"), 0);
   }
 
+  // A new list holding copies of the records, in order.
+  static korvane::com::ComPtr<INQPeakList> ListOf(const std::vector<NQPeakListPeakStr>& peaks) {
+    auto list = Create<INQPeakList>("NQPeakListLib.NQPeakList.1");
+    korvane::com::ComPtr<IRecordInfo> info;
+    EXPECT_EQ(GetRecordInfoFromGuids(LIBID_NQPEAKLISTLIBLib, 1, 0, 0, GUID_NQPeakListPeakStr, info.GetAddressOf()),
+              S_OK);
+    for (auto p : peaks) {
+      VARIANT v;
+      VariantInit(&v);
+      v.vt = VT_RECORD;
+      v.pvRecord = &p;
+      v.pRecInfo = info.Get();
+      EXPECT_EQ(list->AddPeak(&v), S_OK);
+    }
+    return list;
+  }
+
   // The list's records in list order (labels not kept).
   static std::vector<NQPeakListPeakStr> ReadPeaks(INQPeakList* list) {
     std::vector<NQPeakListPeakStr> peaks;

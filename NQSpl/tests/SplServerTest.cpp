@@ -3,6 +3,7 @@
 #include "NQSpl/CNQSpecAccum.h"
 #include "NQSpl/INQPeakDetect.h"
 #include "NQSpl/INQNoiseTools.h"
+#include "NQSpl/INQPrecursorPicker.h"
 #include "NQSpl/INQSpl.h"
 #include "NQSpl/INQSplAnalysis.h"
 #include "NQSpl/tests/SplServerFixture.h"
@@ -38,6 +39,9 @@ const Row kRows[] = {
     {"NQLabelPeak", "NQSPL.NQLabelPeak.2", "NQLabelPeak Class", CLSID_NQLabelPeak},
     {"NQFlagPeaks", "NQSPL.NQFlagPeaks.2", "NQFlagPeaks Class", CLSID_NQFlagPeaks, true},
     {"NQSellory", "NQSPL.NQSellory.2", "NQSellory Class", CLSID_NQSellory},
+    {"NQPrecursorPicker", "NQSPL.NQPrecursorPicker.2", "NQPrecursorPicker Class", CLSID_NQPrecursorPicker},
+    {"NQLCMSPrecursorPicker", "NQSPL.NQLCMSPrecursorPicker.2", "NQLCMSPrecursorPicker Class",
+     CLSID_NQLCMSPrecursorPicker},
     {"NQProcessMgr", "NQSPL.NQProcessMgr.2", "NQProcessMgr Class", CLSID_NQProcessMgr, true},
 };
 

@@ -47,14 +47,7 @@ Fixture Make(long peaks, long references) {
   auto truth = Calibration({45.0, 1.1e-6, 2e-5});
   f.source = Calibration({45.05, 1.10005e-6, 2e-5});
   f.list = Create<INQPeakList>("NQPeakListLib.NQPeakList.1");
-  Variant empty;
-  f.list->GetData(nullptr, &empty);
-  IRecordInfo* info = nullptr;
-  SafeArrayGetRecordInfo(empty.parray, &info);
-  Variant records;
-  records.parray = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(peaks), info);
-  records.vt = VT_ARRAY | VT_RECORD;
-  info->Release();
+  Variant records = nqsplbench::PeakRecords(f.list.Get(), peaks);
   NQPeakListPeakStr* r = nullptr;
   SafeArrayAccessData(records.parray, reinterpret_cast<void**>(&r));
   std::vector<double> masses(static_cast<size_t>(peaks)), refs;

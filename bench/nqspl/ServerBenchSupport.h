@@ -5,6 +5,7 @@
 #include "NQParamLib/INQParameterSet.h"
 #include "bench/nqspl/BenchSupport.h"
 #include "calibration_mgmt/INQCalibration.h"
+#include "peaklist/INQPeakList.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
@@ -57,6 +58,18 @@ inline korvane::com::ComPtr<INQCalibration> Calibration(const std::vector<double
   auto cal = Create<INQCalibration>("NQCalibrationMgmt.NQCalibration.1");
   cal->SetParams(set.Get(), nullptr);
   return cal;
+}
+
+// A zeroed record array of n peaks of the list's record type (VT_ARRAY | VT_RECORD), for filling and SetData.
+inline korvane::com::Variant PeakRecords(INQPeakList* list, long n) {
+  korvane::com::Variant empty, records;
+  list->GetData(nullptr, &empty);
+  IRecordInfo* info = nullptr;
+  SafeArrayGetRecordInfo(empty.parray, &info);
+  records.parray = SafeArrayCreateVectorEx(VT_RECORD, 0, static_cast<ULONG>(n), info);
+  records.vt = VT_ARRAY | VT_RECORD;
+  info->Release();
+  return records;
 }
 
 }  // namespace nqsplbench

@@ -309,14 +309,12 @@ BOOL VXAnalysisStorage::LoadStored(std::vector<float>* x, std::vector<uint32_t>&
   if (n == 0 || n > kMaxPoints) return FALSE;
   const uint64_t offset = m_curSpec.dataOffset;
   if (GetStorageType() == ANALYSIS_ESI_COMPOUND) {
-    std::vector<uint8_t> bytes(uint64_t{n} * 8);
-    if (!ReadAt(m_spc, offset, bytes.data(), bytes.size())) return FALSE;
+    // x and y lie back to back, read straight into their arrays.
     y.resize(n);
-    if (x) {
-      x->resize(n);
-      std::memcpy(x->data(), bytes.data(), size_t{n} * 4);
-    }
-    std::memcpy(y.data(), bytes.data() + size_t{n} * 4, size_t{n} * 4);
+    if (x) x->resize(n);
+    if ((x && !ReadAt(m_spc, offset, x->data(), uint64_t{n} * 4)) ||
+        !ReadAt(m_spc, offset + uint64_t{n} * 4, y.data(), uint64_t{n} * 4))
+      return FALSE;
   } else {
     if (m_sharedX.size() < n) return FALSE;
     y.resize(n);
@@ -335,8 +333,9 @@ BOOL VXAnalysisStorage::LoadStored(std::vector<float>* x, std::vector<uint32_t>&
 
 int VXAnalysisStorage::ReadSpectrum(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) {
   if (count) *count = 0;
-  std::vector<float> xs;
-  std::vector<uint32_t> ys;
+  // Kept between calls: reading a run spectrum by spectrum allocates once.
+  std::vector<float>& xs = m_readX;
+  std::vector<uint32_t>& ys = m_readY;
   if (!x || !y || !LoadStored(&xs, ys)) return FALSE;
   return DeliverSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, x, y, count, engine);
 }

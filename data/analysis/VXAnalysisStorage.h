@@ -281,6 +281,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
   float m_highestLastX = 0.0f;
   double m_spaceToWrite = 0.0;
   std::vector<float> m_sharedX;
+  std::vector<float> m_readX;
+  std::vector<uint32_t> m_readY;
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;

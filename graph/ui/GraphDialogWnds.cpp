@@ -1,4 +1,5 @@
 #include "graph/ui/GraphDialogWnds.h"
+#include "graph/ui/GraphEditWnds.h"
 
 #include "graph/ui/logic/AxisSetupDlgs.h"
 #include "platform/ui/DialogWindow.h"
@@ -85,7 +86,7 @@ int DefaultRunner(DialogBase& dialog, QWidget* parent) {
     YAxisSetupWnd window(*y, parent);
     return dialog.DoModal();
   }
-  return dialog.DoModal();
+  return RunGraphEditDialog(dialog, parent);
 }
 
 DialogRunner& Runner() {
