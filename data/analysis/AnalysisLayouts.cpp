@@ -269,12 +269,20 @@ uint32_t PackSpcDate(int yearsSince1900, int month0, int day, int hour, int minu
          (static_cast<uint32_t>(minute) & 0x3F);
 }
 
-uint32_t SpcDateNow() {
+namespace {
+uint32_t SpcDateFromClock(bool utc) {
   const SpcClock clock = gClock.load();
   const time_t now = clock ? static_cast<time_t>(clock()) : time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  return PackSpcDate(local.tm_year, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min);
+  struct tm t {};
+  if (utc)
+    gmtime_r(&now, &t);
+  else
+    localtime_r(&now, &t);
+  return PackSpcDate(t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min);
 }
+}  // namespace
+
+uint32_t SpcDateNow() { return SpcDateFromClock(false); }
+uint32_t SpcDateNowUtc() { return SpcDateFromClock(true); }
 
 void SetSpcClock(SpcClock clock) { gClock.store(clock); }

@@ -201,5 +201,7 @@ void SetFieldText(std::array<char, N>& field, const std::string& text, size_t ma
 // broken-down time, and the clock behind it, which tests may replace.
 uint32_t PackSpcDate(int yearsSince1900, int month0, int day, int hour, int minute);
 uint32_t SpcDateNow();
+// The same word from the clock's UTC time (the MALDI files store UTC).
+uint32_t SpcDateNowUtc();
 using SpcClock = int64_t (*)();    // seconds since the epoch
 void SetSpcClock(SpcClock clock);  // null restores the system clock

@@ -2,6 +2,7 @@
 
 #include "data/records/VXStream.h"
 #include "platform/core/File.h"
+#include "platform/core/Text.h"
 #include "platform/storage/StructuredStorage.h"
 
 #include <sys/stat.h>
@@ -84,15 +85,21 @@ VXSubStorage* CTraceVXStorage::CreateRootTraceStorage(int readOnly) {
   return readOnly ? nullptr : m_storage->CreateSubStorage(name, 0);
 }
 
+VXSubStorage* CTraceVXStorage::GetWritableOrReadRoot() {
+  // A read-only file opens its kind storage read-only.
+  if (VXSubStorage* root = GetRootTraceStorage(0)) return root;
+  return GetRootTraceStorage(1);
+}
+
 VXSubStorage* CTraceVXStorage::GetTraceStorage(const char* trace, int readOnly) {
   if (Empty(trace)) return nullptr;
-  VXSubStorage* root = GetRootTraceStorage(0);
+  VXSubStorage* root = GetWritableOrReadRoot();
   return root != nullptr ? root->OpenSubStorage(trace, readOnly) : nullptr;
 }
 
 VXSubStorage* CTraceVXStorage::CreateTraceStorage(const char* trace, int readOnly) {
   if (Empty(trace)) return nullptr;
-  VXSubStorage* root = GetRootTraceStorage(0);
+  VXSubStorage* root = GetWritableOrReadRoot();
   if (root == nullptr) return nullptr;
   if (VXSubStorage* sub = root->OpenSubStorage(trace, readOnly)) return sub;
   return root->CreateSubStorage(trace, 0);
@@ -134,6 +141,9 @@ int CTraceVXStorage::OpenTrace(const char* trace, int readOnly) {
 }
 
 void CTraceVXStorage::CloseTrace() {
+  // The trace's streams stay open while it is written; releasing them together commits the file once.
+  if (m_current != nullptr && IsOpen())
+    if (VXSubStorage* root = GetWritableOrReadRoot()) root->FreeSubStorage(m_currentName);
   m_current = nullptr;
   m_currentName.clear();
 }
@@ -157,7 +167,8 @@ int CTraceVXStorage::ReadStream(VXSubStorage* container, const char* key, void* 
   return result;
 }
 
-int CTraceVXStorage::WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size) {
+int CTraceVXStorage::WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size,
+                                 bool keepOpen) {
   if (container == nullptr || Empty(key) || (buffer == nullptr && size > 0)) return FALSE;
   VXStream* stream = container->OpenStream(key, 0);
   if (stream == nullptr) stream = container->CreateStream(key);
@@ -165,7 +176,7 @@ int CTraceVXStorage::WriteStream(VXSubStorage* container, const char* key, const
   BOOL result = stream->SetFilePointer(0, STREAM_SEEK_SET) == 0;
   if (result && size > 0) result = stream->Write(buffer, size);
   if (result) result = stream->SetSize(size);
-  container->FreeStream(key);
+  if (!keepOpen) container->FreeStream(key);
   return result;
 }
 
@@ -180,10 +191,10 @@ int CTraceVXStorage::Read(const char* trace, const char* key, void* buffer, DWOR
   return ReadStream(GetTraceStorage(trace, readOnly), key, buffer, size);
 }
 int CTraceVXStorage::Write(const char* key, const void* buffer, DWORD size) {
-  return WriteStream(m_current, key, buffer, size);
+  return WriteStream(m_current, key, buffer, size, true);
 }
 int CTraceVXStorage::Write(const char* trace, const char* key, const void* buffer, DWORD size) {
-  return WriteStream(CreateTraceStorage(trace, 0), key, buffer, size);
+  return WriteStream(CreateTraceStorage(trace, 0), key, buffer, size, false);
 }
 
 int CTraceVXStorage::Delete(const char* key) {
@@ -205,6 +216,30 @@ int CTraceVXStorage::Delete(const char* trace, const char* key) {
   if (m_currentName == trace) CloseTrace();
   root->FreeSubStorage(trace);
   return root->DeleteObject("", trace);
+}
+
+int CTraceVXStorage::Rename(const char* trace, const char* newName) {
+  if (Empty(trace) || Empty(newName) || !IsOpen()) return FALSE;
+  VXSubStorage* root = GetRootTraceStorage(0);
+  if (root == nullptr) return FALSE;
+  const std::string from = trace, to = newName;
+  const bool current = m_current != nullptr && m_currentName == from;
+  if (current) CloseTrace();
+  bool renamed = false;
+  if (GetTraceStorage(from.c_str(), 1) != nullptr) {
+    root->FreeSubStorage(from);
+    const bool taken = from != to && GetTraceStorage(to.c_str(), 1) != nullptr;
+    if (taken) root->FreeSubStorage(to);
+    renamed = !taken && SUCCEEDED(root->GetStorage()->RenameElement(Cp1252ToUtf16(from), Cp1252ToUtf16(to)));
+  }
+  if (current) OpenTrace(renamed ? to.c_str() : from.c_str(), 0);
+  return renamed ? TRUE : FALSE;
+}
+
+int CTraceVXStorage::Rename(const char* newName) {
+  if (m_current == nullptr) return FALSE;
+  const std::string trace = m_currentName;
+  return Rename(trace.c_str(), newName);
 }
 
 bool ReadTraceText(CTraceStorage& storage, const char* key, std::string& text, int readOnly) {

@@ -33,6 +33,9 @@ class CTraceStorage {
   virtual int Delete(const char* trace, const char* key) = 0;
   virtual int OpenTrace(const char* trace, int readOnly) = 0;
   virtual void CloseTrace() = 0;
+  // Renames the current trace, or the named one; FALSE when the new name is taken or the trace is absent.
+  virtual int Rename(const char* newName) = 0;
+  virtual int Rename(const char* trace, const char* newName) = 0;
   virtual std::string GetDefaultExtension() = 0;
 
  protected:
@@ -63,6 +66,8 @@ class CTraceVXStorage : public CTraceStorage {
   int Delete(const char* trace, const char* key) override;
   int OpenTrace(const char* trace, int readOnly) override;
   void CloseTrace() override;
+  int Rename(const char* newName) override;
+  int Rename(const char* trace, const char* newName) override;
   const std::string& GetFileName() const { return m_fileName; }
 
  protected:
@@ -72,13 +77,15 @@ class CTraceVXStorage : public CTraceStorage {
   virtual std::string GetRootTraceStorageName(int) = 0;
   VXSubStorage* GetRootTraceStorage(int readOnly);
   VXSubStorage* CreateRootTraceStorage(int readOnly);
+  VXSubStorage* GetWritableOrReadRoot();
   VXSubStorage* GetTraceStorage(const char* trace, int readOnly);
   VXSubStorage* CreateTraceStorage(const char* trace, int readOnly);
 
  private:
   static DWORD StreamSize(VXSubStorage* container, const char* key);
   static int ReadStream(VXSubStorage* container, const char* key, void* buffer, DWORD size);
-  static int WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size);
+  // keepOpen leaves the stream open until the trace is closed.
+  static int WriteStream(VXSubStorage* container, const char* key, const void* buffer, DWORD size, bool keepOpen);
 
   VXStorage* m_storage = nullptr;
   std::unique_ptr<VXStorage> m_owned;

@@ -4,7 +4,9 @@
 #include "data/analysis/CSpecTrace.h"
 #include "data/analysis/CTraceStorage.h"
 
+#include <initializer_list>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,14 @@ int GetArray(CTraceStorage& s, const char* key, std::vector<T>& values, int read
   return s.Read(key, values.data(), static_cast<DWORD>(bytes), readOnly);
 }
 bool Usable(CTraceStorage* s) { return s != nullptr && s->IsOpen(); }
+// Every array stream holds exactly count values: checked before anything is allocated for them.
+bool Sized(CTraceStorage& s, std::initializer_list<std::pair<const char*, size_t>> arrays, int32_t count,
+           int readOnly) {
+  if (count <= 0 || count > kMaxStoredPoints) return false;
+  for (const auto& [key, width] : arrays)
+    if (s.GetSize(key, readOnly) != static_cast<uint64_t>(count) * width) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -72,7 +82,8 @@ int CSpecTrace::LoadFromStorage(const std::string& storageTitle, int readOnly) {
   if (!Usable(s) || !s->OpenTrace(storageTitle.c_str(), readOnly)) return FALSE;
   Init();
   int32_t count = 0;
-  int ok = Get(*s, "SpecSize", count, readOnly) && count > 0 && count <= kMaxStoredPoints;
+  int ok = Get(*s, "SpecSize", count, readOnly) &&
+           Sized(*s, {{"SpecX", sizeof(double)}, {"SpecY", sizeof(double)}}, count, readOnly);
   std::vector<double> x, y;
   if (ok) {
     try {
@@ -141,7 +152,12 @@ int CChroTrace::LoadFromStorage(const std::string& storageTitle, int readOnly) {
   if (!Usable(s) || !s->OpenTrace(storageTitle.c_str(), readOnly)) return FALSE;
   Init();
   int32_t count = 0;
-  int ok = Get(*s, "ChroSize", count, readOnly) && count > 0 && count <= kMaxStoredPoints;
+  int ok = Get(*s, "ChroSize", count, readOnly) && Sized(*s,
+                                                         {{"ChroXScan", sizeof(double)},
+                                                          {"ChroXTime", sizeof(double)},
+                                                          {"ChroY", sizeof(double)},
+                                                          {"ChroE", sizeof(DWORD)}},
+                                                         count, readOnly);
   std::vector<double> scan, time, y;
   std::vector<DWORD> events;
   if (ok) {
