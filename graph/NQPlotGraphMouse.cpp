@@ -203,9 +203,11 @@ void NQPlotGraph::ClickAt(double x, double y) {
 int NQPlotGraph::HighlightGraph(int) {
   NQPlotView* view = m_pView;
   NQPlotGraph* previous = view ? view->GetActiveGraph() : nullptr;
-  if (m_pPage && m_pKit && !m_pOwnKit) m_pPage->selectGraph(m_pKit);
+  const bool onPage = m_pPage && m_pKit && !m_pOwnKit;
+  const bool wasSelected = previous == this || (onPage && m_pPage->selectedGraph() == m_pKit);
+  if (onPage) m_pPage->selectGraph(m_pKit);
   SetGraphTitleColor(m_pSetup->FocusedColor);
-  if (previous == this) return 0;
+  if (wasSelected) return 0;
   if (previous) {
     previous->SetGraphTitleColor(m_pSetup->NotFocusedColor);
     previous->UpdateGraph();

@@ -18,6 +18,7 @@
 #include "graph/VXDataCursors.h"
 #include "graph/ui/logic/ObjectEditDlg.h"
 #include "platform/chart/GraphWidget.h"
+#include "platform/chart/Palette.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/core/MessageBox.h"
@@ -151,6 +152,32 @@ TEST(GraphCommandTest, ContextMenuEnableMatrix) {
     EXPECT_DOUBLE_EQ(NQPlotGraph::rRMouseX, data.x()) << c.name;
     EXPECT_DOUBLE_EQ(NQPlotGraph::rRMouseY, data.y()) << c.name;
   }
+}
+
+TEST(GraphCommandTest, TheSelectedGraphsTitleShowsTheFocusColour) {
+  NQPlotView view(5);
+  view.resize(1000, 1000);
+  CommandGraph first(&view), second(&view);
+  for (CommandGraph* g : {&first, &second}) g->ShowPlotTitle(1, "WWWWWWWW");
+  MenuModel menu(NQPlotGraph::GraphPopupMenu());
+  first.PrepareContextMenu(QPoint(5, 5), menu);
+  second.PrepareContextMenu(QPoint(5, 5), menu);
+  // The colours found in each title's box.
+  const auto inks = [](CommandGraph& g) {
+    const QImage image = g.Kit()->picture();
+    const QRectF r = g.Kit()->objectRect(g.TitleObject());
+    std::set<QRgb> found;
+    for (int y = int(r.top() * image.height()); y < int(r.bottom() * image.height()); ++y)
+      for (int x = int(r.left() * image.width()); x < int(r.right() * image.width()); ++x)
+        found.insert(image.pixel(x, y));
+    return found;
+  };
+  const QRgb focused = chart::Palette::rgb(10), other = chart::Palette::rgb(18);
+  const std::set<QRgb> selected = inks(second), unselected = inks(first);
+  EXPECT_TRUE(selected.count(focused));
+  EXPECT_FALSE(selected.count(other));
+  EXPECT_TRUE(unselected.count(other));
+  EXPECT_FALSE(unselected.count(focused));
 }
 
 TEST(GraphCommandTest, UpdateHandlersTickAndEnable) {

@@ -14,6 +14,7 @@
 #include "graph/NQPlotView.h"
 #include "graph/VXDataCursors.h"
 #include "platform/chart/GraphWidget.h"
+#include "platform/chart/PageWidget.h"
 #include "platform/ui/core/Messages.h"
 
 namespace {
@@ -281,6 +282,13 @@ TEST(GraphSelectionTest, SelectingAnotherGraphIsAnnouncedOnceAndRecolours) {
   EXPECT_EQ(b.Kit()->lineColor(b.TitleObject()), 10);
   EXPECT_EQ(a.Kit()->lineColor(a.TitleObject()), 18);
   EXPECT_EQ(a.Kit()->lineColor(a.Kit()->titleObject(chart::Axis::X)), 18);
+
+  // On a page that is not a plot view the page's selection tells as well.
+  chart::PageWidget page;
+  NQPlotGraph lone(0.0, 1.0, 0.0, 1.0, 1, 0, 0, nullptr, 0, &page);
+  EXPECT_EQ(lone.ActivateGraph(), 1);
+  EXPECT_EQ(lone.ActivateGraph(), 0);
+  EXPECT_EQ(posted(), 1);
   NQPlotGraph::SetSelectionTarget({});
 }
 

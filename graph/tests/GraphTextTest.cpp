@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -162,6 +166,25 @@ TEST(GraphTextTest, AddRunsTheDialogAndStopsWhenSlotsRunOut) {
   }
   EXPECT_EQ(graph.Text(1), std::string(128, 'w'));
   EXPECT_EQ(graph.Text(0), "first");
+}
+
+TEST(GraphTextTest, TheAnnotationWindowCarriesTheTextAndItsLimit) {
+  TextGraph graph;
+  graph.ClickAt(40, 40);
+  // The window's own run: type into the edit and press OK once the dialog is up.
+  QTimer::singleShot(0, [] {
+    QWidget* window = QApplication::activeModalWidget();
+    ASSERT_NE(window, nullptr);
+    auto* edit = window->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->maxLength(), 128);
+    edit->setText("typed");
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+  });
+  graph.OnAddTextAnnote();
+  EXPECT_EQ(graph.Text(0), "typed");
+  EXPECT_EQ(graph.Position(0), QPointF(40, 40));
 }
 
 TEST(GraphTextTest, EditMovesTheAnnotationToTheClick) {

@@ -283,6 +283,8 @@ struct Slot<I*> {
       case VT_EMPTY:
       case VT_NULL:
         return S_OK;
+      case VT_ERROR:  // a left-out optional object is a null pointer
+        return arg->scode == DISP_E_PARAMNOTFOUND ? S_OK : DISP_E_TYPEMISMATCH;
       case VT_DISPATCH:
       case VT_UNKNOWN:
         unknown = arg->punkVal;

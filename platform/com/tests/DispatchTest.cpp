@@ -21,6 +21,7 @@ struct IMeter : IDispatch {
   virtual HRESULT Limits(BSTR* name, VARIANT* min, VARIANT* max) = 0;
   virtual HRESULT Throw(LONG kind) = 0;
   virtual HRESULT Swallow(VARIANT* value, VARIANT* first, VARIANT* second) = 0;
+  virtual HRESULT Aim(LONG n, IDispatch* target) = 0;
 };
 
 class Meter : public DispatchObject<Meter, IMeter> {
@@ -36,6 +37,7 @@ class Meter : public DispatchObject<Meter, IMeter> {
         D::Method("Limits", 9, &IMeter::Limits).Optional(1).Params({"Name", "Min", "Max"}),
         D::Method("Throw", 10, &IMeter::Throw),
         D::Method("Swallow", 11, &IMeter::Swallow).Optional(1),
+        D::Method("Aim", 12, &IMeter::Aim).Optional(1),
     };
     return table;
   }
@@ -89,6 +91,9 @@ class Meter : public DispatchObject<Meter, IMeter> {
     }
     return S_OK;
   }
+
+  // S_OK with an object, S_FALSE without one.
+  HRESULT Aim(LONG, IDispatch* target) override { return target ? S_OK : S_FALSE; }
 
   std::string lastName_, seen_;
   ComPtr<IErrorInfo> probe_;
@@ -199,6 +204,15 @@ TEST(Dispatch, OptionalArgumentsArriveAsMissingAndByRefWritesThrough) {
   InvokeResult none;
   CallInto(none, d, 9, DISPATCH_METHOD, {});
   EXPECT_EQ(none.hr, DISP_E_BADPARAMCOUNT);
+
+  // A left-out optional object arrives as a null pointer; any other error value is still refused.
+  InvokeResult noObject, withObject, errorValue;
+  CallInto(noObject, d, 12, DISPATCH_METHOD, {Variant(3)});
+  EXPECT_EQ(noObject.hr, S_FALSE);
+  CallInto(withObject, d, 12, DISPATCH_METHOD, {Variant(3), Variant(NewMeter().Get())});
+  EXPECT_EQ(withObject.hr, S_OK);
+  CallInto(errorValue, d, 12, DISPATCH_METHOD, {Variant(3), Variant(static_cast<int32_t>(E_FAIL), VT_ERROR)});
+  EXPECT_EQ(errorValue.hr, DISP_E_TYPEMISMATCH);
 }
 
 TEST(Dispatch, PutRefOfAnObjectAndGetItBack) {
@@ -250,7 +264,7 @@ TEST(Dispatch, TypeInfoDescribesTheTable) {
   TYPEATTR* attr = nullptr;
   ASSERT_EQ(ti->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->guid, IID_IMeter);
-  EXPECT_EQ(attr->cFuncs, 8);
+  EXPECT_EQ(attr->cFuncs, 9);
   ti->ReleaseTypeAttr(attr);
   FUNCDESC* f = nullptr;
   ASSERT_EQ(ti->GetFuncDesc(2, &f), S_OK);  // Mix
