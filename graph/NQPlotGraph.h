@@ -26,6 +26,8 @@ class NQBaseData;
 class NQPlotTrace;
 class VXDataCursors;
 class VXGraphOptsSheet;
+class VXGenericSetupPage;
+class VXViewSetupPage;
 namespace chart {
 class PageWidget;
 }  // namespace chart
@@ -538,6 +540,17 @@ class NQPlotGraph {
 
   // ---- Options (NQPlotGraphOptions.cpp): the sheet ShowGraphOptions runs; its handle dies with it.
   korvane::ui::TargetHandle m_pFocusWnd;
+  int32_t m_bLayoutChanged = 0;  // a font size rescaled the margins; the plot height follows
+  void FillViewPage(VXViewSetupPage& page) const;
+  void FillGraphPage(VXGenericSetupPage& page) const;
+  void ApplyGraphPage(const VXGenericSetupPage& page);
+  // The kit's displayed X span; false when it has none to scale bar widths by.
+  bool GetKitXSpan(double& span) const;
+  // Trace 0 as a page shows it: 0 lines with the kit line width, 1 bars with the bar width per mille of the span.
+  void GetLineTypeAndWidth(int32_t& type, int32_t& width) const;
+  void SetTraceLineWidth(uint16_t type, int width);
+  void RescaleTitleMargin(int newSize);
+  void RescaleAxisTitleMargins(int newTitleSize, int newTickSize);
   // ---- end of the options
 
   // ---- Graph objects (NQPlotGraphObjects.cpp); declared last so that they leave the kit graph first.

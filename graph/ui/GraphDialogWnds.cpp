@@ -2,17 +2,24 @@
 #include "graph/ui/GraphEditWnds.h"
 
 #include "graph/ui/logic/AxisSetupDlgs.h"
+#include "graph/ui/logic/GraphOptsSheet.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/SheetWindow.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 using namespace korvane::ui;
 
@@ -103,5 +110,197 @@ DialogRunner SetDialogRunner(DialogRunner runner) {
 }
 
 int RunDialog(DialogBase& dialog, QWidget* parent) { return Runner()(dialog, parent); }
+
+}  // namespace vxgraphdlg
+
+// --- options sheet ---------------------------------------------------------------------------------------------
+
+namespace vxgraphdlg {
+
+namespace {
+
+// Lays a page out in group boxes, two columns of groups, each group a grid of labelled controls.
+class PageForm {
+ public:
+  explicit PageForm(DialogWindow& w) : w_(w), grid_(new QGridLayout(&w)) {}
+  void Group(const char* title) {
+    auto* box = new QGroupBox(QString::fromLatin1(title), &w_);
+    group_ = new QGridLayout(box);
+    row_ = 0;
+    grid_->addWidget(box, groups_ / 2, groups_ % 2);
+    ++groups_;
+  }
+  void Combo(const char* label, int id) { Labelled(label, w_.add(id, new QComboBox(&w_))); }
+  void Edit(const char* label, int id, int spin = 0) {
+    Labelled(label, w_.add(id, new QLineEdit(&w_)));
+    if (spin) group_->addWidget(w_.add(spin, new SpinArrows(&w_)), row_ - 1, 2);
+  }
+  void Check(int id, const char* text) {
+    group_->addWidget(w_.add(id, new QCheckBox(QString::fromLatin1(text), &w_)), row_++, 0, 1, 3);
+  }
+  void Radio(int id, const char* text) {
+    group_->addWidget(w_.add(id, new QRadioButton(QString::fromLatin1(text), &w_)), row_++, 0, 1, 3);
+  }
+  void Static(int id, const char* text) {
+    auto* label = new QLabel(QString::fromLatin1(text), &w_);
+    if (id) w_.add(id, label);
+    group_->addWidget(label, row_++, 0, 1, 3);
+  }
+
+ private:
+  void Labelled(const char* label, QWidget* control) {
+    group_->addWidget(new QLabel(QString::fromLatin1(label), &w_), row_, 0);
+    group_->addWidget(control, row_++, 1);
+  }
+  DialogWindow& w_;
+  QGridLayout* grid_;
+  QGridLayout* group_ = nullptr;
+  int row_ = 0, groups_ = 0;
+};
+
+void BuildViewPage(DialogWindow& w) {
+  using V = VXViewSetupPage;
+  PageForm f(w);
+  f.Group("Common Graph Attributes ");
+  f.Static(0, "[Set before making individual graph selections]");
+  f.Combo("Background &Color", V::IDC_BACKGROUND);
+  f.Combo("&Focused Color", V::IDC_FOCUSED_COLOR);
+  f.Combo("&Not Focused Color:", V::IDC_NOT_FOCUSED_COLOR);
+  f.Check(V::IDC_LINK, "&Link traces");
+  f.Check(V::IDC_SAME_SETTINGS, "Us&e same settings for all traces");
+  f.Group("Graph Annotation Text ");
+  f.Combo("&Color", V::IDC_ANNOT_COLOR);
+  f.Combo("&Font", V::IDC_ANNOT_FONT);
+  f.Edit("&Size", V::IDC_ANNOT_SIZE, V::IDC_ANNOT_SIZE_SPIN);
+  f.Check(V::IDC_ANNOT_BOLD, "&Bold");
+  f.Check(V::IDC_ANNOT_ITAL, "&Italics");
+  f.Check(V::IDC_ANNOT_UNDER, "&Underline");
+  f.Group("Overlay Trace Scaling");
+  f.Radio(V::IDC_OVERLAY_ABS, "Abs&olute Value");
+  f.Radio(V::IDC_OVERLAY_BP, "B&P Relative");
+  f.Radio(V::IDC_OVERLAY_DISPLAY, "Displa&y Relative");
+  f.Check(V::IDC_OVERLAY_AUTO_COLOR, "Au&to Color");
+}
+
+void BuildGraphPage(DialogWindow& w) {
+  using G = VXGenericSetupPage;
+  PageForm f(w);
+  f.Group("Graph Title Setup ");
+  f.Static(G::IDC_GRAPH_NAME, "");
+  f.Combo("&Font", G::IDC_TITLE_FONT);
+  f.Edit("&Size", G::IDC_TITLE_SIZE, G::IDC_TITLE_SIZE_SPIN);
+  f.Check(G::IDC_TITLE_BOLD, "&Bold");
+  f.Check(G::IDC_TITLE_ITAL, "&Italics");
+  f.Check(G::IDC_TITLE_UNDER, "&Underline");
+  f.Group("Plot Setup ");
+  f.Edit("&Trace #", G::IDC_TRACE_NUMBER, G::IDC_TRACE_NUMBER_SPIN);
+  f.Combo("&Line Type", G::IDC_LINE_TYPE);
+  f.Edit("Line &Width", G::IDC_LINE_WIDTH, G::IDC_LINE_WIDTH_SPIN);
+  f.Combo("Trace &Color", G::IDC_TRACE_COLOR);
+  f.Group("Peak Label Setup ");
+  f.Combo("&Color", G::IDC_PEAK_COLOR);
+  f.Combo("&Font", G::IDC_PEAK_FONT);
+  f.Edit("&Size", G::IDC_PEAK_SIZE, G::IDC_PEAK_SIZE_SPIN);
+  f.Check(G::IDC_PEAK_BOLD, "&Bold");
+  f.Check(G::IDC_PEAK_ITAL, "&Italics");
+  f.Check(G::IDC_PEAK_UNDER, "&Underline");
+  f.Group("Data Cursor");
+  f.Check(G::IDC_SHOW_DATA_CURSOR, "Show &Data Cursor");
+  f.Combo("&Type", G::IDC_CURSOR_TYPE);
+  f.Combo("&Y Label", G::IDC_CURSOR_Y_LABEL);
+  f.Combo("&X-X Label", G::IDC_CURSOR_XX_LABEL);
+  f.Combo("&Line Style", G::IDC_CURSOR_LINE_STYLE);
+  f.Edit("&Width", G::IDC_CURSOR_WIDTH, G::IDC_CURSOR_WIDTH_SPIN);
+  f.Combo("&Color", G::IDC_CURSOR_COLOR);
+  f.Combo("&Font", G::IDC_CURSOR_FONT);
+  f.Edit("&Size", G::IDC_CURSOR_SIZE, G::IDC_CURSOR_SIZE_SPIN);
+  f.Check(G::IDC_CURSOR_BOLD, "&Bold");
+  f.Check(G::IDC_CURSOR_ITAL, "&Italics");
+  f.Check(G::IDC_CURSOR_UNDER, "&Underline");
+  f.Group("Axis Title Setup ");
+  f.Combo("&Color", G::IDC_AXIS_TITLE_COLOR);
+  f.Combo("&Font", G::IDC_AXIS_TITLE_FONT);
+  f.Edit("&Size", G::IDC_AXIS_TITLE_SIZE, G::IDC_AXIS_TITLE_SIZE_SPIN);
+  f.Check(G::IDC_AXIS_TITLE_BOLD, "&Bold");
+  f.Check(G::IDC_AXIS_TITLE_ITAL, "&Italics");
+  f.Check(G::IDC_AXIS_TITLE_UNDER, "&Underline");
+  f.Group("Axis && Peak Bound Setup ");
+  f.Combo("&Color", G::IDC_AXIS_COLOR);
+  f.Edit("Line &Width", G::IDC_AXIS_WIDTH, G::IDC_AXIS_WIDTH_SPIN);
+  f.Check(G::IDC_SHOW_GRID, "Show &Grid");
+  f.Check(G::IDC_RIGHT_Y_AXIS, "Show &Right Y-Axis");
+  f.Group("Axis Tick Label Setup ");
+  f.Check(G::IDC_SHOW_TICK_LABELS, "S&how Tick Labels");
+  f.Combo("&Color", G::IDC_TICK_COLOR);
+  f.Combo("&Font", G::IDC_TICK_FONT);
+  f.Edit("&Size", G::IDC_TICK_SIZE, G::IDC_TICK_SIZE_SPIN);
+  f.Check(G::IDC_TICK_BOLD, "&Bold");
+  f.Check(G::IDC_TICK_ITAL, "&Italics");
+  f.Check(G::IDC_TICK_UNDER, "&Underline");
+  f.Group("Graphic Compression");
+  f.Radio(G::IDC_COMPRESSION_MAX, "Local Max");
+  f.Radio(G::IDC_COMPRESSION_AVERAGE, "Average");
+  f.Radio(G::IDC_COMPRESSION_SUM, "Sum");
+}
+
+class GraphOptsSheetWnd : public SheetWindow {
+ public:
+  GraphOptsSheetWnd(VXGraphOptsSheet& sheet, QWidget* parent) : SheetWindow(sheet, parent), sheet_(sheet) {
+    setWindowTitle(ToQt(sheet.WindowCaption()));
+    setPageBuilder(&sheet.ViewPage(), BuildViewPage);
+    for (int i = 0; i < sheet.GraphPageCount(); ++i) setPageBuilder(sheet.GraphPage(i), BuildGraphPage);
+    // Apply is the sheet's own: every page is saved and the graph applies them.
+    QObject::disconnect(applyButton(), nullptr, nullptr, nullptr);
+    QObject::connect(applyButton(), &QPushButton::clicked, this, [this] {
+      sheet_.OnApplyNow();
+      applyButton()->setDefault(false);
+      applyButton()->setAutoDefault(false);
+      updateButtons();
+    });
+  }
+
+ private:
+  VXGraphOptsSheet& sheet_;
+};
+
+int DefaultSheetRunner(VXGraphOptsSheet& sheet, QWidget* parent) {
+  GraphOptsSheetWnd window(sheet, parent);
+  return sheet.DoModal();
+}
+
+SheetRunner& CurrentSheetRunner() {
+  static SheetRunner runner = DefaultSheetRunner;
+  return runner;
+}
+
+class QtFontSource : public GraphFontSource {
+ public:
+  std::vector<std::string> Families() const override {
+    std::vector<std::string> names;
+    for (const QString& family : QFontDatabase::families()) names.push_back(FromQt(family));
+    return names;
+  }
+  bool Substitutes(const std::string& face) const override {
+    // An alias resolves to an installed family other than the one every unknown name falls back to.
+    const QString resolved = QFontInfo(QFont(ToQt(face))).family();
+    const QString fallback = QFontInfo(QFont(QStringLiteral("Korvane No Such Face"))).family();
+    return resolved != fallback && QFontDatabase::families().contains(resolved);
+  }
+};
+
+}  // namespace
+
+SheetRunner SetSheetRunner(SheetRunner runner) {
+  SheetRunner previous = std::move(CurrentSheetRunner());
+  CurrentSheetRunner() = runner ? std::move(runner) : SheetRunner(DefaultSheetRunner);
+  return previous;
+}
+
+int RunSheet(VXGraphOptsSheet& sheet, QWidget* parent) { return CurrentSheetRunner()(sheet, parent); }
+
+GraphFontSource& DesktopFonts() {
+  static QtFontSource source;
+  return source;
+}
 
 }  // namespace vxgraphdlg

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QWidget;
+class GraphFontSource;
 class VXGraphOptsSheet;
 namespace korvane::ui {
 class DialogBase;
@@ -16,5 +17,13 @@ namespace vxgraphdlg {
 using DialogRunner = std::function<int(korvane::ui::DialogBase& dialog, QWidget* parent)>;
 DialogRunner SetDialogRunner(DialogRunner runner);
 int RunDialog(korvane::ui::DialogBase& dialog, QWidget* parent);
+
+// Runs the options sheet modally (its window by default) and returns IDOK or IDCANCEL.
+using SheetRunner = std::function<int(VXGraphOptsSheet& sheet, QWidget* parent)>;
+SheetRunner SetSheetRunner(SheetRunner runner);
+int RunSheet(VXGraphOptsSheet& sheet, QWidget* parent);
+
+// The desktop's font database as the options pages list it.
+GraphFontSource& DesktopFonts();
 
 }  // namespace vxgraphdlg
