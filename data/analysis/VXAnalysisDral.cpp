@@ -1,5 +1,6 @@
 #include "data/analysis/VXAnalysisDral.h"
 
+#include "data/analysis/AnalysisComponents.h"
 #include "data/analysis/AnalysisFiles.h"
 #include "data/analysis/VXAnalysisData.h"
 #include "data/calibration/VXOspreyCalEngine.h"
@@ -12,34 +13,13 @@
 #include <cfloat>
 #include <vector>
 
+using analysiscom::Check;
+using analysiscom::Use;
 using korvane::com::Bstr;
 using korvane::com::ComError;
 using korvane::com::ComPtr;
 
 namespace {
-
-// Every component call goes through here: a failure becomes a ComError that the operation catches.
-void Check(HRESULT hr) {
-  if (FAILED(hr)) throw ComError(hr);
-}
-
-template <class I>
-I* Use(I* p) {
-  if (!p) throw ComError(E_POINTER);
-  return p;
-}
-
-// A component of the given class, run and asked for the interface I.
-template <class I>
-bool CreateComponent(REFCLSID clsid, ComPtr<I>& out) {
-  out = nullptr;
-  ComPtr<IUnknown> unknown;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                              IID_IUnknown, reinterpret_cast<void**>(&unknown))) ||
-      !unknown || FAILED(OleRun(unknown.Get())))
-    return false;
-  return SUCCEEDED(unknown->QueryInterface(I::iid, reinterpret_cast<void**>(&out))) && out;
-}
 
 // The start and stop mass of one mass range of an experiment.
 void RangeMasses(IDralExperiment* experiment, long k, double& start, double& stop) {
@@ -71,9 +51,9 @@ int VXAnalysisDral::OpenSpecData(const char* path, int) {
   m_spectrumReader = nullptr;
   m_chroReader = nullptr;
   m_run = nullptr;
-  if (!CreateComponent(CLSID_DralSpectrumReader, m_spectrumReader) ||
-      !CreateComponent(CLSID_DralChroReader, m_chroReader))
-    return 0;
+  m_spectrumReader = analysiscom::CreateRunningComponent<IDralSpectrumReader>(CLSID_DralSpectrumReader);
+  m_chroReader = analysiscom::CreateRunningComponent<IDralChroReader>(CLSID_DralChroReader);
+  if (!m_spectrumReader || !m_chroReader) return 0;
   try {
     Check(m_spectrumReader->OpenFile(Bstr(path)));
     Check(m_chroReader->OpenFile(Bstr(path)));
