@@ -27,8 +27,6 @@ chart::Font KitFont(const std::string& face, int size, int angle, int bold, int 
   return font;
 }
 
-int PeakLabelAngle(uint16_t style) { return style == 1 ? 900 : style == 2 ? 450 : 0; }
-
 }  // namespace
 
 // --- options sheet --------------------------------------------------------------------------------------------
@@ -394,7 +392,7 @@ void NQPlotGraph::SetGraphSetup(const NQPlotSetup* setup) {
   SetPeakTextColor(s.PeakTextColor);
   SetPeakLabelFont(s.PeakLabelFont, s.PeakLabelSize, s.PeakLabelBold, s.PeakLabelItal, s.PeakLabelUnder,
                    s.PeakLabelStyle);
-  own.PeakBoundsOn = s.PeakBoundsOn;
+  SetPeakBoundsOn(s.PeakBoundsOn);
 
   const bool absolute = s.AutoScaleMode == 2 || s.AutoScaleMode == 3;
   SetYModeAndRange(absolute ? s.AbsYDispMin : s.PctYDispMin, absolute ? s.AbsYDispMax : s.PctYDispMax, s.AutoScaleMode);

@@ -79,7 +79,7 @@ void NQPlotGraph::OnDeleteTextAll() {
 void NQPlotGraph::SetPeakLabelStyle(uint16_t style) {
   NQPlotSetup& s = *m_pSetup;
   if (style == s.PeakLabelStyle) return;
-  const int angle = style == 1 ? 900 : style == 2 ? 450 : 0;
+  const int angle = PeakLabelAngle(style);
   // The pool cannot take a font without slots; the style then stays as it was.
   if (!m_pPeakLabelPool || m_pPeakLabelPool->GetCount() <= 0) return;
   m_pPeakLabelPool->SetFont(s.PeakLabelFont.c_str(), s.PeakLabelSize, s.PeakLabelBold, s.PeakLabelItal,

@@ -10,6 +10,9 @@
 
 class NQPlotGraph;
 
+// Kit text angle (tenths of a degree) of a peak-label style: 1 upright, 2 slanted, others level.
+inline int PeakLabelAngle(uint16_t style) { return style == 1 ? 900 : style == 2 ? 450 : 0; }
+
 // One peak label a caller asked for: text, anchor, trace slot, the peak's base points and whether the layout
 // currently shows it.
 class VXPeakLabelElement {
