@@ -576,14 +576,14 @@ int VXVantorAnalysis::WriteReCalEntry(unsigned long i, std::string* text) {
   m_rawStorage->FreeStream(kReCal);
   m_rawStorage->FreeStream(kReCalIndex);
   m_reCal = m_reCalIndex = nullptr;
-  auto rename = [parent](const char* from, const char* to) {
+  auto renameElement = [parent](const char* from, const char* to) {
     return SUCCEEDED(parent->RenameElement(Cp1252ToUtf16(from), Cp1252ToUtf16(to)));
   };
-  bool ok = rename(kReCal, kReCalOld) && rename(kReCalIndex, kReCalIndexOld);
-  if (ok && !(rename(kReCalNew, kReCal) && rename(kReCalIndexNew, kReCalIndex))) {
-    rename(kReCal, kReCalNew);
-    rename(kReCalOld, kReCal);
-    rename(kReCalIndexOld, kReCalIndex);
+  bool ok = renameElement(kReCal, kReCalOld) && renameElement(kReCalIndex, kReCalIndexOld);
+  if (ok && !(renameElement(kReCalNew, kReCal) && renameElement(kReCalIndexNew, kReCalIndex))) {
+    renameElement(kReCal, kReCalNew);
+    renameElement(kReCalOld, kReCal);
+    renameElement(kReCalIndexOld, kReCalIndex);
     ok = false;
   }
   m_rawStorage->DeleteObject("", ok ? kReCalOld : kReCalNew);
