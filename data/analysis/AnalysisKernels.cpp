@@ -99,7 +99,19 @@ size_t SubSpectra(const double* x1, const double* y1, size_t n1, const double* x
 
 size_t RepairRepeatedX(double* x, double* y, size_t n) {
   if (n <= 2) return n;
-  size_t w = 0, r = 1;
+  // Up to the first repeat every point stays where it is. Most spectra have none, so blocks are first skipped
+  // while no two neighbours share their x, without a branch per point.
+  size_t r = 1;
+  constexpr size_t kBlock = 8;
+  while (r + kBlock <= n - 1) {
+    bool equal = false;
+    for (size_t k = 0; k < kBlock; ++k) equal |= x[r + k - 1] == x[r + k];
+    if (equal) break;
+    r += kBlock;
+  }
+  while (r < n - 1 && !(x[r - 1] == x[r] && y[r - 1] == y[r] && y[r] == 0.0)) ++r;
+  if (r == n - 1) return n;
+  size_t w = r - 1;
   while (r < n - 1 && w < n - 1) {
     if (x[w] == x[r] && y[w] == y[r] && y[w] == 0.0) {
       if (w > 0 && x[w] - x[w - 1] == x[r + 1] - x[w])
@@ -119,6 +131,49 @@ size_t RepairRepeatedX(double* x, double* y, size_t n) {
     ++w;
   }
   return w + 1;
+}
+
+double LowestValue(const double* y, size_t n) {
+  // Independent minima over interleaved points, so no comparison waits on the one before.
+  constexpr size_t kLanes = 4;
+  double lane[kLanes];
+  for (double& v : lane) v = HUGE_VAL;
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) lane[k] = y[i + k] < lane[k] ? y[i + k] : lane[k];
+  for (; i < n; ++i)
+    if (y[i] < lane[0]) lane[0] = y[i];
+  double low = lane[0];
+  for (size_t k = 1; k < kLanes; ++k)
+    if (lane[k] < low) low = lane[k];
+  // Equal minima differ only as zeros of either sign; the walk in order keeps the first.
+  if (low == 0.0)
+    for (i = 0; i < n; ++i)
+      if (y[i] == 0.0) return y[i];
+  return low;
+}
+
+size_t HighestIndex(const double* y, size_t n) {
+  // Independent maxima over interleaved points, each with the first index that holds it.
+  constexpr size_t kLanes = 4;
+  double lane[kLanes];
+  size_t at[kLanes];
+  for (size_t k = 0; k < kLanes; ++k) lane[k] = -HUGE_VAL, at[k] = n;
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (size_t k = 0; k < kLanes; ++k) {
+      const bool higher = y[i + k] > lane[k];
+      lane[k] = higher ? y[i + k] : lane[k];
+      at[k] = higher ? i + k : at[k];
+    }
+  }
+  for (; i < n; ++i)
+    if (y[i] > lane[0]) lane[0] = y[i], at[0] = i;
+  size_t best = at[0];
+  for (size_t k = 1; k < kLanes; ++k)
+    if (at[k] != n && (best == n || lane[k] > y[best] || (lane[k] == y[best] && at[k] < best))) best = at[k];
+  // -infinity itself is never above the starting value, so a run of it gives no index, as the walk in order does.
+  return best;
 }
 
 void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int binSize, double shots) {

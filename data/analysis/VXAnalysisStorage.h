@@ -200,8 +200,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL CopySampleInfoToSpecRecord(uint32_t count);
   void FillSegmentFromSample(SEGMENTRECORD_V40& record, uint32_t flags) const;
   BOOL BuildIndex();
-  // The stored points of the current spectrum: x (type 4) and the y words; false when they are not all there.
-  BOOL LoadStored(std::vector<float>* x, std::vector<uint32_t>& y);
+  // The stored points of the current spectrum, x (type 4, or the shared axis) and the y words, read in one
+  // pass; false when they are not all there.
+  BOOL LoadStored(const float*& x, void*& y);
   BOOL LoadInstrumentConfig(VXStorageBase& sub);
   BOOL LoadMsMethod(VXStorageBase& sub);
   BOOL LoadLcMethod(VXStorageBase& sub);
@@ -281,8 +282,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   float m_highestLastX = 0.0f;
   double m_spaceToWrite = 0.0;
   std::vector<float> m_sharedX;
-  std::vector<float> m_readX;
-  std::vector<uint32_t> m_readY;
+  // The stored points of the spectrum read last: x then the intensity words, or the words alone on the shared
+  // axis. Kept between calls, so reading a run allocates once.
+  std::vector<float> m_readBuffer;
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;

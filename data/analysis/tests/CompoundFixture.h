@@ -17,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace compoundfixture {
 
@@ -109,8 +111,9 @@ class CompoundAnalysis : public ::testing::Test {
     VXRDataMessages::SetMessageHandler(nullptr);
   }
 
-  // Records kRun with one instrument configuration; the path of the file made.
-  std::string Record(const std::string& name = "run") {
+  // Records `run` (kRun when empty) with one instrument configuration; the path of the file made.
+  std::string Record(const std::string& name = "run", std::vector<Spectrum> run = {}) {
+    if (run.empty()) run.assign(std::begin(kRun), std::end(kRun));
     CAcquParameter acq;
     acq.qryAcquisitionPerFile() = 1;  // announces fewer segments than the run holds
     acq.qryComment() = "";
@@ -118,7 +121,7 @@ class CompoundAnalysis : public ::testing::Test {
     CInstrumentConfig config;
     VXAnalysisStorage w;
     EXPECT_TRUE(w.CreateAnalysis(version, folder, runName, &acq, fileName, &config));
-    for (const Spectrum& s : kRun) {
+    for (const Spectrum& s : run) {
       SPECHEADER h;
       h.numPoints = 3;
       h.totalIonCount = s.y[0] + s.y[1] + s.y[2];
