@@ -194,6 +194,31 @@ TEST_F(TraceListTest, LoadingTakesTheHighestIdsAndDeletesNothing) {
   EXPECT_FALSE(fs::exists(dir / "run.cts"));
 }
 
+// Traces that cannot enter (damaged, or an ID already taken) make room for the next highest IDs.
+TEST_F(TraceListTest, LoadingPassesOverTracesThatCannotEnter) {
+  {
+    CSpecTraceStorage store;
+    ASSERT_TRUE(store.Open(data.c_str(), 0));
+    for (int k = 1; k <= 18; ++k) {
+      CSpecTrace t = Spectrum("T" + std::to_string(k));
+      t.SetStorageTitle("Trace" + std::to_string(k));
+      t.SetStorageID(k == 18 ? 17 : static_cast<unsigned long>(k));  // Trace18 repeats Trace17's ID
+      t.SetTraceStorage(&store);
+      ASSERT_TRUE(t.SaveToStorage());
+    }
+    const double half = 1;
+    ASSERT_TRUE(store.Write("Trace16", "SpecY", &half, sizeof half));  // one point of three
+  }
+  OpenList list;
+  EXPECT_FALSE(list.LoadFromStorage(data, 1));
+  ASSERT_EQ(list.GetSize(), 16);
+  EXPECT_EQ(list.Ids().front(), 17u);
+  EXPECT_EQ(list.Ids().back(), 1u);  // entered in place of the damaged Trace16
+  EXPECT_EQ(list.Find("T16"), nullptr);
+  EXPECT_EQ(list.Find("T17") != nullptr, list.Find("T18") == nullptr);
+  EXPECT_EQ(list.Store()->GetNumStoredTraces(1), 18);
+}
+
 TEST_F(TraceListTest, TheStoreRenamesTraces) {
   CSpecTraceStorage store;
   ASSERT_TRUE(store.Open(data.c_str(), 0));
