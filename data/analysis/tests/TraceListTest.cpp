@@ -1,5 +1,7 @@
 #include "data/analysis/CTraceList.h"
 
+#include "platform/ui/testing/ScriptedBoxes.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -110,10 +112,14 @@ TEST_F(TraceListTest, UpdateKeepsTheEntrysNameAndAFullListRefusesMore) {
   EXPECT_EQ(back.GetStorageTitle(), "Trace4");
   EXPECT_EQ(changed.GetStorageTitle(), "Trace4");
 
-  // A 17th trace is refused; nothing leaves the list or the file.
+  // A 17th trace is refused; nothing leaves the list or the file, and the message is left to the document.
   CSpecTrace extra = Spectrum("extra");
-  EXPECT_EQ(list.Add(&extra), nullptr);
-  EXPECT_FALSE(list.Update(&extra));
+  {
+    korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+    EXPECT_EQ(list.Add(&extra), nullptr);
+    EXPECT_FALSE(list.Update(&extra));
+  }
+  EXPECT_NE(std::string(kTraceListFullMessage).find(std::to_string(CTraceList::kMaxTraces)), std::string::npos);
   EXPECT_EQ(list.GetSize(), 16);
   EXPECT_NE(list.Find("S15"), nullptr);
   EXPECT_EQ(list.Store()->GetNumStoredTraces(0), 16);
