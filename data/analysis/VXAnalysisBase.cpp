@@ -496,6 +496,19 @@ int VXAnalysisBase::DeliverTimeSpectrum(const float* x, const void* y, bool shar
   return TRUE;
 }
 
+bool VXAnalysisBase::ReadAcquisitionCalibrationFromLog() {
+  std::string log;
+  GetLog(log);
+  if (!m_acqEngine->ReadCalContext(log)) {
+    VXRDataMessages::Show(0, "!Failed to get original calibration.");
+    m_origCalExists = FALSE;
+    return false;
+  }
+  m_origCalExists = TRUE;
+  m_calEngine.reset(m_acqEngine->Copy());
+  return true;
+}
+
 void VXAnalysisBase::ImportRecalibration(const std::string& text) {
   m_calEngine.reset(m_acqEngine->Copy());
   if (m_calEngine->ImportExternalCalib(text)) {

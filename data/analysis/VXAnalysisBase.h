@@ -361,6 +361,9 @@ class VXAnalysisBase : public fw::CObject {
   // Hands a recalibration text to a fresh copy of the acquisition engine; on failure the message is shown and
   // the copy stays unchanged.
   void ImportRecalibration(const std::string& text);
+  // The acquisition engine reads its calibration from the log, and the recalibration starts as its copy; false
+  // (with the message shown) when the log holds none.
+  bool ReadAcquisitionCalibrationFromLog();
   // Copies one chromatogram trace with its times (minutes), 1-based scan numbers and events; the count.
   unsigned long CopyChroChannel(int channel, double* times, double* scans, double* values, unsigned long* events) const;
   // The sample information from the log entries; `rounded` rounds the whole numbers (else they are cut), and

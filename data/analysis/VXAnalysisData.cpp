@@ -457,15 +457,7 @@ int VXAnalysisData::CreateCalEngine(const char* path) {
     m_acqEngine = std::make_unique<VXOspreyCalEngine>();
     m_calEngine = std::make_unique<VXOspreyCalEngine>();
   }
-  std::string log;
-  GetLog(log);
-  if (!m_acqEngine->ReadCalContext(log)) {
-    VXRDataMessages::Show(0, "!Failed to get original calibration.");
-    m_origCalExists = FALSE;
-    return FALSE;
-  }
-  m_origCalExists = TRUE;
-  m_calEngine.reset(m_acqEngine->Copy());
+  if (!ReadAcquisitionCalibrationFromLog()) return FALSE;
   std::string text;
   if (path && ReadNewCalibConst(CalibrationFilePath(path).c_str(), text, 0, 0)) {
     ImportRecalibration(text);

@@ -15,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace compoundfixture {
@@ -77,11 +80,38 @@ std::string Le(T v) {
   return b.Str();
 }
 
+// A little-endian field of stream bytes; a field beyond the end fails the test and reads as 0.
 template <class T>
 T At(const std::string& bytes, size_t offset) {
   T v{};
-  std::memcpy(&v, bytes.data() + offset, sizeof v);
+  EXPECT_LE(offset + sizeof v, bytes.size());
+  if (offset + sizeof v <= bytes.size()) std::memcpy(&v, bytes.data() + offset, sizeof v);
   return v;
+}
+
+// The counts of listed result spectra and result chromatograms (-1 where listing fails).
+inline std::pair<long, long> ResultCounts(VXAnalysisBase& a) {
+  unsigned long spectra = 0, chromatograms = 0;
+  return {a.GetNumResultSpcs(&spectra) ? static_cast<long>(spectra) : -1,
+          a.GetNumResultChros(&chromatograms) ? static_cast<long>(chromatograms) : -1};
+}
+
+// A result spectrum read back (up to `capacity` points) with its engine and title.
+struct ResultSpectrum {
+  bool ok = false;
+  unsigned long n = 0;
+  std::vector<double> x, y;
+  std::unique_ptr<VXAnalysisCalEngine> engine;
+  std::string title;
+};
+inline ResultSpectrum ReadResult(VXAnalysisBase& a, const std::string& name, size_t capacity = 3) {
+  ResultSpectrum r;
+  r.x.resize(capacity);
+  r.y.resize(capacity);
+  VXAnalysisCalEngine* engine = nullptr;
+  r.ok = a.ReadResultSpectrum(r.x.data(), r.y.data(), &r.n, name, engine, r.title) != 0;
+  r.engine.reset(engine);
+  return r;
 }
 
 struct Spectrum {
