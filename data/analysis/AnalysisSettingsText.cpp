@@ -16,20 +16,6 @@ std::string JoinSettingsLines(VXStringList& lines) {
 
 bool HasSettingsVersion(std::string_view text) { return text.find(kSettingsVersionMark) != std::string_view::npos; }
 
-void ParseSettingsText(std::string_view text, VXStringMap& map) {
-  map.clear();
-  ForEachPiece(text, kLineEnds, [&](std::string_view line) {
-    // Leading "=" are empty pieces before the key, not a key of their own.
-    const size_t keyStart = line.find_first_not_of('=');
-    if (keyStart == std::string_view::npos) return;
-    line.remove_prefix(keyStart);
-    const size_t eq = line.find('=');
-    std::string key(line.substr(0, eq));
-    std::string value(eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1));
-    map.insert_or_assign(std::move(key), std::move(value));
-  });
-}
-
 void TranslateLegacySettingsText(std::string& result, std::string_view legacy) {
   std::string section;
   ForEachPiece(legacy, kLineEnds, [&](std::string_view line) {

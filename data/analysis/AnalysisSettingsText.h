@@ -27,10 +27,6 @@ void ForEachPiece(std::string_view text, std::string_view separators, F&& line) 
 // Puts the version line at the head of the caller's list (the list keeps it) and joins every entry as it is.
 std::string JoinSettingsLines(VXStringList& lines);
 bool HasSettingsVersion(std::string_view text);
-// Fills `map` (emptied first) from a settings text: any mix of CR and LF ends a line, empty lines are skipped.
-// A line's key runs to its first "=" and the value is everything after it; a line without "=" is a key with an
-// empty value. A later line with the same key wins.
-void ParseSettingsText(std::string_view text, VXStringMap& map);
 // Appends the legacy text in the current form: "section\key=value" + CR LF per key line, the value being all
 // after the key's TAB. A line without TAB is both key and value; lines before the first section have an empty
 // section.

@@ -24,9 +24,7 @@ double HalfWindow(double mass, double tolerance, long unit) {
 }
 
 // A peak counts as an average-mass peak when its centroid spans at least one mass unit.
-char PeakLetter(const VXPeakTableElement& peak) {
-  return peak.centroidRightX - peak.centroidLeftX >= 1.0 ? 'a' : 'r';
-}
+char PeakLetter(const VXPeakTableElement& peak) { return peak.centroidRightX - peak.centroidLeftX >= 1.0 ? 'a' : 'r'; }
 
 bool LetterAccepts(const CRefMassInfo& ref, const VXPeakTableElement& peak) {
   return ref.type == 'u' || ref.type == PeakLetter(peak);
@@ -62,8 +60,7 @@ bool VXAnalysisWrapper::MatchAllPossible(const std::vector<CRefMassInfo>& refs, 
   std::vector<VXPeakTableElement*> inWindow;
   for (const CRefMassInfo& ref : refs) {
     const double w = HalfWindow(ref.mass, tolerance, unit);
-    table->GetAllPeaksInRange(inWindow, ref.mass - w, ref.mass + w, static_cast<uint32_t>(flags), filter,
-                              useCentroid);
+    table->GetAllPeaksInRange(inWindow, ref.mass - w, ref.mass + w, static_cast<uint32_t>(flags), filter, useCentroid);
     for (const VXPeakTableElement* peak : inWindow) {
       if (!LetterAccepts(ref, *peak)) continue;
       matchedPeaks.push_back(*peak);

@@ -28,13 +28,20 @@ constexpr int kMaxListedCount = 1024;
 // Electrospray parameter ids of the value selectors.
 uint32_t EsiParameterOf(int selector) {
   switch (selector) {
-    case 2: return 6002;
-    case 3: return 8009;
-    case 4: return 8011;
-    case 5: return 6003;
-    case 12: return 8039;
-    case 18: return 8038;
-    default: return 0;
+    case 2:
+      return 6002;
+    case 3:
+      return 8009;
+    case 4:
+      return 8011;
+    case 5:
+      return 6003;
+    case 12:
+      return 8039;
+    case 18:
+      return 8038;
+    default:
+      return 0;
   }
 }
 constexpr uint32_t kEsiPolarityState = 5002;
@@ -44,19 +51,32 @@ constexpr uint32_t kEsiSerialNumber = 8037;
 size_t HeaderOffsetOf(int selector) {
   using H = _RawSpectrumHeaderStruct;
   switch (selector) {
-    case 6: return H::kXAbsolute;
-    case 7: return H::kYAbsolute;
-    case 8: return H::kXRelative;
-    case 9: return H::kYRelative;
-    case 11: return H::kStartTime;
-    case 12: return H::kBinSize;
-    case 13: return H::kSourcePressure;
-    case 14: return H::kMirrorPressure;
-    case 15: return H::kTc2Pressure;
-    case 16: return H::kTisGateWidth;
-    case 17: return H::kTisFlightLength;
-    case 19: return H::kLaserRate;
-    default: return SIZE_MAX;
+    case 6:
+      return H::kXAbsolute;
+    case 7:
+      return H::kYAbsolute;
+    case 8:
+      return H::kXRelative;
+    case 9:
+      return H::kYRelative;
+    case 11:
+      return H::kStartTime;
+    case 12:
+      return H::kBinSize;
+    case 13:
+      return H::kSourcePressure;
+    case 14:
+      return H::kMirrorPressure;
+    case 15:
+      return H::kTc2Pressure;
+    case 16:
+      return H::kTisGateWidth;
+    case 17:
+      return H::kTisFlightLength;
+    case 19:
+      return H::kLaserRate;
+    default:
+      return SIZE_MAX;
   }
 }
 
@@ -64,9 +84,12 @@ size_t HeaderOffsetOf(int selector) {
 bool HeaderTextOf(int selector, size_t& offset, size_t& width) {
   using H = _RawSpectrumHeaderStruct;
   static constexpr std::pair<size_t, size_t> kTexts[] = {
-      {H::kSampleWell, H::kXAbsolute - H::kSampleWell},          {H::kPlateId, H::kPlateTypeFile - H::kPlateId},
-      {H::kInstrumentName, H::kSerialNumber - H::kInstrumentName}, {H::kSerialNumber, H::kLabName - H::kSerialNumber},
-      {H::kPlateTypeFile, H::kSampleWell - H::kPlateTypeFile},   {H::kLabName, H::kTisGateWidth - H::kLabName},
+      {H::kSampleWell, H::kXAbsolute - H::kSampleWell},
+      {H::kPlateId, H::kPlateTypeFile - H::kPlateId},
+      {H::kInstrumentName, H::kSerialNumber - H::kInstrumentName},
+      {H::kSerialNumber, H::kLabName - H::kSerialNumber},
+      {H::kPlateTypeFile, H::kSampleWell - H::kPlateTypeFile},
+      {H::kLabName, H::kTisGateWidth - H::kLabName},
   };
   if (selector < 0 || selector > 5) return false;
   offset = kTexts[selector].first;
@@ -136,9 +159,12 @@ void VXAnalysisWrapper::GetInstrumentSettingsText(unsigned /*segment*/, std::str
   };
   auto calibration = [&](const char* typeKey, const char* fileKey) {
     switch (cp.Int(typeKey)) {
-      case 0: return std::string("Default");
-      case 1: return StringPrintf("External -- %s", cp.Text(fileKey).c_str());
-      default: return std::string();
+      case 0:
+        return std::string("Default");
+      case 1:
+        return StringPrintf("External -- %s", cp.Text(fileKey).c_str());
+      default:
+        return std::string();
     }
   };
   Report r(text);
@@ -177,20 +203,28 @@ void VXAnalysisWrapper::GetInstrumentSettingsText(unsigned /*segment*/, std::str
     r.Line("PSD calibration type:\t\t%s", calibration("CalibrationType_PSD", "CalibrationExternalFile_PSD").c_str());
   r.Line("Calibration matrix:\t\t%s", cp.Text("CalibrationMatrix").c_str());
   switch (cp.Int("LowMassGate")) {
-    case 0: r.Line("Low mass gate:\t\t\tOff"); break;
-    case 1: r.Line("Low mass gate:\t\t\t%g Da", cp.Real("LowMassGateMass")); break;
-    default: r.Line("%s", cp.Text("LowMassGate").c_str());
+    case 0:
+      r.Line("Low mass gate:\t\t\tOff");
+      break;
+    case 1:
+      r.Line("Low mass gate:\t\t\t%g Da", cp.Real("LowMassGateMass"));
+      break;
+    default:
+      r.Line("%s", cp.Text("LowMassGate").c_str());
   }
   if (mode != 0) {
     switch (cp.Int("TimedIonSelector")) {
-      case 0: r.Line("Timed ion selector:\t\tOff"); break;
+      case 0:
+        r.Line("Timed ion selector:\t\tOff");
+        break;
       case 1:
         if (mode == 2)
           r.Line("Timed ion selector:\t\tOn");
         else
           r.Line("Timed ion selector:\t\t%g Da", cp.Real("TimedIonSelectorMass"));
         break;
-      default: r.Line("%s", cp.Text("TimedIonSelector").c_str());
+      default:
+        r.Line("%s", cp.Text("TimedIonSelector").c_str());
     }
   }
   r.Empty();
@@ -218,16 +252,26 @@ void VXAnalysisWrapper::GetInstrumentSettingsText(unsigned /*segment*/, std::str
     r.Line("Sample positioning:\t\t%s", Word(positioning, {"Manual", "Automated"}));
     if (positioning == 1) {
       switch (cp.Int("AutomatedSamplePositioningType")) {
-        case 1: r.Line("Search pattern file:\t\t%s ", cp.Text("SearchPatternFile").c_str()); break;
+        case 1:
+          r.Line("Search pattern file:\t\t%s ", cp.Text("SearchPatternFile").c_str());
+          break;
         case 0:
           switch (cp.Int("AutomatedSamplePositioningRandomType")) {
-            case 0: r.Line("Random Pattern:\t\t\tUniform"); break;
-            case 1: r.Line("Random Pattern:\t\t\tEdge Biased"); break;
-            case 2: r.Line("Random Pattern:\t\t\tCenter Biased"); break;
-            default: break;
+            case 0:
+              r.Line("Random Pattern:\t\t\tUniform");
+              break;
+            case 1:
+              r.Line("Random Pattern:\t\t\tEdge Biased");
+              break;
+            case 2:
+              r.Line("Random Pattern:\t\t\tCenter Biased");
+              break;
+            default:
+              break;
           }
           break;
-        default: break;
+        default:
+          break;
       }
     }
     r.Line("Auto storage mode:\t\t%s",
@@ -309,8 +353,8 @@ int VXAnalysisWrapper::IsTOFTOFData() {
   if (MaldiInstrumentMode() == 3) return 1;
   std::string value;
   return CurrentMaldiSettings(settings) &&
-                 VXPersistUtils::GetEntry(settings.c_str(), StringPrintf("%s\\%s", "ControlPanel", "MSMSSelectMass").c_str(),
-                                          value)
+                 VXPersistUtils::GetEntry(settings.c_str(),
+                                          StringPrintf("%s\\%s", "ControlPanel", "MSMSSelectMass").c_str(), value)
              ? 1
              : 0;
 }
@@ -415,9 +459,14 @@ int VXAnalysisWrapper::GetFileDateTime(std::string& text, time_t* time) {
   switch (MaldiInstrumentMode()) {
     case 0:
     case 1:
-    case 3: text = maldi->GetFileDateTime(m_curMaldiSpectrum); return 1;
-    case 2: text = maldi->GetFileDateTime(maldi->GetRawSpectraCount()); return 1;
-    default: return 0;
+    case 3:
+      text = maldi->GetFileDateTime(m_curMaldiSpectrum);
+      return 1;
+    case 2:
+      text = maldi->GetFileDateTime(maldi->GetRawSpectraCount());
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -517,7 +566,8 @@ int VXAnalysisWrapper::SaveConfiguration(const std::string& path) {
     case 2:
       if (!maldi->ReadRawSpectrumBicEntry(maldi->GetRawSpectraCount(), &text)) return 0;
       break;
-    default: break;
+    default:
+      break;
   }
   // A failed save leaves the file that was there.
   return WriteFileAtomically(path, text).Ok() ? 1 : 0;

@@ -51,8 +51,8 @@ bool ReplaceStream(VXSubStorage* storage, VXStream*& cached, const char* name, c
   storage->DeleteObject("", oldName);
   VXStream* fresh = storage->CreateStream(newName);
   const bool written =
-      fresh != nullptr &&
-      (text.empty() || fresh->Write(reinterpret_cast<const unsigned char*>(text.data()), static_cast<DWORD>(text.size())));
+      fresh != nullptr && (text.empty() || fresh->Write(reinterpret_cast<const unsigned char*>(text.data()),
+                                                        static_cast<DWORD>(text.size())));
   storage->FreeStream(newName);
   if (!written) {
     storage->DeleteObject("", newName);
@@ -138,7 +138,8 @@ int VXAnalysisWrapper::SaveSpecPeakLabel(const std::string& text, const std::str
 
 int VXAnalysisWrapper::SaveChroPeakLabel(const std::string& text, const std::string& file) {
   if (!file.empty()) return WriteTextFileWithExt(file.c_str(), nullptr, text);
-  if (VXAnalysisBase* a = Generic(routes::kChroLabelsNormalised)) return a->SaveChroPeakLabel(NormaliseLabelLines(text));
+  if (VXAnalysisBase* a = Generic(routes::kChroLabelsNormalised))
+    return a->SaveChroPeakLabel(NormaliseLabelLines(text));
   if (VXAnalysisBase* a = Generic(routes::kLabels)) return a->SaveChroPeakLabel(text);
   if (VXT2DAnalysis* t = T2D()) return t->SaveChroPeakLabel(NormaliseLabelLines(text));
   return 0;

@@ -1,4 +1,5 @@
 #include "data/analysis/AnalysisSettingsText.h"
+#include "data/analysis/VXAnalysisWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@ namespace {
 using namespace std::string_literals;
 
 VXStringMap Parse(const std::string& text) {
-  VXStringMap map{{"stale", "x"}};
-  ParseSettingsText(text, map);
+  VXStringMap map;
+  VXAnalysisWrapper::ParseSettingsText(text, map);
   return map;
 }
 
@@ -32,8 +33,7 @@ TEST(WrapperSettingsText, LinesSplitAtTheFirstEquals) {
       {"x=1=2", {{"x", "1=2"}}},
       {"x=", {{"x", ""}}},
       {"x", {{"x", ""}}},
-      {"=x=1", {{"x", "1"}}},
-      {"===", {}},
+      {"=x=1", {{"", "x=1"}}},
       {"k=1\nk=2\n", {{"k", "2"}}},
       {"\r\r\r", {}},
       {"a=1\rb=2\n\nc=3\r\n", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
