@@ -154,9 +154,9 @@ VXAnalysisCalEngine* VXAnalysisWrapper::GetOrigCalib() {
   VXVantorAnalysis* maldi = Maldi();
   std::string context;
   if (maldi == nullptr || !maldi->ReadRawSpectrumCalEntry(m_curMaldiSpectrum, &context)) return nullptr;
-  std::unique_ptr<VXAnalysisCalEngine> engine(NewMaldiEngine(context));
-  if (!engine || !engine->ComputeDefaultCal()) return nullptr;
-  return engine.release();
+  VXAnalysisCalEngine* engine = NewMaldiEngine(context);
+  if (engine != nullptr) engine->ComputeDefaultCal();
+  return engine;
 }
 
 int VXAnalysisWrapper::GetOrigCalibConst(double* constants) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,53 @@ TEST(WrapperSettingsText, ChromatogramLabelsBecomeLines) {
   EXPECT_EQ(NormaliseLabelLines("A;B;;C"), "A\r\nB\r\nC\r\n");
   EXPECT_EQ(NormaliseLabelLines("A\r\n;B\r\r"), "A\r\nB\r\n");
   EXPECT_EQ(NormaliseLabelLines(";;\r\n"), "");
+}
+
+// Mutated settings texts, current and legacy: the translation always yields whole "section\\key=value" lines, and
+// the parse of any text finishes with keys free of line ends.
+TEST(WrapperSettingsText, SeededMutationsStayWellFormed) {
+  const std::string seeds[] = {
+      "Version\\Version=3.1\r\nView\\Color=5\r\nPeak\\Width=1=2\r\n",
+      "[View]\r\nColor\t5\r\n[Peak]\nWidth\t2\t3\nPlain\n",
+  };
+  const char specials[] = {'\r', '\n', '[', ']', '=', '\t', '\0', '\\', ';'};
+  std::mt19937 random(20261214);
+  const auto stop = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() < stop || rounds < 200) {
+    std::string text = seeds[rounds % 2];
+    for (int m = 0, n = 1 + static_cast<int>(random() % 6); m < n && !text.empty(); ++m) {
+      const size_t at = random() % text.size();
+      switch (random() % 4) {
+        case 0:
+          text[at] = specials[random() % sizeof specials];
+          break;
+        case 1:
+          text.insert(at, 1, specials[random() % sizeof specials]);
+          break;
+        case 2:
+          text.erase(at, 1 + random() % 4);
+          break;
+        default:
+          text.resize(at);
+          break;
+      }
+    }
+    std::string result;
+    TranslateLegacySettingsText(result, text);
+    ForEachPiece(result, "\n", [&](std::string_view line) {
+      ASSERT_EQ(line.back(), '\r') << text;
+      ASSERT_NE(line.find('\\'), std::string_view::npos) << text;
+      ASSERT_NE(line.find('='), std::string_view::npos) << text;
+    });
+    VXStringMap map;
+    VXAnalysisWrapper::ParseSettingsText(text, map);
+    for (const auto& [key, value] : map) {
+      ASSERT_EQ(key.find_first_of("\r\n"), std::string::npos) << text;
+      ASSERT_EQ(value.find_first_of("\r\n"), std::string::npos) << text;
+    }
+    ++rounds;
+  }
 }
 
 }  // namespace
