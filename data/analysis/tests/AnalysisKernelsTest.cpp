@@ -75,7 +75,7 @@ std::vector<double> ReferenceRepair(std::vector<double> x, std::vector<double>& 
 }
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 // Runs of equal x and zero y anywhere (also within the first and last blocks), zeros of both signs and NaN.
