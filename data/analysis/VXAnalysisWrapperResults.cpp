@@ -82,8 +82,8 @@ int VXAnalysisWrapper::GetResultChroList(std::string*& names, unsigned count) {
 }
 
 int VXAnalysisWrapper::ReadResultSpectrum(double* x, double* y, unsigned long* count, const std::string& name,
-                                          VXAnalysisCalEngine*& engine, std::string& description,
-                                          std::string& settings, std::string& log) {
+                                          VXAnalysisCalEngine*& engine, std::string& description, std::string& settings,
+                                          std::string& log) {
   log.clear();
   if (VXAnalysisBase* a = Generic(kResults)) return a->ReadResultSpectrum(x, y, count, name, engine, description);
   VXVantorAnalysis* m = Maldi();
@@ -97,8 +97,8 @@ int VXAnalysisWrapper::ReadResultSpectrum(double* x, double* y, unsigned long* c
 }
 
 int VXAnalysisWrapper::ReadResultSpectrum(double* x, double* y, unsigned long* count, const std::string& name,
-                                          VXAnalysisCalEngine*& engine, std::string& description,
-                                          VXStringMap* settings, std::string& log) {
+                                          VXAnalysisCalEngine*& engine, std::string& description, VXStringMap* settings,
+                                          std::string& log) {
   log.clear();
   if (settings) settings->clear();
   if (VXAnalysisBase* a = Generic(kResults)) return a->ReadResultSpectrum(x, y, count, name, engine, description);
