@@ -68,6 +68,26 @@ void BM_TraceStoreSaveLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceStoreSaveLoad)->Unit(benchmark::kMillisecond);
 
+// The same, with the 16 loaded traces held at once as a saved-trace list holds them: the memory they need is
+// fresh on every load, which the one-trace-at-a-time loop above never asks for.
+void BM_TraceStoreSaveLoadHeld(benchmark::State& state) {
+  const std::string data = StorePath("korvane-traceheld-");
+  std::vector<CSpecTrace> traces;
+  for (int i = 1; i <= 16; ++i) traces.push_back(MakeSpectrum(200000, "Trace" + std::to_string(i)));
+  for (auto _ : state) {
+    CSpecTraceStorage store;
+    store.Open(data.c_str(), 0);
+    for (CSpecTrace& t : traces) {
+      t.SetTraceStorage(&store);
+      t.SaveToStorage();
+    }
+    std::vector<CSpecTrace> back(16, CSpecTrace("", &store));
+    for (int i = 1; i <= 16; ++i) benchmark::DoNotOptimize(back[i - 1].LoadFromStorage("Trace" + std::to_string(i), 0));
+  }
+  std::filesystem::remove(std::filesystem::path(data).replace_extension(".sts"));
+}
+BENCHMARK(BM_TraceStoreSaveLoadHeld)->Unit(benchmark::kMillisecond);
+
 // The same bytes as plain streams of one storage.
 void BM_TraceStoreFloor(benchmark::State& state) {
   const std::string data = StorePath("korvane-tracefloor-");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -185,30 +186,32 @@ int CTraceListOf<Trace>::LoadFromStorage(const std::string& dataFilePath, int re
   std::vector<std::string> names;
   if (!m_storage->GetListStoredTraces(&names, readOnly) || names.empty()) return FALSE;
   int result = TRUE;
-  std::list<Trace> loaded;
+  // Stored names and IDs are kept; the highest IDs win when more than the list can hold are stored. Only the IDs
+  // are read to choose, so no more than the list holds is ever loaded.
+  std::vector<std::pair<DWORD, const std::string*>> stored;
   for (const std::string& name : names) {
+    DWORD id = 0;
     // Only "Trace<n>" names are traces of this list; anything else is left alone in the file.
-    if (StoredTraceNumber(name) == 0) {
+    if (StoredTraceNumber(name) == 0 || !m_storage->Read(name.c_str(), "ID", &id, sizeof id, readOnly) || id == 0) {
       result = FALSE;
       continue;
     }
-    Trace t(name, m_storage.get());
-    if (!t.LoadFromStorage(name, readOnly) || t.GetStorageID() == 0) {
-      result = FALSE;
-      continue;
-    }
-    loaded.push_back(std::move(t));
+    stored.emplace_back(id, &name);
   }
-  // Stored names and IDs are kept; the highest IDs win when more than the list can hold are stored.
-  loaded.sort([](const Trace& a, const Trace& b) { return a.GetStorageID() > b.GetStorageID(); });
-  for (Trace& t : loaded) {
-    const bool duplicate = std::any_of(m_traces.begin(), m_traces.end(),
-                                       [&](const Trace& in) { return in.GetStorageID() == t.GetStorageID(); });
+  std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [id, name] : stored) {
+    const bool duplicate =
+        std::any_of(m_traces.begin(), m_traces.end(), [id = id](const Trace& in) { return in.GetStorageID() == id; });
     if (duplicate || GetSize() >= kMaxTraces) {
       result = FALSE;
       continue;
     }
-    m_traces.push_back(std::move(t));
+    // Each trace is read straight into its place in the list: a trace can hold millions of points.
+    Trace& t = m_traces.emplace_back(*name, m_storage.get());
+    if (!t.LoadFromStorage(*name, readOnly) || t.GetStorageID() != id) {
+      m_traces.pop_back();
+      result = FALSE;
+    }
   }
   SortListByTraceID();
   return result;

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// What the document shows when a trace cannot enter a full list (Add gives null, Update FALSE for a new title);
+// the list itself only reports the condition.
+inline constexpr char kTraceListFullMessage[] =
+    "The list of saved traces is full (16 traces). Remove a trace from the Processing History before adding "
+    "another.";
+
 class CTraceList {
  public:
   // A trace of the list; stable while it stays in the list. Null means none.

@@ -26,7 +26,7 @@ void CTraceVXStorage::Init() {
   CloseTrace();
 }
 
-std::string CTraceVXStorage::GenerateStorageFileName(const char* dataFilePath) {
+std::string CTraceStorage::GenerateStorageFileName(const char* dataFilePath) {
   if (dataFilePath == nullptr) return {};
   std::string path = dataFilePath;
   const size_t slash = path.find_last_of("/\\");
@@ -35,7 +35,7 @@ std::string CTraceVXStorage::GenerateStorageFileName(const char* dataFilePath) {
   return path + GetDefaultExtension();
 }
 
-std::string CTraceVXStorage::GetDefaultFolder() {
+std::string CTraceStorage::GetDefaultFolder() {
   char buffer[260] = {};
   const DWORD n = GetTempPathA(sizeof buffer, buffer);
   return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();

@@ -39,7 +39,12 @@ class CTraceStorage {
   virtual std::string GetDefaultExtension() = 0;
 
  protected:
+  // Only the store itself opens files and containers; traces and lists go through the operations above.
   virtual void Init() {}
+  // The data file's path with this kind's extension in place of its own; empty for a null path.
+  virtual std::string GenerateStorageFileName(const char* dataFilePath);
+  // The system's temporary folder; empty when it has none.
+  virtual std::string GetDefaultFolder();
 };
 
 class CTraceVXStorage : public CTraceStorage {
@@ -70,18 +75,18 @@ class CTraceVXStorage : public CTraceStorage {
   int Rename(const char* trace, const char* newName) override;
   const std::string& GetFileName() const { return m_fileName; }
 
+  // The kind storage below the root: "SpecTrace" or "ChroTrace".
+  virtual std::string GetRootTraceStorageName(int) = 0;
+
  protected:
   void Init() override;
-  std::string GenerateStorageFileName(const char* dataFilePath);
-  std::string GetDefaultFolder();
-  virtual std::string GetRootTraceStorageName(int) = 0;
   VXSubStorage* GetRootTraceStorage(int readOnly);
   VXSubStorage* CreateRootTraceStorage(int readOnly);
-  VXSubStorage* GetWritableOrReadRoot();
   VXSubStorage* GetTraceStorage(const char* trace, int readOnly);
   VXSubStorage* CreateTraceStorage(const char* trace, int readOnly);
 
  private:
+  VXSubStorage* GetWritableOrReadRoot();
   static DWORD StreamSize(VXSubStorage* container, const char* key);
   static int ReadStream(VXSubStorage* container, const char* key, void* buffer, DWORD size);
   // keepOpen leaves the stream open until the trace is closed.
@@ -97,16 +102,12 @@ class CTraceVXStorage : public CTraceStorage {
 class CSpecTraceStorage : public CTraceVXStorage {
  public:
   std::string GetDefaultExtension() override { return ".sts"; }
-
- protected:
   std::string GetRootTraceStorageName(int) override { return "SpecTrace"; }
 };
 
 class CChroTraceStorage : public CTraceVXStorage {
  public:
   std::string GetDefaultExtension() override { return ".cts"; }
-
- protected:
   std::string GetRootTraceStorageName(int) override { return "ChroTrace"; }
 };
 

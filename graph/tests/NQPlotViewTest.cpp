@@ -307,7 +307,9 @@ TEST_F(OverlayTest, MasterTakesOverTheFoldedGraphsPeakLabels) {
     const VXPeakLabelElement& r = *list.GetAt(i);
     ASSERT_LT(r.m_nTrace, 3);
     ++perTrace[r.m_nTrace];
-    if (r.m_strText == "c") EXPECT_EQ(r.m_nColor, 3);
+    if (r.m_strText == "c") {
+      EXPECT_EQ(r.m_nColor, 3);
+    }
   }
   EXPECT_EQ(perTrace[0], 1);
   EXPECT_EQ(perTrace[1], 2);

@@ -28,7 +28,9 @@ class T2DCalEngineTest : public t2dtest::T2DServerTest {
   }
   static std::vector<double> Consts(VXT2DCalEngine& e) {
     std::vector<double> c(e.GetNumCalConsts());
-    if (!c.empty()) EXPECT_EQ(e.GetCalConsts(c.data()), 1);
+    if (!c.empty()) {
+      EXPECT_EQ(e.GetCalConsts(c.data()), 1);
+    }
     return c;
   }
 };

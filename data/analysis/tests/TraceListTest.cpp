@@ -1,5 +1,7 @@
 #include "data/analysis/CTraceList.h"
 
+#include "platform/ui/testing/ScriptedBoxes.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -110,10 +112,14 @@ TEST_F(TraceListTest, UpdateKeepsTheEntrysNameAndAFullListRefusesMore) {
   EXPECT_EQ(back.GetStorageTitle(), "Trace4");
   EXPECT_EQ(changed.GetStorageTitle(), "Trace4");
 
-  // A 17th trace is refused; nothing leaves the list or the file.
+  // A 17th trace is refused; nothing leaves the list or the file, and the message is left to the document.
   CSpecTrace extra = Spectrum("extra");
-  EXPECT_EQ(list.Add(&extra), nullptr);
-  EXPECT_FALSE(list.Update(&extra));
+  {
+    korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+    EXPECT_EQ(list.Add(&extra), nullptr);
+    EXPECT_FALSE(list.Update(&extra));
+  }
+  EXPECT_NE(std::string(kTraceListFullMessage).find(std::to_string(CTraceList::kMaxTraces)), std::string::npos);
   EXPECT_EQ(list.GetSize(), 16);
   EXPECT_NE(list.Find("S15"), nullptr);
   EXPECT_EQ(list.Store()->GetNumStoredTraces(0), 16);
@@ -192,6 +198,31 @@ TEST_F(TraceListTest, LoadingTakesTheHighestIdsAndDeletesNothing) {
   CChroTraceList chro;
   EXPECT_FALSE(chro.LoadFromStorage(data, 1));  // no ".cts" file, and none is made read-only
   EXPECT_FALSE(fs::exists(dir / "run.cts"));
+}
+
+// Traces that cannot enter (damaged, or an ID already taken) make room for the next highest IDs.
+TEST_F(TraceListTest, LoadingPassesOverTracesThatCannotEnter) {
+  {
+    CSpecTraceStorage store;
+    ASSERT_TRUE(store.Open(data.c_str(), 0));
+    for (int k = 1; k <= 18; ++k) {
+      CSpecTrace t = Spectrum("T" + std::to_string(k));
+      t.SetStorageTitle("Trace" + std::to_string(k));
+      t.SetStorageID(k == 18 ? 17 : static_cast<unsigned long>(k));  // Trace18 repeats Trace17's ID
+      t.SetTraceStorage(&store);
+      ASSERT_TRUE(t.SaveToStorage());
+    }
+    const double half = 1;
+    ASSERT_TRUE(store.Write("Trace16", "SpecY", &half, sizeof half));  // one point of three
+  }
+  OpenList list;
+  EXPECT_FALSE(list.LoadFromStorage(data, 1));
+  ASSERT_EQ(list.GetSize(), 16);
+  EXPECT_EQ(list.Ids().front(), 17u);
+  EXPECT_EQ(list.Ids().back(), 1u);  // entered in place of the damaged Trace16
+  EXPECT_EQ(list.Find("T16"), nullptr);
+  EXPECT_EQ(list.Find("T17") != nullptr, list.Find("T18") == nullptr);
+  EXPECT_EQ(list.Store()->GetNumStoredTraces(1), 18);
 }
 
 TEST_F(TraceListTest, TheStoreRenamesTraces) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +40,88 @@ class TraceStoreTest : public ::testing::Test {
   std::string data;
 };
 
+// Whether outside code can reach the store's own file and container operations.
+template <class Store>
+concept ReachesContainers = requires(Store s) {
+  s.GenerateStorageFileName("");
+  s.GetDefaultFolder();
+  s.Init();
+};
+template <class Store>
+concept ReachesSubStorages = requires(Store s) {
+  s.GetRootTraceStorage(0);
+  s.CreateRootTraceStorage(0);
+  s.GetTraceStorage("", 0);
+  s.CreateTraceStorage("", 0);
+};
+
+// The test seam onto those operations.
+template <class Kind>
+class OpenStore : public Kind {
+ public:
+  using Kind::CreateRootTraceStorage;
+  using Kind::CreateTraceStorage;
+  using Kind::GenerateStorageFileName;
+  using Kind::GetDefaultFolder;
+  using Kind::GetRootTraceStorage;
+  using Kind::GetTraceStorage;
+  using Kind::Init;
+};
+
+static_assert(!ReachesContainers<CSpecTraceStorage> && !ReachesSubStorages<CSpecTraceStorage>);
+static_assert(!ReachesContainers<CChroTraceStorage> && !ReachesSubStorages<CChroTraceStorage>);
+static_assert(ReachesContainers<OpenStore<CSpecTraceStorage>> && ReachesSubStorages<OpenStore<CChroTraceStorage>>);
+
 }  // namespace
+
+TEST_F(TraceStoreTest, FileNamesAndFolders) {
+  OpenStore<CSpecTraceStorage> spectra;
+  OpenStore<CChroTraceStorage> chromatograms;
+  const struct {
+    const char* data;
+    std::string spectra, chromatograms;
+  } cases[] = {
+      {"/d/run7.dat", "/d/run7.sts", "/d/run7.cts"},
+      {"/d.x/run", "/d.x/run.sts", "/d.x/run.cts"},
+      {"C:\\d.x\\run.v2.DAT", "C:\\d.x\\run.v2.sts", "C:\\d.x\\run.v2.cts"},
+      {nullptr, "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spectra.GenerateStorageFileName(c.data), c.spectra) << (c.data ? c.data : "null");
+    EXPECT_EQ(chromatograms.GenerateStorageFileName(c.data), c.chromatograms) << (c.data ? c.data : "null");
+  }
+  const char* saved = std::getenv("TMPDIR");
+  const std::string previous = saved ? saved : "";
+  setenv("TMPDIR", dir.c_str(), 1);
+  EXPECT_EQ(spectra.GetDefaultFolder(), dir.string() + "/");
+  setenv("TMPDIR", std::string(300, 'x').c_str(), 1);  // longer than the folder buffer
+  EXPECT_EQ(spectra.GetDefaultFolder(), "");
+  if (saved)
+    setenv("TMPDIR", previous.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+TEST_F(TraceStoreTest, KindAndTraceSubStorages) {
+  OpenStore<CSpecTraceStorage> store;
+  EXPECT_EQ(store.GetRootTraceStorage(0), nullptr);  // nothing open
+  EXPECT_EQ(store.CreateRootTraceStorage(0), nullptr);
+  EXPECT_EQ(store.CreateTraceStorage("Trace1", 0), nullptr);
+  ASSERT_TRUE(store.Open(data.c_str(), 0));
+  EXPECT_NE(store.GetRootTraceStorage(1), nullptr);
+  EXPECT_EQ(store.GetTraceStorage("Trace1", 0), nullptr);  // finding never creates
+  EXPECT_EQ(store.GetTraceStorage("", 0), nullptr);
+  EXPECT_EQ(store.CreateTraceStorage("", 0), nullptr);
+  EXPECT_NE(store.CreateTraceStorage("Trace1", 0), nullptr);
+  EXPECT_NE(store.GetTraceStorage("Trace1", 1), nullptr);
+  EXPECT_TRUE(store.IsStoredTrace("Trace1"));
+  // Init forgets the file name and the current trace; the file stays attached.
+  ASSERT_TRUE(store.OpenTrace("Trace1", 0));
+  store.Init();
+  EXPECT_EQ(store.GetFileName(), "");
+  EXPECT_FALSE(store.Write("ID", "abcd", 4));
+  EXPECT_TRUE(store.IsOpen());
+}
 
 TEST_F(TraceStoreTest, OpenCreatesOnlyWritableAndNeverReplacesForeignFiles) {
   CSpecTraceStorage readOnly;
