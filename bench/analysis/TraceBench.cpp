@@ -1,6 +1,7 @@
 // Trace copies and the saved-trace store, each beside the floor of copying or writing the same bytes plainly.
 #include "data/analysis/CSpecTrace.h"
 #include "data/analysis/CTraceStorage.h"
+#include "data/analysis/tests/TraceSeam.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,21 +13,22 @@
 
 namespace {
 
-CSpecTrace MakeSpectrum(int n, const std::string& title = "", CTraceStorage* storage = nullptr) {
+SpecSeam MakeSpectrum(int n, const std::string& title = "", CTraceStorage* storage = nullptr) {
   std::vector<double> x(n), y(n);
   for (int i = 0; i < n; ++i) {
     x[i] = 500.0 + i * 0.01;
     y[i] = (i * 7919) % 1000;
   }
-  CSpecTrace t(title, storage);
+  SpecSeam t(title, storage);
   t.UpdateTraceData(x.data(), y.data(), n, nullptr, nullptr, 1.0, "", 0, 0, 0, nullptr);
   return t;
 }
 
 void BM_SpecTraceDeepCopy(benchmark::State& state) {
-  const CSpecTrace source = MakeSpectrum(2000000);
+  const SpecSeam source = MakeSpectrum(2000000);
+  state.counters["points"] = source.GetArraySize();
   for (auto _ : state) {
-    CSpecTrace copy(source);
+    SpecSeam copy(source);
     benchmark::DoNotOptimize(copy.GetYVal(0));
   }
 }
@@ -50,17 +52,17 @@ std::string StorePath(const char* name) {
 // the floor's arrays do.
 void BM_TraceStoreSaveLoad(benchmark::State& state) {
   const std::string data = StorePath("korvane-tracebench-");
-  std::vector<CSpecTrace> traces;
+  std::vector<SpecSeam> traces;
   for (int i = 1; i <= 16; ++i) traces.push_back(MakeSpectrum(200000, "Trace" + std::to_string(i)));
   for (auto _ : state) {
     CSpecTraceStorage store;
     store.Open(data.c_str(), 0);
-    for (CSpecTrace& t : traces) {
+    for (SpecSeam& t : traces) {
       t.SetTraceStorage(&store);
       t.SaveToStorage();
     }
     for (int i = 1; i <= 16; ++i) {
-      CSpecTrace back("", &store);
+      SpecSeam back("", &store);
       benchmark::DoNotOptimize(back.LoadFromStorage("Trace" + std::to_string(i), 0));
     }
   }
@@ -72,16 +74,16 @@ BENCHMARK(BM_TraceStoreSaveLoad)->Unit(benchmark::kMillisecond);
 // fresh on every load, which the one-trace-at-a-time loop above never asks for.
 void BM_TraceStoreSaveLoadHeld(benchmark::State& state) {
   const std::string data = StorePath("korvane-traceheld-");
-  std::vector<CSpecTrace> traces;
+  std::vector<SpecSeam> traces;
   for (int i = 1; i <= 16; ++i) traces.push_back(MakeSpectrum(200000, "Trace" + std::to_string(i)));
   for (auto _ : state) {
     CSpecTraceStorage store;
     store.Open(data.c_str(), 0);
-    for (CSpecTrace& t : traces) {
+    for (SpecSeam& t : traces) {
       t.SetTraceStorage(&store);
       t.SaveToStorage();
     }
-    std::vector<CSpecTrace> back(16, CSpecTrace("", &store));
+    std::vector<SpecSeam> back(16, SpecSeam("", &store));
     for (int i = 1; i <= 16; ++i) benchmark::DoNotOptimize(back[i - 1].LoadFromStorage("Trace" + std::to_string(i), 0));
   }
   std::filesystem::remove(std::filesystem::path(data).replace_extension(".sts"));

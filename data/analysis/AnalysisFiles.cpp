@@ -43,8 +43,9 @@ bool ReadLines(const std::string& path, std::string& text, const std::string& se
     size_t end = content.find('\n', start);
     const size_t next = end == std::string::npos ? content.size() : end + 1;
     if (end == std::string::npos) end = content.size();
-    const size_t nul = content.find('\0', start);
-    text.append(content, start, (nul != std::string::npos && nul < end ? nul : end) - start);
+    // Only this line is searched: a search to the end of the text would make the read quadratic.
+    const void* nul = std::memchr(content.data() + start, '\0', end - start);
+    text.append(content, start, (nul ? static_cast<const char*>(nul) - content.data() : end) - start);
     text += separator;
     start = next;
   }

@@ -21,9 +21,6 @@ class CChroTrace : public CTrace {
   double GetMaxYVal() const override { return m_maxY; }
   int SetYdataPointsArr(float* y, int n) override;
   int SetYdataPointsArr(double* y, int n) override;
-  int LoadFromStorage(const std::string& storageTitle, int readOnly) override;
-  int SaveToStorage() override;
-  void Init() override;
 
   int UpdateTraceData(const double* time, const double* scan, const double* y, const DWORD* events, int n, double minY,
                       double maxY, VXUserPkLabels* labels, const std::string& title, unsigned long traceType,
@@ -44,6 +41,13 @@ class CChroTrace : public CTrace {
   int GetEventArr(DWORD** out) const;
   double GetScanXVal(int i) const { return i >= 0 && i < m_count ? m_scan[i] : 0.0; }
   double GetTimeXVal(int i) const { return i >= 0 && i < m_count ? m_time[i] : 0.0; }
+
+ protected:
+  template <class>
+  friend class CTraceListOf;
+  int LoadFromStorage(const std::string& storageTitle, int readOnly) override;
+  int SaveToStorage() override;
+  void Init() override;
 
  private:
   void SetPeakDefaults();

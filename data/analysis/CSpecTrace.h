@@ -24,9 +24,6 @@ class CSpecTrace : public CTrace {
   double GetMaxYVal() const override { return m_baseY; }
   int SetYdataPointsArr(float* y, int n) override;
   int SetYdataPointsArr(double* y, int n) override;
-  int LoadFromStorage(const std::string& storageTitle, int readOnly) override;
-  int SaveToStorage() override;
-  void Init() override;
 
   int UpdateTraceData(const double* x, const double* y, int n, VXAnalysisCalEngine* engine, VXUserPkLabels* labels,
                       double factor, const std::string& titleFormat, unsigned long traceType, int centroid,
@@ -50,6 +47,11 @@ class CSpecTrace : public CTrace {
   long CalcMassResolution(double mass, double percent);
 
  protected:
+  template <class>
+  friend class CTraceListOf;
+  int LoadFromStorage(const std::string& storageTitle, int readOnly) override;
+  int SaveToStorage() override;
+  void Init() override;
   void CalcBasePeakCoords();
 
  private:

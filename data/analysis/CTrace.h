@@ -42,11 +42,17 @@ class CTrace {
                                         VXUserPkLabels* labels, double factor);
   virtual void RestorePeakTableSettings(const char* base, long traceIndex, const std::string& text, unsigned flags,
                                         VXUserPkLabels* labels, double factor);
-  // The saved-trace lists keep traces in a store through these.
+
+ protected:
+  // The saved-trace lists keep traces in a store through these and the storage identity below; nothing else does.
+  template <class>
+  friend class CTraceListOf;
   virtual int DeleteFromStorage();
   virtual int LoadFromStorage(const std::string& storageTitle, int readOnly) = 0;
   virtual int SaveToStorage() = 0;
   virtual void Init();
+
+ public:
   void ClearTraceData() { Init(); }
 
   int GetArraySize() const { return m_count; }
@@ -98,6 +104,10 @@ class CTrace {
   BOOL AddPeak(double x1, double x2);
   double GetDataMaxInRange(double x1, double x2) const;
 
+  VXAuditLog m_history;
+  VXPeakTableList m_peakResults;
+
+ protected:
   std::string GetStorageTitle() const { return m_storageTitle; }
   void SetStorageTitle(const std::string& title) { m_storageTitle = title; }
   unsigned long GetStorageID() const { return m_storageID; }
@@ -105,10 +115,6 @@ class CTrace {
   CTraceStorage* GetTraceStorage() const { return m_storage; }
   void SetTraceStorage(CTraceStorage* storage) { m_storage = storage; }
 
-  VXAuditLog m_history;
-  VXPeakTableList m_peakResults;
-
- protected:
   CTrace();
   CTrace(const std::string& storageTitle, CTraceStorage* storage);
   // What the base owns by value; the kinds duplicate the point arrays themselves.

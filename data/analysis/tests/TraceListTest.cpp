@@ -1,4 +1,5 @@
 #include "data/analysis/CTraceList.h"
+#include "data/analysis/tests/TraceSeam.h"
 
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -25,17 +26,17 @@ class OpenList : public CSpecTraceList {
   CSpecTraceStorage* Store() { return static_cast<CSpecTraceStorage*>(m_storage.get()); }
   std::vector<std::string> StorageTitles() const {
     std::vector<std::string> out;
-    for (const CSpecTrace& t : m_traces) out.push_back(t.GetStorageTitle());
+    for (const CSpecTrace& t : m_traces) out.push_back(StorageTitleOf(t));
     return out;
   }
   std::vector<unsigned long> Ids() const {
     std::vector<unsigned long> out;
-    for (const CSpecTrace& t : m_traces) out.push_back(t.GetStorageID());
+    for (const CSpecTrace& t : m_traces) out.push_back(StorageIdOf(t));
     return out;
   }
   void SetIds(const std::vector<unsigned long>& ids) {
     auto id = ids.begin();
-    for (CSpecTrace& t : m_traces) t.SetStorageID(*id++);
+    for (CSpecTrace& t : m_traces) SetStorageIdOf(t, *id++);
   }
 };
 
@@ -50,8 +51,8 @@ class TraceListTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  static CSpecTrace Spectrum(const std::string& title, double scale = 1) {
-    CSpecTrace t;
+  static SpecSeam Spectrum(const std::string& title, double scale = 1) {
+    SpecSeam t;
     const std::vector<double> x{100, 200, 300}, y{5 * scale, 50 * scale, 7 * scale};
     EXPECT_TRUE(t.UpdateTraceData(x.data(), y.data(), 3, nullptr, nullptr, 1, "", 2, 0, 0, nullptr));
     t.SetTraceTitle(title);
@@ -66,7 +67,7 @@ class TraceListTest : public ::testing::Test {
 
 TEST_F(TraceListTest, AddingNamesAndNumbersTraces) {
   OpenList list;
-  CSpecTrace a = Spectrum("A"), b = Spectrum("B"), c = Spectrum("C");
+  SpecSeam a = Spectrum("A"), b = Spectrum("B"), c = Spectrum("C");
   ASSERT_NE(list.Add(&a), nullptr);
   EXPECT_EQ(a.GetStorageTitle(), "Trace1");  // the caller's trace is changed too
   EXPECT_EQ(a.GetStorageID(), 1u);
@@ -82,12 +83,12 @@ TEST_F(TraceListTest, AddingNamesAndNumbersTraces) {
   EXPECT_EQ(*list.GetTitles(), (std::vector<std::string>{"C", "A"}));
 
   // Find ignores case, cp1252 letters included.
-  CSpecTrace accent = Spectrum("\xC9t\xE9");
+  SpecSeam accent = Spectrum("\xC9t\xE9");
   list.Add(&accent);
   EXPECT_NE(list.Find("\xE9T\xC9"), nullptr);
   EXPECT_EQ(list.Find("D"), nullptr);
 
-  CSpecTrace out = Spectrum("scratch");
+  SpecSeam out = Spectrum("scratch");
   EXPECT_FALSE(list.GetTrace("D", &out));
   EXPECT_EQ(out.GetArraySize(), 0);
   ASSERT_TRUE(list.GetTrace("a", &out));
@@ -99,21 +100,21 @@ TEST_F(TraceListTest, UpdateKeepsTheEntrysNameAndAFullListRefusesMore) {
   OpenList list;
   ASSERT_TRUE(list.LoadFromStorage(data, 0) || list.GetStorage());
   for (int k = 0; k < 16; ++k) {
-    CSpecTrace t = Spectrum("S" + std::to_string(k));
+    SpecSeam t = Spectrum("S" + std::to_string(k));
     ASSERT_NE(list.Add(&t), nullptr) << k;
   }
   ASSERT_TRUE(list.SaveToStorage());
-  CSpecTrace changed = Spectrum("s3", 2);
+  SpecSeam changed = Spectrum("s3", 2);
   ASSERT_TRUE(list.Update(&changed));
   EXPECT_EQ(list.GetSize(), 16);
-  CSpecTrace back;
+  SpecSeam back;
   ASSERT_TRUE(list.GetTrace("S3", &back));
   EXPECT_EQ(back.GetYVal(1), 100);
   EXPECT_EQ(back.GetStorageTitle(), "Trace4");
   EXPECT_EQ(changed.GetStorageTitle(), "Trace4");
 
   // A 17th trace is refused; nothing leaves the list or the file, and the message is left to the document.
-  CSpecTrace extra = Spectrum("extra");
+  SpecSeam extra = Spectrum("extra");
   {
     korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
     EXPECT_EQ(list.Add(&extra), nullptr);
@@ -143,7 +144,7 @@ TEST_F(TraceListTest, SortingSavingAndReloading) {
   list.LoadFromStorage(data, 0);
   ASSERT_NE(list.GetStorage(), nullptr);
   for (const char* title : {"one", "two", "three"}) {
-    CSpecTrace t = Spectrum(title);
+    SpecSeam t = Spectrum(title);
     list.Add(&t);
   }
   // Head first: three, two, one.
@@ -169,13 +170,13 @@ TEST_F(TraceListTest, LoadingTakesTheHighestIdsAndDeletesNothing) {
     CSpecTraceStorage store;
     ASSERT_TRUE(store.Open(data.c_str(), 0));
     for (int k = 1; k <= 18; ++k) {
-      CSpecTrace t = Spectrum("T" + std::to_string(k));
+      SpecSeam t = Spectrum("T" + std::to_string(k));
       t.SetStorageTitle("Trace" + std::to_string(k));
       t.SetStorageID(static_cast<unsigned long>(100 - k));
       t.SetTraceStorage(&store);
       ASSERT_TRUE(t.SaveToStorage());
     }
-    CSpecTrace stray = Spectrum("stray");
+    SpecSeam stray = Spectrum("stray");
     stray.SetStorageTitle("Notes");
     stray.SetStorageID(500);
     stray.SetTraceStorage(&store);
@@ -191,7 +192,7 @@ TEST_F(TraceListTest, LoadingTakesTheHighestIdsAndDeletesNothing) {
   EXPECT_EQ(list.Store()->GetNumStoredTraces(0), 19);
   ASSERT_TRUE(list.DeleteItem(list.Find("T1")));
   // A new name never lands on a stored trace the list did not load.
-  CSpecTrace t = Spectrum("new");
+  SpecSeam t = Spectrum("new");
   ASSERT_NE(list.Add(&t), nullptr);
   EXPECT_EQ(t.GetStorageTitle(), "Trace19");
 
@@ -206,7 +207,7 @@ TEST_F(TraceListTest, LoadingPassesOverTracesThatCannotEnter) {
     CSpecTraceStorage store;
     ASSERT_TRUE(store.Open(data.c_str(), 0));
     for (int k = 1; k <= 18; ++k) {
-      CSpecTrace t = Spectrum("T" + std::to_string(k));
+      SpecSeam t = Spectrum("T" + std::to_string(k));
       t.SetStorageTitle("Trace" + std::to_string(k));
       t.SetStorageID(k == 18 ? 17 : static_cast<unsigned long>(k));  // Trace18 repeats Trace17's ID
       t.SetTraceStorage(&store);
@@ -229,7 +230,7 @@ TEST_F(TraceListTest, TheStoreRenamesTraces) {
   CSpecTraceStorage store;
   ASSERT_TRUE(store.Open(data.c_str(), 0));
   for (const char* name : {"Trace1", "Trace2"}) {
-    CSpecTrace t = Spectrum(name);
+    SpecSeam t = Spectrum(name);
     t.SetStorageTitle(name);
     t.SetTraceStorage(&store);
     ASSERT_TRUE(t.SaveToStorage());
@@ -259,7 +260,7 @@ TEST_F(TraceListTest, AnOutsideReaderSeesEveryKeyAndSize) {
     CChroTraceList chromatograms;
     spectra.LoadFromStorage(data, 0);
     chromatograms.LoadFromStorage(data, 0);
-    CSpecTrace s = Spectrum("S");
+    SpecSeam s = Spectrum("S");
     spectra.Add(&s);
     CChroTrace c;
     const std::vector<double> time{0.5, 1.0}, scan{1, 2}, y{3, 4};

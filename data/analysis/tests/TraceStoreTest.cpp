@@ -1,6 +1,7 @@
 #include "data/analysis/CChroTrace.h"
 #include "data/analysis/CSpecTrace.h"
 #include "data/analysis/CTraceStorage.h"
+#include "data/analysis/tests/TraceSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ class TraceStoreTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  CSpecTrace Spectrum(CTraceStorage* storage, const std::string& title = "Trace1") {
-    CSpecTrace t(title, storage);
+  SpecSeam Spectrum(CTraceStorage* storage, const std::string& title = "Trace1") {
+    SpecSeam t(title, storage);
     const std::vector<double> x{100, 200, 300}, y{5, 50, 7};
     EXPECT_TRUE(
         t.UpdateTraceData(x.data(), y.data(), 3, nullptr, nullptr, 1, "Spec [BP = %.1f, %.0f]", 2, 0, 0, nullptr));
@@ -40,20 +41,41 @@ class TraceStoreTest : public ::testing::Test {
   std::string data;
 };
 
-// Whether outside code can reach the store's own file and container operations.
-template <class Store>
-concept ReachesContainers = requires(Store s) {
+// Whether outside code can reach each of the store's own file and container operations.
+template <class S>
+concept NamesFiles = requires(S s) {
   s.GenerateStorageFileName("");
+};
+template <class S>
+concept AsksFolder = requires(S s) {
   s.GetDefaultFolder();
+};
+template <class S>
+concept Resets = requires(S s) {
   s.Init();
 };
-template <class Store>
-concept ReachesSubStorages = requires(Store s) {
+template <class S>
+concept FindsRoot = requires(S s) {
   s.GetRootTraceStorage(0);
+};
+template <class S>
+concept MakesRoot = requires(S s) {
   s.CreateRootTraceStorage(0);
+};
+template <class S>
+concept FindsTrace = requires(S s) {
   s.GetTraceStorage("", 0);
+};
+template <class S>
+concept MakesTrace = requires(S s) {
   s.CreateTraceStorage("", 0);
 };
+template <class S>
+concept ReachesAnyContainer =
+    NamesFiles<S> || AsksFolder<S> || Resets<S> || FindsRoot<S> || MakesRoot<S> || FindsTrace<S> || MakesTrace<S>;
+template <class S>
+concept ReachesEveryContainer =
+    NamesFiles<S> && AsksFolder<S> && Resets<S> && FindsRoot<S> && MakesRoot<S> && FindsTrace<S> && MakesTrace<S>;
 
 // The test seam onto those operations.
 template <class Kind>
@@ -68,9 +90,41 @@ class OpenStore : public Kind {
   using Kind::Init;
 };
 
-static_assert(!ReachesContainers<CSpecTraceStorage> && !ReachesSubStorages<CSpecTraceStorage>);
-static_assert(!ReachesContainers<CChroTraceStorage> && !ReachesSubStorages<CChroTraceStorage>);
-static_assert(ReachesContainers<OpenStore<CSpecTraceStorage>> && ReachesSubStorages<OpenStore<CChroTraceStorage>>);
+static_assert(!ReachesAnyContainer<CSpecTraceStorage> && !ReachesAnyContainer<CChroTraceStorage>);
+static_assert(ReachesEveryContainer<OpenStore<CSpecTraceStorage>> &&
+              ReachesEveryContainer<OpenStore<CChroTraceStorage>>);
+
+// Only the saved-trace lists move a trace in and out of its store or change its storage identity.
+template <class T>
+concept Saves = requires(T t) {
+  t.SaveToStorage();
+};
+template <class T>
+concept Loads = requires(T t) {
+  t.LoadFromStorage("", 0);
+};
+template <class T>
+concept Deletes = requires(T t) {
+  t.DeleteFromStorage();
+};
+template <class T>
+concept Retitles = requires(T t) {
+  t.SetStorageTitle("");
+};
+template <class T>
+concept Numbers = requires(T t) {
+  t.SetStorageID(0ul);
+};
+template <class T>
+concept Links = requires(T t) {
+  t.SetTraceStorage(nullptr);
+};
+template <class T>
+concept ReachesAnyStoreStep = Saves<T> || Loads<T> || Deletes<T> || Resets<T> || Retitles<T> || Numbers<T> || Links<T>;
+template <class T>
+concept ReachesEveryStoreStep = Saves<T> && Loads<T> && Deletes<T> && Resets<T> && Retitles<T> && Numbers<T> && Links<T>;
+static_assert(!ReachesAnyStoreStep<CSpecTrace> && !ReachesAnyStoreStep<CChroTrace>);
+static_assert(ReachesEveryStoreStep<SpecSeam> && ReachesEveryStoreStep<ChroSeam>);
 
 }  // namespace
 
@@ -174,7 +228,7 @@ TEST_F(TraceStoreTest, SpectrumRoundTrip) {
   {
     CSpecTraceStorage store;
     ASSERT_TRUE(store.Open(data.c_str(), 0));
-    CSpecTrace t = Spectrum(&store);
+    SpecSeam t = Spectrum(&store);
     t.SetStorageID(4);
     ASSERT_TRUE(t.SaveToStorage());
     EXPECT_EQ(store.GetSize("Trace1", "SpecTitle", 0), t.GetTraceTitle().size() + 1);
@@ -182,7 +236,7 @@ TEST_F(TraceStoreTest, SpectrumRoundTrip) {
   }
   CSpecTraceStorage store;
   ASSERT_TRUE(store.Open(data.c_str(), 1));
-  CSpecTrace back("x", &store);
+  SpecSeam back("x", &store);
   ASSERT_TRUE(back.LoadFromStorage("Trace1", 1));
   EXPECT_EQ(back.GetStorageTitle(), "Trace1");
   EXPECT_EQ(back.GetStorageID(), 4u);
@@ -199,14 +253,14 @@ TEST_F(TraceStoreTest, SpectrumRoundTrip) {
 TEST_F(TraceStoreTest, EmptyAndDamagedSpectraDoNotLoad) {
   CSpecTraceStorage store;
   ASSERT_TRUE(store.Open(data.c_str(), 0));
-  CSpecTrace empty("Trace2", &store);
+  SpecSeam empty("Trace2", &store);
   ASSERT_TRUE(empty.SaveToStorage());
   EXPECT_EQ(store.GetSize("Trace2", "SpecX", 0), 0u);
-  CSpecTrace back("x", &store);
+  SpecSeam back("x", &store);
   EXPECT_FALSE(back.LoadFromStorage("Trace2", 0));
   EXPECT_EQ(back.GetArraySize(), 0);
 
-  CSpecTrace t = Spectrum(&store);
+  SpecSeam t = Spectrum(&store);
   ASSERT_TRUE(t.SaveToStorage());
   const struct {
     const char* key;
@@ -224,7 +278,7 @@ TEST_F(TraceStoreTest, EmptyAndDamagedSpectraDoNotLoad) {
       ASSERT_TRUE(store.Delete("Trace1", d.key));
     else
       ASSERT_TRUE(store.Write("Trace1", d.key, d.bytes.data(), static_cast<DWORD>(d.bytes.size())));
-    CSpecTrace loaded("x", &store);
+    SpecSeam loaded("x", &store);
     EXPECT_FALSE(loaded.LoadFromStorage("Trace1", 0)) << d.key;
     EXPECT_EQ(loaded.GetArraySize(), 0) << d.key;
     EXPECT_EQ(loaded.GetStorageID(), 0u) << d.key;
@@ -232,7 +286,7 @@ TEST_F(TraceStoreTest, EmptyAndDamagedSpectraDoNotLoad) {
   // A title without its terminator is taken up to the stream's end.
   ASSERT_TRUE(t.SaveToStorage());
   ASSERT_TRUE(store.Write("Trace1", "SpecTitle", "abc", 3));
-  CSpecTrace loaded("x", &store);
+  SpecSeam loaded("x", &store);
   ASSERT_TRUE(loaded.LoadFromStorage("Trace1", 0));
   EXPECT_EQ(loaded.GetTraceTitle(), "abc");
 }
@@ -241,7 +295,7 @@ TEST_F(TraceStoreTest, StitchedSpectrumKeepsItsOwnContext) {
   CSpecTraceStorage store;
   ASSERT_TRUE(store.Open(data.c_str(), 0));
   CPSDCalMgr segments;
-  CSpecTrace t("Trace1", &store);
+  SpecSeam t("Trace1", &store);
   const std::vector<double> x{1, 2}, y{3, 4};
   ASSERT_TRUE(t.UpdateTraceData(x.data(), y.data(), 2, nullptr, nullptr, 1, "", 0, 0, 1, &segments));
   ASSERT_TRUE(t.SaveToStorage());
@@ -253,14 +307,14 @@ TEST_F(TraceStoreTest, ChromatogramRoundTripInTime) {
   CChroTraceStorage store;
   ASSERT_TRUE(store.Open(data.c_str(), 0));
   EXPECT_EQ(store.GetFileName(), (dir / "run7.cts").string());
-  CChroTrace c("Trace3", &store);
+  ChroSeam c("Trace3", &store);
   const std::vector<double> time{0.5, 1.0}, scan{1, 2}, y{10, 20};
   const std::vector<DWORD> events{7, 8};
   ASSERT_TRUE(
       c.UpdateTraceData(time.data(), scan.data(), y.data(), events.data(), 2, 10, 20, nullptr, "TIC", 9, 0, 0, 0, 0));
   ASSERT_TRUE(c.SaveToStorage());
   EXPECT_EQ(store.GetSize("Trace3", "ChroE", 0), 8u);
-  CChroTrace back("x", &store);
+  ChroSeam back("x", &store);
   ASSERT_TRUE(back.LoadFromStorage("Trace3", 0));
   EXPECT_FALSE(back.IsXAxisUnitsInScan());
   EXPECT_EQ(back.GetXVal(1), 1.0);
@@ -270,7 +324,7 @@ TEST_F(TraceStoreTest, ChromatogramRoundTripInTime) {
   EXPECT_TRUE(back.IsEventAvailable(8));
 
   ASSERT_TRUE(store.Write("Trace3", "ChroE", events.data(), 4));
-  CChroTrace damaged("x", &store);
+  ChroSeam damaged("x", &store);
   EXPECT_FALSE(damaged.LoadFromStorage("Trace3", 0));
   EXPECT_EQ(damaged.GetArraySize(), 0);
   EXPECT_TRUE(back.DeleteFromStorage());

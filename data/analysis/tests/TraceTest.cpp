@@ -258,7 +258,7 @@ TEST_F(ChroTraceTest, SegmentsFollowTheScaleAndCopiesAreDeep) {
 
   c.ChangeXAxisUnits(0, nullptr);
   CChroTrace copy(c);
-  c.Init();
+  c.ClearTraceData();
   EXPECT_EQ(copy.GetArraySize(), 3);
   EXPECT_EQ(copy.GetXVal(1), 2.0);  // time scale, pointing into the copy's own array
   EXPECT_EQ(copy.GetScanXVal(1), 20.0);
@@ -314,7 +314,7 @@ TEST(SpecTrace, CalibrationTravelsWithCopiesAndTruncation) {
   EXPECT_EQ(s.GetSegmentNum(20), -1);
   {
     CSpecTrace copy(s);
-    s.Init();
+    s.ClearTraceData();
     EXPECT_FALSE(s.DoesCalExist());
     std::string context;
     ASSERT_TRUE(copy.GetCalibContext(context));
