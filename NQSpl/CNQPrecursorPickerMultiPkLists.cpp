@@ -331,8 +331,6 @@ HRESULT CNQPrecursorPickerMultiPkLists::AddData(INQParameterSet* pParams, INQPea
     } else {
       return E_INVALIDARG;
     }
-    m_candidates.reserve(m_candidates.size() + pairs.size());
-    m_icatSinglets.reserve(m_icatSinglets.size() + singlets.size());
     std::move(pairs.begin(), pairs.end(), std::back_inserter(m_candidates));
     std::move(singlets.begin(), singlets.end(), std::back_inserter(m_icatSinglets));
     return S_OK;
