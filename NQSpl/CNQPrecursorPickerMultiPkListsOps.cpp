@@ -146,7 +146,6 @@ void SortCandidates(Candidates& list, Comparison compare) {
   std::sort(list.begin(), list.end(),
             [compare](const PrecursorCandidate& a, const PrecursorCandidate& b) { return compare(a, b) < 0; });
 }
-
 std::vector<PairEntry> ExpandDefinitions(const std::vector<PairDefinition>& defs, double span) {
   std::vector<PairEntry> entries;
   for (const PairDefinition& d : defs)
@@ -303,7 +302,17 @@ void OptimizeWithDynamicExclusion(Candidates& working, LONG pkType, LONG perSpot
   const Comparison byGroup = pkType == splICATHeavy         ? CompareGroupHeavyAreaDesc
                              : pkType == splICATMostIntense ? CompareGroupMaxAreaDesc
                                                             : CompareGroupLightAreaDesc;
-  for (LONG level = optimLevel; level >= 1; --level) {
+  // A pass at a level that no fraction and no group exceeds removes nothing, and counts only fall: passes start
+  // at the first level that can remove something, however high the level asked for.
+  std::unordered_map<LONG, long long> perFraction, perGroup;
+  long long busiestFraction = 0, busiestGroup = 0;
+  for (const PrecursorCandidate& c : working) {
+    busiestFraction = std::max(busiestFraction, ++perFraction[c.m_lFractionNum]);
+    busiestGroup = std::max(busiestGroup, ++perGroup[c.m_lGroupIdx]);
+  }
+  long long needed = std::max<long long>(busiestGroup, 1);
+  if (perSpot > 0) needed = std::max(needed, (busiestFraction + perSpot - 1) / perSpot);
+  for (LONG level = static_cast<LONG>(std::min<long long>(optimLevel, needed)); level >= 1; --level) {
     SortCandidates(working, byFraction);
     LimitRuns(working, static_cast<long long>(perSpot) * level,
               [](const PrecursorCandidate& c) { return c.m_lFractionNum; });

@@ -181,6 +181,12 @@ TEST(MultiPickOptimise, FractionAndGroupLimits) {
   list = four();
   OptimizeWithDynamicExclusion(list, splNotICAT, 2, 0);  // no pass
   EXPECT_EQ(list.size(), 4u);
+  list = four();
+  OptimizeWithDynamicExclusion(list, splNotICAT, 1, std::numeric_limits<LONG>::max());  // every level, at once
+  EXPECT_EQ(list.size(), 1u);
+  list = four();
+  OptimizeWithDynamicExclusion(list, splNotICAT, 0, 3);  // no picks per fraction still keeps its first
+  EXPECT_EQ(LightMasses(list), std::vector<double>{1400});
   // One group over fractions 3, 4, 5: only its most intense candidate stays.
   list = {Cand(1500.000, 10, 0, 0, 3, 0), Cand(1500.001, 30, 0, 0, 4, 1), Cand(1500.002, 20, 0, 0, 5, 2)};
   GroupCandidates(list, 5.0, 1);
