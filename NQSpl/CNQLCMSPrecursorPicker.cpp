@@ -4,6 +4,7 @@
 #include "NQSpl/INQSpl.h"
 #include "NQSpl/SplAlloc.h"
 #include "NQSpl/SplArrays.h"
+#include "NQSpl/SplListParams.h"
 #include "NQSpl/SplLog.h"
 #include "NQSpl/SplNamedParams.h"
 #include "platform/com/Bstr.h"
@@ -43,47 +44,14 @@ constexpr LONG kBuildFractionGap = 2;
     }                           \
   } while (0)
 
-// An optional list: absent is empty. Presence, value and count failures are traced; the element type decides
-// what else is accepted (traced as the caller asks).
-template <class T>
-HRESULT ReadArrayParam(const char* name, INQParameterSet* set, std::vector<T>& out, bool traceType) {
-  if (!set) return E_POINTER;
-  out.clear();
-  bool present = false;
-  RETURN_TRACED(IsPresent(set, name, &present));
-  if (!present) return S_OK;
-  Bstr n(name);
-  Variant value;
-  RETURN_TRACED(set->get_Value(&n, &value));
-  CVariantArray array(&value);
-  LONG count = 0;
-  RETURN_TRACED(array.GetCount(1, &count));
-  const VARTYPE vt = nqspl::ElementType(array);
-  const bool accepted = std::is_same_v<T, double> ? nqspl::IsRealType(vt) : vt == VT_I4;
-  if (!accepted) {
-    if (traceType) TRACE_NAMED(E_INVALIDARG);
-    return E_INVALIDARG;
-  }
-  void* data = nullptr;
-  RETURN_TRACED(nqspl::OpenVector(array, &count, &data));
-  const HRESULT hr = nqspl::Guarded([&] {
-    out.resize(static_cast<size_t>(std::max<LONG>(count, 0)));
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] = vt == VT_R4   ? static_cast<T>(static_cast<const float*>(data)[i])
-               : vt == VT_R8 ? static_cast<T>(static_cast<const double*>(data)[i])
-                             : static_cast<T>(static_cast<const LONG*>(data)[i]);
-    return S_OK;
-  });
-  array.UnaccessData();
-  RETURN_TRACED(hr);
-  return S_OK;
-}
-
+// Optional lists: every failure is traced; a refused element type only for the integer lists.
 HRESULT ReadDoubleArrayParam(const char* name, INQParameterSet* set, std::vector<double>& out) {
-  return ReadArrayParam(name, set, out, false);
+  return nqspl::ReadListParam(
+      set, name, out, [](HRESULT hr) { TRACE_HR(hr); }, [] {});
 }
 HRESULT ReadLongArrayParam(const char* name, INQParameterSet* set, std::vector<LONG>& out) {
-  return ReadArrayParam(name, set, out, true);
+  return nqspl::ReadListParam(
+      set, name, out, [](HRESULT hr) { TRACE_HR(hr); }, [] { TRACE_NAMED(E_INVALIDARG); });
 }
 
 bool Overlap(const LCMSPeak& p, const LCMSPeak& q) {

@@ -54,34 +54,6 @@ HRESULT ReadMassesWithTolerances(INQParameterSet* set, const char* massName, con
   return hr;
 }
 
-// An index array that the peak list handed out, checked against the list's size.
-HRESULT ReadIndices(VARIANT* value, LONG peakCount, std::vector<LONG>* out) {
-  if ((value->vt & VT_TYPEMASK) != VT_I4 || !(value->vt & VT_ARRAY)) return E_INVALIDARG;
-  CVariantArray array(value);
-  LONG count = 0;
-  void* data = nullptr;
-  HRESULT hr = nqspl::OpenVector(array, &count, &data);
-  if (FAILED(hr)) return hr;
-  hr = nqspl::Guarded([&] {
-    const LONG* p = static_cast<const LONG*>(data);
-    out->assign(p, p + std::max<LONG>(count, 0));
-    return S_OK;
-  });
-  array.UnaccessData();
-  if (SUCCEEDED(hr) && std::any_of(out->begin(), out->end(), [&](LONG i) { return i < 0 || i >= peakCount; }))
-    hr = E_INVALIDARG;
-  return hr;
-}
-
-// Keeps the entries whose flag is clear.
-template <class T>
-void RemoveFlagged(std::vector<T>& items, const std::vector<bool>& flagged) {
-  size_t out = 0;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (!flagged[i]) items[out++] = items[i];
-  items.resize(out);
-}
-
 // Writes one entry of the invalid set: the value, then (when given) the default and the limits, then the reason.
 // A failed write ends the entry.
 void Record(INQParameterSet* invalid, const char* name, const Variant& value, HRESULT info, const Variant* def,
@@ -173,7 +145,7 @@ HRESULT CNQPrecursorPicker::SelectMasses(INQParameterSet* pParams, INQPeakList* 
   if (FAILED(hr = nqspl::ReadDouble(pParams, "SPLPrecPickResolutionExclusion", &resolution))) return hr;
   if (FAILED(hr = pPeakList->SortPeakIndices(plClusterArea, plDescending, &passing, &sorted))) return hr;
   std::vector<LONG> candidates, included;
-  if (FAILED(hr = ReadIndices(&sorted, peakCount, &candidates))) return hr;
+  if (FAILED(hr = nqspl::ReadIndexVector(&sorted, peakCount, &candidates))) return hr;
 
   std::vector<double> result;
   hr = nqspl::Guarded([&]() -> HRESULT {
@@ -195,7 +167,7 @@ HRESULT CNQPrecursorPicker::SelectMasses(INQParameterSet* pParams, INQPeakList* 
       std::vector<double> diffs;
       if (FAILED(r = nqspl::ReadDouble(pParams, "SPLPrecPickAdductMassTol", &tol))) return r;
       if (FAILED(r = ReadMasses(pParams, "SPLPrecPickAdductMassDiffs", &diffs))) return r;
-      RemoveFlagged(candidates, nqspl::AdductsOfStronger(massesOf(candidates), diffs, tol));
+      nqspl::RemoveFlagged(candidates, nqspl::AdductsOfStronger(massesOf(candidates), diffs, tol));
     }
     if (candidates.empty()) return SPL_E_PRECPICK_NO_PEAKS;
 
@@ -213,14 +185,14 @@ HRESULT CNQPrecursorPicker::SelectMasses(INQParameterSet* pParams, INQPeakList* 
       if (FAILED(r = ReadMassesWithTolerances(pParams, "SPLPrecPickExclusionMasses",
                                               "SPLPrecPickExclusionMassTolerances", &targets, &tols)))
         return r;
-      RemoveFlagged(candidates, nqspl::MatchesAny(massesOf(candidates), targets, tols));
+      nqspl::RemoveFlagged(candidates, nqspl::MatchesAny(massesOf(candidates), targets, tols));
     }
     // Included peaks leave the candidates, and so does every candidate too close to one of them.
     std::vector<bool> isIncluded(static_cast<size_t>(peakCount), false);
     for (LONG i : included) isIncluded[i] = true;
     std::erase_if(candidates, [&](LONG i) { return isIncluded[i]; });
-    RemoveFlagged(candidates, nqspl::UnresolvedFromFixed(massesOf(candidates), massesOf(included), resolution));
-    RemoveFlagged(candidates, nqspl::UnresolvedFromStronger(massesOf(candidates), resolution));
+    nqspl::RemoveFlagged(candidates, nqspl::UnresolvedFromFixed(massesOf(candidates), massesOf(included), resolution));
+    nqspl::RemoveFlagged(candidates, nqspl::UnresolvedFromStronger(massesOf(candidates), resolution));
     if (included.empty() && candidates.empty()) return SPL_E_PRECPICK_NO_PEAKS;
 
     LONG howMany = 0, offset = 0;

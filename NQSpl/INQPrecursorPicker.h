@@ -39,3 +39,19 @@ struct INQLCMSPrecursorPicker : IDispatch {
   // In-process hosts only (not reachable through IDispatch): the module's run-time log, which must be a live one.
   virtual HRESULT SetRTLogPtr(RTLog* pRTLog) = 0;
 };
+
+inline constexpr CLSID CLSID_NQPrecursorPickerMultiPkLists{
+    0x2C0D8A89, 0x3952, 0x45F3, {0x86, 0x1A, 0xA0, 0x24, 0x51, 0x6A, 0xB4, 0x01}};
+inline constexpr IID IID_INQPrecursorPickerMultiPkLists{
+    0xA5A80818, 0x265A, 0x4B14, {0xBA, 0x64, 0x30, 0xF2, 0x98, 0x97, 0x3D, 0x39}};
+
+struct INQPrecursorPickerMultiPkLists : IDispatch {
+  static constexpr IID iid = IID_INQPrecursorPickerMultiPkLists;
+  virtual HRESULT AddData(INQParameterSet* pParams, INQPeakList* pPeakList, INQCalibration* pCal) = 0;
+  virtual HRESULT SelectPrecursorMassData(INQParameterSet* pParams, VARIANT* pPrecMassesDataVar,
+                                          INQParameterSet** ppOutParams) = 0;
+  virtual HRESULT ClearData() = 0;
+  virtual HRESULT ValidateParams(INQParameterSet* pParams, INQParameterSet* pInvalidParamSet) = 0;
+  // In-process hosts only (not reachable through IDispatch): the module's run-time log, which must be a live one.
+  virtual HRESULT SetRTLogPtr(RTLog* pRTLog) = 0;
+};

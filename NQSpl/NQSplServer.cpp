@@ -11,6 +11,7 @@
 #include "NQSpl/CNQNoiseTools.h"
 #include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/CNQPrecursorPicker.h"
+#include "NQSpl/CNQPrecursorPickerMultiPkLists.h"
 #include "NQSpl/CNQProcessMgr.h"
 #include "NQSpl/CNQSellory.h"
 #include "NQSpl/CNQSpecAccum.h"
@@ -31,6 +32,18 @@ constexpr ClassEntry SplClass(const CLSID& clsid, korvane::com::CreateFunction c
                               const char* viProgId, const char* description) {
   ClassEntry e{clsid, create, progId, viProgId, description, "Both"};
   e.versionKey = false;
+  return e;
+}
+
+// The multi-list picker's script differs: no CurVer, Programmable or TypeLib key, and "both" in lower case.
+constexpr ClassEntry MultiListPickerClass() {
+  ClassEntry e = SplClass(CLSID_NQPrecursorPickerMultiPkLists, &CreateObject<CNQPrecursorPickerMultiPkLists>,
+                          "NQSPL.NQPrecursorPickerMultiPkLists.2", "NQSPL.NQPrecursorPickerMultiPkLists",
+                          "NQPrecursorPickerMultiPkLists Class");
+  e.threadingModel = "both";
+  e.curVerKey = false;
+  e.programmableKey = false;
+  e.typeLibKey = false;
   return e;
 }
 
@@ -63,6 +76,7 @@ const ClassEntry kClasses[] = {
              "NQSpecAccum Class"),
     SplClass(CLSID_NQPrecursorPicker, &CreateObject<CNQPrecursorPicker>, "NQSPL.NQPrecursorPicker.2",
              "NQSPL.NQPrecursorPicker", "NQPrecursorPicker Class"),
+    MultiListPickerClass(),
     SplClass(CLSID_NQLCMSPrecursorPicker, &CreateObject<CNQLCMSPrecursorPicker>, "NQSPL.NQLCMSPrecursorPicker.2",
              "NQSPL.NQLCMSPrecursorPicker", "NQLCMSPrecursorPicker Class"),
     SplClass(CLSID_NQSellory, &CreateObject<CNQSellory>, "NQSPL.NQSellory.2", "NQSPL.NQSellory", "NQSellory Class"),

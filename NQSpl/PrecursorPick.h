@@ -7,6 +7,15 @@
 
 namespace nqspl {
 
+// Keeps the entries whose flag is clear, in order.
+template <class T>
+void RemoveFlagged(std::vector<T>& items, const std::vector<bool>& flagged) {
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!flagged[i]) items[kept++] = items[i];
+  items.resize(kept);
+}
+
 // True for each candidate that lies one of the differences (within tol, inclusive) above a stronger one.
 std::vector<bool> AdductsOfStronger(const std::vector<double>& mass, const std::vector<double>& diffs, double tol);
 

@@ -37,4 +37,22 @@ HRESULT ReadRealVector(CVariantArray& array, std::vector<double>& out) {
   return hr;
 }
 
+HRESULT ReadIndexVector(VARIANT* value, LONG peakCount, std::vector<LONG>* out) {
+  if ((value->vt & VT_TYPEMASK) != VT_I4 || !(value->vt & VT_ARRAY)) return E_INVALIDARG;
+  CVariantArray array(value);
+  LONG count = 0;
+  void* data = nullptr;
+  HRESULT hr = OpenVector(array, &count, &data);
+  if (FAILED(hr)) return hr;
+  hr = Guarded([&] {
+    const LONG* p = static_cast<const LONG*>(data);
+    out->assign(p, p + std::max<LONG>(count, 0));
+    return S_OK;
+  });
+  array.UnaccessData();
+  if (SUCCEEDED(hr) && std::any_of(out->begin(), out->end(), [&](LONG i) { return i < 0 || i >= peakCount; }))
+    hr = E_INVALIDARG;
+  return hr;
+}
+
 }  // namespace nqspl

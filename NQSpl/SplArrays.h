@@ -22,4 +22,7 @@ HRESULT OpenVector(CVariantArray& array, LONG* count, void** data);
 // array, E_OUTOFMEMORY when the copy cannot be had.
 HRESULT ReadRealVector(CVariantArray& array, std::vector<double>& out);
 
+// An index array that a peak list handed out (VT_I4 elements, each within 0 .. peakCount - 1, else E_INVALIDARG).
+HRESULT ReadIndexVector(VARIANT* value, LONG peakCount, std::vector<LONG>* out);
+
 }  // namespace nqspl

@@ -5,6 +5,7 @@
 #include "NQSpl/INQSpl.h"
 #include "NQSpl/SplLog.h"
 #include "NQSpl/tests/PeakServerFixture.h"
+#include "NQSpl/tests/RecordingLog.h"
 #include "NQSpl/tests/SplTestArrays.h"
 
 #include <cmath>
@@ -140,32 +141,6 @@ class LCMSPicker : public PeakServerFixture {
   }
 
   ComPtr<INQLCMSPrecursorPicker> picker;
-};
-
-// A log written to a private folder; the text is read once the log is closed.
-class RecordingLog {
- public:
-  RecordingLog() {
-    char tmpl[] = "/tmp/lcmslogXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    log_ = std::make_unique<RTLog>();
-    log_->Open("trace.log", false, dir_.string(), 1000000, false);
-    log_->SetMask(1 | 0x80);
-  }
-  ~RecordingLog() { std::filesystem::remove_all(dir_); }
-  RTLog* Log() { return log_.get(); }
-  std::string Close() {
-    nqspl::SetRTLog(nullptr);
-    log_.reset();
-    std::ifstream in(dir_ / "trace.log", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<RTLog> log_;
 };
 
 }  // namespace

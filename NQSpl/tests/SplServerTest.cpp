@@ -23,6 +23,7 @@ struct Row {
   const char* description;
   CLSID clsid;
   bool needsElements = false;  // creation loads the element table, which needs the element file named
+  bool fullScript = true;      // false: no CurVer, Programmable or TypeLib key, threading model "both"
 };
 const Row kRows[] = {
     {"NQNoiseTools", "NQSPL.NQNoiseTools.2", "NQNoiseTools Class", CLSID_NQNoiseTools},
@@ -43,6 +44,8 @@ const Row kRows[] = {
     {"NQLCMSPrecursorPicker", "NQSPL.NQLCMSPrecursorPicker.2", "NQLCMSPrecursorPicker Class",
      CLSID_NQLCMSPrecursorPicker},
     {"NQProcessMgr", "NQSPL.NQProcessMgr.2", "NQProcessMgr Class", CLSID_NQProcessMgr, true},
+    {"NQPrecursorPickerMultiPkLists", "NQSPL.NQPrecursorPickerMultiPkLists.2", "NQPrecursorPickerMultiPkLists Class",
+     CLSID_NQPrecursorPickerMultiPkLists, false, false},
 };
 
 class SplServer : public SplServerFixture {};
@@ -57,14 +60,15 @@ TEST_F(SplServer, ClassesRegisterWithTheModulesKeys) {
     EXPECT_EQ(ClassesValue(row.progId), row.description) << row.className;
     EXPECT_EQ(ClassesValue(std::string(row.progId) + "\\CLSID"), clsid);
     EXPECT_EQ(ClassesValue(vi), row.description);
-    EXPECT_EQ(ClassesValue(vi + "\\CurVer"), row.progId);
+    EXPECT_EQ(ClassesValue(vi + "\\CurVer"), row.fullScript ? row.progId : "<missing>") << row.className;
     EXPECT_EQ(ClassesValue(vi + "\\CLSID"), clsid);
     EXPECT_EQ(ClassesValue("CLSID\\" + clsid), row.description);
     EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\ProgID"), row.progId);
     EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\VersionIndependentProgID"), vi);
-    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel"), "Both");
-    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\TypeLib"), "{FF12DA9E-2BEC-4D61-A0E2-EE0CFEE40274}");
-    EXPECT_NE(ClassesValue("CLSID\\" + clsid + "\\Programmable"), "<missing>");
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\InprocServer32", "ThreadingModel"), row.fullScript ? "Both" : "both");
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\TypeLib"),
+              row.fullScript ? "{FF12DA9E-2BEC-4D61-A0E2-EE0CFEE40274}" : "<missing>");
+    EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\Programmable") != "<missing>", row.fullScript) << row.className;
     EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\Version"), "<missing>");
   }
   EXPECT_EQ(ClassesValue("NQSPL.NQVectorMath.2"), "<missing>");  // found only by its arithmetic name

@@ -318,7 +318,10 @@ long CSpecTrace::CalcMassResolution(double mass, double percent) {
       VXNonLinFitParam(0.0, -DBL_MAX, DBL_MAX, 0)};
   const uint32_t points = p->rightIndex - p->leftIndex + 1;
   if (points < 5) return -1;  // four fitted parameters need more points than that
-  VXNonLinFit::DeconvoluteSimilarGaussPeaks(m_x + p->leftIndex, m_y.data() + p->leftIndex, points, params, 0.001, 30);
+  // A refused fit runs no iteration.
+  if (VXNonLinFit::DeconvoluteSimilarGaussPeaks(m_x + p->leftIndex, m_y.data() + p->leftIndex, points, params, 0.001,
+                                                30) == 0)
+    return -1;
   const double w = params[2].fittedValue;
   if (!std::isfinite(w) || !(w > 0.0) || !std::isfinite(params[0].fittedValue)) return -1;
   // Full width at percent of the height of exp(-((x - c) / w)^2).

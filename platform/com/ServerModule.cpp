@@ -78,7 +78,7 @@ HRESULT RegisterClass(const ServerInfo& server, const ClassEntry& c, const std::
   if (c.viProgId) {
     step(SetValue(c.viProgId, nullptr, c.viDescription ? c.viDescription : description));
     if (c.viClsid) step(SetValue(std::string(c.viProgId) + "\\CLSID", nullptr, clsid));
-    if (c.progId) step(SetValue(std::string(c.viProgId) + "\\CurVer", nullptr, c.progId));
+    if (c.progId && c.curVerKey) step(SetValue(std::string(c.viProgId) + "\\CurVer", nullptr, c.progId));
   }
   step(DeleteTree(clsidKey));  // the class key is replaced whole
   step(SetValue(clsidKey, nullptr, description));
@@ -86,7 +86,7 @@ HRESULT RegisterClass(const ServerInfo& server, const ClassEntry& c, const std::
     if (c.progId) step(SetValue(clsidKey + "\\ProgID", nullptr, c.progId));
     if (c.viProgId) step(SetValue(clsidKey + "\\VersionIndependentProgID", nullptr, c.viProgId));
   }
-  step(CreateKey(clsidKey + "\\Programmable"));
+  if (c.programmableKey) step(CreateKey(clsidKey + "\\Programmable"));
   step(SetValue(clsidKey + "\\InprocServer32", nullptr, modulePath));
   step(SetValue(clsidKey + "\\InprocServer32", "ThreadingModel", c.threadingModel ? c.threadingModel : "Apartment"));
   if (c.control) {

@@ -42,6 +42,8 @@ struct ClassEntry {
   const char* threadingModel = "Apartment";
   bool control = false;                 // Control, Insertable, ToolboxBitmap32, MiscStatus
   bool typeLibKey = true;               // TypeLib under CLSID
+  bool curVerKey = true;                // CurVer under the version-independent ProgID
+  bool programmableKey = true;          // Programmable under CLSID
   bool versionKey = true;               // Version under CLSID
   bool viClsid = true;                  // CLSID under the version-independent ProgID
   bool progIdUnderClsid = true;         // ProgID and VersionIndependentProgID under CLSID

@@ -92,6 +92,16 @@ TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
   ComPtr<IUnknown> none;
   EXPECT_EQ(none.CoCreateInstance(CLSID_CalcPlot), CLASS_E_CLASSNOTAVAILABLE);
 
+  // A class may leave out the current-version, Programmable and TypeLib keys.
+  const std::string lite = "CLSID\\" + StringFromGUID(CLSID_CalcLite);
+  EXPECT_EQ(ClassesValue("KorvaneTest.CalcLite\\CLSID"), StringFromGUID(CLSID_CalcLite));
+  EXPECT_EQ(ClassesValue("KorvaneTest.CalcLite\\CurVer"), "<missing>");
+  EXPECT_EQ(ClassesValue(lite + "\\ProgID"), "KorvaneTest.CalcLite.1");
+  EXPECT_EQ(ClassesValue(lite + "\\Programmable"), "<missing>");
+  EXPECT_EQ(ClassesValue(lite + "\\TypeLib"), "<missing>");
+  EXPECT_EQ(ClassesValue(lite + "\\Version"), "<missing>");
+  EXPECT_EQ(ClassesValue(lite + "\\InprocServer32", "ThreadingModel"), "both");
+
   CLSID found{};
   ASSERT_EQ(CLSIDFromProgID(u"KorvaneTest.Calc", &found), S_OK);
   EXPECT_EQ(found, CLSID_Calc);
@@ -172,6 +182,8 @@ TEST_F(ServerTest, RegisterCreateByProgIdCallAndUnregister) {
   EXPECT_EQ(ClassesValue("CLSID\\" + clsid), "<missing>");
   EXPECT_EQ(ClassesValue("KorvaneTest.CalcPlot.1"), "<missing>");
   EXPECT_EQ(ClassesValue(plot), "<missing>");
+  EXPECT_EQ(ClassesValue(lite), "<missing>");
+  EXPECT_EQ(ClassesValue("KorvaneTest.CalcLite"), "<missing>");
   EXPECT_EQ(ClassesValue("TypeLib\\" + StringFromGUID(LIBID_CalcLib) + "\\1.0"), "CalcLib 1.0 Type Library");
   EXPECT_EQ(CoCreateInstance("KorvaneTest.Calc", IID_ICalc, reinterpret_cast<void**>(&calc)), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CoCreateInstance(CLSID_Calc, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, reinterpret_cast<void**>(&calc)),

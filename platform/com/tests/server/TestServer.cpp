@@ -119,6 +119,17 @@ const ClassEntry kClasses[] = {
      .progIdUnderClsid = true,
      .insertableProgId = true,
      .viDescription = "KorvaneTest CalcPlot Class"},
+    // A script without CurVer, Programmable and TypeLib keys (registered, not creatable here).
+    {.clsid = CLSID_CalcLite,
+     .create = nullptr,
+     .progId = "KorvaneTest.CalcLite.1",
+     .viProgId = "KorvaneTest.CalcLite",
+     .description = "CalcLite Class",
+     .threadingModel = "both",
+     .typeLibKey = false,
+     .curVerKey = false,
+     .programmableKey = false,
+     .versionKey = false},
 };
 const ServerInfo kServer{LIBID_CalcLib, "1.0", "CalcLib 1.0 Type Library", kClasses};
 

@@ -6,6 +6,7 @@
 inline constexpr CLSID CLSID_Calc{0x5E1F0001, 0x1234, 0x4321, {0x80, 0, 0, 0, 0, 0, 0, 1}};
 inline constexpr CLSID CLSID_Unregistrable{0x5E1F0002, 0x1234, 0x4321, {0x80, 0, 0, 0, 0, 0, 0, 2}};
 inline constexpr CLSID CLSID_CalcPlot{0x5E1F0003, 0x1234, 0x4321, {0x80, 0, 0, 0, 0, 0, 0, 3}};
+inline constexpr CLSID CLSID_CalcLite{0x5E1F0004, 0x1234, 0x4321, {0x80, 0, 0, 0, 0, 0, 0, 4}};
 inline constexpr GUID LIBID_CalcLib{0x5E1F00FF, 0x1234, 0x4321, {0x80, 0, 0, 0, 0, 0, 0, 0xFF}};
 inline constexpr IID IID_ICalc{0x5E1F1001, 0x1234, 0x4321, {0x80, 0, 0, 0, 0, 0, 0x10, 1}};
 inline constexpr IID DIID__CalcEvents{0x5E1F1002, 0x1234, 0x4321, {0x80, 0, 0, 0, 0, 0, 0x10, 2}};
