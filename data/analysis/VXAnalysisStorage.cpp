@@ -137,8 +137,7 @@ BOOL VXAnalysisStorage::OpenMain(const std::string& path, int readOnly) {
   return TRUE;
 }
 
-BOOL VXAnalysisStorage::OpenOpt(unsigned mask) {
-  const int readOnly = 0;
+BOOL VXAnalysisStorage::OpenOpt(unsigned mask, int readOnly) {
   if ((mask & kMaskSettings) && !m_settings) m_settings = m_storage->OpenStream("settings", readOnly);
   if ((mask & kMaskSpecLabel) && !m_specLabel) m_specLabel = m_storage->OpenStream("specpeaklabel", readOnly);
   if ((mask & kMaskChro) && !m_cgm && !(m_cgm = m_raw->OpenStream("cgm", readOnly))) return FALSE;
@@ -162,7 +161,8 @@ int VXAnalysisStorage::OpenSpecData(const char* path, int readOnly) {
   if (m_specHeader.recordSize < kMinRecordSize || m_specHeader.recordSize > kMaxRecordSize ||
       m_specHeader.fnsub > kMaxSpectra)
     return FALSE;
-  if (!OpenOpt(type == ANALYSIS_ESI_COMPOUND ? 0x71 : 0x52)) return FALSE;
+  // A file opened read-only takes its optional streams read-only too; asking to write would refuse them all.
+  if (!OpenOpt(type == ANALYSIS_ESI_COMPOUND ? 0x71 : 0x52, readOnly)) return FALSE;
   if (!ReadSegmentSection()) return FALSE;
   const BOOL indexed = BuildIndex();
   if (!indexed) return FALSE;

@@ -192,7 +192,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
 
  private:
   BOOL OpenMain(const std::string& path, int readOnly);
-  BOOL OpenOpt(unsigned mask);
+  BOOL OpenOpt(unsigned mask, int readOnly);
   BOOL ReadSegmentSection();
   void ReadLogStream();
   void ReadAcquInfo();

@@ -8,6 +8,21 @@ VXRDataMessages::MessageHandler& Handler() {
   static VXRDataMessages::MessageHandler handler;
   return handler;
 }
+VXRDataMessages::QuestionHandler& Questions() {
+  static VXRDataMessages::QuestionHandler handler;
+  return handler;
+}
+// Handlers are set and read under the lock and called outside it, so a handler may install another.
+template <class H>
+void Install(H& slot, H handler) {
+  std::lock_guard<std::mutex> lock(gHandlerMutex);
+  slot = std::move(handler);
+}
+template <class H>
+H Current(const H& slot) {
+  std::lock_guard<std::mutex> lock(gHandlerMutex);
+  return slot;
+}
 }  // namespace
 
 const char* VXRDataMessages::Text(int id) {
@@ -25,16 +40,15 @@ const char* VXRDataMessages::Text(int id) {
   }
 }
 
-void VXRDataMessages::SetMessageHandler(MessageHandler handler) {
-  std::lock_guard<std::mutex> lock(gHandlerMutex);
-  Handler() = std::move(handler);
-}
+void VXRDataMessages::SetMessageHandler(MessageHandler handler) { Install(Handler(), std::move(handler)); }
 
 void VXRDataMessages::Show(int id, const std::string& text) {
-  MessageHandler h;
-  {
-    std::lock_guard<std::mutex> lock(gHandlerMutex);
-    h = Handler();
-  }
-  if (h) h(id, text);
+  if (MessageHandler h = Current(Handler())) h(id, text);
+}
+
+void VXRDataMessages::SetQuestionHandler(QuestionHandler handler) { Install(Questions(), std::move(handler)); }
+
+bool VXRDataMessages::Ask(int id, const std::string& text) {
+  const QuestionHandler h = Current(Questions());
+  return h ? h(id, text) : true;
 }

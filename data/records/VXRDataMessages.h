@@ -1,6 +1,6 @@
 // The string-table texts of the data library and the one place its messages to the user go. The application
-// installs a handler that shows a message box with an OK button; tests install one that records. With none
-// installed nothing is shown.
+// installs a handler that shows a message box with an OK button (and one for Yes/No questions); tests install
+// ones that record. With none installed nothing is shown.
 #pragma once
 
 #include <functional>
@@ -20,4 +20,10 @@ class VXRDataMessages {
   static void SetMessageHandler(MessageHandler handler);
   // Passes a message to the installed handler, if any.
   static void Show(int id, const std::string& text);
+
+  // A Yes/No question to the user; true for Yes. With no handler installed the answer is Yes, as automation
+  // mode answers it.
+  using QuestionHandler = std::function<bool(int id, const std::string& text)>;
+  static void SetQuestionHandler(QuestionHandler handler);
+  static bool Ask(int id, const std::string& text);
 };
