@@ -51,6 +51,8 @@ class VXAnalysisStorageBase : public VXStorage {
   virtual int BuildAnalysisName(const std::string& folder, const std::string& baseName, std::string* name,
                                 int autoNumber);
   static std::string GetUserNameA();
+  // The mode the file was opened in (1 read-only), for elements opened only to be read.
+  int OpenMode() const { return readOnly_; }
 
  protected:
   int AppendFileToStream(std::FILE* file, VXStream* stream);

@@ -588,8 +588,8 @@ int VXVantorAnalysis::WriteReCalEntry(unsigned long i, std::string* text) {
   }
   m_rawStorage->DeleteObject("", ok ? kReCalOld : kReCalNew);
   m_rawStorage->DeleteObject("", ok ? kReCalIndexOld : kReCalIndexNew);
-  m_reCal = m_rawStorage->OpenStream(kReCal, 0);
-  m_reCalIndex = m_rawStorage->OpenStream(kReCalIndex, 0);
+  m_reCal = m_rawStorage->OpenStream(kReCal, OpenMode());
+  m_reCalIndex = m_rawStorage->OpenStream(kReCalIndex, OpenMode());
   return ok && m_reCal && m_reCalIndex ? 1 : 0;
 }
 
