@@ -28,7 +28,8 @@ class VXAnalysisStorageBase : public VXStorage {
   // Writes the header back (header changes reach the file only here) and closes; 0 when nothing is open.
   int TerminateAnalysis();
 
-  // While the file is open each setter writes the summary information at once; otherwise nothing happens.
+  // While the file is open writable each setter writes the summary information at once; otherwise nothing
+  // happens.
   void SetTitle(const std::string& text);
   void SetSubject(const std::string& text);
   void SetAuthor(const std::string& text);

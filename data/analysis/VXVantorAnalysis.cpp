@@ -527,6 +527,9 @@ bool VXVantorAnalysis::ReadReCalEntries(std::vector<std::string>& entries) {
 }
 
 int VXVantorAnalysis::ReadReCalEntry(unsigned long i, std::string* text) {
+  // A file never opened writable has no recalibration yet, and a read-only open cannot seed it; the seed would
+  // be the acquisition calibration at the same offsets, so that is what is read.
+  if (OpenMode() && !m_reCal && !m_reCalIndex && m_raw[STREAM_CAL]) return ReadRawSpectrumCalEntry(i, text);
   const unsigned long count = GetRawSpectraCount();
   if (!text || i == 0 || i > count || !m_reCal || !m_reCalIndex) return 0;
   if (m_reCalIndex->GetSize() / 4 < count) return 0;
