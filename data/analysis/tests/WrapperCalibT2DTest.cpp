@@ -49,7 +49,7 @@ TEST_F(WrapperCalibT2D, EnginesAreLentOrNewAndRecalibrationIsStored) {
   // Damaged or missing files fail, or read as they stand.
   EXPECT_EQ(w.ReadNewCalibConst(Path("missing.CAL").c_str(), text, 0, 0), 0);
   EXPECT_EQ(w.ReadNewCalibConst(registryDir_.string().c_str(), text, 0, 0), 0);
-  std::ofstream(Path("odd.CAL"), std::ios::binary) << std::string("a=1\0b\rc", 9) << std::string(1 << 20, 'x');
+  std::ofstream(Path("odd.CAL"), std::ios::binary) << std::string("a=1\0b\rc", 7) << std::string(1 << 20, 'x');
   text.clear();
   EXPECT_EQ(w.ReadNewCalibConst(Path("odd.CAL").c_str(), text, 0, 0), 1);
   EXPECT_EQ(text.rfind("a=1\r\n", 0), 0u);
