@@ -81,6 +81,12 @@ TEST(MultiPickOrder, ListIdentifiersCompareAsDecimals) {
   EXPECT_GT(ComparePkListIdLightPeak(withId(Variant("12"), 0), withId(Variant(three), 5)), 0);
   EXPECT_LT(ComparePkListIdLightPeak(withId(Variant("not a number"), 5), withId(Variant(three), 0)), 0);
   EXPECT_LT(ComparePkListIdLightPeak(withId(Variant(int32_t{0}), 1), withId(Variant("not a number"), 2)), 0);
+  struct Values {
+    double a, b;
+    int want;
+  } values[] = {{-3, 2, -1}, {-5, -3, -1}, {1.5, 2, -1}, {2, 1.5, 1}, {1e20, 5, 1}, {-1e20, -5, -1}, {7, 7, 0}};
+  for (const Values& v : values)
+    EXPECT_EQ(CompareDecimals(DecimalKey(Variant(v.a)), DecimalKey(Variant(v.b))), v.want) << v.a << " " << v.b;
   // Same list and light peak: the heavier partner first.
   PrecursorCandidate a = Cand(1000, 1, 1009, 1, 1, 4, 7), b = Cand(1000, 1, 1018, 1, 1, 4, 9);
   EXPECT_GT(ComparePkListIdLightPeak(a, b), 0);
@@ -115,6 +121,10 @@ TEST(MultiPickPairs, WindowsAndTheWalkPastAWideGap) {
   // Multiples that cannot pair within the list's span, or that repeat a zero difference, are not made.
   EXPECT_EQ(ExpandDefinitions({{9.0, 0.2, 1, 1, 1000000}}, 30.0).size(), 4u);
   EXPECT_EQ(ExpandDefinitions({{0.0, 0.2, 1, 1, 1000000}}, 30.0).size(), 1u);
+  // A tolerance that is not a number pairs nothing, however many multiples are asked for.
+  const auto unknown = ExpandDefinitions({{9.0, NAN, 150.0015, 149.9985, 1000000}}, 30.0);
+  EXPECT_EQ(unknown.size(), 1u);
+  EXPECT_EQ(pairs({{0, 1000.0, 100, 20}, {1, 1009.0, 90, 20}}, unknown), P{});
 }
 
 TEST(MultiPickPairs, ChainedPairsAndPairedSingletsGo) {
@@ -532,6 +542,15 @@ TEST_F(MultiPicker, EligibilityFilters) {
        {{1000.0, 100, 1}, {1100.0, 90, 0.5, 0}},
        [](INQParameterSet* s) { Insert(s, "SPLPrecPickMinSigToNoise", Variant(0.0)); },
        {1000.0}},
+      {"tolerances that are not numbers exclude nothing",
+       {{1000.0, 100}, {1021.99, 50}},
+       [](INQParameterSet* s) {
+         Insert(s, "SPLPrecPickAdductMassDiffs", Vec({21.99}));
+         Insert(s, "SPLPrecPickAdductMassTol", Variant(NAN));
+         Insert(s, "SPLPrecPickExclusionMasses", Vec({1000.0}));
+         Insert(s, "SPLPrecPickExclusionMassTolerances", Vec({-1.0}));
+       },
+       {1000.0, 1021.99}},
       {"peaks without finite values are skipped", {{1000.0, 100}, {1100.0, NAN}, {1200.0, 80, INFINITY}}, {}, {1000.0}},
   };
   for (const Case& c : cases) {
@@ -623,7 +642,9 @@ TEST_F(MultiPicker, SelectionFailures) {
   INQParameterSet* none = nullptr;
   EXPECT_EQ(picker->SelectPrecursorMassData(nullptr, &v, &none), E_POINTER);
   EXPECT_EQ(picker->AddData(nullptr, List({}, 1).Get(), nullptr), E_POINTER);
-  ASSERT_EQ(Add(1, {{1000.0, 100, 5}}, 1), S_OK);  // nothing eligible
+  ASSERT_EQ(Add(1, {}, 1), S_OK);                      // an empty list
+  ASSERT_EQ(Add(1, {{1000.0, 100, 20, 0}}, 1), S_OK);  // not characterised
+  ASSERT_EQ(Add(1, {{1000.0, 100, 5}}, 1), S_OK);      // below the S/N floor
   EXPECT_EQ(Select(SelectSet(1).Get(), &recs), SPL_E_NO_PEAKS_IN_PEAKLIST);
   ASSERT_EQ(Add(1, {{1000.0, 100, 15}}, 2), S_OK);
   auto strict = SelectSet(1);
