@@ -85,6 +85,9 @@ class ServiceRecording : public RecordingAnalysis {
 
 using Call = std::function<std::string(VXAnalysisWrapper&)>;
 
+// The test's folder, for the operations that write a file.
+std::string g_folder;
+
 struct Route {
   const char* op;
   uint32_t generic;  // the generic back-end's types
@@ -131,7 +134,7 @@ std::vector<Route> Routes() {
        },
        "", ""},
       {"SaveNewCalibConst(path)", routes::kCalibConstants, false, false,
-       [](W& w) { return Show(w.SaveNewCalibConst("x.cal")); }, "0 ", "77 "},
+       [](W& w) { return Show(w.SaveNewCalibConst((g_folder + "/x.cal").c_str())); }, "0 ", "77 "},
       {"SaveNewCalibConst(constants)", routes::kCalibConstants, false, false,
        [](W& w) {
          const double c[2] = {1, 2};
@@ -230,8 +233,8 @@ std::vector<Route> Routes() {
          return Show(w.GetInstrumentConfig(segment, event) != nullptr);
        },
        "0 ", ""},
-      {"SaveConfiguration", routes::kTypes<4>, true, false, [](W& w) { return Show(w.SaveConfiguration("x.cfg")); },
-       "0 ", ""},
+      {"SaveConfiguration", routes::kTypes<4>, true, false,
+       [](W& w) { return Show(w.SaveConfiguration(g_folder + "/x.cfg")); }, "0 ", ""},
       {"GetRawInstrumentConfig", routes::kRawData, false, false,
        [](W& w) { return Show(w.GetRawInstrumentConfig(0, bytes, size)); }, "0 ", "83 "},
       {"GetConfigString", routes::kConfigString, true, false,
@@ -274,6 +277,7 @@ class WrapperInfoRouting : public t2dtest::T2DServerTest {
     VXRDataMessages::SetMessageHandler([this](int, const std::string& text) { messages.push_back(text); });
     maldi = wrapperfixture::WriteMaldiCompound(registryDir_.string(), "maldi", 3);
     t2d = WriteRecords("run.t2d", 3);
+    g_folder = registryDir_.string();
   }
   void TearDown() override {
     VXRDataMessages::SetMessageHandler(nullptr);
