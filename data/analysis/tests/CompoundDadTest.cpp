@@ -1,5 +1,6 @@
 #include "data/analysis/DADChromatogram.h"
 #include "data/analysis/DADSpectrum.h"
+#include "data/analysis/tests/ReadingLog.h"
 #include "data/analysis/tests/CompoundFixture.h"
 #include "data/calibration/VXOspreyCalEngine.h"
 #include "data/records/AcqSampleTable.h"
@@ -544,13 +545,8 @@ TEST_F(CompoundDad, MutatedStreamsReadWithinBounds) {
 
 // What every reading call gives, one line each, so two opens that read alike give the same text.
 std::string ReadAllAsText(VXAnalysisStorage& a) {
-  std::ostringstream out;
-  out.precision(17);
-  auto line = [&out](const char* what, auto... values) {
-    out << what;
-    ((out << ' ' << values), ...);
-    out << '\n';
-  };
+  ReadingLog reads;
+  auto line = [&reads](const char* what, const auto&... values) { reads.Line(what, values...); };
   double x[kSpectra], y[kSpectra], z[kSpectra];
   unsigned long events[kSpectra], n = 0;
   std::string text;
@@ -605,12 +601,7 @@ std::string ReadAllAsText(VXAnalysisStorage& a) {
     const int ok = (a.*read)(text);
     line("text", ok, text);
   }
-  return out.str();
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return reads.Text();
 }
 
 TEST_F(CompoundDad, ReadOnlyOpenReadsAsAWritableOneAndRefusesEverySave) {

@@ -1,3 +1,4 @@
+#include "data/analysis/tests/ReadingLog.h"
 #include "data/analysis/tests/VantorFixture.h"
 
 #include "data/records/VXCodec.h"
@@ -32,11 +33,6 @@ uint32_t CompressedSize(const std::vector<double>& y, DWORD mode) {
       codec.Compress(&out, reinterpret_cast<const unsigned char*>(y.data()), static_cast<DWORD>(y.size() * 8), mode);
   delete[] out;
   return n;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int64_t FixedClock() { return 1782901200; }  // 2026-07-01 10:20:00 UTC
@@ -525,13 +521,8 @@ namespace {
 
 // What every reading call gives, one line each, so two opens that read alike give the same text.
 std::string ReadAllAsText(VXVantorAnalysis& a) {
-  std::ostringstream out;
-  out.precision(17);
-  auto line = [&out](const char* what, auto... values) {
-    out << what;
-    ((out << ' ' << values), ...);
-    out << '\n';
-  };
+  ReadingLog reads;
+  auto line = [&reads](const char* what, const auto&... values) { reads.Line(what, values...); };
   const unsigned long count = a.GetRawSpectraCount();
   line("spectra", count, a.GetTitle(), a.GetComments());
   std::vector<double> data(64), x(64), y(64);
@@ -566,7 +557,7 @@ std::string ReadAllAsText(VXVantorAnalysis& a) {
   unsigned long n = x.size();
   const int read = a.ReadResultSpectrum(x.data(), y.data(), &n, "Best", cal, description, settings, log);
   line("result", read, n, x[1], y[1], cal, description, settings, log);
-  return out.str();
+  return reads.Text();
 }
 
 }  // namespace
@@ -600,7 +591,9 @@ TEST_F(VantorTest, ReadOnlyOpenReadsAsAWritableOneAndRefusesEverySave) {
     const std::string expected = ReadAllAsText(writable);
     for (const char* want : {"spectra 2 title notes", "raw 2 20 20 ", "spectrum 2 1 20 ", "chromatogram 2 "})
       EXPECT_NE(expected.find(want), std::string::npos) << want << "\n" << expected;
-    if (file == worked) EXPECT_NE(expected.find("results 1 1 1 Best\nresult 1 3 200 5"), std::string::npos) << expected;
+    if (file == worked) {
+      EXPECT_NE(expected.find("results 1 1 1 Best\nresult 1 3 200 5"), std::string::npos) << expected;
+    }
 
     VXVantorAnalysis readOnly;
     ASSERT_EQ(readOnly.OpenAnalysis(copy, 1), 1);
