@@ -67,13 +67,6 @@ DECIMAL DecimalKey(const VARIANT& id) {
   return DECIMAL{};
 }
 
-int CompareDoubles(double a, double b, bool ascending) {
-  const bool na = std::isnan(a), nb = std::isnan(b);
-  if (na || nb) return na == nb ? 0 : na ? 1 : -1;
-  const int c = a < b ? -1 : a > b ? 1 : 0;
-  return ascending ? c : -c;
-}
-
 int CompareRatio(const PrecursorCandidate& a, const PrecursorCandidate& b) {
   return CompareDoubles(a.Ratio(), b.Ratio(), true);
 }
@@ -96,10 +89,21 @@ int CompareMaxAreaDesc(const PrecursorCandidate& a, const PrecursorCandidate& b)
   return CompareDoubles(MaxArea(a), MaxArea(b), false);
 }
 
+int CompareDecimals(const DECIMAL& a, const DECIMAL& b) {
+  // Identifiers are whole numbers below 2^63 as a rule: those compare as integers, the rest by value.
+  if (a.scale == 0 && b.scale == 0 && a.Hi32 == 0 && b.Hi32 == 0 && a.Lo64 < (1ull << 63) && b.Lo64 < (1ull << 63)) {
+    const auto value = [](const DECIMAL& d) {
+      const long long v = static_cast<long long>(d.Lo64);
+      return d.sign & DECIMAL_NEG ? -v : v;
+    };
+    return Compare3(value(a), value(b));
+  }
+  const HRESULT order = VarDecCmp(&a, &b);
+  return order == VARCMP_LT ? -1 : order == VARCMP_GT ? 1 : 0;
+}
+
 int ComparePkListIdLightPeak(const PrecursorCandidate& a, const PrecursorCandidate& b) {
-  const HRESULT order = VarDecCmp(&a.m_decKey, &b.m_decKey);
-  if (order == VARCMP_LT) return -1;
-  if (order == VARCMP_GT) return 1;
+  if (const int c = CompareDecimals(a.m_decKey, b.m_decKey)) return c;
   if (const int c = Compare3(a.m_uiLightPeakIdx, b.m_uiLightPeakIdx)) return c;
   return CompareDoubles(a.m_dHeavyMass, b.m_dHeavyMass, false);
 }

@@ -7,6 +7,7 @@
 #include "platform/com/OleAuto.h"
 #include "platform/com/Variant.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -45,7 +46,14 @@ DECIMAL DecimalKey(const VARIANT& id);
 
 // Three-way comparisons (-1, 0, +1). Doubles: a NaN orders after every number in either direction, and two NaNs
 // are equal, so every comparison is a strict weak ordering for sorting.
-int CompareDoubles(double a, double b, bool ascending);
+inline int CompareDoubles(double a, double b, bool ascending) {
+  const bool na = std::isnan(a), nb = std::isnan(b);
+  if (na || nb) return na == nb ? 0 : na ? 1 : -1;
+  const int c = a < b ? -1 : a > b ? 1 : 0;
+  return ascending ? c : -c;
+}
+// Decimal values in order; a negative zero equals zero.
+int CompareDecimals(const DECIMAL& a, const DECIMAL& b);
 int CompareRatio(const PrecursorCandidate& a, const PrecursorCandidate& b);
 int CompareLightArea(const PrecursorCandidate& a, const PrecursorCandidate& b);
 int CompareLightAreaDesc(const PrecursorCandidate& a, const PrecursorCandidate& b);

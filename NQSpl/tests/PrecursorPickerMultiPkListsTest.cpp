@@ -81,6 +81,12 @@ TEST(MultiPickOrder, ListIdentifiersCompareAsDecimals) {
   EXPECT_GT(ComparePkListIdLightPeak(withId(Variant("12"), 0), withId(Variant(three), 5)), 0);
   EXPECT_LT(ComparePkListIdLightPeak(withId(Variant("not a number"), 5), withId(Variant(three), 0)), 0);
   EXPECT_LT(ComparePkListIdLightPeak(withId(Variant(int32_t{0}), 1), withId(Variant("not a number"), 2)), 0);
+  struct Values {
+    double a, b;
+    int want;
+  } values[] = {{-3, 2, -1}, {-5, -3, -1}, {1.5, 2, -1}, {2, 1.5, 1}, {1e20, 5, 1}, {-1e20, -5, -1}, {7, 7, 0}};
+  for (const Values& v : values)
+    EXPECT_EQ(CompareDecimals(DecimalKey(Variant(v.a)), DecimalKey(Variant(v.b))), v.want) << v.a << " " << v.b;
   // Same list and light peak: the heavier partner first.
   PrecursorCandidate a = Cand(1000, 1, 1009, 1, 1, 4, 7), b = Cand(1000, 1, 1018, 1, 1, 4, 9);
   EXPECT_GT(ComparePkListIdLightPeak(a, b), 0);

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 long NearestIndex(const double* x, size_t n, double value) {
   if (n == 0) return -1;
   // The peak library's rule: bracketing pair by bisection in either direction, ties to the lower index.
@@ -99,7 +103,27 @@ size_t SubSpectra(const double* x1, const double* y1, size_t n1, const double* x
 
 size_t RepairRepeatedX(double* x, double* y, size_t n) {
   if (n <= 2) return n;
-  size_t w = 0, r = 1;
+  // Up to the first repeat every point stays where it is. Most spectra have none, so blocks are first skipped
+  // while no two neighbours share their x, without a branch per point.
+  size_t r = 1;
+  constexpr size_t kBlock = 8;
+  while (r + kBlock <= n - 1) {
+#if defined(__SSE2__)
+    // Pairwise compares with the same rule as == (a NaN equals nothing, the zeros equal each other).
+    __m128d equal = _mm_setzero_pd();
+    for (size_t k = 0; k < kBlock; k += 2)
+      equal = _mm_or_pd(equal, _mm_cmpeq_pd(_mm_loadu_pd(x + r + k - 1), _mm_loadu_pd(x + r + k)));
+    if (_mm_movemask_pd(equal)) break;
+#else
+    bool equal = false;
+    for (size_t k = 0; k < kBlock; ++k) equal |= x[r + k - 1] == x[r + k];
+    if (equal) break;
+#endif
+    r += kBlock;
+  }
+  while (r < n - 1 && !(x[r - 1] == x[r] && y[r - 1] == y[r] && y[r] == 0.0)) ++r;
+  if (r == n - 1) return n;
+  size_t w = r - 1;
   while (r < n - 1 && w < n - 1) {
     if (x[w] == x[r] && y[w] == y[r] && y[w] == 0.0) {
       if (w > 0 && x[w] - x[w - 1] == x[r + 1] - x[w])
@@ -119,6 +143,68 @@ size_t RepairRepeatedX(double* x, double* y, size_t n) {
     ++w;
   }
   return w + 1;
+}
+
+double LowestValue(const double* y, size_t n) {
+  // Independent minima over interleaved points, so no comparison waits on the one before.
+  constexpr size_t kLanes = 4;
+  double lane[kLanes];
+  for (double& v : lane) v = HUGE_VAL;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // minpd keeps its second operand unless the first is lower, as the walk does (a NaN is passed over); four
+  // accumulators of two points each.
+  __m128d least[4];
+  for (__m128d& v : least) v = _mm_set1_pd(HUGE_VAL);
+  for (; i + 8 <= n; i += 8)
+    for (size_t k = 0; k < 4; ++k) least[k] = _mm_min_pd(_mm_loadu_pd(y + i + 2 * k), least[k]);
+  _mm_storeu_pd(lane, _mm_min_pd(least[0], least[1]));
+  _mm_storeu_pd(lane + 2, _mm_min_pd(least[2], least[3]));
+#else
+  for (; i + kLanes <= n; i += kLanes)
+    for (size_t k = 0; k < kLanes; ++k) lane[k] = y[i + k] < lane[k] ? y[i + k] : lane[k];
+#endif
+  for (; i < n; ++i)
+    if (y[i] < lane[0]) lane[0] = y[i];
+  double low = lane[0];
+  for (size_t k = 1; k < kLanes; ++k)
+    if (lane[k] < low) low = lane[k];
+  // Equal minima differ only as zeros of either sign; the walk in order keeps the first.
+  if (low == 0.0)
+    for (i = 0; i < n; ++i)
+      if (y[i] == 0.0) return y[i];
+  return low;
+}
+
+size_t HighestIndex(const double* y, size_t n) {
+  // The largest number first, over independent lanes (maxpd keeps its second operand unless the first is
+  // higher, as the walk does, so a NaN is passed over); then the first point equal to it, which is where the
+  // walk in order took it (of equal zeros, the first).
+  double top = -HUGE_VAL;
+  size_t i = 0;
+#if defined(__SSE2__)
+  __m128d most[4];
+  for (__m128d& v : most) v = _mm_set1_pd(-HUGE_VAL);
+  for (; i + 8 <= n; i += 8)
+    for (size_t k = 0; k < 4; ++k) most[k] = _mm_max_pd(_mm_loadu_pd(y + i + 2 * k), most[k]);
+  double pair[2];
+  _mm_storeu_pd(pair, _mm_max_pd(_mm_max_pd(most[0], most[1]), _mm_max_pd(most[2], most[3])));
+  top = pair[0] > pair[1] ? pair[0] : pair[1];
+#endif
+  for (; i < n; ++i)
+    if (y[i] > top) top = y[i];
+  if (!(top > -HUGE_VAL)) return n;
+  i = 0;
+#if defined(__SSE2__)
+  const __m128d wanted = _mm_set1_pd(top);
+  for (; i + 8 <= n; i += 8) {
+    __m128d equal = _mm_setzero_pd();
+    for (size_t k = 0; k < 8; k += 2) equal = _mm_or_pd(equal, _mm_cmpeq_pd(_mm_loadu_pd(y + i + k), wanted));
+    if (_mm_movemask_pd(equal)) break;
+  }
+#endif
+  while (y[i] != top) ++i;
+  return i;
 }
 
 void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int binSize, double shots) {

@@ -29,6 +29,13 @@ size_t SubSpectra(const double* x1, const double* y1, size_t n1, const double* x
 // spectrum without repeats; spectra of up to two points are left alone).
 size_t RepairRepeatedX(double* x, double* y, size_t n);
 
+// The smallest y that is a number, as a walk in order keeping the first of equal values finds it (the sign of a
+// zero minimum is that of its first zero); +infinity when there is none.
+double LowestValue(const double* y, size_t n);
+// The index of the first of the largest y that are numbers, as a walk in order keeping strictly larger values
+// finds it; n when there is none above -infinity.
+size_t HighestIndex(const double* y, size_t n);
+
 // Dead-time correction of counts y at flight times t (nanoseconds), in place: y[i] /= max(0.1, 1 - (counts of
 // the preceding points within the dead time + y[i] / 2) / shots). The window is first estimated from the dead
 // time and the integer bin size (from 0 when that is 0), then the time test decides. Point 0 is kept.

@@ -473,27 +473,40 @@ void VXAnalysisBase::InitAcqChroHeader(tagSPCHDR& ch, uint32_t traces, uint32_t 
   ch.SetComment("Osprey Chromatogram");
 }
 
-int VXAnalysisBase::DeliverSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut,
-                                    double* yOut, unsigned long* count, VXAnalysisCalEngine*& engine) {
+int VXAnalysisBase::DeliverSpectrum(const float* x, void* y, bool sharedAxis, double* xOut, double* yOut,
+                                    unsigned long* count, VXAnalysisCalEngine*& engine) {
   VXAnalysisCalEngine* inForce = m_recalibrated ? m_calEngine.get() : m_acqEngine.get();
   engine = inForce ? inForce->Copy() : nullptr;
-  if (!(m_curSpec.sub.subflag & SUB_CENTROID)) y[0] = 0;
+  if (!(m_curSpec.sub.subflag & SUB_CENTROID)) std::memset(y, 0, 4);
   if (sharedAxis)
-    ConvertVantorData(x.data(), y.data(), xOut, yOut);
+    ConvertVantorData(x, y, xOut, yOut);
   else
-    ConvertOspreyData(x.data(), y.data(), xOut, yOut);
+    ConvertOspreyData(x, y, xOut, yOut);
   if (count) *count = m_curSpec.sub.subnpts;
   return TRUE;
 }
 
-int VXAnalysisBase::DeliverTimeSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut,
-                                        double* yOut, unsigned long* count) {
+int VXAnalysisBase::DeliverTimeSpectrum(const float* x, const void* y, bool sharedAxis, double* xOut, double* yOut,
+                                        unsigned long* count) {
   if (sharedAxis)
-    ConvertTimeVantorData(x.data(), y.data(), xOut, yOut);
+    ConvertTimeVantorData(x, y, xOut, yOut);
   else
-    ConvertTimeOspreyData(x.data(), y.data(), xOut, yOut);
+    ConvertTimeOspreyData(x, y, xOut, yOut);
   if (count) *count = m_curSpec.sub.subnpts;
   return TRUE;
+}
+
+bool VXAnalysisBase::ReadAcquisitionCalibrationFromLog() {
+  std::string log;
+  GetLog(log);
+  if (!m_acqEngine->ReadCalContext(log)) {
+    VXRDataMessages::Show(0, "!Failed to get original calibration.");
+    m_origCalExists = FALSE;
+    return false;
+  }
+  m_origCalExists = TRUE;
+  m_calEngine.reset(m_acqEngine->Copy());
+  return true;
 }
 
 void VXAnalysisBase::ImportRecalibration(const std::string& text) {

@@ -361,16 +361,20 @@ class VXAnalysisBase : public fw::CObject {
   // Hands a recalibration text to a fresh copy of the acquisition engine; on failure the message is shown and
   // the copy stays unchanged.
   void ImportRecalibration(const std::string& text);
+  // The acquisition engine reads its calibration from the log, and the recalibration starts as its copy; false
+  // (with the message shown) when the log holds none.
+  bool ReadAcquisitionCalibrationFromLog();
   // Copies one chromatogram trace with its times (minutes), 1-based scan numbers and events; the count.
   unsigned long CopyChroChannel(int channel, double* times, double* scans, double* values, unsigned long* events) const;
   // The sample information from the log entries; `rounded` rounds the whole numbers (else they are cut), and
   // `keepVial` keeps a vial text already known.
   void ReadSampleInfoFromLog(bool rounded, bool keepVial);
-  // Converts the current spectrum's stored points (x per spectrum, or the shared axis when `sharedAxis`) into
-  // the caller's arrays as masses with a copy of the engine in force, or as flight times; the count.
-  int DeliverSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut, double* yOut,
-                      unsigned long* count, VXAnalysisCalEngine*& engine);
-  int DeliverTimeSpectrum(std::vector<float>& x, std::vector<uint32_t>& y, bool sharedAxis, double* xOut, double* yOut,
+  // Converts the current spectrum's stored points (x per spectrum, or the shared axis when `sharedAxis`, and
+  // the 32-bit intensity words y) into the caller's arrays as masses with a copy of the engine in force, or as
+  // flight times; the count. A profile spectrum's first stored word is cleared in place.
+  int DeliverSpectrum(const float* x, void* y, bool sharedAxis, double* xOut, double* yOut, unsigned long* count,
+                      VXAnalysisCalEngine*& engine);
+  int DeliverTimeSpectrum(const float* x, const void* y, bool sharedAxis, double* xOut, double* yOut,
                           unsigned long* count);
   // The name of an acquisition chromatogram trace by index (0-8).
   static const char* AcqTraceName(int index);
@@ -468,4 +472,16 @@ class VXAnalysisBase : public fw::CObject {
   CEsiExprParam* ParamOf(uint32_t id, unsigned long spectrum);
   double ShotCount();
   void RecordBasePeak(const double* x, const double* y, size_t n);
+  // The stored x values as flight times under the recalibration engine, reusing the last axis converted while
+  // the cache is on.
+  void StoredTimes(const float* x, size_t n, double* out);
+  // On only while GetXIC walks a run: profile spectra of a segment share their stored axis, so its flight times
+  // are converted once. Keyed by engine and segment, as a segment change loads other engines.
+  struct TimeAxisCache {
+    bool on = false;
+    const VXAnalysisCalEngine* engine = nullptr;
+    unsigned segment = 0;
+    std::vector<float> stored;
+    std::vector<double> times;
+  } m_timeAxisCache;
 };

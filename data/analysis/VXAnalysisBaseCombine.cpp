@@ -43,6 +43,11 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
   const unsigned long length = GetChroChSize(0);
   if (length < 1 || low == nullptr || high == nullptr || out == nullptr || max == nullptr || ranges < 1) return 0;
   CurrentSpectrumKeeper keeper(*this);
+  struct CacheScope {
+    TimeAxisCache& cache;
+    explicit CacheScope(TimeAxisCache& c) : cache(c) { cache = TimeAxisCache{}, cache.on = true; }
+    ~CacheScope() { cache = TimeAxisCache{}; }
+  } cacheScope(m_timeAxisCache);
   for (int r = 0; r < (separate ? ranges : 1); ++r) max[r] = -DBL_MAX;
 
   const bool timeWay = m_origCalExists && m_acqEngine && m_calEngine;
@@ -64,8 +69,6 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
     // A point count beyond what a spectrum can hold comes from a damaged index: the spectrum counts as empty.
     if (n != 0 && n <= kCombineCapacity) {
       Grow(x, y, n);
-      std::fill(x.begin(), x.end(), 0.0);
-      std::fill(y.begin(), y.end(), 0.0);
       unsigned long count = 0;
       if (timeWay) {
         if (!ReadTimeSpectrum(x.data(), y.data(), &count)) return 0;

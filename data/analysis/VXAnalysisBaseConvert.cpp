@@ -3,6 +3,7 @@
 #include "data/analysis/AnalysisKernels.h"
 #include "data/analysis/VXAnalysisBase.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -15,46 +16,85 @@ constexpr uint32_t kParamBinSize = 8039;
 
 bool FloatIntensities(const _tagSUBHDR& record) { return static_cast<uint8_t>(record.sub.subexp) == 0x80; }
 
-double StoredIntensity(const void* y, size_t i, bool isFloat, bool isSigned) {
-  uint32_t raw;
-  std::memcpy(&raw, static_cast<const uint8_t*>(y) + i * 4, 4);
-  if (isFloat) return std::bit_cast<float>(raw);
-  return isSigned ? static_cast<double>(static_cast<int32_t>(raw)) : static_cast<double>(raw);
+// The stored 32-bit intensities as doubles (float, signed or unsigned words), times `scale`; one loop per kind
+// keeps the per-point work free of branches.
+void StoredIntensities(const void* y, size_t n, bool isFloat, bool isSigned, double scale, double* out) {
+  const auto* bytes = static_cast<const uint8_t*>(y);
+  auto word = [bytes](size_t i) {
+    uint32_t raw;
+    std::memcpy(&raw, bytes + i * 4, 4);
+    return raw;
+  };
+  if (isFloat)
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<double>(std::bit_cast<float>(word(i))) * scale;
+  else if (isSigned)
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<double>(static_cast<int32_t>(word(i))) * scale;
+  else  // through the signed conversion, which has a vector form; both terms and the sum are exact
+    for (size_t i = 0; i < n; ++i)
+      out[i] = (static_cast<double>(static_cast<int32_t>(word(i) ^ 0x80000000u)) + 2147483648.0) * scale;
+}
+
+// The stored x values as doubles, mapped through `map` when given.
+template <class Map>
+void StoredX(const float* x, size_t n, double* out, Map map) {
+  for (size_t i = 0; i < n; ++i) out[i] = map(static_cast<double>(x[i]));
+}
+
+void StoredX(const float* x, size_t n, double* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<double>(x[i]);
 }
 
 }  // namespace
 
 void VXAnalysisBase::RecordBasePeak(const double* x, const double* y, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    if (y[i] > m_basePeakY) {
-      m_basePeakY = y[i];
-      m_basePeakX = x[i];
-    }
-    if (y[i] < m_minY) m_minY = y[i];
+  const size_t peak = HighestIndex(y, n);
+  if (peak < n && y[peak] > m_basePeakY) {
+    m_basePeakY = y[peak];
+    m_basePeakX = x[peak];
   }
+  const double low = LowestValue(y, n);
+  if (low < m_minY) m_minY = low;
 }
 
 void VXAnalysisBase::ConvertOspreyData(const float* x, const void* y, double* xOut, double* yOut) {
   const size_t n = m_curSpec.sub.subnpts;
-  const bool isFloat = FloatIntensities(m_curSpec);
-  const bool recal = m_recalibrated && m_acqEngine && m_calEngine;
-  for (size_t i = 0; i < n; ++i) {
-    xOut[i] = recal ? m_calEngine->TimeToMass(m_acqEngine->MassToTime(x[i])) : static_cast<double>(x[i]);
-    yOut[i] = StoredIntensity(y, i, isFloat, false);
+  if (m_recalibrated && m_acqEngine && m_calEngine) {
+    VXAnalysisCalEngine *acq = m_acqEngine.get(), *cal = m_calEngine.get();
+    StoredX(x, n, xOut, [acq, cal](double v) { return cal->TimeToMass(acq->MassToTime(v)); });
+  } else {
+    StoredX(x, n, xOut);
   }
+  StoredIntensities(y, n, FloatIntensities(m_curSpec), false, 1.0, yOut);
   const size_t kept = RepairRepeatedX(xOut, yOut, n);
   if (n > 2) m_curSpec.sub.subnpts = static_cast<uint32_t>(kept);
   if (m_tdcCorrectionOn && !GetNoTDCSaturation()) CorrectTDCSaturation(xOut, yOut);
   RecordBasePeak(xOut, yOut, kept);
 }
 
+void VXAnalysisBase::StoredTimes(const float* x, size_t n, double* out) {
+  VXAnalysisCalEngine* cal = m_calEngine.get();
+  TimeAxisCache& cache = m_timeAxisCache;
+  if (cache.on && cache.engine == cal && cache.segment == m_currentSegment && cache.stored.size() == n &&
+      std::memcmp(cache.stored.data(), x, n * sizeof(float)) == 0) {
+    std::copy(cache.times.begin(), cache.times.end(), out);
+    return;
+  }
+  StoredX(x, n, out, [cal](double v) { return cal->MassToTime(v); });
+  if (cache.on) {
+    cache.engine = cal;
+    cache.segment = m_currentSegment;
+    cache.stored.assign(x, x + n);
+    cache.times.assign(out, out + n);
+  }
+}
+
 void VXAnalysisBase::ConvertTimeOspreyData(const float* x, const void* y, double* xOut, double* yOut) {
   const size_t n = m_curSpec.sub.subnpts;
-  const bool isFloat = FloatIntensities(m_curSpec);
-  for (size_t i = 0; i < n; ++i) {
-    xOut[i] = m_calEngine ? m_calEngine->MassToTime(x[i]) : static_cast<double>(x[i]);
-    yOut[i] = StoredIntensity(y, i, isFloat, false);
-  }
+  if (m_calEngine)
+    StoredTimes(x, n, xOut);
+  else
+    StoredX(x, n, xOut);
+  StoredIntensities(y, n, FloatIntensities(m_curSpec), false, 1.0, yOut);
   const size_t kept = RepairRepeatedX(xOut, yOut, n);
   if (n > 2) m_curSpec.sub.subnpts = static_cast<uint32_t>(kept);
   if (m_tdcCorrectionOn && !GetNoTDCSaturation()) CorrectTimeTDCSaturation(xOut, yOut);
@@ -74,24 +114,23 @@ double MaldiScale(const _tagSPCHDR& header) {
 
 void VXAnalysisBase::ConvertVantorData(const float* x, const void* y, double* xOut, double* yOut) {
   const size_t n = m_curSpec.sub.subnpts;
-  const bool isFloat = FloatIntensities(m_curSpec);
-  const double scale = MaldiScale(m_specHeader);
-  const bool recal = m_recalibrated && m_acqEngine && m_calEngine;
-  for (size_t i = 0; i < n; ++i) {
-    xOut[i] = recal ? m_calEngine->TimeToMass(m_acqEngine->MassToTime(x[i])) : static_cast<double>(x[i]);
-    yOut[i] = StoredIntensity(y, i, isFloat, true) * scale;
+  if (m_recalibrated && m_acqEngine && m_calEngine) {
+    VXAnalysisCalEngine *acq = m_acqEngine.get(), *cal = m_calEngine.get();
+    StoredX(x, n, xOut, [acq, cal](double v) { return cal->TimeToMass(acq->MassToTime(v)); });
+  } else {
+    StoredX(x, n, xOut);
   }
+  StoredIntensities(y, n, FloatIntensities(m_curSpec), true, MaldiScale(m_specHeader), yOut);
   RecordBasePeak(xOut, yOut, n);
 }
 
 void VXAnalysisBase::ConvertTimeVantorData(const float* x, const void* y, double* xOut, double* yOut) {
   const size_t n = m_curSpec.sub.subnpts;
-  const bool isFloat = FloatIntensities(m_curSpec);
-  const double scale = MaldiScale(m_specHeader);
-  for (size_t i = 0; i < n; ++i) {
-    xOut[i] = m_acqEngine ? m_acqEngine->MassToTime(x[i]) : static_cast<double>(x[i]);
-    yOut[i] = StoredIntensity(y, i, isFloat, true) * scale;
-  }
+  if (VXAnalysisCalEngine* acq = m_acqEngine.get())
+    StoredX(x, n, xOut, [acq](double v) { return acq->MassToTime(v); });
+  else
+    StoredX(x, n, xOut);
+  StoredIntensities(y, n, FloatIntensities(m_curSpec), true, MaldiScale(m_specHeader), yOut);
   RecordBasePeak(xOut, yOut, n);
 }
 

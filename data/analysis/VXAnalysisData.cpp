@@ -376,16 +376,15 @@ int VXAnalysisData::ReadStoredArrays(std::vector<uint32_t>* x, std::vector<uint3
   return ReadAt(m_specFile.h, yOffset, y.data(), n * 4) == n * 4 ? TRUE : FALSE;
 }
 
-int VXAnalysisData::LoadStored(std::vector<float>& x, std::vector<uint32_t>& y) {
+int VXAnalysisData::LoadStored(const float*& x, void*& y) {
   const size_t n = m_curSpec.sub.subnpts;
   const bool common = GetStorageType() == ANALYSIS_MALDI_FLAT;
-  std::vector<uint32_t> rawX;
-  if (!ReadStoredArrays(common ? nullptr : &rawX, y)) return FALSE;
-  x.resize(n);
-  if (common)
-    std::copy(m_commonX.begin(), m_commonX.begin() + static_cast<long>(n), x.begin());
-  else
-    for (size_t i = 0; i < n; ++i) x[i] = std::bit_cast<float>(rawX[i]);
+  const uint64_t bytes = uint64_t{n} * 4 * (common ? 1 : 2);
+  if (n == 0 || m_curSpec.dataOffset + bytes > SizeOf(m_specFile.h) || (common && m_commonX.size() < n)) return FALSE;
+  m_readBuffer.resize(common ? n : n * 2);
+  if (ReadAt(m_specFile.h, m_curSpec.dataOffset, m_readBuffer.data(), bytes) != bytes) return FALSE;
+  x = common ? m_commonX.data() : m_readBuffer.data();
+  y = common ? m_readBuffer.data() : m_readBuffer.data() + n;
   m_spectrumRead = 1;
   m_basePeakY = -DBL_MAX;
   m_minY = DBL_MAX;
@@ -396,16 +395,16 @@ int VXAnalysisData::LoadStored(std::vector<float>& x, std::vector<uint32_t>& y) 
 
 int VXAnalysisData::ReadSpectrum(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) {
   if (count) *count = 0;
-  std::vector<float> xs;
-  std::vector<uint32_t> rawY;
+  const float* xs = nullptr;
+  void* rawY = nullptr;
   if (m_curSpec.sub.subnpts == 0 || x == nullptr || y == nullptr || !LoadStored(xs, rawY)) return FALSE;
   return DeliverSpectrum(xs, rawY, GetStorageType() == ANALYSIS_MALDI_FLAT, x, y, count, engine);
 }
 
 int VXAnalysisData::ReadTimeSpectrum(double* time, double* y, unsigned long* count) {
   if (count) *count = 0;
-  std::vector<float> xs;
-  std::vector<uint32_t> rawY;
+  const float* xs = nullptr;
+  void* rawY = nullptr;
   const size_t n = m_curSpec.sub.subnpts;
   if (n == 0 || n > kCombineCapacity || time == nullptr || y == nullptr || !LoadStored(xs, rawY)) return FALSE;
   return DeliverTimeSpectrum(xs, rawY, GetStorageType() == ANALYSIS_MALDI_FLAT, time, y, count);
@@ -458,15 +457,7 @@ int VXAnalysisData::CreateCalEngine(const char* path) {
     m_acqEngine = std::make_unique<VXOspreyCalEngine>();
     m_calEngine = std::make_unique<VXOspreyCalEngine>();
   }
-  std::string log;
-  GetLog(log);
-  if (!m_acqEngine->ReadCalContext(log)) {
-    VXRDataMessages::Show(0, "!Failed to get original calibration.");
-    m_origCalExists = FALSE;
-    return FALSE;
-  }
-  m_origCalExists = TRUE;
-  m_calEngine.reset(m_acqEngine->Copy());
+  if (!ReadAcquisitionCalibrationFromLog()) return FALSE;
   std::string text;
   if (path && ReadNewCalibConst(CalibrationFilePath(path).c_str(), text, 0, 0)) {
     ImportRecalibration(text);

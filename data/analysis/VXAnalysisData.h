@@ -141,8 +141,9 @@ class VXAnalysisData : public VXAnalysisBase {
   BOOL ReadNewFmtChroData(uint64_t fileSize);
   BOOL ReadOldFmtChroData(uint64_t fileSize);
   int ReadStoredArrays(std::vector<uint32_t>* x, std::vector<uint32_t>& y);
-  // The current spectrum's stored x (or the common axis) and words; records the stored x range.
-  int LoadStored(std::vector<float>& x, std::vector<uint32_t>& y);
+  // The current spectrum's stored x (or the common axis) and words, read in one pass into the read buffer;
+  // records the stored x range.
+  int LoadStored(const float*& x, void*& y);
   std::string DataPath() const { return m_fileInfo.m_path; }
   // A result spectrum file; the log carries the first two constants when there are two.
   int SaveResultSpectrum(const char* path, const double* x, const double* y, int n, const char* comment, double first,
@@ -158,6 +159,8 @@ class VXAnalysisData : public VXAnalysisBase {
   Handle m_specFile, m_chroFile, m_sectionFile;
   std::list<std::string> m_conversionEntries;
   std::vector<float> m_commonX;
+  // The stored points of the spectrum read last (x then the words, or the words alone), kept between calls.
+  std::vector<float> m_readBuffer;
   int m_msMethodFlag = 0;
   std::string m_storageTitle, m_sampleTypeText, m_sampleName, m_author, m_comments, m_companyName, m_managerName;
   // The step-by-step writer's file, put in place when its log is written.

@@ -341,15 +341,7 @@ int VXAnalysisDral::SaveChroDataFile(const char* path, const double* x, const do
 int VXAnalysisDral::CreateCalEngine(const char* path) {
   m_acqEngine = std::make_unique<VXOspreyCalEngine>();
   m_calEngine = std::make_unique<VXOspreyCalEngine>();
-  std::string log;
-  GetLog(log);
-  if (!m_acqEngine->ReadCalContext(log)) {
-    VXRDataMessages::Show(0, "!Failed to get original calibration.");
-    m_origCalExists = FALSE;
-    return 0;
-  }
-  m_origCalExists = TRUE;
-  m_calEngine.reset(m_acqEngine->Copy());
+  if (!ReadAcquisitionCalibrationFromLog()) return 0;
   std::string text;
   if (path && ReadTextFile(CalibrationFilePath(path).c_str(), text)) ImportRecalibration(text);
   return 1;

@@ -305,27 +305,25 @@ BOOL VXAnalysisStorage::ReadSegmentSection() {
 
 // ---- spectra ----
 
-BOOL VXAnalysisStorage::LoadStored(std::vector<float>* x, std::vector<uint32_t>& y) {
+BOOL VXAnalysisStorage::LoadStored(const float*& x, void*& y) {
   const uint32_t n = m_curSpec.sub.subnpts;
   if (n == 0 || n > kMaxPoints) return FALSE;
   const uint64_t offset = m_curSpec.dataOffset;
   if (GetStorageType() == ANALYSIS_ESI_COMPOUND) {
-    // x and y lie back to back, read straight into their arrays.
-    y.resize(n);
-    if (x) x->resize(n);
-    if ((x && !ReadAt(m_spc, offset, x->data(), uint64_t{n} * 4)) ||
-        !ReadAt(m_spc, offset + uint64_t{n} * 4, y.data(), uint64_t{n} * 4))
-      return FALSE;
+    // x and y lie back to back: one read for both.
+    m_readBuffer.resize(size_t{n} * 2);
+    if (!ReadAt(m_spc, offset, m_readBuffer.data(), uint64_t{n} * 8)) return FALSE;
+    x = m_readBuffer.data();
+    y = m_readBuffer.data() + n;
   } else {
     if (m_sharedX.size() < n) return FALSE;
-    y.resize(n);
-    if (!ReadAt(m_spc, offset, y.data(), uint64_t{n} * 4)) return FALSE;
-    if (x) x->assign(m_sharedX.begin(), m_sharedX.begin() + n);
+    m_readBuffer.resize(n);
+    if (!ReadAt(m_spc, offset, m_readBuffer.data(), uint64_t{n} * 4)) return FALSE;
+    x = m_sharedX.data();
+    y = m_readBuffer.data();
   }
-  if (x) {
-    m_firstStoredX = (*x)[0];
-    m_lastStoredX = (*x)[n - 1];
-  }
+  m_firstStoredX = x[0];
+  m_lastStoredX = x[n - 1];
   m_basePeakY = -DBL_MAX;
   m_minY = DBL_MAX;
   m_spectrumRead = 1;
@@ -334,18 +332,17 @@ BOOL VXAnalysisStorage::LoadStored(std::vector<float>* x, std::vector<uint32_t>&
 
 int VXAnalysisStorage::ReadSpectrum(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) {
   if (count) *count = 0;
-  // Kept between calls: reading a run spectrum by spectrum allocates once.
-  std::vector<float>& xs = m_readX;
-  std::vector<uint32_t>& ys = m_readY;
-  if (!x || !y || !LoadStored(&xs, ys)) return FALSE;
+  const float* xs = nullptr;
+  void* ys = nullptr;
+  if (!x || !y || !LoadStored(xs, ys)) return FALSE;
   return DeliverSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, x, y, count, engine);
 }
 
 int VXAnalysisStorage::ReadTimeSpectrum(double* time, double* y, unsigned long* count) {
   if (count) *count = 0;
-  std::vector<float> xs;
-  std::vector<uint32_t> ys;
-  if (!time || !y || !LoadStored(&xs, ys)) return FALSE;
+  const float* xs = nullptr;
+  void* ys = nullptr;
+  if (!time || !y || !LoadStored(xs, ys)) return FALSE;
   return DeliverTimeSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, time, y, count);
 }
 

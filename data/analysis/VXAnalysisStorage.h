@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,20 @@ class VXAnalysisStorage : public VXAnalysisBase {
   // Reads n bytes at an offset when the stream holds them all.
   static bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n);
 
+  // Result elements in the root sub-storage `parent` (created when missing). With a mask CreateTemp makes a
+  // result sub-storage with "anheader", "index", "spc", then "cgm" (0x01), "bic" (0x02) or "msm" (0x04), then
+  // "cal" and "log"; without one a result stream. It is made under a scratch name: CommitTemp puts it in the
+  // place of `name`, removing the old result only then, and CloseTemp discards it, so a save that fails
+  // part-way leaves what was there. OpenTemp opens an existing result's set without creating anything.
+  // TempStream gives a handle of the element open (a result stream under its own name), null when none.
+  BOOL CreateTemp(const std::string& parent, const std::string& name, unsigned mask);
+  BOOL OpenTemp(const std::string& parent, const std::string& name, unsigned mask);
+  BOOL CreateTemp(const std::string& parent, const std::string& name);
+  BOOL OpenTemp(const std::string& parent, const std::string& name);
+  VXStream* TempStream(const std::string& stream) const;
+  BOOL CommitTemp();
+  void CloseTemp();
+
   VXStorage* GetStorage() { return m_storage.get(); }
   void MarkForDelete();
   BOOL CreateMain(const std::string& path, const std::string& name);
@@ -189,6 +204,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
 
  protected:
   int CheckDiskSpace(unsigned kind, unsigned bytes) override;
+  // Every write of a result's bytes passes here: the seam where tests make a save fail part-way.
+  virtual bool WriteResultBytes(VXStream* stream, const std::vector<uint8_t>& bytes);
 
  private:
   BOOL OpenMain(const std::string& path, int readOnly);
@@ -200,8 +217,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL CopySampleInfoToSpecRecord(uint32_t count);
   void FillSegmentFromSample(SEGMENTRECORD_V40& record, uint32_t flags) const;
   BOOL BuildIndex();
-  // The stored points of the current spectrum: x (type 4) and the y words; false when they are not all there.
-  BOOL LoadStored(std::vector<float>* x, std::vector<uint32_t>& y);
+  // The stored points of the current spectrum, x (type 4, or the shared axis) and the y words, read in one
+  // pass; false when they are not all there.
+  BOOL LoadStored(const float*& x, void*& y);
   BOOL LoadInstrumentConfig(VXStorageBase& sub);
   BOOL LoadMsMethod(VXStorageBase& sub);
   BOOL LoadLcMethod(VXStorageBase& sub);
@@ -222,6 +240,17 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int SaveResultSpectrum(const char* name, const double* x, const double* y, int n, const char* title, double first,
                          double last, double constA, double constB, int centroid);
   BOOL AppendCalEntry(const std::vector<uint8_t>& entry);
+  // The result element open through CreateTemp or OpenTemp.
+  struct TempElement {
+    std::string parentName, name;
+    VXSubStorage* parent = nullptr;
+    VXSubStorage* storage = nullptr;  // the sub-storage form's result
+    bool created = false;             // made under the scratch name, not yet in place
+    std::map<std::string, VXStream*> streams;
+  };
+  TempElement m_temp;
+  // Opens (or, with `create`, makes) the result element; `mask` < 0 selects the stream form.
+  BOOL OpenTempElement(const std::string& parent, const std::string& name, int mask, bool create);
   int SaveText(const char* name, VXStream*& handle, const std::string& text);
   BOOL ReplaceConfigStream(const std::vector<uint8_t>& image);
   int SaveRawStream(VXStream* stream, const unsigned char* data, unsigned size);
@@ -281,8 +310,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   float m_highestLastX = 0.0f;
   double m_spaceToWrite = 0.0;
   std::vector<float> m_sharedX;
-  std::vector<float> m_readX;
-  std::vector<uint32_t> m_readY;
+  // The stored points of the spectrum read last: x then the intensity words, or the words alone on the shared
+  // axis. Kept between calls, so reading a run allocates once.
+  std::vector<float> m_readBuffer;
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;

@@ -17,9 +17,11 @@
 
 namespace {
 
-// A replacement is written under this name first. Result names may not hold control characters, so it never
-// meets one of them, nor any of the file's own element names.
+// A replacement is written under this name first, and the element it replaces waits under the second until
+// the new one has its name. Result names may not hold control characters, so these never meet one of them,
+// nor any of the file's own element names.
 const char* const kScratch = "\x1Fsaving";
+const char* const kAside = "\x1Freplaced";
 
 template <class T>
 void Append(std::vector<uint8_t>& out, const T& layout) {
@@ -27,13 +29,24 @@ void Append(std::vector<uint8_t>& out, const T& layout) {
   WriteLayout(w, layout);
 }
 
-// Puts the scratch element of `parent` in the place of `name` (removing the old one).
+// Puts the scratch element of `parent` in the place of `name`. The old element is moved aside first and is
+// only removed once the new one has taken its name; otherwise it goes back.
 bool PutInPlace(VXStorageBase& parent, const std::string& name) {
   Storage* storage = parent.GetStorage();
   if (!storage) return false;
-  const std::u16string target = Cp1252ToUtf16(name);
-  storage->DestroyElement(target);
-  return SUCCEEDED(storage->RenameElement(Cp1252ToUtf16(kScratch), target)) && SUCCEEDED(storage->Commit(STGC_DEFAULT));
+  const std::u16string target = Cp1252ToUtf16(name), aside = Cp1252ToUtf16(kAside);
+  storage->DestroyElement(aside);
+  const bool hadOld = SUCCEEDED(storage->RenameElement(target, aside));
+  if (FAILED(storage->RenameElement(Cp1252ToUtf16(kScratch), target))) {
+    if (hadOld) storage->RenameElement(aside, target);
+    return false;
+  }
+  if (hadOld) storage->DestroyElement(aside);
+  return SUCCEEDED(storage->Commit(STGC_DEFAULT));
+}
+
+void DestroyScratch(VXStorageBase& parent) {
+  if (Storage* storage = parent.GetStorage()) storage->DestroyElement(Cp1252ToUtf16(kScratch));
 }
 
 }  // namespace
@@ -52,6 +65,107 @@ VXSubStorage* VXAnalysisStorage::ResultParent(const char* parent) {
   return sub;
 }
 
+// ---- result elements ----
+
+BOOL VXAnalysisStorage::OpenTempElement(const std::string& parentName, const std::string& name, int mask, bool create) {
+  CloseTemp();
+  if (!m_storage->IsOpen() || !ValidResultName(name)) return FALSE;
+  VXSubStorage* parent = create ? ResultParent(parentName.c_str()) : m_storage->OpenSubStorage(parentName, 0);
+  if (!parent) return FALSE;
+  TempElement& t = m_temp;
+  t.parentName = parentName;
+  t.name = name;
+  t.parent = parent;
+  if (create) {
+    // What an interrupted save left goes first.
+    parent->FreeSubStorage(kScratch);
+    parent->FreeStream(kScratch);
+    DestroyScratch(*parent);
+    t.created = true;
+  }
+  const std::string element = create ? kScratch : name;
+  bool ok = true;
+  if (mask < 0) {
+    VXStream* stream = create ? parent->CreateStream(element) : parent->OpenStream(element, 0);
+    ok = stream != nullptr;
+    if (ok) t.streams[name] = stream;
+  } else {
+    t.storage = create ? parent->CreateSubStorage(element, 0) : parent->OpenSubStorage(element, 0);
+    std::vector<const char*> names = {"anheader", "index", "spc"};
+    if (mask & 0x01) names.push_back("cgm");
+    if (mask & 0x02)
+      names.push_back("bic");
+    else if (mask & 0x04)
+      names.push_back("msm");
+    names.insert(names.end(), {"cal", "log"});
+    ok = t.storage != nullptr;
+    for (size_t i = 0; ok && i < names.size(); ++i) {
+      VXStream* stream = create ? t.storage->CreateStream(names[i]) : t.storage->OpenStream(names[i], 0);
+      ok = stream != nullptr;
+      if (ok) t.streams[names[i]] = stream;
+    }
+  }
+  if (!ok) CloseTemp();
+  return ok ? TRUE : FALSE;
+}
+
+BOOL VXAnalysisStorage::CreateTemp(const std::string& parent, const std::string& name, unsigned mask) {
+  return OpenTempElement(parent, name, static_cast<int>(mask & 0x07), true);
+}
+
+BOOL VXAnalysisStorage::OpenTemp(const std::string& parent, const std::string& name, unsigned mask) {
+  return OpenTempElement(parent, name, static_cast<int>(mask & 0x07), false);
+}
+
+BOOL VXAnalysisStorage::CreateTemp(const std::string& parent, const std::string& name) {
+  return OpenTempElement(parent, name, -1, true);
+}
+
+BOOL VXAnalysisStorage::OpenTemp(const std::string& parent, const std::string& name) {
+  return OpenTempElement(parent, name, -1, false);
+}
+
+VXStream* VXAnalysisStorage::TempStream(const std::string& stream) const {
+  const auto found = m_temp.streams.find(stream);
+  return found == m_temp.streams.end() ? nullptr : found->second;
+}
+
+BOOL VXAnalysisStorage::CommitTemp() {
+  TempElement& t = m_temp;
+  bool ok = t.parent && t.created;
+  if (ok) {
+    if (t.storage)
+      t.parent->FreeSubStorage(kScratch);
+    else
+      t.parent->FreeStream(kScratch);
+    t.storage = nullptr;
+    t.streams.clear();
+    ok = PutInPlace(*t.parent, t.name);
+    if (ok) t.created = false;
+  }
+  if (!ok) m_lastError = ANERR_WRITE;
+  CloseTemp();
+  return ok ? TRUE : FALSE;
+}
+
+void VXAnalysisStorage::CloseTemp() {
+  TempElement& t = m_temp;
+  if (t.parent) {
+    const std::string element = t.created ? kScratch : t.name;
+    if (t.storage)
+      t.parent->FreeSubStorage(element);
+    else if (!t.streams.empty())
+      t.parent->FreeStream(element);
+    if (t.created) DestroyScratch(*t.parent);
+    m_storage->FreeSubStorage(t.parentName);
+  }
+  t = TempElement{};
+}
+
+bool VXAnalysisStorage::WriteResultBytes(VXStream* stream, const std::vector<uint8_t>& bytes) {
+  return stream && (bytes.empty() || stream->Write(bytes.data(), static_cast<DWORD>(bytes.size())));
+}
+
 BOOL VXAnalysisStorage::ReplaceStream(VXStorageBase& parent, const std::string& name, const std::vector<uint8_t>& bytes,
                                       VXStream** handle) {
   if (handle && *handle) {
@@ -60,10 +174,10 @@ BOOL VXAnalysisStorage::ReplaceStream(VXStorageBase& parent, const std::string& 
   }
   parent.FreeStream(kScratch);
   VXStream* scratch = parent.CreateStream(kScratch);
-  bool ok = scratch && (bytes.empty() || scratch->Write(bytes.data(), static_cast<DWORD>(bytes.size())));
+  bool ok = WriteResultBytes(scratch, bytes);
   parent.FreeStream(kScratch);
   if (ok) ok = PutInPlace(parent, name);
-  if (!ok && parent.GetStorage()) parent.GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+  if (!ok) DestroyScratch(parent);
   if (handle) *handle = parent.OpenStream(name, 0);
   if (!ok) m_lastError = ANERR_WRITE;
   return ok ? TRUE : FALSE;
@@ -73,13 +187,8 @@ BOOL VXAnalysisStorage::ReplaceStream(VXStorageBase& parent, const std::string& 
 
 int VXAnalysisStorage::SaveResultSpectrum(const char* name, const double* x, const double* y, int n, const char* title,
                                           double first, double last, double constA, double constB, int centroid) {
-  if (!name || !ValidResultName(name) || n <= 0 || static_cast<uint32_t>(n) > kMaxPoints || !x || !y) return FALSE;
-  VXSubStorage* parent = ResultParent("ResSpectrum");
-  if (!parent) return FALSE;
-  parent->FreeSubStorage(kScratch);
-  parent->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
-  VXSubStorage* result = parent->CreateSubStorage(kScratch, 0);
-  if (!result) return FALSE;
+  if (!name || n <= 0 || static_cast<uint32_t>(n) > kMaxPoints || !x || !y || !CreateTemp("ResSpectrum", name, 0))
+    return FALSE;
 
   const unsigned type = GetStorageType();
   _tagSPCHDR h;
@@ -118,20 +227,15 @@ int VXAnalysisStorage::SaveResultSpectrum(const char* name, const double* x, con
   calBytes = {1, 0, 0, 0};
   Append(calBytes, cal);
   Append(logBytes, log);
-  bool ok = true;
   for (auto [stream, bytes] : {std::pair{"anheader", &header}, std::pair{"index", &index}, std::pair{"spc", &spc},
                                std::pair{"cal", &calBytes}, std::pair{"log", &logBytes}}) {
-    VXStream* s = result->CreateStream(stream);
-    ok = ok && s && s->Write(bytes->data(), static_cast<DWORD>(bytes->size()));
+    if (!WriteResultBytes(TempStream(stream), *bytes)) {
+      m_lastError = ANERR_WRITE;
+      CloseTemp();
+      return FALSE;
+    }
   }
-  parent->FreeSubStorage(kScratch);
-  if (ok) ok = PutInPlace(*parent, name);
-  if (!ok) {
-    parent->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
-    m_lastError = ANERR_WRITE;
-  }
-  m_storage->FreeSubStorage("ResSpectrum");
-  return ok ? TRUE : FALSE;
+  return CommitTemp();
 }
 
 int VXAnalysisStorage::SaveSpecDataFile(const char* name, const double* x, const double* y, int n, const char* title,
@@ -149,8 +253,6 @@ int VXAnalysisStorage::SaveSpecDataFile(const char* name, const double* x, const
 
 int VXAnalysisStorage::SaveChroDataFile(const char* name, const double* x, const double* y, int n, const char* title) {
   if (!name || !ValidResultName(name) || n <= 0 || static_cast<uint32_t>(n) > kMaxSpectra || !x || !y) return FALSE;
-  VXSubStorage* parent = ResultParent("ResChro");
-  if (!parent) return FALSE;
   _tagSPCHDR h = m_chroHeader;
   h.recordSize = 36;
   h.SetComment(title ? title : "");
@@ -172,9 +274,13 @@ int VXAnalysisStorage::SaveChroDataFile(const char* name, const double* x, const
     for (int i = 0; i < 28; ++i) w.u8(0);
     for (int i = 0; i < n; ++i) w.f32(static_cast<float>(y[i]));
   }
-  const BOOL ok = ReplaceStream(*parent, name, bytes, nullptr);
-  m_storage->FreeSubStorage("ResChro");
-  return ok;
+  if (!CreateTemp("ResChro", name)) return FALSE;
+  if (!WriteResultBytes(TempStream(name), bytes)) {
+    m_lastError = ANERR_WRITE;
+    CloseTemp();
+    return FALSE;
+  }
+  return CommitTemp();
 }
 
 int VXAnalysisStorage::DeleteResultSpec(const std::string& name) {
@@ -213,17 +319,15 @@ int VXAnalysisStorage::GetResultChroList(std::string*& names, unsigned capacity)
 
 int VXAnalysisStorage::GetResultChroSize(const std::string& name, unsigned long& size, int) {
   size = 0;
-  VXSubStorage* parent = m_storage->IsOpen() ? m_storage->OpenSubStorage("ResChro", 0) : nullptr;
-  VXStream* stream = parent ? parent->OpenStream(name, 0) : nullptr;
   _tagSPCHDR h;
   uint8_t bytes[_tagSPCHDR::kSize];
-  const bool ok = ReadAt(stream, 0, bytes, sizeof bytes);
+  const bool ok = OpenTemp("ResChro", name) && ReadAt(TempStream(name), 0, bytes, sizeof bytes);
   if (ok) {
     serial::ByteReader r(bytes, sizeof bytes);
     ReadLayout(r, h);
     size = h.fnpts;
   }
-  if (parent) m_storage->FreeSubStorage("ResChro");
+  CloseTemp();
   return ok ? TRUE : FALSE;
 }
 
@@ -231,19 +335,10 @@ int VXAnalysisStorage::ReadResultSpectrum(double* x, double* y, unsigned long* c
                                           VXAnalysisCalEngine*& engine, std::string& title) {
   if (count) *count = 0;
   if (!m_storage->IsOpen() || !x || !y) return FALSE;
-  VXSubStorage* parent = m_storage->OpenSubStorage("ResSpectrum", 0);
-  VXSubStorage* result = parent ? parent->OpenSubStorage(name, 0) : nullptr;
-  auto close = [&]() {
-    if (parent) m_storage->FreeSubStorage("ResSpectrum");
-  };
-  VXStream* header = result ? result->OpenStream("anheader", 0) : nullptr;
-  VXStream* index = result ? result->OpenStream("index", 0) : nullptr;
-  VXStream* spc = result ? result->OpenStream("spc", 0) : nullptr;
-  VXStream* cal = result ? result->OpenStream("cal", 0) : nullptr;
-  if (!header || !index || !spc || !cal || !result->OpenStream("log", 0)) {
-    close();
-    return FALSE;
-  }
+  if (!OpenTemp("ResSpectrum", name, 0)) return FALSE;
+  auto close = [this]() { CloseTemp(); };
+  VXStream *header = TempStream("anheader"), *index = TempStream("index"), *spc = TempStream("spc"),
+           *cal = TempStream("cal");
   uint8_t bytes[_tagSPCHDR::kSize];
   _tagSPCHDR h;
   if (!ReadAt(header, 0, bytes, sizeof bytes)) {
@@ -328,10 +423,10 @@ void VXAnalysisStorage::GetResultSpectrumBasePeak(double* x, double* y) {
 unsigned VXAnalysisStorage::ReadResultChromatogram(double* times, double* scans, double* values, unsigned long* events,
                                                    const std::string& name, std::string& title) {
   if (!m_storage->IsOpen() || GetStorageType() == ANALYSIS_MALDI_COMPOUND) return 0;
-  VXSubStorage* parent = m_storage->OpenSubStorage("ResChro", 0);
-  VXStream* stream = parent ? parent->OpenStream(name, 0) : nullptr;
-  auto done = [&](unsigned n) {
-    if (parent) m_storage->FreeSubStorage("ResChro");
+  OpenTemp("ResChro", name);
+  VXStream* stream = TempStream(name);
+  auto done = [this](unsigned n) {
+    CloseTemp();
     return n;
   };
   uint8_t bytes[_tagSPCHDR::kSize];
@@ -484,12 +579,12 @@ int VXAnalysisStorage::SaveConfiguration(std::string segment, const LcMethod* me
   VXSubStorage* sub = method ? SegmentSubStorage(segment) : nullptr;
   if (!sub) return FALSE;
   sub->FreeSubStorage(kScratch);
-  sub->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+  DestroyScratch(*sub);
   VXSubStorage* scratch = sub->CreateSubStorage(kScratch, 0);
   bool ok = scratch && const_cast<LcMethod*>(method)->Save(*scratch);
   sub->FreeSubStorage(kScratch);
   if (ok) ok = PutInPlace(*sub, "lcm");
-  if (!ok) sub->GetStorage()->DestroyElement(Cp1252ToUtf16(kScratch));
+  if (!ok) DestroyScratch(*sub);
   m_raw->FreeSubStorage(segment);
   return ok ? TRUE : FALSE;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -45,6 +48,65 @@ TEST(AnalysisKernels, RepairOfRepeatedX) {
       EXPECT_EQ(x[i], c.xExpected[i]) << c.name << " " << i;
       EXPECT_EQ(y[i], c.yExpected[i]) << c.name << " " << i;
     }
+  }
+}
+
+// The point-by-point rule, building a new array: a zero point repeating the x of the last point kept is dropped
+// when the spacing before equals the one after (its successor then follows unchecked), else moved below it.
+std::vector<double> ReferenceRepair(std::vector<double> x, std::vector<double>& y) {
+  const size_t n = x.size();
+  if (n <= 2) return x;
+  std::vector<double> keptX{x[0]}, keptY{y[0]};
+  size_t r = 1;
+  for (; r < n - 1; ++r) {
+    const size_t last = keptX.size() - 1;
+    if (keptX[last] == x[r] && keptY[last] == y[r] && y[r] == 0.0) {
+      if (last > 0 && keptX[last] - keptX[last - 1] == x[r + 1] - keptX[last])
+        ++r;
+      else
+        x[r] = x[r + 1] - kTinyValue;
+    }
+    keptX.push_back(x[r]);
+    keptY.push_back(y[r]);
+  }
+  if (r == n - 1) keptX.push_back(x[r]), keptY.push_back(y[r]);
+  y = keptY;
+  return keptX;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Runs of equal x and zero y anywhere (also within the first and last blocks), zeros of both signs and NaN.
+TEST(AnalysisKernels, BlockwiseScansMatchThePointwiseRules) {
+  std::mt19937 rng(11);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int trial = 0; trial < 3000; ++trial) {
+    const size_t n = rng() % 40;
+    std::vector<double> x(n), y(n);
+    double at = 100.0;
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned roll = rng() % 16;
+      if (!(roll == 0 && i > 0)) at += roll < 8 ? 1.0 : 0.5 + (rng() % 4);  // else x repeats
+      x[i] = at;
+      y[i] = roll == 1 ? -0.0 : roll == 2 ? nan : roll < 6 ? 0.0 : static_cast<double>(rng() % 5) - 1.0;
+    }
+    std::vector<double> xa = x, ya = y, yb = y;
+    xa.resize(RepairRepeatedX(xa.data(), ya.data(), n));
+    ya.resize(xa.size());
+    const std::vector<double> xb = ReferenceRepair(x, yb);
+    ASSERT_TRUE(SameBits(xa, xb) && SameBits(ya, yb)) << trial;
+
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    size_t highAt = n;
+    for (size_t i = 0; i < n; ++i) {
+      if (y[i] < low) low = y[i];
+      if (y[i] > high) high = y[i], highAt = i;
+    }
+    const double found = LowestValue(y.data(), n);
+    EXPECT_TRUE(found == low && std::signbit(found) == std::signbit(low)) << trial;
+    EXPECT_EQ(HighestIndex(y.data(), n), highAt) << trial;
   }
 }
 

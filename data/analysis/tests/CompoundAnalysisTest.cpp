@@ -166,6 +166,24 @@ TEST_F(CompoundAnalysis, ReopenedRecordingReadsBack) {
   EXPECT_NE(stream, nullptr);
 }
 
+// GetXIC converts a stored axis to flight times once while later spectra repeat it; a spectrum on another axis
+// and the one after it are converted anew.
+TEST_F(CompoundAnalysis, ExtractedIonsOverSharedAndChangingAxes) {
+  std::vector<Spectrum> run(4, Spectrum{"Seg-A", 0, false, {100.0f, 200.0f, 300.0f}, {7, 20, 30}, 21.5f});
+  for (size_t i = 0; i < run.size(); ++i) run[i].timeMs = static_cast<uint32_t>(500 + 1000 * i);
+  run[2].x[1] = 260.0f;  // now the point nearest to the range's start
+  VXAnalysisStorage r;
+  r.SetTDCSaturationCorrectionOn(FALSE);
+  ASSERT_EQ(r.OpenAnalysis(Record("xic", run).c_str(), 0), 1);
+  const double low[] = {250.0}, high[] = {350.0};
+  std::vector<double> out(run.size());
+  double* outs[] = {out.data()};
+  double max = 0.0;
+  ASSERT_EQ(r.GetXIC(low, high, 1, outs, &max, TRUE), 4);
+  EXPECT_EQ(out, (std::vector<double>{30, 30, 50, 30}));
+  EXPECT_EQ(max, 50.0);
+}
+
 TEST_F(CompoundAnalysis, NamingNumbersRunsAndNeverReplacesAFile) {
   Record();
   // The next numbered run follows the highest number, whatever the case.

@@ -15,8 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace compoundfixture {
 
@@ -75,11 +80,38 @@ std::string Le(T v) {
   return b.Str();
 }
 
+// A little-endian field of stream bytes; a field beyond the end fails the test and reads as 0.
 template <class T>
 T At(const std::string& bytes, size_t offset) {
   T v{};
-  std::memcpy(&v, bytes.data() + offset, sizeof v);
+  EXPECT_LE(offset + sizeof v, bytes.size());
+  if (offset + sizeof v <= bytes.size()) std::memcpy(&v, bytes.data() + offset, sizeof v);
   return v;
+}
+
+// The counts of listed result spectra and result chromatograms (-1 where listing fails).
+inline std::pair<long, long> ResultCounts(VXAnalysisBase& a) {
+  unsigned long spectra = 0, chromatograms = 0;
+  return {a.GetNumResultSpcs(&spectra) ? static_cast<long>(spectra) : -1,
+          a.GetNumResultChros(&chromatograms) ? static_cast<long>(chromatograms) : -1};
+}
+
+// A result spectrum read back (up to `capacity` points) with its engine and title.
+struct ResultSpectrum {
+  bool ok = false;
+  unsigned long n = 0;
+  std::vector<double> x, y;
+  std::unique_ptr<VXAnalysisCalEngine> engine;
+  std::string title;
+};
+inline ResultSpectrum ReadResult(VXAnalysisBase& a, const std::string& name, size_t capacity = 3) {
+  ResultSpectrum r;
+  r.x.resize(capacity);
+  r.y.resize(capacity);
+  VXAnalysisCalEngine* engine = nullptr;
+  r.ok = a.ReadResultSpectrum(r.x.data(), r.y.data(), &r.n, name, engine, r.title) != 0;
+  r.engine.reset(engine);
+  return r;
 }
 
 struct Spectrum {
@@ -109,8 +141,9 @@ class CompoundAnalysis : public ::testing::Test {
     VXRDataMessages::SetMessageHandler(nullptr);
   }
 
-  // Records kRun with one instrument configuration; the path of the file made.
-  std::string Record(const std::string& name = "run") {
+  // Records `run` (kRun when empty) with one instrument configuration; the path of the file made.
+  std::string Record(const std::string& name = "run", std::vector<Spectrum> run = {}) {
+    if (run.empty()) run.assign(std::begin(kRun), std::end(kRun));
     CAcquParameter acq;
     acq.qryAcquisitionPerFile() = 1;  // announces fewer segments than the run holds
     acq.qryComment() = "";
@@ -118,7 +151,7 @@ class CompoundAnalysis : public ::testing::Test {
     CInstrumentConfig config;
     VXAnalysisStorage w;
     EXPECT_TRUE(w.CreateAnalysis(version, folder, runName, &acq, fileName, &config));
-    for (const Spectrum& s : kRun) {
+    for (const Spectrum& s : run) {
       SPECHEADER h;
       h.numPoints = 3;
       h.totalIonCount = s.y[0] + s.y[1] + s.y[2];

@@ -104,6 +104,94 @@ TEST_F(CompoundAnalysis, ResultChromatogramsKeepTheirPointsAndName) {
   EXPECT_EQ(count, 0u);
 }
 
+// Fails the n-th write of a result's bytes (counted from 1 after `Arm`).
+class FailingWrites : public VXAnalysisStorage {
+ public:
+  void Arm(int n) { writes_ = 0, failAt_ = n; }
+
+ protected:
+  bool WriteResultBytes(VXStream* stream, const std::vector<uint8_t>& bytes) override {
+    return ++writes_ != failAt_ && VXAnalysisStorage::WriteResultBytes(stream, bytes);
+  }
+
+ private:
+  int writes_ = 0, failAt_ = 0;
+};
+
+// A save that fails part-way (at each of the five streams of a result spectrum, at the chromatogram's one)
+// leaves the old result whole and listed once, in this session and after reopening.
+TEST_F(CompoundAnalysis, ResultSavesFailingPartWayKeepTheOldResult) {
+  const std::string file = Record();
+  const double x[3] = {100, 200, 300}, oldY[3] = {1, 2, 3}, newY[3] = {7, 8, 9};
+  const double constants[2] = {3.0e-4, 0.5};
+  auto check = [&](VXAnalysisStorage& a) {
+    EXPECT_EQ(ResultCounts(a), std::make_pair(1L, 1L));
+    const ResultSpectrum r = ReadResult(a, "r");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.title, "old");
+    EXPECT_EQ(r.y, (std::vector<double>{1, 2, 3}));
+    std::string title;
+    double t[3], scans[3], v[3];
+    unsigned long events[3];
+    ASSERT_EQ(a.ReadResultChromatogram(t, scans, v, events, "c", title), 3u);
+    EXPECT_EQ(title, "old");
+    EXPECT_EQ(v[2], 3.0);
+  };
+  {
+    FailingWrites a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    ASSERT_TRUE(a.SaveSpecDataFile("r", x, oldY, 3, "old", 0.0, 0.0, constants, 0, TRUE));
+    ASSERT_TRUE(a.SaveChroDataFile("c", x, oldY, 3, "old"));
+    for (int fail = 1; fail <= 5; ++fail) {
+      a.Arm(fail);
+      EXPECT_FALSE(a.SaveSpecDataFile("r", x, newY, 3, "new", 0.0, 0.0, constants, 0, TRUE)) << fail;
+    }
+    a.Arm(1);
+    EXPECT_FALSE(a.SaveChroDataFile("c", x, newY, 3, "new"));
+    a.Arm(3);
+    EXPECT_FALSE(a.SaveSpecDataFile("fresh", x, newY, 3, "new", 0.0, 0.0, constants, 0, TRUE));
+    check(a);
+  }
+  VXAnalysisStorage reopened;
+  ASSERT_EQ(reopened.OpenAnalysis(file.c_str(), 0), 1);
+  check(reopened);
+}
+
+// The result elements themselves: made aside with the streams the mask names, in place only when committed,
+// opened again with the same set.
+TEST_F(CompoundAnalysis, ResultElementsAreMadeAsideAndPutInPlace) {
+  const std::string file = Record();
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  ASSERT_TRUE(a.CreateTemp("ResSpectrum", "t", 0x03));
+  for (const char* name : {"anheader", "index", "spc", "cgm", "bic", "cal", "log"})
+    EXPECT_NE(a.TempStream(name), nullptr) << name;
+  EXPECT_EQ(a.TempStream("msm"), nullptr);
+  a.CloseTemp();  // discarded
+  EXPECT_EQ(ResultCounts(a).first, 0);
+  EXPECT_FALSE(a.OpenTemp("ResSpectrum", "t", 0));
+
+  ASSERT_TRUE(a.CreateTemp("ResSpectrum", "t", 0x04));
+  EXPECT_NE(a.TempStream("msm"), nullptr);
+  ASSERT_TRUE(a.CommitTemp());
+  EXPECT_EQ(a.TempStream("spc"), nullptr);
+  EXPECT_EQ(ResultCounts(a).first, 1);
+  EXPECT_TRUE(a.OpenTemp("ResSpectrum", "t", 0x04));
+  EXPECT_NE(a.TempStream("msm"), nullptr);
+  EXPECT_FALSE(a.OpenTemp("ResSpectrum", "t", 0x01));  // it has no "cgm"
+  EXPECT_FALSE(a.CommitTemp());                        // nothing made
+  EXPECT_FALSE(a.CreateTemp("ResSpectrum", "a/b", 0));
+
+  ASSERT_TRUE(a.CreateTemp("ResChro", "s"));
+  const char bytes[] = "abc";
+  ASSERT_TRUE(a.TempStream("s")->Write(bytes, 3));
+  ASSERT_TRUE(a.CommitTemp());
+  ASSERT_TRUE(a.OpenTemp("ResChro", "s"));
+  EXPECT_EQ(a.TempStream("s")->GetSize(), 3u);
+  a.CloseTemp();
+  EXPECT_EQ(ResultCounts(a), std::make_pair(1L, 1L));
+}
+
 TEST_F(CompoundAnalysis, CalibrationEntriesAreAppendedAndTheAcquisitionEntryStays) {
   const std::string file = Record();
   VXAnalysisStorage a;

@@ -3,6 +3,7 @@
 #include "data/analysis/AnalysisFiles.h"
 #include "data/analysis/VXAnalysisData.h"
 #include "data/analysis/VXAnalysisStorage.h"
+#include "data/analysis/tests/CompoundFixture.h"
 #include "data/analysis/tests/FlatFixture.h"
 #include "data/records/VXRDataMessages.h"
 #include "data/records/VXStorage.h"
@@ -26,6 +27,8 @@
 namespace {
 
 using namespace flatfixture;
+using compoundfixture::At;
+using compoundfixture::StreamBytes;
 namespace fs = std::filesystem;
 
 // A calibration context the MALDI engine reads (settings, then a type-5 equation).
@@ -38,33 +41,6 @@ const char* const kMaldiContext =
     "GridAbsoluteCorrection=0\nExtractCorrection=0\nPulseEnable=ON\n"
     "CalAcqType=5\nReadCalAnal=TRUE\nCalAnalA0=25.5\nCalAnalA1=0.125\nCalAnalA2=0.001\nCalAnalA3=1e-05\n"
     "CalAnalA4=2.5\n";
-
-// One stream of a compound file ("RawSpectrum/index" style), or "" with *found false.
-std::string StreamOf(const std::string& file, const std::string& path, bool* found = nullptr) {
-  if (found) *found = false;
-  VXStorage storage;
-  if (!storage.Open(file, 1)) return {};
-  VXStorageBase* at = &storage;
-  std::string rest = path;
-  for (size_t slash; (slash = rest.find('/')) != std::string::npos; rest = rest.substr(slash + 1)) {
-    at = at->OpenSubStorage(rest.substr(0, slash), 1);
-    if (!at) return {};
-  }
-  VXStream* s = at->OpenStream(rest, 1);
-  if (!s) return {};
-  std::string out(s->GetSize(), '\0');
-  if (!out.empty() && !s->Read(out.data(), static_cast<DWORD>(out.size()))) return {};
-  if (found) *found = true;
-  return out;
-}
-
-template <class T>
-T At(const std::string& bytes, size_t offset) {
-  T v{};
-  EXPECT_LE(offset + sizeof v, bytes.size());
-  if (offset + sizeof v <= bytes.size()) std::memcpy(&v, bytes.data() + offset, sizeof v);
-  return v;
-}
 
 std::string Text(const std::string& bytes, size_t offset, size_t n) {
   std::string s = bytes.substr(offset, n);
@@ -84,6 +60,20 @@ class Convert : public ::testing::Test {
     WriteBytes(dir / (name + ".cgm"), AcquisitionCgm().Str());
     WriteBytes(dir / (name + ".sec"), AcquisitionSec().Str());
     return dir / (name + ".spc");
+  }
+
+  // A MALDI flat file (a shared three-point axis, two spectra, the type-5 context in its log) with a ".cal" and
+  // a ".lbs" beside it, converted; the ".dat" path.
+  std::string ConvertMaldi(const std::vector<float>& axis) {
+    Bytes file = MaldiFile(axis, {{5, 6, 7}, {8, 9, 10}}, 16, 1);
+    file.PokeAt<uint32_t>(248, static_cast<uint32_t>(file.size()));
+    file.Append(LogBlock(kMaldiContext));
+    WriteBytes(dir / "m.ms1", file.Str());
+    WriteBytes(dir / "m.cal", "1 2\r\n");
+    WriteBytes(dir / "m.lbs", "L\r\n");
+    VXAnalysisData flat;
+    EXPECT_TRUE(flat.Convert(dir / "m.ms1", 1, 0));
+    return dir / "m.dat";
   }
 
   static std::vector<std::pair<std::vector<double>, std::vector<double>>> AllSpectra(VXAnalysisBase& a) {
@@ -117,7 +107,7 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
   ASSERT_TRUE(flat.Convert(spc, 0, 0));
   const std::string dat = dir / "run.dat";
 
-  const std::string header = StreamOf(dat, "header");
+  const std::string header = StreamBytes(dat, "header");
   ASSERT_EQ(header.size(), 136u);
   EXPECT_EQ(At<uint32_t>(header, 0), 4u);
   EXPECT_EQ(At<uint32_t>(header, 4), 1u);
@@ -125,8 +115,8 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
   EXPECT_EQ(header.substr(20), std::string(116, '\0'));
 
   // Index records and points: stored words bit for bit, offsets into "spc".
-  const std::string index = StreamOf(dat, "RawSpectrum/index");
-  const std::string points = StreamOf(dat, "RawSpectrum/spc");
+  const std::string index = StreamBytes(dat, "RawSpectrum/index");
+  const std::string points = StreamBytes(dat, "RawSpectrum/spc");
   ASSERT_EQ(index.size(), 3u * 36);
   ASSERT_EQ(points.size(), 3u * 32);
   for (int i = 0; i < 3; ++i) {
@@ -144,7 +134,7 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
     EXPECT_EQ(std::memcmp(points.data() + i * 32 + 16, s.y, 16), 0);
   }
 
-  const std::string an = StreamOf(dat, "RawSpectrum/anheader");
+  const std::string an = StreamBytes(dat, "RawSpectrum/anheader");
   ASSERT_EQ(an.size(), 520u);
   EXPECT_EQ(At<uint32_t>(an, 0), 36u);
   EXPECT_EQ(At<uint8_t>(an, 4), 0xD4);
@@ -153,7 +143,7 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
   EXPECT_EQ(At<uint32_t>(an, 256), 520u);
 
   // Calibration: the acquisition entry, then the ".cal" line.
-  const std::string cal = StreamOf(dat, "RawSpectrum/cal");
+  const std::string cal = StreamBytes(dat, "RawSpectrum/cal");
   ASSERT_EQ(cal.size(), 4u + 2 * 528);
   EXPECT_EQ(At<uint32_t>(cal, 0), 2u);
   EXPECT_EQ(At<double>(cal, 4), 0.0001);
@@ -164,7 +154,7 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
   EXPECT_EQ(Text(cal, 548, 512), "Analysis");
 
   // The log keeps the flat block's header and its text.
-  const std::string log = StreamOf(dat, "RawSpectrum/log");
+  const std::string log = StreamBytes(dat, "RawSpectrum/log");
   const std::string logText = kAcqLog;
   ASSERT_GE(log.size(), 64u + logText.size());
   EXPECT_EQ(At<uint32_t>(log, 0), 64u + logText.size() + 1);
@@ -172,7 +162,7 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
   EXPECT_EQ(log.substr(64, logText.size()), logText);
 
   // Chromatogram: 64 in the leading word, fexp 0, events, times, nine named traces.
-  const std::string cgm = StreamOf(dat, "RawSpectrum/cgm");
+  const std::string cgm = StreamBytes(dat, "RawSpectrum/cgm");
   ASSERT_EQ(cgm.size(), 520u + 3 * 8 + 9 * (64 + 12));
   EXPECT_EQ(At<uint32_t>(cgm, 0), 64u);
   EXPECT_EQ(At<uint8_t>(cgm, 7), 0);
@@ -191,11 +181,11 @@ TEST_F(Convert, GoldenAcquisitionArrivesStreamByStream) {
   }
   EXPECT_EQ(At<float>(cgm, 544 + 64), 40.0f);  // TIC of the first spectrum
 
-  EXPECT_EQ(StreamOf(dat, "RawSpectrum/msm"), "method bytes");
-  EXPECT_EQ(StreamOf(dat, "RawSpectrum/spcsection"), AcquisitionSec().Str());
-  EXPECT_EQ(StreamOf(dat, "settings"), std::string("SpecView\\Smoothing=5\r\n") + '\0');
-  EXPECT_EQ(StreamOf(dat, "specpeaklabel"), std::string("1;2;second;") + '\0');
-  EXPECT_EQ(StreamOf(dat, "chropeaklabel"), std::string("c;") + '\0');
+  EXPECT_EQ(StreamBytes(dat, "RawSpectrum/msm"), "method bytes");
+  EXPECT_EQ(StreamBytes(dat, "RawSpectrum/spcsection"), AcquisitionSec().Str());
+  EXPECT_EQ(StreamBytes(dat, "settings"), std::string("SpecView\\Smoothing=5\r\n") + '\0');
+  EXPECT_EQ(StreamBytes(dat, "specpeaklabel"), std::string("1;2;second;") + '\0');
+  EXPECT_EQ(StreamBytes(dat, "chropeaklabel"), std::string("c;") + '\0');
 
   VXStorage storage;
   ASSERT_TRUE(storage.Open(dat, 1));
@@ -241,7 +231,7 @@ TEST_F(Convert, DeletingOriginalsKeepsSectionAndLabels) {
   for (const char* gone : {"run.spc", "run.cgm", "run.set", "run.cal", "run.bic"})
     EXPECT_FALSE(fs::exists(dir / gone)) << gone;
   for (const char* kept : {"run.sec", "run.lbs", "run.lbc", "run.dat"}) EXPECT_TRUE(fs::exists(dir / kept)) << kept;
-  EXPECT_EQ(StreamOf(dir / "run.dat", "RawSpectrum/bic"), "x\r\n");
+  EXPECT_EQ(StreamBytes(dir / "run.dat", "RawSpectrum/bic"), "x\r\n");
 }
 
 TEST_F(Convert, RefusalsKeepEveryFile) {
@@ -315,11 +305,11 @@ TEST_F(Convert, EmptySpectrumKeepsItsRecord) {
   file.Put(uint32_t{9});
   WriteBytes(spc, file.Str());
   ASSERT_TRUE(VXAnalysisData().Convert(spc, 0, 0));
-  const std::string index = StreamOf(dir / "run.dat", "RawSpectrum/index");
+  const std::string index = StreamBytes(dir / "run.dat", "RawSpectrum/index");
   ASSERT_EQ(index.size(), 72u);
   EXPECT_EQ(At<uint32_t>(index, 20), 0u);
   EXPECT_EQ(At<uint32_t>(index, 36), 0u);  // the next spectrum's points start the stream
-  EXPECT_EQ(StreamOf(dir / "run.dat", "RawSpectrum/spc").size(), 8u);
+  EXPECT_EQ(StreamBytes(dir / "run.dat", "RawSpectrum/spc").size(), 8u);
 }
 
 // The analysis chromatogram replaced by one trace of the caller's, the title cut to its fields.
@@ -336,7 +326,7 @@ TEST_F(Convert, ChromatogramWriterStoresOneTrace) {
     VXAnalysisStorage closed;
     EXPECT_FALSE(closed.SaveChroData(x, y, 2, "t"));
   }
-  const std::string cgm = StreamOf(dat, "RawSpectrum/cgm");
+  const std::string cgm = StreamBytes(dat, "RawSpectrum/cgm");
   ASSERT_GE(cgm.size(), 520u + 2 * 8 + 64 + 8);
   EXPECT_EQ(Text(cgm, 96, 130), title.substr(0, 129));
   EXPECT_EQ(At<uint32_t>(cgm, 8), 2u);
@@ -415,7 +405,7 @@ TEST_F(Convert, SegmentSectionsByVersion) {
     VXAnalysisData flat;
     ASSERT_TRUE(flat.Convert(spc, 0, 0)) << c.what;
     bool found = false;
-    const std::string section = StreamOf(dir / "run.dat", "RawSpectrum/spcsection", &found);
+    const std::string section = StreamBytes(dir / "run.dat", "RawSpectrum/spcsection", &found);
     EXPECT_EQ(found, !c.expected.empty()) << c.what;
     if (c.expected == "older") {
       // Widened to current records carrying the first and last spectrum numbers.
@@ -455,7 +445,7 @@ TEST_F(Convert, SettingsLinesBecomeEntries) {
     WriteBytes(dir / "run.set", c.set);
     VXAnalysisData flat;
     ASSERT_TRUE(flat.Convert(spc, 0, 0)) << c.set;
-    EXPECT_EQ(StreamOf(dir / "run.dat", "settings"), std::string(c.entries) + '\0') << c.set;
+    EXPECT_EQ(StreamBytes(dir / "run.dat", "settings"), std::string(c.entries) + '\0') << c.set;
     std::string joined;
     for (const std::string& e : flat.ConversionEntries()) joined += e;
     EXPECT_EQ(joined, c.entries);
@@ -475,7 +465,7 @@ TEST_F(Convert, OlderChromatogramAndAnOpenAnalysis) {
   ASSERT_TRUE(flat.Convert(spc, 0, 1));
   EXPECT_EQ(flat.GetSpectrumIndex(), 2);  // the current spectrum is selected again
 
-  const std::string cgm = StreamOf(dir / "run.dat", "RawSpectrum/cgm");
+  const std::string cgm = StreamBytes(dir / "run.dat", "RawSpectrum/cgm");
   ASSERT_EQ(cgm.size(), 520u + 3 * 8 + 64 + 12);
   EXPECT_EQ(At<uint32_t>(cgm, 8), 3u);
   EXPECT_EQ(At<uint32_t>(cgm, 32), 1u);
@@ -504,39 +494,30 @@ TEST_F(Convert, OlderChromatogramAndAnOpenAnalysis) {
 
 TEST_F(Convert, MaldiFileBecomesTypeFiveWithItsAxisAndContext) {
   const std::vector<float> axis = {1000.0f, 2000.0f, 3000.0f};
-  Bytes file = MaldiFile(axis, {{5, 6, 7}, {8, 9, 10}}, 16, 1);
-  file.PokeAt<uint32_t>(248, static_cast<uint32_t>(file.size()));
-  file.Append(LogBlock(kMaldiContext));
-  const std::string path = dir / "m.ms1";
-  WriteBytes(path, file.Str());
-  WriteBytes(dir / "m.cal", "1 2\r\n");
-  WriteBytes(dir / "m.lbs", "L\r\n");
-  VXAnalysisData flat;
-  ASSERT_TRUE(flat.Convert(path, 1, 0));
-  EXPECT_FALSE(fs::exists(path));
+  const std::string dat = ConvertMaldi(axis);
+  EXPECT_FALSE(fs::exists(dir / "m.ms1"));
   EXPECT_TRUE(fs::exists(dir / "m.cal"));  // not carried, so kept
-  const std::string dat = dir / "m.dat";
-  EXPECT_EQ(At<uint32_t>(StreamOf(dat, "header"), 0), 5u);
+  EXPECT_EQ(At<uint32_t>(StreamBytes(dat, "header"), 0), 5u);
 
   // The shared axis comes first; each index record points at its y words.
-  const std::string points = StreamOf(dat, "RawSpectrum/spc");
+  const std::string points = StreamBytes(dat, "RawSpectrum/spc");
   ASSERT_EQ(points.size(), 3u * 4 * 3);
   EXPECT_EQ(std::memcmp(points.data(), axis.data(), 12), 0);
   EXPECT_EQ(At<uint32_t>(points, 12), 5u);
   EXPECT_EQ(At<uint32_t>(points, 24), 8u);
-  const std::string index = StreamOf(dat, "RawSpectrum/index");
+  const std::string index = StreamBytes(dat, "RawSpectrum/index");
   ASSERT_EQ(index.size(), 72u);
   EXPECT_EQ(At<uint32_t>(index, 0), 12u);
   EXPECT_EQ(At<uint32_t>(index, 36), 24u);
   EXPECT_EQ(At<uint32_t>(index, 36 + 20), 3u);
-  EXPECT_EQ(At<uint32_t>(StreamOf(dat, "RawSpectrum/anheader"), 8), 3u);
+  EXPECT_EQ(At<uint32_t>(StreamBytes(dat, "RawSpectrum/anheader"), 8), 3u);
   bool found = true;
-  StreamOf(dat, "RawSpectrum/cgm", &found);
+  StreamBytes(dat, "RawSpectrum/cgm", &found);
   EXPECT_FALSE(found);
-  EXPECT_EQ(StreamOf(dat, "specpeaklabel"), std::string("L;") + '\0');
+  EXPECT_EQ(StreamBytes(dat, "specpeaklabel"), std::string("L;") + '\0');
 
   // The acquisition context is entry 0, length-prefixed.
-  const std::string cal = StreamOf(dat, "RawSpectrum/cal");
+  const std::string cal = StreamBytes(dat, "RawSpectrum/cal");
   ASSERT_GE(cal.size(), 8u);
   EXPECT_EQ(At<uint32_t>(cal, 0), 1u);
   const uint32_t length = At<uint32_t>(cal, 4);
@@ -555,6 +536,73 @@ TEST_F(Convert, MaldiFileBecomesTypeFiveWithItsAxisAndContext) {
   std::unique_ptr<VXAnalysisCalEngine> original(back.GetOrigCalib());
   ASSERT_NE(original, nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(t[i], original->MassToTime(axis[i]));
+}
+
+// Converted MALDI data takes results and recalibrations: a result is stored and listed but gives no points
+// back, the recalibration context goes in behind the acquisition entry and is in force after reopening, and
+// the constants form writes nothing.
+TEST_F(Convert, TypeFiveAnalysisTakesResultsAndRecalibrations) {
+  const std::string dat = ConvertMaldi({1000.0f, 2000.0f, 3000.0f});
+  const double x[3] = {1000, 2000, 3000}, y[3] = {4, 5, 6}, constants[2] = {1.5, 0.25};
+  std::string context, title;
+  double k[5] = {};
+  {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(dat.c_str(), 0), 1);
+    ASSERT_EQ(a.GetStorageType(), 5u);
+    ASSERT_EQ(a.SetCurSpectrum(1), 1);
+    ASSERT_TRUE(a.SaveSpecDataFile("sum", x, y, 3, "summed", 1000.0, 3000.0, constants, 0, FALSE));
+    EXPECT_EQ(compoundfixture::ResultCounts(a).first, 1);
+    const compoundfixture::ResultSpectrum r = compoundfixture::ReadResult(a, "sum");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.n, 0u);
+    EXPECT_EQ(r.engine, nullptr);
+    EXPECT_EQ(a.GetSpectrumIndex(), 1);
+    ASSERT_TRUE(a.SaveChroDataFile("trace", x, y, 3, "t"));
+    double t[3], scans[3], v[3];
+    unsigned long events[3];
+    EXPECT_EQ(a.ReadResultChromatogram(t, scans, v, events, "trace", title), 0u);
+
+    std::unique_ptr<VXAnalysisCalEngine> recal(a.GetOrigCalib());
+    ASSERT_NE(recal, nullptr);
+    recal->GetCalConsts(k);
+    k[0] += 0.5;
+    recal->SetCalConsts(k);
+    recal->WriteCalContext(context);
+    a.SetNewCalibConst(recal.get());
+    ASSERT_TRUE(a.MassRecalibrated());
+    ASSERT_TRUE(a.SaveNewCalibConst(""));
+    unsigned entries = 0;
+    EXPECT_TRUE(a.GetNumCalibConst(entries));
+    EXPECT_EQ(entries, 2u);
+    std::string newest;
+    EXPECT_TRUE(a.ReadNewCalibConst(nullptr, newest, -1, 0));
+    EXPECT_EQ(newest, context);
+    EXPECT_FALSE(a.ReadNewCalibConst(nullptr, newest, -1, 1));
+    EXPECT_FALSE(a.SaveNewCalibConst(constants));
+  }
+  // Entry 0 stays the acquisition context; entry 1 is the recalibration, and nothing follows it.
+  const std::string cal = StreamBytes(dat, "RawSpectrum/cal");
+  EXPECT_EQ(At<uint32_t>(cal, 0), 2u);
+  const uint32_t first = At<uint32_t>(cal, 4);
+  EXPECT_NE(cal.substr(8, first).find("CalAnalA0=25.5"), std::string::npos);
+  EXPECT_EQ(At<uint32_t>(cal, 8 + first), context.size());
+  EXPECT_EQ(cal.substr(12 + first), context);
+  // The result's header marks it valid, of type 5, on no common axis.
+  const std::string header = StreamBytes(dat, "ResSpectrum/sum/anheader");
+  EXPECT_EQ(At<uint8_t>(header, 325), 1);
+  EXPECT_EQ(At<uint8_t>(header, 326), 5);
+  EXPECT_EQ(At<uint8_t>(header, 328), 0);
+
+  VXAnalysisStorage b;
+  ASSERT_EQ(b.OpenAnalysis(dat.c_str(), 0), 1);
+  EXPECT_TRUE(b.MassRecalibrated());
+  std::unique_ptr<VXAnalysisCalEngine> inForce(b.GetCurrentCalEngine());
+  ASSERT_NE(inForce, nullptr);
+  double reopened[5] = {};
+  inForce->GetCalConsts(reopened);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(reopened[i], k[i], 1e-12) << i;  // imported, so to rounding
+  EXPECT_EQ(compoundfixture::ResultCounts(b), std::make_pair(1L, 1L));
 }
 
 // Mutated inputs of a conversion: either refused with the originals intact, or a ".dat" whose every record
