@@ -76,6 +76,28 @@ TEST_F(WrapperSettingsStore, MaldiSettingsCanBeSavedAfterLabels) {
   EXPECT_EQ(Stream(path, "Korvane/specpeaklabel"), "1000.5;peak\r\n");
 }
 
+TEST_F(WrapperSettingsStore, ReadOnlyMaldiDataKeepTheirFile) {
+  const std::string path = WriteMaldiCompound("locked", 1);
+  {
+    WrapperProbe w;
+    ASSERT_EQ(w.OpenAnalysis(path.c_str(), 0), 1);
+    VXStringList lines = {"a\\b=1\r\n"};
+    ASSERT_EQ(w.SaveSettingsData(lines, ""), 1);
+  }
+  const std::string before = ReadBytes(path);
+  WrapperProbe w;
+  ASSERT_EQ(w.OpenAnalysis(path.c_str(), 1), 1);
+  VXStringMap map;
+  ASSERT_EQ(w.RestoreSettingsData(&map, "", 1), 1);
+  EXPECT_EQ(map.at("a\\b"), "1");
+  VXStringList lines = {"a\\b=2\r\n"};
+  EXPECT_EQ(w.SaveSettingsData(lines, ""), 0);
+  EXPECT_EQ(w.SaveSpecPeakLabel("x", ""), 0);
+  ASSERT_EQ(w.RestoreSettingsData(&map, "", 1), 1);
+  EXPECT_EQ(map.at("a\\b"), "1");
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
 TEST_F(WrapperSettingsStore, FlatDataUseSideFilesAndUpgradeLegacySettings) {
   const std::string spc = WriteSpc("run");
   WrapperProbe w;
