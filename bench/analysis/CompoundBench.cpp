@@ -1,6 +1,7 @@
 // Compound analysis files: recording, reading every spectrum, extracted-ion and extracted-absorbance
 // chromatograms, each beside the floor of moving the same bytes through one stream (and the raw file read).
 #include "bench/analysis/BenchFolder.h"
+#include "bench/analysis/CompoundBenchFile.h"
 #include "data/analysis/AnalysisLayouts.h"
 #include "data/analysis/DADChromatogram.h"
 #include "data/analysis/DADSpectrum.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-constexpr int kSpectra = 10000;
-constexpr int kPoints = 4000;
+constexpr int kSpectra = kCompoundBenchSpectra;
+constexpr int kPoints = kCompoundBenchPoints;
 constexpr int kDadSpectra = 6000;
 constexpr int kDadPoints = 1024;
 
@@ -231,3 +232,5 @@ void BM_CompoundXACFloor(benchmark::State& state) {
 BENCHMARK(BM_CompoundXACFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+const std::string& CompoundBenchFile() { return RecordedFile(); }

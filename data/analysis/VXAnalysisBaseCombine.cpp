@@ -66,7 +66,8 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
   for (unsigned long scan = 0; scan < length; ++scan) {
     if (moved < 0) break;
     const unsigned long n = GetSpectrumSize();
-    if (n != 0) {
+    // A point count beyond what a spectrum can hold comes from a damaged index: the spectrum counts as empty.
+    if (n != 0 && n <= kCombineCapacity) {
       Grow(x, y, n);
       unsigned long count = 0;
       if (timeWay) {
@@ -201,7 +202,8 @@ int VXAnalysisBase::CombineMassSpectra(double** x, double** y, unsigned long* co
         if (moved < 0) break;
         if (!EventPasses(GetChroEventAt(static_cast<unsigned long>(s)), eventFilter)) continue;
         if (IsSpectrumCentroid()) centroidSeen = true;
-        if (GetSpectrumSize() == 0) continue;
+        // A point count beyond what combining holds comes from a damaged index; reading it would only exhaust memory.
+        if (GetSpectrumSize() == 0 || GetSpectrumSize() > kCombineCapacity) continue;
         unsigned long read = 0;
         if (!ReadCurrentSpectrum(wx, wy, read)) break;
         mergeX.resize(accX.size() + read);

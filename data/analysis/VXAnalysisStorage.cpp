@@ -169,9 +169,10 @@ int VXAnalysisStorage::OpenSpecData(const char* path, int readOnly) {
   const BOOL indexed = BuildIndex();
   if (!indexed) return FALSE;
   if (type != ANALYSIS_ESI_COMPOUND) {
+    // The bound comes before the allocation: a damaged header may announce billions of points.
+    if (m_specHeader.fnpts > kMaxPoints) return FALSE;
     m_sharedX.assign(m_specHeader.fnpts, 0.0f);
-    if (m_specHeader.fnpts > kMaxPoints || !ReadAt(m_spc, 0, m_sharedX.data(), uint64_t{m_specHeader.fnpts} * 4))
-      return FALSE;
+    if (!ReadAt(m_spc, 0, m_sharedX.data(), uint64_t{m_specHeader.fnpts} * 4)) return FALSE;
   }
   if (!m_acqEngine) CreateCalEngine(path);
   if (type != ANALYSIS_MALDI_FLAT) {

@@ -1,0 +1,66 @@
+// Seeded mutations of a file of every kind the generic and MALDI back-ends read, opened through the facade and
+// walked spectrum by spectrum and channel by channel, bounded by time: every call must fail cleanly or succeed.
+#include "data/analysis/tests/WrapperFixture.h"
+#include "data/analysis/tests/WrapperWalk.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Seconds the loop may run; KORVANE_FUZZ_SECONDS overrides.
+double Budget() {
+  const char* s = std::getenv("KORVANE_FUZZ_SECONDS");
+  return s ? std::atof(s) : 4.0;
+}
+
+class WrapperMutation : public wrapperfixture::WrapperTest {};
+
+TEST_F(WrapperMutation, MutatedFilesOfEveryKindAreWalkedQuietly) {
+  struct Golden {
+    std::string path;
+    std::vector<std::string> sides;  // side files copied along
+  };
+  fs::create_directories(dir / "golden");
+  std::vector<Golden> goldens = {
+      {WriteSpc("golden/acq"), {".cgm"}},        {WriteResultSpectrum("golden/res.rs1"), {}},
+      {WriteResultChro("golden/trace.rc1"), {}}, {WriteMaldiFlat("golden/flat.ms1"), {}},
+      {WriteConvertedMaldi("golden/conv"), {}},  {Record("esi"), {}},
+      {WriteMaldiCompound("maldi", 3), {}},
+  };
+  {  // a MALDI result to walk too
+    VXAnalysisWrapper w;
+    ASSERT_EQ(w.OpenAnalysis(goldens.back().path.c_str(), 0), 1);
+    const double x[] = {1, 2, 3}, y[] = {4, 5, 6};
+    ASSERT_EQ(w.SaveSpecDataFile("R", x, y, 3, "d", 1, 3, nullptr, 0, VXStringList{"a\\b=1\r\n"}, "l"), 1);
+  }
+  std::mt19937 rng(20261214);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Budget());
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() < end || rounds < 30) {
+    const Golden& g = goldens[rng() % goldens.size()];
+    const std::string ext = fs::path(g.path).extension().string();
+    const std::string work = dir / ("work" + ext);
+    fs::copy_file(g.path, work, fs::copy_options::overwrite_existing);
+    for (const std::string& side : g.sides)
+      fs::copy_file(ReplaceExtension(g.path, side), ReplaceExtension(work, side), fs::copy_options::overwrite_existing);
+    wrapperwalk::MutateFile(work, rng);
+    if (!g.sides.empty() && rng() % 2)
+      wrapperwalk::MutateFile(ReplaceExtension(work, g.sides[rng() % g.sides.size()]), rng);
+    messages.clear();
+    VXAnalysisWrapper w;
+    if (w.OpenAnalysis(work.c_str(), 0)) {
+      wrapperwalk::WalkEverything(w);
+    } else {
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages.back(), "Failed to open " + work);
+    }
+    ++rounds;
+  }
+  RecordProperty("rounds", rounds);
+}
+
+}  // namespace
