@@ -252,19 +252,6 @@ class VXAnalysisStorage : public VXAnalysisBase {
     std::map<std::string, VXStream*> streams;
   };
   TempElement m_temp;
-  // Holds a result parent open in the file's mode while it is listed.
-  class ListedParent {
-   public:
-    ListedParent(VXAnalysisStorage& owner, const char* name);
-    ~ListedParent();
-    ListedParent(const ListedParent&) = delete;
-    ListedParent& operator=(const ListedParent&) = delete;
-
-   private:
-    VXAnalysisStorage& m_owner;
-    std::string m_name;
-    bool m_opened = false;
-  };
   // Opens (or, with `create`, makes) the result element; `mask` < 0 selects the stream form.
   BOOL OpenTempElement(const std::string& parent, const std::string& name, int mask, bool create);
   int SaveText(const char* name, VXStream*& handle, const std::string& text);

@@ -295,19 +295,8 @@ int VXAnalysisStorage::DeleteResultChro(const std::string& name) {
 
 // A listing opens the result parent read-write unless it is open already, which a file opened read-only
 // refuses (its results would list as none); there the parent is held open read-only for the listing.
-VXAnalysisStorage::ListedParent::ListedParent(VXAnalysisStorage& owner, const char* name)
-    : m_owner(owner), m_name(name) {
-  const bool held = m_owner.m_temp.parent && m_owner.m_temp.parentName == m_name;
-  if (m_owner.OpenMode() && !held) m_opened = m_owner.m_storage->OpenSubStorage(m_name, 1) != nullptr;
-}
-
-VXAnalysisStorage::ListedParent::~ListedParent() {
-  if (m_opened) m_owner.m_storage->FreeSubStorage(m_name);
-}
-
 int VXAnalysisStorage::GetNumResultSpcs(unsigned long* count) {
   DWORD n = 0;
-  const ListedParent parent(*this, "ResSpectrum");
   const BOOL ok = m_storage->IsOpen() && m_storage->GetNumSubStorage(&n, "ResSpectrum");
   if (count) *count = n;
   return ok;
@@ -315,13 +304,11 @@ int VXAnalysisStorage::GetNumResultSpcs(unsigned long* count) {
 
 int VXAnalysisStorage::GetResultSpcList(std::string*& names, unsigned capacity) {
   if (!m_storage->IsOpen() || capacity == 0) return FALSE;
-  const ListedParent parent(*this, "ResSpectrum");
   return m_storage->GetSubStorageList(names, capacity, "ResSpectrum");
 }
 
 int VXAnalysisStorage::GetNumResultChros(unsigned long* count) {
   DWORD n = 0;
-  const ListedParent parent(*this, "ResChro");
   const BOOL ok = m_storage->IsOpen() && m_storage->GetNumStream(&n, "ResChro");
   if (count) *count = n;
   return ok;
@@ -329,7 +316,6 @@ int VXAnalysisStorage::GetNumResultChros(unsigned long* count) {
 
 int VXAnalysisStorage::GetResultChroList(std::string*& names, unsigned capacity) {
   if (!m_storage->IsOpen() || capacity == 0) return FALSE;
-  const ListedParent parent(*this, "ResChro");
   return m_storage->GetStreamList(names, capacity, "ResChro");
 }
 

@@ -110,10 +110,10 @@ BOOL VXStorageBase::CountOrList(DWORD type, DWORD* count, std::string* names, DW
     if (!FindSubStorage(name)) return FALSE;
     target = GetSubStorageHandle(name);
     if (!target) {
-      // Opened read-write for the count only, as the callers expect; a read-only file refuses that and the
-      // child then counts as empty.
+      // Opened for the count only, in the file's own mode: a read-write open inside a read-only file is
+      // refused, and the child would then list as empty.
       temporary = std::make_unique<VXSubStorage>(name);
-      if (!temporary->Open(storage_.get(), name, 0)) return TRUE;
+      if (!temporary->Open(storage_.get(), name, readOnly_)) return TRUE;
       target = temporary.get();
     }
   }

@@ -126,16 +126,18 @@ TEST(VXStorage, CountsAndLists) {
     EXPECT_TRUE(st.GetNumSubStorage(&count, "D"));
     EXPECT_EQ(count, 0u);
   }
-  // Read-only file: a child that is not open is opened read-write for the count, which is refused.
+  // Read-only file: a child that is not open lists as it does in a writable file.
   VXStorage ro;
   ASSERT_TRUE(ro.Open(path, 1));
   DWORD count = 99;
   EXPECT_TRUE(ro.GetNumStream(&count, "A"));
-  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_TRUE(ro.GetNumSubStorage(&count, "A"));
+  EXPECT_EQ(count, 1u);
   std::string names[2];
   std::string* list = names;
   EXPECT_TRUE(ro.GetStreamList(list, 2, "A"));
-  EXPECT_TRUE(names[0].empty());
+  EXPECT_EQ(names[0], "inA");
   ASSERT_NE(ro.OpenSubStorage("A", 1), nullptr);
   EXPECT_TRUE(ro.GetNumStream(&count, "A"));
   EXPECT_EQ(count, 1u);
