@@ -65,6 +65,7 @@ void VXAnalysisStorage::CloseAnalysis() {
   m_segmentLcMethods.clear();
   ClearDAD();
   m_specDataOpen = m_chroDataOpen = FALSE;
+  m_openMode = 0;
 }
 
 BOOL VXAnalysisStorage::GetStreamHandle(VXStream*& stream, const std::string& name) {
@@ -126,6 +127,7 @@ BOOL VXAnalysisStorage::OpenMain(const std::string& path, int readOnly) {
   }
   if (!m_storage->IsOpen()) return FALSE;
   m_path = path;
+  m_openMode = readOnly ? 1 : 0;
   if (!m_header && !(m_header = m_storage->OpenStream("header", readOnly))) return FALSE;
   if (!m_raw) m_raw = m_storage->OpenSubStorage("RawData", readOnly);
   if (!m_raw) m_raw = m_storage->OpenSubStorage("RawSpectrum", readOnly);
@@ -568,7 +570,7 @@ VXStorageBase* VXAnalysisStorage::SegmentStorage(unsigned segment) {
   if (m_segmentHeader.version < 4.0f) return m_raw;
   if (segment >= m_segments.size()) return nullptr;
   const std::string name = FieldText(m_segments[segment].name);
-  if (VXSubStorage* sub = m_raw->OpenSubStorage(name, 0)) return sub;
+  if (VXSubStorage* sub = m_raw->OpenSubStorage(name, OpenMode())) return sub;
   // A run recorded with one configuration keeps it beside the data rather than per segment.
   if (m_raw->FindStream("bic") || m_raw->FindStream("msm")) return m_raw;
   return nullptr;
@@ -590,7 +592,7 @@ int VXAnalysisStorage::LoadConfig(long segment) {
 
 BOOL VXAnalysisStorage::LoadInstrumentConfig(VXStorageBase& sub) {
   if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return FALSE;
-  VXStream* stream = sub.OpenStream("bic", 0);
+  VXStream* stream = sub.OpenStream("bic", OpenMode());
   if (!stream) return FALSE;
   m_haveConfig = TRUE;
   const DWORD size = stream->GetSize();
@@ -618,7 +620,7 @@ BOOL VXAnalysisStorage::LoadInstrumentConfig(VXStorageBase& sub) {
 
 std::unique_ptr<VXMsMethod> VXAnalysisStorage::ReadMsMethod(VXStorageBase& sub, bool& failed) {
   failed = false;
-  VXStream* stream = sub.OpenStream("msm", 0);
+  VXStream* stream = sub.OpenStream("msm", OpenMode());
   if (!stream) return nullptr;
   if (stream->GetSize() == 0) {
     sub.FreeStream("msm");
@@ -647,7 +649,7 @@ BOOL VXAnalysisStorage::LoadMsMethod(VXStorageBase& sub) {
 }
 
 BOOL VXAnalysisStorage::LoadLcMethod(VXStorageBase& sub) {
-  VXSubStorage* lcm = sub.OpenSubStorage("lcm", 0);
+  VXSubStorage* lcm = sub.OpenSubStorage("lcm", OpenMode());
   if (!lcm) return FALSE;
   auto method = std::make_unique<LcMethod>();
   if (method->Restore(*lcm)) m_lcMethod = std::move(method);
@@ -674,7 +676,7 @@ LcMethod* VXAnalysisStorage::GetLcMethodConfig(unsigned spectrum) {
   if (!SpectrumToSegmentIndex(spectrum, segment)) return nullptr;
   VXStorageBase* sub = SegmentStorage(segment);
   if (!sub) return nullptr;
-  VXSubStorage* lcm = sub->OpenSubStorage("lcm", 0);
+  VXSubStorage* lcm = sub->OpenSubStorage("lcm", OpenMode());
   if (!lcm) return nullptr;
   auto method = std::make_unique<LcMethod>();
   const BOOL ok = method->Restore(*lcm);
@@ -691,7 +693,7 @@ int VXAnalysisStorage::GetRawInstrumentConfig(unsigned spectrum, unsigned char*&
   if (m_segmentHeader.version >= 4.0f && !SpectrumToSegmentIndex(spectrum, segment)) return FALSE;
   VXStorageBase* sub = SegmentStorage(segment);
   if (!sub) return FALSE;
-  VXStream* stream = sub->OpenStream("bic", 0);
+  VXStream* stream = sub->OpenStream("bic", OpenMode());
   const int ok = ReadWholeStream(stream, data, size);
   if (stream) sub->FreeStream("bic");
   return ok;

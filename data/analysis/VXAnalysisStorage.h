@@ -201,6 +201,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   const CInstrumentConfig* LoadedInstrumentConfig() const { return m_haveConfig ? &m_instrumentConfig : nullptr; }
   VXMsMethod* LoadedMsMethod() const { return m_msMethod.get(); }
   LcMethod* LoadedLcMethod() const { return m_lcMethod.get(); }
+  // The mode the file was opened in (1 read-only): every element opened only to be read takes it, since a
+  // read-write open inside a read-only file is refused.
+  int OpenMode() const { return m_openMode; }
 
  protected:
   int CheckDiskSpace(unsigned kind, unsigned bytes) override;
@@ -249,6 +252,19 @@ class VXAnalysisStorage : public VXAnalysisBase {
     std::map<std::string, VXStream*> streams;
   };
   TempElement m_temp;
+  // Holds a result parent open in the file's mode while it is listed.
+  class ListedParent {
+   public:
+    ListedParent(VXAnalysisStorage& owner, const char* name);
+    ~ListedParent();
+    ListedParent(const ListedParent&) = delete;
+    ListedParent& operator=(const ListedParent&) = delete;
+
+   private:
+    VXAnalysisStorage& m_owner;
+    std::string m_name;
+    bool m_opened = false;
+  };
   // Opens (or, with `create`, makes) the result element; `mask` < 0 selects the stream form.
   BOOL OpenTempElement(const std::string& parent, const std::string& name, int mask, bool create);
   int SaveText(const char* name, VXStream*& handle, const std::string& text);
@@ -302,6 +318,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   VXStream* m_specLabel = nullptr;
   VXStream* m_chroLabel = nullptr;
   std::string m_path;
+  int m_openMode = 0;
   std::string m_dataDrive;
   std::string* m_fileName = nullptr;
   int m_initialised = FALSE;

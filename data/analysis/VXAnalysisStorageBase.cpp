@@ -140,37 +140,37 @@ int VXAnalysisStorageBase::TerminateAnalysis() {
 }
 
 void VXAnalysisStorageBase::SetTitle(const std::string& text) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || OpenMode()) return;
   VXStorage::SetTitle(text);
   SaveSummaryInfo();
 }
 void VXAnalysisStorageBase::SetSubject(const std::string& text) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || OpenMode()) return;
   VXStorage::SetSubject(text);
   SaveSummaryInfo();
 }
 void VXAnalysisStorageBase::SetAuthor(const std::string& text) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || OpenMode()) return;
   VXStorage::SetAuthor(text);
   SaveSummaryInfo();
 }
 void VXAnalysisStorageBase::SetKeywords(const std::string& text) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || OpenMode()) return;
   VXStorage::SetKeywords(text);
   SaveSummaryInfo();
 }
 void VXAnalysisStorageBase::SetComments(const std::string& text) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || OpenMode()) return;
   VXStorage::SetComments(text);
   SaveSummaryInfo();
 }
 void VXAnalysisStorageBase::SetLastSavedBy(const std::string& text) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || OpenMode()) return;
   VXStorage::SetLastSavedBy(text);
   SaveSummaryInfo();
 }
 void VXAnalysisStorageBase::SetCreateAppName(const std::string& text) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || OpenMode()) return;
   VXStorage::SetCreateAppName(text);
   SaveSummaryInfo();
 }

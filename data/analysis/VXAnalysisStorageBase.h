@@ -28,7 +28,8 @@ class VXAnalysisStorageBase : public VXStorage {
   // Writes the header back (header changes reach the file only here) and closes; 0 when nothing is open.
   int TerminateAnalysis();
 
-  // While the file is open each setter writes the summary information at once; otherwise nothing happens.
+  // While the file is open writable each setter writes the summary information at once; otherwise nothing
+  // happens.
   void SetTitle(const std::string& text);
   void SetSubject(const std::string& text);
   void SetAuthor(const std::string& text);
@@ -51,6 +52,8 @@ class VXAnalysisStorageBase : public VXStorage {
   virtual int BuildAnalysisName(const std::string& folder, const std::string& baseName, std::string* name,
                                 int autoNumber);
   static std::string GetUserNameA();
+  // The mode the file was opened in (1 read-only), for elements opened only to be read.
+  int OpenMode() const { return readOnly_; }
 
  protected:
   int AppendFileToStream(std::FILE* file, VXStream* stream);

@@ -300,8 +300,8 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
   uint64_t total = 0;
   for (const SEGMENTRECORD_V40& segment : m_segments) {
     const std::string id = FieldText(segment.name);
-    VXSubStorage* sub = m_raw->OpenSubStorage(id, 0);
-    VXStream* header = sub ? sub->OpenStream("Header", 0) : nullptr;
+    VXSubStorage* sub = m_raw->OpenSubStorage(id, OpenMode());
+    VXStream* header = sub ? sub->OpenStream("Header", OpenMode()) : nullptr;
     uint8_t bytes[16];
     const bool ok = ReadAt(header, 0, bytes, sizeof bytes);
     if (sub) m_raw->FreeSubStorage(id);
@@ -320,8 +320,8 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
     return FALSE;
   }
   const uint32_t n = static_cast<uint32_t>(total);
-  VXSubStorage* dad = m_raw->OpenSubStorage("DADRawData", 0);
-  VXStream* index = dad ? dad->OpenStream("Index", 0) : nullptr;
+  VXSubStorage* dad = m_raw->OpenSubStorage("DADRawData", OpenMode());
+  VXStream* index = dad ? dad->OpenStream("Index", OpenMode()) : nullptr;
   std::vector<uint8_t> bytes(size_t{n} * kDadRecordSize);
   if (!ReadAt(index, 0, bytes.data(), bytes.size())) {
     ClearDAD();
@@ -333,7 +333,7 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
     for (DADIndexRecord& record : m_dadIndex)
       for (uint32_t& word : record) word = r.u32();
   }
-  VXStream* chro = dad->OpenStream("Chro", 0);
+  VXStream* chro = dad->OpenStream("Chro", OpenMode());
   std::vector<double> values(n);
   if (!ReadAt(chro, 0, values.data(), uint64_t{n} * 8)) {
     ClearDAD();
@@ -351,7 +351,7 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
       if (v > m_dadMax[c]) m_dadMax[c] = v;
     }
   }
-  m_dadSpectrum = dad->OpenStream("Spectrum", 0);
+  m_dadSpectrum = dad->OpenStream("Spectrum", OpenMode());
   return m_dadSpectrum ? TRUE : FALSE;
 }
 

@@ -70,7 +70,7 @@ VXSubStorage* VXAnalysisStorage::ResultParent(const char* parent) {
 BOOL VXAnalysisStorage::OpenTempElement(const std::string& parentName, const std::string& name, int mask, bool create) {
   CloseTemp();
   if (!m_storage->IsOpen() || !ValidResultName(name)) return FALSE;
-  VXSubStorage* parent = create ? ResultParent(parentName.c_str()) : m_storage->OpenSubStorage(parentName, 0);
+  VXSubStorage* parent = create ? ResultParent(parentName.c_str()) : m_storage->OpenSubStorage(parentName, OpenMode());
   if (!parent) return FALSE;
   TempElement& t = m_temp;
   t.parentName = parentName;
@@ -86,11 +86,11 @@ BOOL VXAnalysisStorage::OpenTempElement(const std::string& parentName, const std
   const std::string element = create ? kScratch : name;
   bool ok = true;
   if (mask < 0) {
-    VXStream* stream = create ? parent->CreateStream(element) : parent->OpenStream(element, 0);
+    VXStream* stream = create ? parent->CreateStream(element) : parent->OpenStream(element, OpenMode());
     ok = stream != nullptr;
     if (ok) t.streams[name] = stream;
   } else {
-    t.storage = create ? parent->CreateSubStorage(element, 0) : parent->OpenSubStorage(element, 0);
+    t.storage = create ? parent->CreateSubStorage(element, 0) : parent->OpenSubStorage(element, OpenMode());
     std::vector<const char*> names = {"anheader", "index", "spc"};
     if (mask & 0x01) names.push_back("cgm");
     if (mask & 0x02)
@@ -100,7 +100,7 @@ BOOL VXAnalysisStorage::OpenTempElement(const std::string& parentName, const std
     names.insert(names.end(), {"cal", "log"});
     ok = t.storage != nullptr;
     for (size_t i = 0; ok && i < names.size(); ++i) {
-      VXStream* stream = create ? t.storage->CreateStream(names[i]) : t.storage->OpenStream(names[i], 0);
+      VXStream* stream = create ? t.storage->CreateStream(names[i]) : t.storage->OpenStream(names[i], OpenMode());
       ok = stream != nullptr;
       if (ok) t.streams[names[i]] = stream;
     }
@@ -178,7 +178,7 @@ BOOL VXAnalysisStorage::ReplaceStream(VXStorageBase& parent, const std::string& 
   parent.FreeStream(kScratch);
   if (ok) ok = PutInPlace(parent, name);
   if (!ok) DestroyScratch(parent);
-  if (handle) *handle = parent.OpenStream(name, 0);
+  if (handle) *handle = parent.OpenStream(name, OpenMode());
   if (!ok) m_lastError = ANERR_WRITE;
   return ok ? TRUE : FALSE;
 }
@@ -293,8 +293,21 @@ int VXAnalysisStorage::DeleteResultChro(const std::string& name) {
   return m_storage->DeleteObject("ResChro", name);
 }
 
+// A listing opens the result parent read-write unless it is open already, which a file opened read-only
+// refuses (its results would list as none); there the parent is held open read-only for the listing.
+VXAnalysisStorage::ListedParent::ListedParent(VXAnalysisStorage& owner, const char* name)
+    : m_owner(owner), m_name(name) {
+  const bool held = m_owner.m_temp.parent && m_owner.m_temp.parentName == m_name;
+  if (m_owner.OpenMode() && !held) m_opened = m_owner.m_storage->OpenSubStorage(m_name, 1) != nullptr;
+}
+
+VXAnalysisStorage::ListedParent::~ListedParent() {
+  if (m_opened) m_owner.m_storage->FreeSubStorage(m_name);
+}
+
 int VXAnalysisStorage::GetNumResultSpcs(unsigned long* count) {
   DWORD n = 0;
+  const ListedParent parent(*this, "ResSpectrum");
   const BOOL ok = m_storage->IsOpen() && m_storage->GetNumSubStorage(&n, "ResSpectrum");
   if (count) *count = n;
   return ok;
@@ -302,11 +315,13 @@ int VXAnalysisStorage::GetNumResultSpcs(unsigned long* count) {
 
 int VXAnalysisStorage::GetResultSpcList(std::string*& names, unsigned capacity) {
   if (!m_storage->IsOpen() || capacity == 0) return FALSE;
+  const ListedParent parent(*this, "ResSpectrum");
   return m_storage->GetSubStorageList(names, capacity, "ResSpectrum");
 }
 
 int VXAnalysisStorage::GetNumResultChros(unsigned long* count) {
   DWORD n = 0;
+  const ListedParent parent(*this, "ResChro");
   const BOOL ok = m_storage->IsOpen() && m_storage->GetNumStream(&n, "ResChro");
   if (count) *count = n;
   return ok;
@@ -314,6 +329,7 @@ int VXAnalysisStorage::GetNumResultChros(unsigned long* count) {
 
 int VXAnalysisStorage::GetResultChroList(std::string*& names, unsigned capacity) {
   if (!m_storage->IsOpen() || capacity == 0) return FALSE;
+  const ListedParent parent(*this, "ResChro");
   return m_storage->GetStreamList(names, capacity, "ResChro");
 }
 

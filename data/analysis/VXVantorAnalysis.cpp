@@ -527,6 +527,9 @@ bool VXVantorAnalysis::ReadReCalEntries(std::vector<std::string>& entries) {
 }
 
 int VXVantorAnalysis::ReadReCalEntry(unsigned long i, std::string* text) {
+  // A file never opened writable has no recalibration yet, and a read-only open cannot seed it; the seed would
+  // be the acquisition calibration at the same offsets, so that is what is read.
+  if (OpenMode() && !m_reCal && !m_reCalIndex && m_raw[STREAM_CAL]) return ReadRawSpectrumCalEntry(i, text);
   const unsigned long count = GetRawSpectraCount();
   if (!text || i == 0 || i > count || !m_reCal || !m_reCalIndex) return 0;
   if (m_reCalIndex->GetSize() / 4 < count) return 0;
@@ -588,8 +591,8 @@ int VXVantorAnalysis::WriteReCalEntry(unsigned long i, std::string* text) {
   }
   m_rawStorage->DeleteObject("", ok ? kReCalOld : kReCalNew);
   m_rawStorage->DeleteObject("", ok ? kReCalIndexOld : kReCalIndexNew);
-  m_reCal = m_rawStorage->OpenStream(kReCal, 0);
-  m_reCalIndex = m_rawStorage->OpenStream(kReCalIndex, 0);
+  m_reCal = m_rawStorage->OpenStream(kReCal, OpenMode());
+  m_reCalIndex = m_rawStorage->OpenStream(kReCalIndex, OpenMode());
   return ok && m_reCal && m_reCalIndex ? 1 : 0;
 }
 

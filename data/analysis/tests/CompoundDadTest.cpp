@@ -1,6 +1,8 @@
 #include "data/analysis/DADChromatogram.h"
 #include "data/analysis/DADSpectrum.h"
+#include "data/analysis/tests/ReadingLog.h"
 #include "data/analysis/tests/CompoundFixture.h"
+#include "data/calibration/VXOspreyCalEngine.h"
 #include "data/records/AcqSampleTable.h"
 #include "data/records/LcMethod.h"
 #include "data/records/VXMsMethod.h"
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -538,6 +541,151 @@ TEST_F(CompoundDad, MutatedStreamsReadWithinBounds) {
     ++rounds;
   }
   EXPECT_GE(rounds, 10);
+}
+
+// What every reading call gives, one line each, so two opens that read alike give the same text.
+std::string ReadAllAsText(VXAnalysisStorage& a) {
+  ReadingLog reads;
+  auto line = [&reads](const char* what, const auto&... values) { reads.Line(what, values...); };
+  double x[kSpectra], y[kSpectra], z[kSpectra];
+  unsigned long events[kSpectra], n = 0;
+  std::string text;
+  for (long i = 0; i < static_cast<long>(a.GetNumSpectra()); i += 33) {
+    a.SetCurSpectrum(i);
+    VXAnalysisCalEngine* engine = nullptr;
+    const int ok = a.ReadSpectrum(x, y, &n, engine);
+    delete engine;
+    line("spectrum", i, ok, n, x[0], y[1], x[1]);
+  }
+  const unsigned long scans = a.GetChroChData(0, x, z, y, events);
+  const unsigned long last = scans ? scans - 1 : 0;
+  line("chromatogram", a.GetNumChroCh(), scans, x[last], y[last], events[0]);
+  const auto [spectra, chromatograms] = ResultCounts(a);
+  line("results", spectra, chromatograms);
+  const ResultSpectrum result = ReadResult(a, "peak", 4);
+  double constants[2] = {};
+  if (result.engine) result.engine->GetCalConsts(constants);
+  line("result spectrum", result.ok, result.n, result.x[1], result.y[2], result.title, constants[0]);
+  unsigned long size = 0;
+  const int sized = a.GetResultChroSize("trace", size, 0);
+  const unsigned points = a.ReadResultChromatogram(x, z, y, events, "trace", text);
+  line("result chromatogram", sized, size, points, x[1], y[2], text);
+  // Seg-A holds the MS method, Seg-B the instrument configuration and the LC method.
+  VXMsMethod* method = a.GetMsMethodConfig(0);
+  line("ms method", method ? method->FileImage().size() : 0);
+  LcMethod* lc = a.GetLcMethodConfig(kSpectra - 1);
+  line("lc method", lc != nullptr, lc && lc->Autosampler());
+  unsigned char* bytes = nullptr;
+  unsigned byteCount = 0;
+  const int raw = a.GetRawInstrumentConfig(kSpectra - 1, bytes, byteCount);
+  delete[] bytes;
+  line("raw configuration", raw, byteCount);
+  const int loaded = a.LoadConfig(1);
+  line("segment configuration", loaded, a.LoadedInstrumentConfig() != nullptr, a.LoadedLcMethod() != nullptr);
+  const unsigned long dad = a.GetDADChroChData(0, x, z, y, events);
+  a.SetDADCurSpectrum(3);
+  unsigned long dadPoints = 0;
+  const int dadRead = a.GetDADSpectrumData(z, y + 50, &dadPoints);
+  line("dad", a.GetDADNumSpectra(), dad, y[dad ? dad - 1 : 0], dadRead, dadPoints, y[51]);
+  unsigned calCount = 0;
+  const int counted = a.GetNumCalibConst(calCount);
+  tagCALIBHDR entries[2];
+  tagCALIBHDR* entry = entries;
+  const int all = a.GetAllCalibConst(entry, 2u);
+  const int recal = a.ReadNewCalibConst(nullptr, text, -1, 0);
+  line("calibration", counted, calCount, all, entries[1].constA, recal, text, a.DoesOrigCalExist(),
+       a.MassRecalibrated());
+  for (auto read : {&VXAnalysisStorage::GetSettingsData, &VXAnalysisStorage::GetSpecPeakLabel,
+                    &VXAnalysisStorage::GetChroPeakLabel}) {
+    text.clear();
+    const int ok = (a.*read)(text);
+    line("text", ok, text);
+  }
+  return reads.Text();
+}
+
+TEST_F(CompoundDad, ReadOnlyOpenReadsAsAWritableOneAndRefusesEverySave) {
+  const std::string file = Record();
+  {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    const double rx[3] = {100.0, 200.0, 300.0}, ry[3] = {5.0, 50.0, 7.0}, constants[2] = {2.6e-4, 0.25};
+    ASSERT_TRUE(a.SaveSpecDataFile("peak", rx, ry, 3, "processed", 100.0, 300.0, constants, 0, TRUE));
+    ASSERT_TRUE(a.SaveChroDataFile("trace", rx, ry, 3, "extracted"));
+    ASSERT_TRUE(a.SaveNewCalibConst(constants));
+    ASSERT_TRUE(a.SaveSettingsData("view=2"));
+    ASSERT_TRUE(a.SaveSpecPeakLabel("1;2;"));
+    ASSERT_TRUE(a.SaveChroPeakLabel("3;"));
+  }
+  // Two copies of one file: the writable open may touch its own.
+  const std::string copy = dir / "lc/copy.dat";
+  std::filesystem::copy_file(file, copy);
+  const std::string before = FileBytes(copy);
+
+  // A recalibration held in memory is what the engine form of the calibration save stores.
+  double recalConstants[2] = {2.7e-4, 0.125};
+  VXOspreyCalEngine recal;
+  recal.SetCalConsts(recalConstants);
+  VXAnalysisStorage writable;
+  ASSERT_EQ(writable.OpenAnalysis(file.c_str(), 0), 1);
+  writable.SetNewCalibConst(&recal);
+  const std::string expected = ReadAllAsText(writable);
+  for (const char* want : {"spectrum 99 1 2 ", "results 1 1", "result spectrum 1 3 200 7 processed",
+                           "result chromatogram 1 3 3 200 7 extracted", "ms method ", "lc method 1 1",
+                           "raw configuration 1 ", "segment configuration 1 1 1", "dad 10 10 ",
+                           "calibration 1 2 1 0.00025999999999999998 1 ", "text 1 view=2", "text 1 1;2;", "text 1 3;"})
+    EXPECT_NE(expected.find(want), std::string::npos) << want << "\n" << expected;
+  EXPECT_EQ(expected.find("ms method 0"), std::string::npos);
+
+  VXAnalysisStorage readOnly;
+  ASSERT_EQ(readOnly.OpenAnalysis(copy.c_str(), 1), 1);
+  readOnly.SetNewCalibConst(&recal);
+  EXPECT_EQ(readOnly.OpenMode(), 1);
+  EXPECT_EQ(ReadAllAsText(readOnly), expected);
+
+  const double x[3] = {1.0, 2.0, 3.0};
+  double constants[2] = {3e-4, 0.5};
+  const std::unique_ptr<VXMsMethod> method = Method();
+  LcMethod lc;
+  lc.Update(ASMethodSection("G1329A"));
+  CInstrumentConfig config;
+  unsigned char raw[4] = {1, 2, 3, 4};
+  const SEGMENTRECORD_V40 segment{};
+  const SEGMENTRECORD_V40* segments = &segment;
+  const unsigned one = 1;
+  VXAnalysisStorage& r = readOnly;
+  const std::pair<const char*, std::function<int()>> saves[] = {
+      {"new result spectrum", [&] { return r.SaveSpecDataFile("new", x, x, 3, "t", 1.0, 3.0, constants, 0, 0); }},
+      {"replaced result spectrum", [&] { return r.SaveSpecDataFile("peak", x, x, 3, "t", 1.0, 3.0, constants, 0, 0); }},
+      {"result chromatogram", [&] { return r.SaveChroDataFile("trace", x, x, 3, "t"); }},
+      {"deleted result spectrum", [&] { return r.DeleteResultSpec("peak"); }},
+      {"deleted result chromatogram", [&] { return r.DeleteResultChro("trace"); }},
+      {"calibration from the engine", [&] { return r.SaveNewCalibConst(static_cast<const char*>(nullptr)); }},
+      {"calibration constants", [&] { return r.SaveNewCalibConst(constants); }},
+      {"settings", [&] { return r.SaveSettingsData("other"); }},
+      {"spectrum labels", [&] { return r.SaveSpecPeakLabel("9;"); }},
+      {"chromatogram labels", [&] { return r.SaveChroPeakLabel("9;"); }},
+      {"segment MS method", [&] { return r.SaveConfiguration(std::string("Seg-B"), method.get()); }},
+      {"segment LC method", [&] { return r.SaveConfiguration(std::string("Seg-A"), &lc); }},
+      {"instrument configuration", [&] { return r.SaveConfiguration(&config); }},
+      {"MS method", [&] { return r.SaveConfiguration(static_cast<const VXMsMethod*>(method.get())); }},
+      {"chromatogram", [&] { return r.SaveChroData(); }},
+      {"raw chromatogram", [&] { return r.SaveRawChroData(raw, 4); }},
+      {"raw calibration", [&] { return r.SaveRawCalibData(raw, 4); }},
+      {"raw log", [&] { return r.SaveRawLogData(raw, 4); }},
+      {"raw configuration", [&] { return r.SaveRawConfiguration("Seg-A", raw, 4); }},
+      {"raw segments", [&] { return r.SaveRawSegmentData(raw, 4); }},
+      {"segment records", [&] { return r.SaveRawSegmentData(segments, one); }},
+  };
+  for (const auto& [what, save] : saves) EXPECT_FALSE(save()) << what;
+  r.SetStorageTitle("title");
+  r.SetComments("comments");
+  r.IncrRevNumber();
+  r.RecordSaveDate();
+  // The refused saves cost the open file none of its elements.
+  EXPECT_EQ(ReadAllAsText(readOnly), expected);
+  readOnly.CloseAnalysis();
+  EXPECT_EQ(FileBytes(copy), before);
 }
 
 }  // namespace

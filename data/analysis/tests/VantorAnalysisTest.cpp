@@ -1,3 +1,4 @@
+#include "data/analysis/tests/ReadingLog.h"
 #include "data/analysis/tests/VantorFixture.h"
 
 #include "data/records/VXCodec.h"
@@ -6,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 
 using namespace vantortest;
 
@@ -320,9 +324,10 @@ TEST_F(VantorTest, RecalibrationIsSeededAndReplacedWhole) {
   const std::string path = Write("ReCal", specs);
   std::string text;
   {
-    VXVantorAnalysis a;  // read-only: nothing is created
+    VXVantorAnalysis a;  // read-only: nothing is created, and the acquisition calibration reads as the seed
     ASSERT_EQ(a.OpenAnalysis(path, 1), 1);
-    EXPECT_FALSE(a.ReadReCalEntry(1, &text));
+    ASSERT_TRUE(a.ReadReCalEntry(1, &text));
+    EXPECT_EQ(text, specs[0].cal);
     text = "X";
     EXPECT_FALSE(a.WriteReCalEntry(1, &text));
   }
@@ -510,4 +515,113 @@ TEST_F(VantorTest, FilesCopyIntoAndOutOfRawStreams) {
   std::ifstream copied(back, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, bytes + bytes);
+}
+
+namespace {
+
+// What every reading call gives, one line each, so two opens that read alike give the same text.
+std::string ReadAllAsText(VXVantorAnalysis& a) {
+  ReadingLog reads;
+  auto line = [&reads](const char* what, const auto&... values) { reads.Line(what, values...); };
+  const unsigned long count = a.GetRawSpectraCount();
+  line("spectra", count, a.GetTitle(), a.GetComments());
+  std::vector<double> data(64), x(64), y(64);
+  for (unsigned long i = 1; i <= count; ++i) {
+    unsigned long n = data.size();
+    _RawSpectrumHeaderStruct header;
+    std::string bic, sp, cal, log, recal, config;
+    const unsigned long read = a.ReadRawSpectrum(i, data.data(), &n, &header, &bic, &sp, &cal, &log, nullptr);
+    const int recalRead = a.ReadReCalEntry(i, &recal);
+    a.GetConfigString(config, i);
+    const std::hash<std::string> hash;
+    line("raw", i, read, n, data[n / 2], header.StartTime(), bic, sp, hash(cal), log, recalRead, hash(recal),
+         hash(config));
+    double first = 0, last = 0;
+    VXAnalysisCalEngine* engine = nullptr;
+    n = x.size();
+    const bool got = a.GetSpectrumData(i, x.data(), y.data(), n, first, last, engine, &log);
+    delete engine;
+    line("spectrum", i, got, n, x[n / 2], y[n / 2], first, last);
+  }
+  std::vector<double> time(count + 1), number(count + 1), intensity(count + 1);
+  std::vector<unsigned long> word(count + 1);
+  const unsigned long points = a.GetChroChData(time.data(), number.data(), intensity.data(), word.data());
+  line("chromatogram", points, time[0], intensity[0], a.GetChroChMax());
+  unsigned long results = 0;
+  const int counted = a.GetNumResultSpcs(&results);
+  std::string names[2];
+  std::string* list = names;
+  const int listed = a.GetResultSpcList(list, 2);
+  line("results", counted, results, listed, names[0]);
+  std::string cal, description, settings, log;
+  unsigned long n = x.size();
+  const int read = a.ReadResultSpectrum(x.data(), y.data(), &n, "Best", cal, description, settings, log);
+  line("result", read, n, x[1], y[1], cal, description, settings, log);
+  return reads.Text();
+}
+
+}  // namespace
+
+TEST_F(VantorTest, ReadOnlyOpenReadsAsAWritableOneAndRefusesEverySave) {
+  const std::string ctx = MaldiContext();
+  std::vector<Spec> specs(2, SpectrumOver(1000, 2000, 20, ctx));
+  specs[1].cal = MaldiContext(5.0);
+  const std::string fresh = Write("Fresh", specs);
+  const std::string worked = Write("Worked", specs);
+  {
+    VXVantorAnalysis a;
+    ASSERT_EQ(a.OpenAnalysis(worked, 0), 1);
+    const double x[3] = {100, 200, 300}, y[3] = {1, 5, 2};
+    ASSERT_TRUE(a.SaveResultSpectra("Best", x, y, 3, "processed", 90, 310, "cal=1", 1, "set", "history"));
+    std::string recal = MaldiContext(2.0);
+    ASSERT_TRUE(a.WriteReCalEntry(2, &recal));
+  }
+  const std::string outside = dir + "/outside.bin";
+  std::ofstream(outside, std::ios::binary) << "bytes";
+  // A file never opened writable has no recalibration streams; one worked on has a result and a recalibration.
+  for (const std::string& file : {fresh, worked}) {
+    SCOPED_TRACE(file);
+    const std::string copy = dir + "/copy.dat";
+    std::filesystem::remove(copy);
+    std::filesystem::copy_file(file, copy);
+    const std::string before = FileBytes(copy);
+
+    VXVantorAnalysis writable;
+    ASSERT_EQ(writable.OpenAnalysis(file, 0), 1);
+    const std::string expected = ReadAllAsText(writable);
+    for (const char* want : {"spectra 2 title notes", "raw 2 20 20 ", "spectrum 2 1 20 ", "chromatogram 2 "})
+      EXPECT_NE(expected.find(want), std::string::npos) << want << "\n" << expected;
+    if (file == worked) {
+      EXPECT_NE(expected.find("results 1 1 1 Best\nresult 1 3 200 5"), std::string::npos) << expected;
+    }
+
+    VXVantorAnalysis readOnly;
+    ASSERT_EQ(readOnly.OpenAnalysis(copy, 1), 1);
+    EXPECT_EQ(ReadAllAsText(readOnly), expected);
+
+    VXVantorAnalysis& r = readOnly;
+    const double x[3] = {100, 200, 300};
+    _RawSpectrumHeaderStruct header;
+    std::string recal = "X";
+    std::FILE* in = std::fopen(outside.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    const std::pair<const char*, std::function<int()>> saves[] = {
+        {"raw spectrum", [&] { return int(r.WriteRawSpectrum(x, 3, &header, "b", "s", ctx, "l", "")); }},
+        {"raw spectrum from times",
+         [&] { return int(r.WriteRawSpectrum(x, 3, 1.0, 1.0, RAW_LINEAR, "b", "s", ctx, "l", "")); }},
+        {"file into a stream", [&] { return r.AppendFileToStream(in, STREAM_SP); }},
+        {"recalibration", [&] { return r.WriteReCalEntry(1, &recal); }},
+        {"new result", [&] { return r.SaveResultSpectra("New", x, x, 3, "", 0, 1, "", 0, "", ""); }},
+        {"replaced result", [&] { return r.SaveResultSpectra("Best", x, x, 3, "", 0, 1, "", 0, "", ""); }},
+        {"deleted result", [&] { return r.DeleteResultSpec("Best"); }},
+    };
+    for (const auto& [what, save] : saves) EXPECT_FALSE(save()) << what;
+    std::fclose(in);
+    r.SetTitle("other");
+    r.SetComments("other");
+    r.SetAuthor("other");
+    EXPECT_EQ(ReadAllAsText(readOnly), expected);
+    readOnly.TerminateAnalysis();
+    EXPECT_EQ(FileBytes(copy), before);
+  }
 }
