@@ -621,6 +621,8 @@ TEST_F(CompoundDad, ReadOnlyOpenReadsAsAWritableOneAndRefusesEverySave) {
   const std::string copy = dir / "lc/copy.dat";
   std::filesystem::copy_file(file, copy);
   const std::string before = FileBytes(copy);
+  // Read-only on disk too, as a user would meet it; root ignores the bits, so the open mode is what counts.
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 
   // A recalibration held in memory is what the engine form of the calibration save stores.
   double recalConstants[2] = {2.7e-4, 0.125};

@@ -585,6 +585,8 @@ TEST_F(VantorTest, ReadOnlyOpenReadsAsAWritableOneAndRefusesEverySave) {
     std::filesystem::remove(copy);
     std::filesystem::copy_file(file, copy);
     const std::string before = FileBytes(copy);
+    // Read-only on disk too, as a user would meet it; root ignores the bits, so the open mode is what counts.
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 
     VXVantorAnalysis writable;
     ASSERT_EQ(writable.OpenAnalysis(file, 0), 1);
