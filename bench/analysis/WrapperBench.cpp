@@ -2,6 +2,7 @@
 // BM_CompoundReadAll, the back-end alone), and auto-zero against copying the intensities and selecting the
 // first percentile with std::nth_element.
 #include "bench/analysis/CompoundBenchFile.h"
+#include "bench/analysis/WrapperBenchRead.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 
@@ -20,13 +21,7 @@ void BM_WrapperReadAll(benchmark::State& state) {
     VXAnalysisWrapper w;
     w.OpenAnalysis(path.c_str(), 0);
     w.SetTDCSaturationCorrectionOn(0);
-    for (long k = 0; k < kCompoundBenchSpectra; ++k) {
-      w.SetCurSpectrum(WRAPPER_MS_DATA, k);
-      unsigned long n = 0;
-      VXAnalysisCalEngine* engine = nullptr;
-      w.GetSpectrumData(WRAPPER_MS_DATA, x.data(), y.data(), &n, engine, nullptr);
-      delete engine;
-    }
+    ReadEverySpectrum(w, kCompoundBenchSpectra, x, y);
     benchmark::DoNotOptimize(y.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCompoundBenchSpectra * kCompoundBenchPoints * 8);
