@@ -73,6 +73,7 @@ long VXT2DAnalysis::SetCurSpectrum(long index) {
 }
 
 int VXT2DAnalysis::LoadSpectrumCache(long index) {
+  m_loadedEngine.reset();
   try {
     ComPtr<INQParameterSet> info;
     Check(Use(m_reader.Get())->GetSpectrumInfo(index, &info));
@@ -88,6 +89,7 @@ int VXT2DAnalysis::LoadSpectrumCache(long index) {
     // The last point's time, not the bin after it.
     const long last = m_pointCount > 0 ? m_pointCount - 1 : 0;
     m_lastMass = engine->TimeToMass(static_cast<double>(last) * m_increment + m_startTime);
+    m_loadedEngine = std::move(engine);
     return 1;
   } catch (const std::exception&) {
     return 0;
@@ -154,10 +156,15 @@ int VXT2DAnalysis::GetSpectrumData(double* x, double* y, unsigned long* n, VXAna
     const int64_t count = static_cast<int64_t>(hi) - lo + 1;
     // Callers size their arrays by the cached point count.
     if (count < 0 || count != m_pointCount) return 0;
-    const double start = ReadT2DParam(params.Get(), "SPCStartTime").ToDouble();
-    const double increment = ReadT2DParam(params.Get(), "SPCIncrementTime").ToDouble();
-    std::unique_ptr<VXT2DCalEngine> built = BuildEngine(params.Get());
-    if (!SetupRecalEngine(built.get())) return 0;
+    // The load of this spectrum read its time axis and built its engine already; later reads build their own.
+    double start = m_startTime, increment = m_increment;
+    std::unique_ptr<VXT2DCalEngine> built = std::move(m_loadedEngine);
+    if (!built) {
+      start = ReadT2DParam(params.Get(), "SPCStartTime").ToDouble();
+      increment = ReadT2DParam(params.Get(), "SPCIncrementTime").ToDouble();
+      built = BuildEngine(params.Get());
+      if (!SetupRecalEngine(built.get())) return 0;
+    }
     for (int64_t i = 0; i < count; ++i) x[i] = static_cast<double>(i) * increment + start;
     Check(built->TimeToMassArray(x, static_cast<long>(count)));
     Check(ReadIntensities(data, y, static_cast<unsigned long>(count)));
@@ -214,6 +221,7 @@ int VXT2DAnalysis::SetupRecalEngine(VXT2DCalEngine* engine) {
 
 void VXT2DAnalysis::SetNewCalibConst(VXAnalysisCalEngine* engine) {
   if (!engine) return;
+  m_loadedEngine.reset();  // built under the recalibration file being replaced
   std::string text, name;
   // A context that could not be written whole is not stored: it would be refused when read back.
   if (!engine->WriteCalContext(text) || !CreateCalFilename(name) || !WriteTextFile(name.c_str(), text.c_str()))

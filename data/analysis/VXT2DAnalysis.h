@@ -81,4 +81,7 @@ class VXT2DAnalysis : public fw::CObject {
   double m_firstMass = 0.0;
   double m_lastMass = 0.0;
   korvane::com::ComPtr<INQSpectrumFileReader> m_reader;
+  // The engine the last successful load built (recalibration file applied), handed to the first read of the
+  // same spectrum so that a walk over the file builds one engine per spectrum, not two.
+  std::unique_ptr<VXT2DCalEngine> m_loadedEngine;
 };

@@ -37,6 +37,16 @@ class T2DAnalysisTest : public t2dtest::T2DServerTest {
     s.y.resize(n);
     return s;
   }
+  // The current spectrum's engine with its first constant moved; null when that fails.
+  static std::unique_ptr<VXAnalysisCalEngine> ShiftedEngine(VXT2DAnalysis& data) {
+    std::unique_ptr<VXAnalysisCalEngine> engine(data.GetCurrentCalEngine());
+    if (!engine) return nullptr;
+    std::vector<double> c(engine->GetNumCalConsts());
+    if (c.empty() || engine->GetCalConsts(c.data()) != 1) return nullptr;
+    c[0] += 50.0;
+    if (engine->SetCalConsts(c.data()) != 1) return nullptr;
+    return engine;
+  }
 };
 
 TEST_F(T2DAnalysisTest, SpectraComeOnTheReadersMassAxisWithTheLastPointsMassAsTheRangeEnd) {
@@ -95,12 +105,8 @@ TEST_F(T2DAnalysisTest, RecalibrationFilesAreStoredAndAppliedPerSpectrum) {
     ASSERT_EQ(data->SetCurSpectrum(index), index);
     const Spectrum before = Read(*data);
     EXPECT_EQ(data->MassRecalibrated(), 0);
-    std::unique_ptr<VXAnalysisCalEngine> engine(data->GetCurrentCalEngine());
+    std::unique_ptr<VXAnalysisCalEngine> engine = ShiftedEngine(*data);
     ASSERT_NE(engine, nullptr);
-    std::vector<double> c(engine->GetNumCalConsts());
-    ASSERT_EQ(engine->GetCalConsts(c.data()), 1);
-    c[0] += 50.0;
-    ASSERT_EQ(engine->SetCalConsts(c.data()), 1);
     data->SetNewCalibConst(engine.get());
     const std::string calFile = Path(index == 0 ? "run-1.CAL" : "run-12.CAL");
     ASSERT_TRUE(fs::exists(calFile)) << calFile;
@@ -132,6 +138,34 @@ TEST_F(T2DAnalysisTest, RecalibrationFilesAreStoredAndAppliedPerSpectrum) {
   data->GetSpectrumAcqRange(first, last);
   EXPECT_EQ(first, 0.0);
   EXPECT_EQ(last, 0.0);
+}
+
+TEST_F(T2DAnalysisTest, RepeatedReadsAndReadsAfterARecalibrationGiveTheSpectrumAsItNowStands) {
+  MessageRecorder messages;
+  auto data = Open(WriteRecords("run.t2d", 2));
+  ASSERT_EQ(data->SetCurSpectrum(1), 1);
+  const Spectrum first = Read(*data);
+  const Spectrum second = Read(*data);
+  ASSERT_EQ(first.result, 1);
+  ASSERT_EQ(second.result, 1);
+  EXPECT_EQ(second.x, first.x);
+  EXPECT_EQ(second.y, first.y);
+  ASSERT_NE(second.engine, nullptr);
+  EXPECT_NE(second.engine, first.engine);
+
+  // Stored after the load and before any read: the read follows the new file without a reload.
+  ASSERT_EQ(data->SetCurSpectrum(1), 1);
+  std::unique_ptr<VXAnalysisCalEngine> engine = ShiftedEngine(*data);
+  ASSERT_NE(engine, nullptr);
+  data->SetNewCalibConst(engine.get());
+  for (int read = 0; read < 2; ++read) {
+    const Spectrum after = Read(*data);
+    ASSERT_EQ(after.result, 1);
+    EXPECT_DOUBLE_EQ(after.x[5], engine->TimeToMass(1012.5)) << read;
+    EXPECT_NE(after.x[5], first.x[5]) << read;
+    EXPECT_TRUE(static_cast<VXT2DCalEngine*>(after.engine.get())->Recalibrated()) << read;
+  }
+  EXPECT_TRUE(messages.messages.empty());
 }
 
 TEST_F(T2DAnalysisTest, WithoutAnExtensionInTheFileNameNoRecalibrationCanBeStoredOrLoaded) {
