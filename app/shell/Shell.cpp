@@ -82,6 +82,8 @@ std::unique_ptr<MainFrame> CreateShell(Application& app) {
   // The peak library reports label-file problems through a sink; the program shows them as boxes.
   VXUserPkLabels::SetMessageHandler([](int, const std::string& text) { ask(text); });
   VXRDataMessages::SetMessageHandler([](int, const std::string& text) { ask(text); });
+  VXRDataMessages::SetQuestionHandler(
+      [](int, const std::string& text) { return ask(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES; });
   vxdlg::RegisterPeakDialogStrings();
   RegisterString(IDS_ABOUT_NOTE, " ");
   RegisterString(ID_FILE_OPEN_DATA, "Open an existing document\nOpen");

@@ -61,13 +61,13 @@ bool ReplaceStream(VXSubStorage* storage, VXStream*& cached, const char* name, c
   storage->FreeStream(name);
   cached = nullptr;
   Storage* parent = storage->GetStorage();
-  auto rename = [parent](const std::string& from, const std::string& to) {
+  auto moveElement = [parent](const std::string& from, const std::string& to) {
     return parent != nullptr && SUCCEEDED(parent->RenameElement(Cp1252ToUtf16(from), Cp1252ToUtf16(to)));
   };
   const bool hadOld = storage->FindStream(name);
-  bool ok = !hadOld || rename(name, oldName);
-  if (ok && !rename(newName, name)) {
-    if (hadOld) rename(oldName, name);
+  bool ok = !hadOld || moveElement(name, oldName);
+  if (ok && !moveElement(newName, name)) {
+    if (hadOld) moveElement(oldName, name);
     ok = false;
   }
   storage->DeleteObject("", ok ? oldName : newName);

@@ -1,5 +1,6 @@
 #include "app/shell/Shell.h"
 
+#include "data/records/VXRDataMessages.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -56,6 +57,16 @@ TEST(ShellTest, StartsWithTitleMenusAndStatusBarAndClosesCleanly) {
     EXPECT_TRUE(frame->executeCommand(ID_FILE_OPEN_DATA));
   }
   SetFileDialogScript(nullptr);
+
+  // The data library's Yes/No questions reach the user as Yes/No boxes, and the answer comes back.
+  {
+    korvane::ui::testing::ScriptedBoxes boxes;
+    boxes.expect("Open read-only?", IDNO).expect("Open read-only?", IDYES);
+    EXPECT_FALSE(VXRDataMessages::Ask(0, "Open read-only?"));
+    EXPECT_TRUE(VXRDataMessages::Ask(0, "Open read-only?"));
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(boxes.shown()[0].type & 0x0F, MB_YESNO);
+  }
 
   // About shows the version, the program path and its file time; OK closes it.
   std::vector<std::string> labels;
