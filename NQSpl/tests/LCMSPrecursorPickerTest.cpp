@@ -133,12 +133,6 @@ class LCMSPicker : public PeakServerFixture {
     SafeArrayUnaccessData(result.parray);
     return hr;
   }
-  static double Param(INQParameterSet* set, const char* name) {
-    Bstr n(name);
-    Variant v;
-    if (FAILED(set->get_Value(&n, &v)) || v.vt != VT_R8) return NAN;
-    return v.dblVal;
-  }
 
   ComPtr<INQLCMSPrecursorPicker> picker;
 };
@@ -298,7 +292,7 @@ TEST_F(LCMSPicker, IcatPairsGiveRatiosMedianAndHistogram) {
   ASSERT_EQ(Select(Icat().Get(), &recs, &stats), S_OK);
   // One pair, ratio 2: the median normalises it to 1, within the 50 % window, and its heavy member is picked.
   EXPECT_EQ(recs, (std::vector<Rec>{{1009.0, splICATMostIntense, 0, 6, 6}}));
-  EXPECT_DOUBLE_EQ(Param(stats.Get(), "SPLICATOutputMedian"), 2.0);
+  EXPECT_DOUBLE_EQ(RealParam(stats.Get(), "SPLICATOutputMedian"), 2.0);
   Bstr xs("SPLICATHistogramXvals"), ys("SPLICATHistogramYvals");
   Variant x, y;
   ASSERT_EQ(stats->get_Value(&xs, &x), S_OK);
@@ -320,7 +314,7 @@ TEST_F(LCMSPicker, IcatPairsGiveRatiosMedianAndHistogram) {
   auto unknown = Icat();
   Insert(unknown.Get(), "SPLICATPkType", Variant(int32_t{16}));
   EXPECT_EQ(Select(unknown.Get(), &recs, &stats), E_FAIL);
-  EXPECT_DOUBLE_EQ(Param(stats.Get(), "SPLICATOutputMedian"), 2.0);  // written before the type was refused
+  EXPECT_DOUBLE_EQ(RealParam(stats.Get(), "SPLICATOutputMedian"), 2.0);  // written before the type was refused
 }
 
 TEST_F(LCMSPicker, IcatStatisticsChooseByCorrectedRatio) {
@@ -334,7 +328,7 @@ TEST_F(LCMSPicker, IcatStatisticsChooseByCorrectedRatio) {
   std::vector<Rec> recs;
   ComPtr<INQParameterSet> stats;
   ASSERT_EQ(Select(Icat().Get(), &recs, &stats), S_OK);
-  EXPECT_DOUBLE_EQ(Param(stats.Get(), "SPLICATOutputMedian"), 2.0);
+  EXPECT_DOUBLE_EQ(RealParam(stats.Get(), "SPLICATOutputMedian"), 2.0);
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].mass, 1209.0);
   auto differential = Icat();

@@ -467,12 +467,6 @@ class MultiPicker : public PeakServerFixture {
     SafeArrayUnaccessData(result.parray);
     return hr;
   }
-  static double Real(INQParameterSet* set, const char* name) {
-    Bstr n(name);
-    Variant v;
-    if (FAILED(set->get_Value(&n, &v)) || v.vt != VT_R8) return NAN;
-    return v.dblVal;
-  }
 
   ComPtr<INQPrecursorPickerMultiPkLists> picker;
 };
@@ -615,8 +609,8 @@ TEST_F(MultiPicker, LabelPairsWithStatisticsAndHistogram) {
       (std::vector<std::string>{"SPLICATHistogramXvals", "SPLICATHistogramYvals", "SPLICATHistogramYvalsInten",
                                 "SPLICATOutputCenteredMean", "SPLICATOutputCenteredStdDev", "SPLICATOutputMedian",
                                 "SPLICATOutputTotalMean", "SPLICATOutputTotalNumOfPairs", "SPLICATOutputTotalStdDev"}));
-  EXPECT_DOUBLE_EQ(Real(out.Get(), "SPLICATOutputMedian"), 1.2);
-  EXPECT_DOUBLE_EQ(Real(out.Get(), "SPLICATOutputTotalMean"), 1.0);
+  EXPECT_DOUBLE_EQ(RealParam(out.Get(), "SPLICATOutputMedian"), 1.2);
+  EXPECT_DOUBLE_EQ(RealParam(out.Get(), "SPLICATOutputTotalMean"), 1.0);
   Bstr xs("SPLICATHistogramYvals");
   Variant ys;
   ASSERT_EQ(out->get_Value(&xs, &ys), S_OK);
@@ -628,7 +622,7 @@ TEST_F(MultiPicker, LabelPairsWithStatisticsAndHistogram) {
   ASSERT_EQ(Select(SelectSet(2, splICATSinglet).Get(), &recs, std::addressof(out)), S_OK);
   EXPECT_EQ(recs, (std::vector<Rec>{{1300.0, splICATSinglet, 2, 0, 1}}));
   ASSERT_TRUE(out);
-  EXPECT_DOUBLE_EQ(Real(out.Get(), "SPLICATOutputMedian"), 1.0);
+  EXPECT_DOUBLE_EQ(RealParam(out.Get(), "SPLICATOutputMedian"), 1.0);
   ASSERT_EQ(Select(SelectSet(2).Get(), &recs, std::addressof(out)), S_OK);
   EXPECT_EQ(recs.size(), 2u);
   for (const Rec& r : recs) EXPECT_EQ(r.type, splNotICAT);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 class SplServerFixture : public PrivateRegistryTest {
@@ -29,6 +30,13 @@ class SplServerFixture : public PrivateRegistryTest {
     korvane::com::Bstr n(name);
     korvane::com::Variant v(value);
     ASSERT_EQ(set->InsertParameter(&n, &v), S_OK) << name;
+  }
+  // A double the set holds under `name`; NaN when it is missing or of another type.
+  static double RealParam(INQParameterSet* set, const char* name) {
+    korvane::com::Bstr n(name);
+    korvane::com::Variant v;
+    if (FAILED(set->get_Value(&n, &v)) || v.vt != VT_R8) return std::nan("");
+    return v.dblVal;
   }
   static std::string GuidText(REFGUID guid) {
     OLECHAR text[40] = {};
