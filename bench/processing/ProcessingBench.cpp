@@ -1,11 +1,11 @@
 // The processing settings holders over a large settings text, and the Remove History list with many titles.
-#include "app/processing/settings/AutoRecalSettings.h"
-#include "app/processing/settings/ElemCompSettings.h"
-#include "app/processing/settings/ExMassSettings.h"
-#include "app/processing/settings/GlobalPeakSettings.h"
-#include "app/processing/settings/ManualRecalSettings.h"
-#include "app/processing/settings/PeakModelParams.h"
-#include "app/processing/settings/SPLPeakSettings.h"
+#include "app/processing/settings/CAutoRecalSettings.h"
+#include "app/processing/settings/CElemCompSettings.h"
+#include "app/processing/settings/CExMassSettings.h"
+#include "app/processing/settings/CGlobalPeakSettings.h"
+#include "app/processing/settings/CManualRecalSettings.h"
+#include "app/processing/settings/CPeakModelParams.h"
+#include "app/processing/settings/CSPLPeakSettings.h"
 #include "app/processing/ui/PromptWindows.h"
 
 #include <QApplication>

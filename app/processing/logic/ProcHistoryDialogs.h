@@ -2,7 +2,7 @@
 // closes, and the choice of history steps to remove.
 #pragma once
 
-#include "app/processing/settings/ProcHistoryOptions.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
 #include "platform/ui/core/Dialog.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // (or none when cancelled) out.
 #pragma once
 
-#include "app/processing/settings/ProcHistoryOptions.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "app/processing/settings/ElemCompSettings.h"
-#include "app/processing/settings/SuperatomSets.h"
+#include "app/processing/settings/CElemCompSettings.h"
+#include "app/processing/settings/ISuperatomSets.h"
 #include "app/processing/settings/tests/HolderTestUtil.h"
 #include "platform/core/Registry.h"
 #include "toolkit_client/CZTElementIO.h"

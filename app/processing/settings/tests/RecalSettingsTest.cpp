@@ -1,7 +1,7 @@
-#include "app/processing/settings/AutoRecalSettings.h"
-#include "app/processing/settings/ExMassSettings.h"
-#include "app/processing/settings/ManualRecalSettings.h"
-#include "app/processing/settings/PeakModelParams.h"
+#include "app/processing/settings/CAutoRecalSettings.h"
+#include "app/processing/settings/CExMassSettings.h"
+#include "app/processing/settings/CManualRecalSettings.h"
+#include "app/processing/settings/CPeakModelParams.h"
 #include "app/processing/settings/tests/HolderTestUtil.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/testing/TempRegistry.h"
@@ -171,7 +171,7 @@ TEST(AutoRecalSettingsTest, CountsEmptyLinesAndShortOrLongRecords) {
   const struct {
     int count;
     size_t records;
-  } counts[] = {{12, 10}, {3, 3}, {0, 0}, {-1, 0}, {2000000000, 10}};
+  } counts[] = {{12, 10}, {11, 10}, {3, 3}, {0, 0}, {-1, 0}, {2000000000, 10}};
   for (const auto& c : counts) EXPECT_EQ(read(Masses(c.count, twelve)).refMasses.size(), c.records) << c.count;
 
   // Line 1 of 3 empty: lines 0 and 2 are read.

@@ -1,4 +1,4 @@
-#include "app/processing/settings/ExMassSettings.h"
+#include "app/processing/settings/CExMassSettings.h"
 
 #include "app/processing/settings/HolderIo.h"
 #include "platform/core/Crt.h"

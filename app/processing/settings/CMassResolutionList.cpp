@@ -1,4 +1,4 @@
-#include "app/processing/settings/MassResolutionList.h"
+#include "app/processing/settings/CMassResolutionList.h"
 
 #include <algorithm>
 #include <cmath>

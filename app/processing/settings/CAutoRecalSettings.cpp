@@ -1,4 +1,4 @@
-#include "app/processing/settings/AutoRecalSettings.h"
+#include "app/processing/settings/CAutoRecalSettings.h"
 
 #include "app/processing/settings/HolderIo.h"
 #include "platform/core/Crt.h"

@@ -1,4 +1,4 @@
-#include "app/processing/settings/GlobalPeakSettings.h"
+#include "app/processing/settings/CGlobalPeakSettings.h"
 
 #include "app/processing/settings/HolderIo.h"
 

@@ -1,4 +1,4 @@
-#include "app/processing/settings/ManualRecalSettings.h"
+#include "app/processing/settings/CManualRecalSettings.h"
 
 #include "app/processing/settings/HolderIo.h"
 

@@ -2,7 +2,7 @@
 // its spectrum settings.
 #pragma once
 
-#include "app/processing/settings/MassResolutionList.h"
+#include "app/processing/settings/CMassResolutionList.h"
 #include "peakutil/VXPersistUtils.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/processing/settings/SPLPeakSettings.h"
+#include "app/processing/settings/CSPLPeakSettings.h"
 
 #include "app/processing/settings/HolderIo.h"
 #include "platform/core/Crt.h"

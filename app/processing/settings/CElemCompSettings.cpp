@@ -1,7 +1,7 @@
-#include "app/processing/settings/ElemCompSettings.h"
+#include "app/processing/settings/CElemCompSettings.h"
 
 #include "app/processing/settings/HolderIo.h"
-#include "app/processing/settings/SuperatomSets.h"
+#include "app/processing/settings/ISuperatomSets.h"
 #include "platform/core/Crt.h"
 #include "toolkit_client/CZTElementData.h"
 #include "toolkit_client/CZTElementIO.h"

@@ -1,4 +1,4 @@
-#include "app/processing/settings/PeakModelParams.h"
+#include "app/processing/settings/CPeakModelParams.h"
 
 #include "app/processing/settings/HolderIo.h"
 
