@@ -38,11 +38,11 @@ BOOL CPSDPropSheet::Create(TargetHandle view, const CPSDSegListInfo* rows, doubl
   InitSegData(rows, precMass);
   InitCalibData(settings.GetMassTolerance(), settings.GetMinIntensity(), settings.GetToleranceUnits(),
                 settings.GetIntensityUnits(), settings.GetWeightFactor(), settings.GetRefFileName());
+  m_strCaption = LoadString(26222 + static_cast<UINT>(page));
   SetStartPage(0);
   if (!PropertySheet::Create(view)) return FALSE;
   m_bWindowOpen = true;
   SetActivePage(page);
-  m_strCaption = LoadString(26222 + static_cast<UINT>(page));
   return TRUE;
 }
 
