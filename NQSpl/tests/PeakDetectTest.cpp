@@ -1,3 +1,4 @@
+#include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/INQPeakDetect.h"
 #include "NQSpl/PeakDetectOps.h"
 #include "NQSpl/RawDataClient.h"
@@ -258,18 +259,25 @@ TEST_F(PeakDetect, AutomaticNoiseComesFromTheChosenRange) {
   }
 }
 
-// A large spectrum's working arrays go when its detection ends; a small one's stay for the next call.
+// A large spectrum's working arrays go when its detection ends; a small one's stay for the next call. (The detector
+// is made from this program's copy of the code, whose scratch ScratchBytesHeld reports.)
 TEST_F(PeakDetect, ScratchOfALargeSpectrumIsLetGoWhenTheCallEnds) {
   auto set = DocumentSet(10, 5.0, {1000, 1400}, {10000, 10000});
-  std::vector<NQPeakListPeakStr> peaks;
+  ComPtr<INQPeakDetect> detector;
+  ASSERT_EQ(CNQPeakDetect::CreateInstance(&detector), S_OK);
+  const auto detect = [&](const Spectrum& s) {
+    Variant vx = Vec(s.x), vy = Vec(s.y);
+    ComPtr<INQPeakList> list;
+    EXPECT_EQ(detector->DetectPeaksSA(set.Get(), &vx, &vy, &list), S_OK);
+    return list ? ReadPeaks(list.Get()).size() : 0u;
+  };
   const Spectrum large = Gaussians(1000, 1400, 0.001, 2.0, 10000, 500, 10, 3);
   ASSERT_GT(large.x.size() * sizeof(double), 2 * nqspl::kKeptScratchBytes);
   const size_t before = nqspl::ScratchBytesHeld();
-  ASSERT_EQ(Detect(set.Get(), large.x, large.y, &peaks), S_OK);
-  EXPECT_FALSE(peaks.empty());
+  EXPECT_GT(detect(large), 0u);
   EXPECT_LE(nqspl::ScratchBytesHeld(), before);
   const Spectrum small = Gaussians(1000, 1040, 0.01, 2.0, 10000, 500, 10, 3);
-  ASSERT_EQ(Detect(set.Get(), small.x, small.y, &peaks), S_OK);
+  EXPECT_GT(detect(small), 0u);
   EXPECT_GE(nqspl::ScratchBytesHeld(), small.x.size() * sizeof(double));
 }
 
