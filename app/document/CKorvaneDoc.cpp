@@ -1,7 +1,7 @@
 #include "app/document/CKorvaneDoc.h"
 
 #include "app/document/DocRules.h"
-#include "app/processing/settings/ProcHistoryOptions.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "peakutil/VXUserPkLabels.h"
@@ -87,12 +87,16 @@ BOOL CKorvaneDoc::OnOpenDocument(const std::string& path) {
   ApplyDeadTime();
 
   if (IsHistoryEnabled()) LoadProcessingHistory();
-  // The user peak labels stored with the file are loaded with the labels' commands.
+  LoadDocumentLabels();
   LoadChromatogram(WRAPPER_MS_DATA, 0, 0, 0, TRUE, 0.0);
-  // The settings stored with the file (or chosen for it) are restored with the settings blocks.
+  RestoreDocumentSettings();
   if (m_ResultFileKind.IsResultFile()) m_SpecSettings.AutoRecalOn = FALSE;
-  // A PSD file's first spectrum is read as a plain spectrum until stitched spectra are built.
-  LoadSpectrum(WRAPPER_MS_DATA, 0, 0);
+  if (m_pAnalysis->GetInstrumentMode() == 2)
+    LoadFirstPSDSpectrum(0);
+  else
+    LoadSpectrum(WRAPPER_MS_DATA, 0, 0);
+  const unsigned type = m_pAnalysis->GetStorageType();
+  if (type == 5 || type == 6) ApplyStoredTandemCalibration();
   if (m_SpecTraces[0].DoesPkDetectUseResolution() == 1) CreateSpecDefaultSegment(0);
   UpdateInstrumentSettingsPane(0);
   if (ChroViewPort* chro = FindChroView()) {
@@ -118,7 +122,8 @@ void CKorvaneDoc::OnCloseDocument() {
   if (closing()) return;
   if (m_pAnalysis) {
     host_.RunFileCloseMacro();
-    // The settings and the user labels are written back into the file by their own blocks.
+    SaveDocumentSettings();
+    SaveDocumentLabels();
     host_.RemoveFromDocuments(this);
     host_.RemoveFile(m_pAnalysis->GetFileInfo());
   }

@@ -57,7 +57,7 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
   target.m_history.Import(auditText.c_str());
 
   DetectSpecPeaks(trace);
-  // Automatic recalibration after the load comes with the calibration commands.
+  if (m_SpecSettings.AutoRecalOn) AutoCalibrate(trace, 0);
   return TRUE;
 }
 

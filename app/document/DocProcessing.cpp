@@ -1,7 +1,7 @@
 // The processing-command frame, macro and result lines, and the processing history.
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocRules.h"
-#include "app/processing/settings/ProcHistoryOptions.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/Crt.h"

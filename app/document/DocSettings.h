@@ -2,14 +2,14 @@
 // operations read, at their defaults. Keys and persistence come with the settings blocks.
 #pragma once
 
-#include "app/processing/settings/AutoRecalSettings.h"
-#include "app/processing/settings/ElemCompSettings.h"
-#include "app/processing/settings/ExMassSettings.h"
-#include "app/processing/settings/GlobalPeakSettings.h"
-#include "app/processing/settings/ManualRecalSettings.h"
-#include "app/processing/settings/MassResolutionList.h"
-#include "app/processing/settings/PeakModelParams.h"
-#include "app/processing/settings/SPLPeakSettings.h"
+#include "app/processing/settings/CAutoRecalSettings.h"
+#include "app/processing/settings/CElemCompSettings.h"
+#include "app/processing/settings/CExMassSettings.h"
+#include "app/processing/settings/CGlobalPeakSettings.h"
+#include "app/processing/settings/CManualRecalSettings.h"
+#include "app/processing/settings/CMassResolutionList.h"
+#include "app/processing/settings/CPeakModelParams.h"
+#include "app/processing/settings/CSPLPeakSettings.h"
 #include "data/calculators/IonFragmCalcDlgSettings.h"
 #include "data/calculators/ProteinFragmCalcDlgSettings.h"
 #include "peakutil/ui/logic/VXPeakDetectDlgSetup.h"

@@ -41,8 +41,8 @@ bool Registered() {
     std::atexit([] { std::filesystem::remove_all(dir); });
     setenv("KORVANE_REGISTRY_DIR", dir.c_str(), 1);
     RegistryResetCache();
-    for (const char* server :
-         {KORVANE_PARAMLIB, KORVANE_PEAKLIST_SERVER, KORVANE_CALIBRATION_SERVER, KORVANE_SPL_SERVER}) {
+    for (const char* server : {KORVANE_PARAMLIB, KORVANE_PEAKLIST_SERVER, KORVANE_CALIBRATION_SERVER,
+                               KORVANE_SPL_SERVER, KORVANE_TOOLKIT_SERVER}) {
       const std::string command = std::string("'") + KORVANE_REGSVR + "' '" + server + "' >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) return false;
     }
@@ -140,6 +140,7 @@ void BM_DetectPeaksSAAndCharacterize(benchmark::State& state) {
   Profile(static_cast<size_t>(state.range(0)), x, y);
   f.Load(x, y);
   auto flagger = Create<INQFlagPeaks>(CLSID_NQFlagPeaks);
+  if (!flagger) return state.SkipWithError("no flagging object");
   LONG peaks = 0;
   for (auto _ : state) {
     f.set->Clear();

@@ -6,7 +6,7 @@
 #include "app/document/DocDialogs.h"
 #include "app/document/DocHost.h"
 #include "app/document/DocViews.h"
-#include "app/processing/settings/ProcHistoryOptions.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
 #include "platform/ui/core/Document.h"
 
 #include <deque>
