@@ -1,4 +1,5 @@
 #include "platform/core/File.h"
+#include "platform/core/ReadOnly.h"
 
 #include "platform/core/tests/TempDir.h"
 
@@ -10,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <vector>
 
@@ -390,4 +393,26 @@ TEST(File, FifosAndDevicesAreRefusedWithoutWaiting) {
     if (c.access == R) EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.path;
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
+}
+
+// Read-only is the owner's write bit alone: the same answer for root, whom access(W_OK) always lets write.
+TEST(File, ReadOnlyIsTheOwnersWriteBitForFilesAndFolders) {
+  TempDir dir;
+  std::fclose(std::fopen((dir / "file").c_str(), "w"));
+  std::filesystem::create_directory(dir / "folder");
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool readOnly;
+  } cases[] = {
+      {"file", 0644, false}, {"file", 0444, true},    {"file", 0244, false},
+      {"file", 0466, true},  {"folder", 0755, false}, {"folder", 0555, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chmod((dir / c.name).c_str(), c.mode), 0);
+    EXPECT_EQ(IsReadOnlyPath(dir / c.name), c.readOnly) << c.name << " " << std::oct << c.mode;
+  }
+  EXPECT_TRUE(IsReadOnlyPath(dir.Path() + "\\folder"));  // either separator
+  EXPECT_FALSE(IsReadOnlyPath(dir / "missing"));
+  ::chmod((dir / "folder").c_str(), 0755);
 }
