@@ -327,7 +327,9 @@ int CAATableInfoList::WriteAAListToIniFile(const std::string& elementFile) {
   const std::string path = CUserDefAAsServices::ProgramFile(kTableFile);
   if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return 0;
   if (!WriteFileAtomically(path, text).Ok()) return 0;
-  return WriteAAListToZTIniFile(elementFile);
+  const int written = WriteAAListToZTIniFile(elementFile);
+  if (written) m_changed = false;
+  return written;
 }
 
 int CAATableInfoList::WriteAAListToZTIniFile(const std::string& elementFile) {
