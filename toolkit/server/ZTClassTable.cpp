@@ -4,6 +4,7 @@
 #include "toolkit/server/ZTAtom.h"
 #include "toolkit/server/ZTBond.h"
 #include "toolkit/server/ZTCTCombiner.h"
+#include "toolkit/server/ZTCompanion.h"
 #include "toolkit/server/ZTCanonicalizer.h"
 #include "toolkit/server/ZTConnectionTable.h"
 #include "toolkit/server/ZTElementData.h"
@@ -57,8 +58,32 @@ constexpr ClassEntry Entry(const CLSID& clsid, korvane::com::CreateFunction crea
   return e;
 }
 
+// A display control of the companion library: free-threaded for the data plot, apartment for the others.
+constexpr ClassEntry Control(const CLSID& clsid, korvane::com::CreateFunction create, const char* progId,
+                             const char* viProgId, const char* description, const char* threading,
+                             const char* viDescription = nullptr) {
+  ClassEntry e{clsid, create, progId, viProgId, description, threading};
+  e.control = true;
+  e.insertableProgId = true;
+  e.viDescription = viDescription;
+  return e;
+}
+
+// A property page of the companion library: its ProgID keys only, no type library.
+constexpr ClassEntry Page(const CLSID& clsid, korvane::com::CreateFunction create, const char* progId,
+                          const char* viProgId, const char* description) {
+  ClassEntry e{clsid, create, progId, viProgId, description};
+  e.typeLibKey = false;
+  e.versionKey = false;
+  e.viClsid = false;
+  e.progIdUnderClsid = false;
+  return e;
+}
+
 // In the order of the server's object map; classes of the toolkit that are not built here are left out.
 const ClassEntry kClasses[] = {
+    Control(CLSID_ZTDataPlot, &ZTCreateCompanionObject<CLSID_ZTDataPlot>, "ZTControls.ZTDataPlot.1",
+            "ZTControls.ZTDataPlot", "ZTDataPlot Class", "Both", "ZTControls ZTDataPlot Class"),
     Entry(CLSID_ZTMassSpectrum, &CreateObject<ZTMassSpectrum>, "ZTControls.ZTMassSpectrum.1",
           "ZTControls.ZTMassSpectrum", "ZTMassSpectrum Class", false),
     Entry(CLSID_ZTMSMerge, &CreateObject<ZTMSMerge>, "ZTControls.ZTMSMerge.1", "ZTControls.ZTMSMerge",
