@@ -110,3 +110,52 @@ struct IZTDataPlot : IDispatch {
   virtual HRESULT ClearSelectedPoints() = 0;
   virtual HRESULT SetColorIndices(VARIANT indices) = 0;
 };
+
+// Stock properties of the periodic table (Window is read only and separate).
+#define ZT_PERIODIC_STOCK_PROPERTIES(X) \
+  X(AutoSize, -500, VARIANT_BOOL)       \
+  X(BackColor, -501, LONG)              \
+  X(BackStyle, -502, LONG)              \
+  X(BorderColor, -503, LONG)            \
+  X(BorderStyle, -504, LONG)            \
+  X(BorderWidth, -505, LONG)            \
+  X(FillColor, -510, LONG)              \
+  X(FillStyle, -511, LONG)              \
+  X(ForeColor, -513, LONG)              \
+  X(Enabled, -514, VARIANT_BOOL)        \
+  X(BorderVisible, -519, VARIANT_BOOL)  \
+  X(Valid, -524, VARIANT_BOOL)
+
+struct IZTPeriodicTable : IDispatch {
+  static constexpr IID iid = IID_IZTPeriodicTable;
+  ZT_PERIODIC_STOCK_PROPERTIES(ZT_DECLARE_PROPERTY)
+  virtual HRESULT get_Window(LONG* pHwnd) = 0;
+  virtual HRESULT get_ElementIO(IDispatch** pVal) = 0;
+  virtual HRESULT put_ElementIO(IDispatch* newVal) = 0;
+  virtual HRESULT get_ButtonColor(LONG* pVal) = 0;
+  virtual HRESULT put_ButtonColor(LONG newVal) = 0;
+  virtual HRESULT get_SelectedColor(LONG* pVal) = 0;
+  virtual HRESULT put_SelectedColor(LONG newVal) = 0;
+  virtual HRESULT get_ElementSelected(LONG atomicNumber, VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_ElementSelected(LONG atomicNumber, VARIANT_BOOL newVal) = 0;
+  virtual HRESULT get_ElementEnabled(LONG atomicNumber, VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_ElementEnabled(LONG atomicNumber, VARIANT_BOOL newVal) = 0;
+  virtual HRESULT get_AtomicWeightVisible(VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_AtomicWeightVisible(VARIANT_BOOL newVal) = 0;
+};
+
+struct IZTIsotopeList : IDispatch {
+  static constexpr IID iid = IID_IZTIsotopeList;
+  virtual HRESULT get_ElementIO(IDispatch** pVal) = 0;
+  virtual HRESULT put_ElementIO(IDispatch* newVal) = 0;
+  virtual HRESULT get_AtomicNumber(LONG* pVal) = 0;
+  virtual HRESULT put_AtomicNumber(LONG newVal) = 0;
+  virtual HRESULT SelectAll() = 0;
+  virtual HRESULT DeselectAll() = 0;
+  virtual HRESULT SelectElement() = 0;
+  virtual HRESULT DeselectElement() = 0;
+  virtual HRESULT SelectIsotope(LONG isotope) = 0;
+  virtual HRESULT DeselectIsotope(LONG isotope) = 0;
+  virtual HRESULT SetElementRange(LONG minimum, LONG maximum) = 0;
+  virtual HRESULT SetIsotopeRange(LONG isotope, LONG minimum, LONG maximum) = 0;
+};

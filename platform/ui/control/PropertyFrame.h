@@ -4,9 +4,11 @@
 // focused edit of the active page gave up its value. The stock colour page is built in.
 #pragma once
 
+// The component headers come before any Qt header, whose `slots` keyword would break them.
+#include "platform/ui/control/Control.h"
+
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/SheetWindow.h"
-#include "platform/ui/control/Control.h"
 #include "platform/ui/core/PropertySheet.h"
 
 #include <QSize>
