@@ -44,7 +44,9 @@ TEST(CalibrationWindows, TheEditorOpensInBothModesAndMovesValues) {
       window.dialog().notify(IDOK, Notify::clicked);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    if (!editMode) EXPECT_EQ(dlg.m_refInfo.mass, 750.5);
+    if (!editMode) {
+      EXPECT_EQ(dlg.m_refInfo.mass, 750.5);
+    }
   }
 }
 

@@ -32,7 +32,9 @@ TEST(NoiseReductionDlg, AcceptsZeroUpTo1e38AndRefusesTheRest) {
     if (k.box) boxes.expect(k.box);
     dlg.OnOK();
     EXPECT_EQ(dlg.ended(), k.box == nullptr) << k.text;
-    if (!k.box) EXPECT_EQ(dlg.m_dStdDevToSubtract, k.value) << k.text;
+    if (!k.box) {
+      EXPECT_EQ(dlg.m_dStdDevToSubtract, k.value) << k.text;
+    }
   }
 }
 

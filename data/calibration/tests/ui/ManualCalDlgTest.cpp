@@ -248,3 +248,39 @@ TEST(ManualCalDlg, ClosingNeedsValidFieldsAndPostsAfterTheWindowIsGone) {
 }
 
 }  // namespace
+
+#include "data/calibration/ui/logic/CMassCalibPeaks.h"
+
+namespace {
+
+TEST(MassCalibPeaks, ListsMatchesAtTheTopWithDifferencesAndDeletesThroughItsMenu) {
+  MemoryControls c;
+  CMassCalibPeaks list(c, 7);
+  list.SetLabels();
+  std::vector<std::unique_ptr<CMatchHit>> m;
+  m.push_back(std::make_unique<CMatchHit>(Peak(100.2, 99), Ref(100), 0));
+  m.push_back(std::make_unique<CMatchHit>(Peak(0.5), Ref(0), 0));
+  EXPECT_EQ(list.AddMatches(m), 2);
+  EXPECT_EQ(c.itemText(7, 0, 0), "0.00000");
+  EXPECT_EQ(c.itemText(7, 1, 1), "100.20000");  // the centroid
+  EXPECT_EQ(c.itemText(7, 1, 2), "0.2000");
+  list.SetDiffUnits(1);
+  EXPECT_EQ(c.state(7).columnTitles[2], "Diff (ppm)");
+  EXPECT_EQ(c.itemText(7, 0, 2), "INF");
+  EXPECT_EQ(c.itemText(7, 1, 2), "2000.0000");
+  list.SortByColumn(2);
+  EXPECT_EQ(c.itemText(7, 0, 0), "100.00000");
+  EXPECT_EQ(list.OpenContextMenu(), "No data is selected");
+  list.ChooseContextEntry();
+  EXPECT_EQ(c.itemCount(7), 2);
+  c.setSelected(7, 1, true);
+  EXPECT_EQ(list.OpenContextMenu(), "Delete Item 1");
+  EXPECT_EQ(list.OpenContextMenu(), "");  // one menu at a time
+  list.ChooseContextEntry();
+  EXPECT_EQ(c.itemCount(7), 1);
+  EXPECT_EQ(list.Rows().size(), 1u);
+  list.Clear();
+  EXPECT_EQ(c.itemCount(7), 0);
+}
+
+}  // namespace

@@ -402,15 +402,25 @@ void CIntMassCalibDlg::OnDeleteAll() {
 }
 
 void CIntMassCalibDlg::OnDeleteSelected() {
-  while (true) {
-    const std::vector<int> selected = controls().selectedItems(IDC_MATCH_LIST);
-    if (selected.empty()) break;
-    const int row = selected.front();
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) break;
-    m_strStatus = StringPrintf("Deleting match #%ld.", static_cast<long>(row) + 1);
+  std::vector<int> selected = controls().selectedItems(IDC_MATCH_LIST);
+  std::sort(selected.begin(), selected.end());
+  std::vector<bool> drop(m_rows.size(), false);
+  long removed = 0;
+  for (int row : selected) {
+    if (row < 0 || row >= static_cast<int>(m_rows.size())) continue;
+    // Each step takes the first selected row, which the earlier deletions have moved up.
+    m_strStatus = StringPrintf("Deleting match #%ld.", static_cast<long>(row) - removed + 1);
     Send(kStatus);
-    m_rows.erase(m_rows.begin() + row);
-    controls().deleteItem(IDC_MATCH_LIST, row);
+    drop[static_cast<size_t>(row)] = true;
+    ++removed;
+  }
+  if (removed > 0) {
+    std::vector<std::unique_ptr<CMatchHit>> kept;
+    kept.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+      if (!drop[i]) kept.push_back(std::move(m_rows[i]));
+    m_rows = std::move(kept);
+    FillList();
   }
   UpdateOutlier();
 }

@@ -152,10 +152,11 @@ void CPSDPropSheet::ApplyChanges() {
     m_dMinIntensity = m_calibPage.m_dMinIntensity;
     m_nToleranceUnits = m_calibPage.m_nToleranceUnits;
     m_nIntensityUnits = m_calibPage.m_nIntensityUnits;
-    m_eWeightFactor = static_cast<EWeightFactor>(m_calibPage.m_nWeightFactor);
+    // A combo without a selection (-1) stores the record's default.
+    const int weight = m_calibPage.m_nWeightFactor;
+    m_eWeightFactor = weight >= 0 && weight <= 2 ? static_cast<EWeightFactor>(weight) : eNoWeight;
     m_calibRows = m_calibPage.m_calibRows;
-    m_settings.SetCalibDlgData(m_strRefFile, m_dMassTolerance, m_dMinIntensity,
-                               static_cast<ETolerType>(m_nToleranceUnits),
-                               static_cast<EIntensityUnits>(m_nIntensityUnits), m_eWeightFactor);
+    m_settings.SetCalibDlgData(m_strRefFile, m_dMassTolerance, m_dMinIntensity, m_nToleranceUnits == 1 ? ePPM : eMZ,
+                               m_nIntensityUnits == 0 ? eRelArea : eRelIntensity, m_eWeightFactor);
   }
 }
