@@ -15,6 +15,7 @@ class RecordingSurface : public VXPrintSurface {
   }
   void RestoreFont() override { ++restored; }
   int LineHeight() override { return 10; }
+  int AverageCharWidth() override { return 6; }
   int PageWidth() override { return 400; }
   int PageHeight() override { return height; }
   bool StartDoc(const std::string& name) override {
