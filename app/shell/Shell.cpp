@@ -1,5 +1,6 @@
 #include "app/shell/Shell.h"
 
+#include "data/calculators/ui/logic/CalculatorStrings.h"
 #include "data/records/VXRDataMessages.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/ui/logic/VXDlgExchange.h"
@@ -85,6 +86,7 @@ std::unique_ptr<MainFrame> CreateShell(Application& app) {
   VXRDataMessages::SetQuestionHandler(
       [](int, const std::string& text) { return ask(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES; });
   vxdlg::RegisterPeakDialogStrings();
+  vxcalc::RegisterCalculatorStrings();
   RegisterString(IDS_ABOUT_NOTE, " ");
   RegisterString(ID_FILE_OPEN_DATA, "Open an existing document\nOpen");
   RegisterString(ID_APP_EXIT, "Quit the application; prompts to save documents\nExit");
