@@ -18,7 +18,6 @@ inline constexpr int IDC_UNRELEASED = 1049;
 inline constexpr int IDC_BUILD_DATE = 1054;
 inline constexpr int IDC_ABOUT_NOTE = 1117;
 inline constexpr UINT IDS_ABOUT_NOTE = 9070;
-inline constexpr UINT IDR_DATA_TEMPLATE = 131;
 
 // The About dialog: version, the program's path, the program file's time and the unreleased-features line.
 class AboutDialog : public korvane::ui::DialogBase {
