@@ -47,6 +47,8 @@ class CTrace {
   // The saved-trace lists keep traces in a store through these and the storage identity below; nothing else does.
   template <class>
   friend class CTraceListOf;
+  // Restoring a history entry gives the trace the entry's title as its storage title.
+  friend class CKorvaneDoc;
   virtual int DeleteFromStorage();
   virtual int LoadFromStorage(const std::string& storageTitle, int readOnly) = 0;
   virtual int SaveToStorage() = 0;

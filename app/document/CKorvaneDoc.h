@@ -1,0 +1,271 @@
+// One open data file: its analysis, eight chromatogram and eight spectrum traces, user peak labels, processing
+// histories and settings. Every command of the views, dialogs, main frame and automation ends in an operation
+// here. The application, the main frame and the dialogs are reached through DocHost and DocDialogs, the views
+// through SpecViewPort and ChroViewPort.
+#pragma once
+
+#include "app/document/DocDialogs.h"
+#include "app/document/DocHost.h"
+#include "app/document/DocSettings.h"
+#include "app/document/DocTypes.h"
+#include "app/document/DocViews.h"
+#include "data/analysis/CChroTrace.h"
+#include "data/analysis/CSpecTrace.h"
+#include "data/analysis/CTraceList.h"
+#include "data/analysis/VXAnalysisWrapperTypes.h"
+#include "platform/ui/core/Document.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFileInfo;
+class CProcHistoryOptions;
+class VXAnalysisCalEngine;
+class VXAnalysisWrapper;
+class VXPeakTable;
+class VXPeakTableList;
+class VXUserPkLabels;
+struct INQParameterSet;
+struct INQPeakList;
+struct VARIANT;
+
+// Navigation commands routed to the document.
+inline constexpr UINT ID_SPECTRUM_AT = 5000;
+inline constexpr UINT ID_NEXT_SPECTRUM = 5001;
+inline constexpr UINT ID_PREVIOUS_SPECTRUM = 5002;
+
+// One processing step through the document's frame: source and destination trace, the title suffix, and the
+// macro lines recorded before any check or after the work succeeded.
+struct ProcessingStep {
+  int source = -1;
+  int destination = -1;
+  std::string suffix;
+  std::vector<std::string> macroFirst;
+  std::vector<std::string> macroOnSuccess;
+  bool waitCursor = true;
+};
+
+class CKorvaneDoc : public korvane::ui::Document {
+ public:
+  static constexpr int kTraceCount = 8;
+
+  CKorvaneDoc(DocHost& host, DocDialogs& dialogs);
+  ~CKorvaneDoc() override;
+  CKorvaneDoc(const CKorvaneDoc&) = delete;
+  CKorvaneDoc& operator=(const CKorvaneDoc&) = delete;
+
+  DocHost& host() const { return host_; }
+
+  // ---- framework ----
+  BOOL OnNewDocument() override;
+  BOOL OnOpenDocument(const std::string& path) override;
+  void OnCloseDocument() override;
+  BOOL SaveModified() override;
+
+  // ---- core ----
+  SpecViewPort* FindSpecView() const;
+  ChroViewPort* FindChroView() const;
+  int GetActiveSpecTrace(BOOL newTrace);
+  int GetActiveChroTrace(BOOL newTrace);
+  BOOL IsActiveTraceMS(BOOL chromatogramFirst);
+  BOOL IsSpecCentroid(int i) const;
+  int GetChroTraceCount() const;
+  int GetSpecTraceCount() const;
+  int GetSpecGraphCount() const;
+  std::string GetTitleText();
+  VXAnalysisWrapper* GetAnalysis() const { return m_pAnalysis; }
+  const ResultFileKind& GetResultFileKind() const { return m_ResultFileKind; }
+  static bool IsTraceIndex(int i) { return i >= 0 && i < kTraceCount; }
+
+  // ---- loading and navigation ----
+  BOOL LoadSpectrum(int dataKind, int trace, long spectrum);
+  BOOL LoadChromatogram(int dataKind, int channel, int settingsTrace, int trace, BOOL baselineToZero,
+                        double timeOffset);
+  BOOL DisplaySpectrum(long spectrum);
+  BOOL DisplaySpectrumAtTime(double time);
+  BOOL ShowSpectrumAt(long spectrum, BOOL newTrace);
+  void OnNextSpectrum();
+  void OnPreviousSpectrum();
+  void OnSpectrumAt();
+  void OnUpdateNextSpectrum(korvane::ui::CmdUI& ui);
+  void OnUpdatePreviousSpectrum(korvane::ui::CmdUI& ui);
+  void OnUpdateSpectrumAt(korvane::ui::CmdUI& ui);
+  BOOL CreateSpecDefaultSegment(int trace);
+
+  // ---- processing frame and macro lines ----
+  using TraceWork = std::function<bool(std::vector<double>& x, std::vector<double>& y)>;
+  // Runs a processing command on spectrum trace step.destination: copy from the source, work on copies of the
+  // arrays (y written back; its length must stay), suffix, peaks, x range, hint, history. FALSE leaves the
+  // destination as the copy made it.
+  BOOL RunSpecProcessing(const ProcessingStep& step, const TraceWork& work);
+  BOOL RunChroProcessing(const ProcessingStep& step, const TraceWork& work);
+  void RecordMacroLine(const std::string& line);
+  void RecordMacroLines(const std::vector<std::string>& lines);
+  // Shows the Result pane and writes the line, followed by " <<" + the document title + ">>".
+  void ShowResultLine(const std::string& line);
+  void ShowResultPane();
+
+  // ---- processing history ----
+  BOOL IsHistoryEnabled() const;
+  CProcHistoryOptions GetHistoryOptions() const;
+  void SetHistoryOptions(const CProcHistoryOptions& options);
+  BOOL AddChroTraceToHistory(int trace);
+  BOOL AddSpecTraceToHistory(int trace);
+  BOOL RestoreChroHistoryTrace(const char* title, int settingsTrace, int trace);
+  BOOL RestoreSpecHistoryTrace(const char* title, int settingsTrace, int trace);
+  const std::vector<std::string>* GetChroHistoryTitles() const { return m_ChroHistory.GetTitles(); }
+  const std::vector<std::string>* GetSpecHistoryTitles() const { return m_SpecHistory.GetTitles(); }
+  void RemoveChroHistory(const char* title);
+  void RemoveSpecHistory(const char* title);
+  static void UpdateHistoryMenu(const std::vector<std::string>* titles, korvane::ui::CmdUI& ui);
+  BOOL SaveProcessingHistory();
+  BOOL LoadProcessingHistory();
+
+  // ---- spectrum trace queries ----
+  BOOL CopySpecTrace(int from, int to);
+  int GetSpecXData(int i, double** out);
+  int GetSpecYData(int i, double** out);
+  int GetSpecTraceSize(int i) const;
+  void GetSpecPeakTable(int i, VXPeakTable& out) const;
+  void GetSpecPeakTableList(int i, VXPeakTableList& out) const;
+  void SetSpecPeakTableList(int i, const VXPeakTableList& in);
+  double GetSpecMaxY(int i) const;
+  double GetSpecBaseX(int i) const;
+  VXAnalysisCalEngine* GetSpecCalEngine(int i, int segment);
+  long GetSpecSegment(int i, double mass);
+  std::string GetSpecTraceTitle(int i) const;
+  std::string GetSpecTraceShortTitle(int i) const;
+  int GetSpecUseResolutionFlag(int i) const;
+  double GetSpecLinearFactor(int i);
+  BOOL SetSpecTraceData(const double* x, const double* y, long n);
+
+  // ---- chromatogram trace queries ----
+  BOOL CopyChroTrace(int from, int to);
+  int GetChroXData(int i, double** out);
+  int GetChroYData(int i, double** out);
+  int GetChroTraceSize(int i) const;
+  void GetChroPeakTable(int i, VXPeakTable& out) const;
+  void GetChroPeakTableList(int i, VXPeakTableList& out) const;
+  void SetChroPeakTableList(int i, const VXPeakTableList& in);
+  double GetChroMaxY(int i) const;
+  double GetChroMinY(int i) const;
+  std::string GetChroTraceTitle(int i) const;
+  BOOL IsChroBaselineToZero(int i) const;
+  double GetChroXVal(int i, int n) const;
+  double GetChroTimeXVal(int i, int n) const;
+  double GetChroScanXVal(int i, int n) const;
+  BOOL SetChroTraceData(const double* x, const double* y, long n);
+  std::string GetActiveTraceTitle(int kind);
+
+  // ---- data-file queries ----
+  unsigned GetStorageType() const;
+  int GetInstrumentMode() const;
+  BOOL IsTOFTOFData() const;
+  unsigned GetNumSpectra(int kind) const;
+  long GetSpectrumIndex(int kind) const;
+  long SetCurSpectrum(int kind, long index);
+  long GetSpecIndexAtTime(int kind, double time) const;
+  void GetSpectrumAcqRange(int kind, double& low, double& high) const;
+  double GetBaseMassAt(unsigned n) const;
+  BOOL IsChroChannelAvailable(int kind, int channel) const;
+  BOOL HasDADSpectrum(unsigned n) const;
+  CFileInfo* GetFileInfo() const;
+  const char* GetFileName() const;
+  int GetNumSegments() const;
+  BOOL IsSpectrumInSegment(unsigned spectrum, unsigned segment) const;
+  double GetBinSize() const;
+  BOOL GetOrigCalibConst(double* constants) const;
+  BOOL IsMsMethodConfigured(long index) const;
+  VXAnalysisCalEngine* GetCurrentCalEngine() const;
+  BOOL GetInstrumentSetting(InstParamEnum param, unsigned long index, double& value) const;
+  BOOL GetInstrumentState(InstParamEnum param, unsigned long index, long& state) const;
+  BOOL GetInstrumentString(StringParams param, unsigned long index, std::string* text) const;
+  void SetTDCSaturationCorrection(BOOL on);
+  BOOL GetTDCSaturationCorrection() const;
+
+  // ---- sample-information and instrument-settings panes ----
+  std::string GetSampleInfoText(int n);
+  void GetInstrumentSettingsText(unsigned n, std::string& text) const;
+  void UpdateInstrumentSettingsPane(unsigned n);
+  void UpdateSampleInfoPane(int n);
+  void GetComments(std::string& text) const;
+  std::string GetSoftwareVersion() const;
+  std::string GetAcqDateTime() const;
+  std::string GetSampleID(int n) const;
+  int GetSampleType(int n) const;
+  double GetDilutionFactor(int n) const;
+  double GetSampleAmount(int n) const;
+  double GetISTDAmount(int n) const;
+  double GetInjectionVolume(int n) const;
+  std::string GetVialNumber(int n) const;
+  std::string GetRackNumber(int n) const;
+
+  // ---- peak detection ----
+  int DetectSpecPeaks(int trace);
+  int DetectChroPeaks(int trace);
+  int DetectPeaksWithSPL(int source, int target);
+  BOOL DetectPeaksWithToolkit(int source, int target);
+  BOOL SetSPLPeakParameters(int source, int target, INQPeakList** list);
+  BOOL BuildPeakListFromCentroids(int source, INQPeakList* list);
+  BOOL FlagSPLPeaks(INQPeakList* list);
+  int ConvertPeakListToPeakTable(int source, int target, INQPeakList* list);
+  // Each throws korvane::com::ComError when the insertion fails (E_POINTER without a set).
+  static void InsertShortParameter(INQParameterSet* set, const char* name, unsigned short value);
+  static void InsertDoubleParameter(INQParameterSet* set, const char* name, double value);
+  static void InsertStringParameter(INQParameterSet* set, const char* name, const std::string& value);
+  static void InsertBoolParameter(INQParameterSet* set, const char* name, BOOL value);
+  static BOOL InsertDoubleArrayParameter(INQParameterSet* set, const char* name, const double* values, int n);
+  static BOOL MakeDoubleArrayVariant(const double* values, int n, VARIANT* out);
+  static int ReadDoubleArrayVariant(const VARIANT& in, double* out, int capacity);
+  // The message box of a failed signal-processing call.
+  static void ShowComError(HRESULT hr);
+
+  // The traces; views and later commands read them through the queries above.
+  CChroTrace& ChroTrace(int i) { return m_ChroTraces[i]; }
+  CSpecTrace& SpecTrace(int i) { return m_SpecTraces[i]; }
+  VXUserPkLabels* GetChroUserLabels() const { return m_pChroUserLabels; }
+  VXUserPkLabels* GetSpecUserLabels() const { return m_pSpecUserLabels; }
+  // The acquisition range of a spectrum trace's data (0 to 2000 when unknown).
+  void GetSpecAcqRange(int i, double& low, double& high) const;
+  void SetSpecAcqRange(int i, double low, double high);
+
+  ChroViewSettings m_ChroSettings;
+  SpecViewSettings m_SpecSettings;
+  std::string m_strResultComments;
+  VXAnalysisCalEngine* m_pPendingCalEngine = nullptr;
+  double m_PendingCalConst[2] = {0.0, 0.0};
+  BOOL m_bElemCompRunning = FALSE;
+  std::vector<std::string> m_ElemCompResults;
+  BOOL m_bDeconvRunning = FALSE;
+  int m_nDeconvState = 3;
+  BOOL m_bDeconvResultPending = FALSE;
+  BOOL m_bHistoryEnabled = TRUE;
+
+ private:
+  void RegisterCommands();
+  void ApplyDeadTime();
+  // Peaks, the view hint and the instrument-settings pane after a navigation load.
+  void AfterSpectrumChange(int trace, unsigned spectrum);
+  // Checks a processing step's indices and copies source to destination; false ends the step.
+  template <class Trace>
+  bool PrepareStep(const ProcessingStep& step, Trace* traces);
+  // Shows the full-list message once per document and list.
+  void ReportHistoryFull(bool spectrum);
+
+  DocHost& host_;
+  DocDialogs& dialogs_;
+  VXAnalysisWrapper* m_pAnalysis = nullptr;
+  ResultFileKind m_ResultFileKind;
+  CChroTrace m_ChroTraces[kTraceCount];
+  CChroTraceList m_ChroHistory;
+  CSpecTrace m_SpecTraces[kTraceCount];
+  CSpecTraceList m_SpecHistory;
+  VXUserPkLabels* m_pChroUserLabels = nullptr;
+  VXUserPkLabels* m_pSpecUserLabels = nullptr;
+  // The acquisition mass range of each spectrum trace's data.
+  double specAcqRange_[kTraceCount][2] = {};
+  bool chroHistoryFullShown_ = false;
+  bool specHistoryFullShown_ = false;
+};

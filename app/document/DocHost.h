@@ -1,0 +1,108 @@
+// What the document needs of the application and its main frame. The shell implements it, so the document depends
+// on no window code; tests use the recording fake in app/document/testing.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <string>
+
+class CFileInfo;
+class CKorvaneDoc;
+class CProcHistoryOptions;
+struct INQParameterSet;
+struct INQPeakDetect;
+
+namespace korvane::ui {
+class View;
+}
+
+// The main frame's output bar: its panes and its list panes of peaks.
+class DocOutputBar {
+ public:
+  virtual ~DocOutputBar() = default;
+  virtual void SetSampleInfoText(const std::string& text) = 0;
+  virtual void SetInstrumentSettingText(const std::string& text) = 0;
+  // Rebuilds the peak-list pane's columns; `flag` chooses centroid mass (spectra) or time (chromatograms).
+  virtual void SetPeakListColumns(BOOL spectrum, BOOL flag) = 0;
+  virtual void ClearPeakList(BOOL spectrum) = 0;
+  virtual void UpdateActivePaneTitles() = 0;
+  virtual void SetPeakListItemCount(BOOL spectrum, int count) = 0;
+  virtual void AddSpecPeak(double apexX, double apexY, double centroid, double area, int charge, double leftX,
+                           double rightX, double relativeIntensity, double signalToNoise, double quality,
+                           double resolution, double clusterArea) = 0;
+  virtual void AddChroPeak(double apexX, double apexY, double area, double leftX, double rightX) = 0;
+  // Pane 1 chromatogram peaks, 2 spectrum peaks; column -1 keeps the current sort column.
+  virtual void SortPane(int pane, int column) = 0;
+  // 0 Result, 5 Elemental Analysis, 6 Elemental Target.
+  virtual void ActivateTab(int pane) = 0;
+  virtual void ClearActivePane() = 0;
+  virtual void WriteToActivePane(const std::string& line) = 0;
+  virtual void ShowOutputBar(BOOL show, BOOL force) = 0;
+};
+
+class DocHost {
+ public:
+  virtual ~DocHost() = default;
+
+  // Start-up settings of the application ("MainFrame" section).
+  virtual int PeakDetectType() const = 0;
+  virtual int ApplyRegistryDeadTime() const = 0;
+  virtual int TDCDeadTime() const = 0;
+
+  // The application's processing-history options: a copy out, a copy in.
+  virtual CProcHistoryOptions GetProcHistoryOptions() const = 0;
+  virtual void SetProcHistoryOptions(const CProcHistoryOptions& options) = 0;
+
+  // An outside automation client holds the application.
+  virtual bool IsAutomationClient() const = 0;
+  // While on, the views ignore update hints.
+  virtual bool AutomatedProcessing() const = 0;
+  // Running without display under automation.
+  virtual bool QuietMode() const = 0;
+
+  // The shared detector and parameter set; either may be null.
+  virtual INQPeakDetect* PeakDetector() const = 0;
+  virtual INQParameterSet* PeakParameterSet() const = 0;
+
+  virtual void AddToRecentFileList(const std::string& path) = 0;
+  // Remembers the folder of `path` as the default data folder; the process's working folder is not changed.
+  virtual BOOL SetDefaultDataPath(const std::string& path) = 0;
+  virtual void RunFileCloseMacro() = 0;
+  // The automation Documents collection drops the object that wraps the document.
+  virtual void RemoveFromDocuments(CKorvaneDoc* document) = 0;
+  // The workspace file tree removes the closing file.
+  virtual void RemoveFile(CFileInfo* file) = 0;
+  // The main frame's active document (null when none).
+  virtual CKorvaneDoc* ActiveDocument() const = 0;
+  // Tells the main frame that no document is active (it clears the output panes).
+  virtual void NoActiveDocument() = 0;
+  virtual void TileChildWindows(int state) = 0;
+  // The active view of the main frame's active child frame, or null.
+  virtual korvane::ui::View* ActiveView() const = 0;
+
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void ProgressStart(const std::string& text) = 0;
+  virtual void ProgressStep() = 0;
+  virtual void ProgressEnd() = 0;
+
+  // Appends a line to the macro being recorded; nothing when no recording runs.
+  virtual void RecordMacroLine(const std::string& line) = 0;
+
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+
+  // Null when the main frame has no output bar.
+  virtual DocOutputBar* OutputBar() const = 0;
+};
+
+// The wait cursor for one scope.
+class DocWaitCursor {
+ public:
+  explicit DocWaitCursor(DocHost& host) : host_(host) { host_.BeginWaitCursor(); }
+  ~DocWaitCursor() { host_.EndWaitCursor(); }
+  DocWaitCursor(const DocWaitCursor&) = delete;
+  DocWaitCursor& operator=(const DocWaitCursor&) = delete;
+
+ private:
+  DocHost& host_;
+};

@@ -1,0 +1,108 @@
+#include "app/document/DocRules.h"
+
+#include "app/document/DocTypes.h"
+#include "platform/core/Crt.h"
+
+std::optional<int> ChooseTDCDeadTime(int applyRegistryDeadTime, std::optional<double> fileDeadTime,
+                                     int applicationDeadTime) {
+  switch (applyRegistryDeadTime) {
+    case 1:
+      return fileDeadTime ? static_cast<int>(*fileDeadTime) : applicationDeadTime;
+    case 2:
+      return applicationDeadTime;
+    default:
+      if (fileDeadTime) return static_cast<int>(*fileDeadTime);
+      return std::nullopt;
+  }
+}
+
+std::string EscapePercent(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+namespace {
+
+std::string KestrelTitle(const SpectrumTitleFacts& f, long n, bool psdKnown) {
+  switch (f.instrumentMode) {
+    case 1:
+      return StringPrintf("Kestrel Reflector Spec #%ld", n);
+    case 2:
+      if (psdKnown) return StringPrintf("Kestrel PSD Precursor %g Spec #%ld", f.precursor, n);
+      break;
+    case 3:
+      return StringPrintf("Kestrel MS/MS Precursor %g Spec #%ld", f.precursor, n);
+    default:
+      break;
+  }
+  return StringPrintf("Kestrel Linear Spec #%ld", n);
+}
+
+}  // namespace
+
+std::string SpectrumTitleTemplate(const SpectrumTitleFacts& f) {
+  if (f.resultFile && f.storageType == 4) {
+    std::string comment = f.headerComment;
+    const size_t from = comment.find("from");
+    if (from != std::string::npos && from > 1) comment.erase(from);
+    return EscapePercent(comment);
+  }
+  const std::string prefix = f.dataKind == 0 ? "DAD Spec " : "Osprey Spec ";
+  const long n = f.index + 1;
+  std::string title;
+  switch (f.storageType) {
+    case 2:
+      title = ResultFileKind::GetResultTypeName(ResultFileKind::GetTraceTypeFromTitle(FALSE, f.fileComment));
+      break;
+    case 3:
+    case 4:
+      title = StringPrintf("%s#%ld", prefix.c_str(), n);
+      break;
+    case 5:
+    case 6:
+      title = f.tofTof ? KestrelTitle(f, n, false) : StringPrintf("Vantor Spec #%ld", n);
+      break;
+    case 7:
+      title = StringPrintf("Tessel Spec #%ld", n);
+      break;
+    case 8:
+      title = KestrelTitle(f, n, true);
+      break;
+    default:
+      title = StringPrintf("Unknown Instrument Spec #%ld", n);
+      break;
+  }
+  title = EscapePercent(title);
+  if (f.dataKind == 1) {
+    if (f.saturationCorrection) title += " ASC";
+    if (f.recalibrated) title += " MC";
+    if (f.centroid) title += " CT";
+    return title + "[BP = %.1f, %.0f]";
+  }
+  return title + "[BP = %.0f, %.1f]";
+}
+
+std::string VbaStringLiteral(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"') {
+      out += "\"\"";
+    } else if (u < 0x20) {
+      out += StringPrintf("\" & Chr(%d) & \"", u);
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string AbsorbanceChannelTitle(int channel) {
+  if (channel <= 0 || channel > 25 || channel % 5 != 0) return {};
+  return StringPrintf("Ch%c Absorbance", static_cast<char>('A' + channel / 5 - 1));
+}

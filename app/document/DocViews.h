@@ -1,0 +1,34 @@
+// What the document asks of its spectrum and chromatogram views. A view derives from korvane::ui::View and from one
+// of these; the document finds it with findView<SpecViewPort>() or findView<ChroViewPort>().
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+class NQPlotSetup;
+
+class SpecViewPort {
+ public:
+  virtual ~SpecViewPort() = default;
+  // The trace index of the active graph (the last active one when none is); with newTrace and the spectrum
+  // TraceReplaceMode on, a new graph is opened after the active one first. -1 when there is none.
+  virtual int GetActiveTraceIndex(BOOL newTrace) = 0;
+  virtual int GetGraphCount() const = 0;
+  // Gives graph `to` the displayed x range of graph `from`.
+  virtual void CopyXRange(int from, int to) = 0;
+  virtual void GetActiveGraphSetup(NQPlotSetup& setup) const = 0;
+  // Hands the document's plot setup to every graph (nothing in quiet mode).
+  virtual void ApplyViewSetup() = 0;
+  virtual void UpdatePeakLabels(int trace) = 0;
+};
+
+class ChroViewPort {
+ public:
+  virtual ~ChroViewPort() = default;
+  virtual int GetActiveTraceIndex(BOOL newTrace) = 0;
+  virtual int GetGraphCount() const = 0;
+  // TRUE when the x axis shows retention time, FALSE for spectrum numbers.
+  virtual BOOL IsXAxisTime() const = 0;
+  virtual void GetActiveGraphSetup(NQPlotSetup& setup) const = 0;
+  virtual void ApplyViewSetup() = 0;
+  virtual void UpdatePeakLabels(int trace) = 0;
+};
