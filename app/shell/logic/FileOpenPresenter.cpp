@@ -63,6 +63,7 @@ FileListPresenter::FileListPresenter(int maxFiles, std::vector<std::string> init
     ShowMaximum(max_);
   }
   files_ = std::move(initialFiles);
+  listed_.insert(files_.begin(), files_.end());
 }
 
 std::string FileListPresenter::HeaderText() const {
@@ -74,12 +75,13 @@ int FileListPresenter::Add(const std::vector<std::string>& paths) {
   int added = 0;
   for (const std::string& path : paths) {
     // Whole paths: x.dat is not a duplicate of a listed x.dat2.
-    if (std::find(files_.begin(), files_.end(), path) != files_.end()) continue;
+    if (listed_.count(path)) continue;
     if (!CanAdd()) {
       ShowMaximum(max_);
       break;
     }
     files_.push_back(path);
+    listed_.insert(path);
     ++added;
   }
   return added;
@@ -106,8 +108,11 @@ int FileListPresenter::AddAll(const std::string& folder, const std::vector<std::
 void FileListPresenter::Remove(std::vector<int> indices) {
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-    if (*it >= 0 && *it < static_cast<int>(files_.size())) files_.erase(files_.begin() + *it);
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+    if (*it < 0 || *it >= static_cast<int>(files_.size())) continue;
+    listed_.erase(files_[static_cast<size_t>(*it)]);
+    files_.erase(files_.begin() + *it);
+  }
 }
 
 bool FileListPresenter::CheckFilesExist() {
@@ -119,6 +124,7 @@ bool FileListPresenter::CheckFilesExist() {
       continue;
     }
     ask("File " + files_[i] + " does not exist", MB_OK | MB_ICONSTOP);
+    listed_.erase(files_[i]);
     files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(i));
     all = false;
   }

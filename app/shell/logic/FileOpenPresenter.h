@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace korvane::shell {
@@ -33,13 +34,17 @@ class FileListPresenter {
   int AddAll(const std::string& folder, const std::vector<std::string>& extensions);
   // Removes the entries at the given indices.
   void Remove(std::vector<int> indices);
-  void RemoveAll() { files_.clear(); }
+  void RemoveAll() {
+    files_.clear();
+    listed_.clear();
+  }
   // Reports and removes each listed file that no longer exists; true when none was missing.
   bool CheckFilesExist();
 
  private:
   int max_;
   std::vector<std::string> files_;
+  std::unordered_set<std::string> listed_;  // the same paths, for the duplicate check of large folders
 };
 
 // The settings choice of the File Open dialog: 0 the data file's settings, 1 default settings, 2 a settings file.
