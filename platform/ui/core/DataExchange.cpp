@@ -4,6 +4,14 @@
 #include "platform/ui/core/Dialog.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <locale.h>
+
 namespace korvane::ui {
 
 DataExchange::DataExchange(DialogBase& dialog, bool saveAndValidate)
@@ -48,6 +56,96 @@ void DDX_Text(DataExchange* dx, int id, double& value) { ExchangeNumber(dx, id, 
 void DDX_Text(DataExchange* dx, int id, float& value) {
   ExchangeNumber(
       dx, id, value, "%.6g", [](float v) { return static_cast<double>(v); }, CrtAtof);
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text between leading and trailing blanks.
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// [sign] digits [. digits] [e [sign] digits], at least one mantissa digit: the only forms the checked exchange
+// passes to strtod, so "inf", "nan" and hexadecimal never reach it.
+bool IsDecimalNumber(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == t.size();
+}
+
+// One finite number, or nothing.
+std::optional<double> ParseFinite(const std::string& text) {
+  const std::string t(Trimmed(text));
+  if (!IsDecimalNumber(t)) return std::nullopt;
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const double v = strtod_l(t.c_str(), nullptr, cLocale);  // underflow gives 0 or a subnormal: accepted
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// One whole decimal number within [minimum, maximum], or nothing.
+std::optional<int64_t> ParseWhole(const std::string& text, int64_t minimum, int64_t maximum) {
+  std::string_view t = Trimmed(text);
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty() || !IsDigit(t.front())) return std::nullopt;
+  uint64_t magnitude = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude);
+  if (ec != std::errc() || end != t.data() + t.size() || magnitude > (uint64_t{1} << 32)) return std::nullopt;
+  const int64_t v = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  if (v < minimum || v > maximum) return std::nullopt;
+  return v;
+}
+
+template <class T>
+void ExchangeWhole(DataExchange* dx, int id, T& value) {
+  if (!dx->saving()) return DDX_Text(dx, id, value);
+  dx->PrepareEditCtrl(id);
+  const auto v = ParseWhole(dx->controls().text(id), std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+  if (!v) dx->FailWith(kEnterIntegerText);
+  value = static_cast<T>(*v);
+}
+}  // namespace
+
+void DDX_TextChecked(DataExchange* dx, int id, int& value) { ExchangeWhole(dx, id, value); }
+void DDX_TextChecked(DataExchange* dx, int id, UINT& value) { ExchangeWhole(dx, id, value); }
+
+void DDX_TextChecked(DataExchange* dx, int id, double& value) {
+  if (!dx->saving()) return DDX_Text(dx, id, value);
+  dx->PrepareEditCtrl(id);
+  const auto v = ParseFinite(dx->controls().text(id));
+  if (!v) dx->FailWith(kEnterNumberText);
+  value = *v;
+}
+
+void DDX_TextChecked(DataExchange* dx, int id, float& value) {
+  if (!dx->saving()) return DDX_Text(dx, id, value);
+  dx->PrepareEditCtrl(id);
+  const auto v = ParseFinite(dx->controls().text(id));
+  if (!v || std::fabs(*v) > FLT_MAX) dx->FailWith(kEnterNumberText);
+  value = static_cast<float>(*v);
 }
 
 void DDX_Check(DataExchange* dx, int id, int& value) {

@@ -1,5 +1,6 @@
 // Dialog data exchange: moving members to controls (load) and back with checks (save). A failed check shows its
-// text, focuses the control last prepared and fails the exchange. Numbers are C-locale; non-numbers read as 0.
+// text, focuses the control last prepared and fails the exchange. Numbers are C-locale; DDX_Text reads a non-number
+// as 0, DDX_TextChecked refuses it.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -45,6 +46,13 @@ void DDX_Text(DataExchange* dx, int id, int& value);
 void DDX_Text(DataExchange* dx, int id, UINT& value);
 void DDX_Text(DataExchange* dx, int id, double& value);
 void DDX_Text(DataExchange* dx, int id, float& value);
+// Refusing number exchange: loads as DDX_Text does; saving accepts only one finite C-locale number, blanks around it
+// allowed ("Please enter a number."), and for integer fields only a whole decimal number within the type ("Please
+// enter an integer."). NaN, infinities, hexadecimal and overflow are refused; a refused value is left unchanged.
+void DDX_TextChecked(DataExchange* dx, int id, int& value);
+void DDX_TextChecked(DataExchange* dx, int id, UINT& value);
+void DDX_TextChecked(DataExchange* dx, int id, double& value);
+void DDX_TextChecked(DataExchange* dx, int id, float& value);
 void DDX_Check(DataExchange* dx, int id, int& value);
 // Radio group: value is the index of the checked id in `ids`, -1 for none.
 void DDX_Radio(DataExchange* dx, std::initializer_list<int> ids, int& value);
@@ -55,6 +63,10 @@ void DDX_LBIndex(DataExchange* dx, int id, int& index);
 void DDX_CBString(DataExchange* dx, int id, std::string& value);
 // Slider or spin position.
 void DDX_Slider(DataExchange* dx, int id, int& pos);
+
+// Messages of the refusing number exchange.
+inline constexpr const char* kEnterNumberText = "Please enter a number.";
+inline constexpr const char* kEnterIntegerText = "Please enter an integer.";
 
 // Range checks; only while saving. Messages: "Please enter an integer between %d and %d.", "Please enter a number
 // between %s and %s." (values as %g), "Please enter no more than %d characters.".

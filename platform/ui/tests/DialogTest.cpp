@@ -104,6 +104,81 @@ TEST(DialogTest, OkEndsOnlyWhenTheExchangeSucceeds) {
   EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
 }
 
+// Integer, unsigned, double and float fields through the refusing exchange.
+struct CheckedDialog : DialogBase {
+  int count = 7;
+  UINT size = 8;
+  double mass = 1.5;
+  float width = 0.25f;
+  void DoDataExchange(DataExchange* dx) override {
+    DDX_TextChecked(dx, IDC_WIDTH, count);
+    DDX_TextChecked(dx, IDC_TYPE, size);
+    DDX_TextChecked(dx, IDC_TOL, mass);
+    DDX_TextChecked(dx, IDC_NAME, width);
+  }
+};
+
+TEST(DialogTest, CheckedExchangeAcceptsOnlyOneFiniteNumber) {
+  const struct {
+    int control;
+    const char* text;
+    const char* message;  // null: accepted
+    double expected;
+  } cases[] = {
+      {IDC_WIDTH, " -42 ", nullptr, -42},
+      {IDC_WIDTH, "+2147483647", nullptr, 2147483647.0},
+      {IDC_WIDTH, "-2147483648", nullptr, -2147483648.0},
+      {IDC_TYPE, "4294967295", nullptr, 4294967295.0},
+      {IDC_TOL, "1.5E3", nullptr, 1500},
+      {IDC_TOL, "-.5", nullptr, -0.5},
+      {IDC_TOL, "1e-400", nullptr, 0},  // underflow is a number: zero
+      {IDC_NAME, "3.", nullptr, 3},
+      {IDC_WIDTH, "", "Please enter an integer.", 7},
+      {IDC_WIDTH, "abc", "Please enter an integer.", 7},
+      {IDC_WIDTH, "12abc", "Please enter an integer.", 7},
+      {IDC_WIDTH, "1.5", "Please enter an integer.", 7},
+      {IDC_WIDTH, "2147483648", "Please enter an integer.", 7},
+      {IDC_WIDTH, "99999999999999999999999", "Please enter an integer.", 7},
+      {IDC_WIDTH, "- 1", "Please enter an integer.", 7},
+      {IDC_TYPE, "-1", "Please enter an integer.", 8},
+      {IDC_TYPE, "4294967296", "Please enter an integer.", 8},
+      {IDC_TOL, "", "Please enter a number.", 1.5},
+      {IDC_TOL, "abc", "Please enter a number.", 1.5},
+      {IDC_TOL, "1e400", "Please enter a number.", 1.5},
+      {IDC_TOL, "nan", "Please enter a number.", 1.5},
+      {IDC_TOL, "inf", "Please enter a number.", 1.5},
+      {IDC_TOL, "0x10", "Please enter a number.", 1.5},
+      {IDC_TOL, "1,5", "Please enter a number.", 1.5},
+      {IDC_TOL, "1e", "Please enter a number.", 1.5},
+      {IDC_TOL, ".", "Please enter a number.", 1.5},
+      {IDC_TOL, "1 2", "Please enter a number.", 1.5},
+      {IDC_NAME, "1e39", "Please enter a number.", 0.25},  // beyond float
+  };
+  for (const auto& c : cases) {
+    CheckedDialog d;
+    d.OnInitDialog();
+    d.GotoDlgCtrl(IDC_AUTO);
+    d.SetDlgItemText(c.control, c.text);
+    ScriptedBoxes boxes;
+    if (c.message) boxes.expect(c.message);
+    EXPECT_EQ(d.UpdateData(TRUE), c.message == nullptr) << c.text;
+    const double got = c.control == IDC_WIDTH  ? d.count
+                       : c.control == IDC_TYPE ? d.size
+                       : c.control == IDC_TOL  ? d.mass
+                                               : d.width;
+    EXPECT_EQ(got, c.expected) << c.text;
+    if (c.message) {
+      EXPECT_EQ(d.controls().focusId(), c.control) << c.text;
+      EXPECT_EQ(boxes.shown().size(), 1u) << c.text;
+    }
+  }
+  CheckedDialog loaded;
+  loaded.OnInitDialog();  // loads as the plain exchange does
+  EXPECT_EQ(loaded.GetDlgItemText(IDC_WIDTH), "7");
+  EXPECT_EQ(loaded.GetDlgItemText(IDC_TOL), "1.5");
+  EXPECT_EQ(loaded.GetDlgItemText(IDC_NAME), "0.25");
+}
+
 TEST(DialogTest, HelpHookParentHidingAndPositionRestore) {
   struct HelpDialog : DialogBase {
     int help = 0;
