@@ -152,6 +152,12 @@ const CZTElementIO* ElementTable() {
 
 long ElementTableLoadAttempts() { return State().attempts; }
 
+void ForgetElementTable() {
+  ElementTableState& state = State();
+  std::lock_guard guard(state.lock);
+  state.loaded = false;  // the next load replaces the table
+}
+
 void AssignChargesFromSpacing(NQPeakListPeakStr* peaks, LONG n, const LONG* order, LONG zMax, double tol) {
   for (LONG i = 0; i < n; ++i) peaks[i].chargeState = 0;
   if (zMax < 1) return;

@@ -34,6 +34,9 @@ HRESULT LoadElementTable();
 const CZTElementIO* ElementTable();
 // How many loads have been attempted (for the tests of the first creation).
 long ElementTableLoadAttempts();
+// Makes the next creation load the table again, as the first one in a process does (for those tests; no object
+// may be using the table).
+void ForgetElementTable();
 
 // The charge step over plain records: every peak's chargeState from the spacing of its isotope series
 // (1.007825 / z Da), seeds in the given order (heights descending).

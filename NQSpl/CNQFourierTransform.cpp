@@ -63,7 +63,7 @@ struct ConvolveScratch {
     size = n;
   }
 };
-constexpr size_t kKeptScratch = size_t{1} << 22;
+constexpr size_t kKeptScratch = size_t{1} << 18;  // 8 MB for the four arrays
 
 fftw_complex* AsFftw(std::complex<double>* p) { return reinterpret_cast<fftw_complex*>(p); }
 
@@ -144,9 +144,9 @@ HRESULT CNQFourierTransform::ConvolveFFT(VARIANT* firstVector, VARIANT* secondVe
       return hr;
     }
     auto& plans = spl::FftPlanCache::instance();
-    // Plans first: planning may use the arrays as scratch.
-    fftw_plan forward = plans.plan(spl::FftKind::ForwardReal, size, scratch.first.data(), scratch.firstSpectrum.data());
-    fftw_plan inverse =
+    const auto forward =
+        plans.plan(spl::FftKind::ForwardReal, size, scratch.first.data(), scratch.firstSpectrum.data());
+    const auto inverse =
         plans.plan(spl::FftKind::InverseReal, size, scratch.secondSpectrum.data(), scratch.first.data());
     if (vt == VT_R8) {
       Widen<double>(p1, static_cast<size_t>(n1), scratch.first.data(), size);
@@ -155,12 +155,12 @@ HRESULT CNQFourierTransform::ConvolveFFT(VARIANT* firstVector, VARIANT* secondVe
       Widen<float>(p1, static_cast<size_t>(n1), scratch.first.data(), size);
       Widen<float>(p2, static_cast<size_t>(n2), scratch.second.data(), size);
     }
-    fftw_execute_dft_r2c(forward, scratch.first.data(), AsFftw(scratch.firstSpectrum.data()));
-    fftw_execute_dft_r2c(forward, scratch.second.data(), AsFftw(scratch.secondSpectrum.data()));
+    fftw_execute_dft_r2c(forward.get(), scratch.first.data(), AsFftw(scratch.firstSpectrum.data()));
+    fftw_execute_dft_r2c(forward.get(), scratch.second.data(), AsFftw(scratch.secondSpectrum.data()));
     const double scale = 1.0 / static_cast<double>(size);
     for (size_t k = 0; k < scratch.secondSpectrum.size(); ++k)
       scratch.secondSpectrum[k] *= scratch.firstSpectrum[k] * scale;
-    fftw_execute_dft_c2r(inverse, AsFftw(scratch.secondSpectrum.data()), scratch.first.data());
+    fftw_execute_dft_c2r(inverse.get(), AsFftw(scratch.secondSpectrum.data()), scratch.first.data());
     if (vt == VT_R8)
       Narrow<double>(scratch.first.data(), size, data);
     else

@@ -163,6 +163,7 @@ template <class T, class X>
 HRESULT DetectOnArrays(INQParameterSet* params, const T* y, const X* x, LONG n, bool tof, Output& out) {
   if (!AllFinite(y, n) || !AllFinite(x, n) || !Ascending(x, n)) return E_INVALIDARG;
   if (n == 0) return S_OK;
+  const ScratchCall call;
   T* copy = nullptr;
   if (HRESULT hr = PrivateCopy(y, n, &copy); FAILED(hr)) return hr;
   double minNoise = 1.0, threshold = 0;
@@ -204,6 +205,7 @@ HRESULT DetectOnRaw(INQParameterSet* params, RawDataAccess& access, INQCalibrati
   const T* samples = access.SamplesAs<T>();
   if (!AllFinite(samples, n)) return E_INVALIDARG;
   if (n == 0) return S_OK;
+  const ScratchCall call;
   T* copy = nullptr;
   if (HRESULT hr = PrivateCopy(samples, n, &copy); FAILED(hr)) return hr;
   double minNoise = 1.0;

@@ -153,6 +153,7 @@ HRESULT CNQPrecursorPickerMultiPkLists::SetRTLogPtr(RTLog* pRTLog) {
 }
 
 HRESULT CNQPrecursorPickerMultiPkLists::ClearData() {
+  std::lock_guard<std::mutex> lock(dataLock_);
   m_candidates.clear();
   m_icatSinglets.clear();
   m_lAlgorithm = splNotSet;
@@ -302,6 +303,7 @@ HRESULT CNQPrecursorPickerMultiPkLists::AddICATCandidates(INQPeakList* list, ULO
 
 HRESULT CNQPrecursorPickerMultiPkLists::AddData(INQParameterSet* pParams, INQPeakList* pPeakList, INQCalibration*) {
   if (!pParams || !pPeakList) return E_POINTER;
+  std::lock_guard<std::mutex> lock(dataLock_);
   return nqspl::Guarded([&]() -> HRESULT {
     HRESULT hr = S_OK;
     if (!m_bPickParamsRead) {
@@ -432,6 +434,8 @@ HRESULT CNQPrecursorPickerMultiPkLists::SelectPrecursorMassData(INQParameterSet*
   LONG algorithm = 0;
   HRESULT hr = nqspl::ReadLong(pParams, "SPLPrecPickMultiPkListsAlgorithm", &algorithm);
   if (FAILED(hr)) return hr;
+  // The store stays still until the records are made: adding or clearing waits.
+  std::unique_lock<std::mutex> lock(dataLock_);
   if (algorithm != m_lAlgorithm) return SPL_E_INCONSISTENT_ALG_CODE;
   if (algorithm != splPrecPickWithODE && algorithm != splICATPrecPickWithODE) return E_INVALIDARG;
   std::vector<NQPrecPickerMultiPkListsPrecursorMassDataStruct> records;
@@ -439,6 +443,7 @@ HRESULT CNQPrecursorPickerMultiPkLists::SelectPrecursorMassData(INQParameterSet*
     for (auto& r : records) VariantClear(&r.m_varPkListId);
   };
   hr = nqspl::Guarded([&] { return SelectPrecursors(pParams, records, ppOutParams); });
+  lock.unlock();
   if (SUCCEEDED(hr)) hr = BuildPrecursorArray(records, pPrecMassesDataVar);
   release();
   return hr;

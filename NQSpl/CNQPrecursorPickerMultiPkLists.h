@@ -1,14 +1,15 @@
 // NQPrecursorPickerMultiPkLists: gathers the characterised peak lists of many sample spots (one per fraction of a
 // separation) and chooses the MS/MS precursors among them: every eligible peak, or light/heavy label pairs and
 // unpaired peaks, then the same precursor in neighbouring fractions grouped and picked a limited number of times,
-// with a limited number of picks per fraction. The algorithm is fixed by the first list added. Takes no lock:
-// calls on one object must not overlap.
+// with a limited number of picks per fraction. The algorithm is fixed by the first list added. Adding, clearing
+// and selecting are serialised on one lock, so calls may come from any thread.
 #pragma once
 
 #include "NQSpl/CNQPrecursorPickerMultiPkListsOps.h"
 #include "NQSpl/INQPrecursorPicker.h"
 #include "platform/com/Dispatch.h"
 
+#include <mutex>
 #include <vector>
 
 class CNQPrecursorPickerMultiPkLists
@@ -58,4 +59,5 @@ class CNQPrecursorPickerMultiPkLists
   std::vector<double> m_exclusionMasses, m_exclusionMassTols;
   bool m_bPickParamsRead = false;
   bool m_bICATParamsRead = false;
+  std::mutex dataLock_;  // guards everything above
 };

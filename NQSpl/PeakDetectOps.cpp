@@ -150,18 +150,53 @@ HRESULT ConstantWidthRuns(WidthModel& points, LONG n, LONG firstEnd, bool xArray
   return S_OK;
 }
 
+template <class T>
+std::vector<T>* ScratchSlots() {
+  thread_local std::vector<T> arrays[2];
+  return arrays;
+}
+
+thread_local int tScratchCalls = 0;
+
+template <class T>
+size_t SlotBytes() {
+  return (ScratchSlots<T>()[0].capacity() + ScratchSlots<T>()[1].capacity()) * sizeof(T);
+}
+
+template <class T>
+void ReleaseLargeSlots() {
+  for (int k = 0; k < 2; ++k) {
+    std::vector<T>& a = ScratchSlots<T>()[k];
+    if (a.capacity() * sizeof(T) > kKeptScratchBytes) std::vector<T>().swap(a);
+  }
+}
+
 }  // namespace
 
 template <class T>
 T* ScratchArray(int slot, size_t n) {
-  thread_local std::vector<T> arrays[2];
-  std::vector<T>& a = arrays[slot];
+  std::vector<T>& a = ScratchSlots<T>()[slot];
   if (a.size() < n) {
     a.clear();
     a.shrink_to_fit();
     a.resize(n);
   }
   return a.data();
+}
+
+ScratchCall::ScratchCall() { ++tScratchCalls; }
+
+ScratchCall::~ScratchCall() {
+  if (--tScratchCalls > 0) return;
+  ReleaseLargeSlots<double>();
+  ReleaseLargeSlots<float>();
+  ReleaseLargeSlots<int16_t>();
+  ReleaseLargeSlots<uint16_t>();
+  ReleaseLargeSlots<int32_t>();
+}
+
+size_t ScratchBytesHeld() {
+  return SlotBytes<double>() + SlotBytes<float>() + SlotBytes<int16_t>() + SlotBytes<uint16_t>() + SlotBytes<int32_t>();
 }
 template double* ScratchArray<double>(int, size_t);
 template float* ScratchArray<float>(int, size_t);
@@ -692,6 +727,7 @@ HRESULT FindPeaks(INQParameterSet* params, const T* y, LONG n, double snThreshol
   using D = typename DerivativeOf<T>::type;
   if (!params || !y) return E_POINTER;
   if (windows.empty() || levels.size() < windows.size()) return E_FAIL;
+  const ScratchCall call;
   HRESULT hr = Guarded([&]() -> HRESULT {
     D* d = ScratchArray<D>(1, static_cast<size_t>(n));
     if (HRESULT r = FirstDerivative(y, d, n, segments); FAILED(r)) return r;

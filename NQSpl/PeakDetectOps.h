@@ -61,10 +61,25 @@ using WidthModel = std::vector<WidthModelPoint>;
 using WidthSegments = std::vector<WidthSegment>;
 using DetectedPeaks = std::vector<DetectedPeak>;
 
-// Working arrays of a detection, kept per thread between calls so that large spectra do not pay for fresh
+// Working arrays of a detection, kept per thread between calls so that repeated detections do not pay for fresh
 // memory each time; slot k of type T holds at least n elements. What a call leaves in them is not used again.
+// Arrays over kKeptScratchBytes are let go when the outermost ScratchCall of the thread ends, so one large
+// spectrum does not leave its working memory behind for the life of the thread.
 template <class T>
 T* ScratchArray(int slot, size_t n);
+constexpr size_t kKeptScratchBytes = size_t{1} << 20;
+
+// Marks a detection call on this thread; nested calls share the outermost one's scratch.
+class ScratchCall {
+ public:
+  ScratchCall();
+  ~ScratchCall();
+  ScratchCall(const ScratchCall&) = delete;
+  ScratchCall& operator=(const ScratchCall&) = delete;
+};
+
+// Bytes the calling thread's scratch arrays hold.
+size_t ScratchBytesHeld();
 
 // Widths are held within what the filters take and what the data can use.
 LONG WidthCap(LONG n);

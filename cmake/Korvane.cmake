@@ -1,14 +1,18 @@
 # korvane_test(<name> LABEL <label> [QT] SOURCES <src...> [LIBS <lib...>] [ENV <VAR=value...>])
 # Builds one GoogleTest program and registers its tests under the module's CTest label; no test may run
-# longer than five minutes, so a hung test fails instead of stalling the whole run.
+# longer than five minutes, so a hung test fails instead of stalling the whole run. Every program's main gives
+# it a registry store and XDG folders of its own (platform/core/testing/TestHome.h).
 # QT: a GUI test. Its main makes the QApplication (platform/ui/testing/QtTestMain.cpp), it links platform_ui and
 # runs with QT_QPA_PLATFORM=offscreen; under the sanitizers the leak checker skips the process-lifetime
 # allocations of the system's Qt and font libraries.
+add_library(korvane_test_main STATIC ${PROJECT_SOURCE_DIR}/platform/core/testing/TestMain.cpp)
+target_link_libraries(korvane_test_main PUBLIC GTest::gtest)
+
 function(korvane_test name)
   cmake_parse_arguments(T "QT" "LABEL" "SOURCES;LIBS;ENV" ${ARGN})
-  set(T_MAIN GTest::gtest_main)
-  if(T_QT)
-    set(T_MAIN "")
+  if(NOT T_QT)
+    list(APPEND T_LIBS korvane_test_main)
+  else()
     list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/platform/ui/testing/QtTestMain.cpp)
     list(APPEND T_LIBS platform_ui)
     list(APPEND T_ENV QT_QPA_PLATFORM=offscreen)
@@ -17,7 +21,7 @@ function(korvane_test name)
     endif()
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${T_MAIN} Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${T_ENV}" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)

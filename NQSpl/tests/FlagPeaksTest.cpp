@@ -72,7 +72,7 @@ class FlagPeaks : public PeakServerFixture {
 }  // namespace
 
 TEST_F(FlagPeaks, CreationNeedsAGoodRegistryValueAndElementFile) {
-  if (nqspl::ElementTable()) GTEST_SKIP() << "the table was loaded earlier in this process";
+  nqspl::ForgetElementTable();  // as the first creation of a process
   ComPtr<INQFlagPeaks> flagger;
   EXPECT_EQ(CNQFlagPeaks::CreateInstance(&flagger), E_FAIL);  // no value
   SetDictionary(KORVANE_ELEMENTS_INI, REG_EXPAND_SZ);
@@ -93,7 +93,7 @@ TEST_F(FlagPeaks, CreationNeedsAGoodRegistryValueAndElementFile) {
 }
 
 TEST_F(FlagPeaks, EightThreadsCreatingTheFirstObjectsLoadTheTableOnce) {
-  if (nqspl::ElementTable()) GTEST_SKIP() << "the table was loaded earlier in this process";
+  nqspl::ForgetElementTable();
   SetDictionary(KORVANE_ELEMENTS_INI);
   const long before = nqspl::ElementTableLoadAttempts();
   std::vector<std::thread> threads;

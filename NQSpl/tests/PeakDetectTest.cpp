@@ -1,4 +1,6 @@
+#include "NQSpl/CNQPeakDetect.h"
 #include "NQSpl/INQPeakDetect.h"
+#include "NQSpl/PeakDetectOps.h"
 #include "NQSpl/RawDataClient.h"
 #include "NQSpl/tests/PeakServerFixture.h"
 #include "NQSpl/tests/SplTestArrays.h"
@@ -210,6 +212,73 @@ TEST_F(PeakDetect, NoisyGaussiansWithTheDocumentSet) {
   ASSERT_EQ(noise.x.size(), 100000u);
   ASSERT_EQ(Detect(set.Get(), noise.x, noise.y, &peaks), S_OK);
   EXPECT_TRUE(peaks.empty()) << peaks.size();
+}
+
+// Automatic noise is measured over the samples of the chosen X range, widened to 64 samples (forward, or backward
+// at the end of the data), or over every sample when the range holds none.
+TEST_F(PeakDetect, AutomaticNoiseComesFromTheChosenRange) {
+  // 1000 samples at X = 0 .. 999: silent but for noise over X = 500 .. 949.
+  const LONG n = 1000;
+  std::vector<double> x(n), y(n, 0.0);
+  std::mt19937 gen(5);
+  std::normal_distribution<double> noise(0.0, 10.0);
+  for (LONG i = 0; i < n; ++i) {
+    x[i] = i;
+    if (i >= 500 && i < 950) y[i] = noise(gen);
+  }
+  const double minNoise = 0.5;
+  const struct Case {
+    const char* what;
+    double from, to;
+    bool noisy;
+  } cases[] = {
+      {"silent range", 100, 300, false},
+      {"noisy range", 600, 800, true},
+      {"reversed: every sample", 800, 600, true},
+      {"beyond the data: every sample", 2000, 3000, true},
+      {"twelve samples widened forward into the noise", 470, 480, true},
+      {"twelve samples widened forward, still silent", 400, 410, false},
+      {"at the start widened forward, silent", 0, 5, false},
+      {"at the end widened backward into the noise", 990, 999, true},
+  };
+  nqspl::NoiseSource source;
+  source.x = x.data();
+  for (const Case& c : cases) {
+    auto set = NewSet();
+    Put(set.Get(), "SPLPeakNoiseRangeStart", Variant(c.from));
+    Put(set.Get(), "SPLPeakNoiseRangeEnd", Variant(c.to));
+    nqspl::NoiseWindows windows;
+    nqspl::NoiseLevels levels;
+    ASSERT_EQ(nqspl::NoiseLevelsFor(set.Get(), y.data(), n, source, minNoise, splAutoCalc, windows, levels), S_OK)
+        << c.what;
+    ASSERT_EQ(levels.size(), 1u) << c.what;
+    if (c.noisy)
+      EXPECT_GT(levels[0], 1.0) << c.what;
+    else
+      EXPECT_EQ(levels[0], minNoise) << c.what;
+  }
+}
+
+// A large spectrum's working arrays go when its detection ends; a small one's stay for the next call. (The detector
+// is made from this program's copy of the code, whose scratch ScratchBytesHeld reports.)
+TEST_F(PeakDetect, ScratchOfALargeSpectrumIsLetGoWhenTheCallEnds) {
+  auto set = DocumentSet(10, 5.0, {1000, 1400}, {10000, 10000});
+  ComPtr<INQPeakDetect> detector;
+  ASSERT_EQ(CNQPeakDetect::CreateInstance(&detector), S_OK);
+  const auto detect = [&](const Spectrum& s) {
+    Variant vx = Vec(s.x), vy = Vec(s.y);
+    ComPtr<INQPeakList> list;
+    EXPECT_EQ(detector->DetectPeaksSA(set.Get(), &vx, &vy, &list), S_OK);
+    return list ? ReadPeaks(list.Get()).size() : 0u;
+  };
+  const Spectrum large = Gaussians(1000, 1400, 0.001, 2.0, 10000, 500, 10, 3);
+  ASSERT_GT(large.x.size() * sizeof(double), 2 * nqspl::kKeptScratchBytes);
+  const size_t before = nqspl::ScratchBytesHeld();
+  EXPECT_GT(detect(large), 0u);
+  EXPECT_LE(nqspl::ScratchBytesHeld(), before);
+  const Spectrum small = Gaussians(1000, 1040, 0.01, 2.0, 10000, 500, 10, 3);
+  EXPECT_GT(detect(small), 0u);
+  EXPECT_GE(nqspl::ScratchBytesHeld(), small.x.size() * sizeof(double));
 }
 
 TEST_F(PeakDetect, CallerYIsUnchangedAndNothingAboveTheThresholdGivesAnEmptyList) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <map>
+#include <thread>
 
 using korvane::com::Bstr;
 using korvane::com::ComPtr;
@@ -373,6 +374,64 @@ void Remove(INQParameterSet* set, const char* name) {
 
 using Edit = std::function<void(INQParameterSet*)>;
 
+// A peak list whose data are not the peak records: GetData hands out what the test gives, everything else is
+// refused. Lives on the stack, so its reference count is not kept.
+class OddDataList : public INQPeakList {
+ public:
+  explicit OddDataList(Variant data) : data_(std::move(data)) {}
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_INQPeakList ? this : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+  HRESULT GetData(VARIANT*, VARIANT* out) override { return data_.CopyTo(out); }
+  HRESULT GetPeakCount(LONG* count) override {
+    *count = 2;
+    return S_OK;
+  }
+  HRESULT get_PeakListId(VARIANT* id) override { return Variant(int32_t{7}).CopyTo(id); }
+  HRESULT put_PeakListId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT get_JobRunItemId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT put_JobRunItemId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT get_SpectrumId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT put_SpectrumId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT get_SourceCalPeakListId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT put_SourceCalPeakListId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT get_SourcePeakListId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT put_SourcePeakListId(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT get_CalType(LONG*) override { return E_NOTIMPL; }
+  HRESULT put_CalType(LONG) override { return E_NOTIMPL; }
+  HRESULT get_SpectrumDataFileIndex(LONG*) override { return E_NOTIMPL; }
+  HRESULT put_SpectrumDataFileIndex(LONG) override { return E_NOTIMPL; }
+  HRESULT GetPeak(LONG, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT AddPeak(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT DeletePeak(LONG, LONG) override { return E_NOTIMPL; }
+  HRESULT DeleteAllPeaks() override { return E_NOTIMPL; }
+  HRESULT SetData(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT PutPeak(LONG, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT GetCalibration(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT PutCalibration(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT SortPeakIndices(NQPeakListPeakEnum, NQPeakListSortOrderEnum, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT SelectPeakIndices(NQPeakListPeakEnum, VARIANT, NQPeakListSelectEnum, VARIANT*, VARIANT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetPeaksInRange(double, double, VARIANT*, VARIANT*, LONG*) override { return E_NOTIMPL; }
+  HRESULT SetPeakLabels(VARIANT*, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT ClearPeakLabels() override { return E_NOTIMPL; }
+  HRESULT CopyPkListAttribs(INQPeakList*) override { return E_NOTIMPL; }
+
+ private:
+  Variant data_;
+};
+
 class MultiPicker : public PeakServerFixture {
  public:
   void SetUp() override {
@@ -587,6 +646,55 @@ TEST_F(MultiPicker, TheFirstListFixesTheAlgorithm) {
                 [](INQParameterSet* s) { Insert(s, "SPLPrecPickMinSigToNoise", Variant(50.0)); }),
             S_OK);
   EXPECT_EQ(Select(select.Get(), &recs), SPL_E_NO_PEAKS_IN_PEAKLIST);
+}
+
+TEST_F(MultiPicker, AListWhoseDataAreNotPeakRecordsIsRefusedAndAddsNothing) {
+  const struct Case {
+    const char* what;
+    Variant data;
+  } cases[] = {
+      {"doubles", Vec({1000.0, 1100.0})},
+      {"nothing", Variant()},
+      {"a number", Variant(3.0)},
+  };
+  for (const Case& c : cases) {
+    for (const LONG algorithm : {1, 2}) {
+      picker->ClearData();
+      OddDataList odd(c.data);
+      EXPECT_EQ(picker->AddData(AddSet(algorithm, 1, 0).Get(), &odd, nullptr), E_INVALIDARG) << c.what;
+      ASSERT_EQ(Add(algorithm, {{2000.0, 100}, {2009.1, 80}}, 2), S_OK) << c.what;
+      std::vector<Rec> recs;
+      ASSERT_EQ(Select(SelectSet(algorithm).Get(), &recs), S_OK) << c.what;
+      for (const Rec& r : recs) EXPECT_EQ(r.fraction, 2) << c.what;
+    }
+  }
+}
+
+TEST_F(MultiPicker, ListsAddedFromManyThreadsAtOnceAreAllKept) {
+  // Eight threads add ten lists each, one peak per list, masses far apart so that nothing groups; the picks are
+  // what the same lists added one after another give.
+  constexpr int kThreads = 8, kLists = 10;
+  const auto addList = [&](int fraction) {
+    return Add(1, {{1000.0 + 50.0 * fraction, 100.0 + fraction}}, fraction, fraction);
+  };
+  auto select = SelectSet(1);
+  Insert(select.Get(), "SPLOptimPrecPickNumPksPerSpot", Variant(int32_t{1}));
+  std::vector<Rec> alone, together;
+  for (int f = 0; f < kThreads * kLists; ++f) ASSERT_EQ(addList(f), S_OK);
+  ASSERT_EQ(Select(select.Get(), &alone), S_OK);
+  ASSERT_EQ(alone.size(), static_cast<size_t>(kThreads * kLists));
+
+  picker->ClearData();
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kLists; ++k) failures[t] += addList(t * kLists + k) != S_OK;
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0);
+  ASSERT_EQ(Select(select.Get(), &together), S_OK);
+  EXPECT_EQ(together, alone);
 }
 
 TEST_F(MultiPicker, LabelPairsWithStatisticsAndHistogram) {

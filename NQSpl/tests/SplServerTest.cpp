@@ -12,6 +12,10 @@
 #include "platform/com/MessageTable.h"
 #include "platform/core/Registry.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 using korvane::com::ComPtr;
 using korvane::com::Variant;
 
@@ -146,6 +150,50 @@ TEST_F(SplServer, ClassesCanBeAggregated) {
     if (row.needsElements) {
       EXPECT_EQ(aggregate(row), S_OK) << row.className;
     }
+}
+
+// nqspl-elements keeps a value that names an element file, and replaces one whose file is gone (a build folder
+// that moved) or that names no file, since NQFlagPeaks and NQProcessMgr cannot be created with it.
+TEST_F(SplServer, TheElementsToolReplacesAValueWhoseFileIsMissing) {
+  const std::string mine = (registryDir_ / "mine.ini").string(), given = KORVANE_ELEMENTS_INI;
+  std::fclose(std::fopen(mine.c_str(), "w"));
+  const struct Case {
+    const char* what;
+    DWORD type;  // REG_NONE: no value
+    std::string before, after;
+  } cases[] = {
+      {"no value", REG_NONE, "", given},
+      {"a file that is there", REG_SZ, mine, mine},
+      {"a file that is gone", REG_SZ, (registryDir_ / "moved" / "ZTElements.ini").string(), given},
+      {"a folder", REG_SZ, registryDir_.string(), given},
+      {"an empty text", REG_SZ, "", given},
+      {"not a text", REG_DWORD, "1234", given},
+  };
+  for (const Case& c : cases) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\NQSPL", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegDeleteValueA(key, "ElementalDictionary");
+    if (c.type != REG_NONE)
+      ASSERT_EQ(RegSetValueExA(key, "ElementalDictionary", 0, c.type, reinterpret_cast<const BYTE*>(c.before.c_str()),
+                               static_cast<DWORD>(c.before.size() + 1)),
+                ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegFlushKey(HKEY_LOCAL_MACHINE);
+    const std::string command = std::string("'") + KORVANE_NQSPL_ELEMENTS + "' '" + given + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << c.what;
+    RegistryResetCache();
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\NQSPL", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char value[4096] = {};
+    DWORD size = sizeof value - 1, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "ElementalDictionary", nullptr, &type, reinterpret_cast<BYTE*>(value), &size),
+              ERROR_SUCCESS)
+        << c.what;
+    RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << c.what;
+    EXPECT_EQ(std::string(value), c.after) << c.what;
+  }
 }
 
 TEST_F(SplServer, MessageTextsAreFoundByCode) {

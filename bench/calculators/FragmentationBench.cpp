@@ -42,21 +42,22 @@ void BM_TrypticDigestBAndY(benchmark::State& state) {
   const Terminals t = FreeTermini();
   CSequenceInfo info;
   const long options = 0x12;
-  int64_t ions = 0;
+  int64_t ions = 0, residues = 0;
   for (auto _ : state) {
-    ions = 0;
+    ions = residues = 0;
     for (const std::string& p : peptides) {
       info.CalculateFragmentation(p, options, t.nAver, t.nMono, t.cAver, t.cMono, eMassMonoisotopic, 0, 2);
-      ions += static_cast<int64_t>(info.GetNumberOfSymbols());
-      benchmark::DoNotOptimize(info.GetIon(0, eIonY, 1));
+      // The b and y ions the engine gave, charges 1 and 2, read as a spectrum generator's peaks would be.
+      const int n = info.GetNumberOfSymbols();
+      for (int position = 0; position < n; ++position)
+        for (const EIonSeries series : {eIonB, eIonY})
+          for (int z = 1; z <= 2; ++z) ions += info.GetIon(position, series, z) > 0.0;
+      residues += n;
     }
   }
-  // b and y of every position but the whole peptide, two charge states: what a spectrum generator gives.
-  int64_t expected = 0;
-  for (const std::string& p : peptides) expected += 4 * (static_cast<int64_t>(p.size()) - 1);
   state.counters["peptides"] = static_cast<double>(peptides.size());
-  state.counters["ions"] = static_cast<double>(expected);
-  state.counters["residues"] = static_cast<double>(ions);
+  state.counters["ions"] = static_cast<double>(ions);
+  state.counters["residues"] = static_cast<double>(residues);
 }
 BENCHMARK(BM_TrypticDigestBAndY)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "platform/core/Registry.h"
+#include "platform/spl/FftPlanCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +142,45 @@ void BM_DetectPeaksSA(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 BENCHMARK(BM_DetectPeaksSA)->Arg(500000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+// The first detection of a process against a repeated one: each iteration starts with no FFT plan made and a new
+// detector, times one detection, then one more on the same detector. Goal: first_to_repeated at most 3.
+void BM_DetectPeaksSAFirstCall(benchmark::State& state) {
+  if (!Registered()) {
+    state.SkipWithError("servers not registered");
+    return;
+  }
+  const auto n = static_cast<size_t>(state.range(0));
+  std::vector<double> x, y;
+  Profile(n, x, y);
+  Variant vx = Doubles(x), vy = Doubles(y);
+  auto set = DocumentSet();
+  double firstMs = 0, repeatedMs = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    spl::FftPlanCache::instance().clear();
+    ComPtr<INQPeakDetect> detector;
+    CNQPeakDetect::CreateInstance(&detector);
+    state.ResumeTiming();
+    for (double* total : {&firstMs, &repeatedMs}) {
+      const auto begin = Clock::now();
+      ComPtr<INQPeakList> list;
+      if (FAILED(detector->DetectPeaksSA(set.Get(), &vx, &vy, &list))) {
+        state.SkipWithError("detection failed");
+        return;
+      }
+      *total += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+      if (total == &firstMs) state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["first_ms"] = firstMs / iterations;
+  state.counters["repeated_ms"] = repeatedMs / iterations;
+  state.counters["first_to_repeated"] = firstMs / repeatedMs;
+}
+BENCHMARK(BM_DetectPeaksSAFirstCall)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A million float samples of a flight-time series with an equation-10 calibration.
 void BM_DetectPeaksRaw(benchmark::State& state) {

@@ -1,5 +1,9 @@
-// Real FFTs through the plan cache against FFTW's own measured plan on the same aligned arrays, and the circular
-// convolution built on them. The cache measures each layout when it is first asked for: the goal is within 1.05x.
+// Real FFTs through the plan cache, first call and repeated call, against FFTW's own measured plan on the same
+// aligned arrays, and the circular convolution built on them. Goals, read from the counters of one run: a first
+// call (planning included) at most 3x a repeated call of the same length (first_to_repeated), and a repeated
+// power-of-two transform at most 1.2x FFTW's measured plan (repeated_to_measured).
+#include <algorithm>
+#include <chrono>
 #include <complex>
 #include <vector>
 
@@ -9,8 +13,11 @@
 #include "platform/spl/CircularConvolution.h"
 #include "platform/spl/Fft.h"
 #include "platform/spl/FftBuffer.h"
+#include "platform/spl/FftPlanCache.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 spl::FftBuffer<double> Signal(std::size_t n) {
   spl::FftBuffer<double> in(n);
@@ -18,37 +25,111 @@ spl::FftBuffer<double> Signal(std::size_t n) {
   return in;
 }
 
-void BM_RealFft(benchmark::State& state) {
+// Seconds per call of `call`, the best of five runs of enough calls to take about 20 ms each.
+template <class Call>
+double SecondsPerCall(Call call) {
+  const auto start = Clock::now();
+  call();
+  const double once = std::max(1e-7, std::chrono::duration<double>(Clock::now() - start).count());
+  const int reps = std::clamp(static_cast<int>(0.02 / once), 1, 100000);
+  double best = 1e30;
+  for (int run = 0; run < 5; ++run) {
+    const auto begin = Clock::now();
+    for (int r = 0; r < reps; ++r) call();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - begin).count() / reps);
+  }
+  return best;
+}
+
+// FFTW's own FFTW_MEASURE plan, executed on the arrays it was planned on. What it measured is forgotten after,
+// so that the cache's plans never borrow from it.
+class MeasuredPlan {
+ public:
+  explicit MeasuredPlan(std::size_t n) : in_(Signal(n)), out_(n / 2 + 1) {
+    plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_.data(), reinterpret_cast<fftw_complex*>(out_.data()),
+                                 FFTW_MEASURE);
+    fftw_forget_wisdom();
+    const auto keep = Signal(n);  // measuring overwrote the input
+    std::copy(keep.begin(), keep.end(), in_.begin());
+  }
+  ~MeasuredPlan() { fftw_destroy_plan(plan_); }
+  MeasuredPlan(const MeasuredPlan&) = delete;
+  MeasuredPlan& operator=(const MeasuredPlan&) = delete;
+  void run() {
+    fftw_execute(plan_);
+    benchmark::DoNotOptimize(out_.data());
+  }
+
+ private:
+  spl::FftBuffer<double> in_;
+  spl::FftBuffer<std::complex<double>> out_;
+  fftw_plan plan_;
+};
+
+double MeasuredSeconds(std::size_t n) {
+  MeasuredPlan plan(n);
+  return SecondsPerCall([&] { plan.run(); });
+}
+
+void Lengths(benchmark::internal::Benchmark* b) {
+  for (int64_t n = 1 << 12; n <= 1 << 20; n *= 2) b->Arg(n);
+  b->Arg(1000000)->Arg(1000003);
+}
+
+// The first transform of a length in a process: planning and the transform, on fresh arrays.
+void BM_RealFftFirstCall(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto signal = Signal(n);
+  double first = 0.0, repeated = 1e30;
+  for (auto _ : state) {
+    state.PauseTiming();
+    spl::FftPlanCache::instance().clear();
+    spl::FftBuffer<double> in(n, spl::Uninitialized{});
+    std::copy(signal.begin(), signal.end(), in.begin());
+    spl::FftBuffer<std::complex<double>> out(n / 2 + 1);
+    state.ResumeTiming();
+    const auto begin = Clock::now();
+    spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
+    first += std::chrono::duration<double>(Clock::now() - begin).count();
+    state.PauseTiming();
+    benchmark::DoNotOptimize(out.data());
+    repeated = std::min(repeated, SecondsPerCall([&] {
+                          spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
+                        }));
+    state.ResumeTiming();
+  }
+  const double firstPerCall = first / static_cast<double>(state.iterations());
+  state.counters["first_ms"] = firstPerCall * 1e3;
+  state.counters["repeated_ms"] = repeated * 1e3;
+  state.counters["first_to_repeated"] = firstPerCall / repeated;
+}
+BENCHMARK(BM_RealFftFirstCall)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A repeated transform of a length whose plan the cache holds.
+void BM_RealFftRepeated(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   auto in = Signal(n);
   spl::FftBuffer<std::complex<double>> out(n / 2 + 1);
-  // The first call measures the plan: time the steady state, as the floor does.
+  spl::FftPlanCache::instance().clear();  // the cache's own plan, with nothing measured in the process
   spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
   for (auto _ : state) {
     spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
     benchmark::DoNotOptimize(out.data());
   }
+  const double repeated = SecondsPerCall([&] { spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()}); });
+  state.counters["repeated_to_measured"] = repeated / MeasuredSeconds(n);
   state.SetComplexityN(static_cast<int64_t>(n));
 }
-BENCHMARK(BM_RealFft)->RangeMultiplier(4)->Range(4096, 1 << 20)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_RealFftRepeated)->Apply(Lengths)->Unit(benchmark::kMicrosecond);
 
-// The floor: FFTW's own FFTW_MEASURE plan, executed on the arrays it was planned on.
+// The floor: FFTW's own FFTW_MEASURE plan.
 void BM_FftwMeasuredFloor(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  auto in = Signal(n);
-  spl::FftBuffer<std::complex<double>> out(n / 2 + 1);
-  auto keep = Signal(n);
-  fftw_plan p =
-      fftw_plan_dft_r2c_1d(static_cast<int>(n), in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_MEASURE);
-  std::copy(keep.begin(), keep.end(), in.begin());  // measuring overwrote the input
-  for (auto _ : state) {
-    fftw_execute(p);
-    benchmark::DoNotOptimize(out.data());
-  }
-  fftw_destroy_plan(p);
+  MeasuredPlan plan(n);
+  for (auto _ : state) plan.run();
   state.SetComplexityN(static_cast<int64_t>(n));
 }
-BENCHMARK(BM_FftwMeasuredFloor)->RangeMultiplier(4)->Range(4096, 1 << 20)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_FftwMeasuredFloor)->RangeMultiplier(2)->Range(1 << 12, 1 << 20)->Unit(benchmark::kMicrosecond);
 
 // Callers' plain vectors: their own alignment decides the plan.
 void BM_RealFftVector(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include "data/records/VXRDataMessages.h"
 #include "platform/core/Crt.h"
 #include "platform/core/File.h"
+#include "platform/core/ReadOnly.h"
 #include "platform/core/WholeFile.h"
 #include "platform/storage/StructuredStorage.h"
 
@@ -44,14 +45,14 @@ bool IsCompoundExtension(const std::string& ext) { return ext == ".dat" || ext =
 // The attributes of a file found without regard to case; INVALID_FILE_ATTRIBUTES when absent.
 DWORD SideFileAttributes(const std::string& path) { return GetFileAttributesA(ResolvePathNoCase(path).c_str()); }
 
-// Whether the folder holding `path` lets its owner write, by its owner write bit: the same answer under any
-// user, root included, and nothing is created to find out.
+// Whether the folder holding `path` may be written, by the one read-only rule (IsReadOnlyPath).
 bool FolderWritable(const std::string& path) {
   std::string folder = FolderPart(path);
   if (folder.empty()) folder = ".";
+  const std::string resolved = ResolvePathNoCase(folder);
   struct stat st;
-  if (::stat(ResolvePathNoCase(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return (st.st_mode & S_IWUSR) != 0;
+  if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return !IsReadOnlyPath(resolved);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

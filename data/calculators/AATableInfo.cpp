@@ -8,6 +8,7 @@
 #include "data/calculators/CalculatorServices.h"
 #include "platform/core/Crt.h"
 #include "platform/core/Text.h"
+#include "platform/core/ReadOnly.h"
 #include "platform/core/WholeFile.h"
 #include "toolkit_client/CZTElementIO.h"
 
@@ -325,7 +326,7 @@ int CAATableInfoList::WriteAAListToIniFile(const std::string& elementFile) {
   std::string text;
   for (const CAATableInfoItem& item : m_items) text += FormatIniLine(item) + "\r\n";
   const std::string path = CUserDefAAsServices::ProgramFile(kTableFile);
-  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return 0;
+  if (IsReadOnlyPath(path)) return 0;  // a file the user made read-only stays as it is
   if (!WriteFileAtomically(path, text).Ok()) return 0;
   return WriteAAListToZTIniFile(elementFile);
 }
@@ -337,7 +338,7 @@ int CAATableInfoList::WriteAAListToZTIniFile(const std::string& elementFile) {
   std::string text;
   if (!ReadRegularFile(path, kMaxTableFileBytes, text).Ok()) return 0;
   // A file the user made read-only stays as it is.
-  if (access(path.c_str(), W_OK) != 0) return 0;
+  if (IsReadOnlyPath(path)) return 0;
 
   const size_t firstLf = text.find('\n');
   const std::string eol = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r' ? "\r\n" : "\n";

@@ -7,6 +7,7 @@
 #include "data/calculators/CalculatorServices.h"
 #include "data/calculators/CalculatorTexts.h"
 #include "platform/core/Text.h"
+#include "platform/core/ReadOnly.h"
 #include "platform/core/WholeFile.h"
 
 CEnzymeInfoList g_EnzymeInfoList;
@@ -303,7 +304,7 @@ bool CEnzymeInfoList::WriteEnzymesToFile(const std::string& fileName) const {
     text += "\"" + item.GetName() + "\" \"" + item.GetSpecificity() + "\" \"" + item.GetDescription() + "\"\r\n";
   const std::string path = CUserDefAAsServices::ProgramFile(fileName);
   // A file the user made read-only stays as it is.
-  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
+  if (IsReadOnlyPath(path)) return false;
   return WriteFileAtomically(path, text).Ok();
 }
 

@@ -95,7 +95,8 @@ namespace {
   X("NtermA", m_a)                                                                                                  \
   X("NtermB", m_b)                                                                                                  \
   X("NtermC", m_c)                                                                                                  \
-  X("CtermX", m_x) X("CtermY", m_y) X("CtermYcap", m_Y) X("CtermZ", m_z) X("AAcompI", m_immonium) X("AAcompM", m_m) \
+  X("CtermX", m_x)                                                                                                  \
+  X("CtermY", m_y) X("CtermYcap", m_Y) X("CtermZ", m_z) X("AAcompI", m_immonium) X("AAcompM", m_m)                  \
       X("IntrlFragm", m_internal) X("LadderC", m_ladderC) X("LadderN", m_ladderN) X("NeutH2O", m_lossH2O)           \
           X("NeutH3PO4", m_lossH3PO4) X("NeutNH3", m_lossNH3) X("NeutSOCH4", m_lossSOCH4) X("PeelBH2O", m_bPlusH2O) \
               X("SatseqD", m_d) X("SatseqV", m_v) X("SatseqW", m_w)

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,9 +11,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
+#include "platform/core/WholeFile.h"
 #include "platform/ui/Services.h"
 
 namespace chart {
@@ -71,17 +72,16 @@ bool exportPicture(QWidget* parent, const QString& name, QSize size, const Rende
   if (path.isEmpty() || size.isEmpty()) return false;
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix != "svg" && suffix != "pdf" && suffix != "png") return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  // The picture is made in memory, then saved whole: a failed save leaves an existing file as it was.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   if (suffix == "svg") {
-    writeSvg(&file, size, render);
+    writeSvg(&buffer, size, render);
   } else if (suffix == "png") {
-    if (!rasterImage(size, render).save(&file, "PNG")) {
-      file.cancelWriting();
-      return false;
-    }
+    if (!rasterImage(size, render).save(&buffer, "PNG")) return false;
   } else {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(72);
@@ -89,7 +89,9 @@ bool exportPicture(QWidget* parent, const QString& name, QSize size, const Rende
     render(p, size);
     p.end();
   }
-  return file.commit();
+  buffer.close();
+  return WriteFileAtomically(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()))
+      .Ok();
 }
 
 void copyPicture(QSize size, const RenderFunction& render) {

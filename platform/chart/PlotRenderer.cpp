@@ -16,15 +16,126 @@ namespace {
 
 std::atomic<uint64_t> gEnvelopeBuilds{0};
 
+// A point in device coordinates, not rounded and not held within the snapping range.
+struct DevicePoint {
+  double x, y;
+};
+
+// Finite always: far beyond any picture, yet far from overflowing the clipping arithmetic.
+double finiteDevice(double v) { return v > 1e300 ? 1e300 : v < -1e300 ? -1e300 : v == v ? v : 0.0; }
+
 // PlotGeometry's column() and row() with the scales held: the same arithmetic, so the same pixels.
 struct Mapper {
   explicit Mapper(const PlotGeometry& g)
       : g(g), sx(g.scaleX()), sy(-g.scaleY()), left(g.area.left()), bottom(g.area.bottom()) {}
   int column(double x) const { return PlotGeometry::snap(PlotGeometry::deviceFrom(left, x - g.xMin, sx)); }
   int row(double y) const { return PlotGeometry::snap(PlotGeometry::deviceFrom(bottom, y - g.yMin, sy)); }
+  // Within the snapping range these are the values column() and row() round.
+  double deviceX(double x) const { return finiteDevice(left + (x - g.xMin) * sx); }
+  double deviceY(double y) const { return finiteDevice(bottom + (y - g.yMin) * sy); }
+  DevicePoint device(double x, double y) const { return {deviceX(x), deviceY(y)}; }
   const PlotGeometry& g;
   double sx, sy;
   int left, bottom;
+};
+
+constexpr double kLimit = PlotGeometry::kDeviceLimit;
+
+bool insideLimit(double v) { return v >= -kLimit && v <= kLimit; }
+bool insideLimit(DevicePoint p) { return insideLimit(p.x) && insideLimit(p.y); }
+
+// Liang-Barsky against the snapping box, parametrised from `from`: the part of from -> to inside the box as
+// parameters t0 <= t1 of [0, 1]; false when the segment misses the box.
+bool clipParameters(DevicePoint from, DevicePoint to, double& t0, double& t1) {
+  t0 = 0.0;
+  t1 = 1.0;
+  const double dx = to.x - from.x, dy = to.y - from.y;
+  const auto edge = [&](double p, double q) {  // the part where p t <= q
+    if (p == 0.0) return q >= 0.0;
+    const double r = q / p;
+    if (p < 0.0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  return edge(-dx, from.x + kLimit) && edge(dx, kLimit - from.x) && edge(-dy, from.y + kLimit) &&
+         edge(dy, kLimit - from.y);
+}
+
+DevicePoint along(DevicePoint from, DevicePoint to, double t) {
+  return {std::clamp(from.x + t * (to.x - from.x), -kLimit, kLimit),
+          std::clamp(from.y + t * (to.y - from.y), -kLimit, kLimit)};
+}
+
+// Clips a -> b to the snapping box in double. The ends are computed from an end inside the box where there is
+// one, so a segment from a visible point towards one 10^300 pixels away keeps its direction to the last bit
+// that matters.
+bool clipToLimit(DevicePoint& a, DevicePoint& b) {
+  double t0 = 0.0, t1 = 1.0;
+  if (!insideLimit(a) && insideLimit(b)) {
+    if (!clipParameters(b, a, t0, t1)) return false;
+    a = along(b, a, t1);
+    return true;
+  }
+  if (!clipParameters(a, b, t0, t1)) return false;
+  const DevicePoint from = a;
+  if (t0 > 0.0) a = along(from, b, t0);
+  if (t1 < 1.0) b = along(from, b, t1);
+  return true;
+}
+
+// Turns a polyline in device coordinates into the pixels of its segments, each clipped in double to the snapping
+// box before rounding; rounding each point on its own (or holding x and y within the box separately) would bend
+// a segment whose far end lies beyond it. A segment that leaves the box and one that comes back are separate
+// runs, joined outside the box by nothing. Sink: add(column, row, sequence) and gap().
+template <class Sink>
+class ClippedLine {
+ public:
+  explicit ClippedLine(Sink& sink) : sink_(sink) {}
+
+  bool previousInside() const { return !have_ || insideLimit(previous_); }
+  // The next point; `order` grows by at least 2 from point to point (the sink orders a column's points by it).
+  void point(DevicePoint p, size_t order) {
+    if (!have_) {
+      have_ = true;
+      previous_ = p;
+      if (insideLimit(p)) put(p, order + 1);
+      return;
+    }
+    DevicePoint a = previous_, b = p;
+    const bool fromInside = insideLimit(previous_);
+    previous_ = p;
+    if (fromInside && insideLimit(p)) {
+      put(p, order + 1);
+      return;
+    }
+    if (!clipToLimit(a, b)) return;
+    if (!fromInside) {
+      sink_.gap();
+      put(a, order);
+    }
+    put(b, order + 1);
+  }
+  // Points the caller passed to the sink itself, all inside the box; the last one continues the line.
+  void passed(DevicePoint last) {
+    have_ = true;
+    previous_ = last;
+  }
+  void gap() {
+    sink_.gap();
+    have_ = false;
+  }
+
+ private:
+  void put(DevicePoint p, size_t order) { sink_.add(PlotGeometry::snap(p.x), PlotGeometry::snap(p.y), order); }
+
+  Sink& sink_;
+  bool have_ = false;
+  DevicePoint previous_{0.0, 0.0};
 };
 
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
@@ -113,6 +224,23 @@ class LineReducer {
   size_t minSeq_ = 0, maxSeq_ = 0;
 };
 
+// The reference's sink: every point of a run, each segment drawn whole.
+class RunCollector {
+ public:
+  explicit RunCollector(QPainter& painter) : painter_(painter) {}
+  ~RunCollector() { gap(); }
+  void add(int column, int row, size_t) { run_.emplace_back(column, row); }
+  void gap() {
+    if (!run_.empty()) drawRun(painter_, run_, lines_);
+    run_.clear();
+  }
+
+ private:
+  QPainter& painter_;
+  std::vector<QPoint> run_;
+  std::vector<QLine> lines_;
+};
+
 // Visits the points that can ink the plot area: those within the x range widened by what rounding, the pen and
 // a bar's half width reach, and one neighbour on each side for the line leaving the area.
 void visibleSpan(const DataSet& data, const PlotGeometry& g, const PlotStyle& style, size_t& first, size_t& last) {
@@ -190,16 +318,16 @@ Extremes extremes(const double* y, size_t n) {
 // of finite values is reduced by one scan of its y values. Blocks with gaps go point by point.
 void drawSortedLinesEnvelope(QPainter& painter, const DataSet& data, const PlotGeometry& g, const PlotStyle& style) {
   LineReducer reducer(painter);
+  ClippedLine<LineReducer> line(reducer);
   const Mapper m(g);
   const double* x = data.x();
   const double* y = data.y();
   size_t first = 0, last = 0;
   visibleSpan(data, g, style, first, last);
-  size_t sequence = 0;
   size_t i = first;
   while (i < last) {
     if (!std::isfinite(x[i])) {
-      reducer.gap();
+      line.gap();
       ++i;
       continue;
     }
@@ -223,27 +351,30 @@ void drawSortedLinesEnvelope(QPainter& painter, const DataSet& data, const PlotG
     const Extremes e = extremes(y + i, end - i);
     const double low = e.low, high = e.high;
     const size_t lowAt = i + e.lowAt, highAt = i + e.highAt;
-    const bool finite = e.finite;
-    if (finite) {
-      reducer.add(column, m.row(y[i]), sequence + 0);
+    // A block wholly inside the snapping box, reached from inside it, goes by its extremes; others point by point.
+    const bool boxed = e.finite && line.previousInside() && insideLimit(m.deviceX(x[i])) &&
+                       insideLimit(m.deviceX(x[end - 1])) && insideLimit(m.deviceY(low)) &&
+                       insideLimit(m.deviceY(high));
+    if (boxed) {
+      reducer.add(column, m.row(y[i]), 2 * i + 1);
       if (lowAt < highAt) {
-        reducer.add(column, m.row(low), sequence + lowAt - i);
-        reducer.add(column, m.row(high), sequence + highAt - i);
+        reducer.add(column, m.row(low), 2 * lowAt + 1);
+        reducer.add(column, m.row(high), 2 * highAt + 1);
       } else {
-        reducer.add(column, m.row(high), sequence + highAt - i);
-        reducer.add(column, m.row(low), sequence + lowAt - i);
+        reducer.add(column, m.row(high), 2 * highAt + 1);
+        reducer.add(column, m.row(low), 2 * lowAt + 1);
       }
-      reducer.add(column, m.row(y[end - 1]), sequence + end - 1 - i);
+      reducer.add(column, m.row(y[end - 1]), 2 * (end - 1) + 1);
+      line.passed(m.device(x[end - 1], y[end - 1]));
     } else {
       for (size_t k = i; k < end; ++k) {
         if (std::isfinite(y[k])) {
-          reducer.add(column, m.row(y[k]), sequence + k - i);
+          line.point(m.device(x[k], y[k]), 2 * k);
         } else {
-          reducer.gap();
+          line.gap();
         }
       }
     }
-    sequence += end - i;
     i = end;
   }
 }
@@ -255,22 +386,21 @@ void drawLinesEnvelope(QPainter& painter, const DataSet& data, const PlotGeometr
     return;
   }
   LineReducer reducer(painter);
+  ClippedLine<LineReducer> line(reducer);
   bool havePrevious = false;
-  int previousRow = 0;
-  size_t sequence = 0;
+  double previousY = 0.0;
   const Mapper m(g);
-  forEachVisible(data, g, style, [&](size_t, double x, double y) {
+  forEachVisible(data, g, style, [&](size_t i, double x, double y) {
     if (!finitePoint(x, y)) {
-      reducer.gap();
+      line.gap();
       havePrevious = false;
       return;
     }
-    const int column = m.column(x);
-    const int row = m.row(y);
-    if (steps && havePrevious) reducer.add(column, previousRow, sequence++);
-    reducer.add(column, row, sequence++);
+    const DevicePoint p = m.device(x, y);
+    if (steps && havePrevious) line.point({p.x, previousY}, 4 * i);
+    line.point(p, 4 * i + 2);
     havePrevious = true;
-    previousRow = row;
+    previousY = p.y;
   });
 }
 
@@ -451,21 +581,19 @@ void PlotRenderer::drawEveryPoint(QPainter& painter, const DataSet& data, const 
     for (size_t i = 0; i < n; ++i)
       if (finitePoint(x[i], y[i])) painter.drawPoint(g.column(x[i]), g.row(y[i]));
   } else {
-    std::vector<QPoint> run;
-    std::vector<QLine> lines;
-    const auto finish = [&] {
-      if (!run.empty()) drawRun(painter, run, lines);
-      run.clear();
-    };
+    RunCollector run(painter);
+    ClippedLine<RunCollector> line(run);
+    const Mapper m(g);
     for (size_t i = 0; i < n; ++i) {
       if (!finitePoint(x[i], y[i])) {
-        finish();
+        line.gap();
         continue;
       }
-      if (style.type == PlotType::Steps && !run.empty()) run.emplace_back(g.column(x[i]), run.back().y());
-      run.emplace_back(g.column(x[i]), g.row(y[i]));
+      const DevicePoint p = m.device(x[i], y[i]);
+      if (style.type == PlotType::Steps && i > 0 && finitePoint(x[i - 1], y[i - 1]))
+        line.point({p.x, m.deviceY(y[i - 1])}, 4 * i);
+      line.point(p, 4 * i + 2);
     }
-    finish();
   }
   painter.restore();
 }

@@ -18,8 +18,11 @@ class DataSet;
 enum class PlotType : uint16_t { Lines = 3, Steps = 4, Points = 5, Bars = 6 };
 
 // A plot's data scale on a device rectangle (pixels, both ends inclusive). Device coordinates are rounded to
-// whole pixels and held within +-2^20 so that far points keep their direction without overflowing.
+// whole pixels and held within +-2^20 so that rounding cannot overflow. Holding x and y separately bends a
+// line towards a far point, so the renderer clips each segment to that box in double before rounding.
 struct PlotGeometry {
+  static constexpr double kDeviceLimit = 1048576.0;  // 2^20
+
   QRect area;
   double xMin = 0.0, xMax = 1.0, yMin = 0.0, yMax = 1.0;
 
@@ -37,8 +40,7 @@ struct PlotGeometry {
   double scaleY() const { return double(area.bottom() - area.top()) / (yMax - yMin); }
   static double deviceFrom(int origin, double offset, double scale) {
     const double v = origin + offset * scale;
-    constexpr double limit = 1048576.0;  // 2^20
-    return v > limit ? limit : v < -limit ? -limit : v == v ? v : 0.0;
+    return v > kDeviceLimit ? kDeviceLimit : v < -kDeviceLimit ? -kDeviceLimit : v == v ? v : 0.0;
   }
   // Rounds half up; device values lie within +-2^20, so the shift makes truncation a floor without a libm call.
   static int snap(double device) { return int(device + (0.5 + 2097152.0)) - 2097152; }

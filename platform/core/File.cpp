@@ -1,4 +1,5 @@
 #include "platform/core/File.h"
+#include "platform/core/ReadOnly.h"
 
 #include "platform/core/HandleTable.h"
 #include "platform/core/Text.h"
@@ -145,7 +146,9 @@ bool DeleteDenied(const std::string& path) {
   return denied;
 }
 
-bool ReadOnlyMode(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+bool OwnerCannotWrite(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
+// Folders carry no read-only attribute.
+bool ReadOnlyMode(const struct stat& st) { return !S_ISDIR(st.st_mode) && OwnerCannotWrite(st); }
 
 std::shared_ptr<FileObject> LookupFile(HANDLE h) {
   auto f = HandleTable::Instance().GetAs<FileObject>(h);
@@ -409,6 +412,11 @@ BOOL CopyFileA(LPCSTR existingName, LPCSTR newName, BOOL failIfExists) {
   if (!ok) return FailWith(FALSE, err);
   if (readOnly) SetFileAttributesA(newName, FILE_ATTRIBUTE_READONLY);  // attributes travel with the copy
   return TRUE;
+}
+
+bool IsReadOnlyPath(const std::string& path) {
+  struct stat st;
+  return ::stat(NativePath(path.c_str()).c_str(), &st) == 0 && OwnerCannotWrite(st);
 }
 
 DWORD GetFileAttributesA(LPCSTR fileName) {

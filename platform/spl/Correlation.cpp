@@ -34,7 +34,9 @@ void directSums(std::span<const T> a, std::span<const T> b, int64_t lo, int64_t 
 }
 
 // FFT scratch kept per thread between calls: fresh multi-megabyte blocks cost more in page faults and zeroing
-// than the transforms themselves. It only grows.
+// than the transforms themselves. Kept up to kKeptLength points (8 MB for the four arrays); a longer correlation
+// gets scratch of its own that goes when it ends.
+constexpr std::size_t kKeptLength = std::size_t{1} << 18;
 struct FftScratch {
   std::size_t len = 0;
   FftBuffer<double> pa, pb;
@@ -54,7 +56,9 @@ template <class T>
 void fftSums(std::span<const T> a, std::span<const T> b, int64_t lo, int64_t hi, double* acc) {
   const std::size_t na = a.size(), nb = b.size();
   const std::size_t len = fastLength(na + nb - 1), bins = len / 2 + 1;
-  thread_local FftScratch scratch;
+  thread_local FftScratch kept;
+  FftScratch local;
+  FftScratch& scratch = len <= kKeptLength ? kept : local;
   scratch.reserve(len);
   double* pa = scratch.pa.data();
   double* pb = scratch.pb.data();

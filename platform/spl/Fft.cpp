@@ -19,8 +19,8 @@ fftw_complex* asFftw(const std::complex<double>* p) {
 void complexTransform(FftKind kind, std::span<const std::complex<double>> in, std::span<std::complex<double>> out) {
   if (in.size() != out.size()) throw std::invalid_argument("FFT input and output lengths differ");
   if (in.empty()) return;
-  fftw_plan p = FftPlanCache::instance().plan(kind, in.size(), asFftw(in.data()), asFftw(out.data()));
-  fftw_execute_dft(p, asFftw(in.data()), asFftw(out.data()));
+  const auto plan = FftPlanCache::instance().plan(kind, in.size(), asFftw(in.data()), asFftw(out.data()));
+  fftw_execute_dft(plan.get(), asFftw(in.data()), asFftw(out.data()));
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ void Fft::forwardReal(std::span<const double> in, std::span<std::complex<double>
   double* src = const_cast<double*>(in.data());
   if (static_cast<void*>(src) == static_cast<void*>(out.data()))
     throw std::invalid_argument("real FFT must not run in place");
-  fftw_plan p = FftPlanCache::instance().plan(FftKind::ForwardReal, in.size(), src, asFftw(out.data()));
-  fftw_execute_dft_r2c(p, src, asFftw(out.data()));
+  const auto plan = FftPlanCache::instance().plan(FftKind::ForwardReal, in.size(), src, asFftw(out.data()));
+  fftw_execute_dft_r2c(plan.get(), src, asFftw(out.data()));
 }
 
 void Fft::inverseReal(std::span<const std::complex<double>> in, std::span<double> out) {
@@ -57,8 +57,8 @@ void Fft::inverseRealOverwriting(std::span<std::complex<double>> in, std::span<d
   if (out.empty()) return;
   if (in.size() != out.size() / 2 + 1)
     throw std::invalid_argument("inverse real FFT input must hold n/2 + 1 coefficients");
-  fftw_plan p = FftPlanCache::instance().plan(FftKind::InverseReal, out.size(), in.data(), out.data());
-  fftw_execute_dft_c2r(p, asFftw(in.data()), out.data());
+  const auto plan = FftPlanCache::instance().plan(FftKind::InverseReal, out.size(), in.data(), out.data());
+  fftw_execute_dft_c2r(plan.get(), asFftw(in.data()), out.data());
 }
 
 }  // namespace spl

@@ -1,14 +1,58 @@
 #include "platform/spl/FftPlanCache.h"
 
+#include <dlfcn.h>
+
 #include <climits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
+#include "platform/core/WholeFile.h"
 #include "platform/spl/FftBuffer.h"
+#include "platform/spl/FftWisdom.h"
 
 namespace spl {
 
 namespace {
+
+// FFTW's planner (and plan destruction) is not thread-safe. Never destroyed: plans may be let go at exit.
+std::mutex& plannerLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+// The build's wisdom as read from its file, and whether it is in FFTW's planner; under plannerLock.
+struct Wisdom {
+  bool read = false;
+  std::string text;
+  bool imported = false;
+};
+Wisdom& wisdom() {
+  static Wisdom* w = new Wisdom;
+  return *w;
+}
+
+// Puts the build's wisdom into the planner after each forgetting (the file is read once); a missing or
+// unreadable file leaves every plan estimated. Under plannerLock.
+void importWisdomLocked() {
+  Wisdom& w = wisdom();
+  if (w.imported) return;
+  w.imported = true;
+  if (!w.read) {
+    w.read = true;
+    const std::string path = FftWisdomPath();
+    if (path.empty() || !ReadRegularFile(path, std::size_t{8} << 20, w.text).Ok()) w.text.clear();
+  }
+  if (!w.text.empty() && !fftw_import_wisdom_from_string(w.text.c_str()))
+    fftw_forget_wisdom();  // a damaged file counts for nothing
+}
+
+// Forgets what the planner learnt; with `reread`, the next plan reads the file again, as a process's first does.
+void forgetWisdomLocked(bool reread) {
+  fftw_forget_wisdom();
+  wisdom().imported = false;
+  if (reread) wisdom().read = false;
+}
 
 fftw_plan makePlan(FftKind kind, int n, void* in, void* out, unsigned flags) {
   switch (kind) {
@@ -25,21 +69,49 @@ fftw_plan makePlan(FftKind kind, int n, void* in, void* out, unsigned flags) {
   return nullptr;
 }
 
-// A measured plan for the layout, planned on scratch arrays: measuring overwrites the arrays it runs on.
-fftw_plan measuredPlan(FftKind kind, std::size_t n, bool inPlace, bool aligned) {
+// The plan for the layout: the measured one the build's wisdom holds, else FFTW's estimate. Either is made on
+// arrays of the cache's own, so the plan depends on the layout alone, never on where a caller's arrays happen to
+// lie; neither reads or writes them, so they are only allocated, never filled.
+fftw_plan newPlan(FftKind kind, std::size_t n, bool inPlace, bool aligned) {
   const std::size_t complexCount = kind == FftKind::Forward || kind == FftKind::Inverse ? n : n / 2 + 1;
   // In place, a real array must hold the complex half-spectrum, 2 (n/2 + 1) doubles.
-  FftBuffer<std::complex<double>> a(complexCount), b(inPlace ? 0 : complexCount);
-  FftBuffer<double> real(kind == FftKind::ForwardReal || kind == FftKind::InverseReal ? n : 0);
+  FftBuffer<std::complex<double>> a(complexCount, Uninitialized{}), b(inPlace ? 0 : complexCount, Uninitialized{});
+  FftBuffer<double> real(!inPlace && (kind == FftKind::ForwardReal || kind == FftKind::InverseReal) ? n : 0,
+                         Uninitialized{});
   void* in = a.data();
   void* out = inPlace ? a.data() : b.data();
   if (!inPlace && kind == FftKind::ForwardReal) in = real.data();
   if (!inPlace && kind == FftKind::InverseReal) out = real.data();
   // Scratch arrays are always aligned; a plan for unaligned callers must not count on it.
-  return makePlan(kind, static_cast<int>(n), in, out, FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED));
+  const unsigned layout = aligned ? 0u : FFTW_UNALIGNED;
+  std::lock_guard<std::mutex> lock(plannerLock());
+  importWisdomLocked();
+  if (fftw_plan p = makePlan(kind, static_cast<int>(n), in, out, FFTW_MEASURE | FFTW_WISDOM_ONLY | layout)) return p;
+  return makePlan(kind, static_cast<int>(n), in, out, FFTW_ESTIMATE | layout);
 }
 
 }  // namespace
+
+std::string FftWisdomPath() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&FftWisdomPath), &info) || !info.dli_fname) return {};
+  const std::string library = info.dli_fname;
+  const std::size_t slash = library.rfind('/');
+  return (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + kFftWisdomFileName;
+}
+
+struct FftPlanCache::Slot {
+  std::once_flag made;
+  fftw_plan plan = nullptr;
+
+  ~Slot() {
+    if (!plan) return;
+    std::lock_guard<std::mutex> lock(plannerLock());
+    fftw_destroy_plan(plan);
+  }
+};
+
+fftw_plan FftPlanCache::Plan::get() const { return slot_->plan; }
 
 FftPlanCache& FftPlanCache::instance() {
   static FftPlanCache cache;
@@ -47,11 +119,10 @@ FftPlanCache& FftPlanCache::instance() {
 }
 
 FftPlanCache::~FftPlanCache() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& entry : plans_) fftw_destroy_plan(entry.second);
-  plans_.clear();
+  clear();
   // Every transform of the process goes through this cache, so with its plans gone FFTW's own planner
   // memory can go too.
+  std::lock_guard<std::mutex> lock(plannerLock());
   fftw_cleanup();
 }
 
@@ -60,20 +131,57 @@ std::size_t FftPlanCache::size() const {
   return plans_.size();
 }
 
-fftw_plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {
+void FftPlanCache::clear() {
+  std::map<Key, Entry> gone;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone.swap(plans_);
+    recent_.clear();
+  }
+  gone.clear();  // destroys the plans no caller holds, outside the lookup lock
+  std::lock_guard<std::mutex> lock(plannerLock());
+  forgetWisdomLocked(true);
+}
+
+FftPlanCache::Plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {
   if (n == 0 || n > static_cast<std::size_t>(INT_MAX)) throw std::invalid_argument("FFT length out of range");
   const bool inPlace = in == out;
   const bool aligned =
       fftw_alignment_of(static_cast<double*>(in)) == 0 && fftw_alignment_of(static_cast<double*>(out)) == 0;
   const Key key{kind, n, inPlace, aligned};
 
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = plans_.find(key);
-  if (found != plans_.end()) return found->second;
-  fftw_plan p = measuredPlan(kind, n, inPlace, aligned);
-  if (!p) throw std::bad_alloc();
-  plans_.emplace(key, p);
-  return p;
+  std::shared_ptr<Slot> slot, evicted;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = plans_.find(key);
+    if (found != plans_.end()) {
+      recent_.splice(recent_.begin(), recent_, found->second.use);
+      slot = found->second.slot;
+    } else {
+      slot = std::make_shared<Slot>();
+      recent_.push_front(key);
+      plans_.emplace(key, Entry{slot, recent_.begin()});
+      if (plans_.size() > kCapacity) {
+        auto last = plans_.find(recent_.back());
+        evicted = std::move(last->second.slot);  // destroyed below, outside the lock
+        plans_.erase(last);
+        recent_.pop_back();
+      }
+    }
+  }
+  if (evicted) {
+    evicted.reset();
+    // FFTW's planner remembers every problem it solved; forgetting it with the plans keeps it bounded too. The
+    // build's wisdom comes back with the next plan.
+    std::lock_guard<std::mutex> lock(plannerLock());
+    forgetWisdomLocked(false);
+  }
+  // Made once; a failure leaves the slot to be tried again by the next caller.
+  std::call_once(slot->made, [&] {
+    slot->plan = newPlan(kind, n, inPlace, aligned);
+    if (!slot->plan) throw std::bad_alloc();
+  });
+  return Plan(std::move(slot));
 }
 
 }  // namespace spl

@@ -435,6 +435,26 @@ void DialogWindow::insertColumn(int id, int column, std::string_view title, int 
   if (width > 0) r->setColumnWidth(column, width);
 }
 
+void DialogWindow::deleteColumn(int id, int column) {
+  auto* r = qobject_cast<QTreeWidget*>(control(id));
+  if (!r || column < 0 || column >= r->columnCount()) return;
+  QStringList titles;
+  for (int i = 0; i < r->columnCount(); ++i)
+    if (i != column) titles << r->headerItem()->text(i);
+  // Items keep their texts by position: move the later columns' texts down first.
+  for (int row = 0; row < r->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = r->topLevelItem(row);
+    for (int c = column; c + 1 < r->columnCount(); ++c) item->setText(c, item->text(c + 1));
+  }
+  r->setColumnCount(static_cast<int>(titles.size()));
+  r->setHeaderLabels(titles);
+}
+
+void DialogWindow::setColumnTitle(int id, int column, std::string_view title) {
+  auto* r = qobject_cast<QTreeWidget*>(control(id));
+  if (r && column >= 0 && column < r->columnCount()) r->headerItem()->setText(column, ToQt(title));
+}
+
 int DialogWindow::columnCount(int id) const {
   auto* r = qobject_cast<QTreeWidget*>(control(id));
   return r ? r->columnCount() : 0;

@@ -121,6 +121,8 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   void setItemData(int id, int index, intptr_t data) override;
   void insertColumn(int id, int column, std::string_view title, int width) override;
   int columnCount(int id) const override;
+  void deleteColumn(int id, int column) override;
+  void setColumnTitle(int id, int column, std::string_view title) override;
   int curSel(int id) const override;
   void setCurSel(int id, int index) override;
   std::vector<int> selectedItems(int id) const override;

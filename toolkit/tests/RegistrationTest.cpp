@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,14 +31,17 @@ bool Exists(const std::string& key) {
 class Registration : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const char* store = std::getenv("KORVANE_REGISTRY_DIR")) processStore = store;
     setenv("KORVANE_REGISTRY_DIR", dir.File("registry").c_str(), 1);
     RegistryResetCache();
   }
   void TearDown() override {
-    unsetenv("KORVANE_REGISTRY_DIR");
+    // Back to the process's own store, never the user's.
+    setenv("KORVANE_REGISTRY_DIR", processStore.c_str(), 1);
     RegistryResetCache();
   }
   TempDir dir;
+  std::string processStore;
 };
 
 TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {

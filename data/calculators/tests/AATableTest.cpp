@@ -263,12 +263,15 @@ TEST_F(AATable, FailedSavesLeaveBothFilesUnchanged) {
   EXPECT_EQ(ReadBytes(Path("ZTElements.ini")), elements);
 
   // A read-only element file, a folder of that name, no element file.
+  // (Read-only under any user, root included.)
   chmod(Path("ZTElements.ini").c_str(), 0444);
-  if (access(Path("ZTElements.ini").c_str(), W_OK) != 0) {
-    EXPECT_EQ(g_AATableInfoList.WriteAAListToZTIniFile(""), 0);
-    EXPECT_EQ(ReadBytes(Path("ZTElements.ini")), elements);
-  }
+  EXPECT_EQ(g_AATableInfoList.WriteAAListToZTIniFile(""), 0);
+  EXPECT_EQ(ReadBytes(Path("ZTElements.ini")), elements);
   chmod(Path("ZTElements.ini").c_str(), 0644);
+  chmod(Path("Elements2.ini").c_str(), 0444);
+  EXPECT_EQ(g_AATableInfoList.WriteAAListToIniFile(""), 0);
+  EXPECT_EQ(ReadBytes(Path("Elements2.ini")), "old");
+  chmod(Path("Elements2.ini").c_str(), 0644);
   std::filesystem::create_directory(Path("Other.ini"));
   EXPECT_EQ(g_AATableInfoList.WriteAAListToZTIniFile("Other.ini"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(Path("Other.ini")));

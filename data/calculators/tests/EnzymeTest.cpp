@@ -218,11 +218,10 @@ TEST_F(EnzymeFile, WriteReadRoundTripAndRefusals) {
     EXPECT_FALSE(refused.WriteEnzymesToFile("EnzymesInfo.ini"));
     EXPECT_EQ(ReadBytes(Path()), written);
   }
+  // A file the user made read-only stays as it is, under any user (root, who may write anyway, included).
   chmod(Path().c_str(), 0444);
-  if (access(Path().c_str(), W_OK) != 0) {  // root may write anyway
-    EXPECT_FALSE(list.WriteEnzymesToFile("EnzymesInfo.ini"));
-    EXPECT_EQ(ReadBytes(Path()), written);
-  }
+  EXPECT_FALSE(list.WriteEnzymesToFile("EnzymesInfo.ini"));
+  EXPECT_EQ(ReadBytes(Path()), written);
   chmod(Path().c_str(), 0644);
 
   // Items own their parsed rules: copies are deep, replacing the texts without a rule drops it.

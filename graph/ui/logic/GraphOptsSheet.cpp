@@ -31,8 +31,9 @@ void FillColors(Controls& c, std::initializer_list<int> ids) {
 void StepBuddy(DialogBase& page, const Notification& n, int edit) {
   n.handled = true;
   Controls& c = page.controls();
-  const int value = CrtAtoi(page.GetDlgItemText(edit).c_str()) + (n.delta >= 0 ? 1 : -1);
-  page.SetDlgItemText(edit, std::to_string(std::clamp(value, c.rangeMin(n.id), c.rangeMax(n.id))));
+  // In 64 bits: a typed value at the end of int's range must not overflow by the step.
+  const int64_t value = int64_t{CrtAtoi(page.GetDlgItemText(edit).c_str())} + (n.delta >= 0 ? 1 : -1);
+  page.SetDlgItemText(edit, std::to_string(std::clamp<int64_t>(value, c.rangeMin(n.id), c.rangeMax(n.id))));
 }
 
 }  // namespace

@@ -108,6 +108,17 @@ TEST(GraphOptsSheet, AnnotationSpinStopsAtFourteenButATypedValueStays) {
   EXPECT_EQ(page.GetDlgItemText(V::IDC_ANNOT_SIZE), "30");
   ASSERT_TRUE(page.UpdateData(TRUE));
   EXPECT_EQ(page.m_nAnnotSize, 30);
+  // A typed value at the end of int's range steps back into the spin's range without overflowing.
+  const struct {
+    const char* typed;
+    int delta;
+    const char* want;
+  } ends[] = {{"2147483647", 1, "14"}, {"99999999999", 1, "14"}, {"-2147483648", -1, "1"}};
+  for (const auto& e : ends) {
+    page.SetDlgItemText(V::IDC_ANNOT_SIZE, e.typed);
+    page.notify(Notification{V::IDC_ANNOT_SIZE_SPIN, Notify::deltaPos, -1, -1, e.delta});
+    EXPECT_EQ(page.GetDlgItemText(V::IDC_ANNOT_SIZE), e.want) << e.typed;
+  }
 }
 
 TEST(GraphOptsSheet, CursorGroupFollowsShowTypeAndLineStyle) {

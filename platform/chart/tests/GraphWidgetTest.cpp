@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <QFile>
+#include <QDir>
 
 #include <QApplication>
 #include <QClipboard>
@@ -406,6 +409,22 @@ TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
     EXPECT_GT(QFileInfo(path).size(), 100) << name;
   }
   EXPECT_FALSE(page.exportTo(dir.filePath("page.bmpx")));
+  // A save replaces a file whole and keeps its permission bits; one into a missing folder fails and leaves no
+  // temporary file behind.
+  const QString kept = dir.filePath("kept.png");
+  {
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+  EXPECT_TRUE(page.exportTo(kept, QSize(200, 100)));
+  EXPECT_EQ(QImage(kept).size(), QSize(200, 100));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(page.exportTo(dir.filePath("missing/page.png")));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);  // page.png/.svg/.pdf, kept.png
   // Without a name the Save As dialog asks; cancelling writes nothing.
   std::vector<korvane::ui::FileDialogRequest> asked;
   std::string answer = dir.filePath("asked.svg").toStdString();

@@ -129,6 +129,66 @@ TEST(PlotRendererTest, EnvelopeDrawsWhatEveryPointDraws) {
   }
 }
 
+// Segments towards points far beyond the picture: the renderer must draw the exact line through the area. The
+// reference is painted here from that line (its device points in double, cut where it leaves a box a few pixels
+// round the area), sharing nothing with the renderer's rounding or clipping.
+TEST(PlotRendererTest, SegmentsTowardsFarPointsKeepTheirDirection) {
+  // One data unit per pixel: device x = x, device y = 400 - y; the area spans 0 .. 400 both ways. Slopes of
+  // 1/5, 1/3 and 1 keep every pixel column away from a rounding tie.
+  const PlotGeometry g{QRect(0, 0, 401, 401), 0.0, 400.0, 0.0, 400.0};
+  const auto device = [](double x, double y) { return QPointF(x, 400.0 - y); };
+  // The part of p -> q inside [-8, 408]^2, by the parametric form of the exact line.
+  const auto cut = [](QPointF p, QPointF q) {
+    double t0 = 0.0, t1 = 1.0;
+    const double d[2] = {q.x() - p.x(), q.y() - p.y()}, o[2] = {p.x(), p.y()};
+    for (int axis = 0; axis < 2; ++axis) {
+      if (d[axis] == 0.0) continue;
+      double a = (-8.0 - o[axis]) / d[axis], b = (408.0 - o[axis]) / d[axis];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+    }
+    return QLineF(p + t0 * (q - p), p + t1 * (q - p));
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> x, y;
+  } cases[] = {
+      // From (100, 300) it should leave through the right edge at row 360; held x and y apart, the far end
+      // turns it down the diagonal and out through the bottom.
+      {"leaving to the right", {100.0, 100.0 + 4e9}, {100.0, 100.0 - 0.8e9}},
+      {"coming from the left", {100.0 - 3e9, 100.0}, {100.0 + 1e9, 100.0}},
+      // Both ends far: the diagonal 100 pixels below the one through the corner, which holding x and y apart
+      // would draw.
+      {"passing through, both ends far", {-2e9, 2e9}, {300.0 + 2e9, 300.0 - 2e9}},
+      {"far point between two near ones", {50.0, 3e9, 350.0}, {50.0, 1e9, 50.0}},
+  };
+  for (const Case& c : cases) {
+    QImage reference(420, 420, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::white);
+    {
+      QPainter p(&reference);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setClipRect(g.area);
+      p.setPen(QPen(Qt::black, 0));
+      for (size_t i = 1; i < c.x.size(); ++i) p.drawLine(cut(device(c.x[i - 1], c.y[i - 1]), device(c.x[i], c.y[i])));
+    }
+    for (const bool envelope : {true, false}) {
+      QImage picture(420, 420, QImage::Format_ARGB32_Premultiplied);
+      picture.fill(Qt::white);
+      QPainter p(&picture);
+      DataSet data(c.x.data(), c.y.data(), c.x.size());
+      if (envelope)
+        PlotRenderer::draw(p, data, g, PlotStyle{});
+      else
+        PlotRenderer::drawEveryPoint(p, data, g, PlotStyle{});
+      p.end();
+      EXPECT_GT(inkedPixels(reference), 50) << c.name;
+      EXPECT_EQ(differingPixels(reference, picture), 0) << c.name << (envelope ? ", envelope" : ", every point");
+    }
+  }
+}
+
 TEST(PlotRendererTest, UndrawableGeometriesDrawNothing) {
   const Series s = profile(1000, 0.0, 10.0);
   struct Case {

@@ -22,10 +22,12 @@ class PrivateRegistryTest : public ::testing::Test {
                     ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(registryDir_);
+    if (const char* store = std::getenv("KORVANE_REGISTRY_DIR")) processStore_ = store;
     setenv("KORVANE_REGISTRY_DIR", registryDir_.c_str(), 1);
     RegistryResetCache();
   }
   void TearDown() override {
+    setenv("KORVANE_REGISTRY_DIR", processStore_.c_str(), 1);
     RegistryResetCache();
     std::filesystem::remove_all(registryDir_);
   }
@@ -58,4 +60,5 @@ class PrivateRegistryTest : public ::testing::Test {
   }
 
   std::filesystem::path registryDir_;
+  std::string processStore_;
 };

@@ -1,13 +1,17 @@
 #include "platform/core/File.h"
+#include "platform/core/ReadOnly.h"
 
 #include "platform/core/tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -356,4 +360,26 @@ TEST(File, FolderSearchesMatchWildcardsWithoutCase) {
   EXPECT_GT(total.QuadPart, 0u);
   EXPECT_LE(available.QuadPart, free.QuadPart);
   EXPECT_FALSE(GetDiskFreeSpaceExA((dir / "missing").c_str(), &available, nullptr, nullptr));
+}
+
+// Read-only is the owner's write bit alone: the same answer for root, whom access(W_OK) always lets write.
+TEST(File, ReadOnlyIsTheOwnersWriteBitForFilesAndFolders) {
+  TempDir dir;
+  std::fclose(std::fopen((dir / "file").c_str(), "w"));
+  std::filesystem::create_directory(dir / "folder");
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool readOnly;
+  } cases[] = {
+      {"file", 0644, false}, {"file", 0444, true},    {"file", 0244, false},
+      {"file", 0466, true},  {"folder", 0755, false}, {"folder", 0555, true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chmod((dir / c.name).c_str(), c.mode), 0);
+    EXPECT_EQ(IsReadOnlyPath(dir / c.name), c.readOnly) << c.name << " " << std::oct << c.mode;
+  }
+  EXPECT_TRUE(IsReadOnlyPath(dir.Path() + "\\folder"));  // either separator
+  EXPECT_FALSE(IsReadOnlyPath(dir / "missing"));
+  ::chmod((dir / "folder").c_str(), 0755);
 }

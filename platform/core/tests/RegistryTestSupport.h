@@ -19,10 +19,14 @@ inline std::string NestedKeyPath(size_t levels) {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const char* store = std::getenv("KORVANE_REGISTRY_DIR")) processStore_ = store;
     setenv("KORVANE_REGISTRY_DIR", dir_.Path().c_str(), 1);
     RegistryResetCache();
   }
-  void TearDown() override { RegistryResetCache(); }
+  void TearDown() override {
+    setenv("KORVANE_REGISTRY_DIR", processStore_.c_str(), 1);
+    RegistryResetCache();
+  }
 
   const TempDir& Dir() const { return dir_; }
 
@@ -51,4 +55,5 @@ class RegistryTest : public ::testing::Test {
 
  private:
   TempDir dir_;
+  std::string processStore_;  // the test program's own store, restored after the test
 };

@@ -1,9 +1,12 @@
 #include "platform/spl/Fft.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,6 +14,8 @@
 
 #include "platform/spl/FftBuffer.h"
 #include "platform/spl/FftPlanCache.h"
+#include "platform/spl/FftWisdom.h"
+#include "platform/spl/tests/FftSpectra.h"
 
 namespace {
 
@@ -103,20 +108,18 @@ TEST(Fft, RejectsMismatchedLengths) {
   EXPECT_THROW(spl::Fft::inverseReal(b, r), std::invalid_argument);
 }
 
-TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly) {
-  // Many threads plan new sizes at once: planning is serialised, each size and layout gets one measured plan,
-  // and every result is right.
+TEST(Fft, ConcurrentFirstUsePlansEachLayoutOnceAndComputesCorrectly) {
+  // Many threads ask for the same new sizes at once: each size and layout gets one plan, made once, and every
+  // result is right.
   constexpr int kThreads = 8;
-  constexpr std::size_t kFirst = 300, kLast = 340;
+  constexpr std::size_t kFirst = 300, kLast = 320;
   auto& cache = spl::FftPlanCache::instance();
-  const std::size_t before = cache.size();
+  cache.clear();
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads, 0);
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures, &cache] {
+    threads.emplace_back([t, &failures] {
       for (std::size_t n = kFirst; n < kLast; ++n) {
-        spl::FftBuffer<Complex> a(n), b(n);
-        if (!cache.plan(spl::FftKind::Forward, n, a.data(), b.data())) ++failures[t];
         const auto in = randomComplex(n, static_cast<unsigned>(n));
         std::vector<Complex> out(n), back(n);
         spl::Fft::forward(in, out);
@@ -128,17 +131,71 @@ TEST(Fft, ConcurrentFirstUsePlansEachSizeOnceAndComputesCorrectly) {
   }
   for (auto& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0);
-  // Forward and inverse of each size, aligned and out of place.
-  EXPECT_EQ(cache.size() - before, 2 * (kLast - kFirst));
+  // Forward and inverse of each size, out of place.
+  EXPECT_EQ(cache.size(), 2 * (kLast - kFirst));
   // A plan is final: asking again gives the very same plan.
   spl::FftBuffer<Complex> a(kFirst), b(kFirst);
-  EXPECT_EQ(cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()),
-            cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()));
+  EXPECT_EQ(cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()).get(),
+            cache.plan(spl::FftKind::Forward, kFirst, a.data(), b.data()).get());
 }
 
-// Planning measures on the cache's own arrays: the data given is never touched, and repeating a transform gives
+TEST(Fft, TheCacheStaysBoundedAndAPlanInUseOutlivesItsEviction) {
+  auto& cache = spl::FftPlanCache::instance();
+  const std::size_t n = 96;
+  spl::FftBuffer<Complex> a(n), b(n);
+  const auto held = cache.plan(spl::FftKind::Forward, n, a.data(), b.data());
+  // Far more lengths than the cache keeps; the held plan is evicted on the way.
+  for (std::size_t len = 1000; len < 1000 + 3 * spl::FftPlanCache::kCapacity; ++len) {
+    std::vector<Complex> in(len, Complex(1.0, 0.0)), out(len);
+    spl::Fft::forward(in, out);
+    ASSERT_NEAR(out[0].real(), static_cast<double>(len), 1e-9);
+    ASSERT_LE(cache.size(), spl::FftPlanCache::kCapacity);
+  }
+  EXPECT_NE(cache.plan(spl::FftKind::Forward, n, a.data(), b.data()).get(), held.get());
+  // The evicted plan still transforms: the sum of a constant lands in bin 0.
+  std::fill(a.begin(), a.end(), Complex(2.0, 0.0));
+  fftw_execute_dft(held.get(), reinterpret_cast<fftw_complex*>(a.data()), reinterpret_cast<fftw_complex*>(b.data()));
+  EXPECT_NEAR(b[0].real(), 2.0 * static_cast<double>(n), 1e-9);
+  EXPECT_NEAR(std::abs(b[1]), 0.0, 1e-9);
+}
+
+// The build measured the power-of-two plans once, beside the library, for every process to read.
+TEST(Fft, TheBuildsWisdomLiesBesideTheLibraryAndReads) {
+  const std::string path = spl::FftWisdomPath();
+  ASSERT_FALSE(path.empty());
+  FILE* file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr) << path;
+  std::string text(1 << 20, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  EXPECT_NE(text.find("fftw_wisdom"), std::string::npos) << path;
+}
+
+// Two processes transform the same signals: the bits are the same in both and in this process, whatever plans
+// it made before. (Measured plans choose their algorithm by timing, so their last bits could differ.)
+TEST(Fft, TwoProcessesGiveBitIdenticalSpectra) {
+  const std::string command = std::string("'") + KORVANE_FFT_SPECTRA + "'";
+  const auto run = [&] {
+    std::string bytes;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.append(buffer, got);
+    EXPECT_EQ(pclose(pipe), 0);
+    return bytes;
+  };
+  const std::string first = run(), second = run();
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the two processes' spectra differ";
+  const std::vector<Complex> here = spl::testing::SpectraOfTheFixedSignals();
+  ASSERT_EQ(first.size(), here.size() * sizeof(Complex));
+  EXPECT_EQ(std::memcmp(first.data(), here.data(), first.size()), 0) << "this process's spectra differ";
+}
+
+// Planning is done on the cache's own arrays: the data given is never touched, and repeating a transform gives
 // the same bits.
-TEST(Fft, MeasuredPlansLeaveTheDataAloneAndRepeatExactly) {
+TEST(Fft, PlansLeaveTheDataAloneAndRepeatExactly) {
   const std::size_t n = 4099;
   std::vector<double> in(n);
   for (std::size_t i = 0; i < n; ++i) in[i] = std::sin(0.01 * static_cast<double>(i * i));

@@ -99,6 +99,21 @@ void MemoryControls::insertColumn(int id, int column, std::string_view title, in
   s.columnTitles.insert(s.columnTitles.begin() + column, std::string(title));
 }
 
+void MemoryControls::deleteColumn(int id, int column) {
+  State& s = state(id);
+  if (column < 0 || column >= static_cast<int>(s.columnTitles.size())) return;
+  s.columnTitles.erase(s.columnTitles.begin() + column);
+  for (Item& it : s.items)
+    if (column < static_cast<int>(it.columns.size()) && it.columns.size() > 1)
+      it.columns.erase(it.columns.begin() + column);
+}
+
+void MemoryControls::setColumnTitle(int id, int column, std::string_view title) {
+  State& s = state(id);
+  if (column >= 0 && column < static_cast<int>(s.columnTitles.size()))
+    s.columnTitles[static_cast<size_t>(column)] = std::string(title);
+}
+
 int MemoryControls::columnCount(int id) const {
   const State* s = find(id);
   return s ? static_cast<int>(s->columnTitles.size()) : 0;

@@ -44,6 +44,8 @@ class Controls {
   virtual void setItemData(int id, int index, intptr_t data) = 0;
   virtual void insertColumn(int id, int column, std::string_view title, int width) = 0;
   virtual int columnCount(int id) const = 0;
+  virtual void deleteColumn(int id, int column) = 0;
+  virtual void setColumnTitle(int id, int column, std::string_view title) = 0;
 
   // Selection: the current (focused) item, -1 for none; lists with multiple selection keep a set.
   virtual int curSel(int id) const = 0;
@@ -107,6 +109,8 @@ class MemoryControls : public Controls {
   void setItemData(int id, int index, intptr_t data) override;
   void insertColumn(int id, int column, std::string_view title, int width) override;
   int columnCount(int id) const override;
+  void deleteColumn(int id, int column) override;
+  void setColumnTitle(int id, int column, std::string_view title) override;
   int curSel(int id) const override;
   void setCurSel(int id, int index) override;
   std::vector<int> selectedItems(int id) const override;

@@ -114,7 +114,7 @@ LRESULT send(TargetHandle target, UINT id, WPARAM wParam, T& object) {
 }
 
 // Queues the message; callable from any thread. Delivery happens on the UI thread after the current handler returns.
-// Returns false only when the message queue is shut down.
+// The queue is never shut down, so this always returns true (callers may still test it, as for a window's queue).
 bool post(TargetHandle target, UINT id, WPARAM wParam = 0, LPARAM lParam = 0);
 // A posted message outlives the caller's stack, so it may not carry an address.
 template <class T>

@@ -1,0 +1,152 @@
+#include "data/calibration/tests/ui/CalDlgTestSupport.h"
+#include "data/calibration/ui/CalibrationWnds.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace caldlgtest;
+using namespace korvane::ui;
+using namespace vxcaldlgui;
+using korvane::ui::testing::ScriptedBoxes;
+
+namespace {
+
+TEST(CalibrationWindows, TheEditorOpensInBothModesAndMovesValues) {
+  RegisterStrings();
+  TempDir dir;
+  CRefMassFile file;
+  file.m_fileName = dir.Write("refs.ref", "500.000000\t1\tr\tA\tC\r\n");
+  ASSERT_TRUE(file.Import());
+  for (bool editMode : {false, true}) {
+    CRefMassDlg dlg(editMode);
+    dlg.m_pRefMassFile = &file;
+    CRefMassWnd window(dlg);
+    dlg.setHeadlessScript(nullptr);
+    QTimer::singleShot(0, [&] {
+      EXPECT_EQ(window.windowTitle().toStdString(),
+                editMode ? "Edit/Create Reference Peak Information" : "Select or Create Reference Peak Information");
+      EXPECT_EQ(window.text(IDOK), editMode ? "&Close" : "&OK");
+      EXPECT_EQ(window.isVisible(IDCANCEL), !editMode);
+      EXPECT_EQ(window.itemCount(CRefMassDlg::IDC_LIST), 1);
+      EXPECT_EQ(window.text(CRefMassDlg::IDC_NAME), "A");
+      window.setText(CRefMassDlg::IDC_MASS, "750.5");
+      window.setText(CRefMassDlg::IDC_NAME, "B");
+      window.dialog().notify(CRefMassDlg::IDC_INSERT, Notify::clicked);
+      EXPECT_EQ(window.itemCount(CRefMassDlg::IDC_LIST), 2);
+      EXPECT_TRUE(window.isEnabled(CRefMassDlg::IDC_SAVE));
+      ScriptedBoxes boxes;
+      boxes.expect("Reference peak information has been changed. Do you want to save it?", IDNO);
+      window.dialog().notify(IDOK, Notify::clicked);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    if (!editMode) {
+      EXPECT_EQ(dlg.m_refInfo.mass, 750.5);
+    }
+  }
+}
+
+TEST(CalibrationWindows, TheModelessDialogsPostTheirLastCodeAfterTheirWindowIsGone) {
+  RegisterStrings();
+  TempDir dir;
+  RecordingView view;
+  {
+    auto* dlg = new VXAutoCalDlg(view.handle());
+    auto* window = new VXAutoCalWnd(*dlg);
+    ASSERT_TRUE(dlg->Create());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->itemCount(VXAutoCalDlg::IDC_TOLERANCE_UNITS), 2);
+    window->setText(VXAutoCalDlg::IDC_MAX_OUTLIER, "0.5");
+    dlg->UpdateData(TRUE);
+    EXPECT_EQ(dlg->m_dMaxOutlierError, 0.5);
+    dlg->m_nMinPeaksToMatch = 4;
+    dlg->UpdateData(FALSE);
+    EXPECT_EQ(window->text(VXAutoCalDlg::IDC_MIN_PEAKS), "4");
+    window->reject();
+    EXPECT_FALSE(window->isVisible());
+    drain();
+    EXPECT_EQ(view.codes(vxcaldlg::WM_AUTO_CALIB), (std::vector<WPARAM>{1, 0}));
+    delete window;
+    delete dlg;
+  }
+  {
+    auto* dlg = new CIntMassCalibDlg(view.handle());
+    auto* window = new CIntMassCalibWnd(*dlg);
+    ASSERT_TRUE(dlg->Create());
+    EXPECT_EQ(window->columnCount(CIntMassCalibDlg::IDC_MATCH_LIST), 3);
+    EXPECT_FALSE(window->isVisible(CIntMassCalibDlg::IDC_APPLY_TO_ALL));
+    dlg->AddMatches(std::vector<VXPeakTableElement>{Peak(100.1)}, std::vector<CRefMassInfo>{Ref(100)});
+    EXPECT_EQ(window->itemText(CIntMassCalibDlg::IDC_MATCH_LIST, 0, 2), "0.1000");
+    window->setText(CIntMassCalibDlg::IDC_MASS_TOLERANCE, "0.75");
+    window->dialog().notify(CIntMassCalibDlg::IDC_CLOSE, Notify::clicked);
+    EXPECT_FALSE(window->isVisible());
+    drain();
+    EXPECT_EQ(dlg->m_dMassTolerance, 0.75);
+    EXPECT_EQ(view.codes(vxcaldlg::WM_MANUAL_CALIB).back(), 5u);
+    delete window;
+    delete dlg;
+  }
+}
+
+TEST(CalibrationWindows, TheSheetShowsItsPagesAndClosesThroughItsOnlyButton) {
+  RegisterStrings();
+  RecordingView view;
+  auto* sheet = new CPSDPropSheet;
+  auto* window = new CPSDSheetWnd(*sheet);
+  CPSDSegListInfo rows;
+  rows.AddRow(1, 1.0, 0);
+  ASSERT_TRUE(sheet->Create(view.handle(), &rows, 1000, CPSDCalibDlgSettings(), 1));
+  EXPECT_EQ(window->windowTitle().toStdString(), "PSD Calibration");
+  EXPECT_EQ(window->tabs()->count(), 2);
+  EXPECT_EQ(window->tabs()->currentIndex(), 1);
+  EXPECT_FALSE(window->cancelButton()->isVisible());
+  EXPECT_FALSE(window->applyButton()->isVisible());
+  EXPECT_EQ(window->okButton()->text().toStdString(), "&Close");
+  DialogWindow* cal = window->pageWindow(&sheet->CalibPage());
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->itemText(CPSDCalibPropPage::IDC_INTENSITY_UNITS, 0), "% Relative area");
+  EXPECT_EQ(cal->columnCount(CPSDCalibPropPage::IDC_LIST), 4);
+  cal->setText(CPSDCalibPropPage::IDC_MIN_INTENSITY, "7.5");
+  DialogWindow* seg = window->pageWindow(&sheet->SegPage());
+  ASSERT_NE(seg, nullptr);
+  EXPECT_EQ(seg->text(CPSDSegPropPage::IDC_PREC_MASS), "1000");
+  window->okButton()->click();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(sheet->GetSavedMinIntensity(), 7.5);
+  drain();
+  EXPECT_EQ(view.codes(vxcaldlg::WM_PSD_SHEET_CLOSED), (std::vector<WPARAM>{0}));
+  delete window;
+  delete sheet;
+}
+
+TEST(CalibrationWindows, FilterDialogsMoveTheirValues) {
+  CNotchFilterDlg notch;
+  CNotchFilterWnd nw(notch);
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(nw.windowTitle().toStdString(), "Notch Filter");
+    auto* spin = static_cast<SpinArrows*>(nw.control(CNotchFilterDlg::IDC_MAX_SPIN));
+    spin->step(1);
+    EXPECT_EQ(nw.text(CNotchFilterDlg::IDC_MAX), "4");
+    nw.setText(CNotchFilterDlg::IDC_MIN, "3");
+    nw.dialog().notify(IDOK, Notify::clicked);
+  });
+  EXPECT_EQ(notch.DoModal(), IDOK);
+  EXPECT_EQ(notch.m_nMinFeatureSize, 3u);
+  EXPECT_EQ(notch.m_nMaxFeatureSize, 4u);
+
+  CNoiseReductionDlg noise;
+  CNoiseReductionWnd rw(noise);
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(rw.text(CNoiseReductionDlg::IDC_STDDEV), "1");
+    rw.setText(CNoiseReductionDlg::IDC_STDDEV, "2.5");
+    rw.dialog().notify(IDOK, Notify::clicked);
+  });
+  EXPECT_EQ(noise.DoModal(), IDOK);
+  EXPECT_EQ(noise.m_dStdDevToSubtract, 2.5);
+}
+
+}  // namespace

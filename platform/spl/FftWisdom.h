@@ -1,0 +1,20 @@
+// Measured FFT plans without measuring in the program: korvane-fft-wisdom measures the power-of-two layouts the
+// kernels use once, when Korvane is built, and writes FFTW's wisdom beside the library; the plan cache only
+// reads it. Every process of one installation then makes the same plans, so the same input gives the same bits.
+#pragma once
+
+#include <string>
+
+namespace spl {
+
+// The wisdom file's name, beside libplatform_spl.
+inline constexpr char kFftWisdomFileName[] = "korvane-fftw.wisdom";
+
+// Power-of-two lengths from 2^kFftWisdomMinLog2 to 2^kFftWisdomMaxLog2 are measured.
+inline constexpr int kFftWisdomMinLog2 = 10;
+inline constexpr int kFftWisdomMaxLog2 = 20;
+
+// The file beside the library that holds this code; empty when it cannot be told.
+std::string FftWisdomPath();
+
+}  // namespace spl
