@@ -79,6 +79,19 @@ class CKorvaneDoc : public korvane::ui::Document {
   const ResultFileKind& GetResultFileKind() const { return m_ResultFileKind; }
   static bool IsTraceIndex(int i) { return i >= 0 && i < kTraceCount; }
 
+  // ---- steps of open and close that the settings, labels and calibration blocks fill ----
+  // Open: the user labels stored with the file, the settings restored for it, the first spectrum of a PSD file,
+  // the stored tandem-TOF calibration. Close: settings and labels written back. Until those blocks exist they do
+  // nothing (the PSD file's first spectrum is read as a plain spectrum).
+  void LoadDocumentLabels() {}
+  void RestoreDocumentSettings() {}
+  BOOL LoadFirstPSDSpectrum(int trace) { return LoadSpectrum(1, trace, 0); }
+  void ApplyStoredTandemCalibration() {}
+  void SaveDocumentSettings() {}
+  void SaveDocumentLabels() {}
+  // Recalibrates a freshly loaded spectrum when AutoRecalOn is set; FALSE until the calibration commands exist.
+  BOOL AutoCalibrate(int trace, int mode) { return FALSE; }
+
   // ---- loading and navigation ----
   BOOL LoadSpectrum(int dataKind, int trace, long spectrum);
   BOOL LoadChromatogram(int dataKind, int channel, int settingsTrace, int trace, BOOL baselineToZero,

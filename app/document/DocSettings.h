@@ -1,10 +1,19 @@
-// The document's chromatogram and spectrum settings records: the fields the document's own operations read, at
-// their defaults. Keys, persistence and the remaining fields are added with the settings blocks.
+// The document's chromatogram and spectrum settings records: their sub-records and the fields the document's own
+// operations read, at their defaults. Keys and persistence come with the settings blocks.
 #pragma once
 
+#include "app/processing/settings/CAutoRecalSettings.h"
+#include "app/processing/settings/CElemCompSettings.h"
+#include "app/processing/settings/CExMassSettings.h"
 #include "app/processing/settings/CGlobalPeakSettings.h"
+#include "app/processing/settings/CManualRecalSettings.h"
 #include "app/processing/settings/CMassResolutionList.h"
+#include "app/processing/settings/CPeakModelParams.h"
 #include "app/processing/settings/CSPLPeakSettings.h"
+#include "data/calculators/IonFragmCalcDlgSettings.h"
+#include "data/calculators/ProteinFragmCalcDlgSettings.h"
+#include "peakutil/ui/logic/VXPeakDetectDlgSetup.h"
+#include "platform/core/WinTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +32,9 @@ class CToolkitPeakSettings {
 
 // Kept under the section "ChroView".
 struct ChroViewSettings {
+  CExMassSettings ExMassIon;  // "ChroView\ION"
+  CExMassSettings ExMassUV;   // "ChroView\UV"
+  VXPeakDetectDlgSetup PeakDlgState;
   int TraceReplaceMode = 0;
   double UVTraceOffset = 0.0;
   float KPXBaselineDegree = 0.1f;
@@ -36,10 +48,21 @@ struct SpecViewSettings {
   int TraceReplaceMode = 0;
   BOOL AutoRecalOn = FALSE;
   CGlobalPeakSettings GlobalPeaks;
-  CSPLPeakSettings SPLPeaks;
-  CToolkitPeakSettings ToolkitPeaks;
+  CIonFragmCalcDlgSettings IonFragmCalc;
+  CElemCompSettings ElemComp;
+  CManualRecalSettings ManualRecal;
+  CAutoRecalSettings AutoRecal;
+  VXPeakDetectDlgSetup PeakDlgState;
+  std::string DeisoAdduct;
+  std::string DeisoRepeatFormula;
+  std::string SingleChargeAdduct;
+  CPeakModelParams PeakModel;
   float KPXBaselineDegree = 0.1f;
   float KPXBaselineFlex = 0.5f;
   int32_t KPXBaselinePeakWidth = 32;
+  CToolkitPeakSettings ToolkitPeaks;
+  CSPLPeakSettings SPLPeaks;
+  CProteinFragmCalcDlgSettings ProteinFragmCalc;
+  double TargetResolvingPower = 0.0;
   std::string PeakLabelUserFile;
 };

@@ -4,6 +4,7 @@
 #include "toolkit/server/ZTAtom.h"
 #include "toolkit/server/ZTBond.h"
 #include "toolkit/server/ZTCTCombiner.h"
+#include "toolkit/server/ZTCompanion.h"
 #include "toolkit/server/ZTCanonicalizer.h"
 #include "toolkit/server/ZTConnectionTable.h"
 #include "toolkit/server/ZTElementData.h"
@@ -57,8 +58,42 @@ constexpr ClassEntry Entry(const CLSID& clsid, korvane::com::CreateFunction crea
   return e;
 }
 
+// A display control of the companion library: free-threaded for the data plot, apartment for the others.
+constexpr ClassEntry Control(const CLSID& clsid, korvane::com::CreateFunction create, const char* progId,
+                             const char* viProgId, const char* description, const char* threading,
+                             const char* viDescription = nullptr) {
+  ClassEntry e{clsid, create, progId, viProgId, description, threading};
+  e.control = true;
+  e.insertableProgId = true;
+  e.viDescription = viDescription;
+  return e;
+}
+
+// A property page of the companion library: its ProgID keys only, no type library.
+constexpr ClassEntry Page(const CLSID& clsid, korvane::com::CreateFunction create, const char* progId,
+                          const char* viProgId, const char* description) {
+  ClassEntry e{clsid, create, progId, viProgId, description};
+  e.typeLibKey = false;
+  e.versionKey = false;
+  e.viClsid = false;
+  e.progIdUnderClsid = false;
+  return e;
+}
+
 // In the order of the server's object map; classes of the toolkit that are not built here are left out.
 const ClassEntry kClasses[] = {
+    Control(CLSID_ZTDataPlot, &ZTCreateCompanionObject<CLSID_ZTDataPlot>, "ZTControls.ZTDataPlot.1",
+            "ZTControls.ZTDataPlot", "ZTDataPlot Class", "Both", "ZTControls ZTDataPlot Class"),
+    Page(CLSID_TitlePage, &ZTCreateCompanionObject<CLSID_TitlePage>, "ZTControls.TitlePage.1", "ZTControls.TitlePage",
+         "ZTControls ZTDataPlot Title Page Class"),
+    Page(CLSID_XAxisPage, &ZTCreateCompanionObject<CLSID_XAxisPage>, "ZTControls.XAxisPage.1", "ZTControls.XAxisPage",
+         "ZTControls ZTDataPlot X Axis Page Class"),
+    Page(CLSID_YAxisPage, &ZTCreateCompanionObject<CLSID_YAxisPage>, "ZTControls.YAxisPage.1", "ZTControls.YAxisPage",
+         "ZTControls ZTDataPlot Y Axis Page Class"),
+    Control(CLSID_ZTPeriodicTable, &ZTCreateCompanionObject<CLSID_ZTPeriodicTable>, "ZTControls.ZTPeriodicTable.1",
+            "ZTControls.ZTPeriodicTable", "ZTPeriodicTable Class", "Apartment"),
+    Control(CLSID_ZTIsotopeList, &ZTCreateCompanionObject<CLSID_ZTIsotopeList>, "ZTControls.ZTIsotopeList.1",
+            "ZTControls.ZTIsotopeList", "ZTIsotopeList Class", "Apartment"),
     Entry(CLSID_ZTMassSpectrum, &CreateObject<ZTMassSpectrum>, "ZTControls.ZTMassSpectrum.1",
           "ZTControls.ZTMassSpectrum", "ZTMassSpectrum Class", false),
     Entry(CLSID_ZTMSMerge, &CreateObject<ZTMSMerge>, "ZTControls.ZTMSMerge.1", "ZTControls.ZTMSMerge",

@@ -1,8 +1,12 @@
 #include <dlfcn.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/com/ComObject.h"
+#include "toolkit/ZTControlInterfaces.h"
 #include "toolkit/ZTControls.h"
 
 namespace {
@@ -82,6 +86,41 @@ TEST_F(Module, ObjectsCanBeAggregated) {
   inner->Release();
   outer->Release();
   f->Release();
+}
+
+bool QtMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str().find("libQt6") != std::string::npos;
+}
+
+TEST_F(Module, DisplayControlsComeFromTheCompanionLibraryWhichOnlyTheyLoad) {
+  // In a child process of its own: the chemistry classes alone map no window system.
+  EXPECT_EXIT(
+      {
+        IClassFactory* f = Factory(CLSID_ZTMassSpectrum);
+        IUnknown* ms = nullptr;
+        f->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&ms));
+        const bool mapped = QtMapped();
+        ms->Release();
+        f->Release();
+        std::exit(ms && !mapped ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  IClassFactory* f = Factory(CLSID_ZTDataPlot);
+  ASSERT_NE(f, nullptr);
+  IUnknown* plot = nullptr;
+  ASSERT_EQ(f->CreateInstance(nullptr, IID_IZTDataPlot, reinterpret_cast<void**>(&plot)), S_OK);
+  f->Release();
+  EXPECT_TRUE(QtMapped());
+  EXPECT_EQ(canUnloadNow(), S_FALSE);  // the companion holds a live control
+  IUnknown* marshal = nullptr;
+  EXPECT_EQ(plot->QueryInterface(IID_IMarshal, reinterpret_cast<void**>(&marshal)), S_OK);
+  if (marshal) marshal->Release();
+  plot->Release();
+  EXPECT_EQ(canUnloadNow(), S_OK);
 }
 
 }  // namespace

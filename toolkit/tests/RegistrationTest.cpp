@@ -79,6 +79,7 @@ TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {
 
 TEST_F(Registration, ProgIdsFollowTheClassNames) {
   for (const auto& c : ZTServerInfo().classes) {
+    if (!c.progIdUnderClsid) continue;  // property pages carry descriptive names
     std::string description = c.description;
     std::string name = description.substr(0, description.size() - std::string(" Class").size());
     EXPECT_EQ(std::string(c.progId), "ZTControls." + name + ".1");

@@ -1,0 +1,239 @@
+// Recording fakes of the document's seams for tests: a host with settable answers that records every call, an
+// output bar, spectrum and chromatogram views and scripted dialogs.
+#pragma once
+
+#include "app/document/CKorvaneDoc.h"
+#include "app/document/DocDialogs.h"
+#include "app/document/DocHost.h"
+#include "app/document/DocViews.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
+#include "platform/ui/core/Document.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace doctesting {
+
+class FakeOutputBar : public DocOutputBar {
+ public:
+  struct SpecPeak {
+    double apexX, apexY, centroid, area;
+    int charge;
+    double leftX, rightX, relative, signalToNoise, quality, resolution, clusterArea;
+  };
+  struct ChroPeak {
+    double apexX, apexY, area, leftX, rightX;
+  };
+
+  void SetSampleInfoText(const std::string& text) override {
+    sampleInfo = text;
+    calls.push_back("SetSampleInfoText");
+  }
+  void SetInstrumentSettingText(const std::string& text) override {
+    instrumentSetting = text;
+    calls.push_back("SetInstrumentSettingText");
+  }
+  void SetPeakListColumns(BOOL spectrum, BOOL flag) override {
+    calls.push_back(std::string("SetPeakListColumns ") + (spectrum ? "1 " : "0 ") + (flag ? "1" : "0"));
+  }
+  void ClearPeakList(BOOL spectrum) override {
+    if (spectrum)
+      specPeaks.clear();
+    else
+      chroPeaks.clear();
+    calls.push_back(std::string("ClearPeakList ") + (spectrum ? "1" : "0"));
+  }
+  void UpdateActivePaneTitles() override { calls.push_back("UpdateActivePaneTitles"); }
+  void SetPeakListItemCount(BOOL spectrum, int count) override {
+    calls.push_back(std::string("SetPeakListItemCount ") + (spectrum ? "1 " : "0 ") + std::to_string(count));
+  }
+  void AddSpecPeak(double apexX, double apexY, double centroid, double area, int charge, double leftX, double rightX,
+                   double relative, double signalToNoise, double quality, double resolution,
+                   double clusterArea) override {
+    specPeaks.push_back(SpecPeak{apexX, apexY, centroid, area, charge, leftX, rightX, relative, signalToNoise, quality,
+                                 resolution, clusterArea});
+  }
+  void AddChroPeak(double apexX, double apexY, double area, double leftX, double rightX) override {
+    chroPeaks.push_back(ChroPeak{apexX, apexY, area, leftX, rightX});
+  }
+  void SortPane(int pane, int column) override {
+    calls.push_back("SortPane " + std::to_string(pane) + " " + std::to_string(column));
+  }
+  void ActivateTab(int pane) override {
+    activeTab = pane;
+    calls.push_back("ActivateTab " + std::to_string(pane));
+  }
+  void ClearActivePane() override {
+    if (activeTab == 0) resultPane.clear();
+    calls.push_back("ClearActivePane");
+  }
+  void WriteToActivePane(const std::string& line) override {
+    if (activeTab == 0) resultPane.push_back(line);
+    calls.push_back("WriteToActivePane " + line);
+  }
+  void ShowOutputBar(BOOL show, BOOL force) override {
+    calls.push_back(std::string("ShowOutputBar ") + (show ? "1 " : "0 ") + (force ? "1" : "0"));
+  }
+
+  std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+
+  std::string sampleInfo;
+  std::string instrumentSetting;
+  int activeTab = -1;
+  std::vector<std::string> resultPane;
+  std::vector<SpecPeak> specPeaks;
+  std::vector<ChroPeak> chroPeaks;
+  std::vector<std::string> calls;
+};
+
+class FakeDocHost : public DocHost {
+ public:
+  int PeakDetectType() const override { return peakDetectType; }
+  int ApplyRegistryDeadTime() const override { return applyRegistryDeadTime; }
+  int TDCDeadTime() const override { return tdcDeadTime; }
+  CProcHistoryOptions GetProcHistoryOptions() const override { return historyOptions; }
+  void SetProcHistoryOptions(const CProcHistoryOptions& options) override {
+    historyOptions = options;
+    calls.push_back("SetProcHistoryOptions");
+  }
+  bool IsAutomationClient() const override { return automationClient; }
+  bool AutomatedProcessing() const override { return automatedProcessing; }
+  bool QuietMode() const override { return quietMode; }
+  INQPeakDetect* PeakDetector() const override { return peakDetector; }
+  INQParameterSet* PeakParameterSet() const override { return parameterSet; }
+  void AddToRecentFileList(const std::string& path) override { calls.push_back("AddToRecentFileList " + path); }
+  BOOL SetDefaultDataPath(const std::string& path) override {
+    calls.push_back("SetDefaultDataPath " + path);
+    return TRUE;
+  }
+  void RunFileCloseMacro() override { calls.push_back("RunFileCloseMacro"); }
+  void RemoveFromDocuments(CKorvaneDoc*) override { calls.push_back("RemoveFromDocuments"); }
+  void RemoveFile(CFileInfo*) override { calls.push_back("RemoveFile"); }
+  CKorvaneDoc* ActiveDocument() const override { return activeDocument; }
+  void NoActiveDocument() override {
+    activeDocument = nullptr;
+    calls.push_back("NoActiveDocument");
+  }
+  void TileChildWindows(int state) override { calls.push_back("TileChildWindows " + std::to_string(state)); }
+  korvane::ui::View* ActiveView() const override { return activeView; }
+  void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  void ProgressStart(const std::string& text) override { calls.push_back("ProgressStart " + text); }
+  void ProgressStep() override { ++progressSteps; }
+  void ProgressEnd() override { calls.push_back("ProgressEnd"); }
+  void RecordMacroLine(const std::string& line) override { macroLines.push_back(line); }
+  void BeginWaitCursor() override { ++waitDepth, ++waitCount; }
+  void EndWaitCursor() override { --waitDepth; }
+  DocOutputBar* OutputBar() const override { return outputBar; }
+
+  // The calls of the given name prefix, in order.
+  std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+
+  int peakDetectType = 0;
+  int applyRegistryDeadTime = 0;
+  int tdcDeadTime = 10;
+  CProcHistoryOptions historyOptions;
+  bool automationClient = false;
+  bool automatedProcessing = false;
+  bool quietMode = false;
+  INQPeakDetect* peakDetector = nullptr;
+  INQParameterSet* parameterSet = nullptr;
+  CKorvaneDoc* activeDocument = nullptr;
+  korvane::ui::View* activeView = nullptr;
+  DocOutputBar* outputBar = nullptr;
+  std::vector<std::string> calls;
+  std::vector<std::string> statusTexts;
+  std::vector<std::string> macroLines;
+  int progressSteps = 0;
+  int waitDepth = 0;
+  int waitCount = 0;
+};
+
+class FakeSpecView : public korvane::ui::View, public SpecViewPort {
+ public:
+  int GetActiveTraceIndex(BOOL newTrace) override {
+    newTraceAsked.push_back(newTrace != FALSE);
+    return newTrace && newTraceIndex >= 0 ? newTraceIndex : activeTrace;
+  }
+  int GetGraphCount() const override { return graphCount; }
+  void CopyXRange(int from, int to) override { copiedRanges.push_back({from, to}); }
+  void GetActiveGraphSetup(NQPlotSetup&) const override {}
+  void ApplyViewSetup() override { ++applyViewSetupCount; }
+  void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
+  void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
+
+  int activeTrace = 0;
+  int newTraceIndex = -1;  // returned for newTrace TRUE when set
+  int graphCount = 1;
+  std::vector<bool> newTraceAsked;
+  std::vector<std::pair<int, int>> copiedRanges;
+  std::vector<int> peakLabelUpdates;
+  std::vector<uint32_t> hints;
+  int applyViewSetupCount = 0;
+};
+
+class FakeChroView : public korvane::ui::View, public ChroViewPort {
+ public:
+  int GetActiveTraceIndex(BOOL newTrace) override {
+    newTraceAsked.push_back(newTrace != FALSE);
+    return newTrace && newTraceIndex >= 0 ? newTraceIndex : activeTrace;
+  }
+  int GetGraphCount() const override { return graphCount; }
+  BOOL IsXAxisTime() const override { return xAxisTime; }
+  void GetActiveGraphSetup(NQPlotSetup&) const override {}
+  void ApplyViewSetup() override { ++applyViewSetupCount; }
+  void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
+  void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
+
+  int activeTrace = 0;
+  int newTraceIndex = -1;
+  int graphCount = 1;
+  BOOL xAxisTime = FALSE;
+  std::vector<bool> newTraceAsked;
+  std::vector<int> peakLabelUpdates;
+  std::vector<uint32_t> hints;
+  int applyViewSetupCount = 0;
+};
+
+// Dialog answers given in order; a run without a scripted answer cancels and is counted.
+class FakeDocDialogs : public DocDialogs {
+ public:
+  struct HistoryAnswer {
+    int result;
+    bool dontShowAgain;
+  };
+
+  std::optional<int> SelectSpectrum(int count, int current) override {
+    selectSpectrumRuns.push_back({count, current});
+    if (spectrumAnswers.empty()) return std::nullopt;
+    std::optional<int> answer = spectrumAnswers.front();
+    spectrumAnswers.pop_front();
+    return answer;
+  }
+  int AskProcessingHistory(const std::string& path, bool& dontShowAgain) override {
+    historyPrompts.push_back(path);
+    if (historyAnswers.empty()) return 2;
+    HistoryAnswer answer = historyAnswers.front();
+    historyAnswers.pop_front();
+    dontShowAgain = answer.dontShowAgain;
+    return answer.result;
+  }
+
+  std::deque<std::optional<int>> spectrumAnswers;
+  std::deque<HistoryAnswer> historyAnswers;
+  std::vector<std::pair<int, int>> selectSpectrumRuns;
+  std::vector<std::string> historyPrompts;
+};
+
+}  // namespace doctesting

@@ -1,0 +1,341 @@
+#include "toolkit/ui/logic/PlotLogic.h"
+
+#include "platform/core/Crt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace zt::ui {
+
+bool Range::usable() const {
+  const double s = span();
+  return std::isfinite(min) && std::isfinite(max) && std::isfinite(s) && s > 0;
+}
+
+Ticks ComputeTicks(double a, double b, int16_t& decimals) {
+  Ticks t;
+  const double c = (b - a) * 0.1;
+  // A NaN, infinite or non-positive tenth would never be reached by the increment loop.
+  if (!std::isfinite(c) || c <= 0) return t;
+  if (decimals < 0) decimals = static_cast<int16_t>(std::trunc(std::fabs(std::log10(std::min(std::fabs(c), 10.0)))));
+  const double s = 1.0 / std::pow(10.0, decimals);
+  if (!std::isfinite(s) || s <= 0) return t;  // so many decimals that the smallest step is 0
+  double q = s;
+  int k = 0;
+  while (q < c) {
+    q *= 10;
+    ++k;
+  }
+  int r = 10;
+  const double f = q;
+  if (c <= 0.2 * f) {
+    q = 0.2 * f;
+  } else if (k >= 2 && c <= 0.25 * f) {
+    q = 0.25 * f;
+    if (k == 2) r = 5;
+  } else if (c <= 0.5 * f) {
+    q = 0.5 * f;
+  }
+  // Three decimals, unless that leaves no increment at all.
+  const double rounded = std::floor(q * 1000 + 0.5) * 0.001;
+  if (rounded > 0) q = rounded;
+  const double steps = std::trunc(q / s + 0.5);
+  if (steps < r) r = static_cast<int>(steps);
+  const double p = std::ceil(a / q) * q;
+  double e = std::floor(b / q) * q;
+  if (!(e > p)) e = p + q;
+  const double count = std::trunc((e - p) / q + 1.5);
+  if (!std::isfinite(p) || !std::isfinite(count) || count < 1) return t;
+  t.increment = q;
+  t.minorCount = static_cast<int16_t>(r);
+  t.first = p;
+  t.count = static_cast<int>(std::min(count, 32767.0));
+  return t;
+}
+
+int LabelDecimals(int decimals, double increment) {
+  if (!std::isfinite(increment) || increment <= 0) return decimals;
+  const double n = std::trunc(std::log10(increment));
+  if (n < 0) decimals = std::max(decimals, static_cast<int>(1 - n));
+  return decimals;
+}
+
+std::string TickLabel(double value, int decimals) {
+  if (decimals < 1) {
+    const double v = std::trunc(value);
+    const long long whole = std::isfinite(v) ? static_cast<long long>(std::clamp(v, -9.2e18, 9.2e18)) : 0;
+    return StringPrintf("%lld", whole);
+  }
+  int width = 0;
+  if (std::isfinite(value) && value > 0) width = std::max(0, static_cast<int>(std::trunc(std::log10(value))));
+  return StringPrintf("%*.*f", width, std::min(decimals, 340), value);
+}
+
+std::string FixedText(double value, int decimals) { return StringPrintf("%.*f", std::clamp(decimals, 0, 340), value); }
+
+int RoundPixel(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::floor(std::clamp(v, -1.0e8, 1.0e8) + 0.5));
+}
+
+namespace {
+
+int TruncPixel(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::trunc(std::clamp(v, -1.0e8, 1.0e8)));
+}
+
+}  // namespace
+
+PixelPoint WorldToPixel(const PixelRect& plot, const Range& x, const Range& y, double wx, double wy) {
+  if (!x.usable() || !y.usable()) return {plot.left, plot.bottom, false};
+  PixelPoint p{0, 0, true};
+  if (!(wx >= x.min)) {
+    p.x = plot.left;
+    p.inside = false;
+  } else if (wx > x.max) {
+    p.x = plot.right;
+    p.inside = false;
+  } else {
+    p.x = plot.left + TruncPixel(plot.width() * (wx - x.min) / x.span());
+  }
+  if (wy > y.max) {
+    p.y = plot.top;
+    p.inside = false;
+  } else if (!(wy >= y.min)) {
+    p.y = plot.bottom;
+    p.inside = false;
+  } else {
+    p.y = plot.top + TruncPixel((1 - (wy - y.min) / y.span()) * plot.height());
+  }
+  return p;
+}
+
+WorldPoint PixelToWorld(const PixelRect& plot, const Range& x, const Range& y, int px, int py) {
+  WorldPoint w{x.min, y.min, true};
+  if (px < plot.left) {
+    w.inside = false;
+  } else if (px > plot.right) {
+    w.x = x.max;
+    w.inside = false;
+  } else if (x.usable() && plot.width() > 0) {
+    w.x = x.min + static_cast<double>(px - plot.left) / plot.width() * x.span();
+  }
+  if (py < plot.top) {
+    w.y = y.max;
+    w.inside = false;
+  } else if (py > plot.bottom) {
+    w.inside = false;
+  } else if (y.usable() && plot.height() > 0) {
+    w.y = y.min + (1 - static_cast<double>(py - plot.top) / plot.height()) * y.span();
+  }
+  return w;
+}
+
+Nearest FindNearestPointX(const PixelRect& plot, const Range& x, const Range& y, const double* xs, const float* ys,
+                          int32_t first, int32_t end, int px) {
+  Nearest n;
+  if (!xs || !ys || first < 0 || end <= first) return n;
+  if (px < plot.left || px > plot.right) return n;
+  const auto at = [&](int32_t i) { return WorldToPixel(plot, x, y, xs[i], ys[i]); };
+  const int pf = at(first).x;
+  if (pf >= px) return {first, pf - px};
+  const int pl = at(end - 1).x;
+  if (pl <= px) return {end - 1, px - pl};
+  int32_t lo = first, hi = end - 1, probed = first;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    probed = mid;
+    const int pm = at(mid).x;
+    if (pm == px) return {mid, 0};
+    if (pm < px)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  const int pp = at(probed).x;
+  const int32_t other = pp < px ? probed + 1 : probed - 1;
+  if (other < first || other >= end) return {probed, std::abs(pp - px)};
+  const PixelPoint po = at(other);
+  if (!po.inside) return n;
+  const int dp = std::abs(pp - px), dn = std::abs(po.x - px);
+  return dn < dp ? Nearest{other, dn} : Nearest{probed, dp};
+}
+
+std::vector<Annotation> PlaceDotAnnotations(const AnnotationInput& in) {
+  std::vector<Annotation> out;
+  const int h = std::max(in.labelHeight, 1);
+  if (!in.xs || !in.ys || in.end <= in.first || !in.x.usable() || !in.y.usable()) return out;
+  const int n = std::max((in.plot.bottom - in.plot.top) / h, 1);
+  const double bandSpan = in.y.span() / n;
+  // One pass: each visible point into its band, in index order.
+  std::vector<std::vector<int32_t>> bands(static_cast<size_t>(n));
+  for (int32_t i = in.first; i < in.end; ++i) {
+    const double yv = in.ys[i];
+    if (!(yv <= in.y.max) || !(yv > in.y.min)) continue;
+    int j = static_cast<int>(std::floor((in.y.max - yv) / bandSpan));
+    j = std::clamp(j, 0, n - 1);
+    // Exact band edges as the comparisons give them: above the lower value, not above the upper.
+    while (j > 0 && yv > in.y.max - j * bandSpan) --j;
+    while (j < n - 1 && !(yv > in.y.max - (j + 1) * bandSpan)) ++j;
+    bands[static_cast<size_t>(j)].push_back(i);
+  }
+  const double w = in.plot.width(), ph = in.plot.height();
+  for (int j = 0; j < n; ++j) {
+    int k = j == 0 ? in.firstBandLeft : in.plot.left;
+    const int bandLine = in.plot.top - h / 2 + j * h;
+    for (int32_t i : bands[static_cast<size_t>(j)]) {
+      const int px = in.plot.left + TruncPixel(w * (in.xs[i] - in.x.min) / in.x.span());
+      // A label ends at its point and moves right at most by its own width: such a point cannot get one.
+      if (px < k - 1) continue;
+      std::string text = FixedText(in.xs[i], in.decimals);
+      const int width = in.width(text);
+      int top = in.plot.bottom - TruncPixel(ph * (in.ys[i] - in.y.min) / in.y.span()) - h - 2;
+      if (top > bandLine) top = bandLine - 1;
+      int left = px - width;
+      const int half = (width + 1) / 2;
+      if (left < k) left += half;
+      if (left < k) left += half;
+      if (left < k) continue;
+      k = left + width + 2;
+      out.push_back(Annotation{std::move(text), left, top});
+    }
+  }
+  return out;
+}
+
+std::vector<Annotation> PlaceColumnAnnotations(const AnnotationInput& in, bool continuous) {
+  std::vector<Annotation> out;
+  if (!in.xs || !in.ys || in.end <= in.first || !in.x.usable() || !in.y.usable()) return out;
+  const int h = in.labelHeight;
+  struct Candidate {
+    int32_t index;
+    int px, t;
+    bool dropped;
+  };
+  std::vector<Candidate> cands;
+  const double scale = in.plot.width() / in.x.span();
+  double key = 0;
+  int32_t best = -1;
+  const auto close = [&] {
+    if (best < 0) return;
+    const PixelPoint p = WorldToPixel(in.plot, in.x, in.y, in.xs[best], in.ys[best]);
+    if (p.x > 0 && p.x < in.plot.right) cands.push_back(Candidate{best, p.x, p.y - h, false});
+  };
+  for (int32_t i = in.first; i < in.end; ++i) {
+    const double k = std::trunc(in.xs[i] * scale);
+    if (best < 0 || k != key) {
+      close();
+      key = k;
+      best = i;
+    } else if (in.ys[i] > in.ys[best]) {
+      best = i;
+    }
+  }
+  close();
+
+  std::vector<size_t> order(cands.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return cands[a].t != cands[b].t ? cands[a].t < cands[b].t : cands[a].index < cands[b].index;
+  });
+  const size_t count = cands.size();
+  for (size_t c : order) {
+    Candidate& cand = cands[c];
+    if (continuous && c > 0 && c + 1 < count && !(cand.t < cands[c - 1].t && cand.t < cands[c + 1].t)) continue;
+    std::string text = FixedText(in.xs[cand.index], in.decimals);
+    const int J = in.width(text);
+    const int t = cand.t;
+    int l = cand.px - (J + 1) / 2, u = l + J;
+    bool mayRight = true, mayLeft = true, movedLeft = false, accepted = true;
+    if (l < in.plot.left) {
+      l = in.plot.left;
+      u = l + J;
+      mayLeft = false;
+    }
+    if (u > in.plot.right) {
+      u = in.plot.right;
+      l = u - J;
+      mayLeft = false;
+      movedLeft = true;
+    }
+    for (const Annotation& placed : out) {
+      if (!accepted) break;
+      const int N = placed.left, T = placed.top;
+      if (N + J >= l && u >= N) {
+        const int ix = std::min(N + J, l + J) - std::max(N, l);
+        const int iy = std::min(T + h, t + h) - std::max(T, t);
+        if (ix > 0 && iy > 0) {
+          if (ix >= J / 2) {
+            accepted = false;
+          } else if (l >= N && l < N + J) {
+            if (!mayRight) {
+              accepted = false;
+            } else {
+              l += ix + 5;
+              u = l + J;
+              mayRight = mayLeft = false;
+            }
+          } else if (!mayLeft) {
+            accepted = false;
+          } else {
+            l -= ix + 5;
+            u = l + J;
+            mayRight = mayLeft = false;
+            movedLeft = true;
+          }
+        }
+      } else if (N + J >= l && u < N && N < u + (J + 5) / 2) {
+        mayRight = false;
+      } else if (N + J < l && l - (J + 5) / 2 < N + J) {
+        mayLeft = false;
+      }
+    }
+    // Sticks to the left reaching into the label.
+    for (size_t o = c; accepted && o-- > 0;) {
+      if (cands[o].px + 5 < l) break;
+      if (t >= cands[o].t) {
+        if (!mayRight) {
+          accepted = false;
+        } else {
+          l = cands[o].px + 5;
+          u = l + J;
+          if (l > cand.px || u > in.plot.right) accepted = false;
+          mayLeft = false;
+        }
+        break;
+      }
+    }
+    // Sticks to the right.
+    for (size_t o = c + 1; accepted && o < count; ++o) {
+      if (cands[o].px - 5 > u) break;
+      if (t >= cands[o].t) {
+        if (!mayLeft) {
+          accepted = false;
+        } else {
+          u = cands[o].px - 5;
+          l = u - J;
+          if (u < cand.px || l < in.plot.left) accepted = false;
+          movedLeft = true;
+        }
+        break;
+      }
+    }
+    if (accepted && movedLeft) {
+      for (size_t o = c; o-- > 0;) {
+        if (cands[o].px + 1 < l) break;
+        if (cands[o].t >= t) {
+          accepted = false;
+          break;
+        }
+      }
+    }
+    if (!accepted || l < in.plot.left || l + J > in.plot.right) continue;
+    out.push_back(Annotation{std::move(text), l, t});
+  }
+  return out;
+}
+
+}  // namespace zt::ui

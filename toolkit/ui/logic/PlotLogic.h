@@ -1,0 +1,107 @@
+// The data plot's computations without a window: ticks, label decimals and texts, the world/pixel transforms,
+// the nearest-point search and the placement of value labels. Text extents come through TextMeasure, so the
+// placement is the same whatever fonts a machine has.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zt::ui {
+
+struct TextExtent {
+  int width = 0;
+  int height = 0;
+};
+
+// Text extents in pixels of a face at a point size on a device of the given dots per inch.
+class TextMeasure {
+ public:
+  virtual ~TextMeasure() = default;
+  virtual TextExtent Measure(std::string_view text, std::string_view face, int points, bool bold, int dpi) const = 0;
+};
+
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+struct Range {
+  double min = 0, max = 0;
+  double span() const { return max - min; }
+  // A span the transforms can divide by: finite and positive.
+  bool usable() const;
+};
+
+struct Ticks {
+  double increment = 0;
+  int16_t minorCount = 0;
+  double first = 0;
+  int count = 0;  // 0: the axis gets no ticks
+};
+
+// The tick spacing of a display range a .. b. Negative decimals are replaced by computed ones (written back).
+// Only a finite positive tenth of the span and a representable power of ten give ticks; an increment that
+// rounds to 0 at three decimals keeps its unrounded value.
+Ticks ComputeTicks(double a, double b, int16_t& decimals);
+
+// The decimals in use for tick and value labels: raised to at least 1 - n for an increment 10^n below 1.
+int LabelDecimals(int decimals, double increment);
+// "%d" of the truncated value below 1 decimal, else "%*.*f" with width max(0, trunc(log10(value))).
+std::string TickLabel(double value, int decimals);
+// "%.*f".
+std::string FixedText(double value, int decimals);
+
+// Rounds half up to an int, keeping far-off values at a bound (no pixel is that far away).
+int RoundPixel(double v);
+
+struct PixelPoint {
+  int x = 0, y = 0;
+  bool inside = false;
+};
+struct WorldPoint {
+  double x = 0, y = 0;
+  bool inside = false;
+};
+
+// world: the ranges the data are mapped with; unusable spans give plot left and bottom, outside.
+PixelPoint WorldToPixel(const PixelRect& plot, const Range& x, const Range& y, double wx, double wy);
+// display: the axes' ranges; unusable spans give the minimum.
+WorldPoint PixelToWorld(const PixelRect& plot, const Range& x, const Range& y, int px, int py);
+
+// Nearest visible point (first .. end - 1) to pixel column px; index -1 when none. distance is written only for
+// a column within the plot.
+struct Nearest {
+  int32_t index = -1;
+  int32_t distance = -1;
+};
+Nearest FindNearestPointX(const PixelRect& plot, const Range& x, const Range& y, const double* xs, const float* ys,
+                          int32_t first, int32_t end, int px);
+
+struct Annotation {
+  std::string text;
+  int left = 0, top = 0;
+};
+
+struct AnnotationInput {
+  PixelRect plot;
+  Range x, y;  // world ranges
+  const double* xs = nullptr;
+  const float* ys = nullptr;
+  int32_t first = 0, end = 0;
+  int decimals = 2;       // of the labels as placed (label decimals already applied for columns)
+  int labelHeight = 0;    // h
+  int firstBandLeft = 0;  // K of the top band (dot placement)
+  // Width of a label text in the annotation font.
+  std::function<int(std::string_view)> width;
+};
+
+// Dot style: labels in horizontal bands, left of their points.
+std::vector<Annotation> PlaceDotAnnotations(const AnnotationInput& in);
+// Stick and Continuous styles: one label per pixel column, tallest first, without overlaps.
+std::vector<Annotation> PlaceColumnAnnotations(const AnnotationInput& in, bool continuous);
+
+}  // namespace zt::ui

@@ -1,0 +1,459 @@
+#include "platform/com/ComApi.h"
+#include "platform/com/SafeArray.h"
+#include "platform/ui/control/ControlWindow.h"
+#include "toolkit/ui/ChartTextMeasure.h"
+#include "toolkit/ui/ZTDataPlot.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+using korvane::com::Bstr;
+using korvane::com::ComPtr;
+using korvane::com::SafeArray;
+using korvane::com::SafeArrayData;
+using korvane::com::Variant;
+using korvane::ui::ControlWindow;
+using korvane::ui::PropertyBag;
+
+namespace {
+
+template <class T>
+Variant Array(VARTYPE vt, const std::vector<T>& values) {
+  SafeArray a = SafeArray::Vector(vt, static_cast<ULONG>(values.size()), 1);
+  {
+    SafeArrayData<T> d(a);
+    std::copy(values.begin(), values.end(), d.begin());
+  }
+  return Variant::FromArray(a.Detach());
+}
+
+Variant Doubles(const std::vector<double>& v) { return Array(VT_R8, v); }
+
+const korvane::com::ClassEntry kClasses[] = {{CLSID_ZTDataPlot, &korvane::com::CreateObject<CZTDataPlot>,
+                                              "ZTControls.ZTDataPlot.1", "ZTControls.ZTDataPlot", "ZTDataPlot Class",
+                                              "Both"}};
+const korvane::com::ServerInfo kServer{LIBID_ZTCONTROLSLib, "1.0", nullptr, kClasses};
+
+class DataPlotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ComPtr<IUnknown> factory;
+    ASSERT_EQ(korvane::com::ServerGetClassObject(kServer, CLSID_ZTDataPlot, IID_IClassFactory,
+                                                 reinterpret_cast<void**>(factory.GetAddressOf()), locks_),
+              S_OK);
+    ASSERT_EQ(
+        CoRegisterClassObject(CLSID_ZTDataPlot, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_),
+        S_OK);
+    ASSERT_EQ(CZTDataPlot::CreateInstance(plot_.GetAddressOf()), S_OK);
+    Object(plot_.Get())
+        ->SetTextMeasure(std::make_shared<zt::ui::ChartTextMeasure>(std::make_shared<chart::FixedTextMeasure>()));
+  }
+  void TearDown() override { CoRevokeClassObject(cookie_); }
+  static CZTDataPlot* Object(IZTDataPlot* p) { return static_cast<CZTDataPlot*>(p); }
+  // Paints the control into an image of the given size (the layout follows).
+  QImage Paint(IZTDataPlot* p, int w = 200, int h = 100) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    Object(p)->Draw(painter, QRect(0, 0, w, h));
+    return image;
+  }
+  std::atomic<LONG> locks_{0};
+  DWORD cookie_ = 0;
+  ComPtr<IZTDataPlot> plot_;
+};
+
+TEST_F(DataPlotTest, SetDataAcceptsOneDimensionalNumericArraysAndAFailureKeepsTheOldData) {
+  IZTDataPlot* p = plot_.Get();
+  ASSERT_EQ(p->SetData(Doubles({1, 2, 3}), Doubles({10, 20, 30})), S_OK);
+  double min = 0;
+  p->get_DisplayRangeMinimumX(&min);
+  EXPECT_EQ(min, 1);
+
+  SafeArray twoD(VT_R8, {{2, 0}, {2, 0}});
+  Variant matrix = Variant::FromArray(twoD.Detach());
+  SafeArray texts = SafeArray::Vector(VT_BSTR, 3);
+  Variant bstrs = Variant::FromArray(texts.Detach());
+  VARIANT nullArray;
+  nullArray.vt = VT_ARRAY | VT_R8;
+  nullArray.parray = nullptr;
+  struct Case {
+    const char* what;
+    Variant x, y;
+    HRESULT expected;
+  } cases[] = {
+      {"lengths differ", Doubles({1, 2}), Doubles({1, 2, 3}), E_INVALIDARG},
+      {"two dimensions", matrix, Doubles({1, 2, 3, 4}), E_INVALIDARG},
+      {"texts", bstrs, Doubles({1, 2, 3}), E_INVALIDARG},
+      {"not an array", Variant(1.0), Doubles({1}), E_INVALIDARG},
+      {"null array", Variant(), Doubles({1}), E_POINTER},
+  };
+  for (Case& c : cases) {
+    const VARIANT x = c.x.vt == VT_EMPTY ? nullArray : static_cast<const VARIANT&>(c.x);
+    EXPECT_EQ(p->SetData(x, c.y), c.expected) << c.what;
+    p->get_DisplayRangeMinimumX(&min);
+    EXPECT_EQ(min, 1) << c.what;
+    LONG index = -2, distance = -2;
+    Paint(p);
+    p->FindNearestPointX(Object(p)->plotRect().right, &index, &distance);
+    EXPECT_EQ(index, 2) << c.what;  // still three points
+  }
+}
+
+TEST_F(DataPlotTest, IntegerXAndLogYAndTheRangesSetDataResets) {
+  IZTDataPlot* p = plot_.Get();
+  p->put_AxisScaleStyleY(Log);
+  ASSERT_EQ(p->SetData(Array<int16_t>(VT_I2, {5, 6}), Doubles({100, 0})), S_OK);
+  double v = 0;
+  p->get_DisplayRangeMinimumY(&v);
+  EXPECT_EQ(v, 0);  // Percent
+  p->get_DisplayRangeMaximumY(&v);
+  EXPECT_EQ(v, 100);
+  VARIANT_BOOL inside = 0;
+  LONG x = 0, y = 0;
+  Paint(p);
+  // The world range of a Percent axis is the data's own: log10(100) = 2 is the top, 0 the bottom.
+  p->WorldToPixel(5, 2, &inside, &x, &y);
+  EXPECT_EQ(inside, VARIANT_TRUE);
+  EXPECT_EQ(y, Object(p)->plotRect().top);
+  p->WorldToPixel(6, 0, &inside, &x, &y);
+  EXPECT_EQ(y, Object(p)->plotRect().bottom);
+
+  p->put_AxisForceZeroX(VARIANT_TRUE);
+  p->SetData(Doubles({5, 6}), Doubles({1, 2}));
+  p->get_DisplayRangeMinimumX(&v);
+  EXPECT_EQ(v, 0);
+  p->put_AxisRangeStyleX(Manual);
+  p->put_AxisRangeMinimumX(-10);
+  p->get_DisplayRangeMinimumX(&v);
+  EXPECT_EQ(v, 0);  // a new range style shows only after a reset
+  p->ResetDisplayRangeX();
+  p->get_DisplayRangeMinimumX(&v);
+  EXPECT_EQ(v, -10);
+}
+
+TEST_F(DataPlotTest, PutsCompareAndMarkModifiedAsTheirKindSays) {
+  IZTDataPlot* p = plot_.Get();
+  ComPtr<IWidgetControl> control;
+  ASSERT_EQ(p->QueryInterface(control.GetAddressOf()), S_OK);
+  p->put_TitleText(Bstr("Title"));
+  EXPECT_EQ(control->IsDirty(), S_OK);
+  PropertyBag bag;
+  control->Save(bag, true);
+  p->put_TitleText(Bstr("Title"));
+  EXPECT_EQ(control->IsDirty(), S_FALSE);  // the same value: nothing happens
+  p->put_AxisMajorTickIncrementX(std::nan(""));
+  double inc = 0;
+  p->get_AxisMajorTickIncrementX(&inc);
+  EXPECT_EQ(inc, 10.0);  // a NaN never replaces a value
+  EXPECT_EQ(control->IsDirty(), S_FALSE);
+  p->put_EnableRedraw(VARIANT_TRUE);
+  p->put_NotifyTraversal(VARIANT_FALSE);
+  EXPECT_EQ(control->IsDirty(), S_FALSE);
+  p->put_BorderWidth(3);  // stock: stored without comparing, modified
+  EXPECT_EQ(control->IsDirty(), S_OK);
+}
+
+TEST_F(DataPlotTest, ColoursIndicesAndSelectionCheckTheirArguments) {
+  IZTDataPlot* p = plot_.Get();
+  p->SetData(Doubles({1, 2, 3, 4, 5}), Doubles({1, 2, 3, 4, 5}));
+  EXPECT_EQ(p->SetColorIndices(Array<int32_t>(VT_I4, {0, 1, 2, 3})), E_INVALIDARG);
+  EXPECT_EQ(p->SetColorIndices(Array<int32_t>(VT_I4, {0, 1, 2, 3, 257})), S_OK);
+  EXPECT_EQ(p->SetColorIndices(Doubles({0, 1, 2, 3, 4})), E_INVALIDARG);
+  EXPECT_EQ(p->SetDataColors(Array<int32_t>(VT_I4, std::vector<int32_t>(32767, 0xFF))), S_OK);
+  EXPECT_EQ(p->SetDataColors(Array<int32_t>(VT_I4, std::vector<int32_t>(32768, 0xFF))), E_INVALIDARG);
+  EXPECT_EQ(p->SetDataColors(Array<int16_t>(VT_I2, {1})), E_INVALIDARG);
+
+  EXPECT_EQ(p->SelectPoint(5, VARIANT_TRUE), E_INVALIDARG);
+  EXPECT_EQ(p->SelectPoint(2, VARIANT_TRUE), S_OK);
+  EXPECT_EQ(p->SelectPoint(2, VARIANT_TRUE), S_OK);
+  EXPECT_EQ(p->SelectPoint(-1, VARIANT_TRUE), S_OK);
+  EXPECT_EQ(p->SelectPoint(-1, 1), S_OK);  // only -1 is true: deselects all
+  EXPECT_EQ(p->ClearSelectedPoints(), S_OK);
+}
+
+TEST_F(DataPlotTest, BadValuesPaintWithoutHangingOrCrashing) {
+  IZTDataPlot* p = plot_.Get();
+  const double nan = std::nan(""), inf = INFINITY;
+  struct Case {
+    const char* what;
+    std::function<void()> setup;
+  } cases[] = {
+      {"no data", [] {}},
+      {"one point", [&] { p->SetData(Doubles({5}), Doubles({5})); }},
+      {"NaN and infinities",
+       [&] {
+         p->SetData(Doubles({nan, 1, inf, -inf}), Doubles({1, nan, inf, 2}));
+       }},
+      {"unsorted x",
+       [&] {
+         p->SetData(Doubles({5, 1, 3, 2}), Doubles({1, 2, 3, 4}));
+       }},
+      {"decimals 400",
+       [&] {
+         p->put_AxisTickDecimalPlacesX(400);
+         p->put_AxisTickDecimalPlacesY(400);
+       }},
+      {"tick counts 0 and -1",
+       [&] {
+         p->put_AxisAutoTickY(VARIANT_FALSE);
+         p->put_AxisMajorTickCountY(0);
+         p->put_AxisMajorTickCountX(-1);
+       }},
+      {"huge tick lengths",
+       [&] {
+         p->put_AxisMajorTickLengthX(30000);
+         p->put_AxisMajorTickLengthY(-30000);
+       }},
+      {"zero increment, fixed",
+       [&] {
+         p->put_AxisAutoTickX(VARIANT_FALSE);
+         p->put_AxisMajorTickIncrementX(0);
+       }},
+      {"reversed display range",
+       [&] {
+         p->put_DisplayRangeMinimumX(10);
+         p->put_DisplayRangeMaximumX(1);
+       }},
+  };
+  for (const auto& plotStyle : {Dot, Stick, Continuous}) {
+    for (const Case& c : cases) {
+      p->put_PlotStyle(plotStyle);
+      c.setup();
+      const QImage image = Paint(p);
+      EXPECT_FALSE(image.isNull()) << c.what;
+      LONG index = 0, distance = 0;
+      EXPECT_EQ(p->FindNearestPointX(50, &index, &distance), S_OK) << c.what;
+    }
+  }
+}
+
+// The data layer of a Stick plot pixel for pixel: no texts, no ticks, fixed metrics.
+TEST_F(DataPlotTest, StickPlotDrawsOneLinePerColumnFromTheBottomToTheHighestPoint) {
+  IZTDataPlot* p = plot_.Get();
+  p->put_PlotStyle(Stick);
+  p->put_AnnotateData(VARIANT_FALSE);
+  p->put_AxisMajorTickStyleX(None);
+  p->put_AxisMajorTickStyleY(None);
+  p->put_BackColor(0x00FFFFFF);
+  p->put_AxisColorX(0x00000000);
+  p->put_AxisColorY(0x00000000);
+  p->put_DataColorDefault(0x000000FF);
+  p->SetData(Doubles({0, 25, 25.1, 50, 100}), Doubles({10, 40, 80, 100, 0}));
+  const QImage image = Paint(p);
+  const zt::ui::PixelRect r = Object(p)->plotRect();
+
+  QImage expected(200, 100, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter e(&expected);
+    e.setPen(QPen(Qt::black, 0));
+    // The axes (their layout from the control), then the sticks: y from 0..100 onto the plot height.
+    const int xAxisY = r.bottom + 2, yAxisX = r.left - 2;
+    e.drawLine(r.left, xAxisY, r.right, xAxisY);
+    e.drawLine(yAxisX, r.top, yAxisX, r.bottom);
+    e.setPen(QPen(QColor(255, 0, 0), 0));
+    const auto px = [&](double x) { return r.left + static_cast<int>(std::floor(x / 100 * r.width() + 0.5)); };
+    const auto py = [&](double y) { return r.bottom - static_cast<int>(std::floor(y / 100 * r.height() + 0.5)); };
+    e.drawLine(px(0), r.bottom, px(0), py(10));
+    e.drawLine(px(25), r.bottom, px(25), py(80));  // 25 and 25.1 share a column: the higher point
+    e.drawLine(px(50), r.bottom, px(50), r.top);
+    e.drawLine(px(100), r.bottom, px(100), py(0));
+  }
+  EXPECT_EQ(image, expected);
+}
+
+TEST_F(DataPlotTest, TheBandInvertsItsOutlineAndEndingItRestoresEveryPixel) {
+  ControlWindow host;
+  ASSERT_EQ(host.Create(CLSID_ZTDataPlot, "plot", WS_VISIBLE, QRect(0, 0, 200, 100), nullptr, 1), S_OK);
+  auto* plot = static_cast<CZTDataPlot*>(static_cast<IZTDataPlot*>(host.Driver().Get()));
+  plot->SetTextMeasure(std::make_shared<zt::ui::ChartTextMeasure>(std::make_shared<chart::FixedTextMeasure>()));
+  plot->SetData(Doubles({1, 2, 3}), Doubles({1, 3, 2}));
+  const QImage before = host.ControlWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int builds = plot->layerBuilds();
+
+  plot->RubberBandStart(50, 20, BandBox, VARIANT_FALSE);
+  QTest::mouseMove(host.ControlWidget(), QPoint(80, 60));  // no button: the band ends, nothing drawn
+  EXPECT_EQ(host.ControlWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+
+  plot->RubberBandStart(50, 20, BandBox, VARIANT_FALSE);
+  QMouseEvent move(QEvent::MouseMove, QPointF(80, 60), QPointF(80, 60), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(host.ControlWidget(), &move);
+  const QImage banded = host.ControlWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool outline = ((x == 50 || x == 80) && y >= 20 && y <= 60) || ((y == 20 || y == 60) && x >= 50 && x <= 80);
+      const QRgb b = before.pixel(x, y);
+      ASSERT_EQ(banded.pixel(x, y), outline ? (b ^ 0x00FFFFFF) : b) << x << "," << y;
+    }
+  plot->RubberBandEnd();
+  EXPECT_EQ(host.ControlWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32), before);
+  EXPECT_EQ(plot->layerBuilds(), builds);  // the band never rebuilt the picture
+}
+
+TEST_F(DataPlotTest, ButtonEventsCarryWorldValuesAndTraversalFiresOncePerPoint) {
+  ControlWindow host;
+  ASSERT_EQ(host.Create(CLSID_ZTDataPlot, "plot", WS_VISIBLE, QRect(0, 0, 200, 100), nullptr, 1), S_OK);
+  auto* plot = static_cast<CZTDataPlot*>(static_cast<IZTDataPlot*>(host.Driver().Get()));
+  plot->SetTextMeasure(std::make_shared<zt::ui::ChartTextMeasure>(std::make_shared<chart::FixedTextMeasure>()));
+  plot->SetData(Doubles({0, 50, 100}), Doubles({1, 2, 3}));
+  host.ControlWidget()->grab();  // lays out
+  std::vector<std::string> log;
+  const auto record = [&](const char* name) {
+    return [&log, name](const std::vector<Variant>& a) {
+      std::string line = name;
+      for (const Variant& v : a) line += " " + v.ToString();
+      log.push_back(line);
+    };
+  };
+  host.OnEvent(1, record("LDown"));
+  host.OnEvent(2, record("LUp"));
+  host.OnEvent(3, record("RDown"));
+  host.OnEvent(5, record("Traverse"));
+  const zt::ui::PixelRect r = plot->plotRect();
+  const int mid = r.left + r.width() / 2;
+  QTest::mouseMove(host.ControlWidget(), QPoint(mid + 1, 30));
+  QTest::mouseMove(host.ControlWidget(), QPoint(mid + 2, 30));   // the same point again: no second event
+  QTest::mouseMove(host.ControlWidget(), QPoint(mid + 20, 30));  // nothing within 2 pixels
+  QTest::mouseMove(host.ControlWidget(), QPoint(r.left, 30));
+  QTest::mousePress(host.ControlWidget(), Qt::LeftButton, {}, QPoint(r.left, r.bottom));
+  QTest::mouseRelease(host.ControlWidget(), Qt::LeftButton, {}, QPoint(r.left, r.bottom));
+  QTest::mousePress(host.ControlWidget(), Qt::RightButton, {}, QPoint(1, 1));
+  VARIANT_BOOL inside = 0;
+  LONG px = 0, py = 0;
+  plot->WorldToPixel(50, 2, &inside, &px, &py);
+  const std::vector<std::string> expected = {
+      "Traverse " + std::to_string(px) + " " + std::to_string(py) + " 1 50 2",
+      "Traverse " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " 0 0 1",
+      "LDown " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " -1 0 0",
+      "LUp " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " -1 0 0",
+      "RDown 1 1 0 0 100",
+  };
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(DataPlotTest, DrawIntoAnImageEqualsTheWindowsGrab) {
+  ControlWindow host;
+  ASSERT_EQ(host.Create(CLSID_ZTDataPlot, "plot", WS_VISIBLE, QRect(0, 0, 240, 160), nullptr, 1), S_OK);
+  auto* plot = static_cast<CZTDataPlot*>(static_cast<IZTDataPlot*>(host.Driver().Get()));
+  plot->SetData(Doubles({1, 2, 3, 4}), Doubles({5, 9, 2, 7}));
+  plot->put_TitleText(Bstr("Spectrum"));
+  const QImage grabbed = host.ControlWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QImage drawn(240, 160, QImage::Format_RGB32);
+  {
+    QPainter painter(&drawn);
+    host.Control()->Draw(painter, QRect(0, 0, 240, 160));
+  }
+  EXPECT_EQ(grabbed, drawn);
+}
+
+TEST_F(DataPlotTest, SetDataFromAWorkerWhileTheWindowPaints) {
+  ControlWindow host;
+  ASSERT_EQ(host.Create(CLSID_ZTDataPlot, "plot", WS_VISIBLE, QRect(0, 0, 200, 100), nullptr, 1), S_OK);
+  ComPtr<IZTDataPlot> p;
+  ASSERT_EQ(host.ControlUnknown()->QueryInterface(p.GetAddressOf()), S_OK);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<double> xs(2000 + round * 37), ys(xs.size());
+      for (size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = static_cast<double>(i);
+        ys[i] = std::sin(i * 0.01) + 1;
+      }
+      p->SetData(Doubles(xs), Doubles(ys));
+    }
+    done = true;
+  });
+  while (!done) {
+    host.ControlWidget()->repaint();
+    QCoreApplication::processEvents();
+  }
+  worker.join();
+  QCoreApplication::processEvents();
+  LONG index = -1, distance = 0;
+  host.ControlWidget()->repaint();
+  p->FindNearestPointX(Object(p.Get())->plotRect().right, &index, &distance);
+  EXPECT_EQ(index, 2000 + 39 * 37 - 1);
+}
+
+TEST_F(DataPlotTest, EveryMappedPropertySurvivesBagAndStreamRoundTrips) {
+  IZTDataPlot* p = plot_.Get();
+  ComPtr<IWidgetControl> control;
+  ASSERT_EQ(p->QueryInterface(control.GetAddressOf()), S_OK);
+  ComPtr<IDispatch> dispatch;
+  p->QueryInterface(dispatch.GetAddressOf());
+  korvane::com::DispatchDriver driver(dispatch.Get());
+  // A value off its default for every mapped property.
+  int n = 0;
+  std::vector<std::pair<DISPID, Variant>> values;
+  for (const PropertyMapEntry& e : control->PropertyMap()) {
+    const Variant current = driver.Get(e.dispid);
+    Variant other;
+    switch (current.vt) {
+      case VT_BSTR:
+        other = Variant("text " + std::to_string(n));
+        break;
+      case VT_R8:
+        other = Variant(0.25 + n);
+        break;
+      case VT_I2:
+        other = Variant(int16_t(current.iVal == -1                                   ? 0
+                                : (e.dispid == 4 || e.dispid == 8 || e.dispid == 12) ? 2
+                                                                                     : current.iVal + 1));
+        break;
+      default:
+        other = Variant(int32_t(current.ToLong() == 1 ? 2 : 1));
+        break;
+    }
+    driver.Put(e.dispid, other);
+    values.emplace_back(e.dispid, driver.Get(e.dispid));
+    ++n;
+  }
+  PropertyBag bag;
+  ASSERT_EQ(control->Save(bag, true), S_OK);
+  ASSERT_NE(bag.Read("First Subtitle Alignment"), nullptr);
+  EXPECT_EQ(bag.Read("First Subtitle Alignment")->ToLong(), driver.Get(8).ToLong());
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(bag.ToBytes(bytes), S_OK);
+  PropertyBag back;
+  ASSERT_EQ(back.FromBytes(bytes), S_OK);
+
+  ComPtr<IZTDataPlot> fresh;
+  ASSERT_EQ(CZTDataPlot::CreateInstance(fresh.GetAddressOf()), S_OK);
+  ComPtr<IWidgetControl> freshControl;
+  fresh->QueryInterface(freshControl.GetAddressOf());
+  ASSERT_EQ(freshControl->Load(back), S_OK);
+  ComPtr<IDispatch> freshDispatch;
+  fresh->QueryInterface(freshDispatch.GetAddressOf());
+  korvane::com::DispatchDriver freshDriver(freshDispatch.Get());
+  for (const auto& [dispid, value] : values) EXPECT_EQ(freshDriver.Get(dispid).ToString(), value.ToString()) << dispid;
+
+  // A damaged entry refuses the whole bag before any put.
+  PropertyBag damaged = back;
+  damaged.Write("Y Axis Range Style", Variant("not a number"));
+  ComPtr<IZTDataPlot> third;
+  CZTDataPlot::CreateInstance(third.GetAddressOf());
+  ComPtr<IWidgetControl> thirdControl;
+  third->QueryInterface(thirdControl.GetAddressOf());
+  EXPECT_EQ(thirdControl->Load(damaged), E_INVALIDARG);
+  BSTR title = nullptr;
+  third->get_TitleText(&title);
+  EXPECT_EQ(SysStringLen(title), 0u);
+  SysFreeString(title);
+}
+
+TEST_F(DataPlotTest, AnswersTheFreeThreadedMarshalerAndOffersItsPagesInOrder) {
+  ComPtr<IUnknown> marshal;
+  EXPECT_EQ(plot_->QueryInterface(IID_IMarshal, reinterpret_cast<void**>(marshal.GetAddressOf())), S_OK);
+  ComPtr<IWidgetControl> control;
+  plot_->QueryInterface(control.GetAddressOf());
+  std::vector<CLSID> pages;
+  control->GetPages(&pages);
+  EXPECT_EQ(pages, (std::vector<CLSID>{CLSID_TitlePage, CLSID_StockColorPage, CLSID_XAxisPage, CLSID_YAxisPage}));
+}
+
+}  // namespace

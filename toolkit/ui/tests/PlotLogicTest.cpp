@@ -1,0 +1,222 @@
+#include "toolkit/ui/logic/PlotLogic.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace zt::ui;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(PlotTicksTest, SpacingCountAndMinorTicksOfRanges) {
+  struct Case {
+    double a, b;
+    int16_t decimals;
+    double increment;
+    int minor;
+    double first;
+    int count;
+    int16_t decimalsAfter;
+  } cases[] = {
+      {0, 100, 2, 10, 10, 0, 11, 2},         {0, 0.37, 2, 0.05, 5, 0, 8, 2},
+      {1000, 2000, 2, 100, 10, 1000, 11, 2}, {0, 100, -1, 10, 10, 0, 11, 1},  // computed decimals written back
+      {0, 0.0015, 3, 0.0002, 0, 0, 8, 3},  // an increment below 0.0005 keeps its unrounded value
+      {-50, 50, 2, 10, 10, -50, 11, 2},      {0, 1000, 2, 100, 10, 0, 11, 2},
+  };
+  for (const Case& c : cases) {
+    int16_t d = c.decimals;
+    const Ticks t = ComputeTicks(c.a, c.b, d);
+    SCOPED_TRACE(testing::Message() << c.a << ".." << c.b);
+    EXPECT_NEAR(t.increment, c.increment, 1e-12);
+    EXPECT_EQ(t.minorCount, c.minor);
+    EXPECT_NEAR(t.first, c.first, 1e-9);
+    EXPECT_EQ(t.count, c.count);
+    EXPECT_EQ(d, c.decimalsAfter);
+  }
+}
+
+TEST(PlotTicksTest, RangesWithoutASpanOrWithTooManyDecimalsGetNoTicksAndEnd) {
+  struct Case {
+    double a, b;
+    int16_t decimals;
+    int16_t decimalsAfter;
+  } cases[] = {
+      {0, 0, 2, 2},       {5, 1, 2, 2},           {kNaN, 1, 2, 2}, {0, kInf, 2, 2},       {-kInf, kInf, -1, -1},
+      {0, 100, 400, 400}, {0, 100, 32767, 32767}, {0, 0, -1, -1},  {-1e308, 1e308, 2, 2},
+  };
+  for (const Case& c : cases) {
+    int16_t d = c.decimals;
+    EXPECT_EQ(ComputeTicks(c.a, c.b, d).count, 0) << c.a << ".." << c.b << " " << c.decimals;
+    EXPECT_EQ(d, c.decimalsAfter);
+  }
+}
+
+TEST(PlotLabelsTest, DecimalsAndTexts) {
+  EXPECT_EQ(LabelDecimals(0, 0.05), 2);
+  EXPECT_EQ(LabelDecimals(3, 0.05), 3);
+  EXPECT_EQ(LabelDecimals(0, 10), 0);
+  EXPECT_EQ(LabelDecimals(0, 0.0002), 4);
+  // Only a finite positive increment raises the decimals.
+  for (double bad : {0.0, -1.0, kNaN, kInf}) EXPECT_EQ(LabelDecimals(1, bad), 1) << bad;
+
+  EXPECT_EQ(TickLabel(12.7, 0), "12");
+  EXPECT_EQ(TickLabel(-3.9, 0), "-3");
+  EXPECT_EQ(TickLabel(0.05, 2), "0.05");
+  EXPECT_EQ(TickLabel(100, 2), "100.00");
+  EXPECT_EQ(TickLabel(-5, 1), "-5.0");
+  EXPECT_EQ(TickLabel(kNaN, 0), "0");
+  EXPECT_EQ(TickLabel(1e300, 0), "9200000000000000000");
+  EXPECT_EQ(FixedText(1234.5678, 2), "1234.57");
+}
+
+TEST(PlotTransformTest, WorldAndPixelClampAtThePlotAndUnusableSpansGiveTheCorners) {
+  const PixelRect plot{10, 20, 110, 220};
+  const Range x{0, 100}, y{0, 200};
+  struct Case {
+    double wx, wy;
+    int px, py;
+    bool inside;
+  } cases[] = {
+      {0, 0, 10, 220, true},       {100, 200, 110, 20, true}, {50, 100, 60, 120, true}, {-1, 100, 10, 120, false},
+      {101, 100, 110, 120, false}, {50, 201, 60, 20, false},  {50, -5, 60, 220, false}, {kNaN, 100, 10, 120, false},
+  };
+  for (const Case& c : cases) {
+    const PixelPoint p = WorldToPixel(plot, x, y, c.wx, c.wy);
+    EXPECT_EQ(p.x, c.px) << c.wx << "," << c.wy;
+    EXPECT_EQ(p.y, c.py) << c.wx << "," << c.wy;
+    EXPECT_EQ(p.inside, c.inside) << c.wx << "," << c.wy;
+  }
+  for (const Range bad : {Range{5, 5}, Range{10, 0}, Range{0, kInf}, Range{kNaN, 1}}) {
+    const PixelPoint p = WorldToPixel(plot, bad, y, 3, 3);
+    EXPECT_EQ(p.x, 10);
+    EXPECT_EQ(p.y, 220);
+    EXPECT_FALSE(p.inside);
+    const WorldPoint w = PixelToWorld(plot, bad, y, 50, 100);
+    EXPECT_TRUE(w.x == bad.min || (std::isnan(w.x) && std::isnan(bad.min)));
+  }
+
+  WorldPoint w = PixelToWorld(plot, x, y, 60, 120);
+  EXPECT_TRUE(w.inside);
+  EXPECT_DOUBLE_EQ(w.x, 50);
+  EXPECT_DOUBLE_EQ(w.y, 100);
+  w = PixelToWorld(plot, x, y, 5, 10);
+  EXPECT_FALSE(w.inside);
+  EXPECT_EQ(w.x, 0);
+  EXPECT_EQ(w.y, 200);
+  w = PixelToWorld(plot, x, y, 200, 300);
+  EXPECT_EQ(w.x, 100);
+  EXPECT_EQ(w.y, 0);
+}
+
+TEST(PlotNearestTest, NearestPointByPixelColumn) {
+  const PixelRect plot{0, 0, 100, 100};
+  const Range x{0, 100}, y{0, 100};
+  const double xs[] = {10, 20, 30, 31, 60};
+  const float ys[] = {5, 5, 5, 5, 5};
+  struct Case {
+    int px;
+    int32_t first, end;
+    int32_t index, distance;
+  } cases[] = {
+      {0, 0, 5, 0, 10},                         // left of the first point
+      {90, 0, 5, 4, 30},                        // right of the last
+      {20, 0, 5, 1, 0},                         // exactly on a point
+      {24, 0, 5, 1, 4},                         // nearer to the left neighbour
+      {27, 0, 5, 2, 3},                         // nearer to the right one
+      {45, 0, 5, 3, 14},                        // equal distances keep the probed point
+      {-1, 0, 5, -1, -1},                       // left of the plot
+      {101, 0, 5, -1, -1}, {50, 3, 3, -1, -1},  // an empty visible range
+      {50, 4, 2, -1, -1},                       // a reversed one
+  };
+  for (const Case& c : cases) {
+    const Nearest n = FindNearestPointX(plot, x, y, xs, ys, c.first, c.end, c.px);
+    EXPECT_EQ(n.index, c.index) << c.px;
+    if (c.index >= 0) EXPECT_EQ(n.distance, c.distance) << c.px;
+  }
+}
+
+// Every character is 6 pixels wide; labels are 10 high.
+int Width(std::string_view text) { return static_cast<int>(text.size()) * 6; }
+
+AnnotationInput Input(const double* xs, const float* ys, int32_t n) {
+  AnnotationInput in;
+  in.plot = PixelRect{0, 0, 1000, 400};
+  in.x = Range{0, 1000};
+  in.y = Range{0, 100};
+  in.xs = xs;
+  in.ys = ys;
+  in.first = 0;
+  in.end = n;
+  in.decimals = 2;
+  in.labelHeight = 10;
+  in.width = Width;
+  return in;
+}
+
+TEST(PlotAnnotationTest, StickPeaksCloserThanALabelShiftTheLowerOneOrDropIt) {
+  // Labels "500.00" are 36 pixels wide: the taller peak keeps a centred label, the lower one 20 pixels to its
+  // right overlaps it by 16 (less than half) and moves right by the overlap plus 5.
+  const double xs[] = {500, 520};
+  const float ys[] = {75, 74};
+  const auto labels = PlaceColumnAnnotations(Input(xs, ys, 2), false);
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, "500.00");
+  EXPECT_EQ(labels[0].left, 500 - 18);
+  EXPECT_EQ(labels[0].top, 100 - 10);
+  EXPECT_EQ(labels[1].text, "520.00");
+  EXPECT_EQ(labels[1].left, 520 - 18 + 16 + 5);
+
+  // 5 pixels apart the overlap is more than half a label: the lower one gets none.
+  const double close[] = {500, 505};
+  const auto one = PlaceColumnAnnotations(Input(close, ys, 2), false);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].text, "500.00");
+}
+
+TEST(PlotAnnotationTest, ContinuousShouldersGetNoLabelAndEveryLabelStaysInThePlot) {
+  const double xs[] = {100, 300, 330, 600, 995};
+  const float ys[] = {10, 80, 60, 50, 70};  // 330 is a shoulder of the 300 peak, 600 a valley point
+  const auto labels = PlaceColumnAnnotations(Input(xs, ys, 5), true);
+  std::vector<std::string> texts;
+  for (const auto& a : labels) {
+    texts.push_back(a.text);
+    EXPECT_GE(a.left, 0);
+    EXPECT_LE(a.left + Width(a.text), 1000);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"300.00", "995.00", "100.00"}));
+}
+
+TEST(PlotAnnotationTest, DotLabelsEndAtTheirPointsAndSkipPointsLeftOfTheLastLabel) {
+  const double xs[] = {100, 101, 300, 10};
+  const float ys[] = {50, 50, 50, 99};
+  AnnotationInput in = Input(xs, ys, 4);
+  in.firstBandLeft = 30;
+  const auto labels = PlaceDotAnnotations(in);
+  ASSERT_EQ(labels.size(), 2u);
+  // The top band (K = 30): 10 - 36 moved right twice by 18 is 10, left of K: no label.
+  EXPECT_EQ(labels[0].text, "100.00");
+  EXPECT_EQ(labels[0].left, 100 - 36);
+  // 101 stays left of the last label's end + 2 even after both moves: no label; 300 fits.
+  EXPECT_EQ(labels[1].text, "300.00");
+  EXPECT_EQ(labels[1].left, 300 - 36);
+}
+
+TEST(PlotAnnotationTest, BadRangesAndEmptyDataPlaceNothing) {
+  const double xs[] = {1, 2};
+  const float ys[] = {1, 2};
+  AnnotationInput in = Input(xs, ys, 2);
+  in.x = Range{5, 5};
+  EXPECT_TRUE(PlaceColumnAnnotations(in, false).empty());
+  EXPECT_TRUE(PlaceDotAnnotations(in).empty());
+  in = Input(xs, ys, 0);
+  EXPECT_TRUE(PlaceColumnAnnotations(in, true).empty());
+  in = Input(xs, ys, 2);
+  in.first = 2;
+  in.end = 1;
+  EXPECT_TRUE(PlaceDotAnnotations(in).empty());
+}
+
+}  // namespace
