@@ -42,31 +42,12 @@ bool ScanLong(const std::string& piece, long* out) {
   return true;
 }
 
-// "%lf": blanks, an optional sign, then a decimal or hexadecimal number, an infinity or a NaN.
+// "%lf": blanks, an optional sign, then a decimal or hexadecimal number, an infinity or a NaN; too large reads
+// as an infinity, too small as zero, as the runtime gives them.
 bool ScanDouble(const std::string& piece, double* out) {
-  const char* end = piece.data() + piece.size();
-  const char* p = SkipBlanks(piece.data(), end);
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  double value = 0;
-  std::from_chars_result r{};
-  if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
-      std::isxdigit(static_cast<unsigned char>(p[2])) != 0) {
-    r = std::from_chars(p + 2, end, value, std::chars_format::hex);
-  } else if (p < end && *p != '+' && *p != '-') {
-    r = std::from_chars(p, end, value);
-  } else {
-    return false;
-  }
-  if (r.ec == std::errc::invalid_argument) return false;
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large reads as an infinity, too small as zero, as the runtime gives them.
-    const bool hex = p + 1 < end && (p[1] == 'x' || p[1] == 'X');
-    const char* e = std::find_if(p, r.ptr, [hex](char c) { return hex ? c == 'p' || c == 'P' : c == 'e' || c == 'E'; });
-    value = e + 1 < r.ptr && e[1] == '-' ? 0.0 : HUGE_VAL;
-  }
-  *out = negative ? -value : value;
-  return true;
+  CNumberRules rules;
+  rules.hex = true;
+  return ParseCNumber(piece, *out, rules) != nullptr;
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include "peakutil/VXPersistUtils.h"
 #include "peakutil/VXTextFile.h"
+#include "platform/core/Crt.h"
 
 #include <algorithm>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -231,10 +231,14 @@ class LabelLines {
   size_t m_pos = 0;
 };
 
-// strtod in the C locale: label files always carry a '.', whatever the user's locale.
+// strtod's rules in the C locale: label files always carry a '.', whatever the user's locale.
 double ParseDouble(const char* p, char** end) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtod_l(p, end, cLocale);
+  CNumberRules rules;
+  rules.hex = true;
+  double value = 0.0;
+  const char* stop = ParseCNumber(p, p + std::strlen(p), value, rules);
+  *end = const_cast<char*>(stop ? stop : p);
+  return stop ? value : 0.0;
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "app/shell/Shell.h"
 
+#include "data/calculators/ui/logic/CalculatorStrings.h"
 #include "data/records/VXRDataMessages.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/ui/logic/VXDlgExchange.h"
@@ -92,6 +93,7 @@ void RegisterShellServices() {
   VXRDataMessages::SetQuestionHandler(
       [](int, const std::string& text) { return ask(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES; });
   vxdlg::RegisterPeakDialogStrings();
+  vxcalc::RegisterCalculatorStrings();
   RegisterString(IDS_ABOUT_NOTE, " ");
   RegisterCommand({ID_FILE_OPEN_DATA, "&Open...\tCtrl+O", 0, "Ctrl+O", ""});
   RegisterCommand({ID_APP_EXIT, "E&xit", 0, "", ""});

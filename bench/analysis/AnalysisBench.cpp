@@ -159,6 +159,9 @@ void BM_WriteSpec(benchmark::State& state) {
     for (const char* ext : {".spc", ".cgm", ".bic"}) std::filesystem::remove(folder + "/" + name + ext);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * spectra * (32 + 4000 * 8)));
+  // Recording is linear in the run's length when this stays flat across the sizes.
+  state.counters["per_spectrum"] = benchmark::Counter(static_cast<double>(state.iterations()) * spectra,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WriteSpec)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 

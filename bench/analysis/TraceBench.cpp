@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,13 +35,19 @@ void BM_SpecTraceDeepCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_SpecTraceDeepCopy)->Unit(benchmark::kMillisecond);
 
+// The least a deep copy of the same trace can cost: moving its two arrays' bytes into memory already in use
+// (fresh allocations would add page faults that a copy of a warm trace does not pay).
 void BM_SpecTraceCopyFloor(benchmark::State& state) {
   const std::vector<double> x(2000000, 1.0), y(2000000, 2.0);
+  std::vector<double> a(x.size()), b(y.size());
   for (auto _ : state) {
-    std::vector<double> a(x), b(y);
+    std::copy(x.begin(), x.end(), a.begin());
+    std::copy(y.begin(), y.end(), b.begin());
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * 2000000 * 8);
 }
 BENCHMARK(BM_SpecTraceCopyFloor)->Unit(benchmark::kMillisecond);
 

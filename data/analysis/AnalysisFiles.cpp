@@ -54,12 +54,11 @@ bool ReadLines(const std::string& path, std::string& text, const std::string& se
 
 // One "%lG" conversion: white space, then the longest number. False when no number starts there.
 bool ScanDouble(const char*& p, const char* end, double& value) {
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  const char* q = p;
-  if (q < end && *q == '+') ++q;
-  const auto r = std::from_chars(q, end, value);
-  if (r.ec != std::errc()) return false;
-  p = r.ptr;
+  CNumberRules rules;
+  rules.inRange = true;  // a constant beyond a double is no constant
+  const char* stop = ParseCNumber(p, end, value, rules);
+  if (!stop) return false;
+  p = stop;
   return true;
 }
 

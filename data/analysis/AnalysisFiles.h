@@ -20,6 +20,10 @@ enum : unsigned {
   ANALYSIS_COMPOUND = 16,
 };
 
+// The English month names, January first, of every date text the back-ends show ("%.3s" gives the short form).
+inline constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                                "July",    "August",   "September", "October", "November", "December"};
+
 // The kind of a data file from its extension (and, for ".dat", ".rsd" and ".rcd", whether it is a compound file).
 unsigned GetAnalysisFileType(const char* path);
 

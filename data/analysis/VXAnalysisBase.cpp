@@ -35,8 +35,6 @@ int VXAnalysisBase::GetInstrumentMode() {
 }
 
 void VXAnalysisBase::GetFileDateTime(std::string& text, time_t* time) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                        "July",    "August",   "September", "October", "November", "December"};
   const uint32_t word = GetStorageType() == ANALYSIS_RESULT_CHRO ? m_chroHeader.fdate : m_specHeader.fdate;
   int year = static_cast<int>(word >> 20);
   if (year < 1900) year += 1900;
@@ -45,7 +43,7 @@ void VXAnalysisBase::GetFileDateTime(std::string& text, time_t* time) {
   const int hour = static_cast<int>((word >> 6) & 0x1F);
   const int minute = static_cast<int>(word & 0x3F);
   if (year < 1901 || year > 4095 || month > 12 || day == 0) return;
-  text = StringPrintf("%02d:%02d, %s %02d, %d", hour, minute, kMonths[month - 1], day, year);
+  text = StringPrintf("%02d:%02d, %s %02d, %d", hour, minute, kMonthNames[month - 1], day, year);
   if (time) {
     struct tm local {};
     local.tm_year = year - 1900;

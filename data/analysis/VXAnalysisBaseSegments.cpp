@@ -1,5 +1,6 @@
 // Segments, sample information and the configuration of a spectrum.
 #include "data/analysis/VXAnalysisBase.h"
+#include "data/records/LcMethod.h"
 #include "data/records/CEsiExprParam.h"
 #include "platform/core/Crt.h"
 
@@ -247,6 +248,10 @@ unsigned long VXAnalysisBase::GetConfigString(unsigned spectrum, std::string& te
 unsigned long VXAnalysisBase::GetLcConfigString(unsigned spectrum, std::string& text) {
   text.clear();
   if (!MakeSegmentCurrent(spectrum)) return 0;
-  // The LC method's display text is not built by this library's LC method yet; the flat back-ends carry none.
+  if (!m_lcMethod || m_currentSegment >= m_segments.size()) return 0;
+  const SEGMENTRECORD_V40& segment = m_segments[m_currentSegment];
+  // A segment without an LC method shows none, not the one an earlier segment loaded.
+  if (!(segment.methodFlags & 0x02)) return 0;
+  m_lcMethod->BuildDisplayString(text, segment.dataFlags);
   return static_cast<unsigned long>(text.size());
 }

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr size_t kMaxSideFile = 64u << 20;
+// Flat spectrum files address their data with 32-bit offsets.
+constexpr size_t kMaxSpectrumFile = size_t{1} << 32;
 
 }  // namespace
 
@@ -86,6 +88,61 @@ int VXAnalysisData::BuildInMemoryIndex() {
     m_index.push_back(entry);
   }
   return TRUE;
+}
+
+bool VXAnalysisData::StoredIndexOffset(uint64_t& offset) {
+  const uint32_t at = m_specHeader.flogoff;
+  uint8_t bytes[tagLOGSTC::kSize];
+  if (!m_specFile.open() || at == 0 || ReadAt(m_specFile.h, at, bytes, sizeof bytes) != sizeof bytes) return false;
+  serial::ByteReader r(bytes, sizeof bytes);
+  tagLOGSTC log;
+  ReadLayout(r, log);
+  offset = uint64_t{at} + log.logsizd;
+  return r.ok();
+}
+
+BOOL VXAnalysisData::SaveIndexToFile() {
+  uint64_t at = 0;
+  if (!StoredIndexOffset(at)) return FALSE;
+  const std::string path = ResolvePathNoCase(DataPath());
+  std::string bytes;
+  if (!ReadRegularFile(path, kMaxSpectrumFile, bytes).Ok() || at > bytes.size()) return FALSE;
+  const size_t count = std::min<size_t>(m_specHeader.fnsub, m_index.size());
+  std::vector<uint8_t> entries;
+  serial::ByteWriter w(entries);
+  for (size_t i = 0; i < count; ++i) WriteLayout(w, m_index[i]);
+  const size_t end = static_cast<size_t>(at) + entries.size();
+  if (bytes.size() < end) bytes.resize(end);
+  std::copy(entries.begin(), entries.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  // The file is replaced whole; the open handle is moved to the new one.
+  const bool saved = WriteFileAtomically(path, bytes).Ok();
+  if (saved) {
+    m_specFile.close();
+    m_specFile.h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  LARGE_INTEGER start{};
+  start.QuadPart = tagSPCHDR::kSize;
+  if (m_specFile.open()) SetFilePointerEx(m_specFile.h, start, nullptr, FILE_BEGIN);
+  return saved && count == m_specHeader.fnsub && m_specFile.open() ? TRUE : FALSE;
+}
+
+BOOL VXAnalysisData::LoadIndexFromFile() {
+  uint64_t at = 0;
+  if (!StoredIndexOffset(at)) return FALSE;
+  LARGE_INTEGER none{}, was{};
+  if (!SetFilePointerEx(m_specFile.h, none, &was, FILE_CURRENT)) return FALSE;
+  const uint32_t count = m_specHeader.fnsub;
+  const uint64_t size = SizeOf(m_specFile.h);
+  // Only as many entries as the file holds whole are read.
+  const uint64_t whole = at < size ? (size - at) / _tagSUBHDR::kSize : 0;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(count, whole)) * _tagSUBHDR::kSize);
+  const size_t got = bytes.empty() ? 0 : ReadAt(m_specFile.h, at, bytes.data(), bytes.size());
+  serial::ByteReader r(bytes.data(), got);
+  m_index.resize(std::max<size_t>(m_index.size(), got / _tagSUBHDR::kSize));
+  for (size_t i = 0; i < got / _tagSUBHDR::kSize; ++i) ReadLayout(r, m_index[i]);
+  SetFilePointerEx(m_specFile.h, was, nullptr, FILE_BEGIN);
+  return got / _tagSUBHDR::kSize == count ? TRUE : FALSE;
 }
 
 void VXAnalysisData::ReadLogBlock() {
@@ -220,6 +277,7 @@ int VXAnalysisData::LoadSegmentFile(const std::string& path) {
     for (SEGMENTRECORD_V40& s : m_segments) ReadLayout(r, s);
     m_vialPos = FieldText(m_segments[0].name);
   } else {
+    std::string firstName;
     for (size_t i = 0; i < m_segments.size(); ++i) {
       OldSegmentRecord old;
       ReadLayout(r, old);
@@ -237,8 +295,10 @@ int VXAnalysisData::LoadSegmentFile(const std::string& path) {
       SetFieldText(s.procMethod, m_procMethod, 50);
       SetFieldText(s.vialPos, m_vialPos, 10);
       SetFieldText(s.rackPos, m_rackPos, 10);
-      if (i == 0) m_vialPos = FieldText(old.name);
+      if (i == 0) firstName = FieldText(old.name);
     }
+    // Every record takes its vial from the sample texts; only then does the vial text become the first name.
+    m_vialPos = firstName;
   }
   return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "platform/core/WholeFile.h"
 
 #include <functional>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <string>
@@ -75,6 +76,12 @@ class VXAnalysisData : public VXAnalysisBase {
   int CreateCalEngine(const char* path) override;
   int OpenChroData(const char* path, int readOnly) override;
   int OpenSpecData(const char* path, int readOnly) override;
+  // The index kept in the open spectrum file: fnsub 36-byte entries at flogoff + logsizd (right behind the log
+  // block). Saving puts the file's bytes with the entries in place of the file (the open file is then read anew)
+  // and leaves the position at 512; loading reads them into the index and leaves the position where it was.
+  // Either is FALSE at the first entry not written or read whole.
+  BOOL SaveIndexToFile();
+  BOOL LoadIndexFromFile();
   int ReadSpectrum(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) override;
   int ReadSubHdr(void* file, tagSUBHDR& out) override;
 
@@ -125,6 +132,11 @@ class VXAnalysisData : public VXAnalysisBase {
   BOOL writeToFile(const char* what, const char* path, Positioning where, Handle& handle, const void* buffer,
                    unsigned long size, unsigned long* written);
   BOOL WriteChromatogramFile(int reserve);
+  // Saves the recording run's chromatogram of that many points in place of the file.
+  BOOL SaveChromatogram(uint32_t points);
+  // Whether a recording run's chromatogram is to be saved again after this spectrum.
+  bool ChromatogramDue() const;
+  void ReportWriteFailure(const char* what, const char* path, int error);
   BOOL ConvertToCompound(const std::string& path, const int& deleteOriginals, int alreadyOpen, bool maldi);
   // Turns the lines of an older settings file into "section\key=value" entries.
   void AddSettingsEntries(const std::string& text);
@@ -133,6 +145,8 @@ class VXAnalysisData : public VXAnalysisBase {
                           const std::function<void(const std::string&)>& saveSide);
   void EndWritingAfterFailure();
   int BuildInMemoryIndex();
+  // Where the stored index begins, from the log block's header; false without a log block.
+  bool StoredIndexOffset(uint64_t& offset);
   void ReadLogBlock();
   void ReadAcquInfo();
   int LoadInstrumentConfig(const std::string& path);
@@ -153,6 +167,9 @@ class VXAnalysisData : public VXAnalysisBase {
   std::string* m_acqComment = nullptr;
   std::string* m_fileName = nullptr;
   uint32_t m_spectraWritten = 0;
+  // The points the recording run's chromatogram file holds, and when it was saved.
+  uint32_t m_chroPointsSaved = 0;
+  std::chrono::steady_clock::time_point m_chroSavedAt;
   std::string m_specPath, m_chroPath, m_configPath, m_sectionPath;
   float m_lowestFirstX = 0.0f;
   float m_highestLastX = 0.0f;

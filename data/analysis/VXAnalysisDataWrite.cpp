@@ -118,6 +118,11 @@ BOOL VXAnalysisData::writeToFile(const char* what, const char* path, Positioning
     SetFilePointerEx(handle.h, zero, nullptr, FILE_END);
   }
   handle.close();
+  ReportWriteFailure(what, path, error);
+  return FALSE;
+}
+
+void VXAnalysisData::ReportWriteFailure(const char* what, const char* path, int error) {
   std::string system;
   GetSystemError(static_cast<unsigned long>(error), system);
   std::printf("Error writing %s file.\n", what);
@@ -125,7 +130,6 @@ BOOL VXAnalysisData::writeToFile(const char* what, const char* path, Positioning
   std::printf("File path: %s\n", path);
   std::printf("System error message --\n%s", system.c_str());
   m_lastError = ANERR_WRITE;
-  return FALSE;
 }
 
 // ---- live acquisition ----
@@ -265,6 +269,7 @@ int VXAnalysisData::CreateAnalysisFiles(std::string& version, std::string& folde
   InitAcqChroHeader(m_chroFileHeader, static_cast<uint32_t>(m_channelCount), h.fdate);
 
   m_spectraWritten = 0;
+  m_chroPointsSaved = 0;
   m_lowestFirstX = m_highestLastX = 0.0f;
   SetStorageType(ANALYSIS_SPC);
   m_mainHeader.version = 1;
@@ -295,7 +300,11 @@ BOOL VXAnalysisData::WriteChromatogramFile(int reserve) {
     std::fill(m_times.begin(), m_times.begin() + points, 0.0);
     std::fill(m_events.begin(), m_events.begin() + points, 0u);
   }
-  if (m_times.size() < points || m_events.size() < points) return FALSE;
+  return SaveChromatogram(points);
+}
+
+BOOL VXAnalysisData::SaveChromatogram(uint32_t points) {
+  if (points == 0 || m_times.size() < points || m_events.size() < points) return FALSE;
   tagSPCHDR header = m_chroFileHeader;
   header.fnpts = points;
   header.ffirst = m_times[0];
@@ -319,7 +328,27 @@ BOOL VXAnalysisData::WriteChromatogramFile(int reserve) {
   Append(image, sub);
   serial::ByteWriter w(image);
   for (uint32_t i = 0; i < points; ++i) w.u32(m_events[i]);
-  return writeToFile("Chromatogram", m_chroPath.c_str(), kStart, m_chroFile, image.data(), image.size(), nullptr);
+  // Its channels lie one after another, so every new point moves them all: the file is replaced whole, and a
+  // crash leaves the previous one.
+  const FileResult saved =
+      WriteFileAtomically(m_chroPath, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  if (!saved.Ok()) {
+    m_chroFile.close();
+    ReportWriteFailure("Chromatogram", m_chroPath.c_str(), saved.error);
+    return FALSE;
+  }
+  m_chroPointsSaved = points;
+  m_chroSavedAt = std::chrono::steady_clock::now();
+  return TRUE;
+}
+
+bool VXAnalysisData::ChromatogramDue() const {
+  const uint32_t points = std::min(m_spectraWritten + 1, kMaxAcquisitionPoints);
+  if (points <= m_chroPointsSaved) return false;
+  // Saved again once it has grown by an eighth (so a run's saves add up to a few times its final size), or
+  // after a second, so that readers follow a slow run.
+  return points - m_chroPointsSaved >= std::max<uint32_t>(1, m_chroPointsSaved / 8) ||
+         std::chrono::steady_clock::now() - m_chroSavedAt >= std::chrono::seconds(1);
 }
 
 int VXAnalysisData::WriteSpec(SPECHEADER* header, DATAPOINT* points) {
@@ -413,10 +442,12 @@ int VXAnalysisData::WriteSpec(SPECHEADER* header, DATAPOINT* points) {
   h.flast = m_highestLastX;
   h.fnsub = m_spectraWritten + 1;
   const std::vector<uint8_t> image = Image(h);
+  // The new spectrum is appended and on disk before the header counts it, so a crash at any point leaves a
+  // file whose header names only whole spectra. The chromatogram follows on its own schedule.
   if (!writeToFile("Spectrum", m_specPath.c_str(), kEnd, m_specFile, block.data(), block.size(), nullptr) ||
       !FlushFileBuffers(m_specFile.h) ||
       !writeToFile("Spectrum", m_specPath.c_str(), kStart, m_specFile, image.data(), image.size(), nullptr) ||
-      !FlushFileBuffers(m_specFile.h) || !WriteChromatogramFile(0) || !FlushFileBuffers(m_chroFile.h)) {
+      (ChromatogramDue() && !WriteChromatogramFile(0))) {
     EndWritingAfterFailure();
     return FALSE;
   }
@@ -440,6 +471,12 @@ int VXAnalysisData::TerminateAnalysis(int quiet) {
       changed = true;
     }
     if (m_fileName) *m_fileName += "  (Done)";
+  }
+  // The chromatogram holds every spectrum's point at the end.
+  const uint32_t points = std::min(m_spectraWritten, kMaxAcquisitionPoints);
+  if (m_chroFile.open() && points > m_chroPointsSaved && !SaveChromatogram(points)) {
+    EndWritingAfterFailure();
+    return FALSE;
   }
   const bool hasLog = !m_newLogEntries.empty();
   if (hasLog) m_writeSpecHeader.flogoff = static_cast<uint32_t>(SizeOf(m_specFile.h));

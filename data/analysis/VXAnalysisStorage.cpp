@@ -36,10 +36,10 @@ bool ReadRecord(VXStream* stream, uint64_t offset, T& out) {
 
 bool VXAnalysisStorage::ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n) {
   if (!stream || !stream->IsOpen()) return false;
-  const uint64_t size = stream->GetSize();
+  const uint64_t size = stream->GetSize64();
   if (offset > size || n > size - offset) return false;
   if (n == 0) return true;
-  if (stream->SetFilePointer(static_cast<LONG>(offset), FILE_BEGIN) != offset) return false;
+  if (n > UINT32_MAX || !stream->Seek64(offset)) return false;
   return stream->Read(buffer, static_cast<DWORD>(n));
 }
 
@@ -447,8 +447,9 @@ BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* co
       if (!ReadAt(cal, at, &length, 4) || length > size - at - 4) return FALSE;
       at += 4 + uint64_t{length};
     }
+    // The last entry's length is checked as the others are, before it sizes anything.
     uint32_t length = 0;
-    if (!ReadAt(cal, at, &length, 4)) return FALSE;
+    if (!ReadAt(cal, at, &length, 4) || length > size - at - 4) return FALSE;
     std::string entry(length, '\0');
     if (!ReadAt(cal, at + 4, entry.data(), length)) return FALSE;
     entry.resize(std::strlen(entry.c_str()));
@@ -661,29 +662,30 @@ VXMsMethod* VXAnalysisStorage::GetMsMethodConfig(unsigned spectrum) {
   if (m_segmentHeader.version < 4.0f) return m_msMethod.get();
   unsigned segment = 0;
   if (!SpectrumToSegmentIndex(spectrum, segment)) return nullptr;
+  if (const auto found = m_segmentMsMethods.find(segment); found != m_segmentMsMethods.end())
+    return found->second.get();
   VXStorageBase* sub = SegmentStorage(segment);
   if (!sub) return nullptr;
   bool failed = false;
-  std::unique_ptr<VXMsMethod> method = ReadMsMethod(*sub, failed);
-  if (!method) return nullptr;
-  m_segmentMsMethods.push_back(std::move(method));
-  return m_segmentMsMethods.back().get();
+  return (m_segmentMsMethods[segment] = ReadMsMethod(*sub, failed)).get();
 }
 
 LcMethod* VXAnalysisStorage::GetLcMethodConfig(unsigned spectrum) {
   if (m_segmentHeader.version < 4.0f) return nullptr;
   unsigned segment = 0;
   if (!SpectrumToSegmentIndex(spectrum, segment)) return nullptr;
+  if (const auto found = m_segmentLcMethods.find(segment); found != m_segmentLcMethods.end())
+    return found->second.get();
   VXStorageBase* sub = SegmentStorage(segment);
   if (!sub) return nullptr;
+  std::unique_ptr<LcMethod>& kept = m_segmentLcMethods[segment];
   VXSubStorage* lcm = sub->OpenSubStorage("lcm", OpenMode());
   if (!lcm) return nullptr;
   auto method = std::make_unique<LcMethod>();
   const BOOL ok = method->Restore(*lcm);
   sub->FreeSubStorage("lcm");
-  if (!ok) return nullptr;
-  m_segmentLcMethods.push_back(std::move(method));
-  return m_segmentLcMethods.back().get();
+  if (ok) kept = std::move(method);
+  return kept.get();
 }
 
 int VXAnalysisStorage::GetRawInstrumentConfig(unsigned spectrum, unsigned char*& data, unsigned& size) {
@@ -701,7 +703,7 @@ int VXAnalysisStorage::GetRawInstrumentConfig(unsigned spectrum, unsigned char*&
 
 // ---- date ----
 
-void VXAnalysisStorage::GetFileDateTime(std::string& text, time_t*) {
+void VXAnalysisStorage::GetFileDateTime(std::string& text) {
   const uint32_t packed = GetStorageType() == ANALYSIS_RESULT_CHRO ? m_chroHeader.fdate : m_specHeader.fdate;
   std::tm t{};
   t.tm_min = static_cast<int>(packed & 0x3F);
@@ -711,9 +713,7 @@ void VXAnalysisStorage::GetFileDateTime(std::string& text, time_t*) {
   int year = static_cast<int>(packed >> 20);
   if (year > 1899) year -= 1900;
   t.tm_year = year;
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   // asctime's layout without the weekday, in the C locale.
-  text = StringPrintf("%.3s%3d %.2d:%.2d:%.2d %d", t.tm_mon < 12 ? kMonths[t.tm_mon] : "???", t.tm_mday, t.tm_hour,
+  text = StringPrintf("%.3s%3d %.2d:%.2d:%.2d %d", t.tm_mon < 12 ? kMonthNames[t.tm_mon] : "???", t.tm_mday, t.tm_hour,
                       t.tm_min, t.tm_sec, 1900 + t.tm_year);
 }

@@ -41,7 +41,10 @@ class VXAnalysisStorage : public VXAnalysisBase {
 
   float GetPercentCentroid() override { return 0.0f; }
   float GetStartTime() override { return 0.0f; }
-  void GetFileDateTime(std::string& text, time_t* time) override;
+  // The creation time in asctime's layout without the weekday ("Nov  5 09:41:00 2022"). The two-argument form
+  // is the base's, which the facade shows.
+  void GetFileDateTime(std::string& text);
+  using VXAnalysisBase::GetFileDateTime;
   VXMsMethod* GetMsMethodConfig(unsigned spectrum) override;
   LcMethod* GetLcMethodConfig(unsigned spectrum) override;
   void CloseAnalysis() override;
@@ -330,8 +333,10 @@ class VXAnalysisStorage : public VXAnalysisBase {
   std::unique_ptr<CInstrumentConfig> m_acqConfig;
   std::vector<uint8_t> m_acqMethodImage;
   // Methods handed out per segment; they stay valid until the analysis closes.
-  std::vector<std::unique_ptr<VXMsMethod>> m_segmentMsMethods;
-  std::vector<std::unique_ptr<LcMethod>> m_segmentLcMethods;
+  // One method per segment, parsed on the first request (null when the segment has none) and kept until close;
+  // saving a segment's method drops the parsed ones.
+  std::map<unsigned, std::unique_ptr<VXMsMethod>> m_segmentMsMethods;
+  std::map<unsigned, std::unique_ptr<LcMethod>> m_segmentLcMethods;
 
   // Sample table of the acquisition and the DAD data (times in seconds while recording, minutes once read).
   std::unique_ptr<AcqSampleTable> m_sampleTable;

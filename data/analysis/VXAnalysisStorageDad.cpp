@@ -3,8 +3,8 @@
 // opening, the channels, spectra, time lookups and extracted absorbance chromatograms are served from there.
 #include "data/analysis/AnalysisFiles.h"
 #include "data/analysis/AnalysisKernels.h"
-#include "data/analysis/DADChromatogram.h"
-#include "data/analysis/DADSpectrum.h"
+#include "data/records/DADChromatogram.h"
+#include "data/records/DADSpectrum.h"
 #include "data/analysis/VXAnalysisStorage.h"
 #include "data/records/AcqSampleTable.h"
 #include "data/records/CInstrumentConfig.h"

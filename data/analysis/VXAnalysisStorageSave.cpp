@@ -2,6 +2,7 @@
 // configurations. Every replacement is written whole under a scratch name first and only then put in place of
 // the old element, so a failed save leaves what was there.
 #include "data/analysis/AnalysisFiles.h"
+#include "data/analysis/StorageElements.h"
 #include "data/analysis/VXAnalysisStorage.h"
 #include "data/calibration/VXOspreyCalEngine.h"
 #include "data/records/VXMsMethod.h"
@@ -17,11 +18,9 @@
 
 namespace {
 
-// A replacement is written under this name first, and the element it replaces waits under the second until
-// the new one has its name. Result names may not hold control characters, so these never meet one of them,
-// nor any of the file's own element names.
+// A replacement is written under this name first. Result names may not hold control characters, so it never
+// meets one of them, nor any of the file's own element names.
 const char* const kScratch = "\x1Fsaving";
-const char* const kAside = "\x1Freplaced";
 
 template <class T>
 void Append(std::vector<uint8_t>& out, const T& layout) {
@@ -29,21 +28,7 @@ void Append(std::vector<uint8_t>& out, const T& layout) {
   WriteLayout(w, layout);
 }
 
-// Puts the scratch element of `parent` in the place of `name`. The old element is moved aside first and is
-// only removed once the new one has taken its name; otherwise it goes back.
-bool PutInPlace(VXStorageBase& parent, const std::string& name) {
-  Storage* storage = parent.GetStorage();
-  if (!storage) return false;
-  const std::u16string target = Cp1252ToUtf16(name), aside = Cp1252ToUtf16(kAside);
-  storage->DestroyElement(aside);
-  const bool hadOld = SUCCEEDED(storage->RenameElement(target, aside));
-  if (FAILED(storage->RenameElement(Cp1252ToUtf16(kScratch), target))) {
-    if (hadOld) storage->RenameElement(aside, target);
-    return false;
-  }
-  if (hadOld) storage->DestroyElement(aside);
-  return SUCCEEDED(storage->Commit(STGC_DEFAULT));
-}
+bool PutInPlace(VXStorageBase& parent, const std::string& name) { return PutElementInPlace(parent, kScratch, name); }
 
 void DestroyScratch(VXStorageBase& parent) {
   if (Storage* storage = parent.GetStorage()) storage->DestroyElement(Cp1252ToUtf16(kScratch));
@@ -574,6 +559,7 @@ int VXAnalysisStorage::SaveConfiguration(std::string segment, const VXMsMethod* 
   }
   const BOOL ok = !image.empty() && ReplaceStream(*sub, "msm", image, nullptr);
   m_raw->FreeSubStorage(segment);
+  m_segmentMsMethods.clear();
   return ok;
 }
 
@@ -588,6 +574,7 @@ int VXAnalysisStorage::SaveConfiguration(std::string segment, const LcMethod* me
   if (ok) ok = PutInPlace(*sub, "lcm");
   if (!ok) DestroyScratch(*sub);
   m_raw->FreeSubStorage(segment);
+  m_segmentLcMethods.clear();
   return ok ? TRUE : FALSE;
 }
 

@@ -353,8 +353,14 @@ int VXAnalysisStorage::WriteSpec(SPECHEADER* h, DATAPOINT* p) {
   const uint32_t n = h->numPoints;
   if (n > kMaxPoints || (n > 0 && (!p->x || !p->y))) return FALSE;
   if (!CheckDiskSpace(1, m_spectraWritten == 0 ? 0 : n * 8)) return FALSE;
+  // The index keeps 32-bit offsets: a spectrum that would start beyond them is refused, never stored unreachable.
+  const uint64_t at = m_spc->GetCurPosition64();
+  if (at > UINT32_MAX) {
+    m_lastError = ANERR_SPECTRUM_LIMIT;
+    return FALSE;
+  }
   _tagSUBHDR record = m_curSpec;
-  record.dataOffset = m_spc->GetCurPosition();
+  record.dataOffset = static_cast<uint32_t>(at);
   record.sub.subindx = static_cast<uint16_t>(m_spectraWritten);
   record.sub.subnpts = n;
   record.sub.subtime = static_cast<float>(h->acqTimeMs * 0.001);

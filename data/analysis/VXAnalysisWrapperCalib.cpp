@@ -140,7 +140,8 @@ double VXAnalysisWrapper::GetCalibReport(VXAnalysisCalEngine* engine, VXAnalysis
     const double ppm = err / reference * 1000000.0;
     record->rows[i] = {reference, mass, err, ppm};
     const double size = std::fabs(unit == kUnitPpm ? ppm : err);
-    if (size > largest) {
+    // An error that is not a number is the worst there is: it is never within a limit, and goes first.
+    if (size > largest || (std::isnan(size) && !std::isnan(largest))) {
       largest = size;
       worst = static_cast<int>(i);
     }

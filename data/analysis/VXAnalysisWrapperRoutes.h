@@ -1,5 +1,5 @@
-// Which storage types each facade operation hands to the generic back-end. The facade and its tests read the same
-// sets, so a type added to or dropped from an operation shows in both. Types 5 (MALDI) and 8 (TOF/TOF) go to their
+// Which storage types each facade operation hands to the generic back-end. The routing tests write the expected
+// sets out on their own, so a wrong row here shows there. Types 5 (MALDI) and 8 (TOF/TOF) go to their
 // own back-ends as each operation says; the sets here name the generic back-end's types only.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "data/analysis/VXVantorAnalysis.h"
 
 #include "data/analysis/AnalysisFiles.h"
+#include "data/analysis/StorageElements.h"
 #include "data/calibration/CPSDCalEngine.h"
 #include "data/calibration/MALDITofCalEngine.h"
 #include "data/records/VXCodec.h"
@@ -177,20 +178,15 @@ bool CompressTo(VXStream* s, const double* data, unsigned long count, DWORD mode
   return WriteWhole(s, buffer.p, n);
 }
 
-constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
-
 }  // namespace
 
 // ---- header record ----
 
 double _RawSpectrumHeaderStruct::GetDouble(size_t offset) const {
-  double v = 0;
-  if (offset + 8 <= kSize) std::memcpy(&v, bytes.data() + offset, 8);
-  return v;
+  return offset + 8 <= kSize ? serial::ByteReader(bytes.data() + offset, 8).f64() : 0.0;
 }
 void _RawSpectrumHeaderStruct::SetDouble(size_t offset, double v) {
-  if (offset + 8 <= kSize) std::memcpy(bytes.data() + offset, &v, 8);
+  if (offset + 8 <= kSize) serial::ByteWriter(bytes.data() + offset, 8).f64(v);
 }
 uint32_t _RawSpectrumHeaderStruct::GetUInt(size_t offset) const {
   return offset + 4 <= kSize ? serial::ByteReader(bytes.data() + offset, 4).u32() : 0;
@@ -487,7 +483,7 @@ std::string VXVantorAnalysis::GetFileDateTime(unsigned long i) {
   if (t == static_cast<time_t>(-1) || !localtime_r(&t, &local) || local.tm_mon < 0 || local.tm_mon > 11) return {};
   char text[96];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d, %s %02d, %d", local.tm_hour, local.tm_min, local.tm_sec,
-                kMonths[local.tm_mon], local.tm_mday, local.tm_year + 1900);
+                kMonthNames[local.tm_mon], local.tm_mday, local.tm_year + 1900);
   return text;
 }
 
@@ -627,11 +623,8 @@ int VXVantorAnalysis::SaveResultSpectra(const char* name, const double* x, const
   const std::vector<uint8_t> header = SerializeResultHeader(h);
   ok = ok && WriteWhole(s[0], header.data(), header.size());
   m_resultStorage->FreeSubStorage(kResultTemp);
-  Storage* parent = m_resultStorage->GetStorage();
-  if (ok) {
-    m_resultStorage->DeleteObject("", name);
-    ok = SUCCEEDED(parent->RenameElement(Cp1252ToUtf16(kResultTemp), Cp1252ToUtf16(name)));
-  }
+  // The old result of that name goes only once the new one has taken its place.
+  ok = ok && PutElementInPlace(*m_resultStorage, kResultTemp, name);
   if (!ok) m_resultStorage->DeleteObject("", kResultTemp);
   return ok ? 1 : 0;
 }

@@ -328,7 +328,9 @@ int CAATableInfoList::WriteAAListToIniFile(const std::string& elementFile) {
   const std::string path = CUserDefAAsServices::ProgramFile(kTableFile);
   if (IsReadOnlyPath(path)) return 0;  // a file the user made read-only stays as it is
   if (!WriteFileAtomically(path, text).Ok()) return 0;
-  return WriteAAListToZTIniFile(elementFile);
+  const int written = WriteAAListToZTIniFile(elementFile);
+  if (written) m_changed = false;
+  return written;
 }
 
 int CAATableInfoList::WriteAAListToZTIniFile(const std::string& elementFile) {

@@ -125,6 +125,11 @@ class CAATableInfoList {
   // file has none); every other byte stays. 0 with the file unchanged when it cannot be read or replaced.
   int WriteAAListToZTIniFile(const std::string& elementFile);
 
+  // Rows edited since the files were last written: set by the editor, cleared by a successful
+  // WriteAAListToIniFile, so a close after a failed write tries again.
+  void MarkChanged() { m_changed = true; }
+  bool IsChanged() const { return m_changed; }
+
   // Appends the 28 built-in rows weighed over `table` (null: without masses).
   void AddBuiltInItems(const CZTElementIO* table);
 
@@ -139,6 +144,7 @@ class CAATableInfoList {
 
  private:
   std::vector<CAATableInfoItem> m_items;
+  bool m_changed = false;
 };
 
 extern CAATableInfoList g_AATableInfoList;

@@ -8,6 +8,10 @@ struct Text {
 };
 
 const Text kTexts[] = {
+    {IDS_ILLEGAL_SEQUENCE_CAPTION, "Illegal Sequence"},
+    {IDS_ILLEGAL_SEQUENCE,
+     "The sequence typed in for fragmentation contains residues that do not exist. Please re-type the residue "
+     "sequence."},
     {IDS_ENZYME_RULE_SYNTAX,
      "Operation cannot be completed: the enzyme specificity rule cannot be parsed. Please check the rule syntax."},
     {IDS_ENZYME_RULE_INTERMIXED,
@@ -22,9 +26,32 @@ const Text kTexts[] = {
     {IDS_TOO_MANY_ROWS,
      "Operation cannot be completed: the result would exceed 1,000,000 rows. Please narrow the tolerance or allow "
      "fewer missed cleavages."},
+    {IDS_NO_ION_SERIES,
+     "No ion fragmentations are selected for calculation. The ion fragment list will be cleared.\n\nWould you like "
+     "to bring up the Options dialog to select ions for fragmentation?"},
+    {IDS_REF_FILE_NOT_SAVED, "Data cannot be saved to %s reference file. Please try another file name."},
+    {IDS_NO_ELEMENT_TABLE,
+     "The element mass data table failed to load. Masses for the formulas will not be automatically computed, and "
+     "must be typed in manually."},
+    {IDS_BAD_FORMULA, "The typed in %s is not a valid chemical formula. Please re-enter."},
+    {IDS_BAD_FORMULA_AB, "The field should be left blank, when beta carbon does not have two distinct sidechains."},
+    {IDS_FIELD_BLANK, "The %s field cannot be blank. Please input the appropriate value."},
+    {IDS_SYMBOL_USED, "The symbol is already used to denote %s. Please use a different symbol."},
+    {IDS_DELETE_AA, "Are you sure you want to delete the amino acid item?"},
+    {IDS_AA_TABLE_NOT_SAVED, "The amino acid table cannot be saved to %s.\n\n%s"},
+    {IDS_FIELD_NOT_STORABLE, "The %s field cannot hold blanks, tabs, ',' or ';'. Please input the appropriate value."},
+    {IDS_SEQUENCE_TOO_LARGE,
+     "Operation cannot be completed: the fragment tables would be too large. Please shorten the sequence or "
+     "select fewer ion series."},
 };
 
 }  // namespace
+
+std::vector<int> CalculatorTextIds() {
+  std::vector<int> ids;
+  for (const Text& t : kTexts) ids.push_back(t.id);
+  return ids;
+}
 
 const char* CalculatorText(int id) {
   for (const Text& t : kTexts)

@@ -1,6 +1,7 @@
 #include "data/calculators/ProteinFragmCalc.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -678,8 +679,18 @@ int CProteinFragmCalc::MatchByMode(CPFragmMatchRows& rows, EProteinFragmInterpre
     if (failure || rows.size() > kMaxRows) rows.clear();
     return failure ? failure : rows.size() > kMaxRows ? static_cast<int>(IDS_TOO_MANY_ROWS) : 0;
   };
+  // A later stage sees only the peaks no stage explained: a peak whose side-list entry lost its peptide while
+  // another of its entries kept one goes no further, nor does it go on twice.
+  std::vector<char> explained(peaks.size(), 0);
   auto transfer = [&] {
+    for (const CPFragmPeakMatchingStruct& e : peaks)
+      if (e.GetMatch() && e.GetPeakIndex() >= 0) explained[static_cast<size_t>(e.GetPeakIndex())] = 1;
     TransferMatchedPeaks(rows, peaks, unit, 1);
+    std::vector<char> passed(explained.size(), 0);
+    std::erase_if(peaks, [&](const CPFragmPeakMatchingStruct& e) {
+      const int i = e.GetPeakIndex();
+      return i >= 0 && (explained[static_cast<size_t>(i)] || std::exchange(passed[static_cast<size_t>(i)], 1));
+    });
     return rows.size() <= kMaxRows;
   };
 

@@ -1,8 +1,11 @@
 #include "data/calibration/CalText.h"
 
+#include "platform/core/Crt.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 namespace vxcal {
@@ -26,9 +29,11 @@ std::string FormatFixed(double value, int decimals) { return Chars(value, std::c
 
 bool ParseDouble(const char* text, double& value, const char** end) {
   if (text == nullptr) return false;
-  char* stop = nullptr;
-  const double v = strtod_l(text, &stop, CLocale());
-  if (stop == text || !std::isfinite(v)) return false;
+  CNumberRules rules;
+  rules.hex = true;  // strtod's rules
+  double v = 0.0;
+  const char* stop = ParseCNumber(text, text + std::strlen(text), v, rules);
+  if (!stop || !std::isfinite(v)) return false;
   value = v;
   if (end) *end = stop;
   return true;

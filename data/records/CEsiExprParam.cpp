@@ -92,13 +92,9 @@ bool ParseUnsigned(const std::string& text, uint64_t& v) {
   return true;
 }
 bool ParseDouble(const std::string& text, double& v) {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const char* p = SkipSpace(text.c_str());
-  char* end = nullptr;
-  double r = strtod_l(p, &end, c);
-  if (end == p) return false;
-  v = r;
-  return true;
+  CNumberRules rules;
+  rules.hex = true;  // strtod's rules
+  return ParseCNumber(text, v, rules) != nullptr;
 }
 
 }  // namespace

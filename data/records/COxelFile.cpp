@@ -4,9 +4,7 @@
 #include "data/records/COxelExperimentConditions.h"
 #include "platform/core/WholeFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,29 +20,20 @@ std::function<uint32_t()>& Clock() {
   return clock;
 }
 
-// Positioned reads of an open regular file, each checked against the file's size.
+// Object-directory files hold a few records; a file beyond this is no such file.
+constexpr size_t kMaxOxelFile = size_t{256} << 20;
+
+// Positioned reads of a regular file read whole (a FIFO or device is refused, never waited on), each checked
+// against the file's size.
 class FileReader {
  public:
-  explicit FileReader(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) Close();
-    if (fd_ >= 0) size_ = static_cast<uint64_t>(st.st_size);
-  }
-  ~FileReader() { Close(); }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
+  explicit FileReader(const std::string& path) { open_ = ReadRegularFile(path, kMaxOxelFile, bytes_).Ok(); }
 
-  bool Open() const { return fd_ >= 0; }
-  uint64_t Size() const { return size_; }
+  bool Open() const { return open_; }
+  uint64_t Size() const { return bytes_.size(); }
   bool Read(uint64_t offset, void* out, size_t n) const {
-    if (fd_ < 0 || offset > size_ || n > size_ - offset) return false;
-    auto* p = static_cast<uint8_t*>(out);
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
-      if (got <= 0) return false;
-      p += got, offset += static_cast<uint64_t>(got), n -= static_cast<size_t>(got);
-    }
+    if (!open_ || offset > bytes_.size() || n > bytes_.size() - offset) return false;
+    if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
     return true;
   }
   bool U32(uint64_t offset, uint32_t& v) const {
@@ -55,12 +44,8 @@ class FileReader {
   }
 
  private:
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-  uint64_t size_ = 0;
+  bool open_ = false;
+  std::string bytes_;
 };
 
 // The description stored as an offset (from `start`) and a length inside the bytes of `r`.
@@ -182,16 +167,21 @@ bool COxelDirectory::read(serial::ByteReader& r) {
   last_ = r.u32();
   const uint32_t descOffset = r.u32(), descLength = r.u32();
   if (!r.ok() || !ReadDescription(r, start, descOffset, descLength, description_)) return r.check(false);
+  // The reader ends behind the last entry read, else behind the description.
+  size_t end = r.position();
+  if (descOffset != 0 && descLength != 0) end = start + size_t{descOffset} + descLength;
   if (first_ != 0) {
     entries_.clear();
     cursor_ = 0;
     serial::ByteReader whole(r.data() + start, r.size() - start);
-    if (!readChain(whole, first_)) return r.check(false);
+    size_t lastEnd = 0;
+    if (!readChain(whole, first_, lastEnd)) return r.check(false);
+    end = start + lastEnd;
   }
-  return true;
+  return r.seek(end);
 }
 
-bool COxelDirectory::readChain(serial::ByteReader& whole, uint32_t first) {
+bool COxelDirectory::readChain(serial::ByteReader& whole, uint32_t first, size_t& lastEnd) {
   // Each entry once, and no more entries than the bytes could hold: a cyclic or crossing chain ends here.
   std::unordered_set<uint32_t> seen;
   const size_t most = whole.size() / COxelDirectoryEntry::kSize;
@@ -200,6 +190,7 @@ bool COxelDirectory::readChain(serial::ByteReader& whole, uint32_t first) {
     serial::ByteReader at(whole.data(), whole.size());
     auto entry = std::make_unique<COxelDirectoryEntry>();
     if (!at.seek(offset) || !entry->read(at)) return false;
+    lastEnd = at.position();
     offset = entry->qryNextDirEntry();
     entries_.push_back(std::move(entry));
   }

@@ -73,12 +73,14 @@ class COxelDirectory : public COxelFileBaseObj {
 
   uint32_t getSize() const override;
   bool write(serial::ByteWriter& w) override;
-  // Reads the directory image at the reader's position; its offsets count from the start of the reader's bytes.
+  // Reads the directory image at the reader's position (its offsets count from the start of the reader's
+  // bytes) and leaves the reader behind the last entry read, or behind the description.
   bool read(serial::ByteReader& r) override;
 
  protected:
-  // Reads the chain from `first` on within the whole image; each entry is visited once.
-  bool readChain(serial::ByteReader& whole, uint32_t first);
+  // Reads the chain from `first` on within the whole image; each entry is visited once. `lastEnd` receives the
+  // end of the last entry read.
+  bool readChain(serial::ByteReader& whole, uint32_t first, size_t& lastEnd);
   std::vector<std::unique_ptr<COxelDirectoryEntry>>& entries() { return entries_; }
   std::string description_;
   uint32_t first_ = 0;

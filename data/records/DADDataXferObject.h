@@ -2,8 +2,8 @@
 // (lower bound 0), and unpacks such a VARIANT into the two structures again.
 #pragma once
 
-#include "data/analysis/DADChromatogram.h"
-#include "data/analysis/DADSpectrum.h"
+#include "data/records/DADChromatogram.h"
+#include "data/records/DADSpectrum.h"
 #include "platform/com/OleAuto.h"
 
 class DADDataXferObject {

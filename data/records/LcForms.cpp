@@ -44,17 +44,13 @@ bool SameFloat(float a, float b) {
   return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (std::isnan(a) && std::isnan(b));
 }
 
+// A whole field: no blanks, no '+'; overflow and underflow read as strtof gives them.
 bool ParseFloat(std::string_view s, float& out) {
-  const char* first = s.data();
-  const char* last = s.data() + s.size();
-  auto [p, ec] = std::from_chars(first, last, out);
-  if (ec == std::errc::result_out_of_range) {
-    // strtof's answer for overflow and underflow: infinity or zero of the right sign
-    if (p != last) return false;
-    out = static_cast<float>(CrtAtof(std::string(s).c_str()));
-    return true;
-  }
-  return ec == std::errc() && p == last;
+  CNumberRules rules;
+  rules.skipSpace = false;
+  rules.plusSign = false;
+  rules.whole = true;
+  return ParseCNumber(s, out, rules) != nullptr;
 }
 }  // namespace
 

@@ -133,7 +133,9 @@ void LcMethod::ReadPasses(AtEnd atEnd, Read read) {
 LcMethod::LcMethod(const BYTE* image, size_t length) {
   if (!image || length == 0) throw 1;
   serial::ByteReader r(image, length);
-  ReadPasses([&] { return r.has(kEndSize) && std::memcmp(r.here(), kEndOfObject, kEndSize) == 0; },
+  // The passes end at bytes that begin with the terminator's letters; its NUL may be missing.
+  constexpr size_t kLetters = kEndSize - 1;
+  ReadPasses([&] { return r.has(kLetters) && std::memcmp(r.here(), kEndOfObject, kLetters) == 0; },
              [&](LcMethodSection& s) { return s.Restore(r) != FALSE; });
 }
 

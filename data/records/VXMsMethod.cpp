@@ -32,29 +32,25 @@ void Diagnostic(const std::string& line) {
 
 enum class SharedRead { Ok, OpenFailed, Empty, TooLarge, ReadFailed };
 
-// Reads a whole file opened for reading while others may read it too. `handle` receives the handle's number
-// for the diagnostics.
+// Reads a whole regular file (a FIFO or device is refused, never waited on). `handle` receives the number the
+// diagnostics show for the file: none (-1) is ever open once the read returns.
 SharedRead ReadShared(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, uintptr_t& handle) {
-  HANDLE h =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  handle = reinterpret_cast<uintptr_t>(h);
-  if (h == INVALID_HANDLE_VALUE) return SharedRead::OpenFailed;
-  struct Closer {
-    HANDLE h;
-    ~Closer() { CloseHandle(h); }
-  } closer{h};
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(h, &size)) return SharedRead::ReadFailed;
-  if (size.QuadPart <= 0) return SharedRead::Empty;
-  if (static_cast<uint64_t>(size.QuadPart) > maxBytes) return SharedRead::TooLarge;
-  out.assign(static_cast<size_t>(size.QuadPart), 0);
-  size_t done = 0;
-  while (done < out.size()) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(out.size() - done, 1u << 30));
-    if (!ReadFile(h, out.data() + done, want, &got, nullptr) || got == 0) return SharedRead::ReadFailed;
-    done += got;
+  handle = static_cast<uintptr_t>(-1);
+  std::string bytes;
+  const FileResult read = ReadRegularFile(NativePath(path.c_str()), maxBytes, bytes);
+  switch (read.status) {
+    case FileStatus::Ok:
+      break;
+    case FileStatus::OpenFailed:
+    case FileStatus::NotRegularFile:
+      return SharedRead::OpenFailed;
+    case FileStatus::TooLarge:
+      return SharedRead::TooLarge;
+    default:
+      return SharedRead::ReadFailed;
   }
+  if (bytes.empty()) return SharedRead::Empty;
+  out.assign(bytes.begin(), bytes.end());
   return SharedRead::Ok;
 }
 
@@ -1187,25 +1183,27 @@ BOOL VXMsMethod::GetVersionInfo(UINT& version, UINT& word2) const {
 
 BOOL VXMsMethod::GetVersionInfo(const std::string& path, UINT& version, UINT& word2) {
   version = word2 = 65535;
-  HANDLE h =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return FALSE;
-  LARGE_INTEGER size{};
-  uint8_t header[kFileHeaderSize];
-  DWORD got = 0;
-  BOOL result = FALSE;
-  if (GetFileSizeEx(h, &size) && size.QuadPart > 0) {
-    if (ReadFile(h, header, sizeof header, &got, nullptr) && got == sizeof header) {
-      serial::ByteReader r(header, sizeof header);
-      version = r.u32();
-      word2 = r.u32();
-      result = TRUE;
-    } else {
+  std::vector<uint8_t> data;
+  uintptr_t handle = 0;
+  switch (ReadShared(path, kMaxFileSize, data, handle)) {
+    case SharedRead::Ok:
+      break;
+    case SharedRead::Empty:
+      return FALSE;
+    case SharedRead::OpenFailed:
+      return FALSE;
+    default:
       version = word2 = 65534;
-    }
+      return FALSE;
   }
-  CloseHandle(h);
-  return result;
+  if (data.size() < kFileHeaderSize) {
+    version = word2 = 65534;
+    return FALSE;
+  }
+  serial::ByteReader r(data.data(), kFileHeaderSize);
+  version = r.u32();
+  word2 = r.u32();
+  return TRUE;
 }
 
 // ---------------------------------------------------------------------------------------------------------

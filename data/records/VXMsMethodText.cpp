@@ -129,7 +129,12 @@ BOOL VXMsMethod::BuildParmsIntoString(std::string& out) const {
         BuildDispString(3, out, "On False Go To:", Target(e.GetOnFalseJumpSegment()));
       }
       BuildDispString(2, out, "Apply Instrument Settings:", YesNo(e.IsInstrumentSettingsEnabled()));
-      if (e.IsInstrumentSettingsEnabled()) e.BuildConfigParmsIntoString(out, 3);
+      if (e.IsInstrumentSettingsEnabled()) {
+        // The configuration's builder replaces its argument; the print text appends.
+        std::string config;
+        e.BuildConfigParmsIntoString(config, 3);
+        out += config;
+      }
     }
   }
   return TRUE;

@@ -13,6 +13,8 @@ class VXPrintSurface {
   virtual void RestoreFont() = 0;
   // The selected font's height plus its external leading, in device units.
   virtual int LineHeight() = 0;
+  // The selected font's average character width, in device units.
+  virtual int AverageCharWidth() = 0;
   // The printable area, in device units.
   virtual int PageWidth() = 0;
   virtual int PageHeight() = 0;

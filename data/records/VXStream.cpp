@@ -37,6 +37,24 @@ DWORD VXStream::GetSize() {
   return static_cast<DWORD>(st.size);
 }
 
+uint64_t VXStream::GetSize64() {
+  STATSTG st;
+  if (!stream_ || FAILED(stream_->Stat(st, STATFLAG_NONAME))) return 0;
+  return st.size;
+}
+
+uint64_t VXStream::GetCurPosition64() {
+  uint64_t pos = 0;
+  if (!stream_ || FAILED(stream_->Seek(0, STREAM_SEEK_CUR, &pos))) return UINT64_MAX;
+  return pos;
+}
+
+BOOL VXStream::Seek64(uint64_t position) {
+  uint64_t pos = 0;
+  return stream_ && position <= static_cast<uint64_t>(INT64_MAX) &&
+         SUCCEEDED(stream_->Seek(static_cast<int64_t>(position), STREAM_SEEK_SET, &pos)) && pos == position;
+}
+
 BOOL VXStream::CopyTo(VXStream* target, DWORD byteCount) {
   if (byteCount == 0 || !target || !stream_ || !target->stream_) return FALSE;
   if (FAILED(stream_->Seek(0, STREAM_SEEK_SET, nullptr))) return FALSE;

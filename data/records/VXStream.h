@@ -1,7 +1,8 @@
 // One stream element of a compound file, as the storage classes hand it out. Truth values are 32-bit integers;
-// sizes and positions are the low 32 bits of the stream's.
+// sizes and positions are the low 32 bits of the stream's, except in the 64-bit forms.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ class VXStream {
   BOOL Write(const void* buffer, DWORD byteCount);
   BOOL SetSize(DWORD size);
   DWORD GetSize();
+  // The whole 64-bit size and position, for layouts whose offsets reach past 2 GB.
+  uint64_t GetSize64();
+  uint64_t GetCurPosition64();
+  BOOL Seek64(uint64_t position);
   BOOL CopyTo(VXStream* target, DWORD byteCount);
   // Returns the new position, 0xFFFFFFFF on failure.
   DWORD SetFilePointer(LONG offset, DWORD origin);

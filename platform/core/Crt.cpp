@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <locale.h>
 #include <vector>
 
@@ -272,29 +274,59 @@ int32_t ParseInt32(const char* text) {
 int32_t CrtAtoi(const char* text) { return ParseInt32(text); }
 int32_t CrtAtol(const char* text) { return ParseInt32(text); }
 
+namespace {
+
+template <class T>
+const char* ParseCNumberT(const char* first, const char* last, T& value, const CNumberRules& rules) {
+  if (!first || first > last) return nullptr;
+  const char* p = first;
+  if (rules.skipSpace)
+    while (p < last && IsCSpace(*p)) ++p;
+  bool negative = false;
+  if (p < last && (*p == '-' || (rules.plusSign && *p == '+'))) negative = *p++ == '-';
+  if (p == last || *p == '+' || *p == '-') return nullptr;
+  const bool hex = rules.hex && last - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+                   (std::isxdigit(static_cast<unsigned char>(p[2])) ||
+                    (p[2] == '.' && last - p > 3 && std::isxdigit(static_cast<unsigned char>(p[3]))));
+  const bool digits = std::isdigit(static_cast<unsigned char>(*p)) ||
+                      (*p == '.' && p + 1 < last && std::isdigit(static_cast<unsigned char>(p[1])));
+  if (!hex && !digits && !rules.infNan) return nullptr;
+  const char* from = hex ? p + 2 : p;
+  T v{};
+  const std::from_chars_result r =
+      std::from_chars(from, last, v, hex ? std::chars_format::hex : std::chars_format::general);
+  if (r.ec == std::errc::invalid_argument) return nullptr;
+  if (r.ec == std::errc::result_out_of_range) {
+    if (rules.inRange) return nullptr;
+    // Too large or too small for the type: the exponent's sign says which (a mantissa of hundreds of digits
+    // without one is too large).
+    const char mark = hex ? 'p' : 'e';
+    const char* e = std::find_if(from, r.ptr, [mark](char c) { return c == mark || c == mark - 32; });
+    const bool tiny = e != r.ptr && e + 1 < r.ptr && e[1] == '-';
+    v = tiny ? T(0) : std::numeric_limits<T>::infinity();
+  }
+  if (rules.whole && r.ptr != last) return nullptr;
+  value = negative ? -v : v;
+  return r.ptr;
+}
+
+}  // namespace
+
+const char* ParseCNumber(const char* first, const char* last, double& value, const CNumberRules& rules) {
+  return ParseCNumberT(first, last, value, rules);
+}
+
+const char* ParseCNumber(const char* first, const char* last, float& value, const CNumberRules& rules) {
+  return ParseCNumberT(first, last, value, rules);
+}
+
 double CrtAtof(const char* text) {
   if (!text) return 0.0;
-  while (IsCSpace(*text)) ++text;
-  // Take only the decimal form's longest prefix so the C library never sees hex, inf or nan.
-  const char* p = text;
-  if (*p == '+' || *p == '-') ++p;
-  size_t mantissaDigits = 0;
-  while (*p >= '0' && *p <= '9') ++p, ++mantissaDigits;
-  if (*p == '.') {
-    ++p;
-    while (*p >= '0' && *p <= '9') ++p, ++mantissaDigits;
-  }
-  if (mantissaDigits == 0) return 0.0;
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    if (*q == '+' || *q == '-') ++q;
-    if (*q >= '0' && *q <= '9') {
-      while (*q >= '0' && *q <= '9') ++q;
-      p = q;
-    }
-  }
-  const std::string number(text, p);
-  return strtod_l(number.c_str(), nullptr, CLocale());
+  // Decimal forms only: hexadecimal, infinities and NaNs read as 0.
+  CNumberRules rules;
+  rules.infNan = false;
+  double value = 0.0;
+  return ParseCNumber(text, text + std::strlen(text), value, rules) ? value : 0.0;
 }
 
 std::string CrtLtoa(int32_t value, int radix) {

@@ -39,6 +39,28 @@ FILE* CrtFopen(const char* path, const char* mode);
 int32_t CrtAtoi(const char* text);
 int32_t CrtAtol(const char* text);
 double CrtAtof(const char* text);
+// The one reader of numbers in stored texts: the C locale's form whatever the user's locale says. Each rule is
+// one a stored text needs; the defaults read as strtod does, less hexadecimal forms.
+struct CNumberRules {
+  bool skipSpace = true;  // leading C white space (' ', '\t' to '\r')
+  bool plusSign = true;   // a leading '+' (a '-' is always taken)
+  bool infNan = true;     // "inf", "infinity", "nan", "nan(...)" in any case
+  bool hex = false;       // "0x" forms ("0x1.8p3"), as scanf's "%lf" reads them
+  bool whole = false;     // the number must end where the text ends
+  bool inRange = false;   // a value out of the type's range is no number
+};
+// Reads a number at the start of [first, last). A value out of range reads as strtod gives it (unless
+// `inRange`): an infinity of the right sign when too large, a zero of the right sign when too small. Returns the
+// end of the number, or nullptr (value unchanged) when no number starts there or the rules refuse it.
+const char* ParseCNumber(const char* first, const char* last, double& value, const CNumberRules& rules = {});
+const char* ParseCNumber(const char* first, const char* last, float& value, const CNumberRules& rules = {});
+inline const char* ParseCNumber(std::string_view text, double& value, const CNumberRules& rules = {}) {
+  return ParseCNumber(text.data(), text.data() + text.size(), value, rules);
+}
+inline const char* ParseCNumber(std::string_view text, float& value, const CNumberRules& rules = {}) {
+  return ParseCNumber(text.data(), text.data() + text.size(), value, rules);
+}
+
 // _itoa/_ltoa: radix 2-36, lower-case digits; negative values with a '-' only in radix 10.
 std::string CrtLtoa(int32_t value, int radix);
 

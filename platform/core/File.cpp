@@ -200,7 +200,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void*,
       return FailWith(INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED);
   }
 
-  int flags = O_CLOEXEC | (write ? O_RDWR : O_RDONLY);
+  // O_NONBLOCK: opening a FIFO or device must not wait; anything but a regular file is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK | (write ? O_RDWR : O_RDONLY);
   if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
   const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
   bool existed = true;
@@ -229,6 +230,12 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void*,
       break;
   }
   if (fd < 0) return Fail(INVALID_HANDLE_VALUE, path);
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return FailWith(INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   auto file = std::make_shared<FileObject>();
   file->fd = fd;

@@ -50,6 +50,7 @@ inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 // Returns INVALID_HANDLE_VALUE on failure. CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS (and still
 // succeed) when the file existed; otherwise a successful open sets 0. Security and template are ignored.
 // FILE_FLAG_WRITE_THROUGH writes synchronously; FILE_FLAG_DELETE_ON_CLOSE removes the file at CloseHandle.
+// Only regular files open: a FIFO, device or socket is refused (ERROR_ACCESS_DENIED) without waiting.
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 // Synchronous only: overlapped must be null. Reading at the end of the file succeeds with 0 bytes.

@@ -105,19 +105,29 @@ QPrinter& appPrinter() {
 }
 }  // namespace
 
-bool Print(const PrintJob& job, QWidget* parent, const std::string& outputPdf) {
+QPrinter* ChoosePrinter(const std::string& docName, QWidget* parent, const std::string& outputPdf, bool pageChoice) {
   QPrinter& printer = appPrinter();
-  printer.setDocName(ToQt(job.name));
+  printer.setDocName(ToQt(docName));
   if (!outputPdf.empty()) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(ToQt(outputPdf));
-  } else {
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    if (!AutomationMode()) {
-      QPrintDialog dialog(&printer, parent);
-      if (dialog.exec() != QDialog::Accepted) return false;
-    }
+    return &printer;
   }
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  if (AutomationMode()) return &printer;
+  QPrintDialog dialog(&printer, parent);
+  if (!pageChoice) {
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  }
+  return dialog.exec() == QDialog::Accepted ? &printer : nullptr;
+}
+
+bool Print(const PrintJob& job, QWidget* parent, const std::string& outputPdf) {
+  QPrinter* chosen = ChoosePrinter(job.name, parent, outputPdf);
+  if (!chosen) return false;
+  QPrinter& printer = *chosen;
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());

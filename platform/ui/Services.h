@@ -48,8 +48,12 @@ struct PrintJob {
   std::function<void(QPainter& painter, const QRect& page, int pageNumber)> printPage;
   int pages = 1;
 };
-// Without a dialog (automation mode, or `outputPdf` given): prints to the default printer or to the PDF file.
-// Otherwise shows the print dialog first. False when cancelled or the printer fails.
+// The printer a print goes to: with `outputPdf` the PDF file; in automation mode the default printer; otherwise the
+// print dialog's choice (printing to a file stays offered). `pageChoice` off hides the page range and selection.
+// The application's printer, named `docName`, or null when the dialog was cancelled.
+QPrinter* ChoosePrinter(const std::string& docName, QWidget* parent = nullptr, const std::string& outputPdf = {},
+                        bool pageChoice = true);
+// Prints the job on the printer ChoosePrinter gives. False when cancelled or the printer fails.
 bool Print(const PrintJob& job, QWidget* parent = nullptr, const std::string& outputPdf = {});
 // The page-setup dialog over the application's printer settings; false when cancelled.
 bool PageSetup(QWidget* parent = nullptr);

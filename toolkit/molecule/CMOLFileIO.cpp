@@ -4,6 +4,7 @@
 #include "toolkit/core/CFormulaData.h"
 #include "toolkit/core/ParseFormula.h"
 #include "toolkit/molecule/CConnectionTable.h"
+#include "platform/core/Crt.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -56,13 +58,21 @@ std::string_view Column(std::string_view line, size_t start, size_t width, bool&
   return field;
 }
 
+// A whole field in the C locale's form, one '+' allowed; out of range it is no number.
 template <typename T>
 bool ParseField(std::string_view field, T& out) {
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-  if (field.empty() || field.front() == '+') return false;
-  // from_chars reads numbers in the C locale's form whatever the user's locale says.
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
-  return ec == std::errc() && end == field.data() + field.size();
+  if constexpr (std::is_floating_point_v<T>) {
+    CNumberRules rules;
+    rules.skipSpace = false;
+    rules.whole = true;
+    rules.inRange = true;
+    return ParseCNumber(field, out, rules) != nullptr;
+  } else {
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (field.empty() || field.front() == '+') return false;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), out);
+    return ec == std::errc() && end == field.data() + field.size();
+  }
 }
 
 // Reads consecutive integer fields of `width` columns from column `start` until one is absent or bad; returns how

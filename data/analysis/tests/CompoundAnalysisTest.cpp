@@ -1,6 +1,11 @@
+#include "data/analysis/VXAnalysisWrapper.h"
 #include "data/analysis/tests/CompoundFixture.h"
+#include "data/records/VXStorage.h"
+#include "data/records/VXStream.h"
+#include "platform/storage/CompoundFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -9,6 +14,17 @@
 namespace {
 
 using namespace compoundfixture;
+
+TEST_F(CompoundAnalysis, TheFacadeShowsTheDateInTheCommonFormAndFillsTheTime) {
+  const std::string file = Record();
+  VXAnalysisWrapper facade;
+  ASSERT_EQ(facade.OpenAnalysis(file.c_str(), 0), 1);
+  std::string date;
+  time_t when = 0;
+  EXPECT_EQ(facade.GetFileDateTime(date, &when), 1);
+  EXPECT_EQ(date, "18:30, December 13, 2026");
+  EXPECT_EQ(when, FixedClock());
+}
 
 TEST_F(CompoundAnalysis, RecordingWritesTheStreamsOfTheLayout) {
   const std::string file = Record();
@@ -109,8 +125,16 @@ TEST_F(CompoundAnalysis, ReopenedRecordingReadsBack) {
   EXPECT_EQ(a.GetSoftwareVersion(), "4.2");
   ASSERT_EQ(a.GetNumSpectra(), 4u);
   std::string date;
-  a.GetFileDateTime(date, nullptr);
+  a.GetFileDateTime(date);
   EXPECT_EQ(date, "Dec 13 18:30:00 2026");
+  // The two-argument form, which the facade shows, is the common one, and fills the time.
+  time_t when = 0;
+  a.GetFileDateTime(date, &when);
+  EXPECT_EQ(date, "18:30, December 13, 2026");
+  struct tm local {};
+  local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 13, local.tm_hour = 18, local.tm_min = 30;
+  local.tm_isdst = -1;
+  EXPECT_EQ(when, mktime(&local));
 
   double x[3], y[3];
   unsigned long n = 0;
@@ -323,6 +347,39 @@ TEST_F(CompoundAnalysis, OlderLayoutsOpenLikeCurrentOnes) {
     EXPECT_EQ(x[2], kRun[3].x[2]) << c.what;
     EXPECT_EQ(a.GetNumChroCh(), 9) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Reading a stream past 2 GB: offsets are 64-bit up to the reader. The file is made version 4 at once (the
+// version 3 limit lowered) so that growing it copies nothing; it still takes 2 GB of disk for a moment.
+TEST(CompoundOffsets, ReadsReachPastTwoGigabytes) {
+  const std::string folder = std::filesystem::temp_directory_path() / ("korvane-offsets-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      CompoundFile::setVersion3LimitForTesting(0x80000000ull);
+      std::filesystem::remove_all(folder);
+    }
+  } cleanup{folder};
+  if (std::filesystem::space(folder).available < (uint64_t{8} << 30)) GTEST_SKIP() << "needs 8 GB of free disk";
+  CompoundFile::setVersion3LimitForTesting(1 << 20);
+  const uint64_t far = (uint64_t{1} << 31) + 4096 + 12;
+  const char marker[] = "far away";
+  VXStorage file;
+  ASSERT_TRUE(file.Create(folder + "/big.dat"));
+  VXStream* stream = file.CreateStream("spc");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->Seek64(far));
+  ASSERT_TRUE(stream->Write(marker, sizeof marker));
+  EXPECT_EQ(stream->GetSize64(), far + sizeof marker);
+  char back[sizeof marker] = {};
+  ASSERT_TRUE(VXAnalysisStorage::ReadAt(stream, far, back, sizeof back));
+  EXPECT_STREQ(back, marker);
+  EXPECT_FALSE(VXAnalysisStorage::ReadAt(stream, far + 1, back, sizeof back));  // beyond the end
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "data/analysis/DADChromatogram.h"
-#include "data/analysis/DADSpectrum.h"
+#include "data/records/DADChromatogram.h"
+#include "data/records/DADSpectrum.h"
 #include "data/analysis/tests/ReadingLog.h"
 #include "data/analysis/tests/CompoundFixture.h"
 #include "data/calibration/VXOspreyCalEngine.h"
@@ -45,8 +45,9 @@ class CompoundDad : public ::testing::Test {
   void TearDown() override { SetSpcClock(nullptr); }
 
   // Records 100 spectra in two segments driven by a sample table: "Seg-A" with an MS method, "Seg-B" with an
-  // instrument configuration and an LC method; DAD on. `entries` sample-table entries are handed over.
-  std::string Record(unsigned entries = 2) {
+  // instrument configuration and an LC method; DAD on. `entries` sample-table entries are handed over;
+  // `lcFlags` are Seg-B's data flags.
+  std::string Record(unsigned entries = 2, uint32_t lcFlags = 0x10) {
     const std::unique_ptr<VXMsMethod> method = Method();
     methodImage = method->FileImage();
     CInstrumentConfig config;
@@ -79,7 +80,7 @@ class CompoundDad : public ::testing::Test {
       h.calConsts = {2.5e-4, 0.125};
       SetFieldText(h.segmentName, first ? "Seg-A" : "Seg-B");
       h.segmentFlags = first ? 0x81 : 0x02;
-      h.segmentDadFlags = 0x10;
+      h.segmentDadFlags = first ? 0x10 : lcFlags;
       DATAPOINT p{x, y};
       EXPECT_TRUE(w.WriteSpec(&h, &p)) << i;
       if (i % (kSpectra / kScans) != 0) continue;
@@ -149,6 +150,30 @@ TEST_F(CompoundDad, RecordingGathersTheDadDataAndDropsTheCompanion) {
   bool found = true;
   StreamBytes(file, "RawData/bic", &found);
   EXPECT_FALSE(found);
+}
+
+TEST_F(CompoundDad, LcConfigTextIsTheSegmentsLcMethodForItsDataFlags) {
+  const uint32_t flags = 0x10 | 0x0200;  // DAD data and an autosampler
+  const std::string file = Record(2, flags);
+  LcMethod method;
+  method.Update(ASMethodSection("G1329A"));
+  std::string expected;
+  method.BuildDisplayString(expected, flags);
+  ASSERT_FALSE(expected.empty());
+
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  std::string text = "stale";
+  EXPECT_EQ(a.GetLcConfigString(0, text), 0u);  // Seg-A has no LC method
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(a.GetLcConfigString(kSpectra - 1, text), expected.size());
+  EXPECT_EQ(text, expected);
+  std::string config;
+  ASSERT_GE(a.GetConfigString(kSpectra - 1, config), expected.size());
+  EXPECT_EQ(config.substr(config.size() - expected.size()), expected);
+  // Back in Seg-A the method Seg-B loaded is not shown.
+  EXPECT_EQ(a.GetLcConfigString(0, text), 0u);
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(CompoundDad, ReopenedRunServesSegmentsChannelsSpectraAndLookups) {

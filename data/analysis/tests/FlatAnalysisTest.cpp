@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -252,6 +255,91 @@ TEST_F(FlatAnalysis, AcquisitionWriterReproducesTheGoldenFiles) {
       fixed.CreateAnalysis(version, folder, existing, &acq, fixedName, static_cast<CInstrumentConfig*>(nullptr)));
   EXPECT_EQ(fixed.GetLastError(), 2u);
   EXPECT_EQ(ReadBytes(base + ".spc"), AcquisitionSpc().Str());
+}
+
+TEST_F(FlatAnalysis, ALongRunSavesItsChromatogramInStepsAndWholeAtTheEnd) {
+  CAcquParameter acq;
+  acq.qryFlag() = 0x08;
+  std::string version = "4.1", folder = dir.Path(), name = "long", fileName;
+  VXAnalysisData w;
+  ASSERT_TRUE(w.CreateAnalysis(version, folder, name, &acq, fileName, static_cast<CInstrumentConfig*>(nullptr)));
+  const std::string cgm = dir / "long.cgm";
+  constexpr uint32_t kSpectra = 200;
+  std::set<uint32_t> saved;
+  for (uint32_t i = 0; i < kSpectra; ++i) {
+    float x[1] = {100.0f};
+    uint32_t y[1] = {i};
+    SPECHEADER h;
+    h.numPoints = 1;
+    h.firstX = h.lastX = x[0];
+    h.acqTimeMs = i * 10;
+    h.totalIonCount = i * 3;
+    h.calConsts = {1e-4, 0.0};
+    DATAPOINT p{x, y};
+    ASSERT_TRUE(w.WriteSpec(&h, &p));
+    // Whenever it is looked at, the chromatogram is a whole file of at most the points written.
+    const std::string bytes = ReadBytes(cgm);
+    ASSERT_GE(bytes.size(), 8u);
+    uint32_t points = 0;
+    std::memcpy(&points, bytes.data() + 4, 4);
+    ASSERT_LE(points, i + 1);
+    ASSERT_EQ(bytes.size(), 832u + 44u * points) << i;
+    saved.insert(points);
+  }
+  EXPECT_LT(saved.size(), kSpectra / 4);  // saved in growing steps, not after every spectrum
+  ASSERT_TRUE(w.TerminateAnalysis(1));
+  VXAnalysisData r;
+  ASSERT_EQ(r.OpenAnalysis((dir / "long.spc").c_str(), 0), 1);
+  ASSERT_EQ(r.GetChroChSize(0), kSpectra);
+  std::vector<double> t(kSpectra), s(kSpectra), v(kSpectra);
+  std::vector<unsigned long> events(kSpectra);
+  ASSERT_EQ(r.GetChroChData(0, t.data(), s.data(), v.data(), events.data()), kSpectra);
+  for (uint32_t i = 0; i < kSpectra; ++i) EXPECT_EQ(v[i], i * 3.0) << i;
+}
+
+// The in-memory index, open to the test.
+struct IndexedData : VXAnalysisData {
+  using VXAnalysisBase::Index;
+};
+
+TEST_F(FlatAnalysis, TheIndexIsKeptBehindTheLogBlockAndReadBack) {
+  const std::string path = WriteGoldenAcquisition();
+  const std::string original = ReadBytes(path);
+  uint32_t logAt = 0, logSize = 0;
+  std::memcpy(&logAt, original.data() + 248, 4);      // flogoff
+  std::memcpy(&logSize, original.data() + logAt, 4);  // logsizd
+  const size_t at = size_t{logAt} + logSize;
+  ASSERT_LE(at, original.size());
+
+  IndexedData a;
+  ASSERT_EQ(a.OpenAnalysis(path.c_str(), 0), 1);
+  const std::vector<_tagSUBHDR> index = a.Index();
+  ASSERT_EQ(index.size(), 3u);
+  const auto before = Read(a, 1);
+  ASSERT_TRUE(a.SaveIndexToFile());
+  const std::string saved = ReadBytes(path);
+  ASSERT_EQ(saved.size(), std::max(original.size(), at + 3 * _tagSUBHDR::kSize));
+  EXPECT_EQ(saved.substr(0, at), original.substr(0, at));  // nothing before it moves
+  uint32_t offset = 0;
+  std::memcpy(&offset, saved.data() + at + _tagSUBHDR::kSize, 4);
+  EXPECT_EQ(offset, index[1].dataOffset);
+  EXPECT_EQ(Read(a, 1), before);  // the analysis goes on reading the file
+
+  IndexedData b;
+  ASSERT_EQ(b.OpenAnalysis(path.c_str(), 0), 1);
+  b.Index().assign(3, _tagSUBHDR{});
+  ASSERT_TRUE(b.LoadIndexFromFile());
+  for (size_t i = 0; i < index.size(); ++i) {
+    EXPECT_EQ(b.Index()[i].dataOffset, index[i].dataOffset) << i;
+    EXPECT_EQ(b.Index()[i].sub.subnpts, index[i].sub.subnpts) << i;
+  }
+  EXPECT_EQ(Read(b, 1), before);
+
+  // Entries the file does not hold whole: FALSE.
+  WriteBytes(path, saved.substr(0, at + 2 * _tagSUBHDR::kSize + 5));
+  VXAnalysisData c;
+  ASSERT_EQ(c.OpenAnalysis(path.c_str(), 0), 1);
+  EXPECT_FALSE(c.LoadIndexFromFile());
 }
 
 TEST_F(FlatAnalysis, AcquisitionWithoutSpectraRemovesItsFiles) {

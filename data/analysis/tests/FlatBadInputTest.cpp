@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -200,6 +201,20 @@ TEST_F(FlatBadInput, SegmentAndConfigurationSideFiles) {
   EXPECT_TRUE(c.GetSpectrumRange(0u, first, last));
   EXPECT_TRUE(c.GetSpectrumRange("Seg-1", first, last));
   EXPECT_EQ(last, 3u);
+
+  // Every old record takes its vial from the sample texts (none here), not from the record before it.
+  Bytes two = SectionHeader(2, 3.0f);
+  for (const auto& [name, from, to] : {std::tuple{"Seg-1", 1u, 1u}, std::tuple{"Seg-2", 2u, 3u}}) {
+    two.Field(name, 12);
+    two.Put(uint32_t{from});
+    two.Put(uint32_t{to});
+    two.Zeros(32);
+  }
+  WriteBytes(dir / "s.sec", two.Str());
+  VXAnalysisData vials;
+  ASSERT_EQ(vials.OpenAnalysis((dir / "s.spc").c_str(), 0), 1);
+  ASSERT_EQ(vials.Segments().size(), 2u);
+  for (const SEGMENTRECORD_V40& record : vials.Segments()) EXPECT_EQ(FieldText(record.vialPos), "");
 
   // ".bic" files: wrong words and an image that does not unpack are reported; the open goes on.
   Bytes words;

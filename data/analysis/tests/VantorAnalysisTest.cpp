@@ -1,3 +1,4 @@
+#include "data/analysis/StorageElements.h"
 #include "data/analysis/tests/ReadingLog.h"
 #include "data/analysis/tests/VantorFixture.h"
 
@@ -464,6 +465,36 @@ TEST_F(VantorTest, ResultsKeepTheirCapacity) {
   ASSERT_EQ(a.OpenAnalysis(path, 1), 1);
   n = 4;
   EXPECT_FALSE(a.ReadResultSpectrum(rx.data(), ry.data(), &n, "Best", cal, description, settings, log));
+}
+
+TEST_F(VantorTest, AResultThatCannotTakeItsNameLeavesTheOldOne) {
+  const std::string path = Write("Replace", {SpectrumOver(1000, 2000, 20, MaldiContext())});
+  const std::vector<double> x{100, 200, 300}, y{1, 5, 2};
+  {
+    VXVantorAnalysis a;
+    ASSERT_EQ(a.OpenAnalysis(path, 0), 1);
+    ASSERT_TRUE(a.SaveResultSpectra("Best", x.data(), y.data(), 3, "old", 1, 2, "c", 0, "s", "l"));
+    a.TerminateAnalysis();
+  }
+  {
+    // The replacement step the save uses, with a new element that cannot be renamed (it does not exist).
+    VXStorage file;
+    ASSERT_TRUE(file.Open(path, 0));
+    VXSubStorage* results = file.OpenSubStorage("ResultSpectra", 0);
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(PutElementInPlace(*results, "~never~made", "Best"));
+  }
+  VXVantorAnalysis a;
+  ASSERT_EQ(a.OpenAnalysis(path, 1), 1);
+  unsigned long count = 0;
+  ASSERT_TRUE(a.GetNumResultSpcs(&count));
+  EXPECT_EQ(count, 1u);
+  std::vector<double> rx(3), ry(3);
+  std::string cal, description, settings, log;
+  unsigned long n = 3;
+  ASSERT_TRUE(a.ReadResultSpectrum(rx.data(), ry.data(), &n, "Best", cal, description, settings, log));
+  EXPECT_EQ(description, "old");
+  ExpectClose(ry, y);
 }
 
 TEST_F(VantorTest, AcquisitionTimesUseTheRulesOfTheirDate) {

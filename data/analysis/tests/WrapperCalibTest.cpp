@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -255,6 +256,28 @@ TEST_F(WrapperCalib, TheFirstStepRunsEvenWithAnErrorJustAboveTheLimit) {
             -2);
   EXPECT_EQ(OffsetEngine::fits, 1);
   EXPECT_EQ(report.GetSize(), 1u);
+  delete fitted;
+}
+
+// A fit whose constants are not numbers: every error it reports is NaN.
+class NanEngine : public OffsetEngine {
+ public:
+  VXAnalysisCalEngine* Copy() override { return new NanEngine; }
+  int ComputeCalConsts(const std::vector<VXPeakTableElement>&, const std::vector<double>&, int, int, int) override {
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    return SetCalConsts(&nan);
+  }
+};
+
+TEST_F(WrapperCalib, ACalibrationWhoseErrorsAreNotNumbersFails) {
+  Add({Peak(100.0), Peak(200.0), Peak(300.0)});
+  NanEngine engine;
+  VXAnalysisCalEngine* fitted = nullptr;
+  VXCalibReport report;
+  EXPECT_EQ(wrapper.AutoCalibrate({Ref(100.05), Ref(200.05), Ref(300.05)}, 0.5, 0, VX_FILTER_ALL, nullptr, &table, 0, 2,
+                                  0.01, 0, 0, &engine, fitted, report),
+            -1);
+  EXPECT_EQ(report.GetSize(), 2u);  // a NaN row goes first, down to the minimum of matches
   delete fitted;
 }
 

@@ -3,6 +3,7 @@
 // it. Types 5 and 8 are the real MALDI and TOF/TOF back-ends; an operation they do not offer fails there too.
 #include "data/analysis/VXT2DAnalysis.h"
 #include "data/analysis/tests/T2DTestFixture.h"
+#include "data/analysis/tests/ExpectedRoutes.h"
 #include "data/analysis/tests/WrapperFixture.h"
 
 #include <functional>
@@ -12,7 +13,7 @@ namespace {
 
 using wrapperfixture::RecordingAnalysis;
 using wrapperfixture::WrapperProbe;
-namespace routes = wrapper_routes;
+namespace routes = expected_routes;
 
 template <class... T>
 std::string Show(const T&... values) {

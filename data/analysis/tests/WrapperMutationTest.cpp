@@ -3,6 +3,8 @@
 #include "data/analysis/tests/WrapperFixture.h"
 #include "data/analysis/tests/WrapperWalk.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -47,7 +49,11 @@ TEST_F(WrapperMutation, MutatedFilesOfEveryKindAreWalkedQuietly) {
     fs::copy_file(g.path, work, fs::copy_options::overwrite_existing);
     for (const std::string& side : g.sides)
       fs::copy_file(ReplaceExtension(g.path, side), ReplaceExtension(work, side), fs::copy_options::overwrite_existing);
-    wrapperwalk::MutateFile(work, rng);
+    // Compound analyses also get their calibration entries mutated, which byte edits of the file seldom reach.
+    if (ext == ".dat" && rng() % 3 == 0 && wrapperwalk::MutateCalStream(work, rng)) {
+    } else {
+      wrapperwalk::MutateFile(work, rng);
+    }
     if (!g.sides.empty() && rng() % 2)
       wrapperwalk::MutateFile(ReplaceExtension(work, g.sides[rng() % g.sides.size()]), rng);
     messages.clear();
@@ -61,6 +67,33 @@ TEST_F(WrapperMutation, MutatedFilesOfEveryKindAreWalkedQuietly) {
     ++rounds;
   }
   RecordProperty("rounds", rounds);
+}
+
+TEST_F(WrapperMutation, ACalibrationEntryLongerThanItsStreamSizesNothing) {
+  const std::string file = WriteConvertedMaldi("huge");
+  VXStorage storage;
+  ASSERT_TRUE(storage.Open(file, 0));
+  VXStorageBase* raw = storage.OpenSubStorage("RawData", 0);
+  if (!raw) raw = storage.OpenSubStorage("RawSpectrum", 0);
+  ASSERT_NE(raw, nullptr);
+  VXStream* cal = raw->OpenStream("cal", 0);
+  ASSERT_NE(cal, nullptr);
+  ASSERT_GE(cal->GetSize(), 8u);
+  const uint8_t length[4] = {0, 0, 0, 0xC0};  // the first entry claims 3 GB
+  ASSERT_EQ(cal->SetFilePointer(4, 0), 4u);
+  ASSERT_TRUE(cal->Write(length, 4));
+  storage.Close();
+
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  VXAnalysisWrapper w;
+  if (w.OpenAnalysis(file.c_str(), 0)) {
+    std::string text;
+    for (int index : {0, -1}) EXPECT_FALSE(w.ReadNewCalibConst(nullptr, text, index, 0)) << index;
+  }
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
 }
 
 }  // namespace

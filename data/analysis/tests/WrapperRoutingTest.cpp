@@ -4,6 +4,7 @@
 // served by the real MALDI and TOF/TOF back-ends; the operations they do not offer must fail there too.
 #include "data/analysis/VXT2DAnalysis.h"
 #include "data/analysis/tests/T2DTestFixture.h"
+#include "data/analysis/tests/ExpectedRoutes.h"
 #include "data/analysis/tests/WrapperFixture.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 using wrapperfixture::RecordingAnalysis;
 using wrapperfixture::WrapperProbe;
-namespace routes = wrapper_routes;
+namespace routes = expected_routes;
 
 template <class... T>
 std::string Show(const T&... values) {

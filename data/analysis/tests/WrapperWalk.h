@@ -3,6 +3,9 @@
 
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
+#include "data/records/VXStorage.h"
+#include "data/records/VXStream.h"
+#include "data/records/VXSubStorage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -50,6 +53,35 @@ inline void MutateFile(const std::string& path, std::mt19937& rng) {
   }
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Overwrites a calibration entry's length word (or any word) of the "cal" stream of a compound analysis with an
+// extreme value, so the loop reaches the entries past the first; false when the file has no such stream.
+inline bool MutateCalStream(const std::string& path, std::mt19937& rng) {
+  VXStorage file;
+  try {
+    if (!file.Open(path, 0)) return false;
+  } catch (...) {
+    return false;
+  }
+  VXStorageBase* raw = file.OpenSubStorage("RawData", 0);
+  if (!raw) raw = file.OpenSubStorage("RawSpectrum", 0);
+  VXStream* cal = raw ? raw->OpenStream("cal", 0) : nullptr;
+  if (!cal) return false;
+  std::vector<uint8_t> b(cal->GetSize());
+  if (b.size() < 8 || !cal->Read(b.data(), static_cast<DWORD>(b.size()))) return false;
+  // Entry length words sit at 4, then behind each entry; a random word otherwise.
+  std::vector<size_t> lengths;
+  for (size_t at = 4; at + 4 <= b.size();) {
+    lengths.push_back(at);
+    at += 4 + (b[at] | b[at + 1] << 8 | b[at + 2] << 16 | size_t{b[at + 3]} << 24);
+  }
+  const size_t at = !lengths.empty() && rng() % 3 ? lengths[rng() % lengths.size()] : rng() % (b.size() - 3);
+  const uint32_t values[] = {0, 1, 0x7FFFFFFF, 0x80000000u, 0xC0000000u, 0xFFFFFFFFu, 63, 65};
+  const uint32_t v = values[rng() % 8];
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+  if (cal->SetFilePointer(0, 0) != 0) return false;
+  return cal->Write(b.data(), static_cast<DWORD>(b.size()));
 }
 
 // Reads the current spectrum with arrays of the size the facade announces (skipped beyond `cap` points).
@@ -114,6 +146,10 @@ inline void WalkEverything(VXAnalysisWrapper& w) {
     double* outs[] = {out.data()};
     double maximum = 0;
     w.GetXIC(low, high, 1, outs, &maximum, 0);
+  }
+  for (int index : {0, 1, 2, -1}) {
+    std::string entry;
+    w.ReadNewCalibConst(nullptr, entry, index, 0);
   }
   unsigned long results = 0;
   if (w.GetNumResultSpcs(&results) && results > 0 && results < 64) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,16 +172,23 @@ struct Reference {
       for (size_t j = i + 1; j < e.size(); ++j)
         if (e[i].has && e[j].has && e[i].mass == e[j].mass) e.erase(e.begin() + static_cast<std::ptrdiff_t>(j--));
   }
-  static void Transfer(std::vector<RefEntry>& e, std::vector<RefOut>& out) {
+  // Moves the matched entries out; a peak any of whose entries was matched, in this stage or before, is not
+  // passed on, and an unexplained peak is passed on once.
+  std::set<int> explained;
+  void Transfer(std::vector<RefEntry>& e, std::vector<RefOut>& out) {
+    for (const RefEntry& entry : e)
+      if (entry.has) explained.insert(entry.id);
     std::vector<RefEntry> rest;
+    std::set<int> passed;
     for (const RefEntry& entry : e)
       if (entry.has)
         out.push_back({entry.match, entry.mass});
-      else
+      else if (!explained.count(entry.id) && passed.insert(entry.id).second)
         rest.push_back(entry);
     e = rest;
   }
-  std::vector<RefOut> Run(std::vector<RefEntry> e, int mode, int missed) const {
+  std::vector<RefOut> Run(std::vector<RefEntry> e, int mode, int missed) {
+    explained.clear();
     std::vector<RefOut> out;
     if (mode == eSemiSpecific) {
       Semi(e);
@@ -335,6 +343,19 @@ TEST_F(Matching, FullInterpretationPassesOnlyUnexplainedPeaks) {
   std::vector<std::string> found;
   for (const auto& r : rows) found.push_back(r.GetSequence());
   EXPECT_EQ(found, (std::vector<std::string>{"PEPTIDEK", "PEPTIDEKGGGGR", "WWL", "EKGG"}));
+}
+
+TEST_F(Matching, FullInterpretationOffersAPeakOneStageExplainedNoFurther) {
+  calc.SetSequence("PEPTIDEKGGGGRAAAK");  // PEPTIDEK, GGGGR, AAAK
+  const double g = Mass("GGGGR"), a = Mass("AAAK"), d = g - a;
+  // p lies within the tolerance of both peptides; the peak at a takes AAAK from p's side-list entry.
+  const double p = a + 0.55 * d;
+  Peaks({a, p});
+  CPFragmMatchRows rows;
+  ASSERT_EQ(Run(rows, eFullInterpretation, 0.6 * d, eTolerDa), 0);
+  std::vector<std::pair<std::string, double>> found;
+  for (const auto& r : rows) found.emplace_back(r.GetSequence(), r.GetExpMass());
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"AAAK", a}, {"GGGGR", p}}));
 }
 
 TEST_F(Matching, BadPeaksAndTolerances) {

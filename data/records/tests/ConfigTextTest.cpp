@@ -261,6 +261,7 @@ class RecordingPrinter : public VXPrintSurface {
   }
   void RestoreFont() override { log.push_back("restore"); }
   int LineHeight() override { return lineHeight_; }
+  int AverageCharWidth() override { return 6; }
   int PageWidth() override { return width_; }
   int PageHeight() override { return height_; }
   bool StartDoc(const std::string& name) override {

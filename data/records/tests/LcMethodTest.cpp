@@ -194,6 +194,12 @@ TEST(LcMethodTest, EmptyMethodAndSectionOrder) {
   LcMethod both(image.data(), image.size());
   ASSERT_TRUE(both.Autosampler() && both.Pump());
   EXPECT_EQ(both.Pump()->Name(), "PUMP");
+  // The passes end at the terminator's letters: an image without its final NUL reads the same.
+  const std::vector<uint8_t> unterminated(image.begin(), image.end() - 1);
+  LcMethod withoutNul(unterminated.data(), unterminated.size());
+  EXPECT_TRUE(withoutNul == both);
+  const std::vector<uint8_t> letters = Ascii("ENDOFOBJECT");
+  EXPECT_TRUE(LcMethod(letters.data(), letters.size()) == empty);
 
   // Malformed images and texts end the reading with the int 1.
   std::vector<std::vector<uint8_t>> bad = {Cat({kDefaultPump, kDefaultPump, kEnd}), Cat({kDefaultPump}),

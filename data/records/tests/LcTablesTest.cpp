@@ -126,7 +126,8 @@ TEST(LcTablesTest, MethodWithoutSections) {
   EXPECT_EQ(copy.GetSize(), 12u);
   const BYTE bad[12] = {'E', 'N', 'D'};
   EXPECT_THROW(LcMethod(bad, sizeof bad), int);
-  EXPECT_THROW(LcMethod(data, 11), int);
+  EXPECT_THROW(LcMethod(data, 10), int);
+  EXPECT_EQ(LcMethod(data, 11).Pump(), nullptr);  // the terminator's letters end the image without its NUL
   EXPECT_THROW(LcMethod(nullptr, 0), int);
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -774,3 +778,26 @@ TEST(MsMethodMutation, DamagedImagesGiveCodesNeverCrashes) {
 }
 
 }  // namespace
+
+TEST(MsMethodPersistence, FifosAreRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  const std::string fifo = dir.file("pipe.msm");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Each read runs aside; a blocked one is released by opening the other end.
+  auto bounded = [&](const char* what, auto read) {
+    auto reading = std::async(std::launch::async, read);
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << what << " blocked on a FIFO";
+      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    return reading.get();
+  };
+  VXMsMethod m;
+  EXPECT_EQ(bounded("ReadMethod", [&] { return CodeOf([&] { m.ReadMethod(fifo); }); }), 7);
+  UINT version = 0, word2 = 0;
+  EXPECT_FALSE(bounded("GetVersionInfo", [&] { return VXMsMethod::GetVersionInfo(fifo, version, word2); }));
+  EXPECT_EQ(version, 65535u);
+  VXMsEvent event(1);
+  EXPECT_FALSE(bounded("SetConfig", [&] { return event.SetConfig(fifo, OspreyParameterList{}, 1); }));
+}

@@ -15,6 +15,7 @@ class RecordingSurface : public VXPrintSurface {
   }
   void RestoreFont() override { ++restored; }
   int LineHeight() override { return 10; }
+  int AverageCharWidth() override { return 6; }
   int PageWidth() override { return 400; }
   int PageHeight() override { return height; }
   bool StartDoc(const std::string& name) override {
@@ -187,6 +188,28 @@ TEST_F(MsMethodPrint, EventsPrintTheirConditionsTagsAndTargets) {
                                "\t\t\tAlways Go To:\t\t\tSeg. #1  Evt. #1\n"
                                "\t\tApply Instrument Settings:\tNO\n";
   EXPECT_EQ(text, expected);
+}
+
+TEST_F(MsMethodPrint, EventConfigurationsAreAppendedToThePrintText) {
+  VXMsMethod m;
+  auto s = std::make_unique<VXMsSegment>(0.0f, 1.0f, 1);
+  for (int k = 1; k <= 2; ++k) {
+    auto e = std::make_unique<VXMsEvent>(k);
+    e->EnableInstrSettings(TRUE);
+    s->AddEvent(std::move(e));
+  }
+  m.AddSegment(std::move(s));
+  std::string config;
+  CInstrumentConfig().BuildConfigParmsIntoString(config, 3);
+  ASSERT_FALSE(config.empty());
+  std::string text = "kept\n";
+  ASSERT_TRUE(m.BuildParmsIntoString(text));
+  EXPECT_EQ(text.rfind("kept\n" + stamp + "Total MS Method Run Time:", 0), 0u);
+  const size_t first = text.find(config), second = text.find(config, first + config.size());
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(text.find("----> Event Number 2 <----", first), std::string::npos);
+  EXPECT_EQ(second + config.size(), text.size());
 }
 
 TEST_F(MsMethodPrint, PrintingPaginatesAndExpandsTabs) {

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 
@@ -382,3 +388,36 @@ TEST(OxelRecords, MutatedImagesNeverCrash) {
 }
 
 }  // namespace
+
+TEST(OxelRecords, DirectoryReadEndsBehindItsLastEntryOrDescription) {
+  const Bytes entryAt34 = Cat({ObjHeader(32, 9), W32(66), W32(0), W32(0), W32(0)});
+  const Bytes entryAt66 = Cat({ObjHeader(32, 9), W32(0), W32(34), W32(0), W32(0)});
+  const Bytes tail(10, 0xEE);  // bytes behind the directory that are not its own
+  struct Case {
+    const char* name;
+    Bytes image;
+    size_t end;
+  } cases[] = {
+      {"fixed part only", Cat({ObjHeader(32, 2), W32(0), W32(0), W32(0), W32(0), tail}), 32},
+      {"description", Cat({ObjHeader(34, 2), W32(0), W32(0), W32(32), W32(2), Ascii("xy"), tail}), 34},
+      {"two entries",
+       Cat({ObjHeader(34, 2), W32(34), W32(66), W32(32), W32(2), Ascii("xy"), entryAt34, entryAt66, tail}), 98},
+  };
+  for (const Case& c : cases) {
+    COxelDirectory dir;
+    EXPECT_EQ(dir.unflatten(c.image.data(), c.image.size()), c.image.data() + c.end) << c.name;
+  }
+}
+
+TEST_F(OxelFile, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const std::string fifo = dir.file("pipe.oxl");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  COxelFile file;
+  auto reading = std::async(std::launch::async, [&] { return file.readFile(fifo); });
+  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "readFile blocked on a FIFO";
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_FALSE(reading.get());
+}

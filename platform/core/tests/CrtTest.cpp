@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <locale.h>
 
 TEST(Crt, GcvtKeepsTheDecimalPointAndTenDigits) {
@@ -116,6 +117,65 @@ TEST(Crt, NumberParsingGivesZeroForNonNumbersAndKeeps32Bits) {
   EXPECT_EQ(CrtLtoa(5, 2), "101");
 }
 
+TEST(Crt, OneNumberReaderServesEveryStoredTextRule) {
+  CNumberRules strict;  // a whole field: no blanks, no '+', nothing out of range
+  strict.skipSpace = false;
+  strict.plusSign = false;
+  strict.whole = true;
+  strict.inRange = true;
+  CNumberRules hex, decimal;
+  hex.hex = true;
+  decimal.infNan = false;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* text;
+    const CNumberRules* rules;
+    double value;
+    int used;  // characters read; -1: no number
+  } cases[] = {
+      {" \t+1.5e3x", nullptr, 1500.0, 8},
+      {"-.25", nullptr, -0.25, 4},
+      {"5.", nullptr, 5.0, 2},
+      {"7e+", nullptr, 7.0, 1},
+      {"1e999", nullptr, inf, 5},
+      {"-1e999", nullptr, -inf, 6},
+      {"1e-999", nullptr, 0.0, 6},
+      {"inf", nullptr, inf, 3},
+      {"inf", &decimal, 0, -1},
+      {"0x10", nullptr, 0.0, 1},
+      {"0x1.8p1", &hex, 3.0, 7},
+      {"-0x10", &hex, -16.0, 5},
+      {"+-5", nullptr, 0, -1},
+      {".", nullptr, 0, -1},
+      {"", nullptr, 0, -1},
+      {"2.5", &strict, 2.5, 3},
+      {" 2.5", &strict, 0, -1},
+      {"+2.5", &strict, 0, -1},
+      {"2.5 ", &strict, 0, -1},
+      {"1e999", &strict, 0, -1},
+  };
+  const CNumberRules defaults;
+  for (const Case& c : cases) {
+    double value = -7.0;
+    const std::string_view text(c.text);
+    const char* end = ParseCNumber(text, value, c.rules ? *c.rules : defaults);
+    if (c.used < 0) {
+      EXPECT_EQ(end, nullptr) << c.text;
+      EXPECT_EQ(value, -7.0) << c.text;
+    } else {
+      ASSERT_NE(end, nullptr) << c.text;
+      EXPECT_EQ(end - text.data(), c.used) << c.text;
+      EXPECT_EQ(value, c.value) << c.text;
+      EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+    }
+  }
+  float f = 0;
+  ASSERT_NE(ParseCNumber("1e39", f), nullptr);
+  EXPECT_TRUE(std::isinf(f));
+  ASSERT_NE(ParseCNumber("0.1", f), nullptr);
+  EXPECT_EQ(f, 0.1f);
+}
+
 TEST(Crt, ExponentFormHasAtLeastThreeExponentDigits) {
   struct Case {
     double value;
@@ -149,6 +209,9 @@ TEST(Crt, NumbersIgnoreTheUserLocale) {
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma can be had here";
   const locale_t previous = uselocale(comma);
   EXPECT_DOUBLE_EQ(CrtAtof("1.25"), 1.25);
+  double value = 0;
+  ASSERT_NE(ParseCNumber("1.25", value), nullptr);
+  EXPECT_EQ(value, 1.25);
   EXPECT_EQ(GcvtString(1.25), "1.25");
   EXPECT_EQ(StringPrintf("%.2f|%g", 0.5, 1.25), "0.50|1.25");
   EXPECT_EQ(ExponentString(0.5), "5.000000e-001");

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <vector>
 
 namespace {
@@ -360,6 +363,36 @@ TEST(File, FolderSearchesMatchWildcardsWithoutCase) {
   EXPECT_GT(total.QuadPart, 0u);
   EXPECT_LE(available.QuadPart, free.QuadPart);
   EXPECT_FALSE(GetDiskFreeSpaceExA((dir / "missing").c_str(), &available, nullptr, nullptr));
+}
+
+TEST(File, FifosAndDevicesAreRefusedWithoutWaiting) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    DWORD access, disposition;
+  } cases[] = {
+      {fifo, R, OPEN_EXISTING}, {fifo, W, OPEN_EXISTING},        {fifo, RW, OPEN_ALWAYS},
+      {fifo, R, OPEN_ALWAYS},   {"/dev/zero", R, OPEN_EXISTING}, {"/dev/null", W, OPEN_EXISTING},
+  };
+  for (const Case& c : cases) {
+    // The error is kept per thread: the opening thread reports its own.
+    auto opening = std::async(std::launch::async, [&] {
+      const HANDLE h = Open(c.path, c.access, SRW, c.disposition);
+      return std::make_pair(h, GetLastError());
+    });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.path << " blocked";
+      // Releases a blocked open of the FIFO from the other side.
+      const int other = ::open(fifo.c_str(), (c.access & GENERIC_WRITE ? O_RDONLY : O_WRONLY) | O_NONBLOCK);
+      if (other >= 0) ::close(other);
+    }
+    const auto [h, error] = opening.get();
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.path << " " << c.access;
+    if (c.access == R) EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.path;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
 }
 
 // Read-only is the owner's write bit alone: the same answer for root, whom access(W_OK) always lets write.

@@ -33,8 +33,12 @@ int AutomationAnswer(UINT type) {
 UINT EffectiveBoxType(UINT type) { return type <= MB_RETRYCANCEL ? type | MB_ICONEXCLAMATION : type; }
 
 int ask(std::string_view text, UINT type, std::optional<int> automationAnswer) {
+  return ask(text, caption(), type, automationAnswer);
+}
+
+int ask(std::string_view text, std::string_view boxCaption, UINT type, std::optional<int> automationAnswer) {
   if (g_automation) return automationAnswer ? *automationAnswer : AutomationAnswer(type);
-  BoxRequest request{std::string(text), caption(), EffectiveBoxType(type)};
+  BoxRequest request{std::string(text), std::string(boxCaption), EffectiveBoxType(type)};
   if (g_presenter) return g_presenter->show(request);
   std::fprintf(stderr, "%s: %.*s\n", request.caption.c_str(), static_cast<int>(text.size()), text.data());
   return automationAnswer ? *automationAnswer : AutomationAnswer(type);

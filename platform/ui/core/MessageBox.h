@@ -57,6 +57,8 @@ class BoxPresenter {
 // mode nothing is shown and the answer is `automationAnswer` when the call site gives one, otherwise the button
 // set's rule. Without a presenter the text goes to stderr and the automation rule answers.
 int ask(std::string_view text, UINT type = MB_OK, std::optional<int> automationAnswer = std::nullopt);
+// The same with a caption of the box's own in place of the global one.
+int ask(std::string_view text, std::string_view caption, UINT type, std::optional<int> automationAnswer = std::nullopt);
 // The same with the text of a string-table id.
 int askId(UINT stringId, UINT type = MB_OK, std::optional<int> automationAnswer = std::nullopt);
 

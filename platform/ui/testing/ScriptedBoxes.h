@@ -19,6 +19,7 @@ class ScriptedBoxes : public BoxPresenter {
     std::string text;
     UINT type;
     int answer;
+    std::string caption;
   };
 
   ScriptedBoxes() : previous_(SetBoxPresenter(this)) {}
@@ -44,7 +45,7 @@ class ScriptedBoxes : public BoxPresenter {
       answer = expected_.front().answer;
       expected_.pop_front();
     }
-    shown_.push_back(Shown{request.text, request.type, answer});
+    shown_.push_back(Shown{request.text, request.type, answer, request.caption});
     return answer;
   }
 

@@ -56,6 +56,12 @@ TEST(MessageBoxTest, ShownBoxesCarryCaptionAndTheExclamationForButtonOnlyTypes) 
   EXPECT_EQ(capture.last.type, MB_YESNO | MB_ICONEXCLAMATION);
   ask("Done.", MB_OK | MB_ICONINFORMATION);
   EXPECT_EQ(capture.last.type, MB_OK | MB_ICONINFORMATION);
+  // A box's own caption replaces the global one for that box only.
+  ask("Bad residue.", "Illegal Sequence", MB_OK);
+  EXPECT_EQ(capture.last.caption, "Illegal Sequence");
+  EXPECT_EQ(capture.last.type, MB_OK | MB_ICONEXCLAMATION);
+  ask("Again.");
+  EXPECT_EQ(capture.last.caption, "Korvane");
   SetBoxPresenter(previous);
 }
 

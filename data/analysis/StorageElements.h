@@ -1,0 +1,11 @@
+// The one way an element of a compound analysis is replaced: the new element is written whole under a scratch
+// name, then put in the place of the old one, which is only removed once the new one has its name.
+#pragma once
+
+#include <string>
+
+class VXStorageBase;
+
+// Puts the element `scratch` of `parent` in the place of `name` and commits the file. The old element is moved
+// aside first and goes back when the new one cannot take its name; false then, with the scratch element left.
+bool PutElementInPlace(VXStorageBase& parent, const std::string& scratch, const std::string& name);
