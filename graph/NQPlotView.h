@@ -14,7 +14,7 @@ class NQPlotSetup;
 // The page of up to 16 graphs of one document view. The view holds its graphs in a slot table without owning them:
 // a graph enters it when constructed on the view and leaves it when destroyed. The view lays the visible graphs
 // out one above the other and can fold the traces of all visible graphs into one master graph (the overlay).
-class NQPlotView : public chart::PageWidget, public korvane::ui::CmdTarget {
+class NQPlotView : public chart::PageWidget, public virtual korvane::ui::CmdTarget {
  public:
   static constexpr int kMaxGraphs = 16;
   // Commands of the view.

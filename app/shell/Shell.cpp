@@ -60,6 +60,13 @@ std::string OpenFilter(const DocManager& docs) {
     filter += name + "|" + patterns + "|";
   }
   if (filter.empty()) filter = "Korvane Files (*.dat;*.spc;*.ms;*.t2d; *.rs*)|*.dat;*.spc;*.ms;*.rs*;*.t2d;|";
+  return filter;
+}
+
+std::string FileOpenDataFilter(const DocManager& docs, bool newFeatures) {
+  std::string filter = OpenFilter(docs);
+  filter += "Result Spectrum Files (*.rs*)|*.rs*|Result Chromatogram Files (*.rc*)|*.rc*|";
+  if (newFeatures) filter += "Tessel File (*.dral)|*.dral|";
   return filter + "All Files (*.*)|*.*||";
 }
 
@@ -79,7 +86,7 @@ int ShowAbout(QWidget* parent) {
   return about.DoModal();
 }
 
-std::unique_ptr<MainFrame> CreateShell(Application& app) {
+void RegisterShellServices() {
   // The peak library reports label-file problems through a sink; the program shows them as boxes.
   VXUserPkLabels::SetMessageHandler([](int, const std::string& text) { ask(text); });
   VXRDataMessages::SetMessageHandler([](int, const std::string& text) { ask(text); });
@@ -88,29 +95,9 @@ std::unique_ptr<MainFrame> CreateShell(Application& app) {
   vxdlg::RegisterPeakDialogStrings();
   vxcalc::RegisterCalculatorStrings();
   RegisterString(IDS_ABOUT_NOTE, " ");
-  RegisterString(ID_FILE_OPEN_DATA, "Open an existing document\nOpen");
-  RegisterString(ID_APP_EXIT, "Quit the application; prompts to save documents\nExit");
-  RegisterString(ID_APP_ABOUT, "Display program information, version number and copyright\nAbout");
   RegisterCommand({ID_FILE_OPEN_DATA, "&Open...\tCtrl+O", 0, "Ctrl+O", ""});
   RegisterCommand({ID_APP_EXIT, "E&xit", 0, "", ""});
   RegisterCommand({ID_APP_ABOUT, "&About Korvane...", 0, "", ""});
-
-  auto frame = std::make_unique<MainFrame>(&app);
-  MainFrame* f = frame.get();
-  f->setWindowTitle("Korvane");
-  f->setMenus({{Menu::kPopupId, "&File", {{ID_FILE_OPEN_DATA, "&Open...\tCtrl+O"}, {0, ""}, {ID_APP_EXIT, "E&xit"}}},
-               {Menu::kPopupId, "&Help", {{ID_APP_ABOUT, "&About Korvane..."}}}});
-  f->setMessageText("Ready");
-  f->onCommand(ID_FILE_OPEN_DATA, [&app, f] {
-    FileDialogRequest request;
-    request.filter = OpenFilter(app.docManager());
-    request.mustExist = true;
-    for (const std::string& path : RunFileDialog(request, f)) app.OpenDocumentFile(path);
-  });
-  f->onCommand(ID_APP_EXIT, [f] { f->close(); });
-  f->onCommand(ID_APP_ABOUT, [f] { ShowAbout(f); });
-  f->resize(1024, 720);
-  return frame;
 }
 
 }  // namespace korvane::shell

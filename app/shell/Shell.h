@@ -1,5 +1,4 @@
-// The first window of Korvane: the MDI main window with its File and Help menus and the About dialog. The full
-// main frame replaces it later.
+// The shell's shared pieces: the About dialog, the File Open filter, and the program's message sinks.
 #pragma once
 
 #include "platform/ui/Application.h"
@@ -18,7 +17,6 @@ inline constexpr int IDC_UNRELEASED = 1049;
 inline constexpr int IDC_BUILD_DATE = 1054;
 inline constexpr int IDC_ABOUT_NOTE = 1117;
 inline constexpr UINT IDS_ABOUT_NOTE = 9070;
-inline constexpr UINT IDR_DATA_TEMPLATE = 131;
 
 // The About dialog: version, the program's path, the program file's time and the unreleased-features line.
 class AboutDialog : public korvane::ui::DialogBase {
@@ -34,11 +32,14 @@ class AboutDialog : public korvane::ui::DialogBase {
 
 // "%d/%02d/%d %2d:%02d:%02d" of the file's last-write time (local), empty when it cannot be read.
 std::string FileTimeText(const std::string& path);
-// The File Open filter from the templates in order (a built-in one while there is none).
+// The templates' filters in order (a built-in one while there is none).
 std::string OpenFilter(const korvane::ui::DocManager& docs);
+// File > Open's filter: the templates', the result files', the sibling program's when new features are on, and
+// all files.
+std::string FileOpenDataFilter(const korvane::ui::DocManager& docs, bool newFeatures);
 
-// Registers the shell's strings and commands, makes the main window and shows it.
-std::unique_ptr<korvane::ui::MainFrame> CreateShell(korvane::ui::Application& app);
+// Binds the libraries' message sinks to boxes and registers the shell's strings and commands.
+void RegisterShellServices();
 // Builds and runs the About dialog modally.
 int ShowAbout(QWidget* parent);
 

@@ -1,5 +1,5 @@
 // Korvane: the desktop program.
-#include "app/shell/Shell.h"
+#include "app/shell/CKorvaneApp.h"
 
 #include <cstdio>
 
@@ -8,11 +8,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Korvane needs a graphical display, and none is available (DISPLAY is not set).\n");
     return 1;
   }
-  korvane::ui::Application app(argc, argv);
-  // A second start brings the running copy forward and ends.
-  if (!app.claimSingleInstance()) return 0;
-  auto frame = korvane::shell::CreateShell(app);
-  frame->show();
-  for (int i = 1; i < argc; ++i) app.OpenDocumentFile(argv[i]);
+  korvane::shell::CKorvaneApp app(argc, argv);
+  const korvane::shell::StartResult start = app.InitInstance(argc, argv);
+  if (!start.run) {
+    app.ExitInstance();
+    return start.exitCode;
+  }
   return app.Run();
 }

@@ -50,10 +50,13 @@ bool Application::DisplayAvailable() {
   return false;
 }
 
-bool Application::claimSingleInstance(const std::string& key) {
+bool Application::claimSingleInstance(const std::string& key, const std::vector<std::string>& files) {
   instance_ = std::make_unique<SingleInstance>(key);
   instance_->onRaise([this] { RaiseWithPopup(mainFrame_); });
-  return instance_->claim();
+  instance_->onOpen([this](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) OpenDocumentFile(path);
+  });
+  return instance_->claim(files);
 }
 
 RecentFileList& Application::LoadStdProfileSettings(int maxFiles, int maxDisplayLength) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvane::ui {
 
@@ -30,13 +31,14 @@ class Application : public CmdTarget {
   AppProfile& profile() { return profile_; }
   DocManager& docManager() { return docs_; }
   void AddDocTemplate(std::unique_ptr<DocTemplate> t) { docs_.AddDocTemplate(std::move(t)); }
-  Document* OpenDocumentFile(const std::string& path) { return docs_.OpenDocumentFile(path); }
+  virtual Document* OpenDocumentFile(const std::string& path) { return docs_.OpenDocumentFile(path); }
   BOOL SaveAllModified() { return docs_.SaveAllModified(); }
   void CloseAllDocuments() { docs_.CloseAllDocuments(); }
 
-  // One running copy: false when a running copy was asked to raise its main window and last active popup (this
-  // start should then end).
-  bool claimSingleInstance(const std::string& key = "Korvane");
+  // One running copy: false when a running copy exists; it was handed `files` (absolute paths), raises its main
+  // window and last active popup and opens them in order (this start should then end).
+  bool claimSingleInstance(const std::string& key = "Korvane", const std::vector<std::string>& files = {});
+  SingleInstance* singleInstance() const { return instance_.get(); }
   // The recent-file list ("Recent File List", entries "File1"...), read from the profile.
   RecentFileList& LoadStdProfileSettings(int maxFiles = 4, int maxDisplayLength = 30);
   RecentFileList* recentFiles() { return recent_.get(); }

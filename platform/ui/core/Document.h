@@ -22,7 +22,7 @@ class FrameWindow {
   virtual void closeFrame() = 0;
 };
 
-class View : public CmdTarget {
+class View : public virtual CmdTarget {
  public:
   View() = default;
   ~View() override;

@@ -104,6 +104,9 @@ TEST(ServicesTest, BeepsAreRecordedAndPositionsClamped) {
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <barrier>
+#include <thread>
 
 namespace {
 
@@ -119,6 +122,96 @@ TEST(SingleInstanceTest, ALaterStartAsksTheRunningCopyToComeForward) {
   timer.start();
   while (raised == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(raised, 1);
+}
+
+void WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+std::string TestKey(const char* what) {
+  return std::string("korvane-test-") + what + "-" + std::to_string(QCoreApplication::applicationPid());
+}
+
+TEST(SingleInstanceTest, ALaterStartHandsItsFilesOverInOrder) {
+  korvane::ui::SingleInstance first(TestKey("handover"));
+  int raised = 0;
+  std::vector<std::string> opened;
+  first.onRaise([&] { ++raised; });
+  first.onOpen([&](const std::vector<std::string>& files) { opened = files; });
+  ASSERT_TRUE(first.claim());
+  korvane::ui::SingleInstance second(TestKey("handover"));
+  EXPECT_FALSE(second.claim({"/data/b.spc", "/data/a b/\xe9.dat"}));
+  EXPECT_EQ(second.error(), "");
+  WaitFor([&] { return !opened.empty(); });
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(opened, (std::vector<std::string>{"/data/b.spc", "/data/a b/\xe9.dat"}));
+}
+
+TEST(SingleInstanceTest, AnOversizedListOnlyRaisesTheRunningCopy) {
+  korvane::ui::SingleInstance first(TestKey("oversized"));
+  int raised = 0;
+  int opens = 0;
+  first.onRaise([&] { ++raised; });
+  first.onOpen([&](const std::vector<std::string>&) { ++opens; });
+  ASSERT_TRUE(first.claim());
+  const std::vector<std::string> many(700, "/" + std::string(100, 'x'));
+  EXPECT_EQ(korvane::ui::SingleInstance::EncodeHandOver(many), "");
+  korvane::ui::SingleInstance second(TestKey("oversized"));
+  EXPECT_FALSE(second.claim(many));
+  EXPECT_NE(second.error(), "");
+  WaitFor([&] { return raised > 0; });
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(opens, 0);
+}
+
+TEST(SingleInstanceTest, DecodingRefusesMalformedMessages) {
+  using korvane::ui::SingleInstance;
+  const std::string good = SingleInstance::EncodeHandOver({"/a", "/b/c"});
+  std::vector<std::string> files;
+  ASSERT_TRUE(SingleInstance::DecodeHandOver(good, files));
+  EXPECT_EQ(files, (std::vector<std::string>{"/a", "/b/c"}));
+  ASSERT_TRUE(SingleInstance::DecodeHandOver(SingleInstance::EncodeHandOver({}), files));
+  EXPECT_TRUE(files.empty());
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* why;
+    std::string message;
+  } cases[] = {
+      {"no header", "/a" + nul},
+      {"other magic", "KVSHUT 3\n/a" + nul},
+      {"length too short", "KVOPEN 2\n/a" + nul},
+      {"length too long", "KVOPEN 9\n/a" + nul},
+      {"length not a number", "KVOPEN 3x\n/a" + nul},
+      {"over the limit", "KVOPEN 70000\n" + std::string(70000, 'a')},
+      {"relative path", "KVOPEN 6\nx.dat" + nul},
+      {"relative path ended", "KVOPEN 2\na" + nul},
+      {"empty path", "KVOPEN 4\n/a" + nul + nul},
+      {"no final NUL", "KVOPEN 2\n/a"},
+  };
+  for (const Case& c : cases) {
+    files = {"stale"};
+    EXPECT_FALSE(SingleInstance::DecodeHandOver(c.message, files)) << c.why;
+    EXPECT_TRUE(files.empty()) << c.why;
+  }
+}
+
+TEST(SingleInstanceTest, OfStartsAtTheSameMomentExactlyOneRuns) {
+  constexpr int kStarts = 8;
+  const std::string key = TestKey("race");
+  std::atomic<int> running{0};
+  std::barrier start(kStarts), end(kStarts);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kStarts; ++i)
+    threads.emplace_back([&] {
+      korvane::ui::SingleInstance copy(key);
+      start.arrive_and_wait();
+      if (copy.claim({"/x.spc"})) ++running;
+      end.arrive_and_wait();  // the one that runs keeps listening until every other start has ended
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(running.load(), 1);
 }
 
 }  // namespace

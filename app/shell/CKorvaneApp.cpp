@@ -1,0 +1,304 @@
+#include "app/shell/CKorvaneApp.h"
+
+#include "NQParamLib/INQParameterSet.h"
+#include "NQSpl/INQPeakDetect.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/Shell.h"
+#include "app/shell/logic/FileOpenPresenter.h"
+#include "platform/ui/Services.h"
+#include "deconvolution/KPXToolsLoader.h"
+#include "platform/com/ComApi.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/core/MessageBox.h"
+#include "toolkit_client/CZTElementIO.h"
+#include "toolkit_client/CZTElementIniFile.h"
+#include "toolkit_client/CZTSuperatomIniFile.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace korvane::shell {
+
+using namespace korvane::ui;
+
+namespace {
+CKorvaneApp* g_app = nullptr;
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  return exe.parent_path().string() + "/";
+}
+}  // namespace
+
+CKorvaneApp::CKorvaneApp(int& argc, char** argv) : Application(argc, argv) {
+  g_app = this;
+  appDirectory_ = ProgramFolder();
+}
+
+CKorvaneApp::~CKorvaneApp() {
+  frame_.reset();
+  if (g_app == this) g_app = nullptr;
+}
+
+CKorvaneApp* CKorvaneApp::Get() { return g_app; }
+
+std::string CKorvaneApp::InstanceKey() {
+  const std::string store = RegistryDirectory();
+  return "Korvane-" + std::to_string(std::hash<std::string>{}(store)&0xFFFFFFFFu);
+}
+
+void CKorvaneApp::SetInAutomationCall(bool on) {
+  m_bInAutomationCall = on;
+  SetAutomationMode(on);
+}
+
+StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
+  const CommandLine line = ParseCommandLine(argc, argv);
+  for (const std::string& s : line.unknownSwitches)
+    std::fprintf(stderr, "Korvane: unknown option %s ignored\n", s.c_str());
+  if (line.server) {
+    // No object server on this system: a client asking for one gets a clear refusal.
+    std::fprintf(stderr, "Korvane cannot be started for embedding or automation on this system.\n");
+    return {false, 1};
+  }
+  if (line.regserver) {
+    RegisterTemplateStrings();
+    std::string error;
+    const std::vector<std::string> globs = TemplateGlobs({".dat;.spc;.ms;.rs*;.t2d;", ".rc*", ".ms*"});
+    if (!RegisterDesktopEntry(DataHome(), appDirectory_ + "Korvane", globs, error)) {
+      std::fprintf(stderr, "Korvane: %s\n", error.c_str());
+      return {false, 1};
+    }
+    return {false, 0};
+  }
+  // 1. One running copy: a later start hands its files over and ends.
+  if (!claimSingleInstance(InstanceKey(), line.files)) {
+    if (!singleInstance()->error().empty()) {
+      std::fprintf(stderr, "Korvane: %s\n", singleInstance()->error().c_str());
+      return {false, 1};
+    }
+    return {false, 0};
+  }
+  CoInitialize(nullptr);
+  // 5. Profile: the recent files, the settings-file list and the main-frame settings.
+  LoadStdProfileSettings(8);
+  settingFiles_ = std::make_unique<RecentFileList>(5232, "RQSetting File List", "File%d", 4, 30);
+  settingFiles_->ReadList(profile());
+  settings_.Load(profile());
+  SetDefaultDataPath(settings_.m_strDefaultDataPath);
+  // 6. The templates in order.
+  CreateTemplates();
+  // 9. The main frame.
+  RegisterShellServices();
+  RegisterCommands();
+  frame_ = std::make_unique<CMainFrame>(*this);
+  frame_->Create();
+  // 12. The element table and the amino-acid superatoms.
+  m_pElementTable = std::make_unique<CZTElementIO>();
+  CZTElementIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), "Element Table", *m_pElementTable);
+  LoadSuperatomSet(1);
+  // 13. The deconvolution library, tolerated when absent.
+  m_hKpxTools = std::make_unique<kpx::KPXToolsLoader>();
+  // 14. The signal-processing objects peak detection uses.
+  if (!CreateSPLObjects()) {
+    ask("Cannot initialize Spectrum Processing Library.\nKorvane Exiting.", MB_OK | MB_ICONSTOP);
+    return {false, 1};
+  }
+  // 15. Help.
+  helpFile_ = LocateHelpFile(appDirectory_);
+  frame_->show();
+  // Every file named opens, in order; start-up fails only when all fail.
+  if (!line.files.empty()) {
+    int opened = 0;
+    for (const std::string& path : line.files)
+      if (OpenDocumentFile(path)) ++opened;
+    if (opened == 0) return {false, 1};
+  }
+  if (line.print) return {false, 0};  // printing belongs to the views' print command
+  return {true, 0};
+}
+
+int CKorvaneApp::ExitInstance() {
+  settings_.Save(profile());
+  m_pElementTable.reset();
+  m_hKpxTools.reset();
+  if (settingFiles_ && settingFiles_->count() > 0) settingFiles_->WriteList(profile());
+  m_pPeakDetect = nullptr;
+  m_pPeakParams = nullptr;
+  return 0;
+}
+
+namespace {
+// File Open's view of the application.
+class AppFileOpenTarget : public FileOpenTarget {
+ public:
+  explicit AppFileOpenTarget(CKorvaneApp& app) : app_(app) {}
+  std::vector<std::string> OpenFiles() const override {
+    std::vector<std::string> out;
+    for (const CDocFrameEntry& e : app_.mainFrame()->frames().entries()) out.push_back(e.m_pDoc->GetPathName());
+    return out;
+  }
+  bool CloseFile(const std::string& path) override {
+    for (Document* d : app_.docManager().documents()) {
+      if (d->GetPathName() != path) continue;
+      if (!d->SaveModified()) return false;
+      d->OnCloseDocument();
+      return true;
+    }
+    return true;
+  }
+  bool FileExists(const std::string& path) const override {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+  }
+  void OpenDataFile(const std::string& path) override { app_.OpenDataFile(path, false); }
+
+ private:
+  CKorvaneApp& app_;
+};
+}  // namespace
+
+void CKorvaneApp::OnFileOpenData() {
+  if (!frame_) return;
+  AppFileOpenTarget target(*this);
+  FileDialogRequest request;
+  request.filter = FileOpenDataFilter(docManager(), settings_.m_bNewFeaturesEnabled);
+  request.title = "Select File(s)";
+  request.multiple = true;
+  request.mustExist = true;
+  request.folder = settings_.m_strDefaultDataPath;
+  const std::vector<std::string> chosen = RunFileDialog(request, frame_.get());
+  if (chosen.empty()) return;
+  // The open files stay listed; the chosen ones join them up to the maximum.
+  std::vector<std::string> initial = target.OpenFiles();
+  FileListPresenter list(kMaxOpenFiles, initial);
+  std::vector<std::string> canonical;
+  for (const std::string& path : chosen) canonical.push_back(CanonicalPath(path));
+  list.Add(canonical);
+  if (!list.CheckFilesExist() && list.files().empty()) return;
+  SettingsChoice choice{settings_.m_nSettingsSource, settings_.m_strFileOpenSETFile};
+  ApplyFileOpen(target, list.files(), choice, settings_.m_nSettingsSource, settings_.m_strFileOpenSETFile);
+}
+
+void CKorvaneApp::RegisterCommands() {
+  onCommand(ID_FILE_OPEN_DATA, [this] { OnFileOpenData(); });
+  onCommand(ID_APP_ABOUT, [this] { ShowAbout(frame_.get()); });
+  onCommand(ID_APP_EXIT, [this] {
+    if (frame_) frame_->close();
+  });
+  // File New creates nothing.
+  onUpdate(57600, [](CmdUI& ui) { ui.Enable(false); });
+  onCommand(5095, [this] {
+    if (SaveAllModified()) CloseAllDocuments();
+  });
+  onUpdate(5106, [](CmdUI& ui) { ui.Enable(false); });
+  onCommand(5107, [] {});
+}
+
+void CKorvaneApp::CreateTemplates() {
+  RegisterTemplateStrings();
+  auto make = [this]() -> std::unique_ptr<Document> { return makeDocument_ ? makeDocument_() : nullptr; };
+  for (UINT id : {IDR_DATA_TEMPLATE, IDR_CHRO_TEMPLATE, IDR_MALDI_TEMPLATE}) {
+    auto t = std::make_unique<CKorvaneTemplate>(id, make,
+                                                [this, id](Document& d, DocTemplate&) { return CreateFrame(id, d); });
+    CKorvaneTemplate* raw = t.get();
+    if (id == IDR_DATA_TEMPLATE) m_pDataTemplate = raw;
+    if (id == IDR_CHRO_TEMPLATE) m_pChroTemplate = raw;
+    if (id == IDR_MALDI_TEMPLATE) m_pMaldiTemplate = raw;
+    // Data that carries chromatograms gets its chromatogram frame too; the spectrum frame stays in front.
+    raw->setAfterOpen([this](Document& d) {
+      if (!needsChroFrame_ || !needsChroFrame_(d) || !frame_) return;
+      korvane::ui::ChildFrame* front = frame_->activeChild();
+      if (!CreateFrame(IDR_CHRO_TEMPLATE, d)) return;
+      if (front) front->activateFrame();
+    });
+    AddDocTemplate(std::move(t));
+  }
+}
+
+bool CKorvaneApp::CreateFrame(UINT templateId, Document& document) {
+  if (!makeView_ || !frame_) return false;
+  const ViewParts parts = makeView_(templateId, document);
+  if (!parts.view) return false;
+  document.AddView(parts.view);
+  const bool spectrum = templateId != IDR_CHRO_TEMPLATE;
+  auto* child = new CDataFrame(parts.view, parts.widget, spectrum ? "SPEC" : "CHRO", spectrum);
+  frame_->AddDataFrame(child);
+  parts.view->OnInitialUpdate();
+  child->activateFrame();
+  return true;
+}
+
+Document* CKorvaneApp::OpenDocumentFile(const std::string& path) {
+  WaitCursor wait;
+  if (frame_ && frame_->isMinimized()) frame_->showNormal();
+  Document* doc = Application::OpenDocumentFile(CanonicalPath(path));
+  if (doc && frame_) frame_->TileChildWindows(false);
+  return doc;
+}
+
+Document* CKorvaneApp::OpenDataFile(const std::string& path, bool useFileSettings) {
+  m_bUseFileSettings = useFileSettings;
+  Document* doc = OpenDocumentFile(path);
+  m_bUseFileSettings = true;
+  return doc;
+}
+
+void CKorvaneApp::AddToRecentSettingFileList(const std::string& path) {
+  if (settingFiles_) settingFiles_->Add(path);
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos) settings_.m_strDefaultSETPath = path.substr(0, slash + 1);
+}
+
+BOOL CKorvaneApp::SetDefaultDataPath(const std::string& path) {
+  if (path.empty()) return FALSE;
+  std::error_code ec;
+  std::filesystem::path folder(path);
+  if (!std::filesystem::is_directory(folder, ec)) folder = folder.parent_path();
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return FALSE;
+  std::string text = folder.string();
+  if (text.back() != '/') text += '/';
+  settings_.m_strDefaultDataPath = text;
+  return TRUE;
+}
+
+BOOL CKorvaneApp::LoadSuperatomSet(int n) {
+  if (n == m_nSuperatomSet) return TRUE;
+  if (m_pElementTable) m_pElementTable->ClearSuperatoms();
+  m_nSuperatomSet = 0;
+  static const char* const kSections[] = {"Amino Acids", "DNA", "RNA", "Carbohydrate"};
+  if (n >= 1 && n <= 4) {
+    if (!m_pElementTable ||
+        !CZTSuperatomIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), kSections[n - 1], *m_pElementTable))
+      return FALSE;
+  }
+  m_nSuperatomSet = n;
+  return TRUE;
+}
+
+bool CKorvaneApp::kpxToolsLoaded() const { return m_hKpxTools && m_hKpxTools->isLoaded(); }
+
+BOOL CKorvaneApp::CreateSPLObjects() {
+  m_pPeakDetect = nullptr;
+  m_pPeakParams = nullptr;
+  INQPeakDetect* detect = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_NQPeakDetect, nullptr, CLSCTX_ALL, IID_INQPeakDetect,
+                              reinterpret_cast<void**>(&detect))) ||
+      !detect)
+    return FALSE;
+  m_pPeakDetect.Attach(detect);
+  INQParameterSet* params = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_NQParameterSet, nullptr, CLSCTX_ALL, IID_INQParameterSet,
+                              reinterpret_cast<void**>(&params))) ||
+      !params)
+    return FALSE;
+  m_pPeakParams.Attach(params);
+  return TRUE;
+}
+
+}  // namespace korvane::shell

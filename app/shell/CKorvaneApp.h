@@ -1,0 +1,123 @@
+// The application object: one running copy, start-up in order, the three document templates, the settings of the
+// "MainFrame" profile section, the element table, the deconvolution library and the two signal-processing objects,
+// and shut-down in order.
+#pragma once
+
+#include "app/shell/logic/AppSettings.h"
+#include "app/shell/logic/CKorvaneTemplate.h"
+#include "app/shell/logic/CommandLine.h"
+#include "platform/com/ComPtr.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/core/RecentFiles.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CZTElementIO;
+class QWidget;
+struct INQParameterSet;
+struct INQPeakDetect;
+
+namespace kpx {
+class KPXToolsLoader;
+}
+
+namespace korvane::shell {
+
+class CMainFrame;
+
+// What InitInstance decided: run the loop, or end with an exit code.
+struct StartResult {
+  bool run = false;
+  int exitCode = 0;
+};
+
+class CKorvaneApp : public korvane::ui::Application {
+ public:
+  CKorvaneApp(int& argc, char** argv);
+  ~CKorvaneApp() override;
+  static CKorvaneApp* Get();
+
+  // Start-up in order; `program` is the running program's path (its folder holds ZTElements.ini and the help).
+  StartResult InitInstance(int argc, const char* const* argv);
+  int ExitInstance() override;
+
+  // Opens a file by its canonical path; restores a minimised main window and re-tiles the frames.
+  korvane::ui::Document* OpenDocumentFile(const std::string& path) override;
+  // Opens with the chosen settings source (use-file-settings FALSE) or the file's own.
+  korvane::ui::Document* OpenDataFile(const std::string& path, bool useFileSettings);
+
+  CMainFrame* mainFrame() const { return frame_.get(); }
+  AppSettings& settings() { return settings_; }
+  const AppSettings& settings() const { return settings_; }
+
+  void SetSettingsSource(int n) { settings_.m_nSettingsSource = NormalizeSettingsSource(n); }
+  void AddToRecentSettingFileList(const std::string& path);
+  korvane::ui::RecentFileList* settingFileList() const { return settingFiles_.get(); }
+  // Remembers the folder of `path` as the default data folder when it exists; the current folder never changes.
+  BOOL SetDefaultDataPath(const std::string& path);
+  // The running program's folder with a trailing "/".
+  const std::string& GetAppDirectory() const { return appDirectory_; }
+  const std::string& GetHelpFilePath() const { return helpFile_; }
+
+  // Loads superatom set n (1 amino acids, 2 DNA, 3 RNA, 4 carbohydrate) into the element table.
+  BOOL LoadSuperatomSet(int n);
+  int superatomSet() const { return m_nSuperatomSet; }
+  CZTElementIO* elementTable() const { return m_pElementTable.get(); }
+  bool kpxToolsLoaded() const;
+  BOOL CreateSPLObjects();
+  INQPeakDetect* peakDetector() const { return m_pPeakDetect.Get(); }
+  INQParameterSet* peakParameters() const { return m_pPeakParams.Get(); }
+
+  // While set, boxes are answered without being shown.
+  void SetInAutomationCall(bool on);
+  bool m_bStartedAsServer = FALSE;
+  bool m_bAutomatedProcessing = false;
+  bool m_bUseFileSettings = true;
+
+  CKorvaneTemplate* dataTemplate() const { return m_pDataTemplate; }
+  CKorvaneTemplate* chroTemplate() const { return m_pChroTemplate; }
+
+  // How documents and their views are made (the document module and the views plug in here).
+  using DocumentMaker = std::function<std::unique_ptr<korvane::ui::Document>()>;
+  // A view for a template's frame: the view and its widget (the same object for the plot views).
+  struct ViewParts {
+    korvane::ui::View* view = nullptr;
+    QWidget* widget = nullptr;
+  };
+  using ViewMaker = std::function<ViewParts(UINT templateId, korvane::ui::Document& document)>;
+  void setDocumentMaker(DocumentMaker maker) { makeDocument_ = std::move(maker); }
+  void setViewMaker(ViewMaker maker) { makeView_ = std::move(maker); }
+  // Whether a newly opened document also gets a chromatogram frame.
+  void setNeedsChroFrame(std::function<bool(korvane::ui::Document&)> rule) { needsChroFrame_ = std::move(rule); }
+  // Makes a frame of `templateId` for the document; false when it cannot.
+  bool CreateFrame(UINT templateId, korvane::ui::Document& document);
+
+  // The single-instance key: one running copy per user and registry store.
+  static std::string InstanceKey();
+
+ private:
+  void CreateTemplates();
+  void RegisterCommands();
+  void OnFileOpenData();
+  AppSettings settings_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<korvane::ui::RecentFileList> settingFiles_;
+  std::unique_ptr<CZTElementIO> m_pElementTable;
+  std::unique_ptr<kpx::KPXToolsLoader> m_hKpxTools;
+  korvane::com::ComPtr<INQPeakDetect> m_pPeakDetect;
+  korvane::com::ComPtr<INQParameterSet> m_pPeakParams;
+  CKorvaneTemplate* m_pDataTemplate = nullptr;
+  CKorvaneTemplate* m_pChroTemplate = nullptr;
+  CKorvaneTemplate* m_pMaldiTemplate = nullptr;
+  int m_nSuperatomSet = 0;
+  bool m_bInAutomationCall = false;
+  DocumentMaker makeDocument_;
+  ViewMaker makeView_;
+  std::function<bool(korvane::ui::Document&)> needsChroFrame_;
+  std::string appDirectory_;
+  std::string helpFile_;
+};
+
+}  // namespace korvane::shell

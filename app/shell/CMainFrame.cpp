@@ -1,0 +1,390 @@
+#include "app/shell/CMainFrame.h"
+
+#include "app/shell/CKorvaneApp.h"
+#include "app/shell/Shell.h"
+#include "app/shell/logic/MainFrameRules.h"
+#include "platform/ui/QtText.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/StringTable.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace korvane::shell {
+
+using namespace korvane::ui;
+
+CDataFrame::CDataFrame(View* view, QWidget* viewWidget, const std::string& caption, bool spectrum)
+    : ChildFrame(view, viewWidget, caption), spectrum_(spectrum) {}
+
+// The MDI client as the frame table sees it.
+class CMainFrame::QtMdiHost : public MdiHost {
+ public:
+  explicit QtMdiHost(CMainFrame& frame) : frame_(frame) {}
+  void RecalcLayout() override {}
+  FrameWindow* ActiveFrame() const override { return dynamic_cast<CDataFrame*>(frame_.mdiArea()->activeSubWindow()); }
+  bool IsSpectrumFrame(FrameWindow* f) const override {
+    auto* d = dynamic_cast<CDataFrame*>(f);
+    return d && d->isSpectrumFrame();
+  }
+  void Activate(FrameWindow* f) override {
+    if (auto* d = dynamic_cast<CDataFrame*>(f)) {
+      if (d->isMinimized()) d->showNormal();
+      frame_.mdiArea()->setActiveSubWindow(d);
+    }
+  }
+  void Tile(bool horizontal) override {
+    // Frames side by side (vertical tiling) or one above another (horizontal tiling), skipping minimised ones.
+    QMdiArea* area = frame_.mdiArea();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
+      if (!w->isMinimized() && w->isVisible()) shown.push_back(w);
+    if (shown.isEmpty()) return;
+    const QRect r = area->viewport()->rect();
+    const int n = static_cast<int>(shown.size());
+    for (int i = 0; i < n; ++i) {
+      QMdiSubWindow* w = shown[i];
+      if (w->isMaximized()) w->showNormal();
+      if (horizontal) {
+        const int h = r.height() / n;
+        w->setGeometry(0, i * h, r.width(), i == n - 1 ? r.height() - i * h : h);
+      } else {
+        const int wd = r.width() / n;
+        w->setGeometry(i * wd, 0, i == n - 1 ? r.width() - i * wd : wd, r.height());
+      }
+    }
+  }
+  void Cascade() override { frame_.mdiArea()->cascadeSubWindows(); }
+  bool GetPlacement(FrameWindow* f, int& show) const override {
+    auto* d = dynamic_cast<CDataFrame*>(f);
+    if (!d) return false;
+    show = d->isMinimized() ? kShowMinimized : d->isMaximized() ? kShowMaximized : kShowNormal;
+    return true;
+  }
+  void SetPlacement(FrameWindow* f, int show) override {
+    auto* d = dynamic_cast<CDataFrame*>(f);
+    if (!d) return;
+    if (show == kShowMaximized)
+      d->showMaximized();
+    else if (show == kShowMinimized)
+      d->showMinimized();
+    else
+      d->showNormal();
+  }
+
+ private:
+  CMainFrame& frame_;
+};
+
+CMainFrame::CMainFrame(CKorvaneApp& app)
+    : MainFrame(&app), app_(app), host_(std::make_unique<QtMdiHost>(*this)), table_(*host_) {
+  setWindowTitle("Korvane");
+}
+
+CMainFrame::~CMainFrame() { delete activateDialog_; }
+
+void CMainFrame::Create() {
+  const AppSettings& s = app_.settings();
+  PlaceWindow(s.m_rcMainWindow);
+  maximizeOnShow_ = s.m_bMaximized;
+  table_.m_nTileState = s.m_nChildTileState;
+  table_.m_bChildrenMaximized = false;
+  table_.automatedProcessing = app_.m_bAutomatedProcessing;
+  table_.fileName = [](Document* d) {
+    return d ? QFileInfo(ToQt(d->GetPathName())).fileName().toStdString() : std::string();
+  };
+  RegisterFrameCommands();
+  BuildMenus();
+  BuildBars();
+  setStatusPanes({"", "", ""});
+  progressText_ = new QLabel(this);
+  progress_ = new QProgressBar(this);
+  progress_->setMaximumWidth(200);
+  statusBar()->addWidget(progressText_);
+  statusBar()->addWidget(progress_);
+  progressText_->hide();
+  progress_->hide();
+  setMessageText("Ready");
+  loadBarState("KorvaneBarState");
+}
+
+void CMainFrame::PlaceWindow(const std::array<int, 4>& rect) {
+  if (UsesSavedPlacement(rect)) {
+    setGeometry(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+    return;
+  }
+  resize(1024, 720);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->availableGeometry();
+    move(avail.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void CMainFrame::RegisterFrameCommands() {
+  RegisterString(57651, "Arrange windows as non-overlapping tiles\nTile Horizontal");
+  RegisterString(57652, "Arrange windows side by side\nTile Vertical");
+  RegisterString(57650, "Arrange windows so they overlap\nCascade Windows");
+  RegisterString(5245, "Select the file to activate\nActivate File");
+  RegisterString(5273, "Help contents and index\nHelp");
+  RegisterString(5268, "Help on the automation object model\nAutomation Help");
+  RegisterString(5249, "Open an existing document\nOpen");
+  RegisterString(57664, "Display program information, version number and copyright\nAbout");
+  RegisterString(57665, "Quit the application; prompts to save documents\nExit");
+  onCommand(57651, [this] {
+    table_.m_nTileState = 1;
+    table_.TileChildWindows(true);
+  });
+  onCommand(57652, [this] {
+    table_.m_nTileState = 2;
+    table_.TileChildWindows(true);
+  });
+  onCommand(57650, [this] {
+    table_.m_nTileState = 3;
+    table_.TileChildWindows(true);
+  });
+  for (UINT id : {57651u, 57652u, 57650u}) {
+    const int state = id == 57651 ? 1 : id == 57652 ? 2 : 3;
+    onUpdate(id, [this, state](CmdUI& ui) {
+      ui.Enable(activeChild() != nullptr);
+      ui.SetCheck(table_.m_nTileState == state && !table_.m_bChildrenMaximized ? 1 : 0);
+    });
+  }
+  onCommand(5245, [this] { OnActivateFile(); });
+  onUpdate(5245, [this](CmdUI& ui) { ui.Enable(!table_.entries().empty()); });
+  onCommand(5273, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
+  // Automation help opens the program folder's help file through the same viewer, when it exists.
+  onCommand(5268, [this] {
+    const std::string file = app_.GetAppDirectory() + "Automation.chm";
+    if (QFileInfo::exists(ToQt(file))) ShowHelp(file, 0);
+  });
+  onUpdate(5268, [this](CmdUI& ui) { ui.Enable(QFileInfo::exists(ToQt(app_.GetAppDirectory() + "Automation.chm"))); });
+  onUpdate(57665, [this](CmdUI& ui) { ui.Enable(!app_.m_bStartedAsServer); });
+  on(WM_ACTIVATE_FILE,
+     [this](const Message& m) { return table_.OnActivateFileMessage(static_cast<int>(m.lParam), m.wParam); });
+}
+
+void CMainFrame::BuildMenus() {
+  const std::vector<MenuItemSpec> menus = {
+      {Menu::kPopupId,
+       "&File",
+       {{5249, "&Open...\tCtrl+O"},
+        {57606, "P&rint Setup..."},
+        {0, ""},
+        {57616, "Recent File"},
+        {0, ""},
+        {57665, "E&xit"}}},
+      {Menu::kPopupId, "&View", {{5036, "&Output Window"}, {59393, "&Status Bar"}, {59392, "&Toolbar ..."}}},
+      {Menu::kPopupId,
+       "&Tools",
+       {{5210, "Processing &History Options..."},
+        {5068, "&Customize Toolbar ..."},
+        {5044, "Customize Tool &Menu ..."},
+        {0, ""},
+        {5157, "&Visual Basic Editor...\tAlt+F11"},
+        {5177, "&Macros...\tAlt+F8"},
+        {5178, "R&ecord New Macro..."},
+        {5179, "S&top Macro Recording"},
+        {5180, "&Assign Macro..."},
+        {5246, "A&utomatic Macros ..."}}},
+      {Menu::kPopupId,
+       "&Window",
+       {{57651, "Tile &Horizontal"},
+        {57652, "Tile &Vertical"},
+        {57650, "&Cascade"},
+        {0, ""},
+        {5245, "Activate File..."}}},
+      {Menu::kPopupId,
+       "&Help",
+       {{5273, "&Contents and Index"}, {5268, "A&utomation Help"}, {0, ""}, {57664, "&About Korvane..."}}},
+  };
+  setMenus(menus);
+  setPopupHook([this](Menu& menu, int popupIndex) {
+    if (popupIndex != 0 || !app_.recentFiles()) return;
+    for (int i = 0; i < menu.count(); ++i) {
+      if (menu.idAt(i) == ID_FILE_MRU_FILE1 ||
+          (menu.idAt(i) > ID_FILE_MRU_FILE1 && menu.idAt(i) < ID_FILE_MRU_FILE1 + 8)) {
+        app_.recentFiles()->UpdateMenu(menu);
+        break;
+      }
+    }
+  });
+}
+
+void CMainFrame::BuildBars() {
+  static const char* const kNames[] = {"FileBar", "FunctionBar", "GraphBar", "WindowBar", "MacrosBar"};
+  const std::vector<ToolbarSpec> bars = DefaultToolbars(app_.settings().m_nDefaultSystemType);
+  for (size_t i = 0; i < bars.size(); ++i) {
+    QToolBar* bar = addCommandBar(kNames[i], bars[i].title, bars[i].buttons);
+    bar->setVisible(bars[i].visible);
+    for (QAction* a : bar->actions()) {
+      std::string tip;
+      if (a->isSeparator() || !ToolTipText(a->data().toUInt(), tip) || tip.empty()) continue;
+      a->setToolTip(ToQt(tip));
+    }
+  }
+}
+
+void CMainFrame::AddDataFrame(CDataFrame* frame) {
+  Document* doc = frame->document();
+  frame->onFirstActivate([this, frame, doc](int) {
+    if (doc) table_.AddDocFrame(doc, frame, frame->isSpectrumFrame());
+    if (table_.m_bChildrenMaximized)
+      frame->showMaximized();
+    else
+      frame->showNormal();
+    table_.UpdateActivateFileList(1);
+    RefreshActivateDialog();
+  });
+  frame->onSysCommand([this](int command, bool after) {
+    if (!after) return true;
+    if (command == 3) table_.m_bChildrenMaximized = true;
+    if (command == 9 || command == 6) table_.TileChildWindows(false);
+    table_.UpdateActivateFileList(2);
+    RefreshActivateDialog();
+    return true;
+  });
+  frame->onCaptionDoubleClick([this] { table_.m_bChildrenMaximized = true; });
+  QObject::connect(frame, &QObject::destroyed, this, [this, frame, doc] {
+    table_.RemoveDocFrame(doc, static_cast<FrameWindow*>(static_cast<CDataFrame*>(frame)));
+    table_.UpdateActivateFileList(1);
+    RefreshActivateDialog();
+  });
+  addChild(frame, true);
+}
+
+void CMainFrame::ProgressStart(const std::string& text, int range) {
+  progressText_->setText(ToQt(text));
+  progress_->setRange(0, range > 0 ? range : 100);
+  progress_->setValue(0);
+  progressText_->show();
+  progress_->show();
+  progressText_->repaint();
+  progress_->repaint();
+}
+
+void CMainFrame::ProgressStep() {
+  if (progress_->value() < progress_->maximum()) progress_->setValue(progress_->value() + 1);
+  progress_->repaint();
+}
+
+void CMainFrame::ProgressEnd() {
+  progress_->hide();
+  progressText_->hide();
+  progress_->setValue(0);
+}
+
+bool CMainFrame::progressVisible() const { return progress_ && !progress_->isHidden(); }
+int CMainFrame::progressValue() const { return progress_ ? progress_->value() : 0; }
+
+bool CMainFrame::ShowHelp(const std::string& helpFile, UINT context) {
+  if (helpFile.empty() || !QFileInfo::exists(ToQt(helpFile))) return false;
+  // An argument list, never a shell line: the path reaches the viewer as one argument.
+  return QProcess::startDetached("xdg-open", {ToQt(HelpTarget(helpFile, context))});
+}
+
+void CMainFrame::RefreshActivateDialog() {
+  ActivateFileState* state = table_.activateFileDialog();
+  if (!activateDialog_ || !state) return;
+  activateList_->clear();
+  for (const std::string& name : state->names) activateList_->addItem(ToQt(name));
+  if (state->current >= 0) activateList_->setCurrentRow(state->current);
+  (state->choice == 0 ? maximizeRadio_ : activateRadio_)->setChecked(true);
+}
+
+void CMainFrame::OnActivateFile() {
+  if (!table_.OpenActivateFileDialog()) {
+    if (activateDialog_) {
+      activateDialog_->raise();
+      activateDialog_->activateWindow();
+    }
+    return;
+  }
+  const int id = table_.activateFileDialogId();
+  auto* dialog = new QDialog(this);
+  dialog->setWindowTitle("Select File to Activate");
+  auto* layout = new QVBoxLayout(dialog);
+  activateList_ = new QListWidget(dialog);
+  layout->addWidget(activateList_);
+  maximizeRadio_ = new QRadioButton("Maximize", dialog);
+  activateRadio_ = new QRadioButton("Activate", dialog);
+  auto* radios = new QHBoxLayout;
+  radios->addWidget(maximizeRadio_);
+  radios->addWidget(activateRadio_);
+  layout->addLayout(radios);
+  auto* buttons = new QHBoxLayout;
+  auto* activate = new QPushButton("Activate", dialog);
+  auto* close = new QPushButton("Close", dialog);
+  buttons->addWidget(activate);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  activateDialog_ = dialog;
+  RefreshActivateDialog();
+  // The dialog reports by message with its own id; the frame drops a message of a dialog that is gone.
+  auto post = [this, id](WPARAM code) {
+    if (ActivateFileState* state = table_.activateFileDialog(); state && table_.activateFileDialogId() == id) {
+      state->current = activateList_->currentRow();
+      state->choice = maximizeRadio_->isChecked() ? 0 : 1;
+    }
+    send(handle(), WM_ACTIVATE_FILE, code, id);
+    if (!table_.ActivateFileDialogOpen() && activateDialog_) {
+      activateDialog_->deleteLater();
+      activateDialog_ = nullptr;
+    }
+  };
+  QObject::connect(activate, &QPushButton::clicked, dialog, [post] { post(kActivateCode); });
+  QObject::connect(activateList_, &QListWidget::itemDoubleClicked, dialog, [post] { post(kListDoubleClickCode); });
+  QObject::connect(close, &QPushButton::clicked, dialog, [post] { post(kCloseCode); });
+  QObject::connect(dialog, &QDialog::rejected, dialog, [post] { post(kCloseCode); });
+  dialog->show();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A cancelled save question keeps the program running with every document open.
+  if (!app_.SaveAllModified()) {
+    event->ignore();
+    return;
+  }
+  if (app_.settingFileList() && app_.settingFileList()->count() > 0) app_.settingFileList()->WriteList(app_.profile());
+  saveBarState("KorvaneBarState");
+  AppSettings& s = app_.settings();
+  const QRect g = isMaximized() ? normalGeometry() : geometry();
+  s.m_rcMainWindow = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+  s.m_bMaximized = isMaximized();
+  s.m_nChildTileState = table_.m_nTileState;
+  s.m_bChildMaximized = table_.m_bChildrenMaximized;
+  delete activateDialog_;
+  activateDialog_ = nullptr;
+  app_.CloseAllDocuments();
+  event->accept();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  MainFrame::resizeEvent(event);
+  if (activeChild()) table_.TileChildWindows(false);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  MainFrame::showEvent(event);
+  if (maximizeOnShow_) {
+    maximizeOnShow_ = false;
+    showMaximized();
+  }
+}
+
+bool CMainFrame::event(QEvent* e) { return MainFrame::event(e); }
+
+}  // namespace korvane::shell

@@ -1,0 +1,88 @@
+// The program's MDI main window: menus and the toolbar set of the installation's system type, the status bar with
+// its message and progress panes, the per-file frame table with tiling and file activation, help, and the close
+// order.
+#pragma once
+
+#include "app/shell/logic/DocFrameTable.h"
+#include "platform/ui/MainFrame.h"
+
+#include <QMdiSubWindow>
+#include <array>
+#include <memory>
+#include <string>
+
+class QDialog;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QRadioButton;
+
+namespace korvane::shell {
+
+class CKorvaneApp;
+
+// A child frame of one document: the spectrum frame or the chromatogram frame of its file.
+class CDataFrame : public korvane::ui::ChildFrame {
+ public:
+  CDataFrame(korvane::ui::View* view, QWidget* viewWidget, const std::string& caption, bool spectrum);
+  bool isSpectrumFrame() const { return spectrum_; }
+
+ private:
+  bool spectrum_;
+};
+
+class CMainFrame : public korvane::ui::MainFrame {
+ public:
+  explicit CMainFrame(CKorvaneApp& app);
+  ~CMainFrame() override;
+
+  // Builds menus, bars, status panes and places the window from the application's settings.
+  void Create();
+
+  DocFrameTable& frames() { return table_; }
+  // A new frame of a document joins the MDI area; its first activation registers it in the frame table.
+  void AddDataFrame(CDataFrame* frame);
+  void TileChildWindows(bool force) { table_.TileChildWindows(force); }
+
+  // The progress pane: a text and a range, a step at a time, then gone. Each step repaints at once, without
+  // running the event loop.
+  void ProgressStart(const std::string& text, int range);
+  void ProgressStep();
+  void ProgressEnd();
+  bool progressVisible() const;
+  int progressValue() const;
+
+  // Opens `helpFile` at `context` in the system's viewer; false when nothing opens.
+  bool ShowHelp(const std::string& helpFile, UINT context);
+  // Command 5245: the Select File to Activate dialog; one at a time.
+  void OnActivateFile();
+  QDialog* activateFileDialog() const { return activateDialog_; }
+
+  // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
+  void PlaceWindow(const std::array<int, 4>& rect);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* e) override;
+
+ private:
+  class QtMdiHost;
+  void BuildMenus();
+  void BuildBars();
+  void RegisterFrameCommands();
+  void RefreshActivateDialog();
+  CKorvaneApp& app_;
+  std::unique_ptr<QtMdiHost> host_;
+  DocFrameTable table_;
+  QLabel* progressText_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QDialog* activateDialog_ = nullptr;
+  QListWidget* activateList_ = nullptr;
+  QRadioButton* maximizeRadio_ = nullptr;
+  QRadioButton* activateRadio_ = nullptr;
+  bool maximizeOnShow_ = false;
+};
+
+}  // namespace korvane::shell

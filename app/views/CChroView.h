@@ -1,0 +1,42 @@
+// The chromatogram view: one graph per chromatogram trace of the document, with retention time or spectrum
+// number on the X axis.
+#pragma once
+
+#include "app/document/DocViews.h"
+#include "app/views/TracePlotView.h"
+
+class CChroView : public TracePlotView, public ChroViewPort {
+ public:
+  CChroView(ViewTraceSource& source, bool automatedProcessing, QWidget* parent = nullptr);
+
+  void OnInitialUpdate() override;
+  void LoadGraph(int n) override;
+
+  // ChroViewPort
+  int GetActiveTraceIndex(BOOL newTrace) override { return TracePlotView::GetActiveTraceIndex(newTrace); }
+  int GetGraphCount() const override { return count_; }
+  BOOL IsXAxisTime() const override { return m_nXAxisUnit == 0 ? TRUE : FALSE; }
+  void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
+  void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
+  void UpdatePeakLabels(int trace) override { (void)trace; }
+
+  // 0 retention time, 1 spectrum number.
+  int XAxisUnit() const { return m_nXAxisUnit; }
+  // Takes the unit, converts every trace to it and reloads the visible graphs; only the last visible graph shows
+  // the unit's title.
+  void SetXAxisUnits(int unit);
+  void SwitchXAxisUnits() { SetXAxisUnits(m_nXAxisUnit == 0 ? 1 : 0); }
+  // Only graph `last` shows the X-axis title.
+  void SetXAxisTitles(int last);
+  std::string XAxisTitle() const { return m_nXAxisUnit == 0 ? "Retention Time (Min)" : "Spectrum Number"; }
+  bool initialised() const { return m_bInitialised; }
+
+  void NewSlotOpened(int slot, int lastVisible) override;
+
+ protected:
+  NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
+
+ private:
+  int m_nXAxisUnit = 1;
+  bool m_bInitialised = false;
+};

@@ -1,0 +1,87 @@
+// What the chromatogram and spectrum views share: a plot view of one graph per trace slot over the document's
+// traces of one kind, the slot rules, loading a graph from its trace, update hints and the linked zoom across files.
+#pragma once
+
+#include "app/views/ViewTraceSource.h"
+#include "app/views/logic/TraceSlots.h"
+#include "graph/NQPlotView.h"
+#include "platform/ui/core/Document.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class TracePlotView : public NQPlotView,
+                      public korvane::ui::View,
+                      public korvane::views::SlotGraphs,
+                      public korvane::views::SlotTraces {
+ public:
+  // The main frame's linked zoom: every other file's view of the same kind follows.
+  static void SetLinkedZoomHandlers(std::function<void(korvane::ui::View*, double, double)> zoomed,
+                                    std::function<void(korvane::ui::View*, int)> unzoomed);
+
+  TracePlotView(bool spectrum, ViewTraceSource& source, bool automatedProcessing, QWidget* parent = nullptr);
+  ~TracePlotView() override;
+
+  int GetGraphCount() const { return count_; }
+  NQPlotGraph* Graph(int slot) const;
+  korvane::views::TraceSlots& traceSlots() { return *slots_; }
+
+  int GetActiveTraceIndex(BOOL newTrace) { return slots_->GetActiveTraceIndex(newTrace); }
+  BOOL SetActiveTrace(int n) { return slots_->SetActiveTrace(n); }
+  bool AddTrace() { return slots_->AddTrace(); }
+  void MoveTrace(int from, int to, int setupFrom) { slots_->MoveTrace(from, to, setupFrom); }
+  void OpenNewTrace(int n, int setupFrom, bool copyZoom) { slots_->OpenNewTrace(n, setupFrom, copyZoom); }
+  void ClearTrace(int n) { slots_->ClearTrace(n); }
+  // Shows or hides graph n and re-lays the page; TRUE at once in automated processing, FALSE for a bad n.
+  BOOL ShowTrace(int n, BOOL show);
+  BOOL IsTraceVisible(int n) const;
+  // Gives graph `to` the displayed x range of graph `from`.
+  void CopyXRange(int from, int to);
+  void ApplyViewSetup();
+  void GetActiveGraphSetup(NQPlotSetup& setup) const;
+  virtual void LoadGraph(int n) = 0;
+
+  // The view's update: nothing in automated processing or without this view's hint bit; the trace byte names a
+  // slot, or all of them when it equals the slot count.
+  void OnUpdate(korvane::ui::View* sender, LPARAM hint, void* object) override;
+  void ViewZoomed(double xFrom, double xTo) override;
+  void ViewUnzoomed(int full) override;
+
+  // SlotGraphs
+  int ActiveGraphSlot() const override;
+  bool IsVisible(int slot) const override;
+  void SetVisible(int slot, bool visible, bool reset) override;
+  void ActivateGraph(int slot) override;
+  bool IsLinked(int slot) const override;
+  int LastVisibleGraph() const override { return GetLastVisibleGraph(); }
+  bool AreGraphsOverlaid() const override { return NQPlotView::AreGraphsOverlaid() != 0; }
+  void UndoOverlay() override { OverlayGraphs(0); }
+  bool InBlowUpMode() const override { return NQPlotView::InBlowUpMode() != 0; }
+  void EndBlowUp() override { BlowUpGraph(0); }
+  void CopySetup(int from, int to) override;
+  void CopyZoomLevels(int to, int from) override;
+  void UpdatePage() override { NQPlotView::UpdatePage(); }
+  // SlotTraces
+  void CopyTrace(int from, int to) override { source_.CopyTrace(from, to); }
+  int PointCount(int trace) const override { return source_.PointCount(trace); }
+  void EmptyTrace(int trace) override { source_.EmptyTrace(trace); }
+  int ReplaceMode() const override { return source_.ReplaceMode(); }
+
+ protected:
+  // Creates the graphs, one per slot.
+  void BuildPage() override;
+  virtual NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) = 0;
+  // Reloads graph n from the document with its labels.
+  virtual void RefreshSlot(int n);
+  // Hands trace data to plot trace 0 of graph n.
+  void SetData(NQPlotGraph& graph, const ViewTraceData& data);
+  uint32_t viewBit() const;
+
+  bool spectrum_;
+  ViewTraceSource& source_;
+  bool automated_;
+  int count_;
+  std::array<NQPlotGraph*, 8> graphs_{};
+  std::unique_ptr<korvane::views::TraceSlots> slots_;
+};
