@@ -96,8 +96,8 @@ bool IsDecimalNumber(std::string_view t) {
 std::optional<double> ParseFinite(const std::string& text) {
   const std::string t(Trimmed(text));
   if (!IsDecimalNumber(t)) return std::nullopt;
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  const double v = strtod_l(t.c_str(), nullptr, cLocale);  // underflow gives 0 or a subnormal: accepted
+  double v = 0.0;
+  ParseCNumber(t, v);  // underflow gives 0 or a subnormal: accepted
   if (!std::isfinite(v)) return std::nullopt;
   return v;
 }

@@ -60,9 +60,8 @@ long ReadSignedInteger(const std::string& text) {
 
 double ReadDecimal(const std::string& text) {
   const std::string head = text.substr(0, 79);
-  char* end = nullptr;
-  const double v = std::strtod(head.c_str(), &end);
-  return end == head.c_str() ? 0.0 : v;
+  double v = 0.0;
+  return ParseCNumber(head, v) ? v : 0.0;
 }
 
 // ---- General page ----

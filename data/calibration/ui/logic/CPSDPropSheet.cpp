@@ -95,9 +95,8 @@ void CPSDPropSheet::UpdateSegData(CPSDCalMgr* manager) {
   CPSDCalEngine* first = manager->GetSize() > 0 ? manager->GetAt(0) : nullptr;
   std::string text;
   if (!first || first->QueryParameter("PSDParentIonMass", text) != CALPARAM_DONE) return;
-  char* end = nullptr;
-  const double mass = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(mass)) return;
+  double mass = 0.0;
+  if (!ParseCNumber(text, mass) || !std::isfinite(mass)) return;
   m_segPage.SetPrecMass(mass);
 }
 
