@@ -62,6 +62,28 @@ class DataPlotTest : public ::testing::Test {
     Object(p)->Draw(painter, QRect(0, 0, w, h));
     return image;
   }
+  // A plot with its data layer alone: no texts, no ticks, white ground, black axes.
+  IZTDataPlot* BarePlot(LONG style) {
+    IZTDataPlot* p = plot_.Get();
+    p->put_PlotStyle(style);
+    p->put_AnnotateData(VARIANT_FALSE);
+    p->put_AxisMajorTickStyleX(None);
+    p->put_AxisMajorTickStyleY(None);
+    p->put_BackColor(0x00FFFFFF);
+    p->put_AxisColorX(0x00000000);
+    p->put_AxisColorY(0x00000000);
+    return p;
+  }
+  // White with the bare plot's axes, laid out as the control placed them.
+  static QImage BareAxes(const zt::ui::PixelRect& r) {
+    QImage expected(200, 100, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter e(&expected);
+    e.setPen(QPen(Qt::black, 0));
+    e.drawLine(r.left, r.bottom + 2, r.right, r.bottom + 2);
+    e.drawLine(r.left - 2, r.top, r.left - 2, r.bottom);
+    return expected;
+  }
   std::atomic<LONG> locks_{0};
   DWORD cookie_ = 0;
   ComPtr<IZTDataPlot> plot_;
@@ -234,28 +256,16 @@ TEST_F(DataPlotTest, BadValuesPaintWithoutHangingOrCrashing) {
 
 // The data layer of a Stick plot pixel for pixel: no texts, no ticks, fixed metrics.
 TEST_F(DataPlotTest, StickPlotDrawsOneLinePerColumnFromTheBottomToTheHighestPoint) {
-  IZTDataPlot* p = plot_.Get();
-  p->put_PlotStyle(Stick);
-  p->put_AnnotateData(VARIANT_FALSE);
-  p->put_AxisMajorTickStyleX(None);
-  p->put_AxisMajorTickStyleY(None);
-  p->put_BackColor(0x00FFFFFF);
-  p->put_AxisColorX(0x00000000);
-  p->put_AxisColorY(0x00000000);
+  IZTDataPlot* p = BarePlot(Stick);
   p->put_DataColorDefault(0x000000FF);
   p->SetData(Doubles({0, 25, 25.1, 50, 100}), Doubles({10, 40, 80, 100, 0}));
   const QImage image = Paint(p);
   const zt::ui::PixelRect r = Object(p)->plotRect();
 
-  QImage expected(200, 100, QImage::Format_RGB32);
-  expected.fill(Qt::white);
+  QImage expected = BareAxes(r);
   {
     QPainter e(&expected);
-    e.setPen(QPen(Qt::black, 0));
-    // The axes (their layout from the control), then the sticks: y from 0..100 onto the plot height.
-    const int xAxisY = r.bottom + 2, yAxisX = r.left - 2;
-    e.drawLine(r.left, xAxisY, r.right, xAxisY);
-    e.drawLine(yAxisX, r.top, yAxisX, r.bottom);
+    // The sticks: y from 0..100 onto the plot height.
     e.setPen(QPen(QColor(255, 0, 0), 0));
     const auto px = [&](double x) { return r.left + static_cast<int>(std::floor(x / 100 * r.width() + 0.5)); };
     const auto py = [&](double y) { return r.bottom - static_cast<int>(std::floor(y / 100 * r.height() + 0.5)); };
@@ -270,15 +280,8 @@ TEST_F(DataPlotTest, StickPlotDrawsOneLinePerColumnFromTheBottomToTheHighestPoin
 // Many points to a pixel column: a Continuous plot strokes each column from its first point to its highest, down
 // to its lowest and on to its last in the first point's colour, and joins the next column in the highest point's.
 TEST_F(DataPlotTest, ContinuousPlotStrokesEachColumnThroughItsExtremes) {
-  IZTDataPlot* p = plot_.Get();
-  p->put_PlotStyle(Continuous);
+  IZTDataPlot* p = BarePlot(Continuous);
   p->put_AxisForceZeroY(VARIANT_FALSE);  // y runs from 5 to 90
-  p->put_AnnotateData(VARIANT_FALSE);
-  p->put_AxisMajorTickStyleX(None);
-  p->put_AxisMajorTickStyleY(None);
-  p->put_BackColor(0x00FFFFFF);
-  p->put_AxisColorX(0x00000000);
-  p->put_AxisColorY(0x00000000);
   const std::vector<double> xs = {0, 0.05, 0.1, 0.15, 0.2, 50, 50.05, 50.1, 100};
   const std::vector<double> ys = {20, 90, 5, 90, 40, 60, 60, 30, 10};
   ASSERT_EQ(p->SetData(Doubles(xs), Doubles(ys)), S_OK);
@@ -288,14 +291,9 @@ TEST_F(DataPlotTest, ContinuousPlotStrokesEachColumnThroughItsExtremes) {
   const QImage image = Paint(p);
   const zt::ui::PixelRect r = Object(p)->plotRect();
 
-  QImage expected(200, 100, QImage::Format_RGB32);
-  expected.fill(Qt::white);
+  QImage expected = BareAxes(r);
   {
     QPainter e(&expected);
-    e.setPen(QPen(Qt::black, 0));
-    const int xAxisY = r.bottom + 2, yAxisX = r.left - 2;
-    e.drawLine(r.left, xAxisY, r.right, xAxisY);
-    e.drawLine(yAxisX, r.top, yAxisX, r.bottom);
     const auto px = [&](double x) { return r.left + static_cast<int>(std::floor(x / 100 * r.width() + 0.5)); };
     const auto py = [&](double y) { return r.bottom - static_cast<int>(std::floor((y - 5) / 85 * r.height() + 0.5)); };
     const QPen red(QColor(255, 0, 0), 0), green(QColor(0, 255, 0), 0);
