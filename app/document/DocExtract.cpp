@@ -194,6 +194,13 @@ bool CSpectrumAccumulator::CombineDADSpectra(const RangeInt* sum, int sumCount, 
 
 // ---- the document's commands ----
 
+namespace {
+
+// The 1-based spectrum number of an index; wide enough for any int.
+long long Number(int index) { return static_cast<long long>(index) + 1; }
+
+}  // namespace
+
 void CKorvaneDoc::FillExtractedSlots(const BuiltChromatograms& built, int src, int dst, BOOL individual,
                                      const std::string& prefix, const std::vector<std::string>& parts,
                                      unsigned long traceType, int baselineToZero, bool copySourcePeakSettings) {
@@ -335,13 +342,13 @@ BOOL CKorvaneDoc::CombineSpectra(int dst, const RangeInt* sum, int sumCount, con
   const char c = mode != 0 ? '+' : '/';
   const bool times = m_ChroSettings.PeakTime && GetActiveChroTrace(FALSE) >= 0;
   for (int k = 0; k < sumCount; ++k) {
-    title += StringPrintf("%c%d:%d", c, sum[k].first + 1, sum[k].last + 1);
+    title += StringPrintf("%c%lld:%lld", c, Number(sum[k].first), Number(sum[k].last));
     if (times)
       title += StringPrintf(" (T %c%.2f:%.2f) ", c, m_pAnalysis->GetSpecTimeAtIndex(kind, sum[k].first),
                             m_pAnalysis->GetSpecTimeAtIndex(kind, sum[k].last));
   }
   for (int k = 0; k < backgroundCount; ++k) {
-    title += StringPrintf("-%d:%d", background[k].first + 1, background[k].last + 1);
+    title += StringPrintf("-%lld:%lld", Number(background[k].first), Number(background[k].last));
     if (times)
       title += StringPrintf(" (T -%.2f:%.2f) ", m_pAnalysis->GetSpecTimeAtIndex(kind, background[k].first),
                             m_pAnalysis->GetSpecTimeAtIndex(kind, background[k].last));
@@ -373,13 +380,13 @@ BOOL CKorvaneDoc::CombineSpectra(int dst, const RangeInt* sum, int sumCount, con
                    std::max(backgroundCount - 1, 0)),
       "\tDim sumCount As Integer, subCount As Integer"};
   for (int k = 0; k < sumCount; ++k) {
-    lines.push_back(StringPrintf("\tsumStart(%d) = %d", k, sum[k].first + 1));
-    lines.push_back(StringPrintf("\tsumEnd(%d) = %d", k, sum[k].last + 1));
+    lines.push_back(StringPrintf("\tsumStart(%d) = %lld", k, Number(sum[k].first)));
+    lines.push_back(StringPrintf("\tsumEnd(%d) = %lld", k, Number(sum[k].last)));
   }
   lines.push_back(StringPrintf("\tsumCount = %d", sumCount));
   for (int k = 0; k < backgroundCount; ++k) {
-    lines.push_back(StringPrintf("\tsubStart(%d) = %d", k, background[k].first + 1));
-    lines.push_back(StringPrintf("\tsubEnd(%d) = %d", k, background[k].last + 1));
+    lines.push_back(StringPrintf("\tsubStart(%d) = %lld", k, Number(background[k].first)));
+    lines.push_back(StringPrintf("\tsubEnd(%d) = %lld", k, Number(background[k].last)));
   }
   lines.push_back(StringPrintf("\tsubCount = %d", backgroundCount));
   lines.push_back(std::string("\tActiveDocument.ChroView.CombineSpectra sumStart, sumEnd, sumCount, subStart, subEnd, "

@@ -152,7 +152,7 @@ TEST_F(DocCalibrationApply, SignalToNoiseNeedsXStrictlyInsideThePeak) {
   std::vector<double> x, y;
   for (int i = 0; i < 21; ++i) x.push_back(100.0 + i), y.push_back(i == 10 ? 110.0 : 10.0);
   CSpecTrace& trace = doc->SpecTrace(2);
-  trace.UpdateTraceData(x.data(), y.data(), 21, nullptr, nullptr, 1.0, "S[BP = %.1f, %.0f]", 9, 0, 0, nullptr);
+  trace.UpdateTraceData(x.data(), y.data(), 21, nullptr, nullptr, 1.0, "Spec[BP = %.1f, %.0f]", 9, 0, 0, nullptr);
   trace.GetPeakTableList()->DeleteAllPeakTables();
   trace.GetPeakTableList()->AddPeakTableToList();
   VXPeakTableElement peak;
@@ -165,7 +165,7 @@ TEST_F(DocCalibrationApply, SignalToNoiseNeedsXStrictlyInsideThePeak) {
   trace.GetPeakTable(-1)->AddPeak(peak);
   for (double bound : {108.0, 112.0}) {
     EXPECT_EQ(doc->CalcSignalToNoise(1, 2, bound, 0.0, 0.0, FALSE), 0.0);
-    EXPECT_EQ(bar.resultPane.back().rfind(StringPrintf("S/N ratio for S at spectrum peak %.5f failed", bound), 0), 0u)
+    EXPECT_EQ(bar.resultPane.back().rfind(StringPrintf("S/N ratio for Spec at spectrum peak %.5f failed", bound), 0), 0u)
         << bar.resultPane.back();
   }
   // Noise 0 from the caller: the ratio is the height above the caller's baseline.
