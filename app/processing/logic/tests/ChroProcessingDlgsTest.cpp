@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace korvane::ui;
 using korvane::ui::testing::ScriptedBoxes;
 using proctest::RecordingOwner;
@@ -159,11 +161,28 @@ TEST(ExtractedRangesDlgTest, GraphPicksFillTheCurrentRowAndWrap) {
   EXPECT_EQ(Text(dlg, 1082), "512.34568");
   ChooseType(dlg, dlg, 1);
   dlg.SetRangeFromGraph(0, 300, 200);  // reversed: shown, refused by OK
+  EXPECT_EQ(dlg.currentRow(), 1);
+  dlg.SetRangeFromGraph(0, std::nan(""), 5);  // no number: shown, refused by the exchange
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Please enter a number.");
+    dlg.notify(IDOK, Notify::clicked);
+    EXPECT_EQ(dlg.controls().focusId(), 1076);
+  }
+  dlg.SetDlgItemText(1076, "1");
   EXPECT_EQ(Text(dlg, 1070), "300.00000");
   EXPECT_EQ(Text(dlg, 1071), "200.00000");
   ScriptedBoxes boxes;
   boxes.expect("Invalid mass range");
   dlg.notify(IDOK, Notify::clicked);
+}
+
+TEST(ExtractedRangesDlgTest, APickBeforeAnyFocusFillsTheFirstRow) {
+  CExMassSettings settings;
+  CExtractedIonDlg dlg(&settings);
+  dlg.SetRangeFromGraph(42.0, 0, 0);
+  EXPECT_EQ(Text(dlg, 1070), "42.00000");
+  EXPECT_EQ(dlg.currentRow(), 1);
 }
 
 TEST(ExtractedRangesDlgTest, UnofferedTypesOpenAsTheFirstItemAndNoHolderIsFine) {
