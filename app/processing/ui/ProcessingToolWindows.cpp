@@ -273,6 +273,12 @@ CAddSubtractSpectraWnd::CAddSubtractSpectraWnd(CAddSubtractSpectraDlg& dialog, Q
   ReportFocus(*this, {D::IDC_ADD_LIST, D::IDC_SUBTRACT_LIST});
 }
 
+// The lists' models report their clearing while the lists are taken down: nothing may refill them then.
+CAddSubtractSpectraWnd::~CAddSubtractSpectraWnd() {
+  for (int id : {int(CAddSubtractSpectraDlg::IDC_ADD_LIST), int(CAddSubtractSpectraDlg::IDC_SUBTRACT_LIST)})
+    if (auto* list = qobject_cast<QListWidget*>(control(id))) list->model()->disconnect(this);
+}
+
 void CAddSubtractSpectraWnd::KeepTrailingEmptyRow(QListWidget* list) {
   for (int i = 0; i < list->count(); ++i) {
     QListWidgetItem* item = list->item(i);

@@ -60,6 +60,7 @@ class CTruncateSpectrumWnd : public ProcessingDialog {
 class CAddSubtractSpectraWnd : public ProcessingDialog {
  public:
   explicit CAddSubtractSpectraWnd(CAddSubtractSpectraDlg& dialog, QWidget* parent = nullptr);
+  ~CAddSubtractSpectraWnd() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
