@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 namespace korvane::shell {
 
@@ -20,6 +21,8 @@ ResultNameWindow::ResultNameWindow(CResultNameDlg& dialog, QWidget* parent) : Di
   grid->addWidget(new QLabel("Title", this), 0, 0);
   auto* edit = add(CResultNameDlg::IDC_RESULT_NAME, new QLineEdit(this));
   grid->addWidget(edit, 1, 0);
+  // The name starts selected, so typing replaces it.
+  QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
   auto* list = add(CResultNameDlg::IDC_RESULT_LIST, new QListWidget(this));
   list->setSelectionMode(dialog.mode() == CResultNameDlg::kDelete ? QAbstractItemView::ExtendedSelection
                                                                   : QAbstractItemView::SingleSelection);
