@@ -165,7 +165,8 @@ TEST_F(DocCalibrationApply, SignalToNoiseNeedsXStrictlyInsideThePeak) {
   trace.GetPeakTable(-1)->AddPeak(peak);
   for (double bound : {108.0, 112.0}) {
     EXPECT_EQ(doc->CalcSignalToNoise(1, 2, bound, 0.0, 0.0, FALSE), 0.0);
-    EXPECT_EQ(bar.resultPane.back().rfind(StringPrintf("S/N ratio for Spec at spectrum peak %.5f failed", bound), 0), 0u)
+    EXPECT_EQ(bar.resultPane.back().rfind(StringPrintf("S/N ratio for Spec at spectrum peak %.5f failed", bound), 0),
+              0u)
         << bar.resultPane.back();
   }
   // Noise 0 from the caller: the ratio is the height above the caller's baseline.
@@ -174,6 +175,26 @@ TEST_F(DocCalibrationApply, SignalToNoiseNeedsXStrictlyInsideThePeak) {
       bar.resultPane.back().rfind("S/N is: 100.0 to 1 at spectrum peak 110.00000, RMS Noise: 0.0, Baseline 10.0", 0),
       0u)
       << bar.resultPane.back();
+}
+
+}  // namespace
+
+namespace {
+
+class DocMaldiApply : public DocTest {};
+
+TEST_F(DocMaldiApply, AMultiSpectrumMaldiFileKeepsThePendingEngineForApplyToAll) {
+  ASSERT_TRUE(Open(WriteMaldiCompound("multi", 3)));
+  std::unique_ptr<VXAnalysisCalEngine> engine(doc->GetCurrentCalEngine());
+  ASSERT_NE(engine, nullptr);
+  doc->SetPendingCalEngine(engine.get());
+  ASSERT_TRUE(doc->ApplyCalibration());
+  EXPECT_NE(doc->GetPendingCalEngine(), nullptr);
+  MenuModel menu({MenuItemSpec(ID_APPLY_CALIBRATION_TO_ALL, "Apply Calibration &To All")});
+  CmdUI ui(ID_APPLY_CALIBRATION_TO_ALL, &menu, 0);
+  doc->OnUpdateApplyCalibrationToAll(ui);
+  EXPECT_EQ(menu.count(), 1);
+  EXPECT_EQ(ui.enabled(), std::optional<bool>(true));
 }
 
 }  // namespace
