@@ -8,6 +8,7 @@
 #include "data/calculators/ui/logic/CPFragmResultsDlg.h"
 #include "data/calculators/ui/logic/CUserDefAAsDlg.h"
 #include "data/calculators/ui/logic/IonCalcPrintOut.h"
+#include "data/calculators/ui/logic/PFragmSeqText.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "platform/core/Crt.h"
 #include "platform/core/WholeFile.h"
@@ -189,7 +190,7 @@ void CProteinFragmCalcDlg::OnSequenceChanged() {
   // Only the sequence is read here: a half-typed tolerance must not raise a message on each keystroke.
   m_strSequence = GetDlgItemText(IDC_SEQUENCE);
   UpdateBtnState();
-  UpdateLengthTxtCtrl(StringPrintf("%zu", m_strSequence.size()));
+  UpdateLengthTxtCtrl(pfragmseq::LengthText(m_strSequence.size()));
   UpdateTotalPeptideMassTxtCtrl();
 }
 

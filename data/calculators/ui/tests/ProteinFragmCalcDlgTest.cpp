@@ -5,6 +5,7 @@
 #include "data/calculators/tests/CalculatorTestEnv.h"
 #include "data/calculators/ui/logic/CEnzymesDlg.h"
 #include "data/calculators/ui/logic/CPFragmResultsDlg.h"
+#include "data/calculators/ui/logic/PFragmSeqText.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "platform/ui/core/Messages.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
@@ -567,6 +568,27 @@ TEST(ProteinResultsTest, LabelOptionsKeepOneColumnTicked) {
   EXPECT_EQ(dialog.m_options.sequenceLabel, 1);
   EXPECT_EQ(dialog.m_options.appendLabelToPeakMass, 1);
   EXPECT_EQ(dialog.m_options.theoMassLabel, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SequenceIndicatorsTest, PositionsLengthsAndLineNumbers) {
+  EXPECT_EQ(pfragmseq::PositionText(0), "1");
+  EXPECT_EQ(pfragmseq::PositionText(70000), "70001");  // past 16 bits
+  EXPECT_EQ(pfragmseq::LengthText(0), "0");
+  EXPECT_EQ(pfragmseq::LengthText(1000000), "1000000");
+  struct Case {
+    std::vector<size_t> lines;
+    size_t firstVisible;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, 0, ""},           {{40, 40, 20}, 0, "1\n41\n81\n"},     {{40, 40, 20}, 1, "41\n81\n"},
+      {{40, 40, 20}, 5, ""}, {{2000, 0, 3}, 0, "1\n2001\n2001\n"},  // an empty line starts where the next residue does
+  };
+  for (const Case& k : cases) EXPECT_EQ(pfragmseq::LineNumbersText(k.lines, k.firstVisible), k.text);
 }
 
 }  // namespace
