@@ -81,7 +81,7 @@ TEST_F(EnzymesTest, OpensWithTheListAndTheButtonsFollowTheSelection) {
   // Positions outside the list select nothing.
   for (int chosen : {-1, 99}) {
     Open(chosen);
-    EXPECT_TRUE(c.selectedItems(CEnzymesDlg::IDC_LIST).empty());
+    EXPECT_TRUE(dlg->controls().selectedItems(CEnzymesDlg::IDC_LIST).empty());
     EXPECT_FALSE(Enabled(CEnzymesDlg::IDC_EDIT));
   }
 }
