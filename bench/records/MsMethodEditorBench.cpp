@@ -3,6 +3,7 @@
 // included). The editor runs headless, so the figures are its own rules' cost.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,11 @@
 #include "data/records/ui/logic/MsMethodEditDlg.h"
 
 namespace {
+
+// Freed memory stays with the process, so each iteration measures the work and not the kernel handing the same
+// pages back: without it glibc trims the heap (and unmaps the file buffer) after every method and the reads time
+// page faults.
+const int kKeepHeap = mallopt(M_TRIM_THRESHOLD, 256 << 20) + mallopt(M_MMAP_THRESHOLD, 64 << 20);
 
 std::string WriteMethod(int segments, int events) {
   VXMsMethod m;
@@ -37,9 +43,9 @@ std::string WriteMethod(int segments, int events) {
 void BM_ReadMethodAlone(benchmark::State& state) {
   const std::string path = WriteMethod(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    VXMsMethod m;
-    m.ReadMethod(path);
-    benchmark::DoNotOptimize(m.GetNumSegments());
+    auto m = std::make_unique<VXMsMethod>("GenericMsMethod", 0);
+    m->ReadMethod(path);
+    benchmark::DoNotOptimize(m->GetNumSegments());
   }
   std::filesystem::remove(path);
 }

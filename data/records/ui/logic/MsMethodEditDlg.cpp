@@ -662,8 +662,17 @@ void MsMethodEditDlg::SetCurrentSegment(UINT number, BOOL check) {
 
 void MsMethodEditDlg::SetCurrentEvent(UINT number) {
   if (number == 0) number = 1;
-  if (!Seg() || !Seg()->FindEvent(number)) return;
-  m_method->SwitchEvent(number);
+  const VXMsSegment* seg = Seg();
+  if (!seg) return;
+  // Events are numbered by position; stepping to the next one needs no search through the segment.
+  const VXMsEvent* at = seg->GetEventAt(static_cast<int>(number) - 1);
+  const VXMsEvent* now = Ev();
+  if (at && at->GetEventNo() == number && now && seg->GetEventAt(static_cast<int>(number) - 2) == now)
+    m_method->SwitchNextEvent();
+  else if (seg->FindEvent(number))
+    m_method->SwitchEvent(number);
+  else
+    return;
   m_curEvent = number;
   SetEventSettings();
   m_eventGrid.SetCurrentCell(1, static_cast<int>(m_curEvent));
