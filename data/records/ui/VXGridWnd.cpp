@@ -55,6 +55,7 @@ VXGridWnd::VXGridWnd(GridModel& model, DialogBase& owner, QWidget* parent)
   model_.onChanged = [this] {
     if (!syncing_) Refresh();
   };
+  verticalHeader()->viewport()->installEventFilter(this);
   Refresh();
 }
 
@@ -90,10 +91,19 @@ void VXGridWnd::selectionChanged(const QItemSelection& selected, const QItemSele
 }
 
 void VXGridWnd::mouseReleaseEvent(QMouseEvent* event) {
-  const QModelIndex at = indexAt(event->position().toPoint());
-  int flag = at.isValid() && selectionModel()->isSelected(at) && model_.GetRowCount() > 1 ? 1 : 0;
+  int flag = 0;  // a release among the cells is never in a row header
   send(owner_.handle(), WM_GRID_BUTTONUP, 0, flag);
   QTableView::mouseReleaseEvent(event);
+}
+
+bool VXGridWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == verticalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    // 1 when the release lies in the current row's header cell and there is more than one row.
+    const int row = verticalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    int flag = row >= 0 && row == currentIndex().row() && model_.GetRowCount() > 1 ? 1 : 0;
+    send(owner_.handle(), WM_GRID_BUTTONUP, 0, flag);
+  }
+  return QTableView::eventFilter(watched, event);
 }
 
 VXMsMethodGridWnd::VXMsMethodGridWnd(MsMethodEditDlg& editor, bool segmentRow, QWidget* parent)

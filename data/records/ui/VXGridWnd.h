@@ -1,5 +1,6 @@
 // The grid of the MS method dialogs: a table view over a GridModel. A button release sends 0x8B7 to the owner
-// dialog (a reference to an int: 1 when the release lies in the selected cells and the grid has more than one row)
+// dialog (a reference to an int: 1 when the release lies in the current row's header cell and the grid has more
+// than one row)
 // and an edited cell sends 0x8B8 (a reference to a GridCellChange). VXMsMethodGridWnd is the editor's one-row
 // segment or event grid: clicks and keys choose the current segment or event.
 #pragma once
@@ -22,6 +23,7 @@ class VXGridWnd : public QTableView {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 

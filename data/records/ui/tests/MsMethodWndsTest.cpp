@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,15 @@ TEST(MsMethodWndsTest, SubDialogWindowsCarryTheirControlsAndMoveValues) {
   EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "Tolerance(AMU)");
   grid->model()->setData(grid->model()->index(0, 0), "321.5");
   EXPECT_EQ(sdlg.Grid().GetValue(1, 1), "321.5");
+  // A release in the current row's header allows removing; the removal takes that row only.
+  QHeaderView* header = grid->verticalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(4, header->sectionViewportPosition(1) + 4));
+  EXPECT_TRUE(swin.control(MsMethodEvntSwitchDlg::IDC_REMOVE_ROWS)->isEnabled());
+  Control<QPushButton>(swin, MsMethodEvntSwitchDlg::IDC_REMOVE_ROWS)->click();
+  EXPECT_EQ(sdlg.Grid().GetRowCount(), 9);
+  EXPECT_EQ(grid->model()->rowCount(), 9);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 0)).center());
+  EXPECT_FALSE(swin.control(MsMethodEvntSwitchDlg::IDC_REMOVE_ROWS)->isEnabled());
   Control<QPushButton>(swin, MsMethodEvntSwitchDlg::IDC_OK)->click();
   ASSERT_EQ(sdlg.GetMassTable().count(), 1u);
   EXPECT_EQ(sdlg.GetMassTable().mass[0], 321.5);
