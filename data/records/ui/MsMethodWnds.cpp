@@ -67,6 +67,7 @@ QPixmap Glyph(bool plus, QColor colour, bool sunken) {
 
 BitmapButton* GlyphButton(DialogWindow& w, int id, bool plus, const char* tip) {
   auto* b = w.add(id, new BitmapButton(&w));
+  b->setAutoDefault(false);
   b->setImages(Glyph(plus, Qt::black, false), Glyph(plus, Qt::black, true), Glyph(plus, Qt::gray, false));
   w.setToolTip(id, tip);
   return b;

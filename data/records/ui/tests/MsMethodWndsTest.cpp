@@ -46,11 +46,18 @@ TEST(MsMethodWndsTest, TheEditorWindowShowsTheMethodAndPrintsItToAPdf) {
   EXPECT_FALSE(Control<QPushButton>(window, Ed::IDC_VIEW_BIC)->isEnabled());
 
   // Enter in the segment count reads it; the rows follow.
+  int fileDialogs = 0;
+  editor.m_fileDialog = [&](const Ed::FileRequest&) {
+    ++fileDialogs;
+    return std::string();
+  };
   QLineEdit* segments = Control<QLineEdit>(window, Ed::IDC_SEGMENTS);
   segments->setText("3");
-  ReleaseEnter(segments);
+  QTest::keyClick(segments, Qt::Key_Return);  // reads the count and presses no button
   drain();
   EXPECT_EQ(editor.Method().GetNumSegments(), 3u);
+  EXPECT_EQ(fileDialogs, 0);
+  EXPECT_FALSE(editor.ended());
   auto* row = dynamic_cast<VXMsMethodGridWnd*>(window.control(Ed::IDC_SEGMENT_GRID));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->model()->columnCount(), 3);
