@@ -294,6 +294,10 @@ TEST_F(EditorTest, AnOpenedMethodSavesByteForByteAndEditsReadBack) {
   EXPECT_EQ(ev->GetContactOut().state[4], static_cast<uint32_t>(IO_CONTACT_OPEN));
   EXPECT_EQ(ev->GetEventType(), 0x01000000u);
   EXPECT_EQ(back.GetSegmentAt(0)->FindEvent(1)->GetEventType(), 0u);
+
+  ScriptedBoxes none;  // saved: Close asks nothing
+  ed_.notify(Ed::IDC_CLOSE, Notify::clicked);
+  EXPECT_EQ(ed_.endCode(), IDCANCEL);
 }
 
 TEST_F(EditorTest, SavingChecksBicFilesAndCloseStaysOpenWhenTheSaveDoesNotHappen) {

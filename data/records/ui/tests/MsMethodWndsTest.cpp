@@ -146,6 +146,16 @@ TEST(MsMethodWndsTest, SubDialogWindowsCarryTheirControlsAndMoveValues) {
   EXPECT_TRUE(Control<QCheckBox>(twin, MsMethodEvntTypeDlg::IDC_TAG1)->isChecked());
   EXPECT_EQ(Control<QCheckBox>(twin, MsMethodEvntTypeDlg::IDC_CID)->text(), "In-source &CID");
 
+  MassPairTableDlg pairs;
+  MassPairTableWnd pwin(pairs);
+  ASSERT_TRUE(pairs.Create(TargetHandle{}));
+  auto* pairGrid = pwin.findChild<VXGridWnd*>();
+  ASSERT_NE(pairGrid, nullptr);
+  pairGrid->model()->setData(pairGrid->model()->index(0, 1), "1000.5");
+  pairGrid->model()->setData(pairGrid->model()->index(0, 2), "999");
+  Control<QPushButton>(pwin, MassPairTableDlg::IDC_CALCULATE)->click();
+  EXPECT_EQ(pairGrid->model()->index(0, 4).data().toString(), "1000.5");
+
   const std::vector<_MsMethodErrorTable> refs{{2, 0}};
   MsMethodEditErrorDlg edlg;
   edlg.SetMessageText("Referenced");
