@@ -190,6 +190,7 @@ TEST_F(SwitchDlgTest, OpeningSetsTheGridTheListAndTheEnabling) {
 TEST_F(SwitchDlgTest, OkReadsTheMassTableAndRefusesCellsThatAreNotDecimals) {
   const std::string notDecimal = "Table Entry must be a Decimal number\n.Please reenter again";
   const std::string empty = "Table is empty, Please insert data \ninto the Mass Table.";
+  const std::string longDigits(400, '9');  // reads as infinity
   const struct {
     const char* a;
     const char* b;
@@ -201,7 +202,7 @@ TEST_F(SwitchDlgTest, OkReadsTheMassTableAndRefusesCellsThatAreNotDecimals) {
       {"500", "", ".5", "", 1},  // an empty cell reads 0
       {"1.2.3", "0", "0", notDecimal, 0}, {"-5", "0", "0", notDecimal, 0},
       {"1e5", "0", "0", notDecimal, 0},   {"500", " 1", "0", notDecimal, 0},
-      {".", "0", "0", notDecimal, 0},     {std::string(400, '9').c_str(), "0", "0", notDecimal, 0},
+      {".", "0", "0", notDecimal, 0},     {longDigits.c_str(), "0", "0", notDecimal, 0},
   };
   for (const auto& c : cases) {
     D dlg(D::kMass);
