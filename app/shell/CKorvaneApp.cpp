@@ -1,5 +1,8 @@
 #include "app/shell/CKorvaneApp.h"
 
+#include "app/document/CKorvaneDoc.h"
+#include "app/shell/AppDocuments.h"
+#include "app/views/DocTraceSource.h"
 #include "NQParamLib/INQParameterSet.h"
 #include "NQSpl/INQPeakDetect.h"
 #include "app/shell/CMainFrame.h"
@@ -38,6 +41,24 @@ std::string ProgramFolder() {
 CKorvaneApp::CKorvaneApp(int& argc, char** argv) : Application(argc, argv) {
   g_app = this;
   appDirectory_ = ProgramFolder();
+  InstallDocuments();
+}
+
+void CKorvaneApp::InstallDocuments() {
+  docHost_ = std::make_unique<AppDocHost>(*this);
+  docDialogs_ = std::make_unique<AppDocDialogs>(*this);
+  superatoms_ = std::make_unique<AppSuperatomSets>(*this);
+  setDocumentMaker([this] { return std::make_unique<CKorvaneDoc>(*docHost_, *docDialogs_); });
+  setViewMaker([this](UINT templateId, Document& document) -> ViewParts {
+    auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
+    if (!doc) return {};
+    const DocumentViewParts parts = MakeDocumentView(*doc, templateId != IDR_CHRO_TEMPLATE, m_bAutomatedProcessing);
+    return {parts.view, parts.widget};
+  });
+  setNeedsChroFrame([](Document& document) {
+    auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
+    return doc && NeedsChroFrame(*doc);
+  });
 }
 
 CKorvaneApp::~CKorvaneApp() {
@@ -230,6 +251,10 @@ bool CKorvaneApp::CreateFrame(UINT templateId, Document& document) {
   auto* child = new CDataFrame(parts.view, parts.widget, spectrum ? "SPEC" : "CHRO", spectrum);
   frame_->AddDataFrame(child);
   parts.view->OnInitialUpdate();
+  // The caption names the view's kind and the file (marked when read-only).
+  auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
+  child->setWindowTitle(
+      QString::fromStdString((spectrum ? "SPEC - " : "CHRO - ") + (doc ? doc->GetTitleText() : document.GetTitle())));
   child->activateFrame();
   return true;
 }
