@@ -445,6 +445,7 @@ void CPSDCalibPropPage::UpdateErrorUnits(ETolerType units) {
 
 void CPSDCalibPropPage::UpdateParentListInfoStruct() {
   CPSDCalibListInfo info;
+  info.Reserve(m_list.size());
   for (const auto& r : m_list) info.AddRow(r->row);
   send(handle(), vxcaldlg::WM_PSD_CALIB_LISTED, 0, info);
 }
