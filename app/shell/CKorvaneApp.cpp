@@ -62,6 +62,7 @@ void CKorvaneApp::InstallDocuments() {
 }
 
 CKorvaneApp::~CKorvaneApp() {
+  SetDocumentViewZoomHandlers({}, {});
   frame_.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -119,6 +120,16 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   RegisterCommands();
   frame_ = std::make_unique<CMainFrame>(*this);
   frame_->Create();
+  // A zoom in one file's view reaches the other files' views of its kind.
+  frame_->frames().zoomView = ZoomDocumentView;
+  frame_->frames().unzoomView = UnzoomDocumentView;
+  SetDocumentViewZoomHandlers(
+      [this](View* v, double from, double to) {
+        if (frame_) frame_->frames().ZoomLinkedViews(v, from, to);
+      },
+      [this](View* v, int full) {
+        if (frame_) frame_->frames().UnzoomLinkedViews(v, full);
+      });
   // 12. The element table and the amino-acid superatoms.
   m_pElementTable = std::make_unique<CZTElementIO>();
   CZTElementIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), "Element Table", *m_pElementTable);
@@ -134,13 +145,19 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   helpFile_ = LocateHelpFile(appDirectory_);
   frame_->show();
   // Every file named opens, in order; start-up fails only when all fail.
-  if (!line.files.empty()) {
-    int opened = 0;
-    for (const std::string& path : line.files)
-      if (OpenDocumentFile(path)) ++opened;
-    if (opened == 0) return {false, 1};
+  std::vector<Document*> opened;
+  for (const std::string& path : line.files)
+    if (Document* doc = OpenDocumentFile(path)) opened.push_back(doc);
+  if (!line.files.empty() && opened.empty()) return {false, 1};
+  if (line.print) {
+    // Each file prints from its front view through the print command, then the program ends.
+    for (Document* doc : opened) {
+      if (doc->views().empty() || !doc->views().front()->frame()) continue;
+      doc->views().front()->frame()->activateFrame();
+      frame_->executeCommand(ID_FILE_PRINT_DIRECT);
+    }
+    return {false, 0};
   }
-  if (line.print) return {false, 0};  // printing belongs to the views' print command
   return {true, 0};
 }
 

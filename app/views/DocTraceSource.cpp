@@ -85,3 +85,16 @@ DocumentViewParts MakeDocumentView(CKorvaneDoc& document, bool spectrum, bool au
   view->OwnSource(std::move(source));
   return {view, view};
 }
+
+void ZoomDocumentView(korvane::ui::View* view, double xFrom, double xTo) {
+  if (auto* plot = dynamic_cast<TracePlotView*>(view)) plot->ZoomView(xFrom, xTo);
+}
+
+void UnzoomDocumentView(korvane::ui::View* view, int full) {
+  if (auto* plot = dynamic_cast<TracePlotView*>(view)) plot->UnzoomView(full);
+}
+
+void SetDocumentViewZoomHandlers(std::function<void(korvane::ui::View*, double, double)> zoomed,
+                                 std::function<void(korvane::ui::View*, int)> unzoomed) {
+  TracePlotView::SetLinkedZoomHandlers(std::move(zoomed), std::move(unzoomed));
+}

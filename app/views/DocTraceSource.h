@@ -4,6 +4,8 @@
 
 #include "app/views/ViewTraceSource.h"
 
+#include <functional>
+
 class CKorvaneDoc;
 class QWidget;
 
@@ -42,3 +44,9 @@ struct DocumentViewParts {
   QWidget* widget = nullptr;
 };
 DocumentViewParts MakeDocumentView(CKorvaneDoc& document, bool spectrum, bool automatedProcessing);
+// Where the plot views report a zoom or an unzoom in link mode (unset: nowhere).
+void SetDocumentViewZoomHandlers(std::function<void(korvane::ui::View*, double, double)> zoomed,
+                                 std::function<void(korvane::ui::View*, int)> unzoomed);
+// The linked zoom of another file's view: a plot view takes the range (or the unzoom); any other view nothing.
+void ZoomDocumentView(korvane::ui::View* view, double xFrom, double xTo);
+void UnzoomDocumentView(korvane::ui::View* view, int full);

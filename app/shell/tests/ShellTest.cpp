@@ -242,6 +242,23 @@ TEST_F(AppTest, AnAcquisitionOpensInTwoFramesAndALaterStartHandsItsFileOver) {
   EXPECT_EQ(app->docManager().documents()[1]->GetPathName(), std::filesystem::canonical(second).string());
   EXPECT_EQ(app->mainFrame()->mdiArea()->subWindowList().size(), 4);
 
+  // A zoom in one file's spectrum view reaches the other file's spectrum view when both are linked.
+  auto* doc2 = app->docManager().documents()[1];
+  auto* spec2 = doc2->findView<CSpecView>();
+  auto* chro2 = doc2->findView<CChroView>();
+  ASSERT_NE(spec2, nullptr);
+  ASSERT_NE(chro2, nullptr);
+  for (TracePlotView* v : std::initializer_list<TracePlotView*>{spec, spec2, chro2}) v->SetViewLinkMode(TRUE);
+  double chroFrom = 0.0, chroTo = 0.0;
+  chro2->Graph(0)->GetCurXRange(&chroFrom, &chroTo);
+  spec->ViewZoomed(150.0, 250.0);
+  double from = 0.0, to = 0.0;
+  spec2->Graph(0)->GetCurXRange(&from, &to);
+  EXPECT_DOUBLE_EQ(from, 150.0);
+  EXPECT_DOUBLE_EQ(to, 250.0);
+  chro2->Graph(0)->GetCurXRange(&from, &to);
+  EXPECT_EQ(std::make_pair(from, to), std::make_pair(chroFrom, chroTo));
+
   // Opening the same file again activates it; closing every document closes its frames.
   EXPECT_EQ(app->OpenDocumentFile(first), doc);
   EXPECT_EQ(app->docManager().documents().size(), 2u);
@@ -250,6 +267,26 @@ TEST_F(AppTest, AnAcquisitionOpensInTwoFramesAndALaterStartHandsItsFileOver) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(app->mainFrame()->mdiArea()->subWindowList().isEmpty());
   EXPECT_TRUE(app->mainFrame()->frames().entries().empty());
+}
+
+TEST_F(AppTest, PrintingFromTheCommandLinePrintsEachFileFromItsFrontViewAndEnds) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string first = WriteAcquisition(registry.path(), "first");
+  const std::string second = WriteAcquisition(registry.path(), "second");
+  std::vector<std::string> printed;
+  app->onCommand(ID_FILE_PRINT_DIRECT, [&] {
+    korvane::ui::ChildFrame* child = app->mainFrame()->activeChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(dynamic_cast<CSpecView*>(child->view()), nullptr);
+    printed.push_back(child->document()->GetTitle());
+  });
+  std::string a = "/p", b = first, c = second;
+  char* args[] = {name, a.data(), b.data(), c.data(), nullptr};
+  const StartResult r = app->InitInstance(4, args);
+  EXPECT_FALSE(r.run);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(printed, (std::vector<std::string>{"first.spc", "second.spc"}));
 }
 
 TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
