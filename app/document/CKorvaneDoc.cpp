@@ -44,7 +44,6 @@ CKorvaneDoc::CKorvaneDoc(DocHost& host, DocDialogs& dialogs) : host_(host), dial
 }
 
 CKorvaneDoc::~CKorvaneDoc() {
-  delete m_pPendingCalEngine;
   delete m_pChroUserLabels;
   delete m_pSpecUserLabels;
   delete m_pAnalysis;
@@ -58,6 +57,7 @@ void CKorvaneDoc::RegisterCommands() {
   onUpdate(ID_SPECTRUM_AT, [this](korvane::ui::CmdUI& ui) { OnUpdateSpectrumAt(ui); });
   onUpdate(ID_NEXT_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdateNextSpectrum(ui); });
   onUpdate(ID_PREVIOUS_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdatePreviousSpectrum(ui); });
+  RegisterCalibrationCommands();
 }
 
 BOOL CKorvaneDoc::OnNewDocument() { return korvane::ui::Document::OnNewDocument(); }

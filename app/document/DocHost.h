@@ -93,6 +93,14 @@ class DocHost {
 
   // Null when the main frame has no output bar.
   virtual DocOutputBar* OutputBar() const = 0;
+
+  // A save-file dialog with an overwrite prompt and no read-only box: the chosen path, or empty on Cancel.
+  // `filter` is in the "Name (*.ext)|*.ext||" form.
+  virtual std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                                     const std::string& defaultName, const std::string& folder,
+                                     const std::string& filter) {
+    return std::string();
+  }
 };
 
 // The wait cursor for one scope.

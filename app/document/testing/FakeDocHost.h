@@ -131,6 +131,12 @@ class FakeDocHost : public DocHost {
   void BeginWaitCursor() override { ++waitDepth, ++waitCount; }
   void EndWaitCursor() override { --waitDepth; }
   DocOutputBar* OutputBar() const override { return outputBar; }
+  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                             const std::string& defaultName, const std::string& folder,
+                             const std::string& filter) override {
+    calls.push_back("PromptSaveFile " + title + "|" + defaultExtension + "|" + defaultName + "|" + filter);
+    return saveFileAnswer;
+  }
 
   // The calls of the given name prefix, in order.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
@@ -152,6 +158,7 @@ class FakeDocHost : public DocHost {
   CKorvaneDoc* activeDocument = nullptr;
   korvane::ui::View* activeView = nullptr;
   DocOutputBar* outputBar = nullptr;
+  std::string saveFileAnswer;  // empty: the save dialog is cancelled
   std::vector<std::string> calls;
   std::vector<std::string> statusTexts;
   std::vector<std::string> macroLines;
@@ -172,7 +179,11 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
+  BOOL IsCalibrationOpen() const override { return calibrationOpen; }
+  void UpdatePSDSegData(const CPSDCalMgr& manager) override { psdSegmentUpdates.push_back(manager.GetSize()); }
 
+  BOOL calibrationOpen = FALSE;
+  std::vector<int> psdSegmentUpdates;  // the segment count of each manager handed over
   int activeTrace = 0;
   int newTraceIndex = -1;  // returned for newTrace TRUE when set
   int graphCount = 1;
@@ -191,6 +202,8 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   }
   int GetGraphCount() const override { return graphCount; }
   BOOL IsXAxisTime() const override { return xAxisTime; }
+  BOOL IsGraphVisible(int i) const override { return i >= 0 && i < 8 && visible[i]; }
+  void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override { shownXAxes.push_back(i); }
   void GetActiveGraphSetup(NQPlotSetup&) const override {}
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
@@ -200,6 +213,8 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   int newTraceIndex = -1;
   int graphCount = 1;
   BOOL xAxisTime = FALSE;
+  bool visible[8] = {true, false, false, false, false, false, false, false};
+  std::vector<int> shownXAxes;  // graphs whose x axis was shown
   std::vector<bool> newTraceAsked;
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
