@@ -5,6 +5,7 @@
 #include "app/processing/ui/ProcessingPrompts.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "platform/ui/Services.h"
 
 #include <QGuiApplication>
 
@@ -73,6 +74,21 @@ void AppDocHost::ProgressEnd() {
 
 void AppDocHost::BeginWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 void AppDocHost::EndWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+std::string AppDocHost::PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                                       const std::string& defaultName, const std::string& folder,
+                                       const std::string& filter) {
+  korvane::ui::FileDialogRequest request;
+  request.open = false;
+  request.title = title;
+  request.defaultExtension = defaultExtension;
+  request.fileName = defaultName;
+  request.folder = folder;
+  request.filter = filter;
+  request.overwritePrompt = true;
+  const std::vector<std::string> chosen = korvane::ui::RunFileDialog(request, app_.mainFrame());
+  return chosen.empty() ? std::string() : chosen.front();
+}
 
 std::optional<int> AppDocDialogs::SelectSpectrum(int count, int current) {
   return ProcessingPrompts::AskSelectSpectrum(app_.mainFrame(), count, current);

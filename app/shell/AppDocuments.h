@@ -48,6 +48,9 @@ class AppDocHost : public DocHost {
   void EndWaitCursor() override;
   // The output window is not part of the program yet.
   DocOutputBar* OutputBar() const override { return nullptr; }
+  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                             const std::string& defaultName, const std::string& folder,
+                             const std::string& filter) override;
 
  private:
   CKorvaneApp& app_;

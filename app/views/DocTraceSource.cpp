@@ -21,14 +21,14 @@ ViewTraceData DocTraceSource::Trace(int trace) const {
   if (!CKorvaneDoc::IsTraceIndex(trace)) return data;
   const CTrace& t =
       spectrum_ ? static_cast<const CTrace&>(doc_.SpecTrace(trace)) : static_cast<const CTrace&>(doc_.ChroTrace(trace));
-  // One copy of the points: the graph keeps its own.
-  const int n = t.GetArraySize();
-  data.x.resize(static_cast<size_t>(n));
-  data.y.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    data.x[static_cast<size_t>(i)] = t.GetXVal(i);
-    data.y[static_cast<size_t>(i)] = t.GetYVal(i);
-  }
+  // The document hands out copies of the points; the graph keeps its own.
+  double* x = nullptr;
+  double* y = nullptr;
+  const int nx = spectrum_ ? doc_.GetSpecXData(trace, &x) : doc_.GetChroXData(trace, &x);
+  data.xCopy.reset(x);
+  const int ny = spectrum_ ? doc_.GetSpecYData(trace, &y) : doc_.GetChroYData(trace, &y);
+  data.yCopy.reset(y);
+  data.copyCount = static_cast<size_t>(std::max(0, std::min(nx, ny)));
   data.title = t.GetTraceTitle();
   data.zeroBaseline = t.IsBaseLineToZero() != 0;
   t.GetOrigXRange(data.storedStart, data.storedEnd);

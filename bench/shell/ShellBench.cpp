@@ -60,8 +60,8 @@ struct BigDocument {
       y[i] = (i * 7919) % 1000;
     }
     for (int t = 0; t < 8; ++t)
-      doc.ChroTrace(t).UpdateTraceData(time.data(), scan.data(), y.data(), events.data(), kPoints, 0.0, 999.0,
-                                       nullptr, "TIC", 10, 1, 1, 0.0, 0);
+      doc.ChroTrace(t).UpdateTraceData(time.data(), scan.data(), y.data(), events.data(), kPoints, 0.0, 999.0, nullptr,
+                                       "TIC", 10, 1, 1, 0.0, 0);
   }
   doctesting::FakeDocHost host;
   doctesting::FakeDocDialogs dialogs;

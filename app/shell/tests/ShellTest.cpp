@@ -254,8 +254,10 @@ TEST_F(AppTest, AnAcquisitionOpensInTwoFramesAndALaterStartHandsItsFileOver) {
   spec->ViewZoomed(150.0, 250.0);
   double from = 0.0, to = 0.0;
   spec2->Graph(0)->GetCurXRange(&from, &to);
-  EXPECT_DOUBLE_EQ(from, 150.0);
-  EXPECT_DOUBLE_EQ(to, 250.0);
+  // The graph widens the range to its axis steps.
+  EXPECT_LE(from, 150.0);
+  EXPECT_GE(to, 250.0);
+  EXPECT_LT(to - from, 150.0);
   chro2->Graph(0)->GetCurXRange(&from, &to);
   EXPECT_EQ(std::make_pair(from, to), std::make_pair(chroFrom, chroTo));
 
@@ -311,6 +313,25 @@ TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
   ASSERT_EQ(points.size(), 3u);
   EXPECT_DOUBLE_EQ(points[1].first, 200.0);
   EXPECT_DOUBLE_EQ(points[1].second, 5.0);
+
+  // The document's save prompt is the program's save dialog; Cancel gives no path.
+  std::vector<FileDialogRequest> asked;
+  std::vector<std::string> answer = {"/tmp/out.cal"};
+  SetFileDialogScript([&](const FileDialogRequest& request) {
+    asked.push_back(request);
+    return answer;
+  });
+  EXPECT_EQ(app->docHost().PromptSaveFile("Save As", "cal", "run", "/tmp", "Cal files (*.cal)|*.cal||"),
+            "/tmp/out.cal");
+  answer.clear();
+  EXPECT_EQ(app->docHost().PromptSaveFile("Save As", "cal", "run", "/tmp", "Cal files (*.cal)|*.cal||"), "");
+  SetFileDialogScript(nullptr);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(asked[0].open);
+  EXPECT_TRUE(asked[0].overwritePrompt);
+  EXPECT_EQ(asked[0].defaultExtension, "cal");
+  EXPECT_EQ(asked[0].fileName, "run");
+  EXPECT_EQ(asked[0].filter, "Cal files (*.cal)|*.cal||");
 }
 
 // The program itself: a first start opens its file and stays; a later start hands its file over and ends.
