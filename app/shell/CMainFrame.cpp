@@ -95,7 +95,12 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
   setWindowTitle("Korvane");
 }
 
-CMainFrame::~CMainFrame() { delete activateDialog_; }
+CMainFrame::~CMainFrame() {
+  delete activateDialog_;
+  activateDialog_ = nullptr;
+  // Frames still open go while the frame table they report to exists.
+  for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
+}
 
 void CMainFrame::Create() {
   const AppSettings& s = app_.settings();
