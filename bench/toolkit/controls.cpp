@@ -126,6 +126,7 @@ void BM_DataPlotMouseMoves(benchmark::State& state) {
   QWidget* window = nullptr;
   control->CreateControlWindow(nullptr, image.rect(), &window);
   plot->SetData(profile().x, profile().y);
+  window->show();  // a shown window: painting it must not send it resize events again
   window->grab();
   const int builds = Object(plot)->layerBuilds();
   for (auto _ : state) {

@@ -603,7 +603,10 @@ void CZTDataPlot::drawBand(QImage& image) const {
 
 // ---- mouse ----
 
-void CZTDataPlot::OnSize(int, int) { layoutChanged(); }
+// A resize to the size already laid out (a hidden window painted again) keeps the picture.
+void CZTDataPlot::OnSize(int width, int height) {
+  if (width != width_ || height != height_) layoutChanged();
+}
 
 void CZTDataPlot::fireButton(DISPID event, const QPoint& pos) {
   const WorldPoint w = zt::ui::PixelToWorld(plot_, displayX(), displayY(), pos.x(), pos.y());

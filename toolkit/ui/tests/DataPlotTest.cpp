@@ -316,6 +316,23 @@ TEST_F(DataPlotTest, ContinuousPlotStrokesEachColumnThroughItsExtremes) {
   EXPECT_EQ(image, expected);
 }
 
+// Painting a window again at the size it was laid out for reuses the picture, shown or hidden.
+TEST_F(DataPlotTest, RepaintingAtTheSameSizeKeepsThePicture) {
+  for (const DWORD style : {DWORD{WS_VISIBLE}, DWORD{0}}) {
+    ControlWindow host;
+    ASSERT_EQ(host.Create(CLSID_ZTDataPlot, "plot", style, QRect(0, 0, 200, 100), nullptr, 1), S_OK);
+    auto* plot = static_cast<CZTDataPlot*>(static_cast<IZTDataPlot*>(host.Driver().Get()));
+    plot->SetData(Doubles({1, 2, 3}), Doubles({1, 3, 2}));
+    const QImage first = host.ControlWidget()->grab().toImage();
+    const int builds = plot->layerBuilds();
+    EXPECT_EQ(host.ControlWidget()->grab().toImage(), first) << style;
+    EXPECT_EQ(plot->layerBuilds(), builds) << style;
+    host.ControlWidget()->resize(150, 100);
+    host.ControlWidget()->grab();
+    EXPECT_EQ(plot->layerBuilds(), builds + 1) << style;
+  }
+}
+
 TEST_F(DataPlotTest, TheBandInvertsItsOutlineAndEndingItRestoresEveryPixel) {
   ControlWindow host;
   ASSERT_EQ(host.Create(CLSID_ZTDataPlot, "plot", WS_VISIBLE, QRect(0, 0, 200, 100), nullptr, 1), S_OK);
