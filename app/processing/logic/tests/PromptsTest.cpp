@@ -81,7 +81,9 @@ TEST(ProcessingHistoryDlgTest, ButtonsGiveTheirCodesWithTheCheckBox) {
       d.notify(r.button, Notify::clicked);
     });
     EXPECT_EQ(dlg.DoModal(), r.code) << r.button;
-    if (r.code != IDCANCEL) EXPECT_EQ(dlg.m_dontShow, r.check) << r.button;
+    if (r.code != IDCANCEL) {
+      EXPECT_EQ(dlg.m_dontShow, r.check) << r.button;
+    }
   }
   EXPECT_EQ(CProcessingHistoryDlg("/data/run 1.dat").Title(), "Processing History -- /data/run 1.dat");
   EXPECT_EQ(CProcessingHistoryDlg("").Title(), "Processing History");
@@ -175,7 +177,9 @@ TEST(SelectSpectrumDlgTest, OneBasedOnScreenZeroBasedOut) {
     });
     const int result = dlg.DoModal();
     EXPECT_EQ(result, c.message ? IDCANCEL : IDOK) << c.text;
-    if (!c.message) EXPECT_EQ(dlg.m_index, c.index) << c.text;
+    if (!c.message) {
+      EXPECT_EQ(dlg.m_index, c.index) << c.text;
+    }
   }
 
   CSelectSpectrumDlg spun;
@@ -225,7 +229,9 @@ TEST(SignalToNoiseThresholdDlgTest, ReturnsTheThresholdWithinItsRange) {
       d.notify(IDOK, Notify::clicked);
     });
     EXPECT_EQ(dlg.DoModal(), c.message ? IDCANCEL : IDOK) << c.text;
-    if (!c.message) EXPECT_EQ(dlg.m_threshold, c.value) << c.text;
+    if (!c.message) {
+      EXPECT_EQ(dlg.m_threshold, c.value) << c.text;
+    }
   }
 }
 

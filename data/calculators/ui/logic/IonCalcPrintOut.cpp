@@ -96,45 +96,50 @@ int CharsPerLine(int pageWidth, int charWidth) {
 
 std::vector<int> SetPageDelimIdxs(const TextBlock& block, int charsPerLine) {
   const size_t w0 = static_cast<size_t>(std::max(1, charsPerLine));
-  const size_t longest = FindMaxLenStr(block);
-  std::vector<size_t> widths((longest + w0 - 1) / w0, w0);
-  // Narrowing a slice for a later line moves the cuts of earlier lines too, so walk until nothing changes.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const std::string& line : block) {
-      // Trailing blanks are no text to print.
-      const size_t length = line.find_last_not_of(' ') + 1;
-      size_t pos = 0;
-      for (size_t s = 0; pos < length; ++s) {
-        if (s == widths.size()) {
-          widths.push_back(w0);
+  // Trailing blanks are no text to print.
+  std::vector<size_t> lengths;
+  lengths.reserve(block.size());
+  size_t longest = 0;
+  for (const std::string& line : block) {
+    lengths.push_back(line.find_last_not_of(' ') + 1);
+    longest = std::max(longest, lengths.back());
+  }
+  // Every line shares the cuts, so a slice's start is the same on every line: settle the slices left to right, each
+  // as wide as the lines allow once the slices before it are final.
+  std::vector<size_t> widths;
+  for (size_t pos = 0; pos < longest;) {
+    size_t w = w0;
+    // Narrowing the slice for one line can put another line's cut inside a word: repeat until no line narrows it.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t i = 0; i < block.size(); ++i) {
+        if (lengths[i] <= pos + w) continue;
+        const std::string& line = block[i];
+        if (line[pos + w - 1] == ' ' || line[pos + w] == ' ') continue;
+        const size_t blank = line.rfind(' ', pos + w - 1);
+        // A blank at the slice's very first character would leave an empty slice: cut at the full width then.
+        if (blank != std::string::npos && blank > pos) {
+          w = blank - pos;
           changed = true;
         }
-        const size_t w = widths[s];
-        const size_t remaining = length - pos;
-        if (remaining <= w) break;
-        if (line[pos + w - 1] != ' ' && line[pos + w] != ' ') {
-          const size_t blank = line.rfind(' ', pos + w - 1);
-          // A blank at the slice's very first character would leave an empty slice: cut at the full width then.
-          if (blank != std::string::npos && blank > pos) {
-            widths[s] = blank - pos;
-            changed = true;
-          }
-        }
-        pos += widths[s];
       }
     }
+    widths.push_back(w);
+    pos += w;
   }
   return std::vector<int>(widths.begin(), widths.end());
 }
 
 std::vector<TextBlock> CutIntoSlices(const TextBlock& block, const std::vector<int>& widths) {
   std::vector<TextBlock> slices(widths.size());
-  for (const std::string& line : block) {
+  for (TextBlock& slice : slices) slice.resize(block.size());
+  for (size_t l = 0; l < block.size(); ++l) {
+    const std::string& line = block[l];
     size_t pos = 0;
-    for (size_t s = 0; s < widths.size(); ++s) {
+    // Past its end a line leaves its blank entries as they are.
+    for (size_t s = 0; s < widths.size() && pos < line.size(); ++s) {
       const size_t w = static_cast<size_t>(widths[s]);
-      slices[s].push_back(pos < line.size() ? line.substr(pos, w) : std::string());
+      slices[s][l].assign(line, pos, w);
       pos += w;
     }
   }
