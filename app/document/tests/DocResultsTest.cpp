@@ -6,6 +6,7 @@
 #include "platform/core/Crt.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/core/Commands.h"
+#include "platform/ui/core/StringTable.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -91,6 +92,7 @@ TEST_F(DocResults, ASpectrumStoredInAnElectrosprayFileListsAndRestoresIntoTheAct
   EXPECT_FALSE(doc->IsSpecCentroid(0));
   EXPECT_EQ(doc->SpecTrace(0).GetTraceType(), 9u);
   EXPECT_EQ(specView.hints, std::vector<uint32_t>{HINT_SPECTRUM});
+  EXPECT_EQ(specView.applyViewSetupCount, 0);  // stored without settings: the view's setup stays
   EXPECT_EQ(host.macroLines, (std::vector<std::string>{"\t' Retrieve result spectrum",
                                                        "\tActiveDocument.SpecView.RestoreResult \"R1\""}));
   // The sample information shows the result's text once instead of the file's comment.
@@ -270,6 +272,10 @@ TEST_F(DocResults, FailedSavesAndRestoresAreReported) {
   }
   EXPECT_EQ(host.macroLines.size(), 2u);
   EXPECT_EQ(dialogs.resultNameRuns[0].existing, std::vector<std::string>{"A"});
+  // A line break in a name stays inside the recorded string: replayed, it names the same result.
+  host.macroLines.clear();
+  EXPECT_FALSE(doc->SaveResultSpectrum("a\nb"));
+  EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.SpecView.SaveAs \"a\" & Chr(10) & \"b\"");
   // A name that is not stored: nothing changes and nothing is recorded.
   host.macroLines.clear();
   const std::vector<double> before = Ys(*doc, 0);
@@ -311,6 +317,9 @@ TEST_F(DocResults, WithoutAnActiveTraceOrViewNothingIsStoredOrRestored) {
 }
 
 TEST_F(DocResults, OpenAndDeleteAreOfferedForCompoundFilesDeleteOnlyWhenWritable) {
+  NewDoc();
+  EXPECT_EQ(korvane::ui::LoadString(kOpenResult), "Open a Result file\nOpen Result File");
+  EXPECT_EQ(korvane::ui::LoadString(kDeleteResult), "Delete result data from storage\nDelete Result");
   ASSERT_TRUE(Open(WriteSpc("acq")));
   EXPECT_FALSE(Enabled(kOpenResult));
   EXPECT_FALSE(Enabled(kDeleteResult));
