@@ -44,7 +44,6 @@ CKorvaneDoc::CKorvaneDoc(DocHost& host, DocDialogs& dialogs) : host_(host), dial
 }
 
 CKorvaneDoc::~CKorvaneDoc() {
-  delete m_pPendingCalEngine;
   delete m_pChroUserLabels;
   delete m_pSpecUserLabels;
   delete m_pAnalysis;
@@ -59,6 +58,7 @@ void CKorvaneDoc::RegisterCommands() {
   onUpdate(ID_NEXT_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdateNextSpectrum(ui); });
   onUpdate(ID_PREVIOUS_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdatePreviousSpectrum(ui); });
   RegisterResultCommands();
+  RegisterCalibrationCommands();
 }
 
 BOOL CKorvaneDoc::OnNewDocument() { return korvane::ui::Document::OnNewDocument(); }

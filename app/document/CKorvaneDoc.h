@@ -21,6 +21,13 @@
 #include <vector>
 
 class CFileInfo;
+class CIntMassCalibDlg;
+class CPSDCalMgr;
+class CRefMassInfo;
+class VXCalibReport;
+class VXPeakTableElement;
+struct RangeInt;
+struct tagVXPeakFilterStruct;
 class CProcHistoryOptions;
 class VXAnalysisCalEngine;
 class VXAnalysisWrapper;
@@ -35,6 +42,10 @@ struct VARIANT;
 inline constexpr UINT ID_SPECTRUM_AT = 5000;
 inline constexpr UINT ID_NEXT_SPECTRUM = 5001;
 inline constexpr UINT ID_PREVIOUS_SPECTRUM = 5002;
+// Calibration commands routed to the document.
+inline constexpr UINT ID_APPLY_CALIBRATION = 5073;
+inline constexpr UINT ID_EXPORT_CALIBRATION = 5135;
+inline constexpr UINT ID_APPLY_CALIBRATION_TO_ALL = 5266;
 
 // One processing step through the document's frame: source and destination trace, the title suffix, and the
 // macro lines recorded before any check or after the work succeeded.
@@ -85,12 +96,10 @@ class CKorvaneDoc : public korvane::ui::Document {
   // nothing (the PSD file's first spectrum is read as a plain spectrum).
   void LoadDocumentLabels() { LoadUserPeakLabels(m_pChroUserLabels, m_pSpecUserLabels); }
   void RestoreDocumentSettings() {}
-  BOOL LoadFirstPSDSpectrum(int trace) { return LoadSpectrum(1, trace, 0); }
-  void ApplyStoredTandemCalibration() {}
+  BOOL LoadFirstPSDSpectrum(int trace);
+  void ApplyStoredTandemCalibration();
   void SaveDocumentSettings() {}
   void SaveDocumentLabels() { SaveUserPeakLabels(m_pChroUserLabels, m_pSpecUserLabels); }
-  // Recalibrates a freshly loaded spectrum when AutoRecalOn is set; FALSE until the calibration commands exist.
-  BOOL AutoCalibrate(int trace, int mode) { return FALSE; }
 
   // ---- loading and navigation ----
   BOOL LoadSpectrum(int dataKind, int trace, long spectrum);
@@ -135,6 +144,110 @@ class CKorvaneDoc : public korvane::ui::Document {
   static void UpdateHistoryMenu(const std::vector<std::string>* titles, korvane::ui::CmdUI& ui);
   BOOL SaveProcessingHistory();
   BOOL LoadProcessingHistory();
+
+  // ---- calibration: automatic, manual, PSD; applying, reverting, importing, exporting ----
+  static inline const char* const kNoCalibrationMessage =
+      "No calibration information is available for the selected spectrum: the spectrum is either a result spectrum "
+      "or a composite that you have accessed from Processing History. Before calibrating, regenerate the composite "
+      "or select a segment spectrum.";
+  // Matches the trace's current peaks to the references (the settings' first ten when null), fits, reports and on
+  // success recalibrates the trace; " AC" or " AC-Failed" is appended after the engine check.
+  BOOL AutoCalibrate(int spec, const std::vector<CRefMassInfo>* refs = nullptr);
+  int ReportCalibrationFit(const std::string& header, const VXCalibReport& report);
+  BOOL MatchAllCalibrationStandards(const std::vector<CRefMassInfo>& refs, int spec, double window, long windowType,
+                                    unsigned long filterFlags, const tagVXPeakFilterStruct* filter,
+                                    std::vector<VXPeakTableElement>& peaksOut, std::vector<CRefMassInfo>& refsOut,
+                                    int useCentroid);
+  // segments null: the pending engine fits the points; otherwise one data-file spectrum index a point and the
+  // fit is the PSD manager's, its constants set into the pending engine.
+  BOOL ComputeCalibration(const std::vector<VXPeakTableElement>& peaks, const std::vector<double>& referenceMasses,
+                          int count, int weightType, int useCentroid, const long* segments);
+  // The largest absolute error (ppm when inPpm); 0 without both engines.
+  double ReportManualCalibration(VXAnalysisCalEngine* oldEngine, VXAnalysisCalEngine* newEngine,
+                                 const std::vector<VXPeakTableElement>& peaks,
+                                 const std::vector<double>& referenceMasses, int useCentroid, int inPpm);
+  BOOL RemoveCalibrationOutlier(int spec, CIntMassCalibDlg* dialog, long minimum);
+  BOOL ExportManualCalibration(int spec, CIntMassCalibDlg* dialog);
+  BOOL SetPendingCalEngine(VXAnalysisCalEngine* engine);
+  VXAnalysisCalEngine* GetPendingCalEngine() const { return m_pPendingCalEngine.get(); }
+  VXAnalysisCalEngine* GetSpecCalEngineOrWarn(int spec);
+  BOOL DoesOrigCalExist() const;
+  BOOL IsMassRecalibrated() const;
+  static std::string FormatCalConsts(const std::vector<double>& constants);
+  static std::string FormatEngineCalConsts(VXAnalysisCalEngine* engine);
+
+  BOOL BuildPSDCalMgr(std::unique_ptr<CPSDCalMgr>& out);
+  BOOL GetPSDCalMgr(CPSDCalMgr& out);
+  BOOL MatchPSDCalibrationStandards(const std::vector<CRefMassInfo>& refs, std::vector<VXPeakTableElement>& peaksOut,
+                                    std::vector<CRefMassInfo>& refsOut, std::vector<double>& ratiosOut,
+                                    std::vector<long>& segmentsOut, double tolerance, long toleranceType,
+                                    unsigned long filterFlags, const tagVXPeakFilterStruct* filter, int useCentroid);
+  double ReportPSDCalibration(CPSDCalMgr& manager, VXAnalysisCalEngine* oldEngine, VXAnalysisCalEngine* newEngine,
+                              const std::vector<VXPeakTableElement>& peaks, const std::vector<double>& referenceMasses,
+                              int useCentroid, int inPpm, const long* segments);
+  BOOL LoadStitchedPSDSpectrum(int spec, CPSDCalMgr* manager);
+  BOOL ComputePSDCalibration(const std::vector<VXPeakTableElement>& peaks, const std::vector<double>& referenceMasses,
+                             int count, int weightType, int useCentroid, const long* segments);
+
+  void RegisterCalibrationCommands();
+  BOOL RecalibrateSpectra(int src);
+  BOOL ApplyCalibration();
+  void OnApplyCalibration() { ApplyCalibration(); }
+  void OnUpdateApplyCalibration(korvane::ui::CmdUI& ui);
+  void OnApplyCalibrationToAll();
+  void OnUpdateApplyCalibrationToAll(korvane::ui::CmdUI& ui);
+  BOOL RevertCalibration(int spec);
+  BOOL ImportCalibration(const std::string& path);
+  BOOL ExportCalibration(const std::string& path, VXAnalysisCalEngine* engine);
+  std::string PromptExportCalibration(VXAnalysisCalEngine* engine);
+  void OnExportCalibration();
+  void OnUpdateExportCalibration(korvane::ui::CmdUI& ui);
+  BOOL ApplyStoredCalibration(int src);
+
+  // ---- measurements ----
+  double CalcResolution(int spec, double mass, double percentHeight);
+  double CalcSignalToNoise(int kind, int i, double x, double baseline, double noise, BOOL estimate);
+  BOOL ComputeBaseline(int kind, int i, double x1, double x2, int trim, double& baseline, double& noise);
+  double GetDataMaxInRange(int kind, int i, double x1, double x2);
+
+  // ---- smoothing, noise reduction and filters ----
+  BOOL SmoothSpectrum(int src, int dst, int filterType, int filterWidth);
+  BOOL SmoothChromatogram(int src, int dst, int filterType, int filterWidth);
+  BOOL ResolutionSmoothSpectrum(int src, int dst);
+  BOOL ReduceSpecNoise(int src, int dst, double stdev);
+  BOOL ReduceChroNoise(int src, int dst, double stdev);
+  BOOL OffsetSpecBaseline(int src, int dst);
+  BOOL OffsetChroBaseline(BOOL timeAxis, int src, int dst);
+  BOOL CorrectSpecBaseline(int src, int dst);
+  BOOL CorrectChroBaseline(int src, int dst);
+  BOOL NotchFilterSpectrum(int src, int dst, long lo, long hi);
+  BOOL NotchFilterChromatogram(int src, int dst, long lo, long hi);
+  BOOL DerivativeSpectrum(int src, int dst);
+  BOOL GaussFitPeaks(int src, int dst);
+  BOOL TruncateSpectrum(int src, int dst, double x1, double x2);
+  BOOL CentroidSpectrum(int src, int dst);
+
+  // ---- extracted chromatograms and combined spectra ----
+  BOOL SetExtractedIonChro(int type, int src, int dst, const double* a, const double* b, int count, BOOL individual);
+  // y holds count arrays of capacity points each; 0 (nothing written) when the chromatogram is longer.
+  BOOL GetMultipleXIC(BOOL rangeMode, const double* a, const double* b, int count, double** y, int capacity);
+  // Fills chromatogram slots from built chromatograms: one summed trace, or one a slot from dst on. Shared by the
+  // extracted ion and absorbance commands.
+  struct BuiltChromatograms {
+    const double* time = nullptr;
+    const double* scan = nullptr;
+    const unsigned long* events = nullptr;
+    std::vector<const double*> values;
+    std::vector<double> maxima;
+    long count = 0;
+  };
+  void FillExtractedSlots(const BuiltChromatograms& built, int src, int dst, BOOL individual, const std::string& prefix,
+                          const std::vector<std::string>& parts, unsigned long traceType, int baselineToZero,
+                          bool copySourcePeakSettings);
+  BOOL CombineSpectra(int dst, const RangeInt* sum, int sumCount, const RangeInt* background, int backgroundCount,
+                      int mode, unsigned long eventFilter, double window, BOOL diodeArray);
+  // Decimals of the masses in extraction titles; the spectrum view sets it.
+  int m_nMassPrecision = 2;
 
   // ---- spectrum trace queries ----
   BOOL CopySpecTrace(int from, int to);
@@ -247,7 +360,7 @@ class CKorvaneDoc : public korvane::ui::Document {
   ChroViewSettings m_ChroSettings;
   SpecViewSettings m_SpecSettings;
   std::string m_strResultComments;
-  VXAnalysisCalEngine* m_pPendingCalEngine = nullptr;
+  std::unique_ptr<VXAnalysisCalEngine> m_pPendingCalEngine;
   double m_PendingCalConst[2] = {0.0, 0.0};
   BOOL m_bElemCompRunning = FALSE;
   std::vector<std::string> m_ElemCompResults;

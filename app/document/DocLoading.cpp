@@ -57,7 +57,7 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
   target.m_history.Import(auditText.c_str());
 
   DetectSpecPeaks(trace);
-  if (m_SpecSettings.AutoRecalOn) AutoCalibrate(trace, 0);
+  if (m_SpecSettings.AutoRecalOn) AutoCalibrate(trace, nullptr);
   return TRUE;
 }
 

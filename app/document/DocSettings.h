@@ -30,6 +30,15 @@ class CToolkitPeakSettings {
   double attenuation = 5.0;
 };
 
+// The straight background line of the baseline-offset commands (one block per view).
+struct BaselineOffsetSettings {
+  double BkSubLBaselineX = 0.0;
+  double BkSubLBaselineY = 0.0;
+  double BkSubRBaselineX = 0.0;
+  double BkSubRBaselineY = 0.0;
+  int BkSubRangeOnly = 0;  // subtract only between the two x values
+};
+
 // Kept under the section "ChroView".
 struct ChroViewSettings {
   CExMassSettings ExMassIon;  // "ChroView\ION"
@@ -41,6 +50,9 @@ struct ChroViewSettings {
   float KPXBaselineFlex = 0.5f;
   int32_t KPXBaselinePeakWidth = 32;
   std::string PeakLabelUserFile;
+  // Processing commands.
+  BaselineOffsetSettings BaselineOffset;
+  BOOL PeakTime = FALSE;  // peak labels and combined-spectrum titles show retention times
 };
 
 // Kept under the section "SpecView".
@@ -65,4 +77,8 @@ struct SpecViewSettings {
   CProteinFragmCalcDlgSettings ProteinFragmCalc;
   double TargetResolvingPower = 0.0;
   std::string PeakLabelUserFile;
+  // Processing commands.
+  BaselineOffsetSettings BaselineOffset;
+  double SmoothResolution = 5000.0;  // the resolution filter's resolution unless the list's is used
+  BOOL GlobalSettingsFlag = TRUE;    // the same peak-detection settings for all traces of the view
 };

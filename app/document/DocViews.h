@@ -4,6 +4,9 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <string>
+
+class CPSDCalMgr;
 class NQPlotSetup;
 
 class SpecViewPort {
@@ -19,6 +22,10 @@ class SpecViewPort {
   // Hands the document's plot setup to every graph (nothing in quiet mode).
   virtual void ApplyViewSetup() = 0;
   virtual void UpdatePeakLabels(int trace) = 0;
+  // The Manual Mass Calibration dialog or the PSD calibration sheet is open.
+  virtual BOOL IsCalibrationOpen() const { return FALSE; }
+  // Hands the PSD sheet the segments of a freshly built manager.
+  virtual void UpdatePSDSegData(const CPSDCalMgr& manager) {}
 };
 
 class ChroViewPort {
@@ -31,4 +38,8 @@ class ChroViewPort {
   virtual void GetActiveGraphSetup(NQPlotSetup& setup) const = 0;
   virtual void ApplyViewSetup() = 0;
   virtual void UpdatePeakLabels(int trace) = 0;
+  // Graph i (0..7) is shown.
+  virtual BOOL IsGraphVisible(int i) const { return FALSE; }
+  // Graph i's x axis: shown or not, with or without labels, under the given title.
+  virtual void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) {}
 };

@@ -7,6 +7,8 @@
 #include "app/processing/settings/CPeakModelParams.h"
 #include "app/processing/settings/CSPLPeakSettings.h"
 #include "app/processing/ui/PromptWindows.h"
+#include "app/processing/ui/SPLPeakDetectSheetWnd.h"
+#include "app/processing/logic/SpectrumSelectionDlgs.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -140,6 +142,59 @@ void BM_RemoveHistoryFill(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_RemoveHistoryFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A New point into a resolution list of n points on the sheet's shown Basic page: the add, the refill of the
+// list view in one batch and the selection.
+void BM_NewResolutionPoint(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SPLPeakDetectSheet sheet(1);
+  SPLPeakDetectSheetWnd window(sheet);
+  sheet.Create({});
+  CSPLPeakSettings settings;
+  std::vector<CMassResolutionList::Point> points;
+  for (int i = 0; i < n; ++i) points.push_back({100.0 + i, 5000.0 + i});
+  settings.resolutionPoints.Assign(points);
+  sheet.Load(settings);
+  CBasicPeakSetupPage& page = sheet.m_basic;
+  const auto showWindow = page.m_runModal;
+  // Segment Selection answers at once with a mass in the middle of the list.
+  page.m_runModal = [n](korvane::ui::DialogBase& d) {
+    auto& dlg = static_cast<CSegmentSelectionDlg&>(d);
+    dlg.m_mass = 100.5 + n / 2;
+    dlg.m_resolution = 1;
+    return korvane::ui::IDOK;
+  };
+  for (auto _ : state) {
+    page.OnNewPoint();
+    state.PauseTiming();
+    page.m_points.RemoveAt(n / 2 + 1);
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(page.m_points.GetCount());
+  page.m_runModal = showWindow;
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_NewResolutionPoint)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// OK of Add and Subtract Spectra with n items in each list.
+void BM_AddSubtractOk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  CAddSubtractSpectraDlg dlg;
+  dlg.m_spectrumCount = [] { return 100000; };
+  dlg.m_mode = 0;
+  dlg.Create({});
+  for (int i = 0; i < n; ++i) {
+    dlg.controls().insertItem(CAddSubtractSpectraDlg::IDC_ADD_LIST, -1,
+                              std::to_string(i + 1) + ":" + std::to_string(i + 9));
+    dlg.controls().insertItem(CAddSubtractSpectraDlg::IDC_SUBTRACT_LIST, -1, std::to_string(i + 1));
+  }
+  for (auto _ : state) {
+    dlg.notify(korvane::ui::IDOK, korvane::ui::Notify::clicked);
+    benchmark::DoNotOptimize(dlg.m_add.data());
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_AddSubtractOk)->Arg(1000)->Arg(4000)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -38,12 +39,16 @@ struct Profile {
     std::normal_distribution<double> noise(0.0, 4.0);
     for (size_t i = 0; i < n; ++i) {
       xs[i] = 100.0 + 3900.0 * double(i) / double(n - 1);
-      double v = 30.0 + noise(random);
-      for (int p = 1; p <= 40; ++p) {
-        const double centre = 100.0 + 97.5 * p, width = 0.8 + 0.05 * p;
-        v += (1000.0 / p) * std::exp(-std::pow((xs[i] - centre) / width, 2));
-      }
-      ys[i] = v;
+      ys[i] = 30.0 + noise(random);
+    }
+    // Each peak only where it rises above the double's resolution of the noise: ten widths either side.
+    const double step = 3900.0 / double(n - 1);
+    for (int p = 1; p <= 40; ++p) {
+      const double centre = 100.0 + 97.5 * p, width = 0.8 + 0.05 * p;
+      const double lo = std::max(0.0, (centre - 10 * width - 100.0) / step);
+      const double hi = std::min(double(n - 1), (centre + 10 * width - 100.0) / step);
+      for (size_t i = static_cast<size_t>(lo); i <= static_cast<size_t>(hi); ++i)
+        ys[i] += (1000.0 / p) * std::exp(-std::pow((xs[i] - centre) / width, 2));
     }
     x = Doubles(xs);
     y = Doubles(ys);
@@ -80,8 +85,9 @@ QImage Canvas(CZTDataPlot* plot) {
 void SetDataFirstPaint(benchmark::State& state, LONG style) {
   ComPtr<IZTDataPlot> plot = Plot(style);
   QImage image = Canvas(Object(plot));
+  const Profile& data = profile();  // built outside the timed loop
   for (auto _ : state) {
-    plot->SetData(profile().x, profile().y);
+    plot->SetData(data.x, data.y);
     QPainter p(&image);
     Object(plot)->Draw(p, image.rect());
     benchmark::DoNotOptimize(image.bits());
@@ -120,6 +126,7 @@ void BM_DataPlotMouseMoves(benchmark::State& state) {
   QWidget* window = nullptr;
   control->CreateControlWindow(nullptr, image.rect(), &window);
   plot->SetData(profile().x, profile().y);
+  window->show();  // a shown window: painting it must not send it resize events again
   window->grab();
   const int builds = Object(plot)->layerBuilds();
   for (auto _ : state) {

@@ -185,6 +185,9 @@ class VXAnalysisWrapper : public fw::CObject {
   int SaveNewCalibConst(const double* constants);
   int ReadNewCalibConst(const char* path, std::string& text, int a, int b);
   int ReadNewCalibConst(const char* path, double* constants, int a, int b);
+  // The whole of an outside calibration file as text (each line followed by CR LF), whatever the storage type;
+  // 0 when it cannot be read.
+  int ReadExternalCalibConst(const char* path, std::string& text);
   void SetTDCDeadtime(int deadTime);
   int GetTDCDeadTime();
   void SetTDCSaturationCorrectionOn(int on);

@@ -255,6 +255,12 @@ int VXAnalysisWrapper::ReadNewCalibConst(const char* path, double* constants, in
   return g ? g->ReadNewCalibConst(path, constants, a, b) : 0;
 }
 
+int VXAnalysisWrapper::ReadExternalCalibConst(const char* path, std::string& text) {
+  text.clear();
+  if (!path || !*path) return 0;
+  return ReadTextFile(path, text) ? 1 : 0;
+}
+
 void VXAnalysisWrapper::SetTDCDeadtime(int deadTime) {
   if (VXAnalysisBase* a = Generic(routes::kTdcDeadTime)) a->SetTDCDeadtime(deadTime);
 }

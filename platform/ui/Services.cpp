@@ -1,5 +1,7 @@
 #include "platform/ui/Services.h"
 
+#include "platform/ui/core/WaitScope.h"
+
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -145,6 +147,22 @@ bool PageSetup(QWidget* parent) {
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+namespace {
+
+// Window-less code's wait scopes show Qt's wait cursor once this layer is loaded (and an application runs).
+const bool kWaitCursorHooks = [] {
+  SetWaitCursorHooks(
+      [] {
+        if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      },
+      [] {
+        if (qGuiApp && QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+      });
+  return true;
+}();
+
+}  // namespace
 
 void SetCursorShape(QWidget* widget, CursorShape shape) {
   static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,   Qt::IBeamCursor,        Qt::WaitCursor,

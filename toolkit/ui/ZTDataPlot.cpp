@@ -116,25 +116,25 @@ HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::v
   void* data = nullptr;
   if (FAILED(SafeArrayAccessData(psa, &data))) return E_INVALIDARG;
   try {
-    std::vector<T> values(static_cast<size_t>(count));
-    for (size_t i = 0; i < values.size(); ++i) {
-      switch (element) {
-        case VT_I2:
-          values[i] = static_cast<T>(static_cast<const int16_t*>(data)[i]);
-          break;
-        case VT_I4:
-          values[i] = static_cast<T>(static_cast<const int32_t*>(data)[i]);
-          break;
-        case VT_UI1:
-          values[i] = static_cast<T>(static_cast<const uint8_t*>(data)[i]);
-          break;
-        case VT_R4:
-          values[i] = static_cast<T>(static_cast<const float*>(data)[i]);
-          break;
-        case VT_R8:
-          values[i] = static_cast<T>(static_cast<const double*>(data)[i]);
-          break;
-      }
+    // One typed pass per element type, straight into storage that is not filled first.
+    const auto convert = [&](const auto* source) { return std::vector<T>(source, source + count); };
+    std::vector<T> values;
+    switch (element) {
+      case VT_I2:
+        values = convert(static_cast<const int16_t*>(data));
+        break;
+      case VT_I4:
+        values = convert(static_cast<const int32_t*>(data));
+        break;
+      case VT_UI1:
+        values = convert(static_cast<const uint8_t*>(data));
+        break;
+      case VT_R4:
+        values = convert(static_cast<const float*>(data));
+        break;
+      case VT_R8:
+        values = convert(static_cast<const double*>(data));
+        break;
     }
     out = std::move(values);
   } catch (const std::bad_alloc&) {
@@ -362,6 +362,8 @@ HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
   }
   const bool log = m_AxisScaleStyleY == Log;
   double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = FLT_MAX, ymax = -FLT_MAX;
+  bool ascending = true;
+  for (size_t i = 0; i < xs.size(); ++i) ascending &= std::isfinite(xs[i]) && (i == 0 || xs[i - 1] <= xs[i]);
   for (size_t i = 0; i < yd.size(); ++i) {
     float v = ToFloat(yd[i]);
     if (log && v > 0) v = std::log10(v);
@@ -372,6 +374,7 @@ HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
     if (v > ymax) ymax = v;
   }
   xs_ = std::move(xs);
+  xsAscending_ = ascending;
   ys_ = std::move(ys);
   colorIndex_ = std::move(indices);
   dataXMin_ = xmin;
@@ -600,7 +603,10 @@ void CZTDataPlot::drawBand(QImage& image) const {
 
 // ---- mouse ----
 
-void CZTDataPlot::OnSize(int, int) { layoutChanged(); }
+// A resize to the size already laid out (a hidden window painted again) keeps the picture.
+void CZTDataPlot::OnSize(int width, int height) {
+  if (width != width_ || height != height_) layoutChanged();
+}
 
 void CZTDataPlot::fireButton(DISPID event, const QPoint& pos) {
   const WorldPoint w = zt::ui::PixelToWorld(plot_, displayX(), displayY(), pos.x(), pos.y());
@@ -877,6 +883,27 @@ void CZTDataPlot::drawSelected(QPainter& p, int32_t i, OLE_COLOR color) {
   }
 }
 
+namespace {
+
+// The first largest and first smallest of n values; false when one is NaN (such columns go point by point).
+bool ColumnValues(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
+  float high = v[0], low = v[0];
+  int32_t h = 0, l = 0;
+  bool nan = v[0] != v[0];
+  for (int32_t k = 1; k < n; ++k) {
+    const float y = v[k];
+    nan |= y != y;
+    if (y > high) high = y, h = k;
+    if (y < low) low = y, l = k;
+  }
+  if (nan) return false;
+  if (maxAt) *maxAt = h;
+  if (minAt) *minAt = l;
+  return true;
+}
+
+}  // namespace
+
 void CZTDataPlot::drawData(QPainter& p) {
   if (xs_.empty()) return;
   const Range wx = worldX(), wy = worldY();
@@ -892,6 +919,22 @@ void CZTDataPlot::drawData(QPainter& p) {
     penColor = c;
     havePen = true;
     p.setPen(QPen(TranslateOleColor(c), 0));
+  };
+  // The end of the run of points from i that fall in pixel column x: galloping then bisection over ascending x,
+  // else one step (the caller walks the points).
+  const auto columnEnd = [&](int32_t i, int x) -> int32_t {
+    if (!xsAscending_) return i + 1;
+    int64_t inside = i, step = 1;
+    while (inside + step < end_ && px(static_cast<int32_t>(inside + step)) == x) {
+      inside += step;
+      step *= 2;
+    }
+    int64_t outside = std::min<int64_t>(inside + step, end_);
+    while (outside - inside > 1) {
+      const int64_t mid = inside + (outside - inside) / 2;
+      (px(static_cast<int32_t>(mid)) == x ? inside : outside) = mid;
+    }
+    return static_cast<int32_t>(inside + 1);
   };
 
   switch (m_PlotStyle) {
@@ -911,6 +954,17 @@ void CZTDataPlot::drawData(QPainter& p) {
       int32_t i = first_;
       while (i < end_) {
         const int x = px(i);
+        if (const int32_t j = columnEnd(i, x); j > i + 1) {
+          // The column's tallest point (the first of equals) by one scan of its values.
+          int32_t at = i;
+          if (ColumnValues(ys_.data() + i, j - i, &at, nullptr)) {
+            at += i;
+            usePen(pointColor(at));
+            p.drawLine(x, plot_.bottom, x, ys_[at] > wy.max ? plot_.top : pyOf(ys_[at]));
+            i = j;
+            continue;
+          }
+        }
         int top = ys_[i] > wy.max ? plot_.top : pyOf(ys_[i]);
         OLE_COLOR color = pointColor(i);
         double highest = ys_[i];
@@ -948,14 +1002,26 @@ void CZTDataPlot::drawData(QPainter& p) {
         int hi = firstPoint.y(), lo = firstPoint.y(), last = firstPoint.y();
         int32_t highest = i;
         int32_t j = i + 1;
-        for (; j < end_ && px(j) == x; ++j) {
-          const int y = py(j);
-          if (y < hi) {
-            hi = y;
-            highest = j;
+        int32_t maxAt = 0, minAt = 0;
+        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnValues(ys_.data() + i, e - i, &maxAt, &minAt)) {
+          // Pixel rows fall as values rise, so the column's extremes give its highest and lowest rows; the colour
+          // is the first point's that reaches the highest row.
+          j = e;
+          hi = std::min(py(i + maxAt), py(i + minAt));
+          lo = std::max(py(i + maxAt), py(i + minAt));
+          last = py(j - 1);
+          highest = i;
+          while (py(highest) != hi) ++highest;
+        } else {
+          for (; j < end_ && px(j) == x; ++j) {
+            const int y = py(j);
+            if (y < hi) {
+              hi = y;
+              highest = j;
+            }
+            lo = std::max(lo, y);
+            last = y;
           }
-          lo = std::max(lo, y);
-          last = y;
         }
         if (j > i + 1) {
           // The column as one stroke: to its highest point, down to its lowest and on to its last.

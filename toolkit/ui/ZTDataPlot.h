@@ -100,6 +100,7 @@ class CZTDataPlot : public korvane::ui::ControlObject<CZTDataPlot, IZTDataPlot> 
 #undef ZT_MEMBER
 
   std::vector<double> xs_;
+  bool xsAscending_ = true;  // finite and never falling: a pixel column's points are one run found by bisection
   std::vector<float> ys_;
   std::vector<uint8_t> colorIndex_;
   std::vector<OLE_COLOR> colors_;

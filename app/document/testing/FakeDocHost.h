@@ -142,6 +142,12 @@ class FakeDocHost : public DocHost {
     clipboard.push_back(text);
     return true;
   }
+  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                             const std::string& defaultName, const std::string& folder,
+                             const std::string& filter) override {
+    calls.push_back("PromptSaveFile " + title + "|" + defaultExtension + "|" + defaultName + "|" + filter);
+    return saveFileAnswer;
+  }
 
   // The calls of the given name prefix, in order.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
@@ -163,6 +169,7 @@ class FakeDocHost : public DocHost {
   CKorvaneDoc* activeDocument = nullptr;
   korvane::ui::View* activeView = nullptr;
   DocOutputBar* outputBar = nullptr;
+  std::string saveFileAnswer;  // empty: the save dialog is cancelled
   std::vector<std::string> calls;
   std::vector<std::string> statusTexts;
   std::vector<std::string> macroLines;
@@ -186,7 +193,11 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
+  BOOL IsCalibrationOpen() const override { return calibrationOpen; }
+  void UpdatePSDSegData(const CPSDCalMgr& manager) override { psdSegmentUpdates.push_back(manager.GetSize()); }
 
+  BOOL calibrationOpen = FALSE;
+  std::vector<int> psdSegmentUpdates;  // the segment count of each manager handed over
   int activeTrace = 0;
   int newTraceIndex = -1;  // returned for newTrace TRUE when set
   int graphCount = 1;
@@ -205,6 +216,8 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   }
   int GetGraphCount() const override { return graphCount; }
   BOOL IsXAxisTime() const override { return xAxisTime; }
+  BOOL IsGraphVisible(int i) const override { return i >= 0 && i < 8 && visible[i]; }
+  void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override { shownXAxes.push_back(i); }
   void GetActiveGraphSetup(NQPlotSetup&) const override {}
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
@@ -214,6 +227,8 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   int newTraceIndex = -1;
   int graphCount = 1;
   BOOL xAxisTime = FALSE;
+  bool visible[8] = {true, false, false, false, false, false, false, false};
+  std::vector<int> shownXAxes;  // graphs whose x axis was shown
   std::vector<bool> newTraceAsked;
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;

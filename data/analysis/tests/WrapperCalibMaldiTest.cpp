@@ -171,3 +171,20 @@ TEST_F(WrapperCalibMaldi, ElectrosprayCalibrationGoesToTheGenericBackEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WrapperCalibMaldi, OutsideCalibrationFilesAreReadWholeForEveryKindOfFile) {
+  const std::string text = Put("outside.cal", "A0=1.5\nA1=2e-5\n");
+  for (const std::string& data : {WriteMaldiCompound("m", 2), WriteSpc("s")}) {
+    VXAnalysisWrapper w;
+    ASSERT_TRUE(w.OpenAnalysis(data.c_str(), 1)) << data;
+    std::string read = "left over";
+    EXPECT_EQ(w.ReadExternalCalibConst(text.c_str(), read), 1);
+    EXPECT_EQ(read, "A0=1.5\r\nA1=2e-5\r\n");
+    EXPECT_EQ(w.ReadExternalCalibConst((dir / "missing.cal").c_str(), read), 0);
+    EXPECT_EQ(w.ReadExternalCalibConst("", read), 0);
+  }
+}
+
+}  // namespace

@@ -316,7 +316,9 @@ TEST_F(WrapperInfoRouting, EveryOperationReachesTheBackEndsOfItsTypesOnly) {
         // served by the back-end's own operation
       } else {
         EXPECT_EQ(got, route.failure);
-        if (fake) EXPECT_TRUE(fake->calls.empty()) << fake->calls.front();
+        if (fake) {
+          EXPECT_TRUE(fake->calls.empty()) << fake->calls.front();
+        }
       }
     }
   }

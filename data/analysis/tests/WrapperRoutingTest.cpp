@@ -33,9 +33,9 @@ struct Route {
   bool maldi;        // type 5 reaches the MALDI back-end
   bool t2d;          // type 8 reaches the TOF/TOF back-end
   Call call;
-  std::string failure;  // the answer where no back-end serves the call
-  std::string answer;   // the recording back-end's answer ("" : any answer, as long as it was called)
-  std::string dad;      // the answer for type 4 with diode-array data ("" : the same as for mass data)
+  std::string failure;   // the answer where no back-end serves the call
+  std::string answer;    // the recording back-end's answer ("" : any answer, as long as it was called)
+  std::string dad = {};  // the answer for type 4 with diode-array data ("" : the same as for mass data)
 };
 
 std::vector<Route> Routes() {
@@ -375,15 +375,18 @@ TEST_F(WrapperRouting, EveryOperationReachesTheBackEndsOfItsTypesOnly) {
       const bool dad = kind.data == WRAPPER_DAD_DATA && kind.type == 4 && !route.dad.empty();
       if (kind.recording && routes::Has(route.generic, kind.type)) {
         EXPECT_FALSE(fake->calls.empty() && route.answer.empty()) << "the back-end was not called";
-        if (dad)
+        if (dad) {
           EXPECT_EQ(got, route.dad);
-        else if (!route.answer.empty())
+        } else if (!route.answer.empty()) {
           EXPECT_EQ(got, route.answer);
+        }
       } else if ((kind.type == 5 && route.maldi) || (kind.type == 8 && route.t2d)) {
         // served by the back-end's own operation
       } else {
         EXPECT_EQ(got, route.failure);
-        if (fake) EXPECT_TRUE(fake->calls.empty()) << fake->calls.front();
+        if (fake) {
+          EXPECT_TRUE(fake->calls.empty()) << fake->calls.front();
+        }
       }
     }
   }

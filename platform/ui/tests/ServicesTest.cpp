@@ -1,4 +1,5 @@
 #include "platform/ui/Services.h"
+#include "platform/ui/core/WaitScope.h"
 
 #include "platform/ui/core/MessageBox.h"
 
@@ -79,6 +80,13 @@ TEST(ServicesTest, BeepsAreRecordedAndPositionsClamped) {
   RecordBeeps(false);
   {
     WaitCursor wait;
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  {
+    // Window-less code's scopes show the same cursor, once for nested scopes.
+    WaitScope outer;
+    WaitScope inner;
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   }
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -75,11 +75,6 @@ std::string TickLabel(double value, int decimals) {
 
 std::string FixedText(double value, int decimals) { return StringPrintf("%.*f", std::clamp(decimals, 0, 340), value); }
 
-int RoundPixel(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<int>(std::floor(std::clamp(v, -1.0e8, 1.0e8) + 0.5));
-}
-
 namespace {
 
 int TruncPixel(double v) {

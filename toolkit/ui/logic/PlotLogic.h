@@ -3,6 +3,8 @@
 // placement is the same whatever fonts a machine has.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,7 +58,10 @@ std::string TickLabel(double value, int decimals);
 std::string FixedText(double value, int decimals);
 
 // Rounds half up to an int, keeping far-off values at a bound (no pixel is that far away).
-int RoundPixel(double v);
+inline int RoundPixel(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::floor(std::clamp(v, -1.0e8, 1.0e8) + 0.5));
+}
 
 struct PixelPoint {
   int x = 0, y = 0;

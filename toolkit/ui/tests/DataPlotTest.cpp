@@ -62,6 +62,28 @@ class DataPlotTest : public ::testing::Test {
     Object(p)->Draw(painter, QRect(0, 0, w, h));
     return image;
   }
+  // A plot with its data layer alone: no texts, no ticks, white ground, black axes.
+  IZTDataPlot* BarePlot(LONG style) {
+    IZTDataPlot* p = plot_.Get();
+    p->put_PlotStyle(style);
+    p->put_AnnotateData(VARIANT_FALSE);
+    p->put_AxisMajorTickStyleX(None);
+    p->put_AxisMajorTickStyleY(None);
+    p->put_BackColor(0x00FFFFFF);
+    p->put_AxisColorX(0x00000000);
+    p->put_AxisColorY(0x00000000);
+    return p;
+  }
+  // White with the bare plot's axes, laid out as the control placed them.
+  static QImage BareAxes(const zt::ui::PixelRect& r) {
+    QImage expected(200, 100, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter e(&expected);
+    e.setPen(QPen(Qt::black, 0));
+    e.drawLine(r.left, r.bottom + 2, r.right, r.bottom + 2);
+    e.drawLine(r.left - 2, r.top, r.left - 2, r.bottom);
+    return expected;
+  }
   std::atomic<LONG> locks_{0};
   DWORD cookie_ = 0;
   ComPtr<IZTDataPlot> plot_;
@@ -234,28 +256,16 @@ TEST_F(DataPlotTest, BadValuesPaintWithoutHangingOrCrashing) {
 
 // The data layer of a Stick plot pixel for pixel: no texts, no ticks, fixed metrics.
 TEST_F(DataPlotTest, StickPlotDrawsOneLinePerColumnFromTheBottomToTheHighestPoint) {
-  IZTDataPlot* p = plot_.Get();
-  p->put_PlotStyle(Stick);
-  p->put_AnnotateData(VARIANT_FALSE);
-  p->put_AxisMajorTickStyleX(None);
-  p->put_AxisMajorTickStyleY(None);
-  p->put_BackColor(0x00FFFFFF);
-  p->put_AxisColorX(0x00000000);
-  p->put_AxisColorY(0x00000000);
+  IZTDataPlot* p = BarePlot(Stick);
   p->put_DataColorDefault(0x000000FF);
   p->SetData(Doubles({0, 25, 25.1, 50, 100}), Doubles({10, 40, 80, 100, 0}));
   const QImage image = Paint(p);
   const zt::ui::PixelRect r = Object(p)->plotRect();
 
-  QImage expected(200, 100, QImage::Format_RGB32);
-  expected.fill(Qt::white);
+  QImage expected = BareAxes(r);
   {
     QPainter e(&expected);
-    e.setPen(QPen(Qt::black, 0));
-    // The axes (their layout from the control), then the sticks: y from 0..100 onto the plot height.
-    const int xAxisY = r.bottom + 2, yAxisX = r.left - 2;
-    e.drawLine(r.left, xAxisY, r.right, xAxisY);
-    e.drawLine(yAxisX, r.top, yAxisX, r.bottom);
+    // The sticks: y from 0..100 onto the plot height.
     e.setPen(QPen(QColor(255, 0, 0), 0));
     const auto px = [&](double x) { return r.left + static_cast<int>(std::floor(x / 100 * r.width() + 0.5)); };
     const auto py = [&](double y) { return r.bottom - static_cast<int>(std::floor(y / 100 * r.height() + 0.5)); };
@@ -265,6 +275,62 @@ TEST_F(DataPlotTest, StickPlotDrawsOneLinePerColumnFromTheBottomToTheHighestPoin
     e.drawLine(px(100), r.bottom, px(100), py(0));
   }
   EXPECT_EQ(image, expected);
+}
+
+// Many points to a pixel column: a Continuous plot strokes each column from its first point to its highest, down
+// to its lowest and on to its last in the first point's colour, and joins the next column in the highest point's.
+TEST_F(DataPlotTest, ContinuousPlotStrokesEachColumnThroughItsExtremes) {
+  IZTDataPlot* p = BarePlot(Continuous);
+  p->put_AxisForceZeroY(VARIANT_FALSE);  // y runs from 5 to 90
+  const std::vector<double> xs = {0, 0.05, 0.1, 0.15, 0.2, 50, 50.05, 50.1, 100};
+  const std::vector<double> ys = {20, 90, 5, 90, 40, 60, 60, 30, 10};
+  ASSERT_EQ(p->SetData(Doubles(xs), Doubles(ys)), S_OK);
+  // Red and green; the first column's two equal highest points are green and blue: the first of them counts.
+  ASSERT_EQ(p->SetDataColors(Array<int32_t>(VT_I4, {0x0000FF, 0x00FF00, 0xFF0000})), S_OK);
+  ASSERT_EQ(p->SetColorIndices(Array<int32_t>(VT_I4, {0, 1, 0, 2, 0, 0, 0, 0, 0})), S_OK);
+  const QImage image = Paint(p);
+  const zt::ui::PixelRect r = Object(p)->plotRect();
+
+  QImage expected = BareAxes(r);
+  {
+    QPainter e(&expected);
+    const auto px = [&](double x) { return r.left + static_cast<int>(std::floor(x / 100 * r.width() + 0.5)); };
+    const auto py = [&](double y) { return r.bottom - static_cast<int>(std::floor((y - 5) / 85 * r.height() + 0.5)); };
+    const QPen red(QColor(255, 0, 0), 0), green(QColor(0, 255, 0), 0);
+    ASSERT_EQ(px(0), px(0.2));
+    ASSERT_EQ(px(50), px(50.1));
+    const int a = px(0), b = px(50), c = px(100);
+    e.setPen(red);
+    e.drawLine(a, py(20), a, py(20));
+    e.drawLine(a, py(20), a, py(90));
+    e.drawLine(a, py(90), a, py(5));
+    e.drawLine(a, py(5), a, py(40));
+    e.setPen(green);
+    e.drawLine(a, py(40), b, py(60));
+    e.setPen(red);
+    e.drawLine(b, py(60), b, py(60));
+    e.drawLine(b, py(60), b, py(30));
+    e.drawLine(b, py(30), b, py(30));
+    e.drawLine(b, py(30), c, py(10));
+  }
+  EXPECT_EQ(image, expected);
+}
+
+// Painting a window again at the size it was laid out for reuses the picture, shown or hidden.
+TEST_F(DataPlotTest, RepaintingAtTheSameSizeKeepsThePicture) {
+  for (const DWORD style : {DWORD{WS_VISIBLE}, DWORD{0}}) {
+    ControlWindow host;
+    ASSERT_EQ(host.Create(CLSID_ZTDataPlot, "plot", style, QRect(0, 0, 200, 100), nullptr, 1), S_OK);
+    auto* plot = static_cast<CZTDataPlot*>(static_cast<IZTDataPlot*>(host.Driver().Get()));
+    plot->SetData(Doubles({1, 2, 3}), Doubles({1, 3, 2}));
+    const QImage first = host.ControlWidget()->grab().toImage();
+    const int builds = plot->layerBuilds();
+    EXPECT_EQ(host.ControlWidget()->grab().toImage(), first) << style;
+    EXPECT_EQ(plot->layerBuilds(), builds) << style;
+    host.ControlWidget()->resize(150, 100);
+    host.ControlWidget()->grab();
+    EXPECT_EQ(plot->layerBuilds(), builds + 1) << style;
+  }
 }
 
 TEST_F(DataPlotTest, TheBandInvertsItsOutlineAndEndingItRestoresEveryPixel) {

@@ -134,7 +134,9 @@ TEST(PlotNearestTest, NearestPointByPixelColumn) {
   for (const Case& c : cases) {
     const Nearest n = FindNearestPointX(plot, x, y, xs, ys, c.first, c.end, c.px);
     EXPECT_EQ(n.index, c.index) << c.px;
-    if (c.index >= 0) EXPECT_EQ(n.distance, c.distance) << c.px;
+    if (c.index >= 0) {
+      EXPECT_EQ(n.distance, c.distance) << c.px;
+    }
   }
 }
 

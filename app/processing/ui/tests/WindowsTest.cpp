@@ -1,4 +1,5 @@
 #include "app/processing/logic/tests/RecordingOwner.h"
+#include "app/processing/ui/tests/WindowTestUtil.h"
 #include "app/processing/ui/ProcessingDialog.h"
 #include "app/processing/ui/ProcessingPrompts.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -27,16 +28,14 @@
 
 using namespace korvane::ui;
 using korvane::ui::testing::ScriptedBoxes;
+using proctest::Control;
+using proctest::OnModal;
+using proctest::Pump;
 using proctest::RecordingOwner;
 
 namespace {
 
 constexpr UINT kMessage = WM_USER + 0x33;
-
-template <class W>
-W* Control(DialogWindow& w, int id) {
-  return qobject_cast<W*>(w.control(id));
-}
 
 // An offset dialog on the base: one numeric edit, OK only for values from 0 to 10; counts help and key reports.
 struct OffsetDialog : ProcessingDialogPresenter {
@@ -84,10 +83,6 @@ struct OwningView : RecordingOwner {
     dialog = nullptr;
   }
 };
-
-void Pump() {
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
 
 TEST(ProcessingDialogWindowTest, EscCloseBoxAndCancelPostTheCancelCodeAndTheOwnerDestroys) {
   for (int way = 0; way < 3; ++way) {
@@ -158,16 +153,6 @@ TEST(ProcessingDialogWindowTest, NumericEditReportsDigitAndDeleteReleasesOnly) {
   QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_3, Qt::NoModifier, "3", true);
   QApplication::sendEvent(window.edit, &repeat);
   EXPECT_EQ(dialog.keyReports, 1);
-}
-
-// Runs `script` on the modal window that opens next.
-template <class W>
-void OnModal(std::function<void(W&)> script) {
-  QTimer::singleShot(0, [script] {
-    auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    script(*w);
-  });
 }
 
 TEST(PromptWindowsTest, HistoryOptionsMovesValuesAndEnables) {

@@ -7,6 +7,7 @@
 #include "platform/core/Crt.h"
 #include "platform/ui/core/Messages.h"
 #include "platform/ui/core/StringTable.h"
+#include "platform/ui/core/WaitScope.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,6 +71,7 @@ struct RecordingView : korvane::ui::MessageTarget {
     WPARAM code;
     bool posted;
     LPARAM lParam;
+    bool underWaitCursor;
   };
   std::vector<Got> got;
   std::function<void(const korvane::ui::Message&)> answer;
@@ -79,7 +81,7 @@ struct RecordingView : korvane::ui::MessageTarget {
   RecordingView() {
     for (UINT id = 2211; id <= 2230; ++id)
       on(id, [this](const korvane::ui::Message& m) {
-        got.push_back({m.id, m.wParam, m.posted, m.lParam});
+        got.push_back({m.id, m.wParam, m.posted, m.lParam, korvane::ui::WaitScopeDepth() > 0});
         if ((m.id == vxcaldlg::WM_MANUAL_CALIB || m.id == vxcaldlg::WM_PSD_ACTION) &&
             m.wParam == (m.id == vxcaldlg::WM_MANUAL_CALIB ? 0u : 1u)) {
           if (auto* slot = m.ref.get<vxcaldlg::EngineSlot>(); slot && activeGroup != 0)
@@ -88,6 +90,13 @@ struct RecordingView : korvane::ui::MessageTarget {
         if (answer) answer(m);
         return LRESULT{0};
       });
+  }
+  // The codes of `id` the view received while a wait cursor showed.
+  std::vector<WPARAM> codesUnderWait(UINT id) const {
+    std::vector<WPARAM> out;
+    for (const Got& g : got)
+      if (g.id == id && g.underWaitCursor) out.push_back(g.code);
+    return out;
   }
   std::vector<WPARAM> codes(UINT id) const {
     std::vector<WPARAM> out;

@@ -4,6 +4,7 @@
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -106,6 +107,13 @@ TEST(CalibrationWindows, TheSheetShowsItsPagesAndClosesThroughItsOnlyButton) {
   EXPECT_FALSE(window->cancelButton()->isVisible());
   EXPECT_FALSE(window->applyButton()->isVisible());
   EXPECT_EQ(window->okButton()->text().toStdString(), "&Close");
+  {
+    // The one button stands where Apply stood: at the right end of the button row.
+    QWidget* row = window->okButton()->parentWidget();
+    row->layout()->activate();
+    EXPECT_EQ(window->okButton()->geometry().right(),
+              row->contentsRect().right() - row->layout()->contentsMargins().right());
+  }
   DialogWindow* cal = window->pageWindow(&sheet->CalibPage());
   ASSERT_NE(cal, nullptr);
   EXPECT_EQ(cal->itemText(CPSDCalibPropPage::IDC_INTENSITY_UNITS, 0), "% Relative area");

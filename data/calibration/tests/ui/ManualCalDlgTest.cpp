@@ -114,6 +114,7 @@ TEST(ManualCalDlg, MatchPeaksTakesTheEngineFromTheViewFirst) {
   Manual m;
   m.dlg.notify(Dlg::IDC_MATCH, Notify::clicked);
   EXPECT_EQ(m.Codes(), (std::vector<WPARAM>{0, 7, 1}));
+  EXPECT_EQ(m.view.codesUnderWait(vxcaldlg::WM_MANUAL_CALIB), (std::vector<WPARAM>{7, 1}));  // not the engine request
   EXPECT_EQ(m.statuses.back(), "Matching peaks against reference file.");
   // With rows, a trace of other constants is refused.
   m.AddMatch(500, 500);

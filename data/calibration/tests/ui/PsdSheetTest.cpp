@@ -104,6 +104,7 @@ TEST(PsdSheet, MatchesArePlacedByValueOnceEachAndTheSheetFollows) {
   p.Matched({{1000, 1000.2}, {500, 500.1}, {0, 0.3}});
   p.cal().notify(Calib::IDC_MATCH, Notify::clicked);
   EXPECT_EQ(p.Codes(), (std::vector<WPARAM>{1, 0, 2}));
+  EXPECT_EQ(p.view.codesUnderWait(vxcaldlg::WM_PSD_ACTION), (std::vector<WPARAM>{0, 2}));
   EXPECT_EQ(p.statuses.back(), "Matching peaks against reference file.");
   EXPECT_EQ(p.Column(p.cc(), Calib::IDC_LIST, 0), (std::vector<std::string>{"0.000", "500.000", "1000.000"}));
   EXPECT_EQ(p.Column(p.cc(), Calib::IDC_LIST, 3), (std::vector<std::string>{"0.30000", "0.10000", "0.20000"}));
@@ -145,6 +146,7 @@ TEST(PsdSheet, SolveAndPlotAsksTheViewAndAFailedFitOffersNoApply) {
   p.view.got.clear();
   p.cal().notify(Calib::IDC_SOLVE_PLOT, Notify::clicked);
   EXPECT_EQ(p.Codes(), (std::vector<WPARAM>{1, 0, 3, 0, 4}));
+  EXPECT_EQ(p.view.codesUnderWait(vxcaldlg::WM_PSD_ACTION), p.Codes());
   EXPECT_EQ(p.sheet.GetCurMatchedRefMassInfoArr().size(), 2u);
   EXPECT_EQ(p.sheet.GetCurSegmentNums(), (std::vector<long>{2, 2}));
   EXPECT_TRUE(p.cc().isEnabled(Calib::IDC_APPLY));
@@ -160,8 +162,11 @@ TEST(PsdSheet, SolveAndPlotAsksTheViewAndAFailedFitOffersNoApply) {
   EXPECT_FALSE(p.sheet.AddPeak(&peak, 1, &engine));
   EXPECT_EQ(offered, 3u);
   // Apply once; then a failed fit leaves Apply off and plots nothing.
+  p.view.got.clear();
   p.cal().notify(Calib::IDC_APPLY, Notify::clicked);
   EXPECT_EQ(p.statuses.back(), "Applying calibration and replotting the spectrum.");
+  EXPECT_EQ(p.view.codesUnderWait(vxcaldlg::WM_PSD_ACTION), (std::vector<WPARAM>{0, 5}));
+  EXPECT_EQ(korvane::ui::WaitScopeDepth(), 0);
   EXPECT_FALSE(p.cc().isEnabled(Calib::IDC_APPLY));
   p.failFit = true;
   p.view.got.clear();
@@ -268,6 +273,7 @@ TEST(PsdSheet, PrecursorMassChangesWaitForApplyAndADiscardRestoresTheAppliedOne)
   EXPECT_FALSE(p.sc().isEnabled(Seg::IDC_APPLY));
   p.seg().OnBtnStitch();
   EXPECT_EQ(p.Codes(vxcaldlg::WM_PSD_STITCH), (std::vector<WPARAM>{0}));
+  EXPECT_EQ(p.view.codesUnderWait(vxcaldlg::WM_PSD_STITCH), (std::vector<WPARAM>{0}));
   // Two changes, then generate with the new mass, then discard: the loaded mass comes back.
   typed = {1000, 1500};
   p.seg().OnBtnChangeMass();

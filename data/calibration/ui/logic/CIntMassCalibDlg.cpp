@@ -6,6 +6,7 @@
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/MessageBox.h"
 #include "peakutil/ui/logic/VXDlgExchange.h"
+#include "platform/ui/core/WaitScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,6 +343,7 @@ void CIntMassCalibDlg::OnMatchPeaks() {
     }
   }
   if (refused) return;
+  korvane::ui::WaitScope wait;
   Status("Matching peaks against reference file.");
   Send(kMatch);
 }

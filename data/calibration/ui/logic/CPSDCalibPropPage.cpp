@@ -7,6 +7,7 @@
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/StringTable.h"
+#include "platform/ui/core/WaitScope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,12 +191,16 @@ void CPSDCalibPropPage::OnMatch() {
     ask(LoadString(26251), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  Status(26219);
-  SendAction(2);
+  {
+    korvane::ui::WaitScope wait;
+    Status(26219);
+    SendAction(2);
+  }
   if (m_list.empty()) ask(LoadString(26252), MB_OK | MB_ICONINFORMATION);
 }
 
 void CPSDCalibPropPage::OnSolveAndPlot() {
+  korvane::ui::WaitScope wait;
   if (DoSolve()) DoPlot();
 }
 
@@ -231,6 +236,7 @@ void CPSDCalibPropPage::DoPlot() {
 
 void CPSDCalibPropPage::OnApplyCalibration() {
   if (!m_bSolvedNotApplied) return;
+  korvane::ui::WaitScope wait;
   Status(26225);
   SendAction(5);
   m_bSolvedNotApplied = FALSE;
@@ -445,6 +451,7 @@ void CPSDCalibPropPage::UpdateErrorUnits(ETolerType units) {
 
 void CPSDCalibPropPage::UpdateParentListInfoStruct() {
   CPSDCalibListInfo info;
+  info.Reserve(m_list.size());
   for (const auto& r : m_list) info.AddRow(r->row);
   send(handle(), vxcaldlg::WM_PSD_CALIB_LISTED, 0, info);
 }

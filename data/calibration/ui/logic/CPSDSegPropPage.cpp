@@ -5,6 +5,7 @@
 #include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/StringTable.h"
+#include "platform/ui/core/WaitScope.h"
 
 #include <algorithm>
 #include <numeric>
@@ -114,9 +115,13 @@ void CPSDSegPropPage::DoApply() {
   if (CPSDPropSheet* sheet = Sheet(); sheet && sheet->CalibPage().created()) sheet->CalibPage().ClearMatches();
 }
 
-void CPSDSegPropPage::OnBtnStitch() { DoStitching(); }
+void CPSDSegPropPage::OnBtnStitch() {
+  korvane::ui::WaitScope wait;
+  DoStitching();
+}
 
 void CPSDSegPropPage::OnBtnApply() {
+  korvane::ui::WaitScope wait;
   DoStitching();
   DoApply();
 }

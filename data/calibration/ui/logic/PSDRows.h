@@ -52,6 +52,9 @@ class CPSDCalibListRow {
   virtual ~CPSDCalibListRow() = default;
   CPSDCalibListRow(const CPSDCalibListRow&) = default;
   CPSDCalibListRow& operator=(const CPSDCalibListRow&) = default;
+  // Growing a row list moves its rows instead of copying their texts.
+  CPSDCalibListRow(CPSDCalibListRow&&) noexcept = default;
+  CPSDCalibListRow& operator=(CPSDCalibListRow&&) noexcept = default;
   // The error is not compared.
   bool operator==(const CPSDCalibListRow& o) const;
 
@@ -84,6 +87,7 @@ class CPSDCalibListInfo {
   }
   BOOL SetRow(int i, const CRefMassInfo& ref, const VXPeakTableElement& peak, double mirrorRatio, long segment,
               double error);
+  void Reserve(size_t n) { m_rows.reserve(n); }
   void ResetRowNum(int n) { m_rows.assign(n > 0 ? static_cast<size_t>(n) : 0, CPSDCalibListRow()); }
   int GetNumRows() const { return static_cast<int>(m_rows.size()); }
   BOOL GetRefMass(int i, CRefMassInfo& out) const;
@@ -132,6 +136,7 @@ class CPSDSegListInfo {
  public:
   BOOL AddRow(int entry, double mirrorRatio, double maxStitchMass);
   BOOL SetRow(int i, int entry, double mirrorRatio, double maxStitchMass);
+  void Reserve(size_t n) { m_rows.reserve(n); }
   void ResetRowNum(int n) { m_rows.assign(n > 0 ? static_cast<size_t>(n) : 0, CPSDSegListRow()); }
   int GetNumRows() const { return static_cast<int>(m_rows.size()); }
   BOOL GetEntryIdx(int i, int& out) const;

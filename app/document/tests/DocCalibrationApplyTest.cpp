@@ -1,0 +1,145 @@
+// Applying, reverting and exporting calibrations, the calibration commands' menu states, and the measurements.
+#include "app/document/tests/DocFixture.h"
+#include "data/calibration/VXAnalysisCalEngine.h"
+#include "platform/core/Crt.h"
+#include "platform/ui/core/Commands.h"
+
+#include <cfloat>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using doctesting::DocTest;
+using korvane::ui::CmdUI;
+using korvane::ui::MenuItemSpec;
+using korvane::ui::MenuModel;
+using korvane::ui::testing::ScriptedBoxes;
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class DocCalibrationApply : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    path = WriteSpc("run");
+    ASSERT_TRUE(Open(path));
+    host.macroLines.clear();
+  }
+  // A pending engine like the file's own, one constant moved.
+  void MakePending() {
+    std::unique_ptr<VXAnalysisCalEngine> engine(doc->GetCurrentCalEngine());
+    ASSERT_NE(engine, nullptr);
+    doc->SetPendingCalEngine(engine.get());
+  }
+  std::string path;
+};
+
+TEST_F(DocCalibrationApply, ApplyingWithoutAPendingEngineAsksForARecalibration) {
+  ScriptedBoxes boxes;
+  boxes.expect("Mass recalibration must be performed before this operation");
+  EXPECT_FALSE(doc->ApplyCalibration());
+  EXPECT_TRUE(host.macroLines.empty());
+}
+
+TEST_F(DocCalibrationApply, ApplyingWritesTheSideFileAndClearsThePendingEngineOfASingleSpectrumFile) {
+  MakePending();
+  CmdUI before(ID_APPLY_CALIBRATION);
+  doc->OnUpdateApplyCalibration(before);
+  EXPECT_EQ(before.enabled(), std::optional<bool>(true));
+  ASSERT_TRUE(doc->ApplyCalibration());
+  EXPECT_TRUE(fs::exists(fs::path(path).parent_path() / "run.cal"));
+  EXPECT_EQ(doc->GetPendingCalEngine(), nullptr);
+  EXPECT_EQ(host.macroLines,
+            (std::vector<std::string>{"\t' Apply mass calibration", "\tActiveDocument.SpecView.ApplyCalibration"}));
+  CmdUI after(ID_APPLY_CALIBRATION);
+  doc->OnUpdateApplyCalibration(after);
+  EXPECT_EQ(after.enabled(), std::optional<bool>(false));
+}
+
+TEST_F(DocCalibrationApply, AnOpenCalibrationDialogDisablesApplying) {
+  MakePending();
+  specView.calibrationOpen = TRUE;
+  CmdUI ui(ID_APPLY_CALIBRATION);
+  doc->OnUpdateApplyCalibration(ui);
+  EXPECT_EQ(ui.enabled(), std::optional<bool>(false));
+}
+
+TEST_F(DocCalibrationApply, ApplyToAllIsRemovedFromTheMenuOfASingleSpectrumFile) {
+  MakePending();
+  MenuModel menu({MenuItemSpec(ID_APPLY_CALIBRATION, "A&pply Calibration"),
+                  MenuItemSpec(ID_APPLY_CALIBRATION_TO_ALL, "Apply Calibration &To All")});
+  CmdUI ui(ID_APPLY_CALIBRATION_TO_ALL, &menu, 1);
+  doc->OnUpdateApplyCalibrationToAll(ui);
+  EXPECT_EQ(menu.count(), 1);
+  EXPECT_EQ(menu.find(ID_APPLY_CALIBRATION_TO_ALL), -1);
+}
+
+TEST_F(DocCalibrationApply, ApplyToAllRecordsItsLoopAndKeepsThePendingEngine) {
+  MakePending();
+  doc->OnApplyCalibrationToAll();
+  EXPECT_NE(doc->GetPendingCalEngine(), nullptr);
+  ASSERT_EQ(host.macroLines.size(), 9u);
+  EXPECT_EQ(host.macroLines.front(), "\t' Apply mass calibration to each spectra seperately");
+  EXPECT_EQ(host.macroLines[6], "\t    ActiveDocument.SpecView.ApplyCalibration");
+  EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.SpecView.ActiveSpectrum = CurCalibrateIndex");
+}
+
+TEST_F(DocCalibrationApply, ExportWritesTheContextAndRecordsThePathAsALiteral) {
+  doc->OnExportCalibration();  // cancelled
+  EXPECT_TRUE(host.macroLines.empty());
+  ASSERT_EQ(host.CallsStartingWith("PromptSaveFile").size(), 1u);
+  EXPECT_EQ(host.CallsStartingWith("PromptSaveFile")[0],
+            "PromptSaveFile Save Calibration As...|cal|run|Cal files (*.cal)|*.cal||");
+
+  const std::string target = (fs::path(path).parent_path() / "say \"hi\".cal").string();
+  host.saveFileAnswer = target;
+  doc->OnExportCalibration();
+  std::string context;
+  ASSERT_TRUE(doc->SpecTrace(0).GetCalibContext(context));
+  EXPECT_EQ(Slurp(target), context);
+  ASSERT_EQ(host.macroLines.size(), 2u);
+  EXPECT_EQ(host.macroLines[1], "\tActiveDocument.SpecView.ExportCalibration \"" +
+                                    fs::path(path).parent_path().string() + "/say \"\"hi\"\".cal\"");
+  // A path that cannot be written gives 0.
+  EXPECT_FALSE(doc->ExportCalibration((fs::path(path).parent_path() / "no/such/dir/x.cal").string(), nullptr));
+}
+
+TEST_F(DocCalibrationApply, RevertingPutsTheInstrumentCalibrationPendingAndMarksTheTrace) {
+  if (!doc->DoesOrigCalExist()) GTEST_SKIP() << "the fixture file keeps no acquisition calibration";
+  ASSERT_TRUE(doc->RevertCalibration(0));
+  EXPECT_NE(doc->GetPendingCalEngine(), nullptr);
+  EXPECT_NE(doc->GetSpecTraceTitle(0).find("=>MC"), std::string::npos) << doc->GetSpecTraceTitle(0);
+}
+
+TEST_F(DocCalibrationApply, ResolutionWithoutAPeakStillRecordsItsLines) {
+  EXPECT_LT(doc->CalcResolution(0, 12345.0, 50.0), 0.0);
+  ASSERT_FALSE(bar.resultPane.empty());
+  EXPECT_EQ(bar.resultPane.back().rfind("No peak to resolve at mass 12345 for ", 0), 0u) << bar.resultPane.back();
+  EXPECT_EQ(host.macroLines,
+            (std::vector<std::string>{"\t' Set spectrum peak percentage used for resolution calculation",
+                                      "\tActiveDocument.SpecSetup.ResolutionCalcPercentHeight = 50.000000",
+                                      "\t' Spectrum peak resolution calculation",
+                                      "\tActiveDocument.SpecView.CalcResolution 12345.000000"}));
+  host.macroLines.clear();
+  EXPECT_EQ(doc->CalcResolution(8, 500.0, 50.0), -1.0);
+  EXPECT_TRUE(host.macroLines.empty());
+}
+
+TEST_F(DocCalibrationApply, MeasurementsOnBadIndicesGiveTheirNeutralValues) {
+  double baseline = 7.0, noise = 7.0;
+  EXPECT_FALSE(doc->ComputeBaseline(1, 8, 0.0, 1.0, 0, baseline, noise));
+  EXPECT_EQ(baseline, -1.0);
+  EXPECT_EQ(doc->GetDataMaxInRange(1, 8, 0.0, 1.0), -DBL_MAX);
+  EXPECT_EQ(doc->CalcSignalToNoise(1, 9, 1.0, 0.0, 0.0, TRUE), 0.0);
+}
+
+}  // namespace
