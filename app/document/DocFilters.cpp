@@ -5,10 +5,15 @@
 #include "app/document/DocFilterFrames.h"
 #include "app/document/DocKernels.h"
 #include "app/document/DocRules.h"
+#include "NQSpl/INQNoiseTools.h"
 #include "peakutil/VXKorvaneUtils.h"
 #include "peakutil/VXNonLinFit.h"
 #include "peakutil/VXPeakTableList.h"
 #include "peakutil/VXWaveletAnalysis.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -309,11 +314,52 @@ BOOL RunFrame(CKorvaneDoc& doc, const FilterFrame& f, int src, int dst, const st
   return TRUE;
 }
 
+// Quadratic Savitzky-Golay smoothing of the given width through the signal-processing server; the first and last
+// width / 2 points keep their values, as the Gaussian kernel leaves them. False when the width does not fit the
+// data or the server fails.
+bool SavitzkyGolay(std::vector<double>& y, int width) {
+  const int n = static_cast<int>(y.size());
+  if (width < 1 || n == 0 || n < width) return false;
+  using korvane::com::Bstr;
+  using korvane::com::ComPtr;
+  using korvane::com::Variant;
+  constexpr CLSCTX context = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
+  ComPtr<INQParameterSet> set;
+  ComPtr<INQNoiseTools> tools;
+  if (FAILED(::CoCreateInstance(CLSID_NQParameterSet, nullptr, context, IID_INQParameterSet,
+                                reinterpret_cast<void**>(&set))) ||
+      !set ||
+      FAILED(::CoCreateInstance(CLSID_NQNoiseTools, nullptr, context, IID_INQNoiseTools,
+                                reinterpret_cast<void**>(&tools))) ||
+      !tools)
+    return false;
+  const int32_t side = (width - 1) / 2;
+  const std::pair<const char*, int32_t> entries[] = {{"SPLSmoothAlgorithm", splSavitzkyGolay},
+                                                     {"SPLSGPointsLeft", side},
+                                                     {"SPLSGPointsRight", side},
+                                                     {"SPLSGPolyOrder", 2},
+                                                     {"SPLSGDeriv", 0}};
+  for (const auto& [name, value] : entries) {
+    Bstr key(name);
+    Variant v(value);
+    if (FAILED(set->InsertParameter(&key, &v))) return false;
+  }
+  Variant values;
+  if (!CKorvaneDoc::MakeDoubleArrayVariant(y.data(), n, &values) || FAILED(tools->FilterSA(set.Get(), &values)))
+    return false;
+  std::vector<double> smoothed(static_cast<size_t>(n));
+  if (CKorvaneDoc::ReadDoubleArrayVariant(values, smoothed.data(), n) != n) return false;
+  const int half = width / 2;
+  for (int i = half; i < n - half; ++i) y[i] = smoothed[i];
+  return true;
+}
+
 BOOL Smooth(CKorvaneDoc& doc, FilterCommand command, int src, int dst, int filterType, int filterWidth) {
   const FilterFrame& f = GetFilterFrame(command);
   const int protectZeros = f.spectrum ? 1 : 0;
   return RunFrame(doc, f, src, dst, FillAll(f.macro, filterWidth), Fill(f.suffix, filterWidth), [&](CTrace& trace) {
     return OnY(trace, [&](std::vector<double>&, std::vector<double>& y) {
+      if (filterType == 1) return SavitzkyGolay(y, filterWidth);
       return VXKorvaneUtils::SmoothData(y.data(), y.data(), static_cast<uint32_t>(y.size()), protectZeros, filterType,
                                         filterWidth) != FALSE;
     });

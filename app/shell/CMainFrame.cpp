@@ -1,6 +1,8 @@
 #include "app/shell/CMainFrame.h"
 
+#include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CKorvaneApp.h"
+#include "app/shell/MainFrameCommands.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "platform/ui/QtText.h"
@@ -8,21 +10,16 @@
 #include "platform/ui/core/StringTable.h"
 
 #include <QCloseEvent>
-#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QProcess>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace korvane::shell {
 
@@ -91,11 +88,15 @@ class CMainFrame::QtMdiHost : public MdiHost {
 };
 
 CMainFrame::CMainFrame(CKorvaneApp& app)
-    : MainFrame(&app), app_(app), host_(std::make_unique<QtMdiHost>(*this)), table_(*host_) {
+    : MainFrame(&app),
+      app_(app),
+      host_(std::make_unique<QtMdiHost>(*this)),
+      table_(*host_),
+      commands_(std::make_unique<MainFrameCommands>(*this, app)) {
   setWindowTitle("Korvane");
 }
 
-CMainFrame::~CMainFrame() { delete activateDialog_; }
+CMainFrame::~CMainFrame() { CloseActivateDialog(); }
 
 void CMainFrame::Create() {
   const AppSettings& s = app_.settings();
@@ -108,6 +109,7 @@ void CMainFrame::Create() {
     return d ? QFileInfo(ToQt(d->GetPathName())).fileName().toStdString() : std::string();
   };
   RegisterFrameCommands();
+  commands_->Register();
   BuildMenus();
   BuildBars();
   setStatusPanes({"", "", ""});
@@ -173,8 +175,18 @@ void CMainFrame::RegisterFrameCommands() {
   });
   onUpdate(5268, [this](CmdUI& ui) { ui.Enable(QFileInfo::exists(ToQt(app_.GetAppDirectory() + "Automation.chm"))); });
   onUpdate(57665, [this](CmdUI& ui) { ui.Enable(!app_.m_bStartedAsServer); });
-  on(WM_ACTIVATE_FILE,
-     [this](const Message& m) { return table_.OnActivateFileMessage(static_cast<int>(m.lParam), m.wParam); });
+  // The dialog tags its messages; the table drops those of a dialog that is gone.
+  on(WM_ACTIVATE_FILE, [this](const Message& m) {
+    const int id = static_cast<int>(m.lParam);
+    ActivateFileState* state = table_.activateFileDialog();
+    if (state && activateDlg_ && id == table_.activateFileDialogId()) {
+      state->current = activateDlg_->m_nSelected;
+      state->choice = activateDlg_->m_nMaximize;
+    }
+    const LRESULT result = table_.OnActivateFileMessage(id, m.wParam);
+    if (!table_.ActivateFileDialogOpen()) CloseActivateDialog();
+    return result;
+  });
 }
 
 void CMainFrame::BuildMenus() {
@@ -213,6 +225,8 @@ void CMainFrame::BuildMenus() {
   };
   setMenus(menus);
   setPopupHook([this](Menu& menu, int popupIndex) {
+    const QList<QAction*> top = menuBar()->actions();
+    commands_->OnPopup(menu, popupIndex < top.size() ? FromQt(top[popupIndex]->text()) : std::string());
     if (popupIndex != 0 || !app_.recentFiles()) return;
     for (int i = 0; i < menu.count(); ++i) {
       if (menu.idAt(i) == ID_FILE_MRU_FILE1 ||
@@ -225,16 +239,13 @@ void CMainFrame::BuildMenus() {
 }
 
 void CMainFrame::BuildBars() {
-  static const char* const kNames[] = {"FileBar", "FunctionBar", "GraphBar", "WindowBar", "MacrosBar"};
-  const std::vector<ToolbarSpec> bars = DefaultToolbars(app_.settings().m_nDefaultSystemType);
+  const std::vector<std::string> names = {"FileBar", "FunctionBar", "GraphBar", "WindowBar", "MacrosBar"};
+  std::vector<ToolbarSpec> bars = DefaultToolbars(app_.settings().m_nDefaultSystemType);
+  commands_->LoadToolbarButtons(bars, names);
   for (size_t i = 0; i < bars.size(); ++i) {
-    QToolBar* bar = addCommandBar(kNames[i], bars[i].title, bars[i].buttons);
+    QToolBar* bar = addCommandBar(names[i], bars[i].title, bars[i].buttons);
     bar->setVisible(bars[i].visible);
-    for (QAction* a : bar->actions()) {
-      std::string tip;
-      if (a->isSeparator() || !ToolTipText(a->data().toUInt(), tip) || tip.empty()) continue;
-      a->setToolTip(ToQt(tip));
-    }
+    SetButtonTips(bar);
   }
 }
 
@@ -298,58 +309,38 @@ bool CMainFrame::ShowHelp(const std::string& helpFile, UINT context) {
 
 void CMainFrame::RefreshActivateDialog() {
   ActivateFileState* state = table_.activateFileDialog();
-  if (!activateDialog_ || !state) return;
-  activateList_->clear();
-  for (const std::string& name : state->names) activateList_->addItem(ToQt(name));
-  if (state->current >= 0) activateList_->setCurrentRow(state->current);
-  (state->choice == 0 ? maximizeRadio_ : activateRadio_)->setChecked(true);
+  if (!activateDlg_ || !state) return;
+  activateDlg_->m_fileNames = state->names;
+  activateDlg_->m_nSelected = state->current;
+  activateDlg_->m_nMaximize = state->choice;
+  activateDlg_->Refresh(true);
+}
+
+void CMainFrame::CloseActivateDialog() {
+  if (activateDlg_) activateDlg_->DestroyWindow();
+  activateWnd_.reset();
+  activateDlg_.reset();
 }
 
 void CMainFrame::OnActivateFile() {
+  // One dialog at a time: a second request brings the open one to the front.
   if (!table_.OpenActivateFileDialog()) {
-    if (activateDialog_) {
-      activateDialog_->raise();
-      activateDialog_->activateWindow();
+    if (activateWnd_) {
+      activateWnd_->raise();
+      activateWnd_->activateWindow();
     }
     return;
   }
-  const int id = table_.activateFileDialogId();
-  auto* dialog = new QDialog(this);
-  dialog->setWindowTitle("Select File to Activate");
-  auto* layout = new QVBoxLayout(dialog);
-  activateList_ = new QListWidget(dialog);
-  layout->addWidget(activateList_);
-  maximizeRadio_ = new QRadioButton("Maximize", dialog);
-  activateRadio_ = new QRadioButton("Activate", dialog);
-  auto* radios = new QHBoxLayout;
-  radios->addWidget(maximizeRadio_);
-  radios->addWidget(activateRadio_);
-  layout->addLayout(radios);
-  auto* buttons = new QHBoxLayout;
-  auto* activate = new QPushButton("Activate", dialog);
-  auto* close = new QPushButton("Close", dialog);
-  buttons->addWidget(activate);
-  buttons->addWidget(close);
-  layout->addLayout(buttons);
-  activateDialog_ = dialog;
-  RefreshActivateDialog();
-  // The dialog reports by message with its own id; the frame drops a message of a dialog that is gone.
-  auto post = [this, id](WPARAM code) {
-    if (ActivateFileState* state = table_.activateFileDialog(); state && table_.activateFileDialogId() == id) {
-      state->current = activateList_->currentRow();
-      state->choice = maximizeRadio_->isChecked() ? 0 : 1;
-    }
-    send(handle(), WM_ACTIVATE_FILE, code, id);
-    if (!table_.ActivateFileDialogOpen() && activateDialog_) {
-      activateDialog_->deleteLater();
-      activateDialog_ = nullptr;
-    }
-  };
-  QObject::connect(activate, &QPushButton::clicked, dialog, [post] { post(kActivateCode); });
-  QObject::connect(activateList_, &QListWidget::itemDoubleClicked, dialog, [post] { post(kListDoubleClickCode); });
-  QObject::connect(close, &QPushButton::clicked, dialog, [post] { post(kCloseCode); });
-  QObject::connect(dialog, &QDialog::rejected, dialog, [post] { post(kCloseCode); });
-  dialog->show();
+  CloseActivateDialog();
+  activateDlg_ = std::make_unique<CActivateFileDlg>();
+  activateDlg_->tag = table_.activateFileDialogId();
+  activateWnd_ = std::make_unique<ActivateFileWindow>(*activateDlg_, this);
+  if (ActivateFileState* state = table_.activateFileDialog()) {
+    activateDlg_->m_fileNames = state->names;
+    activateDlg_->m_nSelected = state->current;
+    activateDlg_->m_nMaximize = state->choice;
+  }
+  activateDlg_->Create(handle());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -360,14 +351,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   if (app_.settingFileList() && app_.settingFileList()->count() > 0) app_.settingFileList()->WriteList(app_.profile());
   saveBarState("KorvaneBarState");
+  commands_->SaveToolbarButtons();
   AppSettings& s = app_.settings();
   const QRect g = isMaximized() ? normalGeometry() : geometry();
   s.m_rcMainWindow = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
   s.m_bMaximized = isMaximized();
   s.m_nChildTileState = table_.m_nTileState;
   s.m_bChildMaximized = table_.m_bChildrenMaximized;
-  delete activateDialog_;
-  activateDialog_ = nullptr;
+  CloseActivateDialog();
   app_.CloseAllDocuments();
   event->accept();
 }

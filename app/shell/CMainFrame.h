@@ -11,15 +11,15 @@
 #include <memory>
 #include <string>
 
-class QDialog;
 class QLabel;
-class QListWidget;
 class QProgressBar;
-class QRadioButton;
 
 namespace korvane::shell {
 
 class CKorvaneApp;
+class CActivateFileDlg;
+class ActivateFileWindow;
+class MainFrameCommands;
 
 // A child frame of one document: the spectrum frame or the chromatogram frame of its file.
 class CDataFrame : public korvane::ui::ChildFrame {
@@ -40,6 +40,8 @@ class CMainFrame : public korvane::ui::MainFrame {
   void Create();
 
   DocFrameTable& frames() { return table_; }
+  // User tools, toolbar customisation, splash and the Setting Files submenu.
+  MainFrameCommands& commands() { return *commands_; }
   // A new frame of a document joins the MDI area; its first activation registers it in the frame table.
   void AddDataFrame(CDataFrame* frame);
   void TileChildWindows(bool force) { table_.TileChildWindows(force); }
@@ -56,7 +58,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   bool ShowHelp(const std::string& helpFile, UINT context);
   // Command 5245: the Select File to Activate dialog; one at a time.
   void OnActivateFile();
-  QDialog* activateFileDialog() const { return activateDialog_; }
+  CActivateFileDlg* activateFileDialog() const { return activateDlg_.get(); }
 
   // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
   void PlaceWindow(const std::array<int, 4>& rect);
@@ -73,15 +75,15 @@ class CMainFrame : public korvane::ui::MainFrame {
   void BuildBars();
   void RegisterFrameCommands();
   void RefreshActivateDialog();
+  void CloseActivateDialog();
   CKorvaneApp& app_;
   std::unique_ptr<QtMdiHost> host_;
   DocFrameTable table_;
   QLabel* progressText_ = nullptr;
   QProgressBar* progress_ = nullptr;
-  QDialog* activateDialog_ = nullptr;
-  QListWidget* activateList_ = nullptr;
-  QRadioButton* maximizeRadio_ = nullptr;
-  QRadioButton* activateRadio_ = nullptr;
+  std::unique_ptr<MainFrameCommands> commands_;
+  std::unique_ptr<CActivateFileDlg> activateDlg_;
+  std::unique_ptr<ActivateFileWindow> activateWnd_;
   bool maximizeOnShow_ = false;
 };
 

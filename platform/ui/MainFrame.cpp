@@ -184,6 +184,16 @@ QToolBar* MainFrame::addCommandBar(const std::string& objectName, const std::str
                                    const std::vector<UINT>& ids) {
   QToolBar* bar = addToolBar(ToQt(title));
   bar->setObjectName(ToQt(objectName));
+  setCommandBarButtons(bar, ids);
+  toolbars_.push_back(bar);
+  return bar;
+}
+
+void MainFrame::setCommandBarButtons(QToolBar* bar, const std::vector<UINT>& ids) {
+  for (QAction* a : bar->actions()) {
+    bar->removeAction(a);
+    if (a->parent() == bar) delete a;
+  }
   for (UINT id : ids) {
     if (id == 0) {
       bar->addSeparator();
@@ -192,8 +202,6 @@ QToolBar* MainFrame::addCommandBar(const std::string& objectName, const std::str
     const CommandInfo* info = FindCommand(id);
     bar->addAction(commandAction(id, info ? info->menuText : std::to_string(id), bar));
   }
-  toolbars_.push_back(bar);
-  return bar;
 }
 
 QDockWidget* MainFrame::addDockBar(const std::string& objectName, const std::string& title, QWidget* content,

@@ -61,6 +61,8 @@ class MainFrame : public QMainWindow, public CmdTarget {
   void showContextMenu(const std::vector<MenuItemSpec>& items, CmdTarget* owner, const QPoint& globalPos);
 
   QToolBar* addCommandBar(const std::string& objectName, const std::string& title, const std::vector<UINT>& ids);
+  // Replaces a command bar's buttons (0: a separator).
+  void setCommandBarButtons(QToolBar* bar, const std::vector<UINT>& ids);
   QDockWidget* addDockBar(const std::string& objectName, const std::string& title, QWidget* content,
                           Qt::DockWidgetArea area = Qt::LeftDockWidgetArea);
   // Status panes after the message pane; `texts` give each pane's initial text.

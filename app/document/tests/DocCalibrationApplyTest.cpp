@@ -1,6 +1,8 @@
 // Applying, reverting and exporting calibrations, the calibration commands' menu states, and the measurements.
 #include "app/document/tests/DocFixture.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
+#include "peakutil/VXPeakTable.h"
+#include "peakutil/VXPeakTableList.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/core/Commands.h"
 
@@ -140,6 +142,38 @@ TEST_F(DocCalibrationApply, MeasurementsOnBadIndicesGiveTheirNeutralValues) {
   EXPECT_EQ(baseline, -1.0);
   EXPECT_EQ(doc->GetDataMaxInRange(1, 8, 0.0, 1.0), -DBL_MAX);
   EXPECT_EQ(doc->CalcSignalToNoise(1, 9, 1.0, 0.0, 0.0, TRUE), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocCalibrationApply, SignalToNoiseNeedsXStrictlyInsideThePeak) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 21; ++i) x.push_back(100.0 + i), y.push_back(i == 10 ? 110.0 : 10.0);
+  CSpecTrace& trace = doc->SpecTrace(2);
+  trace.UpdateTraceData(x.data(), y.data(), 21, nullptr, nullptr, 1.0, "Spec[BP = %.1f, %.0f]", 9, 0, 0, nullptr);
+  trace.GetPeakTableList()->DeleteAllPeakTables();
+  trace.GetPeakTableList()->AddPeakTableToList();
+  VXPeakTableElement peak;
+  peak.apexX = peak.centroidX = 110.0;
+  peak.apexY = 110.0;
+  peak.apexIndex = 10;
+  peak.leftX = 108.0;
+  peak.rightX = 112.0;
+  peak.leftY = peak.rightY = 10.0;
+  trace.GetPeakTable(-1)->AddPeak(peak);
+  for (double bound : {108.0, 112.0}) {
+    EXPECT_EQ(doc->CalcSignalToNoise(1, 2, bound, 0.0, 0.0, FALSE), 0.0);
+    EXPECT_EQ(bar.resultPane.back().rfind(StringPrintf("S/N ratio for Spec at spectrum peak %.5f failed", bound), 0), 0u)
+        << bar.resultPane.back();
+  }
+  // Noise 0 from the caller: the ratio is the height above the caller's baseline.
+  EXPECT_DOUBLE_EQ(doc->CalcSignalToNoise(1, 2, 110.0, 10.0, 0.0, FALSE), 100.0);
+  EXPECT_EQ(
+      bar.resultPane.back().rfind("S/N is: 100.0 to 1 at spectrum peak 110.00000, RMS Noise: 0.0, Baseline 10.0", 0),
+      0u)
+      << bar.resultPane.back();
 }
 
 }  // namespace

@@ -49,11 +49,11 @@ inline std::string MaldiContext(double offset = 0.0) {
   return ctx;
 }
 
-inline std::string PsdContext() {
+inline std::string PsdContext(const std::string& mirrorRatio = "0.75") {
   CPSDCalEngine e;
   SetLinearInstrument(e, "2");
   EXPECT_EQ(e.SetParameter("Cal_Type", "6"), 0u);
-  EXPECT_EQ(e.SetParameter("PSDMirrorRatio", "0.75"), 0u);
+  EXPECT_EQ(e.SetParameter("PSDMirrorRatio", mirrorRatio), 0u);
   double c[5] = {0.25, 0.0125, 1e-09, 2000, 50000};
   e.SetCalConsts(c);
   std::string ctx;

@@ -13,17 +13,7 @@ namespace {
 using wrapperfixture::MaldiSettings;
 using wrapperfixture::WrapperProbe;
 
-std::string PsdContext(double ratio) {
-  CPSDCalEngine e;
-  vantortest::SetLinearInstrument(e, "2");
-  EXPECT_EQ(e.SetParameter("Cal_Type", "6"), 0u);
-  EXPECT_EQ(e.SetParameter("PSDMirrorRatio", std::to_string(ratio)), 0u);
-  double c[5] = {0.25, 0.0125, 1e-09, 2000, 50000};
-  e.SetCalConsts(c);
-  std::string ctx;
-  EXPECT_TRUE(e.WriteCalContext(ctx));
-  return ctx;
-}
+std::string PsdContext(double ratio) { return vantortest::PsdContext(std::to_string(ratio)); }
 
 class WrapperCalibMaldi : public wrapperfixture::WrapperTest {
  protected:

@@ -17,7 +17,8 @@ RecentFileList::RecentFileList(UINT firstCommand, std::string section, std::stri
 
 void RecentFileList::Add(const std::string& path) {
   if (path.empty() || size_ == 0) return;
-  auto it = std::find_if(files_.begin(), files_.end(), [&](const std::string& f) { return EqualsNoCase(f, path); });
+  // File names are case-sensitive here: only the same path is the same file.
+  auto it = std::find(files_.begin(), files_.end(), path);
   if (it != files_.end()) files_.erase(it);
   files_.insert(files_.begin(), path);
   if (static_cast<int>(files_.size()) > size_) files_.resize(static_cast<size_t>(size_));

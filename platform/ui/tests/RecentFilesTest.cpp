@@ -10,11 +10,16 @@ namespace {
 
 TEST(RecentFilesTest, NewestFirstReopenedMovesUpOldestDrops) {
   RecentFileList list(ID_FILE_MRU_FILE1, "Recent File List", "File%d", 3);
-  for (const char* f : {"/d/a.spc", "/d/b.spc", "/d/c.spc", "/D/A.SPC", "/d/e.spc"}) list.Add(f);
+  // Names that differ in letter case are two files.
+  for (const char* f : {"/d/a.spc", "/d/b.spc", "/D/A.SPC"}) list.Add(f);
+  ASSERT_EQ(list.count(), 3);
+  EXPECT_EQ(list[2], "/d/a.spc");
+  list.Add("/d/b.spc");
+  list.Add("/d/e.spc");
   ASSERT_EQ(list.count(), 3);
   EXPECT_EQ(list[0], "/d/e.spc");
-  EXPECT_EQ(list[1], "/D/A.SPC");
-  EXPECT_EQ(list[2], "/d/c.spc");
+  EXPECT_EQ(list[1], "/d/b.spc");
+  EXPECT_EQ(list[2], "/D/A.SPC");
 }
 
 TEST(RecentFilesTest, ListsRoundTripThroughTheProfileUnderTheirEntryNames) {
