@@ -8,6 +8,45 @@ struct Text {
 };
 
 const Text kTexts[] = {
+    {IDS_NTERM_FIRST, "Hydrogen"},
+    {IDS_NTERM_FIRST + 1, "Acetyl"},
+    {IDS_NTERM_FIRST + 2, "PyroGlu"},
+    {IDS_NTERM_FIRST + 3, "Carbamyl"},
+    {IDS_NTERM_FIRST + 4, "PTC"},
+    {IDS_CTERM_FIRST, "Free Acid"},
+    {IDS_CTERM_FIRST + 1, "Amide"},
+    {IDS_CYSTINES_FIRST, "Unmodified"},
+    {IDS_CYSTINES_FIRST + 1, "Acrylamide"},
+    {IDS_CYSTINES_FIRST + 2, "Carboxymethylation"},
+    {IDS_CYSTINES_FIRST + 3, "Carbamidomethylation"},
+    {IDS_CYSTINES_FIRST + 4, "Pyridylethylation"},
+    {IDS_UNIT_MZ, "m/z"},
+    {IDS_UNIT_PPM, "ppm"},
+    {IDS_NO_MATCHING_PEAKS, "No peaks matching the search criteria have been found."},
+    {IDS_CAPTION_MONO, "Mono"},
+    {IDS_CAPTION_AVER, "Aver"},
+    {IDS_CAPTION_MHPLUS, "MH+"},
+    {IDS_CAPTION_M, "M"},
+    {IDS_CAPTION_MHMINUS, "MH-"},
+    {IDS_MODE_SEMI_SPECIFIC, "Semi-specific"},
+    {IDS_MODE_ENZYME_SPECIFIC, "Enzyme-specific"},
+    {IDS_ENZYME_FIELDS_REQUIRED,
+     "Both enzyme name and specificity must be specified. Please type in the enzyme name and enzyme specificity."},
+    {IDS_ENZYME_COLUMN_NAME, "Enzyme Name"},
+    {IDS_ENZYME_COLUMN_SPECIFICITY, "Specificity"},
+    {IDS_ENZYME_COLUMN_DESCRIPTION, "Description"},
+    {IDS_SEQ_FILTER_DESCRIPTION, "Text Files (*.txt)"},
+    {IDS_SEQ_FILTER_PATTERN, "*.txt"},
+    {IDS_SEQ_FILE_EMPTY, "Sequence cannot be loaded: file %s is empty."},
+    {IDS_SEQ_FILE_INVALID,
+     "Sequence cannot be loaded: file %s contains an invalid string, which cannot be converted to a sequence "
+     "string."},
+    {IDS_NO_MEMORY, "Operation cannot be completed: not enough memory."},
+    {IDS_LIST_ALL_NEEDS_ENZYME_MODE,
+     "In order to list all theoretical subsequences, the calculation mode must be enzyme-specific. Please set the "
+     "mode to enzyme -specific mode option."},
+    {IDS_MODE_NON_SPECIFIC, "Non-specific"},
+    {IDS_MODE_FULL, "Full interpretation"},
     {IDS_ILLEGAL_SEQUENCE_CAPTION, "Illegal Sequence"},
     {IDS_ILLEGAL_SEQUENCE,
      "The sequence typed in for fragmentation contains residues that do not exist. Please re-type the residue "
@@ -43,6 +82,10 @@ const Text kTexts[] = {
     {IDS_SEQUENCE_TOO_LARGE,
      "Operation cannot be completed: the fragment tables would be too large. Please shorten the sequence or "
      "select fewer ion series."},
+    {IDS_ENZYME_NOT_STORABLE,
+     "Enzyme name, specificity and description cannot hold double quotes or line breaks. Please re-type them."},
+    {IDS_ENZYMES_NOT_SAVED, "The enzyme list cannot be saved to %s.\n\n%s"},
+    {IDS_SEQ_FILE_NOT_READ, "Sequence cannot be loaded from file %s.\n\n%s"},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/core/WholeFile.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -300,9 +301,10 @@ void VXMsSegment::AddEvent(std::unique_ptr<VXMsEvent> event) {
 }
 
 BOOL VXMsSegment::DeleteEvent(const UINT& eventNo) {
-  for (auto it = events_.begin(); it != events_.end(); ++it) {
+  // Numbers are unique in a segment; searching from the end makes trimming a long segment from the end linear.
+  for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
     if ((*it)->GetEventNo() == eventNo) {
-      events_.erase(it);
+      events_.erase(std::next(it).base());
       return TRUE;
     }
   }
