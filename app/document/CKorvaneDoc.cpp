@@ -57,6 +57,7 @@ void CKorvaneDoc::RegisterCommands() {
   onUpdate(ID_SPECTRUM_AT, [this](korvane::ui::CmdUI& ui) { OnUpdateSpectrumAt(ui); });
   onUpdate(ID_NEXT_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdateNextSpectrum(ui); });
   onUpdate(ID_PREVIOUS_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdatePreviousSpectrum(ui); });
+  RegisterResultCommands();
   RegisterCalibrationCommands();
 }
 
@@ -89,6 +90,7 @@ BOOL CKorvaneDoc::OnOpenDocument(const std::string& path) {
   if (IsHistoryEnabled()) LoadProcessingHistory();
   LoadDocumentLabels();
   LoadChromatogram(WRAPPER_MS_DATA, 0, 0, 0, TRUE, 0.0);
+  ConvertPendingChroLabels();
   RestoreDocumentSettings();
   if (m_ResultFileKind.IsResultFile()) m_SpecSettings.AutoRecalOn = FALSE;
   if (m_pAnalysis->GetInstrumentMode() == 2)

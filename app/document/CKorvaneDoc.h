@@ -94,12 +94,12 @@ class CKorvaneDoc : public korvane::ui::Document {
   // Open: the user labels stored with the file, the settings restored for it, the first spectrum of a PSD file,
   // the stored tandem-TOF calibration. Close: settings and labels written back. Until those blocks exist they do
   // nothing (the PSD file's first spectrum is read as a plain spectrum).
-  void LoadDocumentLabels() {}
+  void LoadDocumentLabels() { LoadUserPeakLabels(m_pChroUserLabels, m_pSpecUserLabels); }
   void RestoreDocumentSettings() {}
   BOOL LoadFirstPSDSpectrum(int trace);
   void ApplyStoredTandemCalibration();
   void SaveDocumentSettings() {}
-  void SaveDocumentLabels() {}
+  void SaveDocumentLabels() { SaveUserPeakLabels(m_pChroUserLabels, m_pSpecUserLabels); }
 
   // ---- loading and navigation ----
   BOOL LoadSpectrum(int dataKind, int trace, long spectrum);
@@ -368,6 +368,66 @@ class CKorvaneDoc : public korvane::ui::Document {
   int m_nDeconvState = 3;
   BOOL m_bDeconvResultPending = FALSE;
   BOOL m_bHistoryEnabled = TRUE;
+
+  // ---- result traces, peak edits, peak lists, user labels and chromatogram events ----
+  // Result traces: stored inside compound files under a name, or written as separate result files; the commands
+  // act on the active view of the main frame's active frame. Without an active trace of the kind the four store
+  // and restore operations return FALSE and change nothing.
+  void OnFileSaveAs();
+  void OnOpenResult();
+  void OnDeleteResult();
+  void OnUpdateOpenResult(korvane::ui::CmdUI& ui);
+  void OnUpdateDeleteResult(korvane::ui::CmdUI& ui);
+  BOOL SaveResultSpectrum(const std::string& name);
+  BOOL RestoreResultSpectrum(const std::string& name);
+  BOOL SaveResultChromatogram(const std::string& name);
+  BOOL RestoreResultChromatogram(const std::string& name);
+  // The graphic and processing groups of the spectrum settings as settings lines, and back from a key map; they
+  // do nothing until the settings blocks exist.
+  void SaveSpecSettings(BOOL toProfile, BOOL graphic, BOOL processing, VXStringList* list) {}
+  void RestoreSpecSettings(unsigned flags, BOOL graphic, BOOL processing, const VXStringMap& map) {}
+
+  // Replaces the peaks of spectrum trace `target` (a copy of `source`) by a signal-to-noise scan; FALSE for bad
+  // indices or a cancelled threshold.
+  BOOL DetectPeaksBySignalToNoise(int source, int target);
+  // The centroid of [x1, x2] of a spectrum (traceKind 1) or chromatogram trace, added as a peak unless
+  // `checkExisting` finds one there; the lowest double when it cannot be computed.
+  double CalculateCentroid(int traceKind, int trace, double x1, double x2, bool checkExisting);
+  // Deletes the peak nearest x (by centroid mass when byCentroid truncates to nonzero) of the view's active trace.
+  void DeletePeakNear(BOOL spectrum, double x, double byCentroid);
+
+  // Peak-list panes (paneKind 0 spectrum, 1 chromatogram) and the clipboard copies.
+  void UpdatePeakListPane(int paneKind, int trace);
+  void CopyPeaksToClipboard(int paneKind, int trace, double x1, double x2);
+  void CopyMassListToClipboard(int trace, double x1, double x2);
+
+  // User peak labels kept with the data file. Chromatogram labels are in the chromatogram view's x unit while the
+  // document is open and in retention time in the file.
+  BOOL SaveUserPeakLabels(VXUserPkLabels* chroLabels, VXUserPkLabels* specLabels);
+  BOOL LoadUserPeakLabels(VXUserPkLabels* chroLabels, VXUserPkLabels* specLabels);
+  void MergeSpecUserLabels(VXUserPkLabels* incoming, BOOL append);
+  // Trace indices outside 0..7 match all eight traces.
+  void MatchSpecUserLabels(int trace);
+  void MatchChroUserLabels(int trace);
+  void ConvertChroUserLabels(BOOL toTime, VXUserPkLabels* labels);
+
+  // Chromatogram event tags, event and injection filtering, x units.
+  BOOL IsChroEvented(int trace) const;
+  DWORD GetAllChroEvents(int trace) const;
+  DWORD GetChroEventFilter(int trace) const;
+  BOOL IsEventAvailable(int trace, DWORD event, unsigned injection) const;
+  static BOOL IsSameEvent(DWORD a, DWORD b);
+  BOOL FilterChroByEvent(int source, int target, DWORD eventFilter, int injection);
+  BOOL ConvertChroPeakDetectSegments(BOOL toTime, int trace);
+  BOOL ChangeChroXAxisUnits(BOOL toTime, int trace);
+
+ private:
+  void RegisterResultCommands();
+  // The result names of one kind stored in the file, in the file's order.
+  std::vector<std::string> GetResultNames(bool spectrum) const;
+  // Labels read at open before chromatogram trace 0 had data wait here for the conversion to scan numbers.
+  void ConvertPendingChroLabels();
+  bool chroLabelsAwaitScanUnits_ = false;
 
  private:
   void RegisterCommands();

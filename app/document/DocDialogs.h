@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class DocDialogs {
  public:
@@ -12,4 +13,14 @@ class DocDialogs {
   // The processing-history prompt for the data file at `path`: 6 save, 7 purge, 2 cancel; `dontShowAgain` receives
   // the state of its "Don't show this dialog again" box.
   virtual int AskProcessingHistory(const std::string& path, bool& dontShowAgain) = 0;
+
+  // The result-name dialog: mode 1 save (an editable name, initially `proposed`), 2 open (one existing name),
+  // 3 delete (several existing names). The chosen names, or none on Cancel.
+  virtual std::optional<std::vector<std::string>> AskResultName(int mode, const std::string& caption,
+                                                                const std::vector<std::string>& existing,
+                                                                const std::string& proposed) {
+    return std::nullopt;
+  }
+  // "Signal To Noise Threshold", preset to `preset`: the value entered, or none on Cancel.
+  virtual std::optional<double> AskSignalToNoiseThreshold(double preset) { return std::nullopt; }
 };

@@ -5,6 +5,7 @@
 #include "platform/core/WinTypes.h"
 
 #include <string>
+#include <vector>
 
 class CFileInfo;
 class CKorvaneDoc;
@@ -38,6 +39,19 @@ class DocOutputBar {
   virtual void ClearActivePane() = 0;
   virtual void WriteToActivePane(const std::string& line) = 0;
   virtual void ShowOutputBar(BOOL show, BOOL force) = 0;
+};
+
+// A file dialog in the program's terms (the fields of the desktop layer's file dialog request).
+struct DocFileDialogRequest {
+  bool open = true;              // Open, else Save As
+  std::string filter;            // "Result Spectrum Files (*.rs*)|*.rs*||"
+  std::string defaultExtension;  // without the dot
+  std::string fileName;          // initial name
+  std::string folder;            // start folder; empty: the dialog's own choice
+  std::string title;
+  bool mustExist = true;        // open: the file must exist
+  bool overwritePrompt = true;  // save: ask before replacing
+  bool multiple = false;        // open: several files
 };
 
 class DocHost {
@@ -94,6 +108,10 @@ class DocHost {
   // Null when the main frame has no output bar.
   virtual DocOutputBar* OutputBar() const = 0;
 
+  // The chosen paths; none when cancelled (or without a desktop).
+  virtual std::vector<std::string> RunFileDialog(const DocFileDialogRequest& request) { return {}; }
+  // Puts cp1252 text with LF line ends on the clipboard; false when it could not.
+  virtual bool SetClipboardText(const std::string& text) { return false; }
   // A save-file dialog with an overwrite prompt and no read-only box: the chosen path, or empty on Cancel.
   // `filter` is in the "Name (*.ext)|*.ext||" form.
   virtual std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,

@@ -1,5 +1,8 @@
 #include "app/shell/CKorvaneApp.h"
 
+#include "app/document/CKorvaneDoc.h"
+#include "app/shell/AppDocuments.h"
+#include "app/views/DocTraceSource.h"
 #include "NQParamLib/INQParameterSet.h"
 #include "NQSpl/INQPeakDetect.h"
 #include "app/shell/CMainFrame.h"
@@ -38,9 +41,28 @@ std::string ProgramFolder() {
 CKorvaneApp::CKorvaneApp(int& argc, char** argv) : Application(argc, argv) {
   g_app = this;
   appDirectory_ = ProgramFolder();
+  InstallDocuments();
+}
+
+void CKorvaneApp::InstallDocuments() {
+  docHost_ = std::make_unique<AppDocHost>(*this);
+  docDialogs_ = std::make_unique<AppDocDialogs>(*this);
+  superatoms_ = std::make_unique<AppSuperatomSets>(*this);
+  setDocumentMaker([this] { return std::make_unique<CKorvaneDoc>(*docHost_, *docDialogs_); });
+  setViewMaker([this](UINT templateId, Document& document) -> ViewParts {
+    auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
+    if (!doc) return {};
+    const DocumentViewParts parts = MakeDocumentView(*doc, templateId != IDR_CHRO_TEMPLATE, m_bAutomatedProcessing);
+    return {parts.view, parts.widget};
+  });
+  setNeedsChroFrame([](Document& document) {
+    auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
+    return doc && NeedsChroFrame(*doc);
+  });
 }
 
 CKorvaneApp::~CKorvaneApp() {
+  SetDocumentViewZoomHandlers({}, {});
   frame_.reset();
   if (g_app == this) g_app = nullptr;
 }
@@ -98,6 +120,16 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   RegisterCommands();
   frame_ = std::make_unique<CMainFrame>(*this);
   frame_->Create();
+  // A zoom in one file's view reaches the other files' views of its kind.
+  frame_->frames().zoomView = ZoomDocumentView;
+  frame_->frames().unzoomView = UnzoomDocumentView;
+  SetDocumentViewZoomHandlers(
+      [this](View* v, double from, double to) {
+        if (frame_) frame_->frames().ZoomLinkedViews(v, from, to);
+      },
+      [this](View* v, int full) {
+        if (frame_) frame_->frames().UnzoomLinkedViews(v, full);
+      });
   // 12. The element table and the amino-acid superatoms.
   m_pElementTable = std::make_unique<CZTElementIO>();
   CZTElementIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), "Element Table", *m_pElementTable);
@@ -113,13 +145,19 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   helpFile_ = LocateHelpFile(appDirectory_);
   frame_->show();
   // Every file named opens, in order; start-up fails only when all fail.
-  if (!line.files.empty()) {
-    int opened = 0;
-    for (const std::string& path : line.files)
-      if (OpenDocumentFile(path)) ++opened;
-    if (opened == 0) return {false, 1};
+  std::vector<Document*> opened;
+  for (const std::string& path : line.files)
+    if (Document* doc = OpenDocumentFile(path)) opened.push_back(doc);
+  if (!line.files.empty() && opened.empty()) return {false, 1};
+  if (line.print) {
+    // Each file prints from its front view through the print command, then the program ends.
+    for (Document* doc : opened) {
+      if (doc->views().empty() || !doc->views().front()->frame()) continue;
+      doc->views().front()->frame()->activateFrame();
+      frame_->executeCommand(ID_FILE_PRINT_DIRECT);
+    }
+    return {false, 0};
   }
-  if (line.print) return {false, 0};  // printing belongs to the views' print command
   return {true, 0};
 }
 
@@ -230,6 +268,10 @@ bool CKorvaneApp::CreateFrame(UINT templateId, Document& document) {
   auto* child = new CDataFrame(parts.view, parts.widget, spectrum ? "SPEC" : "CHRO", spectrum);
   frame_->AddDataFrame(child);
   parts.view->OnInitialUpdate();
+  // The caption names the view's kind and the file (marked when read-only).
+  auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
+  child->setWindowTitle(
+      QString::fromStdString((spectrum ? "SPEC - " : "CHRO - ") + (doc ? doc->GetTitleText() : document.GetTitle())));
   child->activateFrame();
   return true;
 }

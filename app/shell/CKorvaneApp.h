@@ -15,6 +15,9 @@
 #include <string>
 
 class CZTElementIO;
+class DocDialogs;
+class DocHost;
+class ISuperatomSets;
 class QWidget;
 struct INQParameterSet;
 struct INQPeakDetect;
@@ -94,10 +97,17 @@ class CKorvaneApp : public korvane::ui::Application {
   // Makes a frame of `templateId` for the document; false when it cannot.
   bool CreateFrame(UINT templateId, korvane::ui::Document& document);
 
+  // What the analysis documents reach the program through.
+  DocHost& docHost() const { return *docHost_; }
+  DocDialogs& docDialogs() const { return *docDialogs_; }
+  ISuperatomSets& superatomSets() const { return *superatoms_; }
+
   // The single-instance key: one running copy per user and registry store.
   static std::string InstanceKey();
 
  private:
+  // Documents are analysis documents; their frames show the spectrum or the chromatogram view.
+  void InstallDocuments();
   void CreateTemplates();
   void RegisterCommands();
   void OnFileOpenData();
@@ -116,6 +126,9 @@ class CKorvaneApp : public korvane::ui::Application {
   DocumentMaker makeDocument_;
   ViewMaker makeView_;
   std::function<bool(korvane::ui::Document&)> needsChroFrame_;
+  std::unique_ptr<DocHost> docHost_;
+  std::unique_ptr<DocDialogs> docDialogs_;
+  std::unique_ptr<ISuperatomSets> superatoms_;
   std::string appDirectory_;
   std::string helpFile_;
 };

@@ -96,7 +96,11 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
   setWindowTitle("Korvane");
 }
 
-CMainFrame::~CMainFrame() { CloseActivateDialog(); }
+CMainFrame::~CMainFrame() {
+  CloseActivateDialog();
+  // Frames still open go while the frame table they report to exists.
+  for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
+}
 
 void CMainFrame::Create() {
   const AppSettings& s = app_.settings();

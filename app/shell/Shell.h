@@ -11,6 +11,7 @@
 namespace korvane::shell {
 
 inline constexpr UINT ID_FILE_OPEN_DATA = 5249;
+inline constexpr UINT ID_FILE_PRINT_DIRECT = 57608;
 inline constexpr UINT IDD_ABOUTBOX = 100;
 inline constexpr int IDC_EXE_NAME = 1048;
 inline constexpr int IDC_UNRELEASED = 1049;

@@ -69,3 +69,7 @@ void CChroView::SetXAxisUnits(int unit) {
 }
 
 void CChroView::NewSlotOpened(int, int lastVisible) { SetXAxisTitles(lastVisible); }
+
+void CChroView::ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) {
+  if (NQPlotGraph* g = Graph(i)) g->ShowXAxis(show, labels, title.c_str());
+}

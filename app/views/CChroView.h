@@ -19,6 +19,8 @@ class CChroView : public TracePlotView, public ChroViewPort {
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   void UpdatePeakLabels(int trace) override { (void)trace; }
+  BOOL IsGraphVisible(int i) const override { return IsTraceVisible(i); }
+  void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override;
 
   // 0 retention time, 1 spectrum number.
   int XAxisUnit() const { return m_nXAxisUnit; }

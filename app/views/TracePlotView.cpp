@@ -111,8 +111,7 @@ void TracePlotView::CopyZoomLevels(int to, int from) {
 }
 
 void TracePlotView::SetData(NQPlotGraph& graph, const ViewTraceData& data) {
-  const size_t n = std::min(data.x.size(), data.y.size());
-  graph.SetGraphData(data.x.data(), data.y.data(), static_cast<uint32_t>(n), DBL_MAX, -DBL_MAX, 0);
+  graph.SetGraphData(data.X(), data.Y(), static_cast<uint32_t>(data.Count()), DBL_MAX, -DBL_MAX, 0);
 }
 
 void TracePlotView::RefreshSlot(int n) { LoadGraph(n); }

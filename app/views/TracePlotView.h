@@ -23,6 +23,9 @@ class TracePlotView : public NQPlotView,
   TracePlotView(bool spectrum, ViewTraceSource& source, bool automatedProcessing, QWidget* parent = nullptr);
   ~TracePlotView() override;
 
+  // The view keeps the source it reads (made for it) for its lifetime.
+  void OwnSource(std::unique_ptr<ViewTraceSource> source) { ownedSource_ = std::move(source); }
+
   int GetGraphCount() const { return count_; }
   NQPlotGraph* Graph(int slot) const;
   korvane::views::TraceSlots& traceSlots() { return *slots_; }
@@ -78,6 +81,7 @@ class TracePlotView : public NQPlotView,
   void SetData(NQPlotGraph& graph, const ViewTraceData& data);
   uint32_t viewBit() const;
 
+  std::unique_ptr<ViewTraceSource> ownedSource_;
   bool spectrum_;
   ViewTraceSource& source_;
   bool automated_;

@@ -1,7 +1,9 @@
 // What a plot view reads of its document's traces of one kind, and the few changes it makes to them.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,12 @@ class NQPlotSetup;
 
 struct ViewTraceData {
   std::vector<double> x, y;
+  // The document's own copies of the points, taken instead of x and y when set (no second copy).
+  std::shared_ptr<double[]> xCopy, yCopy;
+  size_t copyCount = 0;
+  const double* X() const { return xCopy ? xCopy.get() : x.data(); }
+  const double* Y() const { return xCopy ? yCopy.get() : y.data(); }
+  size_t Count() const { return xCopy ? (yCopy ? copyCount : 0) : std::min(x.size(), y.size()); }
   std::string title;
   bool zeroBaseline = false;
   // The stored x range; unset while start is +DBL_MAX.

@@ -1,8 +1,11 @@
-// File Open's Add All over a large folder against listing it, and a view's update of eight large traces against
-// the copies and graph calls it is made of.
+// File Open's Add All over a large folder against listing it, and a view's update of a document's eight large
+// traces against the document's copies and graph calls it is made of.
+#include "app/document/CKorvaneDoc.h"
 #include "app/document/DocTypes.h"
+#include "app/document/testing/FakeDocHost.h"
 #include "app/shell/logic/FileOpenPresenter.h"
 #include "app/views/CChroView.h"
+#include "app/views/DocTraceSource.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/ui/core/Document.h"
 
@@ -46,51 +49,53 @@ void BM_AddAll(benchmark::State& state) {
 }
 BENCHMARK(BM_AddAll)->Unit(benchmark::kMillisecond);
 
-class BigSource : public ViewTraceSource {
- public:
-  BigSource() {
-    data.title = "TIC";
+// A document whose eight chromatogram traces hold a million points each.
+struct BigDocument {
+  BigDocument() : doc(host, dialogs) {
+    std::vector<double> time(kPoints), scan(kPoints), y(kPoints);
+    std::vector<DWORD> events(kPoints, 0);
     for (int i = 0; i < kPoints; ++i) {
-      data.x.push_back(i * 0.001);
-      data.y.push_back((i * 7919) % 1000);
+      time[i] = i * 0.001;
+      scan[i] = i + 1.0;
+      y[i] = (i * 7919) % 1000;
     }
+    for (int t = 0; t < 8; ++t)
+      doc.ChroTrace(t).UpdateTraceData(time.data(), scan.data(), y.data(), events.data(), kPoints, 0.0, 999.0, nullptr,
+                                       "TIC", 10, 1, 1, 0.0, 0);
   }
-  int TraceCount() const override { return 8; }
-  int PointCount(int) const override { return kPoints; }
-  ViewTraceData Trace(int) const override { return data; }  // the document hands out copies
-  void CopyTrace(int, int) override {}
-  void EmptyTrace(int) override {}
-  int ReplaceMode() const override { return 0; }
-  const NQPlotSetup* PlotSetup() const override { return nullptr; }
-  void AcquisitionRange(double& low, double& high) const override {
-    low = 0;
-    high = 1000;
-  }
-  ViewTraceData data;
+  doctesting::FakeDocHost host;
+  doctesting::FakeDocDialogs dialogs;
+  CKorvaneDoc doc;
 };
 
 void BM_ViewUpdateAllSlots(benchmark::State& state) {
-  BigSource source;
-  korvane::ui::Document doc;
+  BigDocument big;
+  DocTraceSource source(big.doc, false);
   CChroView view(source, false);
-  doc.AddView(&view);
+  big.doc.AddView(&view);
   for (int i = 0; i < 8; ++i) view.ShowTrace(i, TRUE);
   for (auto _ : state) view.OnUpdate(nullptr, HINT_CHROMATOGRAM | 8, nullptr);
-  doc.RemoveView(&view);
+  big.doc.RemoveView(&view);
 }
 BENCHMARK(BM_ViewUpdateAllSlots)->Unit(benchmark::kMillisecond);
 
-// What the update is made of: the document's copies, then the data handed to each graph and drawn.
+// What the update is made of: the document's copies of each trace, handed to its graph and drawn.
 void BM_CopiesAndGraphCalls(benchmark::State& state) {
-  BigSource source;
+  BigDocument big;
+  DocTraceSource source(big.doc, false);
   CChroView view(source, false);
   for (int i = 0; i < 8; ++i) view.ShowTrace(i, TRUE);
   for (auto _ : state) {
     for (int i = 0; i < 8; ++i) {
-      const ViewTraceData copy = source.Trace(i);
+      double* x = nullptr;
+      double* y = nullptr;
+      const int n = big.doc.GetChroXData(i, &x);
+      big.doc.GetChroYData(i, &y);
       NQPlotGraph* g = view.Graph(i);
-      g->SetGraphData(copy.x.data(), copy.y.data(), kPoints, DBL_MAX, -DBL_MAX, 0);
+      g->SetGraphData(x, y, static_cast<uint32_t>(n), DBL_MAX, -DBL_MAX, 0);
       g->UpdateGraph();
+      delete[] x;
+      delete[] y;
     }
   }
 }

@@ -131,6 +131,17 @@ class FakeDocHost : public DocHost {
   void BeginWaitCursor() override { ++waitDepth, ++waitCount; }
   void EndWaitCursor() override { --waitDepth; }
   DocOutputBar* OutputBar() const override { return outputBar; }
+  std::vector<std::string> RunFileDialog(const DocFileDialogRequest& request) override {
+    fileDialogs.push_back(request);
+    if (fileDialogAnswers.empty()) return {};
+    std::vector<std::string> answer = fileDialogAnswers.front();
+    fileDialogAnswers.pop_front();
+    return answer;
+  }
+  bool SetClipboardText(const std::string& text) override {
+    clipboard.push_back(text);
+    return true;
+  }
   std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
                              const std::string& defaultName, const std::string& folder,
                              const std::string& filter) override {
@@ -162,6 +173,9 @@ class FakeDocHost : public DocHost {
   std::vector<std::string> calls;
   std::vector<std::string> statusTexts;
   std::vector<std::string> macroLines;
+  std::vector<DocFileDialogRequest> fileDialogs;
+  std::deque<std::vector<std::string>> fileDialogAnswers;  // empty answers cancel
+  std::vector<std::string> clipboard;
   int progressSteps = 0;
   int waitDepth = 0;
   int waitCount = 0;
@@ -245,6 +259,33 @@ class FakeDocDialogs : public DocDialogs {
     return answer.result;
   }
 
+  std::optional<std::vector<std::string>> AskResultName(int mode, const std::string& caption,
+                                                        const std::vector<std::string>& existing,
+                                                        const std::string& proposed) override {
+    resultNameRuns.push_back({mode, caption, existing, proposed});
+    if (resultNameAnswers.empty()) return std::nullopt;
+    std::optional<std::vector<std::string>> answer = resultNameAnswers.front();
+    resultNameAnswers.pop_front();
+    return answer;
+  }
+  std::optional<double> AskSignalToNoiseThreshold(double preset) override {
+    thresholdPresets.push_back(preset);
+    if (thresholdAnswers.empty()) return std::nullopt;
+    std::optional<double> answer = thresholdAnswers.front();
+    thresholdAnswers.pop_front();
+    return answer;
+  }
+
+  struct ResultNameRun {
+    int mode;
+    std::string caption;
+    std::vector<std::string> existing;
+    std::string proposed;
+  };
+  std::deque<std::optional<std::vector<std::string>>> resultNameAnswers;
+  std::vector<ResultNameRun> resultNameRuns;
+  std::deque<std::optional<double>> thresholdAnswers;
+  std::vector<double> thresholdPresets;
   std::deque<std::optional<int>> spectrumAnswers;
   std::deque<HistoryAnswer> historyAnswers;
   std::vector<std::pair<int, int>> selectSpectrumRuns;

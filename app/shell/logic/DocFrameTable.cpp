@@ -99,8 +99,12 @@ void DocFrameTable::ZoomLinkedViews(View* caller, double xMin, double xMax) {
   for (const CDocFrameEntry& e : entries_) {
     for (View* v : e.m_pDoc->views()) {
       if (typeid(*v) != typeid(*caller)) continue;
-      if (v != caller)
-        if (auto* z = dynamic_cast<LinkedZoomView*>(v)) z->ZoomView(xMin, xMax);
+      if (v != caller) {
+        if (zoomView)
+          zoomView(v, xMin, xMax);
+        else if (auto* z = dynamic_cast<LinkedZoomView*>(v))
+          z->ZoomView(xMin, xMax);
+      }
       break;  // the document's first view of that kind only
     }
   }
@@ -111,8 +115,12 @@ void DocFrameTable::UnzoomLinkedViews(View* caller, int mode) {
   for (const CDocFrameEntry& e : entries_) {
     for (View* v : e.m_pDoc->views()) {
       if (typeid(*v) != typeid(*caller)) continue;
-      if (v != caller)
-        if (auto* z = dynamic_cast<LinkedZoomView*>(v)) z->UnzoomView(mode);
+      if (v != caller) {
+        if (unzoomView)
+          unzoomView(v, mode);
+        else if (auto* z = dynamic_cast<LinkedZoomView*>(v))
+          z->UnzoomView(mode);
+      }
       break;
     }
   }

@@ -77,6 +77,9 @@ class DocFrameTable {
   // Linked zoom: every other file's first view of the caller's class gets the range (or the unzoom).
   void ZoomLinkedViews(View* caller, double xMin, double xMax);
   void UnzoomLinkedViews(View* caller, int mode);
+  // How another view takes the linked zoom; while unset the view is asked as a LinkedZoomView.
+  std::function<void(View*, double, double)> zoomView;
+  std::function<void(View*, int)> unzoomView;
 
   // File activation. The dialog's file names come from `fileName` (the data file's name and extension).
   std::function<std::string(Document*)> fileName;

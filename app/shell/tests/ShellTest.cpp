@@ -2,7 +2,14 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/Shell.h"
 
+#include "app/document/CKorvaneDoc.h"
+#include "app/views/CChroView.h"
+#include "app/views/CSpecView.h"
+#include "data/analysis/tests/FlatFixture.h"
 #include "data/records/VXRDataMessages.h"
+#include "graph/NQBaseData.h"
+#include "graph/NQPlotGraph.h"
+#include "platform/core/Registry.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
@@ -11,11 +18,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
+#include <cfloat>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -48,16 +62,48 @@ int RegisterServer(const char* library) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The points plot trace 0 of a graph holds.
+std::vector<std::pair<double, double>> GraphPoints(NQPlotGraph* graph) {
+  std::vector<std::pair<double, double>> out;
+  NQBaseData* data = graph ? graph->GetDataSet(0) : nullptr;
+  if (!data) return out;
+  const uint32_t n = data->GetDataSize();
+  std::vector<double> x(n), y(n);
+  uint32_t count = 0;
+  double low = 0.0, high = 0.0;
+  data->CompressData(-DBL_MAX, DBL_MAX, n, x.data(), y.data(), &count, &low, &high, 0, 0);
+  for (uint32_t i = 0; i < count; ++i) out.emplace_back(x[i], y[i]);
+  return out;
+}
+
+// The flat acquisition of the data layer's fixture: its ".spc" with the ".cgm" beside it.
+std::string WriteAcquisition(const std::string& folder, const std::string& base) {
+  std::ofstream(folder + "/" + base + ".cgm", std::ios::binary) << flatfixture::AcquisitionCgm().Str();
+  std::ofstream(folder + "/" + base + ".spc", std::ios::binary) << flatfixture::AcquisitionSpc().Str();
+  return folder + "/" + base + ".spc";
+}
+
+// The servers an installation registers, and the element table it names for the signal-processing library.
+void RegisterServers() {
+  for (const char* library :
+       {NQSPL_LIBRARY, NQPARAMLIB_LIBRARY, ZTCONTROLS_LIBRARY, NQPEAKLIST_LIBRARY, NQCALIBRATION_LIBRARY})
+    ASSERT_EQ(RegisterServer(library), 0) << library;
+  RegistryResetCache();
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\NQSPL", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  const std::string ini = KORVANE_ELEMENTS_INI;
+  RegSetValueExA(key, "ElementalDictionary", 0, REG_SZ, reinterpret_cast<const BYTE*>(ini.c_str()),
+                 static_cast<DWORD>(ini.size() + 1));
+  RegCloseKey(key);
+}
+
 // The application started in this process over a registry store of its own.
 class AppTest : public ::testing::Test {
  protected:
   void Start(bool registerServers) {
-    if (registerServers) {
-      ASSERT_EQ(RegisterServer(NQSPL_LIBRARY), 0);
-      ASSERT_EQ(RegisterServer(NQPARAMLIB_LIBRARY), 0);
-      ASSERT_EQ(RegisterServer(ZTCONTROLS_LIBRARY), 0);
-      RegistryResetCache();
-    }
+    if (registerServers) RegisterServers();
     app = std::make_unique<CKorvaneApp>(argc, argv);
   }
   void TearDown() override {
@@ -133,6 +179,185 @@ TEST_F(AppTest, StartsWithMenusBarsAndTheElementTable) {
   // Exit writes the window's settings back.
   EXPECT_TRUE(frame->executeCommand(ID_APP_EXIT));
   EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(AppTest, AnAcquisitionOpensInTwoFramesAndALaterStartHandsItsFileOver) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  const std::string first = WriteAcquisition(folder, "first");
+  const std::string second = WriteAcquisition(folder, "second");
+  std::string arg = first;
+  char* args[] = {name, arg.data(), nullptr};
+  const StartResult r = app->InitInstance(2, args);
+  ASSERT_TRUE(r.run);
+
+  // One document in a spectrum frame and a chromatogram frame; the spectrum frame in front.
+  ASSERT_EQ(app->docManager().documents().size(), 1u);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[0]);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetPathName(), std::filesystem::canonical(first).string());
+  EXPECT_EQ(app->mainFrame()->mdiArea()->subWindowList().size(), 2);
+  auto* front = dynamic_cast<CDataFrame*>(app->mainFrame()->activeChild());
+  ASSERT_NE(front, nullptr);
+  EXPECT_TRUE(front->isSpectrumFrame());
+  EXPECT_EQ(front->windowTitle(), "SPEC - first.spc");
+  EXPECT_EQ(app->mainFrame()->frames().entries().size(), 1u);
+
+  // The views hold the document's points: the total-ion chromatogram over spectrum numbers, the first spectrum's
+  // intensities over its masses.
+  auto* chro = doc->findView<CChroView>();
+  auto* spec = doc->findView<CSpecView>();
+  ASSERT_NE(chro, nullptr);
+  ASSERT_NE(spec, nullptr);
+  const auto chroPoints = GraphPoints(chro->Graph(0));
+  ASSERT_EQ(chroPoints.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(chroPoints[i].first, i + 1.0);
+    EXPECT_DOUBLE_EQ(chroPoints[i].second, flatfixture::kAcquisition[i].tic);
+  }
+  EXPECT_EQ(chro->Graph(0)->GetXAxisTitle(), "Spectrum Number");
+  const auto specPoints = GraphPoints(spec->Graph(0));
+  ASSERT_EQ(specPoints.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    // The document's masses are the file's; its intensities carry the detector's saturation correction.
+    EXPECT_DOUBLE_EQ(specPoints[i].first, flatfixture::kAcquisition[0].x[i]);
+    EXPECT_DOUBLE_EQ(specPoints[i].first, doc->SpecTrace(0).GetXVal(i));
+    EXPECT_DOUBLE_EQ(specPoints[i].second, doc->SpecTrace(0).GetYVal(i));
+  }
+  EXPECT_NEAR(specPoints[2].second, flatfixture::kAcquisition[0].y[2], 0.01);
+  EXPECT_TRUE(spec->Graph(0)->IsVisible());
+  EXPECT_FALSE(spec->Graph(1)->IsVisible());
+
+  // A later start of the program hands its file to this one and ends.
+  QProcess later;
+  later.start(KORVANE_PROGRAM, {QString::fromStdString(second)});
+  ASSERT_TRUE(later.waitForStarted(10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app->docManager().documents().size() == 2; }, 10000));
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  EXPECT_EQ(app->docManager().documents()[1]->GetPathName(), std::filesystem::canonical(second).string());
+  EXPECT_EQ(app->mainFrame()->mdiArea()->subWindowList().size(), 4);
+
+  // A zoom in one file's spectrum view reaches the other file's spectrum view when both are linked.
+  auto* doc2 = app->docManager().documents()[1];
+  auto* spec2 = doc2->findView<CSpecView>();
+  auto* chro2 = doc2->findView<CChroView>();
+  ASSERT_NE(spec2, nullptr);
+  ASSERT_NE(chro2, nullptr);
+  for (TracePlotView* v : std::initializer_list<TracePlotView*>{spec, spec2, chro2}) v->SetViewLinkMode(TRUE);
+  double chroFrom = 0.0, chroTo = 0.0;
+  chro2->Graph(0)->GetCurXRange(&chroFrom, &chroTo);
+  spec->ViewZoomed(150.0, 250.0);
+  double from = 0.0, to = 0.0;
+  spec2->Graph(0)->GetCurXRange(&from, &to);
+  // The graph widens the range to its axis steps.
+  EXPECT_LE(from, 150.0);
+  EXPECT_GE(to, 250.0);
+  EXPECT_LT(to - from, 150.0);
+  chro2->Graph(0)->GetCurXRange(&from, &to);
+  EXPECT_EQ(std::make_pair(from, to), std::make_pair(chroFrom, chroTo));
+
+  // Opening the same file again activates it; closing every document closes its frames.
+  EXPECT_EQ(app->OpenDocumentFile(first), doc);
+  EXPECT_EQ(app->docManager().documents().size(), 2u);
+  app->CloseAllDocuments();
+  EXPECT_TRUE(app->docManager().documents().empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(app->mainFrame()->mdiArea()->subWindowList().isEmpty());
+  EXPECT_TRUE(app->mainFrame()->frames().entries().empty());
+}
+
+TEST_F(AppTest, PrintingFromTheCommandLinePrintsEachFileFromItsFrontViewAndEnds) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string first = WriteAcquisition(registry.path(), "first");
+  const std::string second = WriteAcquisition(registry.path(), "second");
+  std::vector<std::string> printed;
+  app->onCommand(ID_FILE_PRINT_DIRECT, [&] {
+    korvane::ui::ChildFrame* child = app->mainFrame()->activeChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(dynamic_cast<CSpecView*>(child->view()), nullptr);
+    printed.push_back(child->document()->GetTitle());
+  });
+  std::string a = "/p", b = first, c = second;
+  char* args[] = {name, a.data(), b.data(), c.data(), nullptr};
+  const StartResult r = app->InitInstance(4, args);
+  EXPECT_FALSE(r.run);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(printed, (std::vector<std::string>{"first.spc", "second.spc"}));
+}
+
+TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string path = registry.path() + "/res.rs1";
+  std::ofstream(path, std::ios::binary) << flatfixture::ResultSpectrum({100.0f, 200.0f, 300.0f}, {1.0f, 5.0f, 2.0f},
+                                                                       false, false, flatfixture::kAcqDate, "result",
+                                                                       100.0, 300.0, flatfixture::kAcqLog)
+                                               .Str();
+  ASSERT_TRUE(app->InitInstance(argc, argv).run);
+  // Dropped on the main window.
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  EXPECT_EQ(app->mainFrame()->openDropped(dropped), 1);
+  ASSERT_EQ(app->docManager().documents().size(), 1u);
+  EXPECT_EQ(app->mainFrame()->mdiArea()->subWindowList().size(), 1);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->findView<CChroView>(), nullptr);
+  const auto points = GraphPoints(doc->findView<CSpecView>()->Graph(0));
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_DOUBLE_EQ(points[1].first, 200.0);
+  EXPECT_DOUBLE_EQ(points[1].second, 5.0);
+
+  // The document's save prompt is the program's save dialog; Cancel gives no path.
+  std::vector<FileDialogRequest> asked;
+  std::vector<std::string> answer = {"/tmp/out.cal"};
+  SetFileDialogScript([&](const FileDialogRequest& request) {
+    asked.push_back(request);
+    return answer;
+  });
+  EXPECT_EQ(app->docHost().PromptSaveFile("Save As", "cal", "run", "/tmp", "Cal files (*.cal)|*.cal||"),
+            "/tmp/out.cal");
+  answer.clear();
+  EXPECT_EQ(app->docHost().PromptSaveFile("Save As", "cal", "run", "/tmp", "Cal files (*.cal)|*.cal||"), "");
+  SetFileDialogScript(nullptr);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(asked[0].open);
+  EXPECT_TRUE(asked[0].overwritePrompt);
+  EXPECT_EQ(asked[0].defaultExtension, "cal");
+  EXPECT_EQ(asked[0].fileName, "run");
+  EXPECT_EQ(asked[0].filter, "Cal files (*.cal)|*.cal||");
+}
+
+// The program itself: a first start opens its file and stays; a later start hands its file over and ends.
+TEST(ShellTest, TheProgramOpensItsFileAndALaterStartsFile) {
+  korvane::ui::testing::TempRegistry registry;
+  RegisterServers();
+  const std::string first = std::filesystem::canonical(WriteAcquisition(registry.path(), "first")).string();
+  const std::string second = std::filesystem::canonical(WriteAcquisition(registry.path(), "second")).string();
+  // Each opened file goes to the top of the recent-file list in the profile.
+  auto recent = [] {
+    RegistryResetCache();
+    return AppProfile("Dunmere", "Korvane").GetProfileString("Recent File List", "File1");
+  };
+  QProcess program;
+  program.start(KORVANE_PROGRAM, {QString::fromStdString(first)});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return recent() == first || program.state() == QProcess::NotRunning; }, 60000));
+  ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+  EXPECT_EQ(recent(), first);
+
+  std::string out;
+  EXPECT_EQ(RunProgram("", "'" + second + "'", &out), 0) << out;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return recent() == second; }, 30000));
+  EXPECT_EQ(program.state(), QProcess::Running);
+  program.terminate();
+  program.waitForFinished(10000);
 }
 
 TEST(ShellTest, AboutShowsTheVersionAndTheProgramsPath) {

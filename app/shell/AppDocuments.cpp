@@ -1,0 +1,113 @@
+#include "app/shell/AppDocuments.h"
+
+#include "app/document/CKorvaneDoc.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
+#include "app/processing/ui/ProcessingPrompts.h"
+#include "app/shell/CKorvaneApp.h"
+#include "app/shell/CMainFrame.h"
+#include "platform/ui/Services.h"
+
+#include <QGuiApplication>
+
+namespace korvane::shell {
+
+int AppDocHost::PeakDetectType() const { return app_.settings().m_nPeakDetectType; }
+int AppDocHost::ApplyRegistryDeadTime() const { return app_.settings().m_bApplyRegistryDeadTime; }
+int AppDocHost::TDCDeadTime() const { return app_.settings().m_nTDCDeadTime; }
+
+CProcHistoryOptions AppDocHost::GetProcHistoryOptions() const {
+  const AppSettings& s = app_.settings();
+  CProcHistoryOptions options;
+  options.Set(s.historyEnableState, s.historyActionOnClose, s.historyDontShowAgain);
+  return options;
+}
+
+void AppDocHost::SetProcHistoryOptions(const CProcHistoryOptions& options) {
+  AppSettings& s = app_.settings();
+  s.historyEnableState = options.enableState;
+  s.historyActionOnClose = options.actionOnClose;
+  s.historyDontShowAgain = options.showDialog;
+}
+
+bool AppDocHost::IsAutomationClient() const { return app_.m_bStartedAsServer; }
+bool AppDocHost::AutomatedProcessing() const { return app_.m_bAutomatedProcessing; }
+bool AppDocHost::QuietMode() const { return app_.m_bAutomatedProcessing; }
+INQPeakDetect* AppDocHost::PeakDetector() const { return app_.peakDetector(); }
+INQParameterSet* AppDocHost::PeakParameterSet() const { return app_.peakParameters(); }
+void AppDocHost::AddToRecentFileList(const std::string& path) { app_.AddToRecentFileList(path); }
+BOOL AppDocHost::SetDefaultDataPath(const std::string& path) { return app_.SetDefaultDataPath(path); }
+
+CKorvaneDoc* AppDocHost::ActiveDocument() const {
+  CMainFrame* frame = app_.mainFrame();
+  korvane::ui::ChildFrame* child = frame ? frame->activeChild() : nullptr;
+  return child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
+}
+
+// The panes it empties belong to the output window, which is not part of the program yet.
+void AppDocHost::NoActiveDocument() {}
+
+void AppDocHost::TileChildWindows(int state) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->TileChildWindows(state != 0);
+}
+
+korvane::ui::View* AppDocHost::ActiveView() const {
+  CMainFrame* frame = app_.mainFrame();
+  korvane::ui::ChildFrame* child = frame ? frame->activeChild() : nullptr;
+  return child ? child->view() : nullptr;
+}
+
+void AppDocHost::SetStatusText(const std::string& text) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->setMessageText(text);
+}
+
+void AppDocHost::ProgressStart(const std::string& text) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->ProgressStart(text, 100);
+}
+
+void AppDocHost::ProgressStep() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->ProgressStep();
+}
+
+void AppDocHost::ProgressEnd() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->ProgressEnd();
+}
+
+void AppDocHost::BeginWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+void AppDocHost::EndWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+std::string AppDocHost::PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                                       const std::string& defaultName, const std::string& folder,
+                                       const std::string& filter) {
+  korvane::ui::FileDialogRequest request;
+  request.open = false;
+  request.title = title;
+  request.defaultExtension = defaultExtension;
+  request.fileName = defaultName;
+  request.folder = folder;
+  request.filter = filter;
+  request.overwritePrompt = true;
+  const std::vector<std::string> chosen = korvane::ui::RunFileDialog(request, app_.mainFrame());
+  return chosen.empty() ? std::string() : chosen.front();
+}
+
+std::optional<int> AppDocDialogs::SelectSpectrum(int count, int current) {
+  return ProcessingPrompts::AskSelectSpectrum(app_.mainFrame(), count, current);
+}
+
+int AppDocDialogs::AskProcessingHistory(const std::string& path, bool& dontShowAgain) {
+  const ProcessingPrompts::HistoryAnswer answer = ProcessingPrompts::AskProcessingHistory(app_.mainFrame(), path);
+  dontShowAgain = answer.dontShowAgain;
+  return answer.code;
+}
+
+bool AppSuperatomSets::LoadSuperatomSet(int kind) { return app_.LoadSuperatomSet(kind) != FALSE; }
+CZTElementIO* AppSuperatomSets::ElementTable() { return app_.elementTable(); }
+
+bool NeedsChroFrame(const CKorvaneDoc& document) {
+  if (document.GetResultFileKind().IsResultFile()) return false;
+  const unsigned type = document.GetStorageType();
+  if (type != 3 && type != 4 && type != 7) return false;
+  return document.FindChroView() == nullptr;
+}
+
+}  // namespace korvane::shell

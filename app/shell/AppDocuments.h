@@ -1,0 +1,83 @@
+// How the program reaches its analysis documents and they reach it: the document's host over the application and
+// its main frame, the document's dialogs over the processing prompts, the super-atom sets over the element table,
+// and the views a document's frames show.
+#pragma once
+
+#include "app/document/DocDialogs.h"
+#include "app/document/DocHost.h"
+#include "app/processing/settings/ISuperatomSets.h"
+
+class CKorvaneDoc;
+
+namespace korvane::shell {
+
+class CKorvaneApp;
+
+class AppDocHost : public DocHost {
+ public:
+  explicit AppDocHost(CKorvaneApp& app) : app_(app) {}
+
+  int PeakDetectType() const override;
+  int ApplyRegistryDeadTime() const override;
+  int TDCDeadTime() const override;
+  CProcHistoryOptions GetProcHistoryOptions() const override;
+  void SetProcHistoryOptions(const CProcHistoryOptions& options) override;
+  bool IsAutomationClient() const override;
+  bool AutomatedProcessing() const override;
+  bool QuietMode() const override;
+  INQPeakDetect* PeakDetector() const override;
+  INQParameterSet* PeakParameterSet() const override;
+  void AddToRecentFileList(const std::string& path) override;
+  BOOL SetDefaultDataPath(const std::string& path) override;
+  // The macro runtime, the automation Documents collection and the workspace file tree are not part of the
+  // program yet: these three have nothing to do.
+  void RunFileCloseMacro() override {}
+  void RemoveFromDocuments(CKorvaneDoc*) override {}
+  void RemoveFile(CFileInfo*) override {}
+  CKorvaneDoc* ActiveDocument() const override;
+  void NoActiveDocument() override;
+  void TileChildWindows(int state) override;
+  korvane::ui::View* ActiveView() const override;
+  void SetStatusText(const std::string& text) override;
+  void ProgressStart(const std::string& text) override;
+  void ProgressStep() override;
+  void ProgressEnd() override;
+  // No macro is ever being recorded until the macro runtime exists.
+  void RecordMacroLine(const std::string&) override {}
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  // The output window is not part of the program yet.
+  DocOutputBar* OutputBar() const override { return nullptr; }
+  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                             const std::string& defaultName, const std::string& folder,
+                             const std::string& filter) override;
+
+ private:
+  CKorvaneApp& app_;
+};
+
+class AppDocDialogs : public DocDialogs {
+ public:
+  explicit AppDocDialogs(CKorvaneApp& app) : app_(app) {}
+  std::optional<int> SelectSpectrum(int count, int current) override;
+  int AskProcessingHistory(const std::string& path, bool& dontShowAgain) override;
+
+ private:
+  CKorvaneApp& app_;
+};
+
+class AppSuperatomSets : public ISuperatomSets {
+ public:
+  explicit AppSuperatomSets(CKorvaneApp& app) : app_(app) {}
+  bool LoadSuperatomSet(int kind) override;
+  CZTElementIO* ElementTable() override;
+
+ private:
+  CKorvaneApp& app_;
+};
+
+// Whether a newly opened document gets a chromatogram frame besides its spectrum frame: data files (not result
+// files) of the storage types that carry chromatograms (3, 4, 7), while it has no chromatogram view.
+bool NeedsChroFrame(const CKorvaneDoc& document);
+
+}  // namespace korvane::shell
