@@ -5,6 +5,7 @@
 #include "app/processing/ui/ProcessingPrompts.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/ResultNameWindow.h"
 #include "platform/ui/Services.h"
 
 #include <QGuiApplication>
@@ -88,6 +89,37 @@ std::string AppDocHost::PromptSaveFile(const std::string& title, const std::stri
   request.overwritePrompt = true;
   const std::vector<std::string> chosen = korvane::ui::RunFileDialog(request, app_.mainFrame());
   return chosen.empty() ? std::string() : chosen.front();
+}
+
+std::vector<std::string> AppDocHost::RunFileDialog(const DocFileDialogRequest& request) {
+  korvane::ui::FileDialogRequest r;
+  r.open = request.open;
+  r.filter = request.filter;
+  r.defaultExtension = request.defaultExtension;
+  r.fileName = request.fileName;
+  r.folder = request.folder;
+  r.title = request.title;
+  r.mustExist = request.mustExist;
+  r.overwritePrompt = request.overwritePrompt;
+  r.multiple = request.multiple;
+  return korvane::ui::RunFileDialog(r, app_.mainFrame());
+}
+
+bool AppDocHost::SetClipboardText(const std::string& text) { return korvane::ui::SetClipboardText(text); }
+
+std::optional<std::vector<std::string>> AppDocDialogs::AskResultName(int mode, const std::string& caption,
+                                                                     const std::vector<std::string>& existing,
+                                                                     const std::string& proposed) {
+  ResultNameRequest request;
+  request.mode = mode;
+  request.caption = caption;
+  request.names = existing;
+  request.proposed = proposed;
+  return RunResultNameDialog(request, app_.mainFrame());
+}
+
+std::optional<double> AppDocDialogs::AskSignalToNoiseThreshold(double preset) {
+  return ProcessingPrompts::AskSignalToNoiseThreshold(app_.mainFrame(), preset);
 }
 
 std::optional<int> AppDocDialogs::SelectSpectrum(int count, int current) {

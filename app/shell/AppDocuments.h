@@ -51,6 +51,8 @@ class AppDocHost : public DocHost {
   std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
                              const std::string& defaultName, const std::string& folder,
                              const std::string& filter) override;
+  std::vector<std::string> RunFileDialog(const DocFileDialogRequest& request) override;
+  bool SetClipboardText(const std::string& text) override;
 
  private:
   CKorvaneApp& app_;
@@ -61,6 +63,10 @@ class AppDocDialogs : public DocDialogs {
   explicit AppDocDialogs(CKorvaneApp& app) : app_(app) {}
   std::optional<int> SelectSpectrum(int count, int current) override;
   int AskProcessingHistory(const std::string& path, bool& dontShowAgain) override;
+  std::optional<std::vector<std::string>> AskResultName(int mode, const std::string& caption,
+                                                        const std::vector<std::string>& existing,
+                                                        const std::string& proposed) override;
+  std::optional<double> AskSignalToNoiseThreshold(double preset) override;
 
  private:
   CKorvaneApp& app_;
