@@ -21,7 +21,7 @@ namespace {
 bool EngineNumber(VXAnalysisCalEngine& engine, const char* name, double& value) {
   std::string text;
   if (engine.QueryParameter(name, text) != CALPARAM_DONE) return false;
-  value = std::atof(text.c_str());
+  value = CrtAtof(text.c_str());  // engine parameters are C-locale text
   return true;
 }
 
