@@ -59,6 +59,8 @@ void CKorvaneDoc::RegisterCommands() {
   onUpdate(ID_PREVIOUS_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdatePreviousSpectrum(ui); });
   RegisterResultCommands();
   RegisterCalibrationCommands();
+  RegisterPreferenceCommands();
+  RegisterExportCommands();
 }
 
 BOOL CKorvaneDoc::OnNewDocument() { return korvane::ui::Document::OnNewDocument(); }

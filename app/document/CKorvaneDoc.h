@@ -95,10 +95,10 @@ class CKorvaneDoc : public korvane::ui::Document {
   // the stored tandem-TOF calibration. Close: settings and labels written back. Until those blocks exist they do
   // nothing (the PSD file's first spectrum is read as a plain spectrum).
   void LoadDocumentLabels() { LoadUserPeakLabels(m_pChroUserLabels, m_pSpecUserLabels); }
-  void RestoreDocumentSettings() {}
+  void RestoreDocumentSettings() { RestoreInstrumentSettingsFile(); }
   BOOL LoadFirstPSDSpectrum(int trace);
   void ApplyStoredTandemCalibration();
-  void SaveDocumentSettings() {}
+  void SaveDocumentSettings() { SavePreferences("", TRUE, TRUE); }
   void SaveDocumentLabels() { SaveUserPeakLabels(m_pChroUserLabels, m_pSpecUserLabels); }
 
   // ---- loading and navigation ----
@@ -382,10 +382,6 @@ class CKorvaneDoc : public korvane::ui::Document {
   BOOL RestoreResultSpectrum(const std::string& name);
   BOOL SaveResultChromatogram(const std::string& name);
   BOOL RestoreResultChromatogram(const std::string& name);
-  // The graphic and processing groups of the spectrum settings as settings lines, and back from a key map; they
-  // do nothing until the settings blocks exist.
-  void SaveSpecSettings(BOOL toProfile, BOOL graphic, BOOL processing, VXStringList* list) {}
-  void RestoreSpecSettings(unsigned flags, BOOL graphic, BOOL processing, const VXStringMap& map) {}
 
   // Replaces the peaks of spectrum trace `target` (a copy of `source`) by a signal-to-noise scan; FALSE for bad
   // indices or a cancelled threshold.
@@ -420,6 +416,64 @@ class CKorvaneDoc : public korvane::ui::Document {
   BOOL FilterChroByEvent(int source, int target, DWORD eventFilter, int injection);
   BOOL ConvertChroPeakDetectSegments(BOOL toTime, int trace);
   BOOL ChangeChroXAxisUnits(BOOL toTime, int trace);
+
+  // ---- settings blocks, preference files and the layout commands ----
+  // The groups of each block as "Section\Key=value" lines (appended to `list` when given, into the profile when
+  // toProfile), and back from a key map (flags PERSIST_FROM_TEXT) or the profile (PERSIST_FROM_PROFILE).
+  void SaveChroSettings(BOOL toProfile, BOOL graphic, BOOL processing, VXStringList* list);
+  void RestoreChroSettings(unsigned flags, BOOL graphic, BOOL processing, const VXStringMap& map);
+  void SaveSpecSettings(BOOL toProfile, BOOL graphic, BOOL processing, VXStringList* list);
+  void RestoreSpecSettings(unsigned flags, BOOL graphic, BOOL processing, const VXStringMap& map);
+  // An empty name: the data file's own settings and the profile; otherwise that settings file only.
+  BOOL SavePreferences(const std::string& file, BOOL graphic, BOOL processing);
+  BOOL RestorePreferences(const std::string& file, BOOL graphic, BOOL processing, BOOL fromProfile, BOOL updateViews,
+                          BOOL applyViewSetup);
+  void RestoreInstrumentSettingsFile();
+  // The default settings file of an instrument line, relative to the program's folder ("Settings/Osprey/Osprey.set").
+  static std::string DefaultSettingsFile(unsigned storageType, BOOL tandemTOF, int instrumentMode);
+  void OnSaveLayout();
+  void OnRestoreLayout();
+  void OnRestoreProcessingSettings();
+  void OnSaveProcessingSettings();
+  void OnRestoreGraphicSettings();
+  void OnSaveGraphicSettings();
+  void OnWhiteBackground();
+  void OnDarkBackground();
+  void OnRevertGraphicSettings();
+  void OnRevertAllSettings();
+
+  // ---- one trace as text ----
+  // kind 0 spectrum, else chromatogram; the points whose x (spectrum numbers when the chromatogram view shows them)
+  // lies in [low, high], both ends included.
+  void CopyTraceDataToClipboard(int kind, int index, double low, double high);
+  // The active trace of the kind within the x range its graph shows. FALSE without a view or trace of the kind,
+  // for the data file or one of its side files as target, or when the file cannot be written.
+  BOOL ExportASCIITrace(int kind, const std::string& path);
+  // source 1 the clipboard, else the file at path.
+  BOOL ImportASCIITrace(int source, int kind, const std::string& path);
+  BOOL IsClipboardTextAvailable() const;
+
+  // ---- every spectrum of the file as text ----
+  // The spectra of the active trace's kind (diode-array spectra for an absorbance trace) as an ASCII listing or a
+  // JCAMP-DX file; the macro lines are recorded either way. FALSE without a data file, for the data file or one of
+  // its side files as target, or when the file cannot be written (the target is then untouched).
+  BOOL ConvertDataToASCII(const std::string& path);
+  BOOL ConvertDataToJCAMPDX(const std::string& path);
+  void OnExportASCII();
+  void OnUpdateExportASCII(korvane::ui::CmdUI& ui);
+  void OnExportJCAMPDX();
+  // The open data file's name without folder and extension.
+  std::string DataFileBaseName() const;
+  bool IsDataFileOrSideFile(const std::string& target) const;
+
+ private:
+  struct TraceTextPoints;
+  bool GetTraceTextPoints(int kind, int index, TraceTextPoints& out);
+  void RegisterPreferenceCommands();
+  void RegisterExportCommands();
+  BOOL ConvertData(const std::string& path, bool jcamp);
+  std::string AskSettingsFile(bool open, const std::string& title);
+  BOOL RestoreBackground(const char* file);
 
  private:
   void RegisterResultCommands();

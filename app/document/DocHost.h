@@ -4,10 +4,12 @@
 
 #include "platform/core/WinTypes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class CFileInfo;
+class ISuperatomSets;
 class CKorvaneDoc;
 class CProcHistoryOptions;
 struct INQParameterSet;
@@ -119,6 +121,27 @@ class DocHost {
                                      const std::string& filter) {
     return std::string();
   }
+
+  // ---- settings files ----
+  // File Open's choice of settings ("MainFrame" SETFilePreference): 0 the data file's, 1 the instrument's default
+  // file, 2 the file FileOpenSETFile names.
+  virtual int SETFilePreference() const { return 0; }
+  virtual std::string FileOpenSETFile() const { return std::string(); }
+  // The folder the settings dialogs open in.
+  virtual std::string DefaultSETPath() const { return std::string(); }
+  // On while files open outside File Open: every such file uses its own settings.
+  virtual bool UseOwnSettings() const { return true; }
+  // Puts the file at the front of the recent settings files; its folder becomes DefaultSETPath.
+  virtual void AddToRecentSettingFileList(const std::string& path) {}
+  // The folder of the running program, where the "Settings" folder is.
+  virtual std::string ProgramFolder() const { return std::string(); }
+  // The element table's super-atom sets; null without one.
+  virtual ISuperatomSets* SuperatomSets() const { return nullptr; }
+
+  // ---- clipboard text ----
+  // The clipboard's text (cp1252, LF line ends, up to its first NUL); none when it holds no text.
+  virtual std::optional<std::string> GetClipboardText() const { return std::nullopt; }
+  virtual bool ClipboardHasText() const { return false; }
 };
 
 // The wait cursor for one scope.

@@ -149,6 +149,19 @@ class FakeDocHost : public DocHost {
     return saveFileAnswer;
   }
 
+  int SETFilePreference() const override { return setFilePreference; }
+  std::string FileOpenSETFile() const override { return fileOpenSETFile; }
+  std::string DefaultSETPath() const override { return defaultSETPath; }
+  bool UseOwnSettings() const override { return useOwnSettings; }
+  void AddToRecentSettingFileList(const std::string& path) override { recentSettingFiles.push_back(path); }
+  std::string ProgramFolder() const override { return programFolder; }
+  ISuperatomSets* SuperatomSets() const override { return superatoms; }
+  std::optional<std::string> GetClipboardText() const override {
+    if (clipboard.empty()) return std::nullopt;
+    return clipboard.back();
+  }
+  bool ClipboardHasText() const override { return !clipboard.empty(); }
+
   // The calls of the given name prefix, in order.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;
@@ -157,6 +170,13 @@ class FakeDocHost : public DocHost {
     return out;
   }
 
+  int setFilePreference = 0;
+  std::string fileOpenSETFile;
+  std::string defaultSETPath;
+  bool useOwnSettings = true;
+  std::vector<std::string> recentSettingFiles;
+  std::string programFolder;
+  ISuperatomSets* superatoms = nullptr;
   int peakDetectType = 0;
   int applyRegistryDeadTime = 0;
   int tdcDeadTime = 10;
