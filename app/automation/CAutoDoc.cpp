@@ -3,6 +3,7 @@
 #include "app/automation/CAutoApp.h"
 #include "app/automation/CAutoColl.h"
 #include "app/automation/CAutoSample.h"
+#include "app/automation/CAutoSetups.h"
 #include "app/document/CKorvaneDoc.h"
 
 namespace korvane::automation {
@@ -81,6 +82,22 @@ void CAutoDoc::AttachViews() {
       if (view) dispatch.Attach(view->Dispatch());
     }
     if (view) view->ViewAttached();
+    // The setup object is made with the view object and keeps its document's settings reachable.
+    if (chromatogram) {
+      if (!chroSetup_) {
+        IDualAutoChroSetup* made = nullptr;
+        com::ComCheck(CAutoChroSetup::CreateInstance(&made));
+        chroSetup_.Attach(static_cast<CAutoChroSetup*>(made));
+      }
+      chroSetup_->SetParent(this);
+    } else {
+      if (!specSetup_) {
+        IDualAutoSpecSetup* made = nullptr;
+        com::ComCheck(CAutoSpecSetup::CreateInstance(&made));
+        specSetup_.Attach(static_cast<CAutoSpecSetup*>(made));
+      }
+      specSetup_->SetParent(this);
+    }
   }
 }
 
@@ -93,7 +110,11 @@ void CAutoDoc::DropView(bool chromatogram) {
 
 void CAutoDoc::Detach() {
   DropView(false);
+  if (specSetup_) specSetup_->SetParent(nullptr);
+  specSetup_.Reset();
   DropView(true);
+  if (chroSetup_) chroSetup_->SetParent(nullptr);
+  chroSetup_.Reset();
   m_pCollection = nullptr;
   docHandle_ = {};
   docAddress_ = nullptr;
@@ -254,12 +275,12 @@ HRESULT CAutoDoc::get_AcqDateTime(BSTR* retval) {
 
 HRESULT CAutoDoc::get_ChroSetup(IDualAutoChroSetup** retval) {
   if (!retval) return E_POINTER;
-  return Guard([&] { *retval = nullptr; });
+  return Guard([&] { Out<IDualAutoChroSetup>(chroSetup_.Get(), retval); });
 }
 
 HRESULT CAutoDoc::get_SpecSetup(IDualAutoSpecSetup** retval) {
   if (!retval) return E_POINTER;
-  return Guard([&] { *retval = nullptr; });
+  return Guard([&] { Out<IDualAutoSpecSetup>(specSetup_.Get(), retval); });
 }
 
 HRESULT CAutoDoc::get_InstrumentSettings(IDualAutoInstrumentSettings** retval) {

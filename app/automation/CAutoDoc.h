@@ -118,6 +118,9 @@ class CAutoDoc : public AutoObject<CAutoDoc, IDualAutoDoc> {
   void Detach();
   ULONG References() const { return RefCount(); }
 
+  CAutoChroSetup* ChroSetupObject() const { return chroSetup_.Get(); }
+  CAutoSpecSetup* SpecSetupObject() const { return specSetup_.Get(); }
+
  private:
   HRESULT Preferences(BSTR fileName, bool graphic, bool processing, bool save, LONG* retval);
   HRESULT Convert(BSTR fileName, const std::function<BOOL(CKorvaneDoc&, const std::string&)>& command, LONG* retval);
@@ -133,6 +136,8 @@ class CAutoDoc : public AutoObject<CAutoDoc, IDualAutoDoc> {
   AutoViewObject* m_pChroView = nullptr;
   AutoViewObject* m_pSpecView = nullptr;
   com::ComPtr<CAutoSample> sample_;
+  com::ComPtr<CAutoChroSetup> chroSetup_;
+  com::ComPtr<CAutoSpecSetup> specSetup_;
   com::ComPtr<CAutoInstrumentSettings> instrumentSettings_;
   com::Variant m_varMacroParam[4];
   CAutoColl* m_pCollection = nullptr;

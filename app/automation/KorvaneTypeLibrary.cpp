@@ -3,7 +3,9 @@
 #include "app/automation/CAutoApp.h"
 #include "app/automation/CAutoColl.h"
 #include "app/automation/CAutoDoc.h"
+#include "app/automation/CAutoPeaks.h"
 #include "app/automation/CAutoSample.h"
+#include "app/automation/CAutoSetups.h"
 
 #include <algorithm>
 #include <cctype>
@@ -109,33 +111,54 @@ const com::DispatchTable* TableOf() {
   return &T::Dispatch();
 }
 
+CoclassInfo Coclass(const char* name, const CLSID& clsid, bool hidden, const char* dispatchName, const IID& dispatchIid,
+                    const char* dualName = nullptr, const IID& dualIid = IID_NULL, bool dualHidden = false,
+                    int dualCount = 0, const com::DispatchTable* (*table)() = nullptr,
+                    std::span<const char* const> dualOrder = {}) {
+  CoclassInfo info;
+  info.name = name;
+  info.clsid = clsid;
+  info.hidden = hidden;
+  info.dispatchName = dispatchName;
+  info.dispatchIid = dispatchIid;
+  info.dualName = dualName;
+  info.dualIid = dualIid;
+  info.dualHidden = dualHidden;
+  info.dualCount = dualCount;
+  info.table = table;
+  info.dualOrder = dualOrder;
+  return info;
+}
+
 std::vector<CoclassInfo>& Classes() {
   static std::vector<CoclassInfo> classes{
-      {"Application", CLSID_Application, false, "IAutoApp", IID_IAutoApp, "IDualAutoApp", IID_IDualAutoApp, false, 47,
-       &TableOf<CAutoApp>, CAutoApp::DualOrder()},
-      {"Documents", CLSID_Documents, false, "IAutoColl", IID_IAutoColl, "IDualAutoColl", IID_IDualAutoColl, false, 10,
-       &TableOf<CAutoColl>, CAutoColl::DualOrder()},
-      {"Document", CLSID_Document, false, "IAutoDoc", IID_IAutoDoc, "IDualAutoDoc", IID_IDualAutoDoc, false, 38,
-       &TableOf<CAutoDoc>, CAutoDoc::DualOrder()},
-      {"ChroView", CLSID_ChroView, false, "IAutoChro", IID_IAutoChro, "IDualAutoChro", IID_IDualAutoChro, false, 61},
-      {"SpecView", CLSID_SpecView, false, "IAutoSpec", IID_IAutoSpec, "IDualAutoSpec", IID_IDualAutoSpec, false, 88},
-      {"ChroPeaks", CLSID_ChroPeaks, true, "IAutoChroPeak", IID_IAutoChroPeak, "IDualAutoChroPeak",
-       IID_IDualAutoChroPeak, true, 23},
-      {"SpecPeaks", CLSID_SpecPeaks, true, "IAutoSpecPeak", IID_IAutoSpecPeak, "IDualAutoSpecPeak",
-       IID_IDualAutoSpecPeak, true, 27},
-      {"Sample", CLSID_Sample, false, "IAutoSample", IID_IAutoSample, "IDualAutoSample", IID_IDualAutoSample, false, 12,
-       &TableOf<CAutoSample>, CAutoSample::DualOrder()},
-      {"ChroSetup", CLSID_ChroSetup, false, "IAutoChroSetup", IID_IAutoChroSetup, "IDualAutoChroSetup",
-       IID_IDualAutoChroSetup, false, 21},
-      {"SpecSetup", CLSID_SpecSetup, false, "IAutoSpecSetup", IID_IAutoSpecSetup, "IDualAutoSpecSetup",
-       IID_IDualAutoSpecSetup, false, 79},
-      {"InstrumentSettings", CLSID_InstrumentSettings, false, "IAutoInstrumentSettings", IID_IAutoInstrumentSettings,
-       "IDualAutoInstrumentSettings", IID_IDualAutoInstrumentSettings, false, 6, &TableOf<CAutoInstrumentSettings>,
-       CAutoInstrumentSettings::DualOrder()},
+      Coclass("Application", CLSID_Application, false, "IAutoApp", IID_IAutoApp, "IDualAutoApp", IID_IDualAutoApp,
+              false, 47, &TableOf<CAutoApp>, CAutoApp::DualOrder()),
+      Coclass("Documents", CLSID_Documents, false, "IAutoColl", IID_IAutoColl, "IDualAutoColl", IID_IDualAutoColl,
+              false, 10, &TableOf<CAutoColl>, CAutoColl::DualOrder()),
+      Coclass("Document", CLSID_Document, false, "IAutoDoc", IID_IAutoDoc, "IDualAutoDoc", IID_IDualAutoDoc, false, 38,
+              &TableOf<CAutoDoc>, CAutoDoc::DualOrder()),
+      Coclass("ChroView", CLSID_ChroView, false, "IAutoChro", IID_IAutoChro, "IDualAutoChro", IID_IDualAutoChro, false,
+              61),
+      Coclass("SpecView", CLSID_SpecView, false, "IAutoSpec", IID_IAutoSpec, "IDualAutoSpec", IID_IDualAutoSpec, false,
+              88),
+      Coclass("ChroPeaks", CLSID_ChroPeaks, true, "IAutoChroPeak", IID_IAutoChroPeak, "IDualAutoChroPeak",
+              IID_IDualAutoChroPeak, true, 23, &TableOf<CAutoChroPeak>, CAutoChroPeak::DualOrder()),
+      Coclass("SpecPeaks", CLSID_SpecPeaks, true, "IAutoSpecPeak", IID_IAutoSpecPeak, "IDualAutoSpecPeak",
+              IID_IDualAutoSpecPeak, true, 27, &TableOf<CAutoSpecPeak>, CAutoSpecPeak::DualOrder()),
+      Coclass("Sample", CLSID_Sample, false, "IAutoSample", IID_IAutoSample, "IDualAutoSample", IID_IDualAutoSample,
+              false, 12, &TableOf<CAutoSample>, CAutoSample::DualOrder()),
+      Coclass("ChroSetup", CLSID_ChroSetup, false, "IAutoChroSetup", IID_IAutoChroSetup, "IDualAutoChroSetup",
+              IID_IDualAutoChroSetup, false, 21, &TableOf<CAutoChroSetup>, CAutoChroSetup::DualOrder()),
+      Coclass("SpecSetup", CLSID_SpecSetup, false, "IAutoSpecSetup", IID_IAutoSpecSetup, "IDualAutoSpecSetup",
+              IID_IDualAutoSpecSetup, false, 79, &TableOf<CAutoSpecSetup>, CAutoSpecSetup::DualOrder()),
+      Coclass("InstrumentSettings", CLSID_InstrumentSettings, false, "IAutoInstrumentSettings",
+              IID_IAutoInstrumentSettings, "IDualAutoInstrumentSettings", IID_IDualAutoInstrumentSettings, false, 6,
+              &TableOf<CAutoInstrumentSettings>, CAutoInstrumentSettings::DualOrder()),
       // Described for completeness; served elsewhere or not at all.
-      {"OldDocument", CLSID_OldDocument, true, "IKorvaneDoc", IID_IKorvaneDoc},
-      {"VBAKorvaneDoc", CLSID_VBAKorvaneDoc, true, "IVBAKorvaneDoc", IID_IVBAKorvaneDoc},
-      {"VBAGlobal", CLSID_VBAGlobal, false, "IVBAGlobal", IID_IVBAGlobal},
+      Coclass("OldDocument", CLSID_OldDocument, true, "IKorvaneDoc", IID_IKorvaneDoc),
+      Coclass("VBAKorvaneDoc", CLSID_VBAKorvaneDoc, true, "IVBAKorvaneDoc", IID_IVBAKorvaneDoc),
+      Coclass("VBAGlobal", CLSID_VBAGlobal, false, "IVBAGlobal", IID_IVBAGlobal),
   };
   return classes;
 }
