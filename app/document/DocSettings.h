@@ -159,4 +159,7 @@ struct SpecViewSettings {
   double TargetResolvingPower = 0.0;  // the elemental targets' resolving power
   // The same peak-detection settings for all traces of the view; follows the plot setup's GlobalSettingsFlag.
   BOOL GlobalSettingsFlag = TRUE;
+  // The spectrum peak filter: flags 1 none, 2 monoisotopic, 16 charge state (not saved).
+  int32_t PeakFilterType = 1;
+  int32_t PeakFilterChargeState = 1;
 };
