@@ -37,6 +37,7 @@ struct BaselineOffsetSettings {
   double BkSubRBaselineX = 0.0;
   double BkSubRBaselineY = 0.0;
   int BkSubRangeOnly = 0;  // subtract only between the two x values
+  int BaselineMethod = 1;  // 0 manual (two points), 1 automatic
 };
 
 // Kept under the section "ChroView".
@@ -53,6 +54,16 @@ struct ChroViewSettings {
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
   BOOL PeakTime = FALSE;  // peak labels and combined-spectrum titles show retention times
+  // The views' processing tools.
+  int SmoothFilterType = 0;
+  int SmoothFilterWidth = 5;
+  int NoiseReductionType = 0;
+  float NoiseReductionStdev = 2.0f;
+  float KPXCoeffFactor = 0.7f;
+  BOOL LinkPeakSettings = TRUE;
+  int PeakDecimalPrec = 1;
+  int CombineSumMode = 0;
+  double CombineMergeWindow = 0.1;
 };
 
 // Kept under the section "SpecView".
@@ -81,4 +92,19 @@ struct SpecViewSettings {
   BaselineOffsetSettings BaselineOffset;
   double SmoothResolution = 5000.0;  // the resolution filter's resolution unless the list's is used
   BOOL GlobalSettingsFlag = TRUE;    // the same peak-detection settings for all traces of the view
+  // The view's processing tools.
+  int SmoothFilterType = 0;
+  int SmoothFilterWidth = 5;
+  int NoiseReductionType = 0;
+  float NoiseReductionStdev = 2.0f;
+  float KPXCoeffFactor = 0.7f;
+  float ZeroChgConOutCenter = 15000.0f;
+  float ZeroChgConOutStep = 1.0f;
+  float ZeroChgConOutWidth = 5000.0f;
+  std::string ZeroChgConAdduct = "1.007276456";
+  int SingleChargePolarity = 0;
+  double DualSpecOpTolerancePPM = 10.0;
+  double DualSpecOpToleranceDa = 0.1;
+  int DualSpecOpToleranceType = 1;
+  int DualSpecOpDestTraceType = 0;
 };
