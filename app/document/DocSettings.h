@@ -54,12 +54,13 @@ struct ChroViewSettings {
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
   BOOL PeakTime = FALSE;  // peak labels and combined-spectrum titles show retention times
-  // The views' processing tools.
-  int SmoothFilterType = 0;
-  int SmoothFilterWidth = 5;
-  int NoiseReductionType = 0;
+  // Smoothing and noise filtering (the ChroSetup automation object reads and writes them in place).
+  int32_t SmoothFilterType = 0;  // 0 Gaussian
+  int32_t SmoothFilterWidth = 5;
+  float KPXCoeffFactor = 1.0f;
   float NoiseReductionStdev = 2.0f;
-  float KPXCoeffFactor = 0.7f;
+  // The views' processing tools.
+  int NoiseReductionType = 0;
   BOOL LinkPeakSettings = TRUE;
   int PeakDecimalPrec = 1;
   int CombineSumMode = 0;
@@ -92,12 +93,17 @@ struct SpecViewSettings {
   BaselineOffsetSettings BaselineOffset;
   double SmoothResolution = 5000.0;  // the resolution filter's resolution unless the list's is used
   BOOL GlobalSettingsFlag = TRUE;    // the same peak-detection settings for all traces of the view
-  // The view's processing tools.
-  int SmoothFilterType = 0;
-  int SmoothFilterWidth = 5;
-  int NoiseReductionType = 0;
+  // Smoothing, noise filtering and resolution calculation (the SpecSetup automation object reads and writes them).
+  int32_t SmoothFilterType = 0;  // 0 Gaussian
+  int32_t SmoothFilterWidth = 5;
+  float KPXCoeffFactor = 1.0f;
   float NoiseReductionStdev = 2.0f;
-  float KPXCoeffFactor = 0.7f;
+  double ResCalcPctHeight = 50.0;
+  // The spectrum peak filter: flags 1 none, 2 monoisotopic, 16 charge state (not saved).
+  int32_t PeakFilterType = 1;
+  int32_t PeakFilterChargeState = 1;
+  // The view's processing tools.
+  int NoiseReductionType = 0;
   float ZeroChgConOutCenter = 15000.0f;
   float ZeroChgConOutStep = 1.0f;
   float ZeroChgConOutWidth = 5000.0f;
