@@ -82,7 +82,6 @@ struct ChroViewSettings {
   CExMassSettings ExMassUV;   // "ChroView\UV"
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
-  int32_t BaselineMethod = 1;  // 0 manual, 1 automatic
   VXPeakDetectDlgSetup PeakDlgState;
   float KPXBaselineDegree = 0.1f;
   float KPXBaselineFlex = 0.5f;
@@ -103,7 +102,6 @@ struct SpecViewSettings {
   double SmoothResolution = 5000.0;  // the resolution filter's resolution unless the list's is used
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
-  int32_t BaselineMethod = 1;
   std::string MultiChgDeconAdduct = "1.007276456";
   int32_t MultiChgDeconGenerate = 1;
   int32_t MultiChgDeconSelectType = 0;
@@ -163,15 +161,4 @@ struct SpecViewSettings {
   // The spectrum peak filter: flags 1 none, 2 monoisotopic, 16 charge state (not saved).
   int32_t PeakFilterType = 1;
   int32_t PeakFilterChargeState = 1;
-  // The view's processing tools.
-  int NoiseReductionType = 0;
-  float ZeroChgConOutCenter = 15000.0f;
-  float ZeroChgConOutStep = 1.0f;
-  float ZeroChgConOutWidth = 5000.0f;
-  std::string ZeroChgConAdduct = "1.007276456";
-  int SingleChargePolarity = 0;
-  double DualSpecOpTolerancePPM = 10.0;
-  double DualSpecOpToleranceDa = 0.1;
-  int DualSpecOpToleranceType = 1;
-  int DualSpecOpDestTraceType = 0;
 };

@@ -409,7 +409,7 @@ const SettingRow<ChroViewSettings> kChroRows[] = {
           b.ExMassUV.Read(io.app, "ChroView\\UV", io.flags, MapOf(io));
         }),
     C("BkSubRangeOnly", Flag, "0", BaselineOffset.BkSubRangeOnly),
-    C("BaselineMethod", Int, "1", BaselineMethod),
+    C("BaselineMethod", Int, "1", BaselineOffset.BaselineMethod),
     C("BkSubLBaselineX", Real, "0.0", BaselineOffset.BkSubLBaselineX),
     C("BkSubLBaselineY", Real, "0.0", BaselineOffset.BkSubLBaselineY),
     C("BkSubRBaselineX", Real, "0.0", BaselineOffset.BkSubRBaselineX),
@@ -448,7 +448,7 @@ const SettingRow<SpecViewSettings> kSpecRows[] = {
     S("KPXCoeffFactor", RealFloat, "0.7", KPXCoeffFactor),
     S("SmoothResolution", Real, "5000", SmoothResolution),
     S("BkSubRangeOnly", Flag, "0", BaselineOffset.BkSubRangeOnly),
-    S("BaselineMethod", Int, "1", BaselineMethod),
+    S("BaselineMethod", Int, "1", BaselineOffset.BaselineMethod),
     S("BkSubLBaselineX", Real, "0.0", BaselineOffset.BkSubLBaselineX),
     S("BkSubLBaselineY", Real, "0.0", BaselineOffset.BkSubLBaselineY),
     S("BkSubRBaselineX", Real, "0.0", BaselineOffset.BkSubRBaselineX),
