@@ -377,7 +377,9 @@ TEST_F(DocSettingsBlocks, ToolkitResolutionPointsReplaceThoseOfEarlierRestores) 
     SCOPED_TRACE(c.count);
     doc.RestoreSpecSettings(PERSIST_FROM_TEXT, FALSE, TRUE, {{"SpecView\\ZTNumOfRanges", c.count}});
     ASSERT_EQ(list.GetCount(), c.points);
-    if (c.points == 1) EXPECT_EQ(list.Points()[0].mass, 0.0);
+    if (c.points == 1) {
+      EXPECT_EQ(list.Points()[0].mass, 0.0);
+    }
   }
 
   VXStringMap many = {{"SpecView\\ZTNumOfRanges", "10000"}};
