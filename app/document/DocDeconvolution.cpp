@@ -127,10 +127,10 @@ BOOL CKorvaneDoc::StartPeakDeconvolution(int trace, const CPeakModelParams& mode
 
   CSpecTrace& source = m_SpecTraces[trace];
   const long n = source.GetArraySize();
-  double* xs = nullptr;
-  double* ys = nullptr;
-  source.GetXdataPointsArr(&xs);
-  source.GetYdataPointsArr(&ys);
+  std::vector<double> xv(n), yv(n);
+  for (long i = 0; i < n; ++i) xv[i] = source.GetXVal(i), yv[i] = source.GetYVal(i);
+  const double* xs = n > 0 ? xv.data() : nullptr;
+  const double* ys = n > 0 ? yv.data() : nullptr;
   auto request = std::make_shared<DeconvRequest>();
   // [first, last] point indices; a range outside the trace or backwards becomes an empty region, which the
   // toolkit refuses as too short.

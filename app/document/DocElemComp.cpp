@@ -6,6 +6,7 @@
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Crt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -140,6 +141,9 @@ void CKorvaneDoc::RunElementalComposition(ElemCompRun& run, const ElemCompReques
           !session->ClusterTarget(clusterFormula, z, resolutionPpm, true, 2.0 * search.toleranceDa, score, intensity))
         score = 0.0f;
       const double calculated = hit.calculatedMass + r.hydrogen + r.water - z * kElectronMass - r.phosphate;
+      // The pane reads the formula as one word: the toolkit's blanks between symbols go.
+      std::string written = hit.formula;
+      written.erase(std::remove(written.begin(), written.end(), ' '), written.end());
       lines.push_back(StringPrintf("%f %f %f %f %f %f %d %s\n", m, calculated, hit.mDaError, hit.ppmError,
                                    static_cast<double>(hit.dbe), static_cast<double>(score), z, hit.formula.c_str()));
     }

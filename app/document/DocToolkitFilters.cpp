@@ -12,11 +12,10 @@ namespace {
 int NeverCancel() { return 0; }
 
 // The y values of a trace as floats; empty when it has none.
-std::vector<float> FloatY(CTrace& trace) {
-  double* y = nullptr;
-  const int n = trace.GetYdataPointsArr(&y);
-  if (!y || n <= 0) return {};
-  return std::vector<float>(y, y + n);
+std::vector<float> FloatY(const CTrace& trace) {
+  std::vector<float> y(trace.GetArraySize() > 0 ? trace.GetArraySize() : 0);
+  for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<float>(trace.GetYVal(static_cast<int>(i)));
+  return y;
 }
 
 }  // namespace
