@@ -145,7 +145,7 @@ void CKorvaneDoc::RunElementalComposition(ElemCompRun& run, const ElemCompReques
       std::string written = hit.formula;
       written.erase(std::remove(written.begin(), written.end(), ' '), written.end());
       lines.push_back(StringPrintf("%f %f %f %f %f %f %d %s\n", m, calculated, hit.mDaError, hit.ppmError,
-                                   static_cast<double>(hit.dbe), static_cast<double>(score), z, hit.formula.c_str()));
+                                   static_cast<double>(hit.dbe), static_cast<double>(score), z, written.c_str()));
     }
   }
   {
