@@ -30,6 +30,8 @@ class SpecViewPort {
   virtual bool GetCurXRange(int trace, double& low, double& high) const { return false; }
   // Makes the view the active one of its frame, as a click would.
   virtual void Activate() {}
+  // Zooms the graph of spectrum trace `trace` to [low, high] on the x axis.
+  virtual void ZoomTraceX(int trace, double low, double high) {}
 };
 
 class ChroViewPort {

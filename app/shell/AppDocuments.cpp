@@ -119,7 +119,7 @@ std::string AppDocHost::DefaultSETPath() const { return app_.settings().m_strDef
 bool AppDocHost::UseOwnSettings() const { return app_.m_bUseFileSettings; }
 void AppDocHost::AddToRecentSettingFileList(const std::string& path) { app_.AddToRecentSettingFileList(path); }
 std::string AppDocHost::ProgramFolder() const { return app_.GetAppDirectory(); }
-ISuperatomSets* AppDocHost::SuperatomSets() const { return &app_.superatomSets(); }
+ISuperatomSets* AppDocHost::SuperatomSets() { return &app_.superatomSets(); }
 std::optional<std::string> AppDocHost::GetClipboardText() const { return korvane::ui::GetClipboardText(); }
 bool AppDocHost::ClipboardHasText() const { return korvane::ui::ClipboardHasText(); }
 

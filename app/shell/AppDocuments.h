@@ -58,7 +58,7 @@ class AppDocHost : public DocHost {
   bool UseOwnSettings() const override;
   void AddToRecentSettingFileList(const std::string& path) override;
   std::string ProgramFolder() const override;
-  ISuperatomSets* SuperatomSets() const override;
+  ISuperatomSets* SuperatomSets() override;
   std::optional<std::string> GetClipboardText() const override;
   bool ClipboardHasText() const override;
 
