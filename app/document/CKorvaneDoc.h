@@ -479,6 +479,7 @@ class CKorvaneDoc : public korvane::ui::Document {
   std::string AskSettingsFile(bool open, const std::string& title);
   BOOL RestoreBackground(const char* file);
 
+ public:
   // ---- worker threads: elemental composition and peak deconvolution ----
   // Each runs in a run object of this document with its own cancel token; results stay in the run until its next
   // start. Status messages go to the host's main window (WM_ELEMCOMP_STATUS, WM_DECONV_STATUS in DocWorkers.h).
