@@ -53,6 +53,10 @@ struct ChroViewSettings {
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
   BOOL PeakTime = FALSE;  // peak labels and combined-spectrum titles show retention times
+  // Graph picks: the decimals of picked times, and how a picked range of spectra is combined.
+  int32_t PeakDecimalPrec = 2;
+  int32_t CombineSumMode = 0;
+  double CombineMergeWindow = 0.0;
 };
 
 // Kept under the section "SpecView".

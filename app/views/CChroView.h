@@ -4,6 +4,16 @@
 
 #include "app/document/DocViews.h"
 #include "app/views/TracePlotView.h"
+#include "app/views/logic/PickRouting.h"
+
+class CKorvaneDoc;
+class CAddSubtractSpectraDlg;
+class CBaselineOffsetDlg;
+class CChroPkDetectSetupDlg;
+class CUVTraceOffsetDlg;
+class VXCentroidCalcDlg;
+class VXSigToNoiseDlg;
+class VXUserLabelListDlg;
 
 class CChroView : public TracePlotView, public ChroViewPort {
  public:
@@ -34,6 +44,27 @@ class CChroView : public TracePlotView, public ChroViewPort {
   bool initialised() const { return m_bInitialised; }
 
   void NewSlotOpened(int slot, int lastVisible) override;
+
+  // ---- Graph picks (ChroViewPicks.cpp)
+  // The open tools a right box may reach (null when closed).
+  struct PickTargets {
+    VXSigToNoiseDlg* sigToNoise = nullptr;
+    CBaselineOffsetDlg* baselineOffset = nullptr;
+    CAddSubtractSpectraDlg* addSubtract = nullptr;
+    VXUserLabelListDlg* userLabels = nullptr;
+    CChroPkDetectSetupDlg* peakDetect = nullptr;
+    CUVTraceOffsetDlg* uvOffset = nullptr;
+    VXCentroidCalcDlg* centroid = nullptr;
+  };
+  virtual PickTargets OpenPickTargets() const;
+  CKorvaneDoc* Document() const;
+  // A graph's right box (data units): the spectra and the peak under it, then the tools in their order.
+  void OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2, double y2);
+  // A left double click at x: the spectrum at that time or spectrum number.
+  void OnGraphDoubleClick(double x);
+  // The open peak-detection dialog follows the active trace, its cursors with it.
+  void RetargetPeakDetect();
+  void OnDataCursorMoved(NQPlotGraph& graph, uint16_t cursors, double value);
 
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
