@@ -4,10 +4,11 @@
 #include "app/document/DocViews.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/logic/PickRouting.h"
+#include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "data/calibration/ui/logic/CPSDPropSheet.h"
+#include "data/calibration/ui/logic/VXAutoCalDlg.h"
 
 class CKorvaneDoc;
-class CIntMassCalibDlg;
-class CPSDPropSheet;
 class PeakDetectSheet;
 class VXCentroidCalcDlg;
 class VXResCalcDlg;
@@ -28,6 +29,8 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   void UpdatePeakLabels(int trace) override { (void)trace; }
+  BOOL IsCalibrationOpen() const override;
+  void UpdatePSDSegData(const CPSDCalMgr& manager) override;
 
   void NewSlotOpened(int slot, int lastVisible) override;
 
@@ -51,9 +54,23 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   // A data cursor of a graph came to rest: the open sheet takes the threshold or a bound.
   void OnDataCursorMoved(NQPlotGraph& graph, uint16_t cursors, double value);
 
+  // ---- Calibration tools (SpecViewCalibration.cpp)
+  void OnManualCalibration();
+  void OnAutoCalibrationSetup();
+  LRESULT OnManualCalibMessage(const korvane::ui::Message& message);
+  LRESULT OnAutoCalibMessage(const korvane::ui::Message& message);
+  CIntMassCalibDlg* ManualCalibration() const { return m_pIntMassCalibDlg.get(); }
+  VXAutoCalDlg* AutoCalibration() const { return m_pAutoCalDlg.get(); }
+  CPSDPropSheet* PSDSheet() const { return m_pPSDSheet.get(); }
+
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
 
  private:
   korvane::views::PlotTypeMemory plotTypes_;
+  // ---- Calibration tools (SpecViewCalibration.cpp)
+  void InstallCalibration();
+  korvane::views::Tool<VXAutoCalDlg> m_pAutoCalDlg{tools_};
+  korvane::views::Tool<CIntMassCalibDlg> m_pIntMassCalibDlg{tools_};
+  korvane::views::Tool<CPSDPropSheet> m_pPSDSheet{tools_};
 };

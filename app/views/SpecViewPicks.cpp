@@ -27,7 +27,12 @@ using korvane::views::PickAction;
 
 CKorvaneDoc* CSpecView::Document() const { return dynamic_cast<CKorvaneDoc*>(GetDocument()); }
 
-CSpecView::PickTargets CSpecView::OpenPickTargets() const { return {}; }
+CSpecView::PickTargets CSpecView::OpenPickTargets() const {
+  PickTargets open;
+  open.psdSheet = m_pPSDSheet.get();
+  open.manualCalibration = m_pIntMassCalibDlg.get();
+  return open;
+}
 
 namespace {
 
