@@ -1,5 +1,10 @@
 #include "app/shell/CKorvaneApp.h"
 
+#include "app/automation/AutomationServer.h"
+#include "app/automation/CAutoApp.h"
+#include "app/automation/CAutoColl.h"
+#include "app/shell/AppAutomation.h"
+
 #include "app/document/CKorvaneDoc.h"
 #include "app/shell/AppDocuments.h"
 #include "app/views/DocTraceSource.h"
@@ -12,6 +17,7 @@
 #include "deconvolution/KPXToolsLoader.h"
 #include "platform/com/ComApi.h"
 #include "platform/core/Registry.h"
+#include "platform/core/RuntimeMarker.h"
 #include "platform/ui/core/MessageBox.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
@@ -20,6 +26,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -64,6 +71,8 @@ void CKorvaneApp::InstallDocuments() {
 CKorvaneApp::~CKorvaneApp() {
   SetDocumentViewZoomHandlers({}, {});
   frame_.reset();
+  if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
+  readyMarker_ = false;
   if (g_app == this) g_app = nullptr;
 }
 
@@ -143,7 +152,17 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   }
   // 15. Help.
   helpFile_ = LocateHelpFile(appDirectory_);
-  frame_->show();
+  // 16. The object model for macros and in-process clients.
+  automation_ = std::make_unique<AppAutomationHost>(*this);
+  korvane::automation::SetHost(automation_.get());
+  korvane::automation::RegisterAutomationClasses();
+  // A starter asks for a hidden first show with "0" (Launcher's hidden start); the state is for this start only.
+  const char* showState = std::getenv("KORVANE_SHOW_STATE");
+  const bool hidden = showState && std::string(showState) == "0";
+  ::unsetenv("KORVANE_SHOW_STATE");
+  if (!hidden) frame_->show();
+  // Tells a waiting starter that the main window exists.
+  readyMarker_ = WriteRuntimeMarker(kReadyMarker);
   // Every file named opens, in order; start-up fails only when all fail.
   std::vector<Document*> opened;
   for (const std::string& path : line.files)
@@ -162,12 +181,20 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
 }
 
 int CKorvaneApp::ExitInstance() {
+  if (automation_) {
+    korvane::automation::RevokeAutomationClasses();
+    korvane::automation::ShutdownAutomation();
+    korvane::automation::SetHost(nullptr);
+    automation_.reset();
+  }
   settings_.Save(profile());
   m_pElementTable.reset();
   m_hKpxTools.reset();
   if (settingFiles_ && settingFiles_->count() > 0) settingFiles_->WriteList(profile());
   m_pPeakDetect = nullptr;
   m_pPeakParams = nullptr;
+  if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
+  readyMarker_ = false;
   return 0;
 }
 
@@ -281,6 +308,8 @@ Document* CKorvaneApp::OpenDocumentFile(const std::string& path) {
   if (frame_ && frame_->isMinimized()) frame_->showNormal();
   Document* doc = Application::OpenDocumentFile(CanonicalPath(path));
   if (doc && frame_) frame_->TileChildWindows(false);
+  if (auto* analysis = dynamic_cast<CKorvaneDoc*>(doc))
+    korvane::automation::AutoDocuments().TrackDocument(analysis, true);
   return doc;
 }
 

@@ -29,6 +29,7 @@ class KPXToolsLoader;
 namespace korvane::shell {
 
 class CMainFrame;
+class AppAutomationHost;
 
 // What InitInstance decided: run the loop, or end with an exit code.
 struct StartResult {
@@ -75,6 +76,7 @@ class CKorvaneApp : public korvane::ui::Application {
 
   // While set, boxes are answered without being shown.
   void SetInAutomationCall(bool on);
+  bool InAutomationCall() const { return m_bInAutomationCall; }
   bool m_bStartedAsServer = FALSE;
   bool m_bAutomatedProcessing = false;
   bool m_bUseFileSettings = true;
@@ -111,8 +113,11 @@ class CKorvaneApp : public korvane::ui::Application {
   void CreateTemplates();
   void RegisterCommands();
   void OnFileOpenData();
+  // The marker a starter waits for once the main window exists, named as the window class was.
+  static constexpr const char* kReadyMarker = "KorvaneClass";
   AppSettings settings_;
   std::unique_ptr<CMainFrame> frame_;
+  bool readyMarker_ = false;
   std::unique_ptr<korvane::ui::RecentFileList> settingFiles_;
   std::unique_ptr<CZTElementIO> m_pElementTable;
   std::unique_ptr<kpx::KPXToolsLoader> m_hKpxTools;
@@ -129,6 +134,7 @@ class CKorvaneApp : public korvane::ui::Application {
   std::unique_ptr<DocHost> docHost_;
   std::unique_ptr<DocDialogs> docDialogs_;
   std::unique_ptr<ISuperatomSets> superatoms_;
+  std::unique_ptr<AppAutomationHost> automation_;
   std::string appDirectory_;
   std::string helpFile_;
 };
