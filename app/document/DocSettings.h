@@ -54,10 +54,6 @@ struct ChroViewSettings {
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
   BOOL PeakTime = FALSE;  // peak labels and combined-spectrum titles show retention times
-  // Graph picks: the decimals of picked times, and how a picked range of spectra is combined.
-  int32_t PeakDecimalPrec = 2;
-  int32_t CombineSumMode = 0;
-  double CombineMergeWindow = 0.0;
   // Smoothing and noise filtering (the ChroSetup automation object reads and writes them in place).
   int32_t SmoothFilterType = 0;  // 0 Gaussian
   int32_t SmoothFilterWidth = 5;
