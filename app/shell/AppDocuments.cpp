@@ -1,5 +1,6 @@
 #include "app/shell/AppDocuments.h"
 
+#include "app/automation/CAutoColl.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/settings/CProcHistoryOptions.h"
 #include "app/processing/ui/ProcessingPrompts.h"
@@ -37,6 +38,11 @@ INQPeakDetect* AppDocHost::PeakDetector() const { return app_.peakDetector(); }
 INQParameterSet* AppDocHost::PeakParameterSet() const { return app_.peakParameters(); }
 void AppDocHost::AddToRecentFileList(const std::string& path) { app_.AddToRecentFileList(path); }
 BOOL AppDocHost::SetDefaultDataPath(const std::string& path) { return app_.SetDefaultDataPath(path); }
+
+// The document's Document object, if any, lets go of it.
+void AppDocHost::RemoveFromDocuments(CKorvaneDoc* document) {
+  if (korvane::automation::HasAutoDocuments()) korvane::automation::AutoDocuments().TrackDocument(document, false);
+}
 
 CKorvaneDoc* AppDocHost::ActiveDocument() const {
   CMainFrame* frame = app_.mainFrame();
@@ -106,6 +112,16 @@ std::vector<std::string> AppDocHost::RunFileDialog(const DocFileDialogRequest& r
 }
 
 bool AppDocHost::SetClipboardText(const std::string& text) { return korvane::ui::SetClipboardText(text); }
+
+int AppDocHost::SETFilePreference() const { return app_.settings().m_nSettingsSource; }
+std::string AppDocHost::FileOpenSETFile() const { return app_.settings().m_strFileOpenSETFile; }
+std::string AppDocHost::DefaultSETPath() const { return app_.settings().m_strDefaultSETPath; }
+bool AppDocHost::UseOwnSettings() const { return app_.m_bUseFileSettings; }
+void AppDocHost::AddToRecentSettingFileList(const std::string& path) { app_.AddToRecentSettingFileList(path); }
+std::string AppDocHost::ProgramFolder() const { return app_.GetAppDirectory(); }
+ISuperatomSets* AppDocHost::SuperatomSets() { return &app_.superatomSets(); }
+std::optional<std::string> AppDocHost::GetClipboardText() const { return korvane::ui::GetClipboardText(); }
+bool AppDocHost::ClipboardHasText() const { return korvane::ui::ClipboardHasText(); }
 
 std::optional<std::vector<std::string>> AppDocDialogs::AskResultName(int mode, const std::string& caption,
                                                                      const std::vector<std::string>& existing,

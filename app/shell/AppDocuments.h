@@ -29,10 +29,9 @@ class AppDocHost : public DocHost {
   INQParameterSet* PeakParameterSet() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
-  // The macro runtime, the automation Documents collection and the workspace file tree are not part of the
-  // program yet: these three have nothing to do.
+  // The macro runtime and the workspace file tree are not part of the program yet: these two have nothing to do.
   void RunFileCloseMacro() override {}
-  void RemoveFromDocuments(CKorvaneDoc*) override {}
+  void RemoveFromDocuments(CKorvaneDoc* document) override;
   void RemoveFile(CFileInfo*) override {}
   CKorvaneDoc* ActiveDocument() const override;
   void NoActiveDocument() override;
@@ -53,6 +52,15 @@ class AppDocHost : public DocHost {
                              const std::string& filter) override;
   std::vector<std::string> RunFileDialog(const DocFileDialogRequest& request) override;
   bool SetClipboardText(const std::string& text) override;
+  int SETFilePreference() const override;
+  std::string FileOpenSETFile() const override;
+  std::string DefaultSETPath() const override;
+  bool UseOwnSettings() const override;
+  void AddToRecentSettingFileList(const std::string& path) override;
+  std::string ProgramFolder() const override;
+  ISuperatomSets* SuperatomSets() override;
+  std::optional<std::string> GetClipboardText() const override;
+  bool ClipboardHasText() const override;
 
  private:
   CKorvaneApp& app_;
