@@ -3,6 +3,7 @@
 #include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/views/CSpecView.h"
 #include "app/views/ViewEnvironment.h"
+#include "app/views/ViewSteps.h"
 #include "app/views/ViewPrompts.h"
 #include "data/analysis/AnalysisRecords.h"
 #include "graph/NQPlotGraph.h"
@@ -17,19 +18,6 @@ using korvane::views::OpenDialogTool;
 namespace {
 
 constexpr const char* kNoActiveTrace = "Must have an active trace to perform calculation";  // string 9052
-
-CBaselineOffsetDlg::Block ToBlock(const BaselineOffsetSettings& s) {
-  return CBaselineOffsetDlg::Block{s.BkSubRangeOnly,  s.BaselineMethod,  s.BkSubLBaselineX,
-                                   s.BkSubLBaselineY, s.BkSubRBaselineX, s.BkSubRBaselineY};
-}
-void FromBlock(const CBaselineOffsetDlg::Block& b, BaselineOffsetSettings& s) {
-  s.BkSubRangeOnly = b.rangeOnly;
-  s.BaselineMethod = b.method;
-  s.BkSubLBaselineX = b.leftX;
-  s.BkSubLBaselineY = b.leftY;
-  s.BkSubRBaselineX = b.rightX;
-  s.BkSubRBaselineY = b.rightY;
-}
 
 }  // namespace
 
@@ -94,7 +82,7 @@ void CSpecView::RegisterProcessingCommands() {
     if (!doc || t.baselineOffset || !IsSlot(a)) return;
     auto d = std::make_unique<CBaselineOffsetDlg>();
     d->setTraceIndex(a);
-    d->m_block = ToBlock(doc->m_SpecSettings.BaselineOffset);
+    d->m_block = korvane::views::ToBlock(doc->m_SpecSettings.BaselineOffset);
     OpenDialogTool<CBaselineOffsetWnd>(t.baselineOffset, std::move(d), this, handle(), Environment().toolWindows);
   });
   onUpdate(kBaselineOffset, profileRule);
@@ -108,7 +96,7 @@ void CSpecView::RegisterProcessingCommands() {
       if (IsSlot(dst)) {
         BaselineOffsetSettings& block = doc->m_SpecSettings.BaselineOffset;
         const BaselineOffsetSettings kept = block;
-        FromBlock(d->m_block, block);
+        korvane::views::FromBlock(d->m_block, block);
         if (!doc->OffsetSpecBaseline(src, dst)) {
           block = kept;
           StepFailed(src, dst, "Background Subtraction Failed!");
@@ -156,24 +144,7 @@ void CSpecView::RegisterProcessingCommands() {
   silent(kDerivative, &CKorvaneDoc::DerivativeSpectrum);
   for (UINT id : {kGaussFit, kReducePeaks, kSignalToNoisePeaks, kResolutionSmooth, kNotchFilter, kDerivative})
     onUpdate(id, hiddenRule);
-  onCommand(kNoiseReduction, [this] {
-    CKorvaneDoc* doc = Doc();
-    const int src = GetActiveTraceIndex(FALSE);
-    if (!doc || !IsSlot(src)) return;
-    const std::optional<double> stdev = korvane::views::AskNoiseReduction(this);
-    if (!stdev) return;
-    const int dst = GetActiveTraceIndex(TRUE);
-    if (IsSlot(dst)) doc->ReduceSpecNoise(src, dst, *stdev);
-  });
-  onCommand(kNotchFilter, [this] {
-    CKorvaneDoc* doc = Doc();
-    const int src = GetActiveTraceIndex(FALSE);
-    if (!doc || !IsSlot(src)) return;
-    const std::optional<std::pair<long, long>> sizes = korvane::views::AskNotchFilter(this);
-    if (!sizes) return;
-    const int dst = GetActiveTraceIndex(TRUE);
-    if (IsSlot(dst)) doc->NotchFilterSpectrum(src, dst, sizes->first, sizes->second);
-  });
+  RegisterModalFilters(kNoiseReduction, kNotchFilter);
 
   // ---- Noise Filter/Smooth ----
   onCommand(kNoiseFilterSmooth, [this, &t] {
