@@ -9,6 +9,7 @@ CSpecView::CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget*
     : TracePlotView(true, source, automatedProcessing, parent), plotTypes_(8) {
   BuildPage();
   InstallCalibration();
+  RegisterProcessingCommands();
 }
 
 NQPlotGraph* CSpecView::MakeGraph(uint16_t traces, const NQPlotSetup* setup) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/document/DocViews.h"
+#include "app/views/SpecViewTools.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/logic/PickRouting.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
@@ -62,6 +63,17 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   CIntMassCalibDlg* ManualCalibration() const { return m_pIntMassCalibDlg.get(); }
   VXAutoCalDlg* AutoCalibration() const { return m_pAutoCalDlg.get(); }
   CPSDPropSheet* PSDSheet() const { return m_pPSDSheet.get(); }
+  // ---- processing commands and their tools (SpecViewProcessing.cpp) ----
+  static constexpr UINT kSmoothing = 5101, kBaselineOffset = 5102, kBaselineCorrection = 5154, kCentroiding = 5084,
+                        kNoiseFilterSmooth = 5176, kNoiseReduction = 5153, kResolutionSmooth = 5207,
+                        kNotchFilter = 5214, kDerivative = 5227, kGaussFit = 5212, kReducePeaks = 5228,
+                        kSignalToNoisePeaks = 5242, kTruncate = 5199, kSaturationOn = 5197, kSaturationOff = 5198,
+                        kAddSubtractSpectra = 5013, kFirstHistoryItem = 5168, kRemoveHistory = 5161;
+  SpecProcessingTools& specTools() { return specTools_; }
+  // The profile-data rule: off while the active trace holds centroids or the peak-detection sheet is open.
+  bool ProfileCommandEnabled();
+  // The number of spectra of the active trace's kind (mass or absorbance), as the combining tool counts them.
+  int SpectrumCount();
 
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
@@ -73,4 +85,11 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   korvane::views::Tool<VXAutoCalDlg> m_pAutoCalDlg{tools_};
   korvane::views::Tool<CIntMassCalibDlg> m_pIntMassCalibDlg{tools_};
   korvane::views::Tool<CPSDPropSheet> m_pPSDSheet{tools_};
+
+  void RegisterProcessingCommands();
+  // Whether the spectrum peak-detection sheet is open (its tool is hosted with the peak tools).
+  bool PeakDetectionSheetOpen() const { return false; }
+  // Combines the tool's ranges into the destination; false when the document failed.
+  bool CombineSpectra(const CAddSubtractSpectraDlg& dialog);
+  SpecProcessingTools specTools_{tools_};
 };

@@ -4,6 +4,7 @@
 #include "app/processing/ui/PromptWindows.h"
 #include "app/views/CChroView.h"
 #include "app/views/ViewEnvironment.h"
+#include "app/views/ViewSteps.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "app/views/ViewPrompts.h"
 #include "data/analysis/AnalysisRecords.h"
@@ -20,20 +21,6 @@ using korvane::views::OpenDialogTool;
 namespace {
 
 constexpr const char* kNoActiveTrace = "You must select an active chromatogram trace";
-
-// The document's baseline-offset settings and the dialog's block are the same six values.
-CBaselineOffsetDlg::Block ToBlock(const BaselineOffsetSettings& s) {
-  return CBaselineOffsetDlg::Block{s.BkSubRangeOnly,  s.BaselineMethod,  s.BkSubLBaselineX,
-                                   s.BkSubLBaselineY, s.BkSubRBaselineX, s.BkSubRBaselineY};
-}
-void FromBlock(const CBaselineOffsetDlg::Block& b, BaselineOffsetSettings& s) {
-  s.BkSubRangeOnly = b.rangeOnly;
-  s.BaselineMethod = b.method;
-  s.BkSubLBaselineX = b.leftX;
-  s.BkSubLBaselineY = b.leftY;
-  s.BkSubRBaselineX = b.rightX;
-  s.BkSubRBaselineY = b.rightY;
-}
 
 }  // namespace
 
@@ -86,7 +73,7 @@ void CChroView::RegisterProcessingCommands() {
     }
     auto d = std::make_unique<CBaselineOffsetDlg>();
     d->setTraceIndex(a);
-    d->m_block = ToBlock(doc->m_ChroSettings.BaselineOffset);
+    d->m_block = korvane::views::ToBlock(doc->m_ChroSettings.BaselineOffset);
     OpenDialogTool<CBaselineOffsetWnd>(t.baselineOffset, std::move(d), this, handle(), Environment().toolWindows);
   });
   on(CBaselineOffsetDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
@@ -99,7 +86,7 @@ void CChroView::RegisterProcessingCommands() {
       if (IsSlot(dst)) {  // a destination one past the slots would write outside the traces
         BaselineOffsetSettings& block = doc->m_ChroSettings.BaselineOffset;
         const BaselineOffsetSettings kept = block;
-        FromBlock(d->m_block, block);
+        korvane::views::FromBlock(d->m_block, block);
         if (!doc->OffsetChroBaseline(IsXAxisTime(), src, dst)) {
           block = kept;
           StepFailed(src, dst, "Background Subtraction Failed!");
@@ -118,24 +105,7 @@ void CChroView::RegisterProcessingCommands() {
     RunStep(
         src, [&](int dst) { return doc->CorrectChroBaseline(src, dst); }, "Baseline Correction Failed!");
   });
-  onCommand(kNoiseReduction, [this] {
-    CKorvaneDoc* doc = Doc();
-    const int src = GetActiveTraceIndex(FALSE);
-    if (!doc || !IsSlot(src)) return;
-    const std::optional<double> stdev = korvane::views::AskNoiseReduction(this);
-    if (!stdev) return;
-    const int dst = GetActiveTraceIndex(TRUE);
-    if (IsSlot(dst)) doc->ReduceChroNoise(src, dst, *stdev);
-  });
-  onCommand(kNotchFilter, [this] {
-    CKorvaneDoc* doc = Doc();
-    const int src = GetActiveTraceIndex(FALSE);
-    if (!doc || !IsSlot(src)) return;
-    const std::optional<std::pair<long, long>> sizes = korvane::views::AskNotchFilter(this);
-    if (!sizes) return;
-    const int dst = GetActiveTraceIndex(TRUE);
-    if (IsSlot(dst)) doc->NotchFilterChromatogram(src, dst, sizes->first, sizes->second);
-  });
+  RegisterModalFilters(kNoiseReduction, kNotchFilter);
   // Items offered only with the new features on: removed from the menu being shown.
   for (UINT id : {kNotchFilter, kAdvancedBaseline}) {
     onUpdate(id, [](korvane::ui::CmdUI& ui) {

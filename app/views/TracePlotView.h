@@ -58,6 +58,8 @@ class TracePlotView : public NQPlotView,
   // view's kind.
   void RegisterHistoryCommands(UINT firstItem, UINT removeHistory);
   static constexpr UINT kHistoryOptionsCommand = 5210;
+  // Noise Reduction and Notch Filter: a modal dialog, then the document's filter of this view's kind.
+  void RegisterModalFilters(UINT noiseReduction, UINT notchFilter);
 
   int GetActiveTraceIndex(BOOL newTrace) { return slots_->GetActiveTraceIndex(newTrace); }
   BOOL SetActiveTrace(int n) { return slots_->SetActiveTrace(n); }

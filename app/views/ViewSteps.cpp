@@ -1,6 +1,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/ViewEnvironment.h"
+#include "app/views/ViewPrompts.h"
 #include "graph/NQPlotGraph.h"
 #include "app/processing/logic/ProcHistoryDialogs.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -100,5 +101,29 @@ void TracePlotView::RegisterHistoryCommands(UINT firstItem, UINT removeHistory) 
     if (korvane::views::RunModal(dlg, [&] { return std::make_unique<CProcHistoryOptionsWnd>(dlg, this); }) ==
         korvane::ui::IDOK)
       doc->SetHistoryOptions(dlg.GetOptions());
+  });
+}
+
+void TracePlotView::RegisterModalFilters(UINT noiseReduction, UINT notchFilter) {
+  onCommand(noiseReduction, [this] {
+    CKorvaneDoc* doc = Doc();
+    const int src = GetActiveTraceIndex(FALSE);
+    if (!doc || !IsSlot(src)) return;
+    const std::optional<double> stdev = korvane::views::AskNoiseReduction(this);
+    if (!stdev) return;
+    const int dst = GetActiveTraceIndex(TRUE);
+    if (!IsSlot(dst)) return;
+    spectrum_ ? doc->ReduceSpecNoise(src, dst, *stdev) : doc->ReduceChroNoise(src, dst, *stdev);
+  });
+  onCommand(notchFilter, [this] {
+    CKorvaneDoc* doc = Doc();
+    const int src = GetActiveTraceIndex(FALSE);
+    if (!doc || !IsSlot(src)) return;
+    const std::optional<std::pair<long, long>> sizes = korvane::views::AskNotchFilter(this);
+    if (!sizes) return;
+    const int dst = GetActiveTraceIndex(TRUE);
+    if (!IsSlot(dst)) return;
+    spectrum_ ? doc->NotchFilterSpectrum(src, dst, sizes->first, sizes->second)
+              : doc->NotchFilterChromatogram(src, dst, sizes->first, sizes->second);
   });
 }
