@@ -59,6 +59,7 @@ void CKorvaneDoc::RegisterCommands() {
   onUpdate(ID_PREVIOUS_SPECTRUM, [this](korvane::ui::CmdUI& ui) { OnUpdatePreviousSpectrum(ui); });
   RegisterResultCommands();
   RegisterCalibrationCommands();
+  RegisterOutputCommands();
 }
 
 BOOL CKorvaneDoc::OnNewDocument() { return korvane::ui::Document::OnNewDocument(); }
