@@ -53,6 +53,11 @@ struct ChroViewSettings {
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
   BOOL PeakTime = FALSE;  // peak labels and combined-spectrum titles show retention times
+  // Smoothing and noise filtering (the ChroSetup automation object reads and writes them in place).
+  int32_t SmoothFilterType = 0;  // 0 Gaussian
+  int32_t SmoothFilterWidth = 5;
+  float KPXCoeffFactor = 1.0f;
+  float NoiseReductionStdev = 2.0f;
 };
 
 // Kept under the section "SpecView".
@@ -85,4 +90,13 @@ struct SpecViewSettings {
   int DualSpecOpToleranceType = 1;
   double DualSpecOpTolerancePPM = 10.0;
   double DualSpecOpToleranceDa = 0.1;
+  // Smoothing, noise filtering and resolution calculation (the SpecSetup automation object reads and writes them).
+  int32_t SmoothFilterType = 0;  // 0 Gaussian
+  int32_t SmoothFilterWidth = 5;
+  float KPXCoeffFactor = 1.0f;
+  float NoiseReductionStdev = 2.0f;
+  double ResCalcPctHeight = 50.0;
+  // The spectrum peak filter: flags 1 none, 2 monoisotopic, 16 charge state (not saved).
+  int32_t PeakFilterType = 1;
+  int32_t PeakFilterChargeState = 1;
 };

@@ -97,9 +97,15 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 }
 
 CMainFrame::~CMainFrame() {
+  tools_.CloseAll();
   CloseActivateDialog();
   // Frames still open go while the frame table they report to exists.
   for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
+}
+
+LRESULT CMainFrame::handleMessage(const korvane::ui::Message& message) {
+  korvane::views::ToolHost::Delivery delivery(tools_, message);
+  return MainFrame::handleMessage(message);
 }
 
 void CMainFrame::Create() {
