@@ -329,7 +329,11 @@ BOOL CKorvaneDoc::SingleChargeConversion(int nSrc, int nDst, std::string strAddu
   source.GetOrigXRange(origLow, origHigh);
   if (nSrc != nDst) m_SpecTraces[nDst] = source;
   CSpecTrace& destination = m_SpecTraces[nDst];
-  destination.UpdatePkDetectMinMaxRange(static_cast<int>(x.front()), static_cast<int>(x.back()));
+  // Whole numbers of the first and last mass, kept inside int.
+  auto whole = [](double v) {
+    return static_cast<int>(std::clamp(std::isnan(v) ? 0.0 : v, -2147483648.0, 2147483647.0));
+  };
+  destination.UpdatePkDetectMinMaxRange(whole(x.front()), whole(x.back()));
   if (!WriteDerivedSpectrum(nSrc, nDst, x, y, "=>SC[BP = %.1f, %.0f]", 1)) return FALSE;
   destination.SetOrigXRange(origLow, 1.2 * *std::max_element(x.begin(), x.end()));
   DetectSpecPeaks(nDst);
