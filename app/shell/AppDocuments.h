@@ -30,10 +30,9 @@ class AppDocHost : public DocHost {
   CZTElementIO* ElementTable() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
-  // The macro runtime, the automation Documents collection and the workspace file tree are not part of the
-  // program yet: these three have nothing to do.
+  // The macro runtime and the workspace file tree are not part of the program yet: these two have nothing to do.
   void RunFileCloseMacro() override {}
-  void RemoveFromDocuments(CKorvaneDoc*) override {}
+  void RemoveFromDocuments(CKorvaneDoc* document) override;
   void RemoveFile(CFileInfo*) override {}
   CKorvaneDoc* ActiveDocument() const override;
   void NoActiveDocument() override;
