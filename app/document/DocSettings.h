@@ -93,10 +93,6 @@ struct SpecViewSettings {
   BaselineOffsetSettings BaselineOffset;
   double SmoothResolution = 5000.0;  // the resolution filter's resolution unless the list's is used
   BOOL GlobalSettingsFlag = TRUE;    // the same peak-detection settings for all traces of the view
-  // Dual-trace arithmetic: the matching tolerance (type 1 ppm, else Da).
-  int DualSpecOpToleranceType = 1;
-  double DualSpecOpTolerancePPM = 10.0;
-  double DualSpecOpToleranceDa = 0.1;
   // Smoothing, noise filtering and resolution calculation (the SpecSetup automation object reads and writes them).
   int32_t SmoothFilterType = 0;  // 0 Gaussian
   int32_t SmoothFilterWidth = 5;
