@@ -78,11 +78,9 @@ void NQPlotGraph::Construct(chart::PageWidget* page, double x1, double x2, doubl
   }
   m_pKit->setBackground(m_pSetup->GraphBckgrnd);
   BuildGraph();
+  // The right button's release opens the context menu (OnRButtonUp), not Qt's request on the press.
+  m_pKit->setContextMenuPolicy(Qt::PreventContextMenu);
   InstallMouse();
-  // The right button opens the graph's context menu (the kit graph goes with the graph).
-  m_pKit->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(m_pKit.data(), &QWidget::customContextMenuRequested, m_pKit.data(),
-                   [this](const QPoint& at) { OnContextMenu(m_pKit, m_pKit->mapToGlobal(at)); });
 }
 
 void NQPlotGraph::BuildGraph() {

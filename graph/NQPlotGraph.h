@@ -378,6 +378,20 @@ class NQPlotGraph {
   bool OnLButtonDown(uint32_t flags, QPoint point);
   bool OnMouseMove(uint32_t flags, QPoint point);
   bool OnLButtonUp(uint32_t flags, QPoint point);
+  // The button handlers the kit's events reach (flags: kMouseLeft, kMouseRight of the buttons held). Each button
+  // has a held flag from its press to its release; while one is held the other button does no selection work.
+  // Left press and release: the flag, then (unless the right button is held) the handlers above. Right press: the
+  // flag, then (unless the left button is held) rRMouseX/rRMouseY, the graph selected and the selection box
+  // hidden, while the kit draws the right-button band. Right release: the flag; a release that drew no box opens
+  // "GraphPopup". A double click does nothing here.
+  static constexpr uint32_t kMouseLeft = 1, kMouseRight = 2;
+  virtual bool OnLeftPress(uint32_t flags, QPoint point);
+  virtual bool OnLeftRelease(uint32_t flags, QPoint point);
+  virtual void OnRButtonDown(uint32_t flags, QPoint point);
+  virtual void OnRButtonUp(uint32_t flags, QPoint point);
+  virtual void OnLButtonDblClk(uint32_t flags, QPoint point);
+  int IsLButtonHeld() const { return m_bLButtonDown; }
+  int IsRButtonHeld() const { return m_bRButtonDown; }
   int ActivateGraph() { return HighlightGraph(1); }
   // 0 zooms to the rubber band, 1 keeps it as a selection box.
   uint16_t GetSelMode() const { return m_pSetup->SelMode; }
@@ -482,6 +496,11 @@ class NQPlotGraph {
   // ---- end of the graph objects
 
   // ---- Mouse (NQPlotGraphMouse.cpp)
+  // The common part of a right release: clears the flag; false with the left button held, and false after opening
+  // the menu when the release drew no box; else true with the box (x1 <= x2, y1 >= y2) in data units.
+  bool EndRightDrag(double& x1, double& y1, double& x2, double& y2);
+  // Opens "GraphPopup" at a kit pixel.
+  virtual void OpenGraphPopup(QPoint pixel);
   // Selects this graph on its page; 1 when the selection changed (announced once), 0 when it already was.
   int HighlightGraph(int);
   // The rubber band's end, in data units (x1 <= x2, y1 >= y2): zoom, keep the box or treat it as a click.
@@ -570,6 +589,13 @@ class NQPlotGraph {
   // ---- Mouse (NQPlotGraphMouse.cpp)
   void InstallMouse();
   SelBoxDesc m_SelBox;
+  int32_t m_bLButtonDown = 0, m_bRButtonDown = 0;
+  struct RightBand {
+    int result = 0;  // 0: no box
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    uint32_t flags = 0;
+    QPoint pixel;  // the release
+  } m_RightBand;
   bool m_bBandActive = false;
   QPoint m_ptBandStart, m_ptBandEnd;
   uint16_t m_hBandRect = 0;

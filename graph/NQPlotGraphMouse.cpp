@@ -61,21 +61,108 @@ void NQPlotGraph::InstallMouse() {
       ClickAt(g_Mouse.pressX, g_Mouse.pressY);
     }
   });
+  // The right-button band ends in OnRButtonUp, which reads the box kept here.
+  m_pKit->setRubberBand(Qt::RightButton, [this](int result, double x1, double y1, double x2, double y2) {
+    const uint32_t flags = m_RightBand.flags;
+    const QPoint pixel = m_RightBand.pixel;
+    m_RightBand = RightBand{result, x1, y1, x2, y2, flags, pixel};
+    OnRButtonUp(flags, pixel);
+  });
 }
+
+namespace {
+
+uint32_t HeldFlags(const QMouseEvent* event) {
+  uint32_t flags = 0;
+  if (event->buttons() & Qt::LeftButton) flags |= NQPlotGraph::kMouseLeft;
+  if (event->buttons() & Qt::RightButton) flags |= NQPlotGraph::kMouseRight;
+  return flags;
+}
+
+}  // namespace
 
 bool NQPlotGraph::RouteMouse(QMouseEvent* event) {
   if (!m_bMouseEnabled) return true;
+  chart::GraphWidget* kit = m_pKit;
   const QPoint pixel = event->position().toPoint();
+  const uint32_t flags = HeldFlags(event);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-      return event->button() == Qt::LeftButton && OnLButtonDown(0, pixel);
+      if (event->button() == Qt::LeftButton) return OnLeftPress(flags, pixel);
+      if (event->button() != Qt::RightButton) return false;
+      OnRButtonDown(flags, pixel);
+      return m_bLButtonDown != 0;  // the kit starts the right band only for a press of its own
     case QEvent::MouseMove:
-      return OnMouseMove(0, pixel);
+      return OnMouseMove(flags, pixel);
     case QEvent::MouseButtonRelease:
-      return event->button() == Qt::LeftButton && OnLButtonUp(0, pixel);
+      if (event->button() == Qt::LeftButton) return OnLeftRelease(flags, pixel);
+      if (event->button() != Qt::RightButton) return false;
+      m_RightBand = RightBand{};
+      m_RightBand.flags = flags;
+      m_RightBand.pixel = pixel;
+      // The kit ends its band and hands the box to the band handler, which goes on with OnRButtonUp. The flag is
+      // cleared here too, for a band handler put in the graph's place.
+      if (kit && kit->rubberBandButton() == Qt::RightButton) {
+        m_bRButtonDown = 0;
+        return false;
+      }
+      OnRButtonUp(flags, pixel);
+      return true;
+    case QEvent::MouseButtonDblClick:
+      if (event->button() == Qt::LeftButton) OnLButtonDblClk(flags, pixel);
+      return true;
     default:
       return false;
   }
+}
+
+bool NQPlotGraph::OnLeftPress(uint32_t flags, QPoint point) {
+  m_bLButtonDown = 1;
+  if (m_bRButtonDown) return true;
+  return OnLButtonDown(flags, point);
+}
+
+bool NQPlotGraph::OnLeftRelease(uint32_t flags, QPoint point) {
+  m_bLButtonDown = 0;
+  if (m_bRButtonDown) return true;  // no zoom under a right drag
+  return OnLButtonUp(flags, point);
+}
+
+void NQPlotGraph::OnRButtonDown(uint32_t, QPoint point) {
+  m_bRButtonDown = 1;
+  if (m_bLButtonDown || !m_pKit) return;
+  const QPointF at = m_pKit->dataPosition(point, chart::Axis::X, chart::Axis::RightY);
+  rRMouseX = at.x();
+  rRMouseY = at.y();
+  HighlightGraph(1);
+  ShowSelBox(0);
+}
+
+bool NQPlotGraph::EndRightDrag(double& x1, double& y1, double& x2, double& y2) {
+  m_bRButtonDown = 0;
+  const RightBand band = m_RightBand;
+  m_RightBand = RightBand{};
+  if (m_bLButtonDown) return false;
+  if (band.result == 0) {
+    OpenGraphPopup(band.pixel);
+    return false;
+  }
+  x1 = band.x1;
+  y1 = band.y1;
+  x2 = band.x2;
+  y2 = band.y2;
+  return true;
+}
+
+void NQPlotGraph::OnRButtonUp(uint32_t, QPoint) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  EndRightDrag(x1, y1, x2, y2);
+}
+
+void NQPlotGraph::OnLButtonDblClk(uint32_t, QPoint) {}
+
+void NQPlotGraph::OpenGraphPopup(QPoint pixel) {
+  if (m_pKit) OnContextMenu(m_pKit, m_pKit->mapToGlobal(pixel));
 }
 
 bool NQPlotGraph::OnLButtonDown(uint32_t, QPoint point) {

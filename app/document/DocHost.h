@@ -3,12 +3,16 @@
 #pragma once
 
 #include "platform/core/WinTypes.h"
+#include "platform/ui/core/Messages.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class CFileInfo;
+class ISuperatomSets;
 class CKorvaneDoc;
+class DocChemistry;
 class CProcHistoryOptions;
 class CZTElementIO;
 struct INQParameterSet;
@@ -16,6 +20,9 @@ struct INQPeakDetect;
 
 namespace korvane::ui {
 class View;
+}
+namespace kpx {
+class KPXToolsLoader;
 }
 
 // The main frame's output bar: its panes and its list panes of peaks.
@@ -123,6 +130,41 @@ class DocHost {
                                      const std::string& filter) {
     return std::string();
   }
+
+  // ---- settings files ----
+  // File Open's choice of settings ("MainFrame" SETFilePreference): 0 the data file's, 1 the instrument's default
+  // file, 2 the file FileOpenSETFile names.
+  virtual int SETFilePreference() const { return 0; }
+  virtual std::string FileOpenSETFile() const { return std::string(); }
+  // The folder the settings dialogs open in.
+  virtual std::string DefaultSETPath() const { return std::string(); }
+  // On while files open outside File Open: every such file uses its own settings.
+  virtual bool UseOwnSettings() const { return true; }
+  // Puts the file at the front of the recent settings files; its folder becomes DefaultSETPath.
+  virtual void AddToRecentSettingFileList(const std::string& path) {}
+  // The folder of the running program, where the "Settings" folder is.
+  virtual std::string ProgramFolder() const { return std::string(); }
+
+  // ---- clipboard text ----
+  // The clipboard's text (cp1252, LF line ends, up to its first NUL); none when it holds no text.
+  virtual std::optional<std::string> GetClipboardText() const { return std::nullopt; }
+  virtual bool ClipboardHasText() const { return false; }
+
+  // ---- what the worker commands and the toolkit commands need ----
+  // The element file the application read its table from ("ZTElements.ini" in the program folder).
+  virtual std::string ElementFilePath() const { return std::string(); }
+  // The application's super-atom sets over its element table (UI thread only); null when there is none.
+  virtual ISuperatomSets* SuperatomSets() { return nullptr; }
+  // The one binding to the KPX_TOOLS library; null when the application has none.
+  virtual const kpx::KPXToolsLoader* KPXTools() const { return nullptr; }
+  // An automation call runs: boxes are answered unseen and no live deconvolution curve is made.
+  virtual bool SilentMode() const { return false; }
+  // Where the workers' status messages go: the main window.
+  virtual korvane::ui::TargetHandle MainWindowTarget() const { return {}; }
+  // The main frame's document whose deconvolution runs (a null handle forgets it).
+  virtual void SetDeconvolutionDocument(korvane::ui::TargetHandle document) {}
+  // The toolkit chemistry the composition, isotope and target commands call.
+  virtual DocChemistry& Chemistry();
 };
 
 // The wait cursor for one scope.

@@ -28,6 +28,12 @@ class SpecViewPort {
   virtual void UpdatePSDSegData(const CPSDCalMgr& manager) {}
   // Shows or hides the graph of trace i; FALSE when there is none.
   virtual BOOL ShowTrace(int i, BOOL show) { return FALSE; }
+  // The x range graph `trace` displays (NQPlotGraph::GetCurXRange); false when the view shows no such graph.
+  virtual bool GetCurXRange(int trace, double& low, double& high) const { return false; }
+  // Makes the view the active one of its frame, as a click would.
+  virtual void Activate() {}
+  // Zooms the graph of spectrum trace `trace` to [low, high] on the x axis.
+  virtual void ZoomTraceX(int trace, double low, double high) {}
 };
 
 class ChroViewPort {
@@ -44,4 +50,8 @@ class ChroViewPort {
   virtual BOOL IsGraphVisible(int i) const { return FALSE; }
   // Graph i's x axis: shown or not, with or without labels, under the given title.
   virtual void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) {}
+  // Shows retention time (TRUE) or spectrum numbers on the x axes.
+  virtual void SetXAxisUnits(BOOL time) {}
+  virtual bool GetCurXRange(int trace, double& low, double& high) const { return false; }
+  virtual void Activate() {}
 };

@@ -114,6 +114,16 @@ std::vector<std::string> AppDocHost::RunFileDialog(const DocFileDialogRequest& r
 
 bool AppDocHost::SetClipboardText(const std::string& text) { return korvane::ui::SetClipboardText(text); }
 
+int AppDocHost::SETFilePreference() const { return app_.settings().m_nSettingsSource; }
+std::string AppDocHost::FileOpenSETFile() const { return app_.settings().m_strFileOpenSETFile; }
+std::string AppDocHost::DefaultSETPath() const { return app_.settings().m_strDefaultSETPath; }
+bool AppDocHost::UseOwnSettings() const { return app_.m_bUseFileSettings; }
+void AppDocHost::AddToRecentSettingFileList(const std::string& path) { app_.AddToRecentSettingFileList(path); }
+std::string AppDocHost::ProgramFolder() const { return app_.GetAppDirectory(); }
+ISuperatomSets* AppDocHost::SuperatomSets() { return &app_.superatomSets(); }
+std::optional<std::string> AppDocHost::GetClipboardText() const { return korvane::ui::GetClipboardText(); }
+bool AppDocHost::ClipboardHasText() const { return korvane::ui::ClipboardHasText(); }
+
 std::optional<std::vector<std::string>> AppDocDialogs::AskResultName(int mode, const std::string& caption,
                                                                      const std::vector<std::string>& existing,
                                                                      const std::string& proposed) {

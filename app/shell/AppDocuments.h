@@ -53,6 +53,15 @@ class AppDocHost : public DocHost {
                              const std::string& filter) override;
   std::vector<std::string> RunFileDialog(const DocFileDialogRequest& request) override;
   bool SetClipboardText(const std::string& text) override;
+  int SETFilePreference() const override;
+  std::string FileOpenSETFile() const override;
+  std::string DefaultSETPath() const override;
+  bool UseOwnSettings() const override;
+  void AddToRecentSettingFileList(const std::string& path) override;
+  std::string ProgramFolder() const override;
+  ISuperatomSets* SuperatomSets() override;
+  std::optional<std::string> GetClipboardText() const override;
+  bool ClipboardHasText() const override;
 
  private:
   CKorvaneApp& app_;

@@ -1,5 +1,6 @@
 #include "app/shell/CMainFrame.h"
 
+#include "app/document/CKorvaneDoc.h"
 #include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/MainFrameCommands.h"
@@ -94,6 +95,11 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
       table_(*host_),
       commands_(std::make_unique<MainFrameCommands>(*this, app)) {
   setWindowTitle("Korvane");
+  // A recent settings file restores the processing group of the active document.
+  commands_->restoreSettings = [](Document& document, const std::string& path) {
+    auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
+    return doc && doc->RestorePreferences(path, FALSE, TRUE, FALSE, TRUE, TRUE);
+  };
 }
 
 CMainFrame::~CMainFrame() {

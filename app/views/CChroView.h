@@ -5,6 +5,16 @@
 #include "app/document/DocViews.h"
 #include "app/views/ChroViewTools.h"
 #include "app/views/TracePlotView.h"
+#include "app/views/logic/PickRouting.h"
+
+class CKorvaneDoc;
+class CAddSubtractSpectraDlg;
+class CBaselineOffsetDlg;
+class CChroPkDetectSetupDlg;
+class CUVTraceOffsetDlg;
+class VXCentroidCalcDlg;
+class VXSigToNoiseDlg;
+class VXUserLabelListDlg;
 
 class CChroView : public TracePlotView, public ChroViewPort {
  public:
@@ -36,6 +46,26 @@ class CChroView : public TracePlotView, public ChroViewPort {
 
   void NewSlotOpened(int slot, int lastVisible) override;
 
+  // ---- Graph picks (ChroViewPicks.cpp)
+  // The open tools a right box may reach (null when closed).
+  struct PickTargets {
+    VXSigToNoiseDlg* sigToNoise = nullptr;
+    CBaselineOffsetDlg* baselineOffset = nullptr;
+    CAddSubtractSpectraDlg* addSubtract = nullptr;
+    VXUserLabelListDlg* userLabels = nullptr;
+    CChroPkDetectSetupDlg* peakDetect = nullptr;
+    CUVTraceOffsetDlg* uvOffset = nullptr;
+    VXCentroidCalcDlg* centroid = nullptr;
+  };
+  virtual PickTargets OpenPickTargets() const;
+  CKorvaneDoc* Document() const;
+  // A graph's right box (data units): the spectra and the peak under it, then the tools in their order.
+  void OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2, double y2);
+  // A left double click at x: the spectrum at that time or spectrum number.
+  void OnGraphDoubleClick(double x);
+  // The open peak-detection dialog follows the active trace, its cursors with it.
+  void RetargetPeakDetect();
+  void OnDataCursorMoved(NQPlotGraph& graph, uint16_t cursors, double value);
   // ---- processing commands and their tools (ChroViewProcessing.cpp) ----
   static constexpr UINT kSmoothing = 5101, kBaselineOffset = 5102, kBaselineCorrection = 5154, kNoiseReduction = 5153,
                         kNoiseFilterSmooth = 5176, kNotchFilter = 5214, kAdvancedBaseline = 5231, kPeakDetection = 5126,

@@ -8,6 +8,7 @@
 CSpecView::CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget* parent)
     : TracePlotView(true, source, automatedProcessing, parent), plotTypes_(8) {
   BuildPage();
+  InstallCalibration();
 }
 
 NQPlotGraph* CSpecView::MakeGraph(uint16_t traces, const NQPlotSetup* setup) {

@@ -3,6 +3,17 @@
 
 #include "app/document/DocViews.h"
 #include "app/views/TracePlotView.h"
+#include "app/views/logic/PickRouting.h"
+#include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "data/calibration/ui/logic/CPSDPropSheet.h"
+#include "data/calibration/ui/logic/VXAutoCalDlg.h"
+
+class CKorvaneDoc;
+class PeakDetectSheet;
+class VXCentroidCalcDlg;
+class VXResCalcDlg;
+class VXSigToNoiseDlg;
+class VXUserLabelListDlg;
 
 class CSpecView : public TracePlotView, public SpecViewPort {
  public:
@@ -19,12 +30,48 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   void UpdatePeakLabels(int trace) override { (void)trace; }
+  BOOL IsCalibrationOpen() const override;
+  void UpdatePSDSegData(const CPSDCalMgr& manager) override;
 
   void NewSlotOpened(int slot, int lastVisible) override;
+
+  // ---- Graph picks (SpecViewPicks.cpp)
+  // The open tools a right box may reach (null when closed).
+  struct PickTargets {
+    CPSDPropSheet* psdSheet = nullptr;
+    CIntMassCalibDlg* manualCalibration = nullptr;
+    VXResCalcDlg* resolution = nullptr;
+    VXSigToNoiseDlg* sigToNoise = nullptr;
+    VXUserLabelListDlg* userLabels = nullptr;
+    PeakDetectSheet* peakDetect = nullptr;
+    VXCentroidCalcDlg* centroid = nullptr;
+  };
+  virtual PickTargets OpenPickTargets() const;
+  CKorvaneDoc* Document() const;
+  // A graph's right box (data units of the graph): the peak in it, then the tools in their order.
+  void OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2, double y2);
+  // The open peak-detection sheet follows the active trace.
+  void RetargetPeakDetect();
+  // A data cursor of a graph came to rest: the open sheet takes the threshold or a bound.
+  void OnDataCursorMoved(NQPlotGraph& graph, uint16_t cursors, double value);
+
+  // ---- Calibration tools (SpecViewCalibration.cpp)
+  void OnManualCalibration();
+  void OnAutoCalibrationSetup();
+  LRESULT OnManualCalibMessage(const korvane::ui::Message& message);
+  LRESULT OnAutoCalibMessage(const korvane::ui::Message& message);
+  CIntMassCalibDlg* ManualCalibration() const { return m_pIntMassCalibDlg.get(); }
+  VXAutoCalDlg* AutoCalibration() const { return m_pAutoCalDlg.get(); }
+  CPSDPropSheet* PSDSheet() const { return m_pPSDSheet.get(); }
 
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
 
  private:
   korvane::views::PlotTypeMemory plotTypes_;
+  // ---- Calibration tools (SpecViewCalibration.cpp)
+  void InstallCalibration();
+  korvane::views::Tool<VXAutoCalDlg> m_pAutoCalDlg{tools_};
+  korvane::views::Tool<CIntMassCalibDlg> m_pIntMassCalibDlg{tools_};
+  korvane::views::Tool<CPSDPropSheet> m_pPSDSheet{tools_};
 };

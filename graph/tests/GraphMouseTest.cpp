@@ -19,6 +19,11 @@ class MouseGraph : public NQPlotGraph {
  public:
   MouseGraph() : NQPlotGraph(0, 1, 0, 1, 1, 0, 0, nullptr, 0) {}
   void DataCursorLocationChange(uint16_t cursor, double value) override { notices.emplace_back(cursor, value); }
+  void OnRButtonUp(uint32_t, QPoint) override {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bandResult = EndRightDrag(x1, y1, x2, y2) ? 1 : 0;
+  }
+  int bandResult = -1;
   QPoint LabelCentre(uint16_t cursor) const {
     const QRectF r = Kit()->objectRect(DataCursors()->LabelObject(cursor));
     return QPoint(int(r.center().x() * Kit()->width()), int(r.center().y() * Kit()->height()));
@@ -45,8 +50,6 @@ TEST(GraphMouseTest, HoverCursorDragAndRubberBandNeitherCompressNorRebuild) {
   graph.SetDataCursorLocation(2, 600);
   graph.UpdateGraph();
   kit.picture();
-  int bandResult = -1;
-  kit.setRubberBand(Qt::RightButton, [&](int result, double, double, double, double) { bandResult = result; });
   const uint64_t builds = chart::PlotRenderer::envelopeBuilds();
   const long compressions = data->compressions;
   ASSERT_GT(compressions, 0);
@@ -75,13 +78,13 @@ TEST(GraphMouseTest, HoverCursorDragAndRubberBandNeitherCompressNorRebuild) {
   QTest::mouseMove(&kit, QPoint(300, 250));
   kit.picture();
   QTest::mouseRelease(&kit, Qt::RightButton, {}, QPoint(300, 250));
-  EXPECT_EQ(bandResult, 1);
+  EXPECT_EQ(graph.bandResult, 1);
 
   EXPECT_EQ(chart::PlotRenderer::envelopeBuilds(), builds);
   EXPECT_EQ(data->compressions, compressions);
 
-  // A press on the curve or on nothing grabs nothing: later moves stay hovers. (With the left rubber band taken
-  // away the release is a click, which must not move a cursor here.)
+  // A press on the curve or on nothing grabs nothing: later moves stay hovers; the release ends the left band,
+  // which must not move a cursor here.
   graph.SetDataCursorSingleClickMove(0);
   QTest::mousePress(&kit, Qt::LeftButton, {}, QPoint(590, 390));
   QTest::mouseMove(&kit, QPoint(200, 200));

@@ -920,9 +920,19 @@ GraphWidget::Hit GraphWidget::hitTest(QPoint pixel) const {
   return Hit{};
 }
 
+int GraphWidget::bandSlot(Qt::MouseButton button) {
+  return button == Qt::LeftButton ? 0 : button == Qt::RightButton ? 1 : -1;
+}
+
 void GraphWidget::setRubberBand(Qt::MouseButton button, RubberBandHandler handler) {
-  bandButton_ = button;
-  bandHandler_ = std::move(handler);
+  const int slot = bandSlot(button);
+  if (slot < 0) return;
+  bandHandlers_[size_t(slot)] = std::move(handler);
+  if (banding_ && bandButton_ == button && !bandHandlers_[size_t(slot)]) {
+    banding_ = false;
+    bandButton_ = Qt::NoButton;
+    update();
+  }
 }
 
 QPoint GraphWidget::clampToPlot(QPoint p) const {
@@ -933,11 +943,12 @@ QPoint GraphWidget::clampToPlot(QPoint p) const {
 
 void GraphWidget::mousePressEvent(QMouseEvent* event) {
   if (mouseFilter_ && mouseFilter_(event)) return;
-  if (bandButton_ != Qt::NoButton && event->button() == bandButton_) {
-    banding_ = true;
-    bandStart_ = bandEnd_ = clampToPlot(event->position().toPoint());
-    update();
-  }
+  const int slot = bandSlot(event->button());
+  if (banding_ || slot < 0 || !bandHandlers_[size_t(slot)]) return;
+  banding_ = true;
+  bandButton_ = event->button();
+  bandStart_ = bandEnd_ = clampToPlot(event->position().toPoint());
+  update();
 }
 
 void GraphWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -952,15 +963,18 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (mouseFilter_ && mouseFilter_(event)) return;
   if (!banding_ || event->button() != bandButton_) return;
   banding_ = false;
+  bandButton_ = Qt::NoButton;
   bandEnd_ = clampToPlot(event->position().toPoint());
   update();
-  if (!bandHandler_) return;
+  // A copy: the handler may replace the bands.
+  const RubberBandHandler handler = bandHandlers_[size_t(bandSlot(event->button()))];
+  if (!handler) return;
   if (std::abs(bandEnd_.x() - bandStart_.x()) < 3 && std::abs(bandEnd_.y() - bandStart_.y()) < 3) {
-    bandHandler_(0, 0.0, 0.0, 0.0, 0.0);
+    handler(0, 0.0, 0.0, 0.0, 0.0);
     return;
   }
   const QPointF a = dataPosition(bandStart_), b = dataPosition(bandEnd_);
-  bandHandler_(1, std::min(a.x(), b.x()), std::max(a.y(), b.y()), std::max(a.x(), b.x()), std::min(a.y(), b.y()));
+  handler(1, std::min(a.x(), b.x()), std::max(a.y(), b.y()), std::max(a.x(), b.x()), std::min(a.y(), b.y()));
 }
 
 void GraphWidget::mouseDoubleClickEvent(QMouseEvent* event) {

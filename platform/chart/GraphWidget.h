@@ -139,8 +139,11 @@ class GraphWidget : public QWidget {
   QPoint pixelPosition(double x, double y, Axis xAxis = Axis::X, Axis yAxis = Axis::RightY) const;
   Hit hitTest(QPoint pixel) const;
   bool nearestPoint(QPoint pixel, NearestPoint& result) const;
+  // One band per button (left and right; a null handler removes it). Only one band is drawn at a time: a press of
+  // the other button while a band is open starts none.
   void setRubberBand(Qt::MouseButton button, RubberBandHandler handler);
   bool rubberBandActive() const { return banding_; }
+  Qt::MouseButton rubberBandButton() const { return banding_ ? bandButton_ : Qt::NoButton; }
   // Sees every mouse event first; true consumes it.
   void setMouseFilter(MouseFilter filter) { mouseFilter_ = std::move(filter); }
 
@@ -201,8 +204,9 @@ class GraphWidget : public QWidget {
   uint64_t frameCacheRevision_ = 0;
   QImage frameCache_;
 
-  Qt::MouseButton bandButton_ = Qt::NoButton;
-  RubberBandHandler bandHandler_;
+  static int bandSlot(Qt::MouseButton button);
+  std::array<RubberBandHandler, 2> bandHandlers_;  // left, right
+  Qt::MouseButton bandButton_ = Qt::NoButton;      // the button of the open band
   bool banding_ = false;
   QPoint bandStart_, bandEnd_;
   MouseFilter mouseFilter_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,8 +75,8 @@ enum class Operator : uint8_t {
 struct Expr;
 struct Arg {
   std::unique_ptr<Expr> value;
-  std::u16string name;  // a named argument (Name:=value)
-  bool byRef = false;   // a bare variable: passed by reference
+  const std::u16string* name = nullptr;  // a named argument (Name:=value); interned in the module
+  bool byRef = false;                    // a bare variable: passed by reference
 };
 
 struct Expr {
@@ -87,11 +88,15 @@ struct Expr {
   Operator op = Operator::Add;
   std::unique_ptr<Expr> object;  // Member: null for the global object; Index: the indexed value; Unary/Paren: operand
   std::unique_ptr<Expr> right;   // Binary
-  std::u16string name;           // Member
-  std::vector<Arg> args;         // Member, Index, Builtin
-  bool hasArgs = false;          // Member: an argument list was written
+  const std::u16string* name = nullptr;  // Member; interned in the module
+  std::vector<Arg> args;                 // Member, Index, Builtin
+  bool hasArgs = false;                  // Member: an argument list was written
   int height = 1;
   mutable DispatchCache cache;
+
+  // Nodes come from a pool that keeps its memory: a recompiled module reuses the nodes of the last one.
+  static void* operator new(size_t size);
+  static void operator delete(void* p) noexcept;
 };
 
 enum class OpKind : uint8_t {
@@ -140,6 +145,7 @@ struct Procedure {
 
 struct CompiledModule {
   std::optional<CompileError> error;
+  std::deque<std::u16string> names;  // member and argument names, once each
   std::vector<Procedure> procedures;
   const Procedure* Find(std::string_view name) const;
 };

@@ -1,6 +1,7 @@
 // Lexer, parser and checker of the macro language. Each line is one statement; blocks are tracked on an explicit
 // stack and become jumps, so deep nesting costs no recursion.
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,7 +26,7 @@ struct Token {
   std::string key;   // names: lower case
   int column = 0;
   bool spaceBefore = false;
-  com::Variant value;  // literals
+  std::unique_ptr<com::Variant> value;  // literals (most tokens have none)
 };
 
 struct CompileFailure {
@@ -75,7 +76,8 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
     }
     if (c == '\0') Fail("Invalid character", lineNo, col);
     if (c == '\'') break;
-    Token t;
+    out.emplace_back();
+    Token& t = out.back();
     t.column = col;
     t.spaceBefore = i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t');
     if (IsLetter(c)) {
@@ -88,8 +90,13 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         t.text.push_back('$');
         ++j;
       }
-      t.key = Lower(t.text);
-      if (t.key == "rem" && out.empty()) break;
+      t.key.assign(t.text);
+      for (char& ch : t.key)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+      if (out.size() == 1 && t.key == "rem") {
+        out.pop_back();
+        break;
+      }
       i = j;
     } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(line[i + 1]))) {
       size_t j = i;
@@ -123,18 +130,18 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         if (suffix == '%' || suffix == '&') {
           const double limit = suffix == '%' ? 32767 : 2147483647;
           if (!whole || value > limit) Fail("Overflow", lineNo, col);
-          t.value =
-              suffix == '%' ? com::Variant(static_cast<int16_t>(value)) : com::Variant(static_cast<int32_t>(value));
+          t.value = std::make_unique<com::Variant>(suffix == '%' ? com::Variant(static_cast<int16_t>(value))
+                                                                 : com::Variant(static_cast<int32_t>(value)));
         } else if (suffix == '!') {
-          t.value = com::Variant(static_cast<float>(value));
+          t.value = std::make_unique<com::Variant>(static_cast<float>(value));
         } else {
-          t.value = com::Variant(value);
+          t.value = std::make_unique<com::Variant>(value);
         }
       } else if (whole && value <= 2147483647.0) {
-        t.value = com::Variant(static_cast<int32_t>(value));
+        t.value = std::make_unique<com::Variant>(static_cast<int32_t>(value));
       } else {
         if (!std::isfinite(value)) Fail("Overflow", lineNo, col);
-        t.value = com::Variant(value);
+        t.value = std::make_unique<com::Variant>(value);
       }
       if (j < n && (IsLetter(line[j]) || IsDigit(line[j]) || line[j] == '_'))
         Fail("Expected: end of statement", lineNo, static_cast<int>(j) + 1);
@@ -161,18 +168,21 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
       }
       t.kind = Tok::String;
       t.text = text;
-      t.value = StringValue(text);
+      t.value = std::make_unique<com::Variant>(StringValue(text));
       i = j;
     } else {
-      static const char* const kSymbols[] = {":=", "<>", "<=", ">=", "(", ")", ",",  ".", "=",
-                                             "<",  ">",  "+",  "-",  "*", "/", "\\", "&"};
+      // Two-character symbols first.
+      const char next = i + 1 < n ? line[i + 1] : 0;
       const char* found = nullptr;
-      for (const char* s : kSymbols) {
-        const size_t len = std::char_traits<char>::length(s);
-        if (line.substr(i, len) == s) {
-          found = s;
-          break;
-        }
+      if ((c == ':' && next == '=') || (c == '<' && (next == '>' || next == '=')) || (c == '>' && next == '=')) {
+        static const char* const kPairs[] = {":=", "<>", "<=", ">="};
+        for (const char* p : kPairs)
+          if (p[0] == c && p[1] == next) found = p;
+      } else {
+        static const char kSingles[] = "(),.=<>+-*/\\&";
+        static const char* const kSingleText[] = {"(", ")", ",", ".", "=", "<", ">", "+", "-", "*", "/", "\\", "&"};
+        for (size_t k = 0; k + 1 < sizeof kSingles; ++k)
+          if (kSingles[k] == c) found = kSingleText[k];
       }
       if (!found) {
         if (c == ':') Fail("Several statements on one line are not supported", lineNo, col);
@@ -187,11 +197,8 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
       t.text = found;
       i += t.text.size();
     }
-    out.push_back(std::move(t));
   }
-  Token end;
-  end.column = static_cast<int>(n) + 1;
-  out.push_back(std::move(end));
+  out.emplace_back().column = static_cast<int>(n) + 1;
 }
 
 const std::unordered_set<std::string>& Keywords() {
@@ -244,6 +251,7 @@ class Compiler {
 
   std::shared_ptr<CompiledModule> Compile(std::string_view text) {
     auto result = std::make_shared<CompiledModule>();
+    result_ = result.get();
     lineCount_ = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     try {
       size_t pos = 0;
@@ -270,13 +278,15 @@ class Compiler {
  private:
   // ---- tokens ----
   const Token& Peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, toks_.size() - 1)]; }
+  // Sizes first: these run for every token, mostly on mismatches.
   bool AtKey(std::string_view key, size_t ahead = 0) const {
     const Token& t = Peek(ahead);
-    return t.kind == Tok::Name && t.key == key;
+    return t.kind == Tok::Name && t.key.size() == key.size() && t.key[0] == key[0] && t.key == key;
   }
   bool AtSymbol(std::string_view s, size_t ahead = 0) const {
     const Token& t = Peek(ahead);
-    return t.kind == Tok::Symbol && t.text == s;
+    return t.kind == Tok::Symbol && t.text.size() == s.size() && t.text[0] == s[0] &&
+           (s.size() == 1 || t.text[1] == s[1]);
   }
   bool AtEnd() const { return Peek().kind == Tok::End || (lineIf_ > 0 && AtKey("else")); }
   const Token& Next() { return toks_[pos_ < toks_.size() - 1 ? pos_++ : pos_]; }
@@ -305,11 +315,10 @@ class Compiler {
     return static_cast<int>(Proc().slots.size()) - 1;
   }
   int Emit(OpKind kind, int column) {
-    Op op;
+    Op& op = Proc().ops.emplace_back();
     op.kind = kind;
     op.line = line_;
     op.column = column;
-    Proc().ops.push_back(std::move(op));
     return static_cast<int>(Proc().ops.size()) - 1;
   }
   int Here() const { return static_cast<int>(procedures_.back().ops.size()); }
@@ -383,7 +392,11 @@ class Compiler {
       }
       FailHere("Syntax error");
     }
-    const std::string key = first.key;
+    const std::string& key = first.key;
+    if (!Keywords().count(key)) {  // the common case: a member call or an assignment
+      AssignOrCall(col);
+      return;
+    }
     if (LeftOut().count(key) && key != "stop") FailHere(LeftOut().at(key));
     const bool single = lineIf_ > 0;
     auto noBlock = [&] {
@@ -453,14 +466,14 @@ class Compiler {
       if (AtSymbol("(")) {
         ++pos_;
         const Token& bound = Peek();
-        if (bound.kind != Tok::Number || (bound.value.vt != VT_I4 && bound.value.vt != VT_I2))
+        if (bound.kind != Tok::Number || (bound.value->vt != VT_I4 && bound.value->vt != VT_I2))
           FailHere("Array bounds must be a whole-number literal");
         ++pos_;
         if (AtSymbol(",")) FailHere("Arrays of more than one dimension are not supported");
         if (AtKey("to")) FailHere("Array lower bounds are not supported");
         Expect(")");
         slot.array = true;
-        slot.count = static_cast<uint64_t>(bound.value.vt == VT_I4 ? bound.value.lVal : bound.value.iVal) + 1;
+        slot.count = static_cast<uint64_t>(bound.value->vt == VT_I4 ? bound.value->lVal : bound.value->iVal) + 1;
       }
       if (AtKey("as")) {
         ++pos_;
@@ -761,7 +774,7 @@ class Compiler {
     std::string module, name;
     size_t used = 1;
     if (AtSymbol(".", 1) && Peek(2).kind == Tok::Name) {
-      const auto m = scope_.Module(first.text);
+      const auto& m = CachedModule(first);
       if (m && scope_.HasProcedure(*m, Peek(2).text, module_)) {
         module = *m;
         name = Peek(2).text;
@@ -770,7 +783,7 @@ class Compiler {
     }
     if (module.empty()) {
       if (IsBuiltin(first.key)) return false;
-      const auto m = scope_.ProcedureModule(module_, first.text);
+      const auto& m = CachedProcedureModule(first);
       if (!m) return false;
       module = *m;
       name = first.text;
@@ -813,7 +826,7 @@ class Compiler {
     }
     if (target.kind == ExprKind::Index || target.kind == ExprKind::Member) {
       for (const Arg& a : target.args)
-        if (!a.name.empty()) Fail("Named arguments are not allowed here", line_, target.column);
+        if (a.name) Fail("Named arguments are not allowed here", line_, target.column);
       return;
     }
     Fail("Expected: variable or property", line_, target.column);
@@ -862,7 +875,7 @@ class Compiler {
       // `obj.M(a)` without Call: the parentheses group the one argument, which goes by value.
       if (chain->args.size() > 1) Fail("Expected: =", line_, chain->column);
       for (Arg& a : chain->args) {
-        if (!a.name.empty()) Fail("Expected: =", line_, chain->column);
+        if (a.name) Fail("Expected: =", line_, chain->column);
         a.byRef = false;
       }
     }
@@ -1007,6 +1020,7 @@ class Compiler {
   }
 
   static bool IsBuiltin(const std::string& key) {
+    if (key.size() < 3 || (key[0] != 'c' && key[0] != 'l' && key[0] != 'u' && key[0] != 'm')) return false;
     return key == "chr" || key == "chr$" || key == "lbound" || key == "ubound" || key == "msgbox";
   }
 
@@ -1017,14 +1031,14 @@ class Compiler {
     if (e.args.size() < lo || e.args.size() > hi)
       Fail("Wrong number of arguments or invalid property assignment", line_, e.column);
     for (const Arg& a : e.args)
-      if (!a.name.empty()) Fail("Named arguments are not supported here", line_, e.column);
+      if (a.name) Fail("Named arguments are not supported here", line_, e.column);
   }
 
   std::unique_ptr<Expr> Primary() {
     const Token& t = Peek();
     if (t.kind == Tok::Number || t.kind == Tok::String) {
       auto e = Node(ExprKind::Literal, t.column);
-      e->value = t.value;
+      e->value = *t.value;
       ++pos_;
       return e;
     }
@@ -1054,7 +1068,7 @@ class Compiler {
       object->slot = with;
       auto e = Node(ExprKind::Member, c);
       e->object = std::move(object);
-      e->name = Utf8ToUtf16(name.text);
+      e->name = Intern(name.text);
       return e;
     }
     if (t.kind != Tok::Name) FailHere("Expected: expression");
@@ -1105,10 +1119,30 @@ class Compiler {
     if (r.kind == Resolved::Global) {
       ++pos_;
       auto e = Node(ExprKind::Member, c);
-      e->name = Utf8ToUtf16(t.text);
+      e->name = Intern(t.text);
       return e;
     }
     FailHere("Variable not defined");
+  }
+
+  const std::optional<std::string>& CachedModule(const Token& t) {
+    auto it = modules_.find(t.key);
+    if (it == modules_.end()) it = modules_.emplace(t.key, scope_.Module(t.text)).first;
+    return it->second;
+  }
+  const std::optional<std::string>& CachedProcedureModule(const Token& t) {
+    auto it = procedureModules_.find(t.key);
+    if (it == procedureModules_.end())
+      it = procedureModules_.emplace(t.key, scope_.ProcedureModule(module_, t.text)).first;
+    return it->second;
+  }
+
+  const std::u16string* Intern(const std::string& name) {
+    auto it = interned_.find(name);
+    if (it != interned_.end()) return it->second;
+    const std::u16string* p = &result_->names.emplace_back(Utf8ToUtf16(name));
+    interned_.emplace(name, p);
+    return p;
   }
 
   // What a name outside the procedure means; asked of the scope once per name and compile.
@@ -1120,7 +1154,7 @@ class Compiler {
     auto it = resolved_.find(t.key);
     if (it != resolved_.end()) return it->second;
     Resolved r;
-    if (scope_.ProcedureModule(module_, t.text) || scope_.Module(t.text))
+    if (CachedProcedureModule(t) || CachedModule(t))
       r.kind = Resolved::Procedure;
     else if (scope_.Constant(t.text, r.value))
       r.kind = Resolved::Constant;
@@ -1139,7 +1173,7 @@ class Compiler {
       if (AtSymbol(".") && !Peek().spaceBefore && Peek(1).kind == Tok::Name) {
         const int c = Next().column;
         auto m = Node(ExprKind::Member, c);
-        m->name = Utf8ToUtf16(Next().text);
+        m->name = Intern(Next().text);
         m->height = e->height + 1;
         m->object = std::move(e);
         e = std::move(m);
@@ -1178,7 +1212,7 @@ class Compiler {
       Arg a;
       if (Peek().kind == Tok::Name && AtSymbol(":=", 1)) {
         if (!namedAllowed) FailHere("Named arguments are not supported here");
-        a.name = Utf8ToUtf16(Next().text);
+        a.name = Intern(Next().text);
         ++pos_;
         named = true;
       } else if (named) {
@@ -1199,6 +1233,9 @@ class Compiler {
   std::vector<Procedure> procedures_;
   std::unordered_map<std::string, int> locals_;
   std::unordered_map<std::string, Resolved> resolved_;
+  std::unordered_map<std::string, const std::u16string*> interned_;
+  std::unordered_map<std::string, std::optional<std::string>> modules_, procedureModules_;
+  CompiledModule* result_ = nullptr;
   std::vector<Block> blocks_;
   std::vector<Token> toks_;
   size_t pos_ = 0;
@@ -1210,6 +1247,61 @@ class Compiler {
 };
 
 }  // namespace
+
+namespace {
+
+// Freed nodes wait on a list for the next compile; the pool grows to the largest module compiled so far.
+class NodePool {
+ public:
+  void* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_) {
+      auto chunk = std::make_unique<Block[]>(kPerChunk);
+      for (size_t i = 0; i < kPerChunk; ++i) {
+        chunk[i].next = free_;
+        free_ = &chunk[i];
+      }
+      chunks_.push_back(std::move(chunk));
+    }
+    Block* b = free_;
+    free_ = b->next;
+    return b;
+  }
+  void Give(void* p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto* b = static_cast<Block*>(p);
+    b->next = free_;
+    free_ = b;
+  }
+
+ private:
+  union Block {
+    Block* next;
+    alignas(Expr) unsigned char bytes[sizeof(Expr)];
+  };
+  static constexpr size_t kPerChunk = 1024;
+  std::mutex mutex_;
+  Block* free_ = nullptr;
+  std::vector<std::unique_ptr<Block[]>> chunks_;
+};
+
+NodePool& Pool() {
+  static NodePool* pool = new NodePool;  // never destroyed: modules may be freed during exit
+  return *pool;
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer sees every node on its own.
+void* Expr::operator new(size_t size) { return ::operator new(size); }
+void Expr::operator delete(void* p) noexcept { ::operator delete(p); }
+#else
+void* Expr::operator new(size_t) { return Pool().Take(); }
+void Expr::operator delete(void* p) noexcept {
+  if (p) Pool().Give(p);
+}
+#endif
 
 const Procedure* CompiledModule::Find(std::string_view name) const {
   for (const Procedure& p : procedures)

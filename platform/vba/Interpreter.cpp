@@ -274,16 +274,24 @@ Variant Engine::Member(const Expr& e, Frame& f, WORD flags, const VARIANT* value
   IDispatch* object = ObjectOf(e, f, holder);
   const void* type = *reinterpret_cast<void* const*>(object);
   if (e.cache.type != type) {
-    std::vector<std::u16string> names{e.name};
-    for (const Arg& a : e.args)
-      if (!a.name.empty()) names.push_back(a.name);
-    std::vector<LPOLESTR> raw;
-    for (auto& n : names) raw.push_back(n.data());
-    std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
-    if (FAILED(object->GetIDsOfNames(IID_NULL, raw.data(), static_cast<UINT>(raw.size()), LOCALE_USER_DEFAULT,
-                                     ids.data())))
-      Raise(kErrNoSuchMember);
-    e.cache.ids = std::move(ids);
+    bool named = false;
+    for (const Arg& a : e.args) named = named || a.name;
+    // Other call sites may have looked the name up on this type already.
+    auto& known = typeIds_[type];
+    const auto hit = named ? known.end() : known.find(*e.name);
+    if (hit != known.end()) {
+      e.cache.ids.assign(1, hit->second);
+    } else {
+      std::vector<LPOLESTR> raw{const_cast<LPOLESTR>(e.name->c_str())};
+      for (const Arg& a : e.args)
+        if (a.name) raw.push_back(const_cast<LPOLESTR>(a.name->c_str()));
+      std::vector<DISPID> ids(raw.size(), DISPID_UNKNOWN);
+      if (FAILED(object->GetIDsOfNames(IID_NULL, raw.data(), static_cast<UINT>(raw.size()), LOCALE_USER_DEFAULT,
+                                       ids.data())))
+        Raise(kErrNoSuchMember);
+      if (!named) known.emplace(*e.name, ids[0]);
+      e.cache.ids = std::move(ids);
+    }
     e.cache.type = type;
   }
   std::vector<Variant> args;
@@ -291,7 +299,7 @@ Variant Engine::Member(const Expr& e, Frame& f, WORD flags, const VARIANT* value
   std::vector<DISPID> named;
   for (const Arg& a : e.args) {
     args.push_back(a.byRef ? Reference(f, a.value->slot) : Eval(*a.value, f));
-    if (!a.name.empty()) named.push_back(e.cache.ids[named.size() + 1]);
+    if (a.name) named.push_back(e.cache.ids[named.size() + 1]);
   }
   if (value) {
     args.emplace_back(*value);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/Variant.h"
@@ -71,6 +72,8 @@ class Engine {
 
   Services& services_;
   int& depth_;
+  // Member ids by object type (its interface table) and name, shared by every call site.
+  std::unordered_map<const void*, std::unordered_map<std::u16string, DISPID>> typeIds_;
   uint64_t budget_ = 0, steps_ = 0, statements_ = 0;
 };
 

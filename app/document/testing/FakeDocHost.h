@@ -150,6 +150,18 @@ class FakeDocHost : public DocHost {
     return saveFileAnswer;
   }
 
+  int SETFilePreference() const override { return setFilePreference; }
+  std::string FileOpenSETFile() const override { return fileOpenSETFile; }
+  std::string DefaultSETPath() const override { return defaultSETPath; }
+  bool UseOwnSettings() const override { return useOwnSettings; }
+  void AddToRecentSettingFileList(const std::string& path) override { recentSettingFiles.push_back(path); }
+  std::string ProgramFolder() const override { return programFolder; }
+  std::optional<std::string> GetClipboardText() const override {
+    if (clipboard.empty()) return std::nullopt;
+    return clipboard.back();
+  }
+  bool ClipboardHasText() const override { return !clipboard.empty(); }
+
   // The calls of the given name prefix, in order.
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;
@@ -157,6 +169,28 @@ class FakeDocHost : public DocHost {
       if (c.rfind(prefix, 0) == 0) out.push_back(c);
     return out;
   }
+
+  int setFilePreference = 0;
+  std::string fileOpenSETFile;
+  std::string defaultSETPath;
+  bool useOwnSettings = true;
+  std::vector<std::string> recentSettingFiles;
+  std::string programFolder;
+  // Workers and toolkit commands.
+  std::string ElementFilePath() const override { return elementFile; }
+  ISuperatomSets* SuperatomSets() override { return superatomSets; }
+  const kpx::KPXToolsLoader* KPXTools() const override { return kpxTools; }
+  bool SilentMode() const override { return silentMode; }
+  korvane::ui::TargetHandle MainWindowTarget() const override { return mainWindow; }
+  void SetDeconvolutionDocument(korvane::ui::TargetHandle document) override { deconvolutionDocument = document; }
+  DocChemistry& Chemistry() override { return chemistry ? *chemistry : DocHost::Chemistry(); }
+  std::string elementFile;
+  ISuperatomSets* superatomSets = nullptr;
+  const kpx::KPXToolsLoader* kpxTools = nullptr;
+  bool silentMode = false;
+  korvane::ui::TargetHandle mainWindow;
+  korvane::ui::TargetHandle deconvolutionDocument;
+  DocChemistry* chemistry = nullptr;
 
   int peakDetectType = 0;
   int applyRegistryDeadTime = 0;
@@ -201,6 +235,12 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
   BOOL IsCalibrationOpen() const override { return calibrationOpen; }
   void UpdatePSDSegData(const CPSDCalMgr& manager) override { psdSegmentUpdates.push_back(manager.GetSize()); }
+  void ZoomTraceX(int trace, double low, double high) override { zooms.push_back({trace, low, high}); }
+  struct Zoom {
+    int trace;
+    double low, high;
+  };
+  std::vector<Zoom> zooms;
 
   BOOL calibrationOpen = FALSE;
   std::vector<int> psdSegmentUpdates;  // the segment count of each manager handed over

@@ -196,6 +196,58 @@ TEST(GraphWidgetTest, HoverCursorDragAndRubberBandReuseTheCaches) {
   EXPECT_EQ(PlotRenderer::envelopeBuilds(), builds + 1);
 }
 
+TEST(GraphWidgetTest, EachButtonHasItsOwnBandAndOnlyOneIsOpen) {
+  KnownPlot k;
+  k.graph.show();
+  struct Report {
+    int result = -1;
+    double x1 = 0, x2 = 0;
+    int calls = 0;
+  } left, right;
+  const auto handler = [](Report& r) {
+    return [&r](int result, double x1, double, double x2, double) { r = Report{result, x1, x2, r.calls + 1}; };
+  };
+  k.graph.setRubberBand(Qt::LeftButton, handler(left));
+  k.graph.setRubberBand(Qt::RightButton, handler(right));
+  const PlotGeometry g{QRect(QPoint(30, 20), QPoint(269, 179)), 0, 100, 0, 50};
+
+  // Each button's box reaches its own handler; a move of 2 pixels is a click.
+  QTest::mousePress(&k.graph, Qt::RightButton, {}, QPoint(60, 50));
+  EXPECT_EQ(k.graph.rubberBandButton(), Qt::RightButton);
+  QTest::mouseMove(&k.graph, QPoint(160, 120));
+  QTest::mouseRelease(&k.graph, Qt::RightButton, {}, QPoint(160, 120));
+  EXPECT_EQ(right.calls, 1);
+  EXPECT_EQ(right.result, 1);
+  EXPECT_DOUBLE_EQ(right.x1, g.dataX(60));
+  EXPECT_DOUBLE_EQ(right.x2, g.dataX(160));
+  EXPECT_EQ(left.calls, 0);
+  QTest::mousePress(&k.graph, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseMove(&k.graph, QPoint(102, 102));
+  QTest::mouseRelease(&k.graph, Qt::LeftButton, {}, QPoint(102, 102));
+  EXPECT_EQ(left.calls, 1);
+  EXPECT_EQ(left.result, 0);
+  EXPECT_EQ(k.graph.rubberBandButton(), Qt::NoButton);
+
+  // The other button under an open band starts nothing and its release ends nothing.
+  QTest::mousePress(&k.graph, Qt::LeftButton, {}, QPoint(60, 50));
+  QTest::mousePress(&k.graph, Qt::RightButton, {}, QPoint(80, 60));
+  QTest::mouseMove(&k.graph, QPoint(200, 150));
+  QTest::mouseRelease(&k.graph, Qt::RightButton, {}, QPoint(200, 150));
+  EXPECT_EQ(right.calls, 1);
+  EXPECT_TRUE(k.graph.rubberBandActive());
+  QTest::mouseRelease(&k.graph, Qt::LeftButton, {}, QPoint(200, 150));
+  EXPECT_EQ(left.calls, 2);
+  EXPECT_EQ(left.result, 1);
+  EXPECT_DOUBLE_EQ(left.x1, g.dataX(60));
+
+  // Removing a button's handler removes its band; the other stays.
+  k.graph.setRubberBand(Qt::RightButton, nullptr);
+  QTest::mousePress(&k.graph, Qt::RightButton, {}, QPoint(60, 50));
+  EXPECT_FALSE(k.graph.rubberBandActive());
+  QTest::mouseRelease(&k.graph, Qt::RightButton, {}, QPoint(160, 120));
+  EXPECT_EQ(right.calls, 1);
+}
+
 TEST(GraphWidgetTest, HitTestsFindLinesTextsAndPlots) {
   KnownPlot k;
   k.graph.setTextMeasure(std::make_shared<FixedTextMeasure>());

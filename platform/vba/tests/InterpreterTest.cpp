@@ -251,8 +251,8 @@ TEST_F(Interp, MemberLookupIsCachedPerCallSiteAndType) {
                     "  ActiveDocument.SpecView.SmoothTrace\nNext"),
             S_OK);
   EXPECT_EQ(CountCalls(*spec, "smoothtrace"), 1000u);
-  // SpecView at its two call sites, TotalSpectrum and SmoothTrace: one lookup each, not one per pass.
-  EXPECT_EQ(doc->Lookups() + spec->Lookups(), 4u);
+  // SpecView, TotalSpectrum and SmoothTrace: one lookup per name and type, not one per pass or call site.
+  EXPECT_EQ(doc->Lookups() + spec->Lookups(), 3u);
 }
 
 }  // namespace

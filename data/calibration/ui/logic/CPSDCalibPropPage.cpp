@@ -47,12 +47,12 @@ CPSDCalibPropPage::CPSDCalibPropPage() : PropertyPage(IDD, "Calibration") {
   onNotify(IDC_TOLERANCE_UNITS, Notify::selChange, [this](const Notification&) {
     const int before = m_nToleranceUnits;
     UpdateData(TRUE);
-    if (m_nToleranceUnits != before) UpdateErrorUnits(static_cast<ETolerType>(m_nToleranceUnits == 1));
+    if (m_nToleranceUnits != before) UpdateErrorUnits(static_cast<EPSDTolerType>(m_nToleranceUnits == 1));
   });
   on(vxcaldlg::WM_PSD_CALIB_ROWS, [this](const Message& m) -> LRESULT {
     if (const auto* rows = m.ref.get<CPSDCalibListInfo>()) {
       CPSDCalibListInfo copy = *rows;
-      copy.SetErrUnits(static_cast<ETolerType>(m_nToleranceUnits == 1));
+      copy.SetErrUnits(static_cast<EPSDTolerType>(m_nToleranceUnits == 1));
       ReloadData(copy, m.wParam == 1);
       UpdateButtons();
     }
@@ -102,7 +102,7 @@ void CPSDCalibPropPage::InitPage() {
                             m_strRefFile);
     m_nWeightFactor = weight;
     CPSDCalibListInfo rows = sheet->GetCalibListInfo();
-    rows.SetErrUnits(static_cast<ETolerType>(m_nToleranceUnits == 1));
+    rows.SetErrUnits(static_cast<EPSDTolerType>(m_nToleranceUnits == 1));
     ReloadData(rows, false);
   }
   if (!m_strRefFile.empty()) LoadRefFile();
@@ -292,7 +292,7 @@ void CPSDCalibPropPage::ClearMatches() {
 
 void CPSDCalibPropPage::OnDeleteAll() {
   UpdateData(TRUE);
-  ListClear(static_cast<ETolerType>(m_nToleranceUnits == 1));
+  ListClear(static_cast<EPSDTolerType>(m_nToleranceUnits == 1));
   m_bSolvedNotApplied = FALSE;
   UpdateButtons();
 }
@@ -345,7 +345,7 @@ BOOL CPSDCalibPropPage::OnKillActive() {
 
 // The list.
 
-void CPSDCalibPropPage::SetBlankListCtrl(ETolerType units) {
+void CPSDCalibPropPage::SetBlankListCtrl(EPSDTolerType units) {
   Controls& c = controls();
   m_eErrUnits = units;
   const int width = m_nListWidth / 5;
@@ -434,7 +434,7 @@ void CPSDCalibPropPage::ReloadData(const CPSDCalibListInfo& rows, bool append) {
   UpdateParentListInfoStruct();
 }
 
-void CPSDCalibPropPage::UpdateErrorUnits(ETolerType units) {
+void CPSDCalibPropPage::UpdateErrorUnits(EPSDTolerType units) {
   m_eErrUnits = units;
   m_strErrorTitle = LoadString(units == ePPM ? 26207 : 26206);
   controls().setColumnTitle(IDC_LIST, 3, m_strErrorTitle);
@@ -456,7 +456,7 @@ void CPSDCalibPropPage::UpdateParentListInfoStruct() {
   send(handle(), vxcaldlg::WM_PSD_CALIB_LISTED, 0, info);
 }
 
-void CPSDCalibPropPage::ListClear(ETolerType units) {
+void CPSDCalibPropPage::ListClear(EPSDTolerType units) {
   DeleteListContents();
   SetBlankListCtrl(units);
   UpdateParentListInfoStruct();

@@ -109,19 +109,19 @@ class CPSDCalibPropPage : public korvane::ui::PropertyPage {
   bool ActiveEngineCompatible();
 
   // The list.
-  void SetBlankListCtrl(ETolerType units);
+  void SetBlankListCtrl(EPSDTolerType units);
   void ReloadData(const CPSDCalibListInfo& rows, bool append);
-  void UpdateErrorUnits(ETolerType units);
+  void UpdateErrorUnits(EPSDTolerType units);
   double CalcError(double ref, double peak) const;
   void UpdateParentListInfoStruct();
-  void ListClear(ETolerType units);
+  void ListClear(EPSDTolerType units);
   void DeleteListContents();
   void FillList();
   void RowTexts(const ListRow& r, std::string out[4]) const;
 
   std::vector<std::unique_ptr<ListRow>> m_list;
   int m_nColumns = 0;
-  ETolerType m_eErrUnits = eMZ;
+  EPSDTolerType m_eErrUnits = eMZ;
   int m_listUpdates = 0;
   static int s_sortOrder[4];
 };

@@ -10,7 +10,7 @@ void CPSDCalibDlgSettings::SetDefaults() {
 }
 
 void CPSDCalibDlgSettings::SetCalibDlgData(const std::string& file, double tolerance, double minIntensity,
-                                           ETolerType tolUnits, EIntensityUnits intUnits, EWeightFactor weight) {
+                                           EPSDTolerType tolUnits, EIntensityUnits intUnits, EWeightFactor weight) {
   m_strRefFile = file;
   m_dMassTolerance = tolerance;
   m_dMinIntensity = minIntensity;

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Tolerance unit: 0 m/z, 1 ppm.
-enum ETolerType { eMZ = 0, ePPM = 1 };
+enum EPSDTolerType { eMZ = 0, ePPM = 1 };
 // PSD intensity unit: 0 "% Relative area", 1 "% Relative intensity".
 enum EIntensityUnits { eRelArea = 0, eRelIntensity = 1 };
 // Fit weighting: 0 none, 1 inverse width, 2 height.
@@ -19,12 +19,12 @@ class CPSDCalibDlgSettings {
  public:
   CPSDCalibDlgSettings() { SetDefaults(); }
   void SetDefaults();
-  void SetCalibDlgData(const std::string& file, double tolerance, double minIntensity, ETolerType tolUnits,
+  void SetCalibDlgData(const std::string& file, double tolerance, double minIntensity, EPSDTolerType tolUnits,
                        EIntensityUnits intUnits, EWeightFactor weight);
   std::string GetRefFileName() const { return m_strRefFile; }
   double GetMassTolerance() const { return m_dMassTolerance; }
   double GetMinIntensity() const { return m_dMinIntensity; }
-  ETolerType GetToleranceUnits() const { return m_eToleranceUnits; }
+  EPSDTolerType GetToleranceUnits() const { return m_eToleranceUnits; }
   EIntensityUnits GetIntensityUnits() const { return m_eIntensityUnits; }
   EWeightFactor GetWeightFactor() const { return m_eWeightFactor; }
 
@@ -33,14 +33,14 @@ class CPSDCalibDlgSettings {
   static double GetDefaultMinIntensity() { return 5.0; }
   static std::string GetDefaultMassToleranceStr() { return "0.2"; }
   static std::string GetDefaultMinIntensityStr() { return "5"; }
-  static ETolerType GetDefaultToleranceUnits() { return eMZ; }
+  static EPSDTolerType GetDefaultToleranceUnits() { return eMZ; }
   static EIntensityUnits GetDefaultIntensityUnits() { return eRelIntensity; }
   static EWeightFactor GetDefaultWeightFactor() { return eNoWeight; }
 
   std::string m_strRefFile;
   double m_dMassTolerance;
   double m_dMinIntensity;
-  ETolerType m_eToleranceUnits;
+  EPSDTolerType m_eToleranceUnits;
   EIntensityUnits m_eIntensityUnits;
   EWeightFactor m_eWeightFactor;
 };
@@ -98,14 +98,14 @@ class CPSDCalibListInfo {
   BOOL GetSegmentNum(int i, long& out) const;
   BOOL GetError(int i, double& out) const;
   BOOL GetRowInfo(int i, CPSDCalibListRow& out) const;
-  void SetErrUnits(ETolerType units) { m_eErrUnits = units; }
-  ETolerType GetErrUnits() const { return m_eErrUnits; }
+  void SetErrUnits(EPSDTolerType units) { m_eErrUnits = units; }
+  EPSDTolerType GetErrUnits() const { return m_eErrUnits; }
   const std::vector<CPSDCalibListRow>& Rows() const { return m_rows; }
 
  private:
   bool In(int i) const { return i >= 0 && i < GetNumRows(); }
   std::vector<CPSDCalibListRow> m_rows;
-  ETolerType m_eErrUnits = eMZ;
+  EPSDTolerType m_eErrUnits = eMZ;
 };
 
 // One PSD segment: its entry number (from 1), mirror ratio and maximum stitch mass.

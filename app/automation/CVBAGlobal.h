@@ -1,0 +1,37 @@
+// The macros' global object: the two names macros use without qualification, `Application` (1) and
+// `ActiveDocument` (2). Both are read-only; without a program (no automation host) both are Nothing.
+#pragma once
+
+#include "platform/com/OleAuto.h"
+
+namespace korvane::automation {
+
+class CVBAGlobal : public IDispatch {
+ public:
+  static constexpr DISPID kApplication = 1;
+  static constexpr DISPID kActiveDocument = 2;
+
+  // Reference count 1.
+  static CVBAGlobal* Create();
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+  HRESULT GetTypeInfoCount(UINT* count) override;
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
+                 UINT* argErr) override;
+
+  // The program's Application object (with a reference for the caller), or null.
+  IDispatch* GetApplication();
+  // The active document's Document object (with a reference), or null.
+  IDispatch* GetActiveDocument();
+
+ private:
+  CVBAGlobal() = default;
+  virtual ~CVBAGlobal() = default;
+  ULONG refs_ = 1;
+};
+
+}  // namespace korvane::automation

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/automation/CAutoApp.h"
+#include "app/automation/CVBAGlobal.h"
+#include "app/automation/CVBAHost.h"
+#include "app/automation/CVBAKorvaneDoc.h"
+#include "app/automation/testing/FakeAutomationHost.h"
+#include "platform/com/ComError.h"
+#include "platform/com/DispatchDriver.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+#include "platform/vba/testing/FakeDispatch.h"
+
+namespace {
+
+using namespace korvane::automation;
+using korvane::com::Variant;
+using korvane::ui::testing::ScriptedBoxes;
+using korvane::vba::testing::FakeDispatch;
+
+class MacroDir {
+ public:
+  MacroDir() {
+    char tmpl[] = "/tmp/korvane-macro-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("KORVANE_MACRO_DIR", dir_.c_str(), 1);
+  }
+  ~MacroDir() {
+    unsetenv("KORVANE_MACRO_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string File(const std::string& name = "Korvane.vb6") const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
+TEST(VBAGlobal, ApplicationAndActiveDocumentAreReadOnlyAndNothingWithoutAProgram) {
+  CVBAGlobal* g = CVBAGlobal::Create();
+  EXPECT_EQ(g->GetApplication(), nullptr);
+  {
+    autotesting::FakeAutomationHost program;
+    IDispatch* a = g->GetApplication();
+    IDispatch* b = g->GetApplication();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    a->Release();
+    b->Release();
+    EXPECT_EQ(g->GetActiveDocument(), nullptr);
+    korvane::com::DispatchDriver d(g);
+    EXPECT_EQ(d.Get("Application").pdispVal, GetAppDispatch(false));
+    EXPECT_EQ(d.Get("activedocument").pdispVal, nullptr);
+    EXPECT_THROW(d.Put("Application", Variant(static_cast<IDispatch*>(nullptr))), korvane::com::ComError);
+    EXPECT_THROW(d.Put("ActiveDocument", Variant(int32_t{1})), korvane::com::ComError);
+    ReleaseAutoApp();
+  }
+  g->Release();
+}
+
+TEST(VBAHost, DisableRequestsAreCountedAndShutdownTwiceIsHarmless) {
+  CVBAHost host;
+  int window = 0;
+  std::vector<bool> states;
+  host.enableWindow = [&](CVBAHost::Window, bool enable) { states.push_back(enable); };
+  IDispatch* global = nullptr;
+  ASSERT_TRUE(InitVBA(host, &window, &global));
+  EXPECT_EQ(VBAHost(), &host);
+  EXPECT_EQ(host.Runtime()->Options(), 0x400);
+  EXPECT_EQ(host.Runtime()->GlobalObject(), global);
+  EXPECT_EQ(host.Runtime()->MainWindow(), &window);
+  host.DisableMainWindow();
+  host.DisableMainWindow();
+  host.EnableMainWindow();
+  EXPECT_EQ(states, std::vector<bool>{false});
+  host.EnableMainWindow();
+  EXPECT_EQ(states, (std::vector<bool>{false, true}));
+  global->Release();
+  host.Shutdown();
+  host.Shutdown();
+  EXPECT_EQ(VBAHost(), nullptr);
+  EXPECT_EQ(host.Runtime(), nullptr);
+}
+
+TEST(VBAHost, MacrosReachTheRealApplicationAndSeeNothingWithoutADocument) {
+  autotesting::FakeAutomationHost program;
+  CVBAHost host;
+  ASSERT_TRUE(InitVBA(host, nullptr, nullptr));
+  auto* rt = host.Runtime();
+  rt->AddModule("Macros",
+                "Sub NoDoc()\nActiveDocument.SpecView.SmoothTrace\nEnd Sub\n"
+                "Sub Count()\nDim d, n As Long\nFor Each d In Application.Documents\n  n = n + 1\nNext\n"
+                "If n = 0 And Application.ActiveDocument Is Nothing Then End\nEnd Sub\n");
+  EXPECT_EQ(rt->Run("Macros", "NoDoc"), DISP_E_EXCEPTION);
+  EXPECT_EQ(rt->LastError().number, 91);
+  EXPECT_EQ(rt->LastError().line, 2);
+  EXPECT_EQ(rt->Run("Macros", "Count"), korvane::vba::kRunStopped) << rt->LastError().text;
+  ReleaseAutoApp();
+}
+
+class MacroDocTest : public ::testing::Test {
+ protected:
+  MacroDocTest() {
+    EXPECT_TRUE(InitVBA(host, &window, &global));
+    host.postClose = [this](CVBAHost::Window w) { closes.push_back(w); };
+    host.Runtime()->SetGlobalObject(fake.Get());
+    fake->KnowsOnly({"Application"});
+    fake->SetChild("Application", app.Get());
+  }
+  ~MacroDocTest() override {
+    if (global) global->Release();
+  }
+  void SetMacros(const std::string& text) {
+    auto* rt = host.Runtime();
+    if (rt->FindModule("Macros") < 0) rt->AddModule("Macros");
+    rt->SetModuleText(static_cast<size_t>(rt->FindModule("Macros")), text);
+  }
+
+  MacroDir dir;
+  int window = 0;
+  CVBAHost host;
+  IDispatch* global = nullptr;
+  korvane::com::ComPtr<FakeDispatch> fake = FakeDispatch::Create("global"), app = FakeDispatch::Create("app");
+  std::vector<CVBAHost::Window> closes;
+};
+
+TEST_F(MacroDocTest, ANewProjectIsWrittenToTheUsersFolderAndAnExistingOneKeepsItsName) {
+  {
+    CVBAKorvaneDoc doc(host);
+    ASSERT_TRUE(doc.OpenProject());
+    EXPECT_EQ(doc.m_strProjectName, "KorvaneProject");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File()));
+    EXPECT_FALSE(doc.IsModified());
+    SetMacros("Sub Hello()\nEnd Sub\n");
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.SaveProject());
+  }
+  CVBAHost second;
+  ASSERT_TRUE(InitVBA(second, nullptr, nullptr));
+  CVBAKorvaneDoc doc(second);
+  ASSERT_TRUE(doc.OpenProject());
+  EXPECT_EQ(doc.m_strProjectName, "");
+  EXPECT_EQ(second.Runtime()->ProjectName(), "KorvaneProject");
+  EXPECT_TRUE(doc.MacroExists("Macros.Hello"));
+}
+
+TEST_F(MacroDocTest, AForeignFileIsKeptAsideAndAnUnwritablePlaceFailsTheStart) {
+  for (const char* expected : {"Korvane.vb6.foreign", "Korvane.vb6.foreign2"}) {
+    std::ofstream(dir.File()) << "someone else's file";
+    ScriptedBoxes boxes;
+    boxes.expect("The file " + dir.File() + " is not a Korvane macro project; it was renamed to " + dir.File(expected) +
+                 " and a new project was started.");
+    CVBAKorvaneDoc doc(host);
+    ASSERT_TRUE(doc.OpenProject());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.File(expected)));
+  }
+  std::filesystem::remove(dir.File());
+  std::filesystem::create_directory(dir.File());
+  ScriptedBoxes boxes;
+  boxes.expect("Failed to open Korvane VBA file:" + dir.File() + "\nPlease make sure the file is writeable.");
+  CVBAKorvaneDoc doc(host);
+  EXPECT_FALSE(doc.OpenProject());
+  EXPECT_EQ(boxes.shown().at(0).type & 0xF0, korvane::ui::MB_ICONHAND);
+}
+
+TEST_F(MacroDocTest, MacroNamesSplitAtTheFirstDot) {
+  CVBAKorvaneDoc doc(host);
+  ASSERT_TRUE(doc.OpenProject());
+  SetMacros("Sub Run1()\nApplication.Ping\nEnd Sub\nPrivate Sub Hidden()\nEnd Sub\nSub Ends()\nEnd\nEnd Sub\n");
+  for (const char* bad : {"x", ".x", "x."}) {
+    EXPECT_EQ(doc.RunMacro(bad), E_FAIL) << bad;
+    EXPECT_FALSE(doc.MacroExists(bad)) << bad;
+  }
+  EXPECT_EQ(doc.RunMacro("macros.run1"), S_OK);
+  EXPECT_EQ(app->Calls().size(), 1u);
+  EXPECT_EQ(doc.RunMacro("Macros.Ends"), S_OK);
+  EXPECT_TRUE(doc.MacroExists("Macros.Hidden"));
+  ScriptedBoxes boxes;
+  boxes.expect("The macro \"Macros.Run1.x\" cannot be found.");
+  EXPECT_EQ(doc.RunMacro("Macros.Run1.x"), DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(MacroDocTest, RecorderStatesAndCodes) {
+  CVBAKorvaneDoc doc(host);
+  ASSERT_TRUE(doc.OpenProject());
+  EXPECT_EQ(doc.RecordLine("\tApplication.Ping"), 0);
+  EXPECT_EQ(doc.StopRecording(), kNotRecording);
+  EXPECT_EQ(doc.StartRecording("x()\nSub Evil", ""), E_INVALIDARG);
+  EXPECT_EQ(doc.m_nRecordState, 0);
+  EXPECT_EQ(host.Runtime()->ModuleText(0), "");
+  ASSERT_EQ(doc.StartRecording("Rec", "a description"), S_OK);
+  EXPECT_EQ(doc.m_nRecordState, 2);
+  EXPECT_EQ(doc.StartRecording("Rec2", ""), kAlreadyRecording);
+  EXPECT_EQ(doc.RecordLine("\tApplication.Ping"), 1);
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Error recording macro!");
+    EXPECT_EQ(doc.RecordLine("\tActiveDocument.SpecView.SaveAs \"a\nb\""), 0);
+  }
+  EXPECT_EQ(doc.m_nRecordState, 0);
+  EXPECT_EQ(doc.RecordLine("\tApplication.Ping"), 0);
+  EXPECT_EQ(host.Runtime()->ModuleText(0), "Sub Rec()\n\tApplication.Ping\nEnd Sub\n");
+  EXPECT_EQ(doc.RunMacro("Macros.Rec"), S_OK);
+  EXPECT_EQ(app->Calls().size(), 1u);
+}
+
+TEST_F(MacroDocTest, CloseWaitsForTheOutermostRun) {
+  CVBAKorvaneDoc* doc = new CVBAKorvaneDoc(host);
+  ASSERT_TRUE(doc->OpenProject());
+  SetMacros("Sub Outer()\nApplication.Close\nApplication.Ping\nEnd Sub\n");
+  bool closed = false;
+  BOOL mayClose = TRUE;
+  app->On("Close", [&](FakeDispatch&, DISPPARAMS*, VARIANT*, EXCEPINFO*) {
+    host.QueryClose(&mayClose, &window);
+    EXPECT_FALSE(doc->RequestClose([&] {
+      closed = true;
+      delete doc;
+    }));
+    return S_OK;
+  });
+  EXPECT_EQ(doc->RunMacro("Macros.Outer"), S_OK);
+  EXPECT_FALSE(mayClose);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(app->Calls().size(), 2u);  // the run went on to its end first
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0], &window);
+  BOOL again = FALSE;
+  host.QueryClose(&again, &window);
+  EXPECT_TRUE(again);
+}
+
+}  // namespace
