@@ -524,6 +524,7 @@ class CKorvaneDoc : public korvane::ui::Document {
   std::string AskSettingsFile(bool open, const std::string& title);
   BOOL RestoreBackground(const char* file);
 
+ public:
   // ---- worker threads: elemental composition and peak deconvolution ----
   // Each runs in a run object of this document with its own cancel token; results stay in the run until its next
   // start. Status messages go to the host's main window (WM_ELEMCOMP_STATUS, WM_DECONV_STATUS in DocWorkers.h).
@@ -592,7 +593,6 @@ class CKorvaneDoc : public korvane::ui::Document {
   std::unique_ptr<ElemCompRun> elemCompRun_;
   std::unique_ptr<DeconvRun> deconvRun_;
 
- public:
  private:
   // Spectrum trace dst takes (x, y) with what the transforms carry over from src: its engine, short title (as
   // text) followed by `suffix` (whose base-peak pair the trace fills), type, stitched flag and PSD calibration.
