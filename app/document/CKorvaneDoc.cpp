@@ -63,6 +63,7 @@ void CKorvaneDoc::RegisterCommands() {
   RegisterCalibrationCommands();
   RegisterPreferenceCommands();
   RegisterExportCommands();
+  RegisterOutputCommands();
 }
 
 BOOL CKorvaneDoc::OnNewDocument() { return korvane::ui::Document::OnNewDocument(); }

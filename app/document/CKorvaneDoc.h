@@ -6,6 +6,7 @@
 
 #include "app/document/DocDialogs.h"
 #include "app/document/DocHost.h"
+#include "app/document/DocOutputKernels.h"
 #include "app/document/DocSettings.h"
 #include "app/document/DocTypes.h"
 #include "app/document/DocViews.h"
@@ -23,6 +24,7 @@
 
 class CFileInfo;
 class CIntMassCalibDlg;
+class StagedFiles;
 struct DeconvRequest;
 struct DeconvRun;
 struct ElemCompRequest;
@@ -51,6 +53,11 @@ inline constexpr UINT ID_PREVIOUS_SPECTRUM = 5002;
 inline constexpr UINT ID_APPLY_CALIBRATION = 5073;
 inline constexpr UINT ID_EXPORT_CALIBRATION = 5135;
 inline constexpr UINT ID_APPLY_CALIBRATION_TO_ALL = 5266;
+// Data-file output commands routed to the document.
+inline constexpr UINT ID_CONVERT_TO_CENTROID = 5120;
+inline constexpr UINT ID_NEW_DATA_FORMAT = 5128;
+inline constexpr UINT ID_EXPORT_CONFIGURATION = 5136;
+inline constexpr UINT ID_EXPORT_RESULT = 5264;
 
 // One processing step through the document's frame: source and destination trace, the title suffix, and the
 // macro lines recorded before any check or after the work succeeded.
@@ -249,6 +256,12 @@ class CKorvaneDoc : public korvane::ui::Document {
   void FillExtractedSlots(const BuiltChromatograms& built, int src, int dst, BOOL individual, const std::string& prefix,
                           const std::vector<std::string>& parts, unsigned long traceType, int baselineToZero,
                           bool copySourcePeakSettings);
+  // Every graph of the chromatogram view but the last visible one shows its x axis (untitled).
+  void ShowChroXAxesAboveLast();
+  // Extracted absorbance chromatograms of the diode-array spectra ("XAC ...", trace type 6); FALSE for a file
+  // without diode-array spectra.
+  BOOL SetExtractedAbsorbanceChro(int type, int src, int dst, const double* a, const double* b, int count,
+                                  BOOL individual);
   BOOL CombineSpectra(int dst, const RangeInt* sum, int sumCount, const RangeInt* background, int backgroundCount,
                       int mode, unsigned long eventFilter, double window, BOOL diodeArray);
   // Decimals of the masses in extraction titles; the spectrum view sets it.
@@ -421,6 +434,38 @@ class CKorvaneDoc : public korvane::ui::Document {
   BOOL ConvertChroPeakDetectSegments(BOOL toTime, int trace);
   BOOL ChangeChroXAxisUnits(BOOL toTime, int trace);
 
+  // ---- data-file outputs: centroided copy, compound conversion, configuration and result files ----
+  // New files are written under temporary names beside their targets and put in place once complete; a target
+  // that is the open data file or one of its side files is refused.
+  void OnNewDataFormat();
+  void OnUpdateNewDataFormat(korvane::ui::CmdUI& ui);
+  BOOL ConvertDataToCentroid(const std::string& path);
+  void OnConvertToCentroid();
+  void OnUpdateConvertToCentroid(korvane::ui::CmdUI& ui);
+  BOOL ExportConfiguration(const std::string& path);
+  void OnExportConfiguration();
+  void OnUpdateExportConfiguration(korvane::ui::CmdUI& ui);
+  BOOL ExportResultSpectrum(const std::string& path);
+  BOOL ExportResultChromatogram(const std::string& path);
+  void OnExportResult();
+  void OnUpdateExportResult(korvane::ui::CmdUI& ui);
+
+  // ---- spectrum transforms through the toolkit ----
+  BOOL DeisotopeSpectrum(int nSrc, int nDst, const std::string& strBaseFormula, const std::string& strAdduct);
+  BOOL DeconvoluteSpectrum(int nSrc, int nDst, float fInLow, float fInHigh, float fOutLow, float fOutHigh,
+                           float fOutStep, float fAdduct);
+  // At most 100 selections are used; mode 0 finds the series from the first two, mode 1 uses all.
+  BOOL DeconvoluteSelectedPeaks(int nSrc, int nDst, const double* pMasses, const double* pIntensities, int nSelected,
+                                double dMinMass, double dMaxMass, int nMode, BOOL bUseCentroid, double dAdduct,
+                                BOOL bGenerate);
+  BOOL SingleChargeConversion(int nSrc, int nDst, std::string strAdduct, BOOL bPositive);
+  static double InterpolateY(double x, const double* pX, const double* pY, int n);
+  static BOOL ComputeChargeSeriesMass(const dockernels::SelectedPeak* pRecords, int n, double dAdduct, double* pMean,
+                                      double* pStdDev, double* pWeighted, double* pWeightedDev);
+  // nOp: 0 add, 1 subtract, 2 compare, 3 and, 4 or, 5 not.
+  void DualTraceArithmetic(int nFirst, int nSecond, int nDst, int nOp);
+  BOOL ReducePeaks(int nSrc, int nDst, long nLargestPeaks, long nWindowWidth);
+
   // ---- settings blocks, preference files and the layout commands ----
   // The groups of each block as "Section\Key=value" lines (appended to `list` when given, into the profile when
   // toProfile), and back from a key map (flags PERSIST_FROM_TEXT) or the profile (PERSIST_FROM_PROFILE).
@@ -548,8 +593,22 @@ class CKorvaneDoc : public korvane::ui::Document {
   std::unique_ptr<ElemCompRun> elemCompRun_;
   std::unique_ptr<DeconvRun> deconvRun_;
 
- public:
  private:
+  // Spectrum trace dst takes (x, y) with what the transforms carry over from src: its engine, short title (as
+  // text) followed by `suffix` (whose base-peak pair the trace fills), type, stitched flag and PSD calibration.
+  BOOL WriteDerivedSpectrum(int src, int dst, const std::vector<double>& x, const std::vector<double>& y,
+                            const std::string& suffix, int centroid);
+  void RegisterOutputCommands();
+  // The view settings and the eight traces' detection settings of one view, into `list` and the profile.
+  void CollectViewSettings(bool chromatogram, VXStringList& list);
+  // The current graphic and processing settings as a settings file at `path`.
+  BOOL WritePreferencesFile(const std::string& path);
+  // The sample was acquired with an MS method (the first segment's flag, or the method of a flat file).
+  BOOL AcquiredWithMsMethod() const;
+  // The open data file itself or one of its side files.
+  BOOL RefusesOutputTarget(const std::string& path) const;
+  // Stages copies of the chromatogram and method side files under the target's base name.
+  BOOL StageSideFiles(const std::string& target, StagedFiles& staged);
   void RegisterResultCommands();
   // The result names of one kind stored in the file, in the file's order.
   std::vector<std::string> GetResultNames(bool spectrum) const;

@@ -1,6 +1,8 @@
 // The modal dialogs the document runs itself; the shell binds them to the processing prompts.
 #pragma once
 
+#include "data/records/ui/logic/VXStorageDlgs.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,4 +25,10 @@ class DocDialogs {
   }
   // "Signal To Noise Threshold", preset to `preset`: the value entered, or none on Cancel.
   virtual std::optional<double> AskSignalToNoiseThreshold(double preset) { return std::nullopt; }
+  // "Convert to .DAT Format" for the file `fileName` with the question `prompt`, its summary texts preset to
+  // `texts`: the texts the user confirmed, or none on Cancel.
+  virtual std::optional<StorageSummaryTexts> AskStorageConvert(const std::string& fileName, const std::string& prompt,
+                                                               const StorageSummaryTexts& texts) {
+    return std::nullopt;
+  }
 };

@@ -221,6 +221,7 @@ void CKorvaneDoc::FillExtractedSlots(const BuiltChromatograms& built, int src, i
     DetectChroPeaks(dst);
     UpdateAllViews(nullptr, HINT_CHROMATOGRAM + dst);
     AddChroTraceToHistory(dst);
+    ShowChroXAxesAboveLast();
     return;
   }
   for (size_t k = 0; k < built.values.size() && dst + static_cast<int>(k) < kTraceCount; ++k) {
@@ -231,6 +232,17 @@ void CKorvaneDoc::FillExtractedSlots(const BuiltChromatograms& built, int src, i
     UpdateAllViews(nullptr, HINT_CHROMATOGRAM + HINT_SHOW_GRAPH + slot);
     AddChroTraceToHistory(slot);
   }
+  ShowChroXAxesAboveLast();
+}
+
+void CKorvaneDoc::ShowChroXAxesAboveLast() {
+  ChroViewPort* view = FindChroView();
+  if (!view) return;
+  int lastVisible = -1;
+  for (int i = 0; i < kTraceCount; ++i)
+    if (view->IsGraphVisible(i)) lastVisible = i;
+  for (int i = 0; i < kTraceCount; ++i)
+    if (i != lastVisible) view->ShowGraphXAxis(i, TRUE, TRUE, "");
 }
 
 BOOL CKorvaneDoc::SetExtractedIonChro(int type, int src, int dst, const double* a, const double* b, int count,
@@ -264,13 +276,6 @@ BOOL CKorvaneDoc::SetExtractedIonChro(int type, int src, int dst, const double* 
     chromatograms.maxima = builder.Maxima();
     chromatograms.count = builder.PointCount();
     FillExtractedSlots(chromatograms, src, dst, individual, type == 2 ? "CNL " : "XIC ", parts, 10, 1, true);
-    if (ChroViewPort* view = FindChroView()) {
-      int lastVisible = -1;
-      for (int i = 0; i < kTraceCount; ++i)
-        if (view->IsGraphVisible(i)) lastVisible = i;
-      for (int i = 0; i < kTraceCount; ++i)
-        if (i != lastVisible) view->ShowGraphXAxis(i, TRUE, TRUE, "");
-    }
   }
 
   std::vector<std::string> lines = {

@@ -14,6 +14,7 @@ class ISuperatomSets;
 class CKorvaneDoc;
 class DocChemistry;
 class CProcHistoryOptions;
+class CZTElementIO;
 struct INQParameterSet;
 struct INQPeakDetect;
 
@@ -80,6 +81,9 @@ class DocHost {
   virtual bool AutomatedProcessing() const = 0;
   // Running without display under automation.
   virtual bool QuietMode() const = 0;
+
+  // The application's element table; null when it has none.
+  virtual CZTElementIO* ElementTable() const { return nullptr; }
 
   // The shared detector and parameter set; either may be null.
   virtual INQPeakDetect* PeakDetector() const = 0;

@@ -26,6 +26,8 @@ class SpecViewPort {
   virtual BOOL IsCalibrationOpen() const { return FALSE; }
   // Hands the PSD sheet the segments of a freshly built manager.
   virtual void UpdatePSDSegData(const CPSDCalMgr& manager) {}
+  // Shows or hides the graph of trace i; FALSE when there is none.
+  virtual BOOL ShowTrace(int i, BOOL show) { return FALSE; }
   // The x range graph `trace` displays (NQPlotGraph::GetCurXRange); false when the view shows no such graph.
   virtual bool GetCurXRange(int trace, double& low, double& high) const { return false; }
   // Makes the view the active one of its frame, as a click would.

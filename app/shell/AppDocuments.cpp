@@ -7,6 +7,7 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/ResultNameWindow.h"
+#include "data/records/ui/VXStorageWnds.h"
 #include "platform/ui/Services.h"
 
 #include <QGuiApplication>
@@ -137,6 +138,14 @@ std::optional<std::vector<std::string>> AppDocDialogs::AskResultName(int mode, c
 std::optional<double> AppDocDialogs::AskSignalToNoiseThreshold(double preset) {
   return ProcessingPrompts::AskSignalToNoiseThreshold(app_.mainFrame(), preset);
 }
+
+std::optional<StorageSummaryTexts> AppDocDialogs::AskStorageConvert(const std::string& fileName,
+                                                                    const std::string& prompt,
+                                                                    const StorageSummaryTexts& texts) {
+  return RunStorageConvertDialog(prompt, fileName, app_.mainFrame(), texts);
+}
+
+CZTElementIO* AppDocHost::ElementTable() const { return app_.elementTable(); }
 
 std::optional<int> AppDocDialogs::SelectSpectrum(int count, int current) {
   return ProcessingPrompts::AskSelectSpectrum(app_.mainFrame(), count, current);

@@ -27,6 +27,7 @@ class AppDocHost : public DocHost {
   bool QuietMode() const override;
   INQPeakDetect* PeakDetector() const override;
   INQParameterSet* PeakParameterSet() const override;
+  CZTElementIO* ElementTable() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
   // The macro runtime and the workspace file tree are not part of the program yet: these two have nothing to do.
@@ -75,6 +76,8 @@ class AppDocDialogs : public DocDialogs {
                                                         const std::vector<std::string>& existing,
                                                         const std::string& proposed) override;
   std::optional<double> AskSignalToNoiseThreshold(double preset) override;
+  std::optional<StorageSummaryTexts> AskStorageConvert(const std::string& fileName, const std::string& prompt,
+                                                       const StorageSummaryTexts& texts) override;
 
  private:
   CKorvaneApp& app_;

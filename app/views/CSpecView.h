@@ -27,6 +27,7 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   int GetActiveTraceIndex(BOOL newTrace) override { return TracePlotView::GetActiveTraceIndex(newTrace); }
   int GetGraphCount() const override { return count_; }
   void CopyXRange(int from, int to) override { TracePlotView::CopyXRange(from, to); }
+  BOOL ShowTrace(int n, BOOL show) override { return TracePlotView::ShowTrace(n, show); }
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   void UpdatePeakLabels(int trace) override { (void)trace; }

@@ -85,6 +85,22 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
   return StringPrintf("%s%s%s%s", drive, dir, name, extension.c_str());
 }
 
+bool MakeConvertedFileName(const std::string& path, const std::string& extension, std::string& out) {
+  if (path.empty() || extension.empty()) return false;
+  // Only the file name is searched, so a dotted folder cannot take the place of the extension.
+  const size_t nameStart = path.size() - FileNamePart(path).size();
+  size_t at = std::string::npos;
+  for (const char* ext : {".spc", ".ms"}) {
+    const size_t length = strlen(ext);
+    for (size_t i = nameStart; i + length <= path.size() && at == std::string::npos; ++i)
+      if (strncasecmp(path.c_str() + i, ext, length) == 0) at = i;
+    if (at != std::string::npos) break;
+  }
+  if (at == std::string::npos || at == 0) return false;
+  out = path.substr(0, at) + "." + extension;
+  return true;
+}
+
 std::string FileNamePart(const std::string& path) {
   const size_t sep = path.find_last_of("\\/");
   return sep == std::string::npos ? path : path.substr(sep + 1);

@@ -29,6 +29,10 @@ unsigned GetAnalysisFileType(const char* path);
 
 // Drive, folder and base name of `path` followed by `extension` (which carries its dot).
 std::string ReplaceExtension(const std::string& path, const std::string& extension);
+// The name a flat spectrum file is converted to: the path up to the file name's first ".spc" or ".ms" (any case;
+// ".spc" is looked for first) followed by "." and `extension`. False when neither is found (or it starts the path),
+// or for an empty path or extension.
+bool MakeConvertedFileName(const std::string& path, const std::string& extension, std::string& out);
 // The file-name part of a path (after the last '\\' or '/').
 std::string FileNamePart(const std::string& path);
 // The folder part of a path with its trailing separator (empty when there is none).

@@ -380,18 +380,7 @@ unsigned VXAnalysisBase::GetType(const std::string& path) {
 }
 
 int VXAnalysisBase::MakeFileName(const std::string& path, std::string& out, const std::string& extension) const {
-  if (path.empty() || extension.empty()) return 0;
-  // Only the file name is searched, so a dotted folder cannot take the place of the extension.
-  const size_t nameStart = path.size() - FileNamePart(path).size();
-  size_t at = std::string::npos;
-  for (const char* ext : {".spc", ".ms"}) {
-    for (size_t i = nameStart; i + strlen(ext) <= path.size() && at == std::string::npos; ++i)
-      if (strncasecmp(path.c_str() + i, ext, strlen(ext)) == 0) at = i;
-    if (at != std::string::npos) break;
-  }
-  if (at == std::string::npos || at == 0) return 0;
-  out = path.substr(0, at) + "." + extension;
-  return 1;
+  return MakeConvertedFileName(path, extension, out) ? 1 : 0;
 }
 
 int VXAnalysisBase::GetDiskFreeSpaceMB(const char* path, double& megabytes) const {

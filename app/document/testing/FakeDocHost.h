@@ -106,6 +106,7 @@ class FakeDocHost : public DocHost {
   bool IsAutomationClient() const override { return automationClient; }
   bool AutomatedProcessing() const override { return automatedProcessing; }
   bool QuietMode() const override { return quietMode; }
+  CZTElementIO* ElementTable() const override { return elementTable; }
   INQPeakDetect* PeakDetector() const override { return peakDetector; }
   INQParameterSet* PeakParameterSet() const override { return parameterSet; }
   void AddToRecentFileList(const std::string& path) override { calls.push_back("AddToRecentFileList " + path); }
@@ -199,6 +200,7 @@ class FakeDocHost : public DocHost {
   bool automatedProcessing = false;
   bool quietMode = false;
   INQPeakDetect* peakDetector = nullptr;
+  CZTElementIO* elementTable = nullptr;
   INQParameterSet* parameterSet = nullptr;
   CKorvaneDoc* activeDocument = nullptr;
   korvane::ui::View* activeView = nullptr;
@@ -223,6 +225,10 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   }
   int GetGraphCount() const override { return graphCount; }
   void CopyXRange(int from, int to) override { copiedRanges.push_back({from, to}); }
+  BOOL ShowTrace(int i, BOOL show) override {
+    shownTraces.push_back({i, show != FALSE});
+    return TRUE;
+  }
   void GetActiveGraphSetup(NQPlotSetup&) const override {}
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
@@ -243,6 +249,7 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   int graphCount = 1;
   std::vector<bool> newTraceAsked;
   std::vector<std::pair<int, int>> copiedRanges;
+  std::vector<std::pair<int, bool>> shownTraces;
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
   int applyViewSetupCount = 0;

@@ -48,6 +48,25 @@ TEST(AnalysisFiles, SidePathsLookAtTheFileNameOnly) {
   EXPECT_EQ(FolderPart("D:\\a.b/run.rs1"), "D:\\a.b/");
 }
 
+// The converted name is the conversion's own: the file name's first ".spc" (else ".ms") ends it.
+TEST(AnalysisFiles, ConvertedNameEndsAtTheFirstSpectrumExtension) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/data/run.spc", "/data/run.dat"},
+      {"/data/run.spc.spc", "/data/run.dat"},
+      {"/data/run.SPC", "/data/run.dat"},
+      {"/d.spc/x.ms1", "/d.spc/x.dat"},
+      {"/d/a.ms.spc", "/d/a.ms.dat"},  // ".spc" is looked for before ".ms"
+      {"/d/run.txt", ""},
+      {".spc", ""},
+      {"", ""},
+  };
+  for (const auto& [path, expected] : cases) {
+    std::string out;
+    EXPECT_EQ(MakeConvertedFileName(path, "dat", out), !expected.empty()) << path;
+    if (!expected.empty()) EXPECT_EQ(out, expected) << path;
+  }
+}
+
 TEST(AnalysisFiles, FoldersAreMadePartByPart) {
   TempDir dir;
   const std::string folder = dir.Path() + "\\runs/day1\\deep";

@@ -33,8 +33,9 @@ int RunStorageCvtDlg(VXStorageCvtDlg& dialog, QWidget* parent) {
 }
 
 std::optional<StorageSummaryTexts> RunStorageConvertDialog(const std::string& prompt, const std::string& fileName,
-                                                           QWidget* parent) {
+                                                           QWidget* parent, const StorageSummaryTexts& texts) {
   VXStorageCvtDlg dialog;
+  dialog.SetTexts(texts);
   dialog.SetDlgText(prompt);
   dialog.SetFileName(fileName);
   if (RunStorageCvtDlg(dialog, parent) != IDOK) return std::nullopt;

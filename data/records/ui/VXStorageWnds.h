@@ -22,6 +22,8 @@ class VXStorageCvtWnd : public korvane::ui::DialogWindow {
 int RunStorageCvtDlg(VXStorageCvtDlg& dialog, QWidget* parent = nullptr);
 
 // Asks whether `fileName` is to be converted (the question `prompt`), lets the user fill in the new file's summary
-// texts and asks before an existing ".dat" target is overwritten. The texts when the user confirmed, else nothing.
+// texts (preset to `texts`) and asks before an existing ".dat" target is overwritten. The texts when the user
+// confirmed, else nothing.
 std::optional<StorageSummaryTexts> RunStorageConvertDialog(const std::string& prompt, const std::string& fileName,
-                                                           QWidget* parent = nullptr);
+                                                           QWidget* parent = nullptr,
+                                                           const StorageSummaryTexts& texts = {});

@@ -1,0 +1,201 @@
+// Extracted absorbance chromatograms: the builder over scripted diode-array spectra, and the document's command on
+// a recorded file with diode-array data.
+#include "app/document/CExtractedAbsorbanceChroBuilder.h"
+#include "app/document/tests/DocFixture.h"
+#include "data/records/AcqSampleTable.h"
+#include "data/records/DADChromatogram.h"
+#include "data/records/DADSpectrum.h"
+
+#include <cfloat>
+#include <map>
+
+namespace {
+
+using doctesting::DocTest;
+using wrapperfixture::RecordingAnalysis;
+using wrapperfixture::WrapperProbe;
+
+// A compound back-end whose diode-array spectra are given: spectrum i has wavelengths spectra[i].first.
+class DadAnalysis : public RecordingAnalysis {
+ public:
+  DadAnalysis() : RecordingAnalysis(4) {}
+
+  unsigned long GetDADChroChSize(int channel) override { return channel == 0 ? spectra.size() : 0; }
+  unsigned long GetDADChroChData(int channel, double* x, double* scans, double* y, unsigned long* events) override {
+    if (channel != 0 || failChannel) return 0;
+    for (size_t i = 0; i < spectra.size(); ++i) {
+      x[i] = 0.5 * i;
+      scans[i] = i + 1.0;
+      y[i] = 99.0;  // the channel's own values, which the builder drops
+      events[i] = 40 + i;
+    }
+    return spectra.size();
+  }
+  unsigned long GetDADNumSpectra() override { return spectra.size(); }
+  long GetDADSpectrumIndex() override { return current; }
+  long SetDADCurSpectrum(long index) override {
+    if (index < 0 || index >= static_cast<long>(spectra.size()) || index == unreachable) return -1;
+    return current = index;
+  }
+  unsigned long GetDADSpectrumSize() override { return spectra[current].first.size(); }
+  int GetDADSpectrumData(double* x, double* y, unsigned long* count) override {
+    if (current == unreadable) return FALSE;
+    const auto& [wx, wy] = spectra[current];
+    for (size_t i = 0; i < wx.size(); ++i) x[i] = wx[i], y[i] = wy[i];
+    *count = wx.size();
+    return TRUE;
+  }
+
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> spectra;
+  long current = 1;
+  long unreachable = -1;
+  long unreadable = -1;
+  bool failChannel = false;
+};
+
+class AbsorbanceBuilder : public ::testing::Test {
+ protected:
+  DadAnalysis& Attach() {
+    auto analysis = std::make_unique<DadAnalysis>();
+    DadAnalysis& a = *analysis;
+    wrapper.AttachGeneric(std::move(analysis));
+    return a;
+  }
+  WrapperProbe wrapper;
+};
+
+TEST_F(AbsorbanceBuilder, RangesGiveMeansSeparatelyOrSummedAndTheCurrentSpectrumReturns) {
+  DadAnalysis& a = Attach();
+  const std::vector<double> x = {200.0, 210.0, 220.0, 230.0};
+  a.spectra = {{x, {1.0, 2.0, 3.0, 4.0}},
+               {{}, {}},  // read with no points: 0 for every range
+               {{230.0, 220.0, 210.0, 200.0}, {4.0, 3.0, 2.0, 1.0}},
+               {std::vector<double>(1025, 0.0), std::vector<double>(1025, 7.0)}};
+  for (size_t i = 0; i < 1025; ++i) a.spectra[3].first[i] = 190.0 + 0.05 * i;
+  const double starts[] = {210.0, 195.0}, ends[] = {230.0, 201.0};
+
+  CExtractedAbsorbanceChroBuilder separate(&wrapper);
+  ASSERT_TRUE(separate.Build(starts, ends, 2, true));
+  EXPECT_EQ(separate.m_nPoints, 4u);
+  EXPECT_EQ(separate.m_nChros, 2);
+  EXPECT_EQ(separate.m_ppChros[0], (std::vector<double>{3.0, 0.0, 3.0, 7.0}));
+  EXPECT_EQ(separate.m_ppChros[1], (std::vector<double>{1.0, 0.0, 1.0, 7.0}));
+  EXPECT_EQ(separate.m_pMaxima, (std::vector<double>{7.0, 7.0}));
+  EXPECT_EQ(separate.m_pTimes[3], 1.5);
+  EXPECT_EQ(separate.m_pSpecNums[3], 4.0);
+  EXPECT_EQ(separate.m_pEvents[3], 43u);
+  EXPECT_EQ(a.current, 1) << "the current diode-array spectrum is restored";
+
+  CExtractedAbsorbanceChroBuilder summed(&wrapper);
+  ASSERT_TRUE(summed.Build(starts, ends, 2, false));
+  EXPECT_EQ(summed.m_nChros, 1);
+  EXPECT_EQ(summed.m_ppChros[0], (std::vector<double>{4.0, 0.0, 4.0, 14.0}));
+  EXPECT_EQ(summed.m_pMaxima, (std::vector<double>{14.0}));
+}
+
+TEST_F(AbsorbanceBuilder, UnreachableEndsTheWalkUnreadableFailsTheBuild) {
+  DadAnalysis& a = Attach();
+  a.spectra.assign(3, {{200.0, 210.0}, {5.0, 6.0}});
+  const double start = 200.0, end = 200.0;
+  a.unreachable = 2;
+  CExtractedAbsorbanceChroBuilder early(&wrapper);
+  ASSERT_TRUE(early.Build(&start, &end, 1, false));
+  EXPECT_EQ(early.m_nPoints, 2u) << "the points computed so far stay";
+
+  a.unreachable = -1;
+  a.unreadable = 1;
+  CExtractedAbsorbanceChroBuilder failed(&wrapper);
+  EXPECT_FALSE(failed.Build(&start, &end, 1, true));
+  EXPECT_EQ(failed.m_nPoints, 0u);
+  EXPECT_TRUE(failed.m_ppChros.empty());
+  EXPECT_EQ(a.current, 1);
+
+  a.unreadable = -1;
+  a.failChannel = true;
+  EXPECT_FALSE(failed.Build(&start, &end, 1, true));
+  a.failChannel = false;
+  a.spectra.clear();
+  EXPECT_FALSE(failed.Build(&start, &end, 1, true)) << "no diode-array data";
+}
+
+// The document's command on a recorded file: ten mass spectra, a diode-array spectrum with every fifth.
+class DocAbsorbance : public DocTest {
+ protected:
+  std::string RecordDad() {
+    CAcquParameter acq;
+    acq.qryAcquisitionPerFile() = 1;
+    AcqSampleTable table;
+    AcqSampleInfo info;
+    info.qryLcModulesInUse() = 0x10;
+    table.Add(info);
+    std::string version = "4.2", folder = dir / "lc", name = "dad", fileName;
+    VXAnalysisStorage w;
+    EXPECT_TRUE(w.CreateAnalysis(version, folder, name, &acq, fileName, &table, nullptr));
+    int scan = 0;
+    for (int i = 0; i < 10; ++i) {
+      float x[2] = {100.0f + i, 200.0f};
+      uint32_t y[2] = {10u + i, 20u};
+      SPECHEADER h;
+      h.numPoints = 2;
+      h.firstX = x[0];
+      h.lastX = x[1];
+      h.acqTimeMs = static_cast<uint32_t>(i * 100);
+      h.calConsts = {2.5e-4, 0.125};
+      SetFieldText(h.segmentName, "Seg-A");
+      h.segmentFlags = 0x81;
+      h.segmentDadFlags = 0x10;
+      DATAPOINT p{x, y};
+      EXPECT_TRUE(w.WriteSpec(&h, &p));
+      if (i % 5 != 0) continue;
+      _tagDADChromatogram c{};
+      c.time = (scan + 1) * 60000.0;
+      c.tac = 1000.0 + scan;
+      _tagDADSpectrum s;
+      s.leading[9] = 200000;  // 200.000 nm
+      s.leading[10] = 10000;  // 10 nm steps
+      s.count = 4;
+      for (uint32_t v = 0; v < 4; ++v) s.values.push_back(1000u * (v + 1) + 100u * scan);
+      EXPECT_TRUE(w.WriteSpec(&c, &s));
+      ++scan;
+    }
+    EXPECT_TRUE(w.TerminateAnalysis(0));
+    return dir / "lc/dad001.dat";
+  }
+};
+
+TEST_F(DocAbsorbance, SlotsTakeXacTracesOfTypeSix) {
+  ASSERT_TRUE(Open(RecordDad()));
+  CKorvaneDoc& d = *doc;
+  ASSERT_GT(d.GetAnalysis()->GetNumSpectra(WRAPPER_DAD_DATA), 0u);
+  const double a[] = {210.0, 200.0}, b[] = {230.0, 200.0};
+  ASSERT_TRUE(d.SetExtractedAbsorbanceChro(1, 0, 2, a, b, 2, TRUE));
+  EXPECT_EQ(d.GetChroTraceTitle(2), "XAC 210.00:230.00 ");
+  EXPECT_EQ(d.GetChroTraceTitle(3), "XAC 200.00:200.00 ");
+  EXPECT_EQ(d.ChroTrace(2).GetTraceType(), 6u);
+  EXPECT_FALSE(d.IsChroBaselineToZero(2));
+  ASSERT_EQ(d.GetChroTraceSize(2), 2);
+  // The mean of the three wavelengths 210..230 is 3000 units above the first's 1000 units, and grows by 100 a scan.
+  const double unit = d.ChroTrace(3).GetMaxYVal() / 1100.0;
+  EXPECT_NEAR(d.GetChroMaxY(2) / unit, 3100.0, 1e-6);
+  EXPECT_TRUE(host.macroLines.empty()) << "the absorbance command records no macro lines";
+  EXPECT_NE(std::find(chroView.hints.begin(), chroView.hints.end(), HINT_CHROMATOGRAM + HINT_SHOW_GRAPH + 3),
+            chroView.hints.end());
+
+  ASSERT_TRUE(d.SetExtractedAbsorbanceChro(0, 0, 1, a, b, 2, FALSE));
+  EXPECT_EQ(d.GetChroTraceTitle(1),
+            "XAC 210.00\xB1"
+            "230.00 200.00\xB1"
+            "200.00 ");
+}
+
+TEST_F(DocAbsorbance, FilesWithoutDiodeArraySpectraAreRefused) {
+  ASSERT_TRUE(Open(Record("esi")));
+  const double a = 200.0, b = 300.0;
+  EXPECT_FALSE(doc->SetExtractedAbsorbanceChro(1, 0, 1, &a, &b, 1, FALSE));
+  EXPECT_EQ(doc->GetChroTraceSize(1), 0);
+  ASSERT_TRUE(Open(WriteSpc()));
+  EXPECT_FALSE(doc->SetExtractedAbsorbanceChro(1, 0, 1, &a, &b, 1, FALSE));
+  EXPECT_FALSE(doc->SetExtractedAbsorbanceChro(1, 0, 8, &a, &b, 1, FALSE));
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The centroided copy of a data file: written beside the source under temporary names and put in place whole.
+#include "app/document/DocOutputKernels.h"
+#include "app/document/tests/DocFixture.h"
+#include "app/document/tests/OutputFixture.h"
+#include "data/calibration/VXAnalysisCalEngine.h"
+#include "peakutil/VXPeakTableList.h"
+#include "platform/core/Crt.h"
+#include "platform/ui/core/Commands.h"
+
+#include <filesystem>
+
+namespace {
+
+using doctesting::DocTest;
+using korvane::ui::CmdUI;
+using korvane::ui::testing::ScriptedBoxes;
+
+struct Points {
+  std::vector<double> x, y;
+};
+
+// Every mass spectrum of an open file, read through the facade.
+std::vector<Points> ReadAll(VXAnalysisWrapper& w) {
+  std::vector<Points> out;
+  for (unsigned long i = 0; i < w.GetNumSpectra(WRAPPER_MS_DATA); ++i) {
+    Points p;
+    if (w.SetCurSpectrum(WRAPPER_MS_DATA, static_cast<long>(i)) >= 0) {
+      unsigned long n = w.GetSpectrumSize(WRAPPER_MS_DATA);
+      p.x.resize(n), p.y.resize(n);
+      VXAnalysisCalEngine* engine = nullptr;
+      if (n && !w.GetSpectrumData(WRAPPER_MS_DATA, p.x.data(), p.y.data(), &n, engine, nullptr)) n = 0;
+      delete engine;
+      p.x.resize(n), p.y.resize(n);
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+std::vector<Points> ReadAll(const std::string& path) {
+  VXAnalysisWrapper w;
+  EXPECT_TRUE(w.OpenAnalysis(path.c_str(), 0)) << path;
+  return ReadAll(w);
+}
+
+// The files of a folder, by name.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DocCentroidCopy : public DocTest {
+ protected:
+  // The calibration lines of a compound file's log block, as an independent reader finds them.
+  std::string LogConstants(const std::string& file) {
+    return outputfixture::RunPython(dir.Path(),
+                                    "import sys, re, olefile\n"
+                                    "ole = olefile.OleFileIO(sys.argv[1])\n"
+                                    "for e in ole.listdir():\n"
+                                    "    data = ole.openstream(e).read()\n"
+                                    "    for m in re.findall(rb'CalAcqConst[AB]=[^\\r\\x00]*', data):\n"
+                                    "        print(m.decode())\n",
+                                    file);
+  }
+  bool Enabled(UINT id) {
+    CmdUI ui(id);
+    EXPECT_TRUE(doc->OnCmdMsg(id, &ui));
+    return ui.enabled().value_or(false);
+  }
+  // The open file's spectra centroided with trace 0's detection settings.
+  std::vector<Points> Expected() {
+    const long current = doc->GetSpectrumIndex(WRAPPER_MS_DATA);
+    std::vector<Points> all = ReadAll(*doc->GetAnalysis());
+    doc->SetCurSpectrum(WRAPPER_MS_DATA, current);
+    VXPeakTableList settings;
+    doc->SpecTrace(0).GetPeakTableList(settings);
+    for (Points& p : all) {
+      const long n = dockernels::CentroidPoints(settings, p.x, p.y, p.x.size());
+      p.x.resize(std::max(0L, n)), p.y.resize(std::max(0L, n));
+    }
+    return all;
+  }
+  static void ExpectSame(const std::vector<Points>& got, const std::vector<Points>& expected, double yTolerance) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].x.size(), expected[i].x.size()) << "spectrum " << i;
+      for (size_t k = 0; k < got[i].x.size(); ++k) {
+        EXPECT_NEAR(got[i].x[k], expected[i].x[k], 1e-3 * std::max(1.0, std::fabs(expected[i].x[k])));
+        EXPECT_NEAR(got[i].y[k], expected[i].y[k], yTolerance + 1e-5 * std::fabs(expected[i].y[k]));
+      }
+    }
+  }
+};
+
+TEST_F(DocCentroidCopy, AFlatFileIsCopiedWithItsSideFilesThroughTheCommand) {
+  const std::string source = outputfixture::WriteSpcWithMethod(dir.Path(), "run");
+  ASSERT_TRUE(Open(source));
+  const std::string target = dir / "run001-CT.spc";
+  host.fileDialogAnswers = {{target}};
+  doc->OnCmdMsg(ID_CONVERT_TO_CENTROID, nullptr);
+  ASSERT_EQ(host.fileDialogs.size(), 1u);
+  EXPECT_EQ(host.fileDialogs[0].fileName, target);
+  EXPECT_EQ(host.fileDialogs[0].defaultExtension, "spc");
+  EXPECT_EQ(host.fileDialogs[0].filter, "Centroid Data Files (*.spc)|*.spc||");
+  EXPECT_EQ(host.fileDialogs[0].title, "Save Converted Centroid data as");
+  EXPECT_EQ(host.macroLines, (std::vector<std::string>{"\t' Convert data file to centroid spectra",
+                                                       "\tActiveDocument.ConvertDataToCentroid \"" + target + "\""}));
+  for (const char* side : {"run001-CT.cgm", "run001-CT.msm", "run001-CT.set"})
+    EXPECT_TRUE(std::filesystem::exists(dir / side)) << side;
+  EXPECT_EQ(ReadBytes(dir / "run001-CT.cgm"), ReadBytes(dir / "run001.cgm"));
+  ExpectSame(ReadAll(target), Expected(), 0.5);  // flat files keep whole-number intensities
+  EXPECT_EQ(host.progressSteps, 3) << "below ten spectra every spectrum steps";
+  EXPECT_EQ(doc->GetSpectrumIndex(WRAPPER_MS_DATA), 0) << "the current spectrum is restored";
+}
+
+TEST_F(DocCentroidCopy, ACompoundFileKeepsCountSegmentsAndConstants) {
+  const std::string source = Record("esi");
+  ASSERT_TRUE(Open(source));
+  const std::string target = dir / "copy.dat";
+  ASSERT_TRUE(doc->ConvertDataToCentroid(target));
+  ExpectSame(ReadAll(target), Expected(), 1e-3);
+  VXAnalysisWrapper& original = *doc->GetAnalysis();
+  VXAnalysisWrapper copy;
+  ASSERT_TRUE(copy.OpenAnalysis(target.c_str(), 0));
+  EXPECT_EQ(copy.GetNumSegments(), original.GetNumSegments());
+  EXPECT_EQ(copy.GetNumSpectra(WRAPPER_MS_DATA), 4u);
+  double a[2] = {};
+  ASSERT_TRUE(original.GetOrigCalibConst(a));
+  EXPECT_EQ(LogConstants(target), StringPrintf("CalAcqConstA=%.10g\nCalAcqConstB=%.6g\n", a[0], a[1]));
+  for (unsigned s = 0; s < original.GetNumSegments(); ++s) {
+    unsigned f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    original.GetSpectrumRange(s, f1, l1);
+    copy.GetSpectrumRange(s, f2, l2);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(l1, l2);
+  }
+
+  // With a pending calibration the copy carries its first two constants.
+  std::unique_ptr<VXAnalysisCalEngine> engine(doc->GetCurrentCalEngine());
+  ASSERT_NE(engine, nullptr);
+  std::vector<double> constants(std::max<int32_t>(2, engine->GetNumCalConsts()));
+  engine->GetCalConsts(constants.data());
+  constants[0] *= 1.5;
+  engine->SetCalConsts(constants.data());
+  doc->SetPendingCalEngine(engine.get());
+  ASSERT_TRUE(doc->ConvertDataToCentroid(dir / "pending.dat"));
+  EXPECT_EQ(LogConstants(dir / "pending.dat"),
+            StringPrintf("CalAcqConstA=%.10g\nCalAcqConstB=%.6g\n", constants[0], constants[1]));
+
+  // The listing of the new compound file as an independent reader sees it.
+  const std::string listing =
+      outputfixture::RunPython(dir.Path(), "import sys, olefile\nprint(olefile.isOleFile(sys.argv[1]))\n", target);
+  EXPECT_EQ(listing, "True\n");
+}
+
+TEST_F(DocCentroidCopy, FailuresLeaveTheTargetAndNoTemporaryFiles) {
+  const std::string source = WriteSpc("run");
+  ASSERT_TRUE(Open(source));
+  const std::string target = Put("out/copy.spc", "keep");
+  Put("out/copy.cgm", "keep too");
+  // The source's chromatogram side file cannot be read: the copy fails before anything takes a target's place.
+  std::filesystem::rename(dir / "run.cgm", dir / "run.cgm.away");
+  std::filesystem::create_directory(dir / "run.cgm");
+  const std::vector<std::string> before = Listing(dir / "out");
+  EXPECT_FALSE(doc->ConvertDataToCentroid(target));
+  EXPECT_EQ(Listing(dir / "out"), before);
+  EXPECT_EQ(ReadBytes(target), "keep");
+
+  // A target folder that does not exist: the command reports the failure and records nothing.
+  std::filesystem::remove(dir / "run.cgm");
+  std::filesystem::rename(dir / "run.cgm.away", dir / "run.cgm");
+  {
+    host.fileDialogAnswers = {{dir / "missing/copy.spc"}};
+    ScriptedBoxes boxes;
+    boxes.expect("Failed to save centroid data file.");
+    doc->OnConvertToCentroid();
+  }
+  EXPECT_TRUE(host.macroLines.empty());
+  EXPECT_EQ(Listing(dir / "out"), before);
+
+  // The open file and its side files are never targets.
+  const std::string original = ReadBytes(source);
+  EXPECT_FALSE(doc->ConvertDataToCentroid(source));
+  EXPECT_FALSE(doc->ConvertDataToCentroid(dir / "run.cgm"));
+  EXPECT_EQ(ReadBytes(source), original);
+}
+
+TEST_F(DocCentroidCopy, EnableTable) {
+  struct Case {
+    std::string path;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {Record("esi"), true},  // its first spectrum is profile data
+      {WriteSpc(), true},        {WriteResultSpectrum("r.rsd"), false}, {WriteMaldiCompound(), false},
+      {WriteMaldiFlat(), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Open(c.path)) << c.path;
+    EXPECT_EQ(Enabled(ID_CONVERT_TO_CENTROID), c.enabled) << c.path;
+  }
+  // The dialog of a compound file proposes a ".dat" beside it.
+  ASSERT_TRUE(Open(Record("run12")));
+  doc->OnConvertToCentroid();
+  ASSERT_FALSE(host.fileDialogs.empty());
+  EXPECT_EQ(host.fileDialogs.back().fileName, dir / "data/day/run12001-CT.dat");
+  EXPECT_EQ(host.fileDialogs.back().filter, "Centroid Data Files (*.dat)|*.dat||");
+}
+
+}  // namespace

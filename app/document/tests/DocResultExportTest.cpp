@@ -1,0 +1,176 @@
+// Result files exported from the active trace: written under temporary names and put in place whole.
+#include "app/document/tests/DocFixture.h"
+#include "platform/ui/core/Commands.h"
+
+#include <filesystem>
+
+namespace {
+
+using doctesting::DocTest;
+using korvane::ui::CmdUI;
+using korvane::ui::testing::ScriptedBoxes;
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class DocResultExport : public DocTest {
+ protected:
+  std::optional<bool> Enabled() {
+    CmdUI ui(ID_EXPORT_RESULT);
+    EXPECT_TRUE(doc->OnCmdMsg(ID_EXPORT_RESULT, &ui));
+    return ui.enabled();
+  }
+  // Spectrum trace 0 of the open document takes a small spectrum and a title.
+  void PutSpectrum(const std::string& title) {
+    const double x[] = {100.0, 150.0, 200.0, 250.0}, y[] = {1.0, 8.0, 3.0, 2.0};
+    ASSERT_TRUE(doc->SetSpecTraceData(x, y, 4));
+    doc->SpecTrace(0).SetTraceTitle(title);
+  }
+};
+
+TEST_F(DocResultExport, ASpectrumOfACompoundFileThroughTheCommand) {
+  const std::string source = Record("run12");
+  ASSERT_TRUE(Open(source));
+  PutSpectrum("Spec 12");
+  host.activeView = &specView;
+  const std::string target = dir / "out.rsd";
+  host.fileDialogAnswers = {{target}};
+  host.calls.clear();
+  doc->OnCmdMsg(ID_EXPORT_RESULT, nullptr);
+  ASSERT_EQ(host.fileDialogs.size(), 1u);
+  const DocFileDialogRequest& r = host.fileDialogs[0];
+  EXPECT_EQ(r.title, "Export Result Spectrum As");
+  EXPECT_EQ(r.defaultExtension, "rsd");
+  EXPECT_EQ(r.filter, "Rsd files (*.rsd)|*.rsd||");
+  EXPECT_EQ(r.fileName, "run12001");
+  EXPECT_EQ(r.folder, dir / "data/day/");
+  EXPECT_EQ(host.CallsStartingWith("AddToRecentFileList"), std::vector<std::string>{"AddToRecentFileList " + target});
+
+  VXAnalysisWrapper result;
+  ASSERT_TRUE(result.OpenAnalysis(target.c_str(), 0));
+  EXPECT_EQ(result.GetNumSpectra(WRAPPER_MS_DATA), 1u);
+  std::string comment;
+  result.GetCommentString(comment);
+  EXPECT_EQ(comment, "Result Spec 12 from " + source);
+  ASSERT_GE(result.SetCurSpectrum(WRAPPER_MS_DATA, 0), 0);
+  EXPECT_EQ(result.GetSpectrumSize(WRAPPER_MS_DATA), 4u);
+  EXPECT_FALSE(result.HasDADSpectrum(0)) << "a mass trace clears the first segment's absorbance bit";
+}
+
+TEST_F(DocResultExport, AChromatogramOfACompoundFileAndItsAbsorbanceMark) {
+  ASSERT_TRUE(Open(Record("esi")));
+  ASSERT_GT(doc->GetChroTraceSize(0), 0);
+  const std::string target = dir / "chro.rcd";
+  ASSERT_TRUE(doc->ExportResultChromatogram(target));
+  {
+    VXAnalysisWrapper result;
+    ASSERT_TRUE(result.OpenAnalysis(target.c_str(), 0));
+    EXPECT_EQ(result.GetNumSpectra(WRAPPER_MS_DATA), 1u) << "the companion spectrum";
+    EXPECT_FALSE(result.HasDADSpectrum(0));
+  }
+  // An absorbance chromatogram marks the first segment record.
+  CChroTrace& trace = doc->ChroTrace(0);
+  double* t = nullptr;
+  const int n = trace.GetXTimeArr(&t);
+  std::vector<double> times(t, t + n), y(n, 2.0), scans(n, 0.0);
+  delete[] t;
+  std::vector<DWORD> events(n, 0);
+  trace.UpdateTraceData(times.data(), scans.data(), y.data(), events.data(), n, 0.0, 2.0, nullptr, "TAC", 6, 0, 0, 0.0,
+                        0);
+  const std::string absorbance = dir / "tac.rcd";
+  ASSERT_TRUE(doc->ExportResultChromatogram(absorbance));
+  VXAnalysisWrapper marked;
+  ASSERT_TRUE(marked.OpenAnalysis(absorbance.c_str(), 0));
+  EXPECT_TRUE(marked.HasDADSpectrum(0));
+}
+
+TEST_F(DocResultExport, AFlatSourceGetsSideFilesAndSettingsBesideTheResult) {
+  const std::string source = WriteSpc("run");
+  ASSERT_TRUE(Open(source));
+  PutSpectrum("Spec 1");
+  const std::string target = dir / "res/out.rsd";
+  std::filesystem::create_directories(dir / "res");
+  ASSERT_TRUE(doc->ExportResultSpectrum(target));
+  EXPECT_EQ(Listing(dir / "res"), (std::vector<std::string>{"out.cgm", "out.rsd", "out.set"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "run.set")) << "the source's own settings file is not touched";
+  VXAnalysisWrapper result;
+  ASSERT_TRUE(result.OpenAnalysis(target.c_str(), 0));
+  EXPECT_EQ(result.GetStorageType(), 2u);
+
+  // A flat chromatogram export writes the chromatogram as a flat result chromatogram.
+  const std::string chro = dir / "res/out.rcd";
+  ASSERT_TRUE(doc->ExportResultChromatogram(chro));
+  VXAnalysisWrapper chroResult;
+  ASSERT_TRUE(chroResult.OpenAnalysis(chro.c_str(), 0));
+  EXPECT_EQ(chroResult.GetChroChSize(WRAPPER_MS_DATA, 0), static_cast<unsigned long>(doc->GetChroTraceSize(0)));
+}
+
+TEST_F(DocResultExport, FailuresKeepTheTargetRefuseTheSourceAndLeaveNoTemporaryFiles) {
+  const std::string source = WriteSpc("run");
+  ASSERT_TRUE(Open(source));
+  PutSpectrum("Spec 1");
+  const std::string target = Put("res/out.rsd", "keep");
+  const std::vector<std::string> before = Listing(dir / "res");
+  // A side file that cannot be copied fails the export before anything takes a target's place.
+  std::filesystem::rename(dir / "run.cgm", dir / "run.cgm.away");
+  std::filesystem::create_directory(dir / "run.cgm");
+  EXPECT_FALSE(doc->ExportResultSpectrum(target));
+  EXPECT_FALSE(doc->ExportResultChromatogram(dir / "res/out.rcd"));
+  EXPECT_EQ(Listing(dir / "res"), before);
+  EXPECT_EQ(ReadBytes(target), "keep");
+  std::filesystem::remove(dir / "run.cgm");
+  std::filesystem::rename(dir / "run.cgm.away", dir / "run.cgm");
+
+  // The open file and its side files are never targets; the command says so.
+  const std::string original = ReadBytes(source);
+  host.activeView = &specView;
+  host.fileDialogAnswers = {{source}};
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Failed to save result spectrum file.");
+    doc->OnExportResult();
+  }
+  EXPECT_FALSE(doc->ExportResultChromatogram(dir / "run.cgm"));
+  EXPECT_EQ(ReadBytes(source), original);
+  EXPECT_TRUE(host.CallsStartingWith("AddToRecentFileList " + source).size() <= 1u);
+
+  // A result file open in the document proposes itself; exporting onto it is refused.
+  const std::string rsd = WriteResultSpectrum("r.rsd");
+  ASSERT_TRUE(Open(rsd));
+  const std::string bytes = ReadBytes(rsd);
+  EXPECT_FALSE(doc->ExportResultSpectrum(rsd));
+  EXPECT_EQ(ReadBytes(rsd), bytes);
+}
+
+TEST_F(DocResultExport, EnableTable) {
+  ASSERT_TRUE(Open(Record("esi")));
+  EXPECT_FALSE(Enabled().has_value()) << "no active view: the state is left alone";
+  host.activeView = &specView;
+  PutSpectrum("Spec");
+  EXPECT_EQ(Enabled(), std::optional<bool>(true));
+  host.activeView = &chroView;
+  EXPECT_EQ(Enabled(), std::optional<bool>(true));
+  doc->ChroTrace(0).SetTraceTitle("TAC");
+  double* t = nullptr;
+  const int n = doc->ChroTrace(0).GetXTimeArr(&t);
+  std::vector<double> times(t, t + n), y(n, 1.0), scans(n, 0.0);
+  delete[] t;
+  std::vector<DWORD> events(n, 0);
+  doc->ChroTrace(0).UpdateTraceData(times.data(), scans.data(), y.data(), events.data(), n, 0.0, 1.0, nullptr, "TAC", 6,
+                                    0, 0, 0.0, 0);
+  EXPECT_EQ(Enabled(), std::optional<bool>(false)) << "an absorbance trace";
+
+  for (const std::string& path : {WriteMaldiCompound(), WriteMaldiFlat(), WriteResultSpectrum("r.rs1")}) {
+    ASSERT_TRUE(Open(path)) << path;
+    host.activeView = &specView;
+    EXPECT_EQ(Enabled(), std::optional<bool>(false)) << path;
+  }
+  ASSERT_TRUE(Open(WriteMaldiCompound("m2")));
+  EXPECT_FALSE(doc->ExportResultChromatogram(dir / "m.rcd")) << "MALDI compound files keep no chromatograms";
+}
+
+}  // namespace
