@@ -44,8 +44,14 @@ CKorvaneDoc* AppDocHost::ActiveDocument() const {
   return child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
 }
 
-// The panes it empties belong to the output window, which is not part of the program yet.
-void AppDocHost::NoActiveDocument() {}
+void AppDocHost::NoActiveDocument() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->OnDocumentActivated(nullptr);
+}
+
+DocOutputBar* AppDocHost::OutputBar() const {
+  CMainFrame* frame = app_.mainFrame();
+  return frame ? frame->GetOutputBar() : nullptr;
+}
 
 void AppDocHost::TileChildWindows(int state) {
   if (CMainFrame* frame = app_.mainFrame()) frame->TileChildWindows(state != 0);

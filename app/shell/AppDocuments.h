@@ -46,8 +46,7 @@ class AppDocHost : public DocHost {
   void RecordMacroLine(const std::string&) override {}
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
-  // The output window is not part of the program yet.
-  DocOutputBar* OutputBar() const override { return nullptr; }
+  DocOutputBar* OutputBar() const override;
   std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
                              const std::string& defaultName, const std::string& folder,
                              const std::string& filter) override;

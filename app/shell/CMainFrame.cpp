@@ -3,6 +3,7 @@
 #include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/MainFrameCommands.h"
+#include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "platform/ui/QtText.h"
@@ -98,6 +99,9 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 
 CMainFrame::~CMainFrame() {
   CloseActivateDialog();
+  // The bar's panes go before the host they call.
+  delete outputBar_;
+  outputBar_ = nullptr;
   // Frames still open go while the frame table they report to exists.
   for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
 }
@@ -116,6 +120,7 @@ void CMainFrame::Create() {
   commands_->Register();
   BuildMenus();
   BuildBars();
+  CreateOutputBars();
   setStatusPanes({"", "", ""});
   progressText_ = new QLabel(this);
   progress_ = new QProgressBar(this);
@@ -126,6 +131,11 @@ void CMainFrame::Create() {
   progress_->hide();
   setMessageText("Ready");
   loadBarState("KorvaneBarState");
+  if (outputBar_) {
+    if (QWidget* pane = outputBar_->GetActivePane()) pane->setFocus();
+    outputBar_->core().SetPeakListColumns(FALSE, FALSE);
+    outputBar_->core().SetPeakListColumns(TRUE, FALSE);
+  }
 }
 
 void CMainFrame::PlaceWindow(const std::array<int, 4>& rect) {

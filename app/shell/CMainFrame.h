@@ -13,6 +13,8 @@
 
 class QLabel;
 class QProgressBar;
+class CKorvaneDoc;
+class DocOutputBar;
 
 namespace korvane::shell {
 
@@ -20,6 +22,8 @@ class CKorvaneApp;
 class CActivateFileDlg;
 class ActivateFileWindow;
 class MainFrameCommands;
+class COutputBar;
+class OutputBarHost;
 
 // A child frame of one document: the spectrum frame or the chromatogram frame of its file.
 class CDataFrame : public korvane::ui::ChildFrame {
@@ -60,6 +64,15 @@ class CMainFrame : public korvane::ui::MainFrame {
   void OnActivateFile();
   CActivateFileDlg* activateFileDialog() const { return activateDlg_.get(); }
 
+  // The output window: its panes as the document sees them (null before creation), the bar itself, the
+  // refresh when another document becomes active (null: none), and its visibility.
+  DocOutputBar* GetOutputBar() const;
+  COutputBar* outputBar() const { return outputBar_; }
+  void OnDocumentActivated(CKorvaneDoc* document);
+  void ShowOutputBar(bool show, bool force);
+  // While set the program does not show or hide the output bar on its own.
+  bool m_bNoOutputBarAutoShow = false;
+
   // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
   void PlaceWindow(const std::array<int, 4>& rect);
 
@@ -71,6 +84,8 @@ class CMainFrame : public korvane::ui::MainFrame {
 
  private:
   class QtMdiHost;
+  class OutputHost;
+  void CreateOutputBars();
   void BuildMenus();
   void BuildBars();
   void RegisterFrameCommands();
@@ -85,6 +100,8 @@ class CMainFrame : public korvane::ui::MainFrame {
   std::unique_ptr<CActivateFileDlg> activateDlg_;
   std::unique_ptr<ActivateFileWindow> activateWnd_;
   bool maximizeOnShow_ = false;
+  std::unique_ptr<OutputBarHost> outputHost_;
+  COutputBar* outputBar_ = nullptr;
 };
 
 }  // namespace korvane::shell

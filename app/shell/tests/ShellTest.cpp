@@ -1,5 +1,6 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 
 #include "app/document/CKorvaneDoc.h"
@@ -16,6 +17,9 @@
 #include "toolkit_client/CZTElementIO.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMdiArea>
@@ -408,3 +412,61 @@ TEST(ShellTest, TheProgramsSwitches) {
 }
 
 }  // namespace
+
+TEST_F(AppTest, TheOutputWindowShowsTheActiveFileAndSavesItsPeakList) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  std::string arg = WriteAcquisition(folder, "run.v2");
+  char* args[] = {name, arg.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  CMainFrame* frame = app->mainFrame();
+  auto* dock = frame->findChild<QDockWidget*>("OutputBar");
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(frame->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+  EXPECT_EQ(dock->windowTitle(), "Output Window");
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> labels;
+  for (int i = 0; i < bar->tabs()->count(); ++i) labels.push_back(bar->tabs()->tabText(i).toStdString());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Result", "Chro Peak List", "Spec Peak List", "Sample Info",
+                                              "Instrument Setting", "Elemental Analysis", "Elemental Target"}));
+
+  // The active file's texts are shown; the document's writes reach the bar.
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[0]);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(bar->core().Text(3).Text(), doc->GetSampleInfoText(static_cast<int>(doc->GetSpectrumIndex(1))));
+  ASSERT_EQ(doc->host().OutputBar(), frame->GetOutputBar());
+  doc->host().OutputBar()->WriteToActivePane("a report line");
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(bar->pane(0))->toPlainText(), "a report line");
+
+  // Showing the spectrum list refills it from the active trace; Save As writes the shown rows.
+  bar->core().ActivateTab(2);
+  EXPECT_EQ(bar->tabs()->currentIndex(), 2);
+  EXPECT_GE(bar->core().PeakList(true).GetColumnCount(), 8);
+  std::string proposed;
+  const std::string saved = folder + "/peaks\nlist.pkt";
+  std::string target = saved;
+  SetFileDialogScript([&](const FileDialogRequest& r) {
+    proposed = r.fileName;
+    return std::vector<std::string>{target};
+  });
+  bar->RunCommand(57604);
+  EXPECT_EQ(proposed, "run.v2-Spec.pkt");
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  // A failed write names the file and the reason.
+  target = folder + "/missing/peaks.pkt";
+  boxes.expect("Failed to save the peak list.\ncannot open '" + target + "': No such file or directory");
+  bar->RunCommand(57604);
+  SetFileDialogScript(nullptr);
+
+  // Hide and the View command toggle the dock; closing every file clears the file's panes.
+  bar->RunCommand(43041);
+  EXPECT_TRUE(dock->isHidden());
+  EXPECT_TRUE(frame->executeCommand(5036));
+  EXPECT_FALSE(dock->isHidden());
+  app->CloseAllDocuments();
+  EXPECT_TRUE(bar->core().Text(3).IsEmpty());
+  EXPECT_EQ(bar->core().PeakList(true).RowCount(), 0);
+}

@@ -1,0 +1,68 @@
+// The main frame's docked bars: the output window and the document activation that refreshes it.
+#include "app/document/CKorvaneDoc.h"
+#include "app/shell/CKorvaneApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/OutputBar.h"
+#include "platform/ui/Services.h"
+
+#include <QDockWidget>
+#include <QMdiArea>
+
+namespace korvane::shell {
+
+using namespace korvane::ui;
+
+// The output bar's view of the application and this frame.
+class CMainFrame::OutputHost : public OutputBarHost {
+ public:
+  OutputHost(CMainFrame& frame, CKorvaneApp& app) : frame_(frame), app_(app) {}
+  bool AutomatedProcessing() const override { return app_.m_bAutomatedProcessing; }
+  int PeakDetectType() const override { return app_.settings().m_nPeakDetectType; }
+  CKorvaneDoc* ActiveDoc() const override {
+    ChildFrame* child = frame_.activeChild();
+    return child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
+  }
+  void TileChildWindows(bool force) override { frame_.TileChildWindows(force); }
+  bool NoAutoShow() const override { return frame_.m_bNoOutputBarAutoShow; }
+  void ShowHelp(UINT context) override { frame_.ShowHelp(app_.GetHelpFilePath(), context); }
+  bool SetClipboard(const std::string& text) override { return SetClipboardText(text); }
+  void SendToActiveView(UINT command) override {
+    ChildFrame* child = frame_.activeChild();
+    if (View* view = child ? child->view() : nullptr) view->OnCmdMsg(command, nullptr);
+  }
+
+ private:
+  CMainFrame& frame_;
+  CKorvaneApp& app_;
+};
+
+void CMainFrame::CreateOutputBars() {
+  outputHost_ = std::make_unique<OutputHost>(*this, app_);
+  outputBar_ = new COutputBar(*outputHost_);
+  QDockWidget* dock = addDockBar("OutputBar", "Output Window", outputBar_, Qt::BottomDockWidgetArea);
+  dock->resize(dock->width(), 130);
+  QObject::connect(mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+    auto* child = dynamic_cast<ChildFrame*>(window);
+    Document* doc = child ? child->document() : nullptr;
+    // A frame of an object that is no analysis document refreshes nothing.
+    if (doc && !dynamic_cast<CKorvaneDoc*>(doc)) return;
+    OnDocumentActivated(static_cast<CKorvaneDoc*>(doc));
+  });
+  onCommand(5036, [this] {
+    ShowOutputBar(outputBar_->barWindow()->isHidden(), true);
+    TileChildWindows(false);
+  });
+  onUpdate(5036, [this](CmdUI& ui) { ui.SetCheck(outputBar_->barWindow()->isHidden() ? 0 : 1); });
+}
+
+void CMainFrame::OnDocumentActivated(CKorvaneDoc* document) {
+  if (outputBar_) outputBar_->OnDocumentActivated(document);
+}
+
+void CMainFrame::ShowOutputBar(bool show, bool force) {
+  if (outputBar_) outputBar_->core().ShowOutputBar(show, force);
+}
+
+DocOutputBar* CMainFrame::GetOutputBar() const { return outputBar_ ? &outputBar_->core() : nullptr; }
+
+}  // namespace korvane::shell
