@@ -3,6 +3,7 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/OutputBar.h"
+#include "data/records/ui/QtPrintSurface.h"
 #include "platform/ui/Services.h"
 
 #include <QDockWidget>
@@ -26,6 +27,9 @@ class CMainFrame::OutputHost : public OutputBarHost {
   bool NoAutoShow() const override { return frame_.m_bNoOutputBarAutoShow; }
   void ShowHelp(UINT context) override { frame_.ShowHelp(app_.GetHelpFilePath(), context); }
   bool SetClipboard(const std::string& text) override { return SetClipboardText(text); }
+  std::unique_ptr<VXPrintSurface> ChoosePrinter(const std::string& job) override {
+    return QtPrintSurface::Choose(job, &frame_, {}, false);
+  }
   void SendToActiveView(UINT command) override {
     ChildFrame* child = frame_.activeChild();
     if (View* view = child ? child->view() : nullptr) view->OnCmdMsg(command, nullptr);

@@ -1,7 +1,10 @@
 #include "app/shell/OutputBar.h"
 
 #include "app/document/CKorvaneDoc.h"
+#include "VXUtil/src/CFileDirectory.h"
 #include "app/document/DocViews.h"
+#include "app/shell/logic/OutputPrinting.h"
+#include "data/records/VXPrintSurface.h"
 #include "platform/core/WholeFile.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Services.h"
@@ -294,6 +297,38 @@ void COutputBar::OnSaveAs() {
                      korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
 }
 
+void COutputBar::PrintActivePane() {
+  const int tab = core_.ActiveTab();
+  static const char* const kJobs[kOutputTabCount] = {"Korvane Output",
+                                                     "List",
+                                                     "List",
+                                                     "Korvane Output",
+                                                     "Korvane Output",
+                                                     "Korvane Elemental Analysis",
+                                                     "Korvane Elemental Targeting"};
+  if (tab < 0 || tab >= kOutputTabCount) return;
+  std::unique_ptr<VXPrintSurface> printer = host_.ChoosePrinter(kJobs[tab]);
+  if (!printer) return;
+  switch (tab) {
+    case kChroPeakTab:
+    case kSpecPeakTab:
+      PrintPeakList(*printer, core_.PeakList(tab == kSpecPeakTab));
+      break;
+    case kElemAnalysisTab:
+      PrintElemAnalysis(*printer, core_.ElemAnalysis());
+      break;
+    case kElemTargetTab:
+      PrintElemTarget(*printer, core_.ElemTarget());
+      break;
+    default: {
+      CKorvaneDoc* doc = host_.ActiveDoc();
+      const std::string title = doc ? CFileDirectory::GetFileNameFromPath(doc->GetTitleText()) : std::string();
+      PrintTextPane(*printer, core_.Text(tab).Text(), title);
+      break;
+    }
+  }
+}
+
 void COutputBar::RunCommand(UINT id) {
   switch (id) {
     case 5042:
@@ -310,6 +345,9 @@ void COutputBar::RunCommand(UINT id) {
       break;
     case 5209:
       OnDeletePeak();
+      break;
+    case 57607:
+      PrintActivePane();
       break;
     case 5148:
       host_.SendToActiveView(5148);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CKorvaneDoc;
+class VXPrintSurface;
 class QPlainTextEdit;
 class QTabWidget;
 class QTableView;
@@ -25,6 +26,8 @@ class OutputBarHost : public OutputBarContext {
   virtual bool NoAutoShow() const { return false; }
   virtual void ShowHelp(UINT context) {}
   virtual bool SetClipboard(const std::string& text) = 0;
+  // The printer a pane prints on, for a job of that name; null when the user cancelled.
+  virtual std::unique_ptr<VXPrintSurface> ChoosePrinter(const std::string& job) = 0;
   // Runs a command in the active view of the active child frame.
   virtual void SendToActiveView(UINT command) {}
 
@@ -76,6 +79,7 @@ class COutputBar : public QWidget, private OutputBarListener {
   void OnDeletePeak();
   void OnSaveAs();
   void OnActiveTabChanged(int tab);
+  void PrintActivePane();
   void SendToView(bool spectrum, UINT command);
 
   OutputBarHost& host_;
