@@ -5,6 +5,7 @@
 #include "app/processing/ui/ProcessingPrompts.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileTreeBar.h"
 #include "app/shell/ResultNameWindow.h"
 #include "platform/ui/Services.h"
 
@@ -46,6 +47,11 @@ CKorvaneDoc* AppDocHost::ActiveDocument() const {
 
 void AppDocHost::NoActiveDocument() {
   if (CMainFrame* frame = app_.mainFrame()) frame->OnDocumentActivated(nullptr);
+}
+
+void AppDocHost::RemoveFile(CFileInfo* file) {
+  CMainFrame* frame = app_.mainFrame();
+  if (FileView* view = frame ? frame->fileView() : nullptr) view->RemoveFile(file);
 }
 
 DocOutputBar* AppDocHost::OutputBar() const {

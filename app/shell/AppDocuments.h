@@ -29,11 +29,11 @@ class AppDocHost : public DocHost {
   INQParameterSet* PeakParameterSet() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
-  // The macro runtime, the automation Documents collection and the workspace file tree are not part of the
-  // program yet: these three have nothing to do.
+  // The macro runtime and the automation Documents collection are not part of the program yet: these two have
+  // nothing to do.
   void RunFileCloseMacro() override {}
   void RemoveFromDocuments(CKorvaneDoc*) override {}
-  void RemoveFile(CFileInfo*) override {}
+  void RemoveFile(CFileInfo* file) override;
   CKorvaneDoc* ActiveDocument() const override;
   void NoActiveDocument() override;
   void TileChildWindows(int state) override;

@@ -3,6 +3,7 @@
 #include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/MainFrameCommands.h"
+#include "app/shell/FileTreeBar.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/MainFrameRules.h"
@@ -102,6 +103,8 @@ CMainFrame::~CMainFrame() {
   // The bar's panes go before the host they call.
   delete outputBar_;
   outputBar_ = nullptr;
+  delete projectBar_;
+  projectBar_ = nullptr;
   // Frames still open go while the frame table they report to exists.
   for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
 }

@@ -24,6 +24,9 @@ class ActivateFileWindow;
 class MainFrameCommands;
 class COutputBar;
 class OutputBarHost;
+class CProjWorkSpaceBar;
+class FileView;
+class FileViewHost;
 
 // A child frame of one document: the spectrum frame or the chromatogram frame of its file.
 class CDataFrame : public korvane::ui::ChildFrame {
@@ -69,6 +72,8 @@ class CMainFrame : public korvane::ui::MainFrame {
   DocOutputBar* GetOutputBar() const;
   COutputBar* outputBar() const { return outputBar_; }
   void OnDocumentActivated(CKorvaneDoc* document);
+  // The project workspace's file tree.
+  FileView* fileView() const;
   void ShowOutputBar(bool show, bool force);
   // While set the program does not show or hide the output bar on its own.
   bool m_bNoOutputBarAutoShow = false;
@@ -85,6 +90,7 @@ class CMainFrame : public korvane::ui::MainFrame {
  private:
   class QtMdiHost;
   class OutputHost;
+  class FileHost;
   void CreateOutputBars();
   void BuildMenus();
   void BuildBars();
@@ -102,6 +108,8 @@ class CMainFrame : public korvane::ui::MainFrame {
   bool maximizeOnShow_ = false;
   std::unique_ptr<OutputBarHost> outputHost_;
   COutputBar* outputBar_ = nullptr;
+  std::unique_ptr<FileViewHost> fileHost_;
+  CProjWorkSpaceBar* projectBar_ = nullptr;
 };
 
 }  // namespace korvane::shell

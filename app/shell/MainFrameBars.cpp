@@ -2,7 +2,9 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileTreeBar.h"
 #include "app/shell/OutputBar.h"
+#include "platform/core/Text.h"
 #include "data/records/ui/QtPrintSurface.h"
 #include "platform/ui/Services.h"
 
@@ -40,7 +42,47 @@ class CMainFrame::OutputHost : public OutputBarHost {
   CKorvaneApp& app_;
 };
 
+// The file view's view of the application's documents and this frame.
+class CMainFrame::FileHost : public FileViewHost {
+ public:
+  FileHost(CMainFrame& frame, CKorvaneApp& app) : frame_(frame), app_(app) {}
+  CKorvaneDoc* FindDocument(const std::string& path) const override {
+    for (Document* d : app_.docManager().documents()) {
+      auto* doc = dynamic_cast<CKorvaneDoc*>(d);
+      const CFileInfo* info = doc ? doc->GetFileInfo() : nullptr;
+      if (info && EqualsNoCase(info->m_path, path)) return doc;
+    }
+    return nullptr;
+  }
+  void ActivateDocument(CKorvaneDoc* document) override {
+    if (!document->views().empty())
+      if (FrameWindow* f = document->views().front()->frame()) f->activateFrame();
+  }
+  void RestoreFrames(CKorvaneDoc* document) override {
+    for (View* v : document->views())
+      if (auto* sub = dynamic_cast<QMdiSubWindow*>(v->frame()))
+        if (sub->isMinimized() || sub->isMaximized()) sub->showNormal();
+  }
+  void OpenFile(const std::string& path) override { app_.OpenDocumentFile(path); }
+  bool SetClipboard(const std::string& text) override { return SetClipboardText(text); }
+  void RunAppCommand(UINT id) override { frame_.executeCommand(id); }
+
+ private:
+  CMainFrame& frame_;
+  CKorvaneApp& app_;
+};
+
 void CMainFrame::CreateOutputBars() {
+  fileHost_ = std::make_unique<FileHost>(*this, app_);
+  projectBar_ = new CProjWorkSpaceBar(*fileHost_);
+  QDockWidget* project = addDockBar("ProjectWorkspace", "Project Workspace", projectBar_, Qt::LeftDockWidgetArea);
+  project->resize(180, project->height());
+  onCommand(5030, [this, project] {
+    project->setVisible(project->isHidden());
+    TileChildWindows(false);
+  });
+  onUpdate(5030, [](CmdUI& ui) { ui.Enable(false); });
+
   outputHost_ = std::make_unique<OutputHost>(*this, app_);
   outputBar_ = new COutputBar(*outputHost_);
   QDockWidget* dock = addDockBar("OutputBar", "Output Window", outputBar_, Qt::BottomDockWidgetArea);
@@ -66,6 +108,8 @@ void CMainFrame::OnDocumentActivated(CKorvaneDoc* document) {
 void CMainFrame::ShowOutputBar(bool show, bool force) {
   if (outputBar_) outputBar_->core().ShowOutputBar(show, force);
 }
+
+FileView* CMainFrame::fileView() const { return projectBar_ ? projectBar_->fileView() : nullptr; }
 
 DocOutputBar* CMainFrame::GetOutputBar() const { return outputBar_ ? &outputBar_->core() : nullptr; }
 

@@ -1,5 +1,6 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileTreeBar.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 
@@ -20,6 +21,7 @@
 #include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMdiArea>
@@ -461,6 +463,12 @@ TEST_F(AppTest, TheOutputWindowShowsTheActiveFileAndSavesItsPeakList) {
   bar->RunCommand(57604);
   SetFileDialogScript(nullptr);
 
+  // The file tree lists the open file once; closing it removes the node.
+  QTreeWidget* tree = frame->fileView()->tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), doc->GetFileInfo()->m_path);
+  EXPECT_NE(frame->findChild<QDockWidget*>("ProjectWorkspace"), nullptr);
+
   // Hide and the View command toggle the dock; closing every file clears the file's panes.
   bar->RunCommand(43041);
   EXPECT_TRUE(dock->isHidden());
@@ -469,4 +477,5 @@ TEST_F(AppTest, TheOutputWindowShowsTheActiveFileAndSavesItsPeakList) {
   app->CloseAllDocuments();
   EXPECT_TRUE(bar->core().Text(3).IsEmpty());
   EXPECT_EQ(bar->core().PeakList(true).RowCount(), 0);
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
