@@ -53,6 +53,11 @@ struct ChroViewSettings {
   // Processing commands.
   BaselineOffsetSettings BaselineOffset;
   BOOL PeakTime = FALSE;  // peak labels and combined-spectrum titles show retention times
+  // Smoothing and noise filtering (the ChroSetup automation object reads and writes them in place).
+  int32_t SmoothFilterType = 0;  // 0 Gaussian
+  int32_t SmoothFilterWidth = 5;
+  float KPXCoeffFactor = 1.0f;
+  float NoiseReductionStdev = 2.0f;
 };
 
 // Kept under the section "SpecView".
@@ -81,4 +86,13 @@ struct SpecViewSettings {
   BaselineOffsetSettings BaselineOffset;
   double SmoothResolution = 5000.0;  // the resolution filter's resolution unless the list's is used
   BOOL GlobalSettingsFlag = TRUE;    // the same peak-detection settings for all traces of the view
+  // Smoothing, noise filtering and resolution calculation (the SpecSetup automation object reads and writes them).
+  int32_t SmoothFilterType = 0;  // 0 Gaussian
+  int32_t SmoothFilterWidth = 5;
+  float KPXCoeffFactor = 1.0f;
+  float NoiseReductionStdev = 2.0f;
+  double ResCalcPctHeight = 50.0;
+  // The spectrum peak filter: flags 1 none, 2 monoisotopic, 16 charge state (not saved).
+  int32_t PeakFilterType = 1;
+  int32_t PeakFilterChargeState = 1;
 };

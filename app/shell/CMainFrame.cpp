@@ -99,6 +99,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 }
 
 CMainFrame::~CMainFrame() {
+  tools_.CloseAll();
   CloseActivateDialog();
   // The bar's panes go before the host they call.
   delete outputBar_;
@@ -107,6 +108,11 @@ CMainFrame::~CMainFrame() {
   projectBar_ = nullptr;
   // Frames still open go while the frame table they report to exists.
   for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
+}
+
+LRESULT CMainFrame::handleMessage(const korvane::ui::Message& message) {
+  korvane::views::ToolHost::Delivery delivery(tools_, message);
+  return MainFrame::handleMessage(message);
 }
 
 void CMainFrame::Create() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/shell/logic/DocFrameTable.h"
+#include "app/views/ViewTools.h"
 #include "platform/ui/MainFrame.h"
 
 #include <QMdiSubWindow>
@@ -81,6 +82,10 @@ class CMainFrame : public korvane::ui::MainFrame {
   // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
   void PlaceWindow(const std::array<int, 4>& rect);
 
+  // The frame's modeless tools.
+  korvane::views::ToolHost& tools() { return tools_; }
+  LRESULT handleMessage(const korvane::ui::Message& message) override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -110,6 +115,8 @@ class CMainFrame : public korvane::ui::MainFrame {
   COutputBar* outputBar_ = nullptr;
   std::unique_ptr<FileViewHost> fileHost_;
   CProjWorkSpaceBar* projectBar_ = nullptr;
+  // Declared before the tool members, which it outlives.
+  korvane::views::ToolHost tools_{*this};
 };
 
 }  // namespace korvane::shell

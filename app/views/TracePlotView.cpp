@@ -28,10 +28,16 @@ TracePlotView::TracePlotView(bool spectrum, ViewTraceSource& source, bool automa
 }
 
 TracePlotView::~TracePlotView() {
+  tools_.CloseAll();  // no tool may outlive the view it reports to
   for (NQPlotGraph*& g : graphs_) {
     delete g;
     g = nullptr;
   }
+}
+
+LRESULT TracePlotView::handleMessage(const korvane::ui::Message& message) {
+  korvane::views::ToolHost::Delivery delivery(tools_, message);
+  return korvane::ui::CmdTarget::handleMessage(message);
 }
 
 uint32_t TracePlotView::viewBit() const { return spectrum_ ? HINT_SPECTRUM : HINT_CHROMATOGRAM; }

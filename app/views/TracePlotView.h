@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/views/ViewTraceSource.h"
+#include "app/views/ViewTools.h"
 #include "app/views/logic/TraceSlots.h"
 #include "graph/NQPlotView.h"
 #include "platform/ui/core/Document.h"
@@ -29,6 +30,9 @@ class TracePlotView : public NQPlotView,
   int GetGraphCount() const { return count_; }
   NQPlotGraph* Graph(int slot) const;
   korvane::views::TraceSlots& traceSlots() { return *slots_; }
+  // The view's modeless tools.
+  korvane::views::ToolHost& tools() { return tools_; }
+  LRESULT handleMessage(const korvane::ui::Message& message) override;
 
   int GetActiveTraceIndex(BOOL newTrace) { return slots_->GetActiveTraceIndex(newTrace); }
   BOOL SetActiveTrace(int n) { return slots_->SetActiveTrace(n); }
@@ -88,4 +92,6 @@ class TracePlotView : public NQPlotView,
   int count_;
   std::array<NQPlotGraph*, 8> graphs_{};
   std::unique_ptr<korvane::views::TraceSlots> slots_;
+  // Declared before the derived views' tool members, which it outlives.
+  korvane::views::ToolHost tools_{*this};
 };

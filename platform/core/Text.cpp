@@ -44,6 +44,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+}  // namespace
+
 // Decodes one UTF-8 sequence at text[i]; returns its length, 0 when malformed (overlong, surrogate, truncated).
 size_t DecodeUtf8(std::string_view text, size_t i, char32_t* cp) {
   const auto b0 = static_cast<unsigned char>(text[i]);
@@ -73,6 +75,8 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t* cp) {
   *cp = value;
   return len;
 }
+
+namespace {
 
 // Walks UTF-16 code points; unpaired surrogates yield U+FFFD.
 template <typename F>

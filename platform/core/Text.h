@@ -18,6 +18,8 @@ std::string Utf16ToCp1252(std::u16string_view text);
 // Unpaired surrogates become U+FFFD; malformed UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when malformed (overlong, surrogate, truncated).
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t* cp);
 
 // Case folding of cp1252 letters (including the accented ones), as the platform's upper/lower case tables do.
 char Cp1252ToUpper(char c);

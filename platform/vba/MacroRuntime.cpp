@@ -1,0 +1,332 @@
+#include "platform/vba/MacroRuntime.h"
+
+#include "platform/com/WideText.h"
+#include "platform/core/Crt.h"
+#include "platform/core/Text.h"
+#include "platform/ui/core/MessageBox.h"
+#include "platform/vba/Interpreter.h"
+
+namespace korvane::vba {
+
+// Names outside a procedure, answered from the project, the constants and the global object.
+class MacroRuntime::Scope : public NameScope {
+ public:
+  explicit Scope(const MacroRuntime& rt) : rt_(rt) {}
+
+  std::optional<std::string> ProcedureModule(std::string_view fromModule, std::string_view name) const override {
+    const int from = rt_.FindModule(fromModule);
+    if (from >= 0 && Has(static_cast<size_t>(from), name, true)) return rt_.modules_[from].name;
+    for (size_t i = 0; i < rt_.modules_.size(); ++i)
+      if (static_cast<int>(i) != from && Has(i, name, false)) return rt_.modules_[i].name;
+    return std::nullopt;
+  }
+  std::optional<std::string> Module(std::string_view name) const override {
+    const int i = rt_.FindModule(name);
+    if (i < 0) return std::nullopt;
+    return rt_.modules_[i].name;
+  }
+  bool HasProcedure(std::string_view module, std::string_view name, std::string_view fromModule) const override {
+    const int i = rt_.FindModule(module);
+    return i >= 0 && Has(static_cast<size_t>(i), name, EqualsNoCase(module, fromModule));
+  }
+  bool Constant(std::string_view name, com::Variant& value) const override {
+    return rt_.constants_ && rt_.constants_(name, value);
+  }
+  bool GlobalMember(std::string_view name) const override {
+    IDispatch* g = rt_.global_.Get();
+    if (!g) return false;
+    std::u16string wide = com::AnsiToWide(name);
+    LPOLESTR names[] = {wide.data()};
+    DISPID id = DISPID_UNKNOWN;
+    return SUCCEEDED(g->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
+  }
+
+ private:
+  bool Has(size_t module, std::string_view name, bool privateToo) const {
+    for (const ProcedureHeader& h : rt_.Procedures(module))
+      if ((privateToo || !h.isPrivate) && EqualsNoCase(h.name, name)) return true;
+    return false;
+  }
+  const MacroRuntime& rt_;
+};
+
+class MacroRuntime::RuntimeServices : public Engine::Services {
+ public:
+  explicit RuntimeServices(MacroRuntime& rt) : rt_(rt) {}
+  IDispatch* Global() override { return rt_.global_.Get(); }
+  std::shared_ptr<const CompiledModule> Code(std::string_view module, std::string& spelled) override {
+    const int i = rt_.FindModule(module);
+    if (i < 0) return nullptr;
+    spelled = rt_.modules_[i].name;
+    return rt_.Code(static_cast<size_t>(i));
+  }
+  bool KeepGoing() override { return !rt_.monitor_ || rt_.monitor_->Poll(); }
+
+ private:
+  MacroRuntime& rt_;
+};
+
+MacroRuntime::MacroRuntime()
+    : services_(std::make_unique<RuntimeServices>(*this)), engine_(std::make_unique<Engine>(*services_, depth_)) {}
+
+MacroRuntime::~MacroRuntime() = default;
+
+void MacroRuntime::SetGlobalObject(IDispatch* global) {
+  global_ = global;
+  ++projectVersion_;  // names may now mean other things
+}
+
+void MacroRuntime::SetConstants(std::function<bool(std::string_view, com::Variant&)> constants) {
+  constants_ = std::move(constants);
+  ++projectVersion_;
+}
+
+void MacroRuntime::SetProjectName(std::string name) {
+  name_ = std::move(name);
+  changed_ = true;
+}
+
+void MacroRuntime::Touch(Module& m) {
+  ++m.textVersion;
+  ++projectVersion_;
+  changed_ = true;
+}
+
+int MacroRuntime::FindModule(std::string_view name) const {
+  for (size_t i = 0; i < modules_.size(); ++i)
+    if (EqualsNoCase(modules_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+HRESULT MacroRuntime::AddModule(std::string_view name, std::string text) {
+  if (!IsBasicName(name) || FindModule(name) >= 0) return E_INVALIDARG;
+  Module m;
+  m.name.assign(name);
+  m.text = std::move(text);
+  modules_.push_back(std::move(m));
+  Touch(modules_.back());
+  return S_OK;
+}
+
+HRESULT MacroRuntime::RenameModule(size_t i, std::string_view name) {
+  if (i >= modules_.size() || !IsBasicName(name)) return E_INVALIDARG;
+  const int other = FindModule(name);
+  if (other >= 0 && static_cast<size_t>(other) != i) return E_INVALIDARG;
+  modules_[i].name.assign(name);
+  Touch(modules_[i]);
+  return S_OK;
+}
+
+HRESULT MacroRuntime::RemoveModule(size_t i) {
+  if (i >= modules_.size()) return E_INVALIDARG;
+  if (recordModule_ >= 0) {
+    if (static_cast<size_t>(recordModule_) == i)
+      recordModule_ = -1;
+    else if (static_cast<size_t>(recordModule_) > i)
+      --recordModule_;
+  }
+  modules_.erase(modules_.begin() + static_cast<ptrdiff_t>(i));
+  ++projectVersion_;
+  changed_ = true;
+  return S_OK;
+}
+
+void MacroRuntime::SetModuleText(size_t i, std::string text) {
+  modules_[i].text = std::move(text);
+  Touch(modules_[i]);
+}
+
+const std::vector<ProcedureHeader>& MacroRuntime::Procedures(size_t i) const {
+  const Module& m = modules_[i];
+  if (m.headersVersion != m.textVersion) {
+    m.headers = ScanProcedures(m.text);
+    m.headersVersion = m.textVersion;
+  }
+  return m.headers;
+}
+
+bool MacroRuntime::HasProcedure(std::string_view module, std::string_view procedure) const {
+  const int i = FindModule(module);
+  if (i < 0) return false;
+  for (const ProcedureHeader& h : Procedures(static_cast<size_t>(i)))
+    if (EqualsNoCase(h.name, procedure)) return true;
+  return false;
+}
+
+std::vector<std::string> MacroRuntime::Macros() const {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < modules_.size(); ++i)
+    for (const ProcedureHeader& h : Procedures(i))
+      if (!h.isPrivate) out.push_back(modules_[i].name + "." + h.name);
+  return out;
+}
+
+std::shared_ptr<const CompiledModule> MacroRuntime::Code(size_t i) {
+  Module& m = modules_[i];
+  if (!m.code || m.codeVersion != projectVersion_) {
+    Scope scope(*this);
+    m.code = CompileModule(m.name, m.text, scope);
+    m.codeVersion = projectVersion_;
+  }
+  return m.code;
+}
+
+std::optional<CompileError> MacroRuntime::Check(size_t i) { return Code(i)->error; }
+
+HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
+  lastRequested_ = std::string(module) + "." + std::string(procedure);
+  const int i = FindModule(module);
+  if (i < 0) {
+    error_ = MacroError{};
+    error_.kind = MacroError::Kind::NotFound;
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  std::shared_ptr<const CompiledModule> code = Code(static_cast<size_t>(i));
+  const std::string spelled = modules_[i].name;
+  if (code->error) {
+    error_ = MacroError{MacroError::Kind::Compile, 0, code->error->text, spelled, {}, code->error->line,
+                        code->error->column};
+    return DISP_E_EXCEPTION;
+  }
+  const Procedure* proc = code->Find(procedure);
+  if (!proc) {
+    error_ = MacroError{};
+    error_.kind = MacroError::Kind::NotFound;
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  if (depth_ >= kMaxDepth) {
+    error_ = MacroError{
+        MacroError::Kind::Runtime, kErrOutOfStack, ErrorText(kErrOutOfStack), spelled, proc->name, proc->line, 1};
+    return DISP_E_EXCEPTION;
+  }
+  // A nested run (a macro running a macro through the program) shares the outer run's statement budget.
+  if (depth_ == 0) engine_->StartRun(mainWindow_ ? 0 : stepBudget_);
+  ++depth_;
+  MacroError error;
+  Engine::Outcome outcome;
+  try {
+    outcome = engine_->Call(code, spelled, *proc, error);
+  } catch (...) {
+    --depth_;
+    throw;
+  }
+  --depth_;
+  switch (outcome) {
+    case Engine::Outcome::Done:
+      error_ = MacroError{};
+      return S_OK;
+    case Engine::Outcome::Stopped:
+      error_ = MacroError{};
+      return kRunStopped;
+    case Engine::Outcome::Failed:
+      break;
+  }
+  error_ = std::move(error);
+  return DISP_E_EXCEPTION;
+}
+
+void MacroRuntime::ReportError(HRESULT hr) {
+  std::string text;
+  if (hr == DISP_E_MEMBERNOTFOUND) {
+    text = StringPrintf("The macro \"%s\" cannot be found.", lastRequested_.c_str());
+  } else if (hr == DISP_E_EXCEPTION && error_.kind == MacroError::Kind::Compile) {
+    text = StringPrintf("Compile error: %s\nin module %s, line %d", error_.text.c_str(), error_.module.c_str(),
+                        error_.line);
+  } else if (hr == DISP_E_EXCEPTION && error_.kind == MacroError::Kind::Runtime) {
+    text = StringPrintf("Run-time error %d: %s\nin %s.%s, line %d", error_.number, error_.text.c_str(),
+                        error_.module.c_str(), error_.procedure.c_str(), error_.line);
+  } else if (FAILED(hr)) {
+    text = StringPrintf("Run-time error %d: %s", ErrorNumberOf(hr), ErrorText(ErrorNumberOf(hr)));
+  } else {
+    return;
+  }
+  if (sink_)
+    sink_->Show(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  else
+    ui::ask(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+// ---- recorder ----
+
+HRESULT MacroRuntime::BeginRecording(std::string_view module, std::string_view name) {
+  if (recordModule_ >= 0) return E_UNEXPECTED;
+  const int i = FindModule(module);
+  if (i < 0 || !IsBasicName(name) || HasProcedure(module, name)) return E_INVALIDARG;
+  std::string text = modules_[i].text;
+  if (!text.empty()) {
+    if (text.back() != '\n') text += '\n';
+    text += '\n';
+  }
+  text += "Sub " + std::string(name) + "()\nEnd Sub\n";
+  SetModuleText(static_cast<size_t>(i), std::move(text));
+  recordModule_ = i;
+  return S_OK;
+}
+
+HRESULT MacroRuntime::RecordLine(std::string_view line) {
+  if (recordModule_ < 0) return E_UNEXPECTED;
+  // A line break or an open string would add statements of its own that run on replay.
+  bool inString = false;
+  for (size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (c == '\r' || c == '\n' || c == '\0') return E_INVALIDARG;
+    if (c == '"') inString = !inString;
+    if (c == '\'' && !inString) break;
+  }
+  {
+    size_t k = line.find_first_not_of(" \t");
+    if (k != std::string_view::npos && line.size() - k >= 3 && EqualsNoCase(line.substr(k, 3), "rem") &&
+        (line.size() - k == 3 || line[k + 3] == ' ' || line[k + 3] == '\t'))
+      inString = false;  // a Rem comment may hold anything but a line break
+  }
+  if (inString) return E_INVALIDARG;
+  Module& m = modules_[recordModule_];
+  static const std::string kTail = "End Sub\n";
+  if (m.text.size() < kTail.size() || m.text.compare(m.text.size() - kTail.size(), kTail.size(), kTail) != 0)
+    return E_FAIL;  // the macro's end was edited away
+  std::string utf8;
+  AppendCp1252AsUtf8(utf8, line);
+  utf8 += '\n';
+  m.text.insert(m.text.size() - kTail.size(), utf8);
+  Touch(m);
+  return S_OK;
+}
+
+HRESULT MacroRuntime::StopRecording() {
+  if (recordModule_ < 0) return E_UNEXPECTED;
+  recordModule_ = -1;
+  return S_OK;
+}
+
+// ---- file ----
+
+HRESULT MacroRuntime::Save(
+    const std::string& path,
+    const std::function<std::unique_ptr<StorageDevice>(std::unique_ptr<StorageDevice>)>& wrapDevice) {
+  ProjectContents contents;
+  contents.name = name_;
+  for (const Module& m : modules_) contents.modules.emplace_back(m.name, m.text);
+  const HRESULT hr = WriteProjectFile(path, contents, wrapDevice);
+  if (SUCCEEDED(hr)) changed_ = false;
+  return hr;
+}
+
+HRESULT MacroRuntime::Load(const std::string& path) {
+  ProjectContents contents;
+  const HRESULT hr = ReadProjectFile(path, contents);
+  if (FAILED(hr)) return hr;
+  name_ = std::move(contents.name);
+  modules_.clear();
+  recordModule_ = -1;
+  for (auto& [name, text] : contents.modules) {
+    Module m;
+    m.name = std::move(name);
+    m.text = std::move(text);
+    modules_.push_back(std::move(m));
+  }
+  ++projectVersion_;
+  changed_ = false;
+  return S_OK;
+}
+
+}  // namespace korvane::vba

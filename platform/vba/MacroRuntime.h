@@ -1,0 +1,162 @@
+// The macro runtime: one project of Basic modules, its procedures and macros, running them through the
+// interpreter, recording new macros line by line, the project file, and the services the program gives it.
+//
+//   MacroRuntime rt;
+//   rt.SetGlobalObject(global);                       // Application, ActiveDocument
+//   rt.AddModule("Macros");
+//   rt.SetModuleText(0, "Sub Hello()\n  MsgBox \"hi\"\nEnd Sub\n");
+//   HRESULT hr = rt.Run("Macros", "Hello");           // S_OK, kRunStopped, DISP_E_MEMBERNOTFOUND, DISP_E_EXCEPTION
+//   if (FAILED(hr)) rt.ReportError(hr);               // the box through the message sink
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
+#include "platform/vba/Basic.h"
+#include "platform/vba/ProjectFile.h"
+#include "platform/vba/VbaError.h"
+
+namespace korvane::vba {
+
+// Asked every 1,024 statements and after any statement that took 50 ms: true goes on, false stops the run as the
+// user's Stop does.
+class RunMonitor {
+ public:
+  virtual ~RunMonitor() = default;
+  virtual bool Poll() = 0;
+};
+
+// Where the runtime's own messages go (error reports); by default a message box.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  virtual void Show(const std::string& text, UINT type) = 0;
+};
+
+struct MacroError {
+  enum class Kind { None, Compile, Runtime, NotFound };
+  Kind kind = Kind::None;
+  int number = 0;    // run-time errors
+  std::string text;  // cp1252
+  std::string module, procedure;
+  int line = 0, column = 0;
+};
+
+class Engine;
+
+class MacroRuntime {
+ public:
+  static constexpr int kMaxDepth = 256;
+  static constexpr uint64_t kDefaultStepBudget = 100000000;
+
+  MacroRuntime();
+  ~MacroRuntime();
+  MacroRuntime(const MacroRuntime&) = delete;
+  MacroRuntime& operator=(const MacroRuntime&) = delete;
+
+  // ---- the host's services ----
+  void SetMainWindow(void* window) { mainWindow_ = window; }
+  void* MainWindow() const { return mainWindow_; }
+  void SetGlobalObject(IDispatch* global);
+  IDispatch* GlobalObject() const { return global_.Get(); }
+  // Kept for the host; they mean nothing to the runtime.
+  void SetOptions(long options) { options_ = options; }
+  long Options() const { return options_; }
+  // Named constants of the type library that macros may use (`kvChroTraceBPI`).
+  void SetConstants(std::function<bool(std::string_view name, com::Variant& value)> constants);
+  void SetRunMonitor(RunMonitor* monitor) { monitor_ = monitor; }
+  void SetMessageSink(MessageSink* sink) { sink_ = sink; }
+  // Statements a run may take while there is no main window (the monitor cannot stop it); error 18 beyond.
+  void SetStepBudget(uint64_t statements) { stepBudget_ = statements; }
+  // False while a run is on the stack.
+  bool QueryClose() const { return depth_ == 0; }
+  bool Running() const { return depth_ > 0; }
+
+  // ---- project ----
+  const std::string& ProjectName() const { return name_; }
+  void SetProjectName(std::string name);
+  size_t ModuleCount() const { return modules_.size(); }
+  const std::string& ModuleName(size_t i) const { return modules_[i].name; }
+  const std::string& ModuleText(size_t i) const { return modules_[i].text; }
+  // Index of a module by name, ignoring case; -1 when there is none.
+  int FindModule(std::string_view name) const;
+  // E_INVALIDARG for a name that is not a Basic name or is taken.
+  HRESULT AddModule(std::string_view name, std::string text = {});
+  HRESULT RenameModule(size_t i, std::string_view name);
+  HRESULT RemoveModule(size_t i);
+  void SetModuleText(size_t i, std::string text);
+  // From a header scan: a module that does not compile still lists its procedures.
+  const std::vector<ProcedureHeader>& Procedures(size_t i) const;
+  // Any procedure of that name, Private ones too.
+  bool HasProcedure(std::string_view module, std::string_view procedure) const;
+  // "Module.Macro" for every Sub not marked Private, in module order, then source order.
+  std::vector<std::string> Macros() const;
+  bool Changed() const { return changed_; }
+  void SetChanged(bool changed) { changed_ = changed; }
+  // The module's compile error, if any (cached per text version).
+  std::optional<CompileError> Check(size_t i);
+
+  // ---- runs ----
+  HRESULT Run(std::string_view module, std::string_view procedure);
+  const MacroError& LastError() const { return error_; }
+  // Shows the last failure of Run through the message sink.
+  void ReportError(HRESULT hr);
+
+  // ---- recorder ----
+  HRESULT BeginRecording(std::string_view module, std::string_view name);
+  // A cp1252 line, stored as UTF-8 before the macro's "End Sub".
+  HRESULT RecordLine(std::string_view line);
+  HRESULT StopRecording();
+  bool Recording() const { return recordModule_ >= 0; }
+
+  // ---- file ----
+  HRESULT Save(const std::string& path,
+               const std::function<std::unique_ptr<StorageDevice>(std::unique_ptr<StorageDevice>)>& wrapDevice = {});
+  HRESULT Load(const std::string& path);
+
+ private:
+  struct Module {
+    std::string name;
+    std::string text;
+    uint64_t textVersion = 0;
+    mutable uint64_t headersVersion = UINT64_MAX;
+    mutable std::vector<ProcedureHeader> headers;
+    uint64_t codeVersion = UINT64_MAX;
+    std::shared_ptr<const CompiledModule> code;
+  };
+  class Scope;
+  class RuntimeServices;
+
+  void Touch(Module& m);
+  std::shared_ptr<const CompiledModule> Code(size_t i);
+
+  std::string name_;
+  std::vector<Module> modules_;
+  uint64_t projectVersion_ = 0;
+  bool changed_ = false;
+
+  void* mainWindow_ = nullptr;
+  com::ComPtr<IDispatch> global_;
+  long options_ = 0;
+  std::function<bool(std::string_view, com::Variant&)> constants_;
+  RunMonitor* monitor_ = nullptr;
+  MessageSink* sink_ = nullptr;
+  uint64_t stepBudget_ = kDefaultStepBudget;
+
+  std::unique_ptr<RuntimeServices> services_;
+  std::unique_ptr<Engine> engine_;
+  int depth_ = 0;
+  MacroError error_;
+  std::string lastRequested_;
+
+  int recordModule_ = -1;
+};
+
+}  // namespace korvane::vba

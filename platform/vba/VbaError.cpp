@@ -1,0 +1,63 @@
+#include "platform/vba/VbaError.h"
+
+namespace korvane::vba {
+
+const char* ErrorText(int number) {
+  switch (number) {
+    case kErrInvalidCall:
+      return "Invalid procedure call or argument";
+    case kErrOverflow:
+      return "Overflow";
+    case kErrOutOfMemory:
+      return "Out of memory";
+    case kErrSubscript:
+      return "Subscript out of range";
+    case kErrDivisionByZero:
+      return "Division by zero";
+    case kErrTypeMismatch:
+      return "Type mismatch";
+    case kErrUserInterrupt:
+      return "User interrupt occurred";
+    case kErrOutOfStack:
+      return "Out of stack space";
+    case kErrObjectNotSet:
+      return "Object variable or With block variable not set";
+    case kErrObjectRequired:
+      return "Object required";
+    case kErrNoSuchMember:
+      return "Object doesn't support this property or method";
+    case kErrAutomation:
+      return "Automation error";
+    case kErrArgNotOptional:
+      return "Argument not optional";
+    case kErrWrongArgCount:
+      return "Wrong number of arguments or invalid property assignment";
+    default:
+      return "Application-defined or object-defined error";
+  }
+}
+
+void Raise(int number) { throw RuntimeError(number); }
+
+int ErrorNumberOf(HRESULT hr) {
+  switch (hr) {
+    case DISP_E_MEMBERNOTFOUND:
+    case DISP_E_UNKNOWNNAME:
+      return kErrNoSuchMember;
+    case DISP_E_PARAMNOTFOUND:
+    case DISP_E_PARAMNOTOPTIONAL:
+      return kErrArgNotOptional;
+    case DISP_E_BADPARAMCOUNT:
+      return kErrWrongArgCount;
+    case DISP_E_TYPEMISMATCH:
+      return kErrTypeMismatch;
+    case DISP_E_OVERFLOW:
+      return kErrOverflow;
+    case E_OUTOFMEMORY:
+      return kErrOutOfMemory;
+    default:
+      return kErrAutomation;
+  }
+}
+
+}  // namespace korvane::vba

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/storage/StorageTypes.h"
+#include "platform/vba/tests/MacroFixture.h"
+
+namespace korvane::vba::testing {
+namespace {
+
+using Runtime = MacroFixture;
+
+TEST_F(Runtime, ModulesAreFoundIgnoringCaseAndNamesMustBeBasicNames) {
+  EXPECT_EQ(rt.FindModule("MODULE1"), 0);
+  for (const char* bad : {"", "1abc", "a b", "Sub", "x.y", "module1"})
+    EXPECT_EQ(rt.AddModule(bad), E_INVALIDARG) << bad;
+  ASSERT_EQ(rt.AddModule("Tools"), S_OK);
+  EXPECT_EQ(rt.RenameModule(1, "MODULE1"), E_INVALIDARG);
+  ASSERT_EQ(rt.RenameModule(1, "Helpers"), S_OK);
+  EXPECT_EQ(rt.FindModule("helpers"), 1);
+  ASSERT_EQ(rt.RemoveModule(0), S_OK);
+  EXPECT_EQ(rt.FindModule("Module1"), -1);
+  EXPECT_EQ(rt.ModuleCount(), 1u);
+}
+
+TEST_F(Runtime, MacrosAreThePublicSubsInModuleThenSourceOrder) {
+  rt.SetModuleText(0,
+                   "Option Explicit\nSub Zeta()\nEnd Sub\nPrivate Sub Hidden()\nEnd Sub\n"
+                   "public  sub   Alpha ()\n  x = \n' Sub Commented()\nEnd Sub\n");
+  rt.AddModule("Other", "Sub First()\nEnd Sub\n");
+  EXPECT_EQ(rt.Macros(), (std::vector<std::string>{"Module1.Zeta", "Module1.Alpha", "Other.First"}));
+  // The header scan lists the procedures of a module that does not compile; Private ones exist by name.
+  EXPECT_TRUE(rt.Check(0).has_value());
+  EXPECT_TRUE(rt.HasProcedure("module1", "HIDDEN"));
+  EXPECT_FALSE(rt.HasProcedure("Module1", "Commented"));
+  EXPECT_FALSE(rt.HasProcedure("Nowhere", "Zeta"));
+}
+
+TEST_F(Runtime, UnknownMacrosAreReportedByName) {
+  EXPECT_EQ(rt.Run("Nowhere", "Test"), DISP_E_MEMBERNOTFOUND);
+  rt.SetModuleText(0, "Sub Test()\nEnd Sub\n");
+  EXPECT_EQ(rt.Run("Module1", "B.C"), DISP_E_MEMBERNOTFOUND);
+  rt.ReportError(DISP_E_MEMBERNOTFOUND);
+  ASSERT_EQ(sink.texts.size(), 1u);
+  EXPECT_EQ(sink.texts[0], "The macro \"Module1.B.C\" cannot be found.");
+  EXPECT_EQ(rt.Run("module1", "test"), S_OK);
+}
+
+TEST_F(Runtime, RecordingAppendsAMacroThatRuns) {
+  rt.SetModuleText(0, "Sub Old()\nEnd Sub");
+  ASSERT_EQ(rt.BeginRecording("Module1", "Rec1"), S_OK);
+  EXPECT_EQ(rt.BeginRecording("Module1", "Rec2"), E_UNEXPECTED);
+  ASSERT_EQ(rt.RecordLine("\t' Report \xB5"), S_OK);
+  ASSERT_EQ(rt.RecordLine("\tApplication.Report \"\xB5\" ' it's \"fine\""), S_OK);
+  ASSERT_EQ(rt.RecordLine("\tRem \"open"), S_OK);
+  for (const std::string& bad : {std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3),
+                                 std::string("\tActiveDocument.SpecView.SaveAs \"a"), std::string("\tx = \"a\"\" b")})
+    EXPECT_EQ(rt.RecordLine(bad), E_INVALIDARG) << bad;
+  ASSERT_EQ(rt.StopRecording(), S_OK);
+  EXPECT_EQ(rt.StopRecording(), E_UNEXPECTED);
+  EXPECT_EQ(rt.RecordLine("\tApplication.Report 2"), E_UNEXPECTED);
+  EXPECT_EQ(rt.ModuleText(0),
+            "Sub Old()\nEnd Sub\n\nSub Rec1()\n\t' Report \xC2\xB5\n"
+            "\tApplication.Report \"\xC2\xB5\" ' it's \"fine\"\n\tRem \"open\nEnd Sub\n");
+  ASSERT_EQ(rt.Run("Module1", "Rec1"), S_OK) << rt.LastError().text;
+  EXPECT_EQ(Text(Reported()), "\xC2\xB5");
+  // The name must be a Basic name not yet taken in the module.
+  for (const char* bad : {"Rec1", "REC1", "old", "1x", "a b", "x()\nSub y", "End"})
+    EXPECT_EQ(rt.BeginRecording("Module1", bad), E_INVALIDARG) << bad;
+  EXPECT_EQ(rt.BeginRecording("Nowhere", "Rec2"), E_INVALIDARG);
+}
+
+TEST_F(Runtime, RecordingManyLinesStaysLinear) {
+  ASSERT_EQ(rt.BeginRecording("Module1", "Big"), S_OK);
+  for (int i = 0; i < 200000; ++i) ASSERT_EQ(rt.RecordLine("\tApplication.Tick"), S_OK);
+  ASSERT_EQ(rt.StopRecording(), S_OK);
+  EXPECT_EQ(rt.Procedures(0).size(), 1u);
+  EXPECT_EQ(rt.ModuleText(0).size(), std::string("Sub Big()\nEnd Sub\n").size() + 200000 * 18);
+}
+
+class ProjectFileTest : public Runtime {
+ protected:
+  ProjectFileTest() {
+    char tmpl[] = "/tmp/korvane-vba-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    path_ = dir_ + "/Korvane.vb6";
+  }
+  ~ProjectFileTest() override { std::filesystem::remove_all(dir_); }
+  std::string ReadBytes(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir_, path_;
+};
+
+TEST_F(ProjectFileTest, SaveAndLoadRoundTrip) {
+  rt.SetProjectName("KorvaneProject");
+  rt.SetModuleText(0, "Sub A()\n  Application.Report \"\xC2\xB5\"\nEnd Sub\n");
+  rt.AddModule("Second", "Sub B()\nEnd Sub\n");
+  ASSERT_EQ(rt.Save(path_), S_OK);
+  EXPECT_FALSE(rt.Changed());
+  MacroRuntime other;
+  ASSERT_EQ(other.Load(path_), S_OK);
+  EXPECT_EQ(other.ProjectName(), "KorvaneProject");
+  ASSERT_EQ(other.ModuleCount(), 2u);
+  EXPECT_EQ(other.ModuleName(1), "Second");
+  EXPECT_EQ(other.ModuleText(0), rt.ModuleText(0));
+  EXPECT_EQ(other.Macros(), rt.Macros());
+  EXPECT_FALSE(other.Changed());
+
+  if (std::system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-olefile is not installed";
+  const std::string listing = dir_ + "/listing.txt";
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c 'import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                         "print(\"\\n\".join(sorted(\"/\".join(e) for e in o.listdir(streams=True))))' " +
+                         path_ + " > " + listing)
+                            .c_str()),
+            0);
+  EXPECT_EQ(ReadBytes(listing), "Contents\napc/M1\napc/M2\napc/Project\n");
+}
+
+TEST_F(ProjectFileTest, ForeignDamagedAndMissingFilesAreToldApart) {
+  MacroRuntime other;
+  EXPECT_EQ(other.Load(path_), STG_E_FILENOTFOUND);
+  std::ofstream(path_) << "not a compound file";
+  EXPECT_EQ(other.Load(path_), kNotAProjectFile);
+  EXPECT_EQ(ReadBytes(path_), "not a compound file");
+  ASSERT_EQ(rt.Save(path_), S_OK);
+  const std::string whole = ReadBytes(path_);
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+  EXPECT_EQ(other.Load(path_), kNotAProjectFile);
+}
+
+class FailingDevice : public StorageDevice {
+ public:
+  explicit FailingDevice(std::unique_ptr<StorageDevice> inner) : inner_(std::move(inner)) {}
+  bool readAt(uint64_t off, void* buf, size_t n, size_t& got) override { return inner_->readAt(off, buf, n, got); }
+  bool writeAt(uint64_t off, const void* buf, size_t n) override {
+    return (writes_++ < 2) && inner_->writeAt(off, buf, n);
+  }
+  uint64_t size() override { return inner_->size(); }
+  bool resize(uint64_t size) override { return inner_->resize(size); }
+
+ private:
+  std::unique_ptr<StorageDevice> inner_;
+  int writes_ = 0;
+};
+
+TEST_F(ProjectFileTest, AFailedSaveKeepsTheOldFile) {
+  rt.SetModuleText(0, "Sub Kept()\nEnd Sub\n");
+  ASSERT_EQ(rt.Save(path_), S_OK);
+  const std::string before = ReadBytes(path_);
+  rt.SetModuleText(0, std::string(100000, '\'') + "\n");
+  EXPECT_TRUE(FAILED(rt.Save(path_, [](std::unique_ptr<StorageDevice> d) -> std::unique_ptr<StorageDevice> {
+    return std::make_unique<FailingDevice>(std::move(d));
+  })));
+  EXPECT_TRUE(rt.Changed());
+  EXPECT_EQ(ReadBytes(path_), before);
+  // A folder where the file should be: the save fails and the folder stays.
+  const std::string folder = dir_ + "/Folder.vb6";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  EXPECT_TRUE(FAILED(rt.Save(folder)));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Folder.vb6", "Korvane.vb6"}));
+}
+
+}  // namespace
+}  // namespace korvane::vba::testing
