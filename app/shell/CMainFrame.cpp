@@ -5,6 +5,7 @@
 #include "app/shell/MainFrameCommands.h"
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/OutputBar.h"
+#include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "platform/ui/QtText.h"
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QProcess>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>

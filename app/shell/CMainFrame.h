@@ -14,6 +14,8 @@
 
 class QLabel;
 class QProgressBar;
+class QPrinter;
+class QtPrintSurface;
 class CKorvaneDoc;
 class DocOutputBar;
 
@@ -73,6 +75,15 @@ class CMainFrame : public korvane::ui::MainFrame {
   DocOutputBar* GetOutputBar() const;
   COutputBar* outputBar() const { return outputBar_; }
   void OnDocumentActivated(CKorvaneDoc* document);
+  // Prints the active file's views under the page header; `direct` goes to the default printer without a
+  // dialog.
+  void PrintActiveView(bool direct);
+  // Command 5117: every shown frame of every file on one page.
+  void OnPrintAllViews();
+  // While set, view prints go without a dialog into PDF files in this folder, named after their jobs (tests and
+  // batch runs).
+  static void SetPrintOutputFolder(const std::string& folder);
+
   // The project workspace's file tree.
   FileView* fileView() const;
   void ShowOutputBar(bool show, bool force);
@@ -97,6 +108,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   class OutputHost;
   class FileHost;
   void CreateOutputBars();
+  std::unique_ptr<QtPrintSurface> ChooseViewPrinter(const std::string& job, bool direct);
   void BuildMenus();
   void BuildBars();
   void RegisterFrameCommands();
@@ -115,6 +127,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   COutputBar* outputBar_ = nullptr;
   std::unique_ptr<FileViewHost> fileHost_;
   CProjWorkSpaceBar* projectBar_ = nullptr;
+  std::unique_ptr<QPrinter> directPrinter_;
   // Declared before the tool members, which it outlives.
   korvane::views::ToolHost tools_{*this};
 };

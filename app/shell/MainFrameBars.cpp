@@ -4,6 +4,8 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/OutputBar.h"
+#include "app/views/TracePlotView.h"
+#include "platform/chart/GraphWidget.h"
 #include "platform/core/Text.h"
 #include "data/records/ui/QtPrintSurface.h"
 #include "platform/ui/Services.h"
@@ -83,6 +85,8 @@ void CMainFrame::CreateOutputBars() {
   });
   onUpdate(5030, [](CmdUI& ui) { ui.Enable(false); });
 
+  TracePlotView::SetPrintActiveViewHandler([this](bool direct) { PrintActiveView(direct); });
+
   outputHost_ = std::make_unique<OutputHost>(*this, app_);
   outputBar_ = new COutputBar(*outputHost_);
   QDockWidget* dock = addDockBar("OutputBar", "Output Window", outputBar_, Qt::BottomDockWidgetArea);
@@ -98,6 +102,8 @@ void CMainFrame::CreateOutputBars() {
     ShowOutputBar(outputBar_->barWindow()->isHidden(), true);
     TileChildWindows(false);
   });
+  onCommand(5117, [this] { OnPrintAllViews(); });
+  onCommand(57608, [this] { PrintActiveView(true); });
   onUpdate(5036, [this](CmdUI& ui) { ui.SetCheck(outputBar_->barWindow()->isHidden() ? 0 : 1); });
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/OutputBar.h"
 
+#include "app/shell/tests/PdfText.h"
 #include "data/records/ui/QtPrintSurface.h"
 
 #include <QAbstractItemModel>
@@ -11,7 +12,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace korvane::shell {
@@ -43,18 +43,6 @@ class FakeHost : public OutputBarHost {
   std::string pdf;
   std::unique_ptr<QPrinter> printer;
 };
-
-std::string PdfText(const std::string& pdf) {
-  const std::string command = "pdftotext -layout '" + pdf + "' -";
-  FILE* in = popen(command.c_str(), "r");
-  if (!in) return {};
-  std::string text;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  pclose(in);
-  return text;
-}
 
 TEST(OutputBarWidgetTest, TextPanesCopyTheirSelectionAndIgnoreEscape) {
   FakeHost host;

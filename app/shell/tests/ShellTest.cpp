@@ -3,6 +3,7 @@
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
+#include "app/shell/tests/PdfText.h"
 
 #include "app/document/CKorvaneDoc.h"
 #include "app/views/CChroView.h"
@@ -282,19 +283,20 @@ TEST_F(AppTest, PrintingFromTheCommandLinePrintsEachFileFromItsFrontViewAndEnds)
   korvane::ui::testing::ScriptedBoxes boxes;
   const std::string first = WriteAcquisition(registry.path(), "first");
   const std::string second = WriteAcquisition(registry.path(), "second");
-  std::vector<std::string> printed;
-  app->onCommand(ID_FILE_PRINT_DIRECT, [&] {
-    korvane::ui::ChildFrame* child = app->mainFrame()->activeChild();
-    ASSERT_NE(child, nullptr);
-    EXPECT_NE(dynamic_cast<CSpecView*>(child->view()), nullptr);
-    printed.push_back(child->document()->GetTitle());
-  });
+  const std::string out = registry.path() + "/printed";
+  std::filesystem::create_directories(out);
+  CMainFrame::SetPrintOutputFolder(out);
   std::string a = "/p", b = first, c = second;
   char* args[] = {name, a.data(), b.data(), c.data(), nullptr};
   const StartResult r = app->InitInstance(4, args);
+  CMainFrame::SetPrintOutputFolder({});
   EXPECT_FALSE(r.run);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(printed, (std::vector<std::string>{"first.spc", "second.spc"}));
+  // Each file's page comes from its spectrum view, under the page header.
+  for (const char* file : {"first.spc", "second.spc"}) {
+    const std::string text = PdfText(out + "/" + file + " with Instrument Settings.pdf");
+    EXPECT_NE(text.find("Printed: "), std::string::npos) << file;
+  }
 }
 
 TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
@@ -468,6 +470,23 @@ TEST_F(AppTest, TheOutputWindowShowsTheActiveFileAndSavesItsPeakList) {
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), doc->GetFileInfo()->m_path);
   EXPECT_NE(frame->findChild<QDockWidget*>("ProjectWorkspace"), nullptr);
+
+  // The active file's views print under the page header; Print All puts every shown frame on one page with the
+  // views' own footers.
+  const std::string printed = folder + "/printed";
+  std::filesystem::create_directories(printed);
+  CMainFrame::SetPrintOutputFolder(printed);
+  frame->PrintActiveView(false);
+  const std::string page = printed + "/" + doc->GetTitleText() + " with Instrument Settings.pdf";
+  const std::string pageText = PdfText(page);
+  EXPECT_NE(pageText.find("Dunmere"), std::string::npos) << pageText;
+  EXPECT_NE(pageText.find("Printed: "), std::string::npos) << pageText;
+  EXPECT_NE(pageText.find(doc->GetFileName()), std::string::npos) << pageText;
+  const std::string all = printed + "/All Korvane Views.pdf";
+  EXPECT_TRUE(frame->executeCommand(5117));
+  const std::string allText = PdfText(all);
+  EXPECT_NE(allText.find("/.../run.v2.spc"), std::string::npos) << allText;
+  CMainFrame::SetPrintOutputFolder({});
 
   // Hide and the View command toggle the dock; closing every file clears the file's panes.
   bar->RunCommand(43041);
