@@ -37,6 +37,7 @@ struct BaselineOffsetSettings {
   double BkSubRBaselineX = 0.0;
   double BkSubRBaselineY = 0.0;
   int BkSubRangeOnly = 0;  // subtract only between the two x values
+  int BaselineMethod = 1;  // 0 manual (two points), 1 automatic
 };
 
 // Kept under the section "ChroView".
@@ -58,6 +59,12 @@ struct ChroViewSettings {
   int32_t SmoothFilterWidth = 5;
   float KPXCoeffFactor = 1.0f;
   float NoiseReductionStdev = 2.0f;
+  // The views' processing tools.
+  int NoiseReductionType = 0;
+  BOOL LinkPeakSettings = TRUE;
+  int PeakDecimalPrec = 1;
+  int CombineSumMode = 0;
+  double CombineMergeWindow = 0.1;
 };
 
 // Kept under the section "SpecView".
@@ -95,4 +102,15 @@ struct SpecViewSettings {
   // The spectrum peak filter: flags 1 none, 2 monoisotopic, 16 charge state (not saved).
   int32_t PeakFilterType = 1;
   int32_t PeakFilterChargeState = 1;
+  // The view's processing tools.
+  int NoiseReductionType = 0;
+  float ZeroChgConOutCenter = 15000.0f;
+  float ZeroChgConOutStep = 1.0f;
+  float ZeroChgConOutWidth = 5000.0f;
+  std::string ZeroChgConAdduct = "1.007276456";
+  int SingleChargePolarity = 0;
+  double DualSpecOpTolerancePPM = 10.0;
+  double DualSpecOpToleranceDa = 0.1;
+  int DualSpecOpToleranceType = 1;
+  int DualSpecOpDestTraceType = 0;
 };

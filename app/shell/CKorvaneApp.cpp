@@ -13,6 +13,7 @@
 #include "deconvolution/KPXToolsLoader.h"
 #include "platform/com/ComApi.h"
 #include "platform/core/Registry.h"
+#include "platform/core/RuntimeMarker.h"
 #include "platform/ui/core/MessageBox.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -65,6 +67,8 @@ void CKorvaneApp::InstallDocuments() {
 CKorvaneApp::~CKorvaneApp() {
   SetDocumentViewZoomHandlers({}, {});
   frame_.reset();
+  if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
+  readyMarker_ = false;
   if (g_app == this) g_app = nullptr;
 }
 
@@ -144,7 +148,13 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   }
   // 15. Help.
   helpFile_ = LocateHelpFile(appDirectory_);
-  frame_->show();
+  // A starter asks for a hidden first show with "0" (Launcher's hidden start); the state is for this start only.
+  const char* showState = std::getenv("KORVANE_SHOW_STATE");
+  const bool hidden = showState && std::string(showState) == "0";
+  ::unsetenv("KORVANE_SHOW_STATE");
+  if (!hidden) frame_->show();
+  // Tells a waiting starter that the main window exists.
+  readyMarker_ = WriteRuntimeMarker(kReadyMarker);
   // Every file named opens, in order; start-up fails only when all fail.
   std::vector<Document*> opened;
   for (const std::string& path : line.files)
@@ -169,6 +179,8 @@ int CKorvaneApp::ExitInstance() {
   if (settingFiles_ && settingFiles_->count() > 0) settingFiles_->WriteList(profile());
   m_pPeakDetect = nullptr;
   m_pPeakParams = nullptr;
+  if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
+  readyMarker_ = false;
   return 0;
 }
 

@@ -111,8 +111,11 @@ class CKorvaneApp : public korvane::ui::Application {
   void CreateTemplates();
   void RegisterCommands();
   void OnFileOpenData();
+  // The marker a starter waits for once the main window exists, named as the window class was.
+  static constexpr const char* kReadyMarker = "KorvaneClass";
   AppSettings settings_;
   std::unique_ptr<CMainFrame> frame_;
+  bool readyMarker_ = false;
   std::unique_ptr<korvane::ui::RecentFileList> settingFiles_;
   std::unique_ptr<CZTElementIO> m_pElementTable;
   std::unique_ptr<kpx::KPXToolsLoader> m_hKpxTools;

@@ -8,6 +8,7 @@
 CChroView::CChroView(ViewTraceSource& source, bool automatedProcessing, QWidget* parent)
     : TracePlotView(false, source, automatedProcessing, parent) {
   BuildPage();
+  RegisterProcessingCommands();
 }
 
 NQPlotGraph* CChroView::MakeGraph(uint16_t traces, const NQPlotSetup* setup) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/document/DocViews.h"
+#include "app/views/ChroViewTools.h"
 #include "app/views/TracePlotView.h"
 
 class CChroView : public TracePlotView, public ChroViewPort {
@@ -35,10 +36,23 @@ class CChroView : public TracePlotView, public ChroViewPort {
 
   void NewSlotOpened(int slot, int lastVisible) override;
 
+  // ---- processing commands and their tools (ChroViewProcessing.cpp) ----
+  static constexpr UINT kSmoothing = 5101, kBaselineOffset = 5102, kBaselineCorrection = 5154, kNoiseReduction = 5153,
+                        kNoiseFilterSmooth = 5176, kNotchFilter = 5214, kAdvancedBaseline = 5231, kPeakDetection = 5126,
+                        kSignalToNoise = 5061, kInsertPeak = 5265, kEventFilter = 5119, kUVOffset = 5127,
+                        kAddSubtractSpectra = 5013, kFirstHistoryItem = 5162, kRemoveHistory = 5159;
+  ChroViewTools& chroTools() { return chroTools_; }
+
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
 
  private:
   int m_nXAxisUnit = 1;
   bool m_bInitialised = false;
+
+  void RegisterProcessingCommands();
+  // 0 absorbance spectra when the active chromatogram is an absorbance trace, else 1 mass spectra.
+  int ActiveSpectrumKind();
+  void CombineSpectra(const CAddSubtractSpectraDlg& dialog);
+  ChroViewTools chroTools_{tools_};
 };

@@ -13,6 +13,11 @@
 class QPainter;
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CKorvaneDoc;
 
 class TracePlotView : public NQPlotView,
                       public korvane::ui::View,
@@ -35,6 +40,26 @@ class TracePlotView : public NQPlotView,
   // The view's modeless tools.
   korvane::views::ToolHost& tools() { return tools_; }
   LRESULT handleMessage(const korvane::ui::Message& message) override;
+
+  // ---- what the commands share (ViewSteps.cpp) ----
+  // The analysis document behind the view, or null.
+  CKorvaneDoc* Doc() const;
+  bool IsSlot(int i) const { return i >= 0 && i < count_; }
+  // The failure convention of a producing step: a destination other than the source is hidden and the source made
+  // active again; then the message with the exclamation icon.
+  void StepFailed(int src, int dst, std::string_view message);
+  enum class StepOutcome { invalidTrace, failed, done };
+  // One producing step from `src`: the destination (a new slot in add mode), both checked against the slots, the
+  // operation, and on failure the convention above with `failure`. `dst` receives the destination when given.
+  StepOutcome RunStep(int src, const std::function<BOOL(int dst)>& operation, std::string_view failure,
+                      int* dst = nullptr);
+  void RecordMacroLines(const std::vector<std::string>& lines);
+  // The view's update for one slot (the whole view when `slot` is the slot count).
+  void UpdateSlot(int slot);
+  // The processing-history entries from `firstItem` (six), Remove History and History Options (5210) of this
+  // view's kind.
+  void RegisterHistoryCommands(UINT firstItem, UINT removeHistory);
+  static constexpr UINT kHistoryOptionsCommand = 5210;
 
   int GetActiveTraceIndex(BOOL newTrace) { return slots_->GetActiveTraceIndex(newTrace); }
   BOOL SetActiveTrace(int n) { return slots_->SetActiveTrace(n); }

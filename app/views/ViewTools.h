@@ -149,4 +149,19 @@ class Tool final : public ToolSlot {
   std::unique_ptr<QWidget> window_;
 };
 
+// Opens a dialog tool in `tool` while it is empty: its window W (when tool windows are on) under `parent`, then its
+// modeless creation with `owner` as the receiver of its messages. Returns the tool, or null when one was open or
+// creation failed.
+template <class W, class T>
+T* OpenDialogTool(Tool<T>& tool, std::unique_ptr<T> dialog, QWidget* parent, korvane::ui::TargetHandle owner,
+                  bool windows) {
+  return tool.OpenIfEmpty(
+      [&] {
+        std::unique_ptr<QWidget> window;
+        if (windows) window = std::make_unique<W>(*dialog, parent);
+        return std::pair{std::move(dialog), std::move(window)};
+      },
+      [&](T& d) { return d.Create(owner) != FALSE; });
+}
+
 }  // namespace korvane::views

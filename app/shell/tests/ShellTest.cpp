@@ -13,6 +13,8 @@
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/core/Registry.h"
+#include "platform/core/RuntimeMarker.h"
+#include <unistd.h>
 #include "platform/ui/Services.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
@@ -134,6 +136,20 @@ TEST_F(AppTest, WithoutTheSignalProcessingServersStartUpStops) {
   // The profile was read, so the settings go back unchanged.
   app->ExitInstance();
   EXPECT_EQ(app->profile().GetProfileString("MainFrame", "WindowSize"), "0,0,0,0");
+}
+
+// A starter waits for the marker: it appears once the main window exists, hidden on request, and goes at exit.
+TEST_F(AppTest, TheReadyMarkerSaysTheMainWindowExists) {
+  Start(true);
+  ::setenv("KORVANE_SHOW_STATE", "0", 1);
+  ASSERT_TRUE(app->InitInstance(argc, argv).run);
+  EXPECT_EQ(std::getenv("KORVANE_SHOW_STATE"), nullptr);  // the first show only, not for programs it starts
+  EXPECT_FALSE(app->mainFrame()->isVisible());
+  EXPECT_EQ(LiveRuntimeMarker("KorvaneClass"), ::getpid());
+  app->ExitInstance();
+  app.reset();
+  EXPECT_EQ(LiveRuntimeMarker("KorvaneClass"), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(UserRuntimeFolder() + "/KorvaneClass"));
 }
 
 TEST_F(AppTest, StartsWithMenusBarsAndTheElementTable) {

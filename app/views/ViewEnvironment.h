@@ -1,0 +1,35 @@
+// What the plot views take from the program around them: the application's settings they read, how their modal
+// dialogs and tool windows are shown (tests run them without windows), and help.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace korvane::ui {
+class DialogBase;
+}
+
+namespace korvane::views {
+
+struct ViewEnvironment {
+  // The "MainFrame" NewFeaturesEnabled setting.
+  int newFeaturesEnabled = 0;
+  // The application's PeakDetectType.
+  int peakDetectType = 0;
+  // Whether modeless tools get their Qt windows.
+  bool toolWindows = true;
+  // Runs a modal dialog; `window` makes its Qt window. Unset: the window is made and run.
+  std::function<int(korvane::ui::DialogBase& dialog, const std::function<std::unique_ptr<QWidget>()>& window)> runModal;
+  // Opens the program's help at a context id.
+  std::function<void(UINT context)> showHelp;
+};
+
+ViewEnvironment& Environment();
+// Runs a modal dialog through the environment.
+int RunModal(korvane::ui::DialogBase& dialog, const std::function<std::unique_ptr<QWidget>()>& window);
+
+}  // namespace korvane::views

@@ -1,0 +1,47 @@
+// The plot views' command rules without windows: the macro lines each command records, the zero-charge output range, the dual-arithmetic operation code and the spectrum-number axis.
+#pragma once
+
+#include "platform/core/WinTypes.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane::views {
+
+// Slot commands of both views.
+inline constexpr UINT ID_ADD_TRACE = 5065;
+inline constexpr UINT ID_REMOVE_TRACE = 28042;
+inline constexpr UINT ID_DUPLICATE_TRACE = 5192;
+inline constexpr UINT ID_REMOVE_INACTIVE = 5193;
+inline constexpr UINT ID_SPLIT_TWO = 5194;
+inline constexpr UINT ID_SPLIT_THREE = 5195;
+inline constexpr UINT ID_SPLIT_FOUR = 5196;
+inline constexpr UINT ID_OVERLAY = 28022;
+inline constexpr UINT ID_LINK_TRACES = 5067;
+inline constexpr UINT ID_LINK_VIEW = 5145;
+inline constexpr UINT ID_REPLACE_MODE = 5152;
+
+// The macro lines a slot command records; `value` is the split count, the new overlay or link state (0/1) or the
+// new replace mode. Empty for commands that record nothing.
+std::vector<std::string> SlotCommandMacroLines(UINT id, bool spectrum, int value = 0);
+
+// The zero-charge conversion's output range from its centre and half width (single precision): low = centre -
+// width (0 when below), high = centre + width; none when low >= high.
+std::optional<std::pair<float, float>> ZeroChargeOutputRange(float centre, float width);
+// The adduct mass typed in a conversion tool; none when it is 0 or no number.
+std::optional<float> AdductMass(const std::string& text);
+
+// The dual-arithmetic operation code of the dialog's operation text: "Subtract" 1, "Compare" 2, "And" 3, "Or" 4,
+// "Not" 5, anything else 0 ("Add").
+int DualOperationCode(const std::string& text);
+
+// The spectrum-number axis counts from 1: the index of a number is the truncated number - 1, clamped to 0..n-1;
+// -1 without spectra.
+int SpectrumIndexOfNumber(double number, int count);
+// The index range a box from x1 to x2 (either order) covers on a spectrum-number axis; none without spectra or when
+// the box lies wholly left of spectrum 1.
+std::optional<std::pair<int, int>> SpectrumIndexRange(double x1, double x2, int count);
+
+}  // namespace korvane::views
