@@ -272,7 +272,10 @@ HRESULT CAutoApp::get_ActiveDocument(IDualAutoDoc** retval) {
 
 HRESULT CAutoApp::put_DefaultFilePath(BSTR value) {
   return Guard([&] {
-    if (Host()) Host()->SetDefaultDataPath(Narrow(value));
+    // The last part counts as a file name unless the path ends with "/": "/data/run" names "/data/".
+    const std::string path = Narrow(value);
+    const size_t slash = path.find_last_of('/');
+    if (Host() && slash != std::string::npos) Host()->SetDefaultDataPath(path.substr(0, slash + 1));
   });
 }
 

@@ -1,6 +1,7 @@
 #include "app/document/CKorvaneDoc.h"
 
 #include "app/document/DocRules.h"
+#include "app/document/DocWorkers.h"
 #include "app/processing/settings/CProcHistoryOptions.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
@@ -44,6 +45,7 @@ CKorvaneDoc::CKorvaneDoc(DocHost& host, DocDialogs& dialogs) : host_(host), dial
 }
 
 CKorvaneDoc::~CKorvaneDoc() {
+  StopWorkers();
   delete m_pChroUserLabels;
   delete m_pSpecUserLabels;
   delete m_pAnalysis;
@@ -122,6 +124,8 @@ BOOL CKorvaneDoc::SaveModified() {
 
 void CKorvaneDoc::OnCloseDocument() {
   if (closing()) return;
+  // The workers go before anything they might still touch.
+  StopWorkers();
   if (m_pAnalysis) {
     host_.RunFileCloseMacro();
     SaveDocumentSettings();

@@ -15,6 +15,7 @@
 #include "data/analysis/VXAnalysisWrapperTypes.h"
 #include "platform/ui/core/Document.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@
 
 class CFileInfo;
 class CIntMassCalibDlg;
+struct DeconvRequest;
+struct DeconvRun;
+struct ElemCompRequest;
+struct ElemCompRun;
 class CPSDCalMgr;
 class CRefMassInfo;
 class VXCalibReport;
@@ -362,10 +367,9 @@ class CKorvaneDoc : public korvane::ui::Document {
   std::string m_strResultComments;
   std::unique_ptr<VXAnalysisCalEngine> m_pPendingCalEngine;
   double m_PendingCalConst[2] = {0.0, 0.0};
-  BOOL m_bElemCompRunning = FALSE;
-  std::vector<std::string> m_ElemCompResults;
-  BOOL m_bDeconvRunning = FALSE;
-  int m_nDeconvState = 3;
+  // Set before a worker starts, cleared (release) after its last post; see the worker block below.
+  std::atomic<BOOL> m_bElemCompRunning{FALSE};
+  std::atomic<BOOL> m_bDeconvRunning{FALSE};
   BOOL m_bDeconvResultPending = FALSE;
   BOOL m_bHistoryEnabled = TRUE;
 
@@ -421,6 +425,75 @@ class CKorvaneDoc : public korvane::ui::Document {
   BOOL ConvertChroPeakDetectSegments(BOOL toTime, int trace);
   BOOL ChangeChroXAxisUnits(BOOL toTime, int trace);
 
+  // ---- worker threads: elemental composition and peak deconvolution ----
+  // Each runs in a run object of this document with its own cancel token; results stay in the run until its next
+  // start. Status messages go to the host's main window (WM_ELEMCOMP_STATUS, WM_DECONV_STATUS in DocWorkers.h).
+  // Starts a search on spectrum trace `trace` (0..7) over a copy of the request and of the trace's peaks. Nothing
+  // while a search of this document runs or for another index; TRUE when a run started.
+  BOOL StartElementalComposition(int trace);
+  void CancelElementalComposition();
+  // The lines of the last search ("%f %f %f %f %f %f %d %s\n" each), and why it made none when its table or
+  // super-atom set could not be had (empty otherwise).
+  std::vector<std::string> GetElemCompResults() const;
+  std::string GetElemCompFailure() const;
+  // Deconvolves spectrum trace `trace` with the model on a worker: range mode 0 every peak of the current table,
+  // 1 the peak nearest `position`, 2 [start, end], 3 the whole trace; `keepPartial` applies the regions done when
+  // cancelled; `peakTable` rebuilds the peaks from the toolkit's. Nothing while a deconvolution of this or another
+  // document runs, for a trace index outside 0..7 or another mode; a refused request shows its box and posts
+  // failed. TRUE when the worker started.
+  BOOL StartPeakDeconvolution(int trace, const CPeakModelParams& model, BOOL keepPartial, int rangeMode,
+                              double position, double start, double end, BOOL peakTable);
+  // On WM_DECONV_STATUS 3 (final curve) or 5 (live curve): writes the curve into the active graph's trace. The
+  // final apply ends the run, also when nothing can be applied.
+  void ApplyPeakDeconvolution(int trace, int phase);
+  // The final apply's peak table from the toolkit's records of every region.
+  void ApplyDeconvolutedPeaks(int trace, int phase);
+  // ---- KPX_TOOLS noise filter and advanced baseline ----
+  // FALSE, nothing changed, without the library or its function, for bad indices or settings, an empty source or
+  // any toolkit failure; the destination is written only after the toolkit succeeded.
+  BOOL NoiseFilterSpectrum(int src, int dst, int passes, float strength) {
+    return NoiseFilterTrace(true, src, dst, passes, strength);
+  }
+  BOOL NoiseFilterChromatogram(int src, int dst, int passes, float strength) {
+    return NoiseFilterTrace(false, src, dst, passes, strength);
+  }
+  // The baseline fit takes KPXBaselinePeakWidth, KPXBaselineFlex and KPXBaselineDegree of the view's settings.
+  BOOL AdvancedCorrectSpecBaseline(int src, int dst) { return AdvancedCorrectBaseline(true, src, dst); }
+  BOOL AdvancedCorrectChroBaseline(int src, int dst) { return AdvancedCorrectBaseline(false, src, dst); }
+
+  // ---- isotope distribution and elemental targets (UI thread, the application's element table) ----
+  // The profile of the formula's isotope cluster into the active (or, in add-trace mode, a new) spectrum trace,
+  // titled "ISO:" and the formula; formula type 0 elements, 1 amino acids, 2 DNA, 3 RNA, 4 carbohydrates (another
+  // value: 0); resolution unit 0 Da, 1 ppm, 2 resolving power. With `bReport` the cluster goes to the Result pane.
+  BOOL CalculateIsotopeDistribution(int nFormulaType, const char* pszFormula, const char* pszAdduct, double dResolution,
+                                    int nResolutionUnit, BOOL bFWHH, int nCharge, double dThreshold, BOOL bReport);
+  // Blanks between the symbols of a sequence ("GlyAlaSer" gives "Gly Ala Ser"); FALSE for empty text.
+  static BOOL SeparateSequenceSymbols(std::string& text);
+  // Matches each target formula's cluster against the peaks of spectrum trace `nSpecTrace` at 1e6 / R ppm and writes
+  // the matched ones to the "Elemental Target" pane. The dialog's resolution is not used.
+  void CalculateElementalTargets(int nSpecTrace, double dResolvingPower, const char** ppszFormulas,
+                                 const long* pCharges, int nTargets, BOOL bToleranceInDa, float fTolerance,
+                                 BOOL bResolutionInDa, float fResolution);
+
+  // Asks this document's deconvolution to stop; 1 failed or refused, 2 stopped, 3 completed, 4 running.
+  void CancelPeakDeconvolution();
+  int GetDeconvState() const;
+  // Cancels every run of every document (for callers that know no document).
+  static void RequestCancelProcessing();
+  // Cancels this document's runs and waits for their threads.
+  void StopWorkers();
+
+ private:
+  void RunElementalComposition(ElemCompRun& run, const ElemCompRequest& request);
+  void RunPeakDeconvolution(DeconvRun& run, const DeconvRequest& request);
+  // Shows the texts a worker queued for the user.
+  void ShowWorkerBoxes();
+  BOOL NoiseFilterTrace(bool spectrum, int src, int dst, int passes, float strength);
+  BOOL AdvancedCorrectBaseline(bool spectrum, int src, int dst);
+  std::unique_ptr<ElemCompRun> elemCompRun_;
+  std::unique_ptr<DeconvRun> deconvRun_;
+
+ public:
  private:
   void RegisterResultCommands();
   // The result names of one kind stored in the file, in the file's order.

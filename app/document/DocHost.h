@@ -3,18 +3,24 @@
 #pragma once
 
 #include "platform/core/WinTypes.h"
+#include "platform/ui/core/Messages.h"
 
 #include <string>
 #include <vector>
 
 class CFileInfo;
 class CKorvaneDoc;
+class DocChemistry;
+class ISuperatomSets;
 class CProcHistoryOptions;
 struct INQParameterSet;
 struct INQPeakDetect;
 
 namespace korvane::ui {
 class View;
+}
+namespace kpx {
+class KPXToolsLoader;
 }
 
 // The main frame's output bar: its panes and its list panes of peaks.
@@ -119,6 +125,22 @@ class DocHost {
                                      const std::string& filter) {
     return std::string();
   }
+
+  // ---- what the worker commands and the toolkit commands need ----
+  // The element file the application read its table from ("ZTElements.ini" in the program folder).
+  virtual std::string ElementFilePath() const { return std::string(); }
+  // The application's super-atom sets over its element table (UI thread only); null when there is none.
+  virtual ISuperatomSets* SuperatomSets() { return nullptr; }
+  // The one binding to the KPX_TOOLS library; null when the application has none.
+  virtual const kpx::KPXToolsLoader* KPXTools() const { return nullptr; }
+  // An automation call runs: boxes are answered unseen and no live deconvolution curve is made.
+  virtual bool SilentMode() const { return false; }
+  // Where the workers' status messages go: the main window.
+  virtual korvane::ui::TargetHandle MainWindowTarget() const { return {}; }
+  // The main frame's document whose deconvolution runs (a null handle forgets it).
+  virtual void SetDeconvolutionDocument(korvane::ui::TargetHandle document) {}
+  // The toolkit chemistry the composition, isotope and target commands call.
+  virtual DocChemistry& Chemistry();
 };
 
 // The wait cursor for one scope.

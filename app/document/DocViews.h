@@ -26,6 +26,8 @@ class SpecViewPort {
   virtual BOOL IsCalibrationOpen() const { return FALSE; }
   // Hands the PSD sheet the segments of a freshly built manager.
   virtual void UpdatePSDSegData(const CPSDCalMgr& manager) {}
+  // Zooms the graph of spectrum trace `trace` to [low, high] on the x axis.
+  virtual void ZoomTraceX(int trace, double low, double high) {}
 };
 
 class ChroViewPort {

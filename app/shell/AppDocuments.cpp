@@ -1,5 +1,6 @@
 #include "app/shell/AppDocuments.h"
 
+#include "app/automation/CAutoColl.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/settings/CProcHistoryOptions.h"
 #include "app/processing/ui/ProcessingPrompts.h"
@@ -38,6 +39,11 @@ INQPeakDetect* AppDocHost::PeakDetector() const { return app_.peakDetector(); }
 INQParameterSet* AppDocHost::PeakParameterSet() const { return app_.peakParameters(); }
 void AppDocHost::AddToRecentFileList(const std::string& path) { app_.AddToRecentFileList(path); }
 BOOL AppDocHost::SetDefaultDataPath(const std::string& path) { return app_.SetDefaultDataPath(path); }
+
+// The document's Document object, if any, lets go of it.
+void AppDocHost::RemoveFromDocuments(CKorvaneDoc* document) {
+  if (korvane::automation::HasAutoDocuments()) korvane::automation::AutoDocuments().TrackDocument(document, false);
+}
 
 CKorvaneDoc* AppDocHost::ActiveDocument() const {
   CMainFrame* frame = app_.mainFrame();

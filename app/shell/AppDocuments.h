@@ -29,10 +29,9 @@ class AppDocHost : public DocHost {
   INQParameterSet* PeakParameterSet() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
-  // The macro runtime and the automation Documents collection are not part of the program yet: these two have
-  // nothing to do.
+  // The macro runtime is not part of the program yet: its close macro has nothing to do.
   void RunFileCloseMacro() override {}
-  void RemoveFromDocuments(CKorvaneDoc*) override {}
+  void RemoveFromDocuments(CKorvaneDoc* document) override;
   void RemoveFile(CFileInfo* file) override;
   CKorvaneDoc* ActiveDocument() const override;
   void NoActiveDocument() override;

@@ -1,5 +1,10 @@
 #include "app/shell/CKorvaneApp.h"
 
+#include "app/automation/AutomationServer.h"
+#include "app/automation/CAutoApp.h"
+#include "app/automation/CAutoColl.h"
+#include "app/shell/AppAutomation.h"
+
 #include "app/document/CKorvaneDoc.h"
 #include "app/shell/AppDocuments.h"
 #include "app/views/DocTraceSource.h"
@@ -148,6 +153,10 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   }
   // 15. Help.
   helpFile_ = LocateHelpFile(appDirectory_);
+  // 16. The object model for macros and in-process clients.
+  automation_ = std::make_unique<AppAutomationHost>(*this);
+  korvane::automation::SetHost(automation_.get());
+  korvane::automation::RegisterAutomationClasses();
   // A starter asks for a hidden first show with "0" (Launcher's hidden start); the state is for this start only.
   const char* showState = std::getenv("KORVANE_SHOW_STATE");
   const bool hidden = showState && std::string(showState) == "0";
@@ -173,6 +182,12 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
 }
 
 int CKorvaneApp::ExitInstance() {
+  if (automation_) {
+    korvane::automation::RevokeAutomationClasses();
+    korvane::automation::ShutdownAutomation();
+    korvane::automation::SetHost(nullptr);
+    automation_.reset();
+  }
   settings_.Save(profile());
   m_pElementTable.reset();
   m_hKpxTools.reset();
@@ -294,8 +309,10 @@ Document* CKorvaneApp::OpenDocumentFile(const std::string& path) {
   if (frame_ && frame_->isMinimized()) frame_->showNormal();
   Document* doc = Application::OpenDocumentFile(CanonicalPath(path));
   if (doc && frame_) frame_->TileChildWindows(false);
-  if (auto* analysis = dynamic_cast<CKorvaneDoc*>(doc); analysis && frame_ && frame_->fileView())
-    frame_->fileView()->AddFile(analysis->GetFileInfo());
+  if (auto* analysis = dynamic_cast<CKorvaneDoc*>(doc)) {
+    korvane::automation::AutoDocuments().TrackDocument(analysis, true);
+    if (frame_ && frame_->fileView()) frame_->fileView()->AddFile(analysis->GetFileInfo());
+  }
   return doc;
 }
 

@@ -29,6 +29,7 @@ class KPXToolsLoader;
 namespace korvane::shell {
 
 class CMainFrame;
+class AppAutomationHost;
 
 // What InitInstance decided: run the loop, or end with an exit code.
 struct StartResult {
@@ -75,6 +76,7 @@ class CKorvaneApp : public korvane::ui::Application {
 
   // While set, boxes are answered without being shown.
   void SetInAutomationCall(bool on);
+  bool InAutomationCall() const { return m_bInAutomationCall; }
   bool m_bStartedAsServer = FALSE;
   bool m_bAutomatedProcessing = false;
   bool m_bUseFileSettings = true;
@@ -132,6 +134,7 @@ class CKorvaneApp : public korvane::ui::Application {
   std::unique_ptr<DocHost> docHost_;
   std::unique_ptr<DocDialogs> docDialogs_;
   std::unique_ptr<ISuperatomSets> superatoms_;
+  std::unique_ptr<AppAutomationHost> automation_;
   std::string appDirectory_;
   std::string helpFile_;
 };

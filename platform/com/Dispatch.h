@@ -325,19 +325,19 @@ template <class I, class B, class... P, size_t... N>
 HRESULT CallMember(I* object, HRESULT (B::*fn)(P...), bool retval, VARIANT** args, VARIANT* result, UINT* badArg,
                    std::index_sequence<N...>) {
   constexpr size_t count = sizeof...(P);
-  std::tuple<Slot<std::remove_const_t<P>>...> slots;
+  std::tuple<Slot<std::remove_const_t<P>>...> argSlots;  // not "slots": Qt defines that name as a macro
   HRESULT hr = S_OK;
   const auto load = [&](auto& slot, size_t index) {
     if (FAILED(hr)) return;
     hr = (retval && index == count - 1) ? slot.PrepareRetval() : slot.Load(args[index]);
     if (FAILED(hr) && badArg) *badArg = static_cast<UINT>(index);
   };
-  (load(std::get<N>(slots), N), ...);
+  (load(std::get<N>(argSlots), N), ...);
   (void)load;  // unused for members without arguments
   if (FAILED(hr)) return hr;
-  hr = (object->*fn)(std::get<N>(slots).Get()...);
+  hr = (object->*fn)(std::get<N>(argSlots).Get()...);
   if constexpr (count > 0) {
-    if (SUCCEEDED(hr) && retval && result) std::get<count - 1>(slots).Store(result);
+    if (SUCCEEDED(hr) && retval && result) std::get<count - 1>(argSlots).Store(result);
   }
   return hr;
 }

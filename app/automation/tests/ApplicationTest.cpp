@@ -137,6 +137,12 @@ TEST_F(ApplicationTest, ApplicationSwitches) {
 
   Driver().Put("DefaultFilePath", Variant("/data/run/"));
   EXPECT_EQ(host.calls.back(), "SetDefaultDataPath /data/run/");
+  Driver().Put("DefaultFilePath", Variant("/data/run"));
+  EXPECT_EQ(host.calls.back(), "SetDefaultDataPath /data/");
+  host.calls.clear();
+  Driver().Put("DefaultFilePath", Variant(""));
+  Driver().Put("DefaultFilePath", Variant("run"));
+  EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(Driver().Get("DefaultFilePath").ToString(), "/data/");
 
   // Without automatic-macro settings: FALSE, empty, and puts do nothing.

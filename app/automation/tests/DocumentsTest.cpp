@@ -42,6 +42,7 @@ class DocumentsTest : public wrapperfixture::WrapperTest {
     documents = DispatchDriver(DispatchDriver(app.Get()).Get("Documents").pdispVal);
   }
   void TearDown() override {
+    DocCommands() = {};
     documents = DispatchDriver();
     app.Reset();
     ShutdownAutomation();
@@ -265,6 +266,37 @@ TEST_F(DocumentsTest, DocumentMembersWithoutADocument) {
   // Reopening a view works on the object's own document; without one nothing happens.
   EXPECT_FALSE(doc.Call("RestoreChroView").ToBool());
   EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(DocumentsTest, CommandsReportTheirOwnOutcome) {
+  Variant a = Open(WriteSpc("a"));
+  std::vector<std::string> seen;
+  DocCommands().convertToAscii = [&](CKorvaneDoc&, const std::string& path) {
+    seen.push_back("ascii " + path + (host.inAutomationCall ? " scoped" : ""));
+    return path == "/ok.txt" ? TRUE : FALSE;
+  };
+  DocCommands().restorePreferences = [&](CKorvaneDoc&, const std::string&, bool graphic, bool processing) {
+    seen.push_back(std::string("restore ") + (graphic ? "g" : "") + (processing ? "p" : ""));
+    return TRUE;
+  };
+  EXPECT_TRUE(D(a).Call("ConvertDataToASCII", {Variant("/ok.txt")}).ToBool());
+  EXPECT_FALSE(D(a).Call("ConvertDataToASCII", {Variant("/no/folder/x.txt")}).ToBool()) << "a failed export";
+  EXPECT_FALSE(D(a).Call("ConvertDataToJCAMPDX", {Variant("/ok.txt")}).ToBool()) << "no such command yet";
+  for (int16_t kind : {int16_t(0), int16_t(1), int16_t(2), int16_t(5)})
+    EXPECT_TRUE(D(a).Call("RestorePreferences2", {Variant(""), Variant(kind)}).ToBool());
+  EXPECT_EQ(seen, (std::vector<std::string>{"ascii /ok.txt scoped", "ascii /no/folder/x.txt scoped", "restore gp",
+                                            "restore g", "restore p", "restore gp"}));
+}
+
+TEST_F(DocumentsTest, RestoringAViewActsOnTheObjectsOwnDocument) {
+  Variant a = Open(WriteSpc("a"));
+  Open(WriteResultSpectrum());  // now the active document
+  host.calls.clear();
+  EXPECT_TRUE(D(a).Call("RestoreChroView").ToBool());
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"ActivateDocument", "RestoreView chro"}));
+  EXPECT_EQ(host.activeDocument, docs[std::string(dir / "a.spc")].document.get());
+  host.mainWindow = false;
+  EXPECT_FALSE(D(a).Call("RestoreSpecView").ToBool());
 }
 
 TEST_F(DocumentsTest, RunAssignedMacroCountsButtonsFromOne) {

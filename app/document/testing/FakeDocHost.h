@@ -157,6 +157,22 @@ class FakeDocHost : public DocHost {
     return out;
   }
 
+  // Workers and toolkit commands.
+  std::string ElementFilePath() const override { return elementFile; }
+  ISuperatomSets* SuperatomSets() override { return superatomSets; }
+  const kpx::KPXToolsLoader* KPXTools() const override { return kpxTools; }
+  bool SilentMode() const override { return silentMode; }
+  korvane::ui::TargetHandle MainWindowTarget() const override { return mainWindow; }
+  void SetDeconvolutionDocument(korvane::ui::TargetHandle document) override { deconvolutionDocument = document; }
+  DocChemistry& Chemistry() override { return chemistry ? *chemistry : DocHost::Chemistry(); }
+  std::string elementFile;
+  ISuperatomSets* superatomSets = nullptr;
+  const kpx::KPXToolsLoader* kpxTools = nullptr;
+  bool silentMode = false;
+  korvane::ui::TargetHandle mainWindow;
+  korvane::ui::TargetHandle deconvolutionDocument;
+  DocChemistry* chemistry = nullptr;
+
   int peakDetectType = 0;
   int applyRegistryDeadTime = 0;
   int tdcDeadTime = 10;
@@ -195,6 +211,12 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
   BOOL IsCalibrationOpen() const override { return calibrationOpen; }
   void UpdatePSDSegData(const CPSDCalMgr& manager) override { psdSegmentUpdates.push_back(manager.GetSize()); }
+  void ZoomTraceX(int trace, double low, double high) override { zooms.push_back({trace, low, high}); }
+  struct Zoom {
+    int trace;
+    double low, high;
+  };
+  std::vector<Zoom> zooms;
 
   BOOL calibrationOpen = FALSE;
   std::vector<int> psdSegmentUpdates;  // the segment count of each manager handed over

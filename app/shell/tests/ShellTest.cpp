@@ -6,6 +6,9 @@
 #include "app/shell/tests/PdfText.h"
 
 #include "app/document/CKorvaneDoc.h"
+#include "platform/com/ComApi.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/DispatchDriver.h"
 #include "app/views/CChroView.h"
 #include "app/views/CSpecView.h"
 #include "data/analysis/tests/FlatFixture.h"
@@ -356,6 +359,59 @@ TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
   EXPECT_EQ(asked[0].defaultExtension, "cal");
   EXPECT_EQ(asked[0].fileName, "run");
   EXPECT_EQ(asked[0].filter, "Cal files (*.cal)|*.cal||");
+}
+
+// A client inside the program walks the object model from Korvane.Application to a document's settings; Exit is
+// disabled while it holds its Application object.
+TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
+  using korvane::com::DispatchDriver;
+  using korvane::com::Variant;
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  const std::string path = WriteAcquisition(folder, "first");
+  ASSERT_TRUE(app->InitInstance(argc, argv).run);
+  const auto exitEnabled = [&] {
+    CmdUI ui(ID_APP_EXIT);
+    app->mainFrame()->route().update(ui);
+    return ui.enabled().value_or(true);
+  };
+
+  korvane::com::ComPtr<IDispatch> client;
+  ASSERT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
+                                           reinterpret_cast<void**>(client.GetAddressOf())),
+            S_OK);
+  EXPECT_FALSE(exitEnabled());
+  {
+    DispatchDriver application(client.Get());
+    DispatchDriver documents(application.Get("Documents").pdispVal);
+    Variant opened = documents.Call("Open", {Variant(path)});
+    ASSERT_NE(opened.pdispVal, nullptr);
+    EXPECT_EQ(documents.Get("Count").ToLong(), 1);
+    Variant active = application.Get("ActiveDocument");
+    EXPECT_EQ(active.pdispVal, opened.pdispVal);
+    EXPECT_EQ(DispatchDriver(active.pdispVal).Get("Name").ToString(), "first.spc");
+    DispatchDriver setup(DispatchDriver(active.pdispVal).Get("SpecSetup").pdispVal);
+    setup.Put("SmoothFilterWidth", Variant(int16_t(7)));
+    EXPECT_EQ(setup.Get("SmoothFilterWidth").ToLong(), 7);
+    auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, 7);
+    documents.Call("Close");
+    EXPECT_EQ(documents.Get("Count").ToLong(), 0);
+    EXPECT_TRUE(app->docManager().documents().empty());
+    EXPECT_EQ(DispatchDriver(opened.pdispVal).Get("FullName").ToString(), "") << "the kept object is detached";
+  }
+  client.Reset();
+  EXPECT_TRUE(exitEnabled());
+
+  // After the program's end its classes are gone: creation by ProgID fails as it does in any other process.
+  app->ExitInstance();
+  app.reset();
+  EXPECT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
+                                           reinterpret_cast<void**>(client.GetAddressOf())),
+            REGDB_E_CLASSNOTREG);
 }
 
 // The program itself: a first start opens its file and stays; a later start hands its file over and ends.

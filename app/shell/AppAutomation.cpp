@@ -1,0 +1,110 @@
+#include "app/shell/AppAutomation.h"
+
+#include "app/document/CKorvaneDoc.h"
+#include "app/document/DocHost.h"
+#include "app/document/DocViews.h"
+#include "app/shell/CKorvaneApp.h"
+#include "app/shell/CMainFrame.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QMetaObject>
+#include <unistd.h>
+
+namespace korvane::shell {
+
+namespace automation = korvane::automation;
+
+bool AppAutomationHost::HasMainWindow() const { return app_.mainFrame() != nullptr; }
+
+bool AppAutomationHost::IsMainWindowVisible() const { return app_.mainFrame() && app_.mainFrame()->isVisible(); }
+
+bool AppAutomationHost::IsMainWindowIconic() const { return app_.mainFrame() && app_.mainFrame()->isMinimized(); }
+
+void AppAutomationHost::ShowMainWindow(int showState) {
+  CMainFrame* frame = app_.mainFrame();
+  if (!frame) return;
+  switch (showState) {
+    case automation::kShowHide:
+      frame->hide();
+      break;
+    case automation::kShowMinimized:
+      frame->showMinimized();
+      break;
+    case automation::kShowRestore:
+      frame->showNormal();
+      break;
+    case automation::kShow:
+    default:
+      frame->show();
+      break;
+  }
+}
+
+void AppAutomationHost::PostCloseMainWindow() {
+  if (CMainFrame* frame = app_.mainFrame())
+    QMetaObject::invokeMethod(
+        frame, [frame] { frame->close(); }, Qt::QueuedConnection);
+}
+
+bool AppAutomationHost::InAutomationCall() const { return app_.InAutomationCall(); }
+void AppAutomationHost::SetInAutomationCall(bool on) { app_.SetInAutomationCall(on); }
+bool AppAutomationHost::StartedAsServer() const { return app_.m_bStartedAsServer; }
+void AppAutomationHost::SetStartedAsServer(bool on) { app_.m_bStartedAsServer = on; }
+bool AppAutomationHost::QuietMode() const { return app_.m_bAutomatedProcessing; }
+void AppAutomationHost::SetQuietMode(bool on) { app_.m_bAutomatedProcessing = on; }
+
+std::string AppAutomationHost::ProgramPath() const {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : app_.GetAppDirectory();
+}
+
+std::string AppAutomationHost::DefaultDataPath() const { return app_.settings().m_strDefaultDataPath; }
+bool AppAutomationHost::SetDefaultDataPath(const std::string& path) { return app_.SetDefaultDataPath(path); }
+bool AppAutomationHost::UseFileSettings() const { return app_.m_bUseFileSettings; }
+int AppAutomationHost::SettingsSource() const { return app_.settings().m_nSettingsSource; }
+void AppAutomationHost::SetSettingsSource(int source) { app_.SetSettingsSource(source); }
+CProcHistoryOptions AppAutomationHost::GetProcHistoryOptions() const { return app_.docHost().GetProcHistoryOptions(); }
+void AppAutomationHost::SetProcHistoryOptions(const CProcHistoryOptions& options) {
+  app_.docHost().SetProcHistoryOptions(options);
+}
+
+CKorvaneDoc* AppAutomationHost::OpenDataFile(const std::string& path, bool useFileSettings) {
+  return dynamic_cast<CKorvaneDoc*>(app_.OpenDataFile(path, useFileSettings));
+}
+
+void AppAutomationHost::CloseAllDocuments(bool askSave) {
+  if (askSave && !app_.SaveAllModified()) return;
+  app_.CloseAllDocuments();
+}
+
+CKorvaneDoc* AppAutomationHost::ActiveDocument() const { return app_.docHost().ActiveDocument(); }
+
+bool AppAutomationHost::ActivateDocument(CKorvaneDoc* document) {
+  if (!document) return false;
+  for (korvane::ui::View* view : document->views())
+    if (view->frame()) {
+      view->frame()->activateFrame();
+      return true;
+    }
+  return false;
+}
+
+bool AppAutomationHost::RestoreView(bool chromatogram) {
+  CKorvaneDoc* document = ActiveDocument();
+  const bool has =
+      document && (chromatogram ? document->FindChroView() != nullptr : document->FindSpecView() != nullptr);
+  if (has) return true;
+  if (document && app_.CreateFrame(chromatogram ? IDR_CHRO_TEMPLATE : IDR_DATA_TEMPLATE, *document)) {
+    if (CMainFrame* frame = app_.mainFrame()) frame->TileChildWindows(true);
+    return true;
+  }
+  korvane::ui::ask("Failed to execute command.", korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+  return false;
+}
+
+void AppAutomationHost::PrintAllViews() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->executeCommand(5117);
+}
+
+}  // namespace korvane::shell
