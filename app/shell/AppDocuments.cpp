@@ -6,6 +6,7 @@
 #include "app/processing/ui/ProcessingPrompts.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileTreeBar.h"
 #include "app/shell/ResultNameWindow.h"
 #include "data/records/ui/VXStorageWnds.h"
 #include "platform/ui/Services.h"
@@ -51,8 +52,19 @@ CKorvaneDoc* AppDocHost::ActiveDocument() const {
   return child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
 }
 
-// The panes it empties belong to the output window, which is not part of the program yet.
-void AppDocHost::NoActiveDocument() {}
+void AppDocHost::NoActiveDocument() {
+  if (CMainFrame* frame = app_.mainFrame()) frame->OnDocumentActivated(nullptr);
+}
+
+void AppDocHost::RemoveFile(CFileInfo* file) {
+  CMainFrame* frame = app_.mainFrame();
+  if (FileView* view = frame ? frame->fileView() : nullptr) view->RemoveFile(file);
+}
+
+DocOutputBar* AppDocHost::OutputBar() const {
+  CMainFrame* frame = app_.mainFrame();
+  return frame ? frame->GetOutputBar() : nullptr;
+}
 
 void AppDocHost::TileChildWindows(int state) {
   if (CMainFrame* frame = app_.mainFrame()) frame->TileChildWindows(state != 0);

@@ -30,10 +30,10 @@ class AppDocHost : public DocHost {
   CZTElementIO* ElementTable() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
-  // The macro runtime and the workspace file tree are not part of the program yet: these two have nothing to do.
+  // The macro runtime is not part of the program yet: its close macro has nothing to do.
   void RunFileCloseMacro() override {}
   void RemoveFromDocuments(CKorvaneDoc* document) override;
-  void RemoveFile(CFileInfo*) override {}
+  void RemoveFile(CFileInfo* file) override;
   CKorvaneDoc* ActiveDocument() const override;
   void NoActiveDocument() override;
   void TileChildWindows(int state) override;
@@ -46,8 +46,7 @@ class AppDocHost : public DocHost {
   void RecordMacroLine(const std::string&) override {}
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
-  // The output window is not part of the program yet.
-  DocOutputBar* OutputBar() const override { return nullptr; }
+  DocOutputBar* OutputBar() const override;
   std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
                              const std::string& defaultName, const std::string& folder,
                              const std::string& filter) override;

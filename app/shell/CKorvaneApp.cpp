@@ -11,6 +11,7 @@
 #include "NQParamLib/INQParameterSet.h"
 #include "NQSpl/INQPeakDetect.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileTreeBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/FileOpenPresenter.h"
 #include "platform/ui/Services.h"
@@ -308,8 +309,10 @@ Document* CKorvaneApp::OpenDocumentFile(const std::string& path) {
   if (frame_ && frame_->isMinimized()) frame_->showNormal();
   Document* doc = Application::OpenDocumentFile(CanonicalPath(path));
   if (doc && frame_) frame_->TileChildWindows(false);
-  if (auto* analysis = dynamic_cast<CKorvaneDoc*>(doc))
+  if (auto* analysis = dynamic_cast<CKorvaneDoc*>(doc)) {
     korvane::automation::AutoDocuments().TrackDocument(analysis, true);
+    if (frame_ && frame_->fileView()) frame_->fileView()->AddFile(analysis->GetFileInfo());
+  }
   return doc;
 }
 

@@ -4,6 +4,9 @@
 #include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/MainFrameCommands.h"
+#include "app/shell/FileTreeBar.h"
+#include "app/shell/OutputBar.h"
+#include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "platform/ui/QtText.h"
@@ -17,6 +20,7 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QProcess>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -105,6 +109,11 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 CMainFrame::~CMainFrame() {
   tools_.CloseAll();
   CloseActivateDialog();
+  // The bar's panes go before the host they call.
+  delete outputBar_;
+  outputBar_ = nullptr;
+  delete projectBar_;
+  projectBar_ = nullptr;
   // Frames still open go while the frame table they report to exists.
   for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
 }
@@ -128,6 +137,7 @@ void CMainFrame::Create() {
   commands_->Register();
   BuildMenus();
   BuildBars();
+  CreateOutputBars();
   setStatusPanes({"", "", ""});
   progressText_ = new QLabel(this);
   progress_ = new QProgressBar(this);
@@ -138,6 +148,11 @@ void CMainFrame::Create() {
   progress_->hide();
   setMessageText("Ready");
   loadBarState("KorvaneBarState");
+  if (outputBar_) {
+    if (QWidget* pane = outputBar_->GetActivePane()) pane->setFocus();
+    outputBar_->core().SetPeakListColumns(FALSE, FALSE);
+    outputBar_->core().SetPeakListColumns(TRUE, FALSE);
+  }
 }
 
 void CMainFrame::PlaceWindow(const std::array<int, 4>& rect) {

@@ -14,6 +14,10 @@
 
 class QLabel;
 class QProgressBar;
+class QPrinter;
+class QtPrintSurface;
+class CKorvaneDoc;
+class DocOutputBar;
 
 namespace korvane::shell {
 
@@ -21,6 +25,11 @@ class CKorvaneApp;
 class CActivateFileDlg;
 class ActivateFileWindow;
 class MainFrameCommands;
+class COutputBar;
+class OutputBarHost;
+class CProjWorkSpaceBar;
+class FileView;
+class FileViewHost;
 
 // A child frame of one document: the spectrum frame or the chromatogram frame of its file.
 class CDataFrame : public korvane::ui::ChildFrame {
@@ -61,6 +70,26 @@ class CMainFrame : public korvane::ui::MainFrame {
   void OnActivateFile();
   CActivateFileDlg* activateFileDialog() const { return activateDlg_.get(); }
 
+  // The output window: its panes as the document sees them (null before creation), the bar itself, the
+  // refresh when another document becomes active (null: none), and its visibility.
+  DocOutputBar* GetOutputBar() const;
+  COutputBar* outputBar() const { return outputBar_; }
+  void OnDocumentActivated(CKorvaneDoc* document);
+  // Prints the active file's views under the page header; `direct` goes to the default printer without a
+  // dialog.
+  void PrintActiveView(bool direct);
+  // Command 5117: every shown frame of every file on one page.
+  void OnPrintAllViews();
+  // While set, view prints go without a dialog into PDF files in this folder, named after their jobs (tests and
+  // batch runs).
+  static void SetPrintOutputFolder(const std::string& folder);
+
+  // The project workspace's file tree.
+  FileView* fileView() const;
+  void ShowOutputBar(bool show, bool force);
+  // While set the program does not show or hide the output bar on its own.
+  bool m_bNoOutputBarAutoShow = false;
+
   // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
   void PlaceWindow(const std::array<int, 4>& rect);
 
@@ -76,6 +105,10 @@ class CMainFrame : public korvane::ui::MainFrame {
 
  private:
   class QtMdiHost;
+  class OutputHost;
+  class FileHost;
+  void CreateOutputBars();
+  std::unique_ptr<QtPrintSurface> ChooseViewPrinter(const std::string& job, bool direct);
   void BuildMenus();
   void BuildBars();
   void RegisterFrameCommands();
@@ -90,6 +123,11 @@ class CMainFrame : public korvane::ui::MainFrame {
   std::unique_ptr<CActivateFileDlg> activateDlg_;
   std::unique_ptr<ActivateFileWindow> activateWnd_;
   bool maximizeOnShow_ = false;
+  std::unique_ptr<OutputBarHost> outputHost_;
+  COutputBar* outputBar_ = nullptr;
+  std::unique_ptr<FileViewHost> fileHost_;
+  CProjWorkSpaceBar* projectBar_ = nullptr;
+  std::unique_ptr<QPrinter> directPrinter_;
   // Declared before the tool members, which it outlives.
   korvane::views::ToolHost tools_{*this};
 };

@@ -25,6 +25,7 @@ TracePlotView::TracePlotView(bool spectrum, ViewTraceSource& source, bool automa
       count_(korvane::views::SlotCount(!spectrum, automatedProcessing)) {
   SupportCopyAndPaste(1);
   slots_ = std::make_unique<korvane::views::TraceSlots>(spectrum, count_, automated_, *this, *this, Reload, this);
+  RegisterPrintCommands();
 }
 
 TracePlotView::~TracePlotView() {

@@ -9,6 +9,8 @@
 #include "platform/ui/core/Document.h"
 
 #include <array>
+
+class QPainter;
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +78,14 @@ class TracePlotView : public NQPlotView,
   void GetActiveGraphSetup(NQPlotSetup& setup) const;
   virtual void LoadGraph(int n) = 0;
 
+  // Prints the page into `rect` of a painter the main frame prepared; with `footer` the file's acquisition time,
+  // shortened path and comments go at the bottom first.
+  void PrintOnDC(QPainter& painter, const QRect& rect, bool footer);
+  // Graph titles in the focused colour for paper (true), or the unselected ones back to their own (false).
+  void SetTitlesForPrint(bool printing);
+  // The main frame's printing of the active file under its page header (57607, 57608).
+  static void SetPrintActiveViewHandler(std::function<void(bool direct)> handler);
+
   // The view's update: nothing in automated processing or without this view's hint bit; the trace byte names a
   // slot, or all of them when it equals the slot count.
   void OnUpdate(korvane::ui::View* sender, LPARAM hint, void* object) override;
@@ -111,6 +121,11 @@ class TracePlotView : public NQPlotView,
   // Hands trace data to plot trace 0 of graph n.
   void SetData(NQPlotGraph& graph, const ViewTraceData& data);
   uint32_t viewBit() const;
+  // Print, page-copy and peak-copy commands with their macro lines.
+  void RegisterPrintCommands();
+  void PrintView();
+  void CopyPeaks(bool all);
+  void RecordLines(const char* comment, const char* statement);
 
   std::unique_ptr<ViewTraceSource> ownedSource_;
   bool spectrum_;

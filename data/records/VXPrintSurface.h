@@ -23,6 +23,13 @@ class VXPrintSurface {
   virtual void StartPage() = 0;
   virtual void EndPage() = 0;
   virtual void TextOut(int x, int y, const std::string& text) = 0;
+  // A font by weight (400 normal, 700 bold) and slant; by default SelectFont's bold choice.
+  virtual bool SelectFontStyle(const std::string& face, int points, int weight, bool italic) {
+    return SelectFont(face, points, weight >= 700);
+  }
+  // Draws a bitmap file at its own pixel size with its top-left corner at (x, y) and gives that size; false (and
+  // nothing drawn) when the file does not load.
+  virtual bool DrawBitmapFile(int x, int y, const std::string& path, int& width, int& height) { return false; }
 };
 
 // One label/value line of the record texts: indent 0..3 tabs (another indent drops the label too), the label,

@@ -1,6 +1,9 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileTreeBar.h"
+#include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
+#include "app/shell/tests/PdfText.h"
 
 #include "app/document/CKorvaneDoc.h"
 #include "platform/com/ComApi.h"
@@ -21,6 +24,10 @@
 #include "toolkit_client/CZTElementIO.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMdiArea>
@@ -295,19 +302,20 @@ TEST_F(AppTest, PrintingFromTheCommandLinePrintsEachFileFromItsFrontViewAndEnds)
   korvane::ui::testing::ScriptedBoxes boxes;
   const std::string first = WriteAcquisition(registry.path(), "first");
   const std::string second = WriteAcquisition(registry.path(), "second");
-  std::vector<std::string> printed;
-  app->onCommand(ID_FILE_PRINT_DIRECT, [&] {
-    korvane::ui::ChildFrame* child = app->mainFrame()->activeChild();
-    ASSERT_NE(child, nullptr);
-    EXPECT_NE(dynamic_cast<CSpecView*>(child->view()), nullptr);
-    printed.push_back(child->document()->GetTitle());
-  });
+  const std::string out = registry.path() + "/printed";
+  std::filesystem::create_directories(out);
+  CMainFrame::SetPrintOutputFolder(out);
   std::string a = "/p", b = first, c = second;
   char* args[] = {name, a.data(), b.data(), c.data(), nullptr};
   const StartResult r = app->InitInstance(4, args);
+  CMainFrame::SetPrintOutputFolder({});
   EXPECT_FALSE(r.run);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(printed, (std::vector<std::string>{"first.spc", "second.spc"}));
+  // Each file's page comes from its spectrum view, under the page header.
+  for (const char* file : {"first.spc", "second.spc"}) {
+    const std::string text = PdfText(out + "/" + file + " with Instrument Settings.pdf");
+    EXPECT_NE(text.find("Printed: "), std::string::npos) << file;
+  }
 }
 
 TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
@@ -480,3 +488,85 @@ TEST(ShellTest, TheProgramsSwitches) {
 }
 
 }  // namespace
+
+TEST_F(AppTest, TheOutputWindowShowsTheActiveFileAndSavesItsPeakList) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  std::string arg = WriteAcquisition(folder, "run.v2");
+  char* args[] = {name, arg.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  CMainFrame* frame = app->mainFrame();
+  auto* dock = frame->findChild<QDockWidget*>("OutputBar");
+  ASSERT_NE(dock, nullptr);
+  EXPECT_EQ(frame->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+  EXPECT_EQ(dock->windowTitle(), "Output Window");
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> labels;
+  for (int i = 0; i < bar->tabs()->count(); ++i) labels.push_back(bar->tabs()->tabText(i).toStdString());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Result", "Chro Peak List", "Spec Peak List", "Sample Info",
+                                              "Instrument Setting", "Elemental Analysis", "Elemental Target"}));
+
+  // The active file's texts are shown; the document's writes reach the bar.
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[0]);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(bar->core().Text(3).Text(), doc->GetSampleInfoText(static_cast<int>(doc->GetSpectrumIndex(1))));
+  ASSERT_EQ(doc->host().OutputBar(), frame->GetOutputBar());
+  doc->host().OutputBar()->WriteToActivePane("a report line");
+  EXPECT_EQ(static_cast<QPlainTextEdit*>(bar->pane(0))->toPlainText(), "a report line");
+
+  // Showing the spectrum list refills it from the active trace; Save As writes the shown rows.
+  bar->core().ActivateTab(2);
+  EXPECT_EQ(bar->tabs()->currentIndex(), 2);
+  EXPECT_GE(bar->core().PeakList(true).GetColumnCount(), 8);
+  std::string proposed;
+  const std::string saved = folder + "/peaks\nlist.pkt";
+  std::string target = saved;
+  SetFileDialogScript([&](const FileDialogRequest& r) {
+    proposed = r.fileName;
+    return std::vector<std::string>{target};
+  });
+  bar->RunCommand(57604);
+  EXPECT_EQ(proposed, "run.v2-Spec.pkt");
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  // A failed write names the file and the reason.
+  target = folder + "/missing/peaks.pkt";
+  boxes.expect("Failed to save the peak list.\ncannot open '" + target + "': No such file or directory");
+  bar->RunCommand(57604);
+  SetFileDialogScript(nullptr);
+
+  // The file tree lists the open file once; closing it removes the node.
+  QTreeWidget* tree = frame->fileView()->tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), doc->GetFileInfo()->m_path);
+  EXPECT_NE(frame->findChild<QDockWidget*>("ProjectWorkspace"), nullptr);
+
+  // The active file's views print under the page header; Print All puts every shown frame on one page with the
+  // views' own footers.
+  const std::string printed = folder + "/printed";
+  std::filesystem::create_directories(printed);
+  CMainFrame::SetPrintOutputFolder(printed);
+  frame->PrintActiveView(false);
+  const std::string page = printed + "/" + doc->GetTitleText() + " with Instrument Settings.pdf";
+  const std::string pageText = PdfText(page);
+  EXPECT_NE(pageText.find("Dunmere"), std::string::npos) << pageText;
+  EXPECT_NE(pageText.find("Printed: "), std::string::npos) << pageText;
+  EXPECT_NE(pageText.find(doc->GetFileName()), std::string::npos) << pageText;
+  const std::string all = printed + "/All Korvane Views.pdf";
+  EXPECT_TRUE(frame->executeCommand(5117));
+  const std::string allText = PdfText(all);
+  EXPECT_NE(allText.find("/.../run.v2.spc"), std::string::npos) << allText;
+  CMainFrame::SetPrintOutputFolder({});
+
+  // Hide and the View command toggle the dock; closing every file clears the file's panes.
+  bar->RunCommand(43041);
+  EXPECT_TRUE(dock->isHidden());
+  EXPECT_TRUE(frame->executeCommand(5036));
+  EXPECT_FALSE(dock->isHidden());
+  app->CloseAllDocuments();
+  EXPECT_TRUE(bar->core().Text(3).IsEmpty());
+  EXPECT_EQ(bar->core().PeakList(true).RowCount(), 0);
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+}

@@ -4,6 +4,7 @@
 #include "platform/ui/Services.h"
 
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QPrinter>
 
 using korvane::ui::ToQt;
@@ -29,6 +30,26 @@ bool QtPrintSurface::SelectFont(const std::string& face, int points, bool bold) 
   font.setStyleHint(QFont::TypeWriter);
   fonts_.push_back(font);
   if (painter_.isActive()) painter_.setFont(font);
+  return true;
+}
+
+bool QtPrintSurface::SelectFontStyle(const std::string& face, int points, int weight, bool italic) {
+  if (face.empty() || points <= 0) return false;
+  QFont font(ToQt(face), points, weight >= 700 ? QFont::Bold : QFont::Normal, italic);
+  fonts_.push_back(font);
+  if (painter_.isActive()) painter_.setFont(font);
+  return true;
+}
+
+// Any image file Qt reads; one larger than the reader's allocation limit does not load.
+bool QtPrintSurface::DrawBitmapFile(int x, int y, const std::string& path, int& width, int& height) {
+  if (!painter_.isActive()) return false;
+  QImageReader reader(ToQt(path));
+  const QImage image = reader.read();
+  if (image.isNull()) return false;
+  width = image.width();
+  height = image.height();
+  painter_.drawImage(QRect(x, y, width, height), image);
   return true;
 }
 

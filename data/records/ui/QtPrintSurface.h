@@ -36,6 +36,13 @@ class QtPrintSurface : public VXPrintSurface {
   void StartPage() override;
   void EndPage() override;
   void TextOut(int x, int y, const std::string& text) override;
+  bool SelectFontStyle(const std::string& face, int points, int weight, bool italic) override;
+  bool DrawBitmapFile(int x, int y, const std::string& path, int& width, int& height) override;
+
+  // The painter between StartDoc and EndDoc, for pages that draw more than text; the printable area in device
+  // units.
+  QPainter& painter() { return painter_; }
+  QPrinter& printer() { return printer_; }
 
   // False once a page could not be started or the document could not be finished.
   bool ok() const { return ok_; }

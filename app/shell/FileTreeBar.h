@@ -1,0 +1,81 @@
+// The project workspace bar: one tab, "Project", holding the file view, a tree of the open data files with
+// their information and data items. The rules live in logic/FileTree; this tree only shows them.
+#pragma once
+
+#include "app/shell/logic/FileTree.h"
+
+#include <QWidget>
+
+class CKorvaneDoc;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace korvane::shell {
+
+// What the file view needs of the program.
+class FileViewHost {
+ public:
+  virtual ~FileViewHost() = default;
+  // The open document of the data file at `path` (compared without regard to case), or null.
+  virtual CKorvaneDoc* FindDocument(const std::string& path) const = 0;
+  // Brings the frame of the document's first view to the front.
+  virtual void ActivateDocument(CKorvaneDoc* document) = 0;
+  // Restores every frame of the document.
+  virtual void RestoreFrames(CKorvaneDoc* document) = 0;
+  virtual void OpenFile(const std::string& path) = 0;
+  virtual bool SetClipboard(const std::string& text) = 0;
+  // The application's commands the menu offers (open, close all, open project).
+  virtual void RunAppCommand(UINT id) = 0;
+};
+
+class FileView : public QWidget {
+ public:
+  explicit FileView(FileViewHost& host, QWidget* parent = nullptr);
+
+  QTreeWidget* tree() const { return tree_; }
+  const FileList& files() const { return files_; }
+
+  void AddFile(CFileInfo* file);
+  void RemoveFile(CFileInfo* file);
+  // The project part this program never fills: nothing to empty.
+  void ClearProject() {}
+
+  // The right-click state as if the user had clicked `item` (null: empty space).
+  void SetHitItem(QTreeWidgetItem* item);
+  std::vector<OutputMenuItem> ContextMenuItems() const;
+  // 5108 expand, 5109 collapse, 5110 copy item text, 5111 copy tree as text, 5112 open, 5113 close file.
+  void RunCommand(UINT id);
+  // The double click on the selected node.
+  void OnDoubleClick();
+
+ private:
+  void OnSelectionChanged();
+  void ShowContextMenu(const QPoint& pos);
+  int FileIndexOf(QTreeWidgetItem* item) const;
+  QTreeWidgetItem* DataNodeOf(QTreeWidgetItem* item) const;
+  void DisplayDataInActiveTrace(int file, int dataItem);
+
+  FileViewHost& host_;
+  QTreeWidget* tree_;
+  FileList files_;
+  std::string lastActivated_;
+  bool hasActivated_ = false;
+  // The last right click.
+  TreeHit hit_ = TreeHit::None;
+  QTreeWidgetItem* hitItem_ = nullptr;
+  int hitFile_ = -1;
+  QTreeWidgetItem* hitData_ = nullptr;
+};
+
+class CProjWorkSpaceBar : public QWidget {
+ public:
+  explicit CProjWorkSpaceBar(FileViewHost& host, QWidget* parent = nullptr);
+  FileView* fileView() const { return view_; }
+
+ private:
+  QTabWidget* tabs_;
+  FileView* view_;
+};
+
+}  // namespace korvane::shell

@@ -1,0 +1,87 @@
+#include "app/shell/logic/OutputPrinting.h"
+
+#include "data/calculators/ui/tests/RecordingSurface.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane::shell {
+namespace {
+
+using calctest::RecordingSurface;
+
+TEST(OutputPrintingTest, PeakRowsNeverRunPastThePageBottom) {
+  PeakListPane pane(false, [] { return 0; });
+  pane.SetChroColumns(TRUE);
+  for (int i = 0; i < 7; ++i) pane.AddPeakRow(1.5 + i, 100, 0, 10, 0, 1, 2, 0, 0, 0, 0, 0);
+  pane.fileTitle = "/data/run.v2.dat - (Read Only)";
+  pane.traceTitle = "TIC";
+  RecordingSurface printer(500, 100);
+  ASSERT_TRUE(PrintPeakList(printer, pane));
+  EXPECT_EQ(printer.calls.front(), "font Courier New 10");
+  EXPECT_EQ(printer.calls[1], "doc List");
+  EXPECT_EQ(printer.calls.back(), "restore font");
+  EXPECT_EQ(printer.openPages, 0);
+  ASSERT_GE(printer.texts.size(), 10u);
+  EXPECT_EQ(printer.texts[0].y, 20);
+  EXPECT_EQ(printer.texts[1].text, "Trace: TIC");
+  EXPECT_EQ(printer.texts[2].text.substr(0, 20), "Index  Time (T)     ");
+  std::vector<std::pair<int, int>> rows;  // page and y of each row
+  for (size_t i = 3; i < printer.texts.size(); ++i) {
+    rows.emplace_back(printer.texts[i].page, printer.texts[i].y);
+    EXPECT_LE(printer.texts[i].y + 10, 100) << i;
+  }
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{1, 80}, {2, 20}, {2, 40}, {2, 60}, {2, 80}, {3, 20}, {3, 40}}));
+}
+
+TEST(OutputPrintingTest, ElementalRowsUseTheirPrintFormats) {
+  ElemTargetPane target;
+  target.AddRow(524.265, 1, "C27H35N6O5", 0.95f, 0.87f);
+  RecordingSurface printer(500, 1000);
+  ASSERT_TRUE(PrintElemTarget(printer, target));
+  EXPECT_EQ(printer.calls[1], "doc Korvane Elemental Targeting");
+  ASSERT_EQ(printer.texts.size(), 4u);
+  EXPECT_EQ(printer.texts[2].text,
+            "Index   Formula                      Mass   Charge   Score        Isotope Match Intensity");
+  EXPECT_EQ(printer.texts[3].text, "1       C27H35N6O5               524.2650   1        0.95000      0.87000");
+  EXPECT_EQ(printer.texts[3].y, 80);
+
+  ElemAnalysisPane analysis;
+  for (int i = 0; i < 5; ++i) analysis.AddRow(301.1 + i, 301.2, 0.1, 0.2, 7.5f, "C17H21NO4", 0.9f, 0);
+  RecordingSurface small(500, 130);
+  ASSERT_TRUE(PrintElemAnalysis(small, analysis));
+  std::vector<std::pair<int, int>> rows;
+  for (size_t i = 3; i < small.texts.size(); ++i) rows.emplace_back(small.texts[i].page, small.texts[i].y);
+  // A page ends once fewer than three lines stay below the next row.
+  EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{1, 80}, {1, 90}, {1, 100}, {2, 10}, {2, 20}}));
+  EXPECT_EQ(small.texts[3].text.substr(0, 19), "1         301.10000");
+}
+
+TEST(OutputPrintingTest, TextPanesExpandTabsAndStartWithTheirTitle) {
+  RecordingSurface printer(200, 1000);
+  ASSERT_TRUE(PrintTextPane(printer, "\tzero\n12345\tfive\n\n123456\tsix", ""));
+  EXPECT_EQ(printer.calls[0], "doc Korvane Output");
+  ASSERT_EQ(printer.texts.size(), 4u);
+  EXPECT_EQ(printer.texts[0].text, "      zero");
+  EXPECT_EQ(printer.texts[0].y, 20);
+  EXPECT_EQ(printer.texts[0].x, 10);
+  EXPECT_EQ(printer.texts[1].text, "12345 five");
+  EXPECT_EQ(printer.texts[2].text, "");
+  EXPECT_EQ(printer.texts[3].text, "123456      six");
+  EXPECT_EQ(printer.texts[3].y, 50);
+
+  RecordingSurface titled(200, 1000);
+  ASSERT_TRUE(PrintTextPane(titled, "line", "run"));
+  ASSERT_EQ(titled.texts.size(), 2u);
+  EXPECT_EQ(titled.texts[0].text, "File Name: run");
+  EXPECT_EQ(titled.texts[1].y, 30);
+  EXPECT_EQ(titled.pages, 1);
+
+  RecordingSurface noFont(200, 1000);
+  noFont.failFont = true;
+  EXPECT_FALSE(PrintTextPane(noFont, "line", ""));
+  EXPECT_TRUE(noFont.texts.empty());
+  EXPECT_EQ(noFont.calls.back(), "end doc");
+}
+
+}  // namespace
+}  // namespace korvane::shell
