@@ -116,6 +116,8 @@ CMainFrame::~CMainFrame() {
   projectBar_ = nullptr;
   // Frames still open go while the frame table they report to exists.
   for (QMdiSubWindow* w : mdiArea()->subWindowList()) delete w;
+  // Frames that go later (with the base) must not report to the table, which goes first.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, &QObject::destroyed, this, nullptr);
 }
 
 LRESULT CMainFrame::handleMessage(const korvane::ui::Message& message) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -104,6 +105,8 @@ void FileView::RemoveFile(CFileInfo* file) {
   if (!file) return;
   // A stale right-click state must not point into removed nodes.
   SetHitItem(nullptr);
+  // The list is already shorter than the tree here: a selection change while nodes go would read past it.
+  const QSignalBlocker quiet(tree_);
   for (int index : files_.Remove(file->m_path)) delete tree_->takeTopLevelItem(index);
   tree_->viewport()->update();
 }
