@@ -11,8 +11,10 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -27,11 +29,14 @@ thread_local DeconvRun* t_run = nullptr;
 void OnStatusText(const char*) {}
 
 void OnIterationText(const char* text) {
-  int iteration = 0;
-  float a = 0, b = 0, c = 0;
-  // "Stopped: No signals found" carries no number.
-  if (t_run && text && std::sscanf(text, "%d%f%f%f", &iteration, &a, &b, &c) >= 1)
-    korvane::ui::post(t_run->mainWindow, WM_DECONV_STATUS, kDeconvIteration, iteration);
+  if (!t_run || !text) return;
+  // The line starts with the iteration number; "Stopped: No signals found" carries none.
+  CNumberRules rules;
+  rules.infNan = false;
+  double iteration = 0.0;
+  if (ParseCNumber(text, text + std::strlen(text), iteration, rules))
+    korvane::ui::post(t_run->mainWindow, WM_DECONV_STATUS, kDeconvIteration,
+                      static_cast<int>(std::clamp(iteration, double{INT_MIN}, double{INT_MAX})));
 }
 
 void OnUpdate() {

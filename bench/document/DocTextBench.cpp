@@ -7,6 +7,7 @@
 #include "app/document/CTraceTextExchange.h"
 #include "app/document/testing/FakeDocHost.h"
 #include "peakutil/VXPeakTableList.h"
+#include "platform/core/Crt.h"
 #include "platform/core/Profile.h"
 #include "platform/core/Registry.h"
 
@@ -106,11 +107,13 @@ void BM_TraceTextImportFloor(benchmark::State& state) {
     std::string line;
     std::vector<double> x, y;
     while (std::getline(in, line)) {
-      char* end = nullptr;
-      const double a = std::strtod(line.c_str(), &end);
-      if (end == line.c_str()) continue;
+      double a = 0.0, b = 0.0;
+      const char* last = line.data() + line.size();
+      const char* end = ParseCNumber(line.data(), last, a);
+      if (!end) continue;
+      ParseCNumber(end, last, b);
       x.push_back(a);
-      y.push_back(std::strtod(end, nullptr));
+      y.push_back(b);
     }
     benchmark::DoNotOptimize(x.data());
   }
