@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 
@@ -122,30 +121,12 @@ int ProgressStepOf(int count) {
 
 namespace {
 
-// Appends printf output to `out` through a stack buffer; long rows (huge values) take the slow path.
-void AppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendF(std::string& out, const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof buffer) {
-    out.append(buffer, static_cast<size_t>(n));
-    return;
-  }
-  va_start(args, format);
-  out += StringPrintfV(format, args);
-  va_end(args);
-}
-
 // A spectrum number shown truncated toward zero, signed; values no integer holds print as whole numbers.
 void AppendSpectrumNumber(std::string& out, double v) {
   if (std::isfinite(v) && std::fabs(v) < 9.0e18)
-    AppendF(out, "%lld", static_cast<long long>(v));
+    StringAppendF(out, "%lld", static_cast<long long>(v));
   else
-    AppendF(out, "%.0f", std::trunc(v));
+    StringAppendF(out, "%.0f", std::trunc(v));
 }
 
 template <class Row>
@@ -175,15 +156,16 @@ std::string SpecPeakListText(const VXPeakTable& table, const SpecPeakFilter& fil
     if (!(p.apexX >= x1 && p.apexX <= x2) || !filter.Passes(p)) return;
     const double relative = 100.0 * p.apexY / filter.traceMax;
     if (peakDetectType == 1)
-      AppendF(text, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\t%.2lf\t%.2lf\t%.2lf\n", ++index,
-              filter.Position(p), p.leftX, p.rightX, static_cast<int>(p.charge), p.apexY, relative, p.area,
-              p.signalToNoise, p.resolution, p.isotopeClusterArea);
+      StringAppendF(text, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\t%.2lf\t%.2lf\t%.2lf\n", ++index,
+                    filter.Position(p), p.leftX, p.rightX, static_cast<int>(p.charge), p.apexY, relative, p.area,
+                    p.signalToNoise, p.resolution, p.isotopeClusterArea);
     else if (peakDetectType == 2)
-      AppendF(text, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\t%.2lf\t%.2lf\n", ++index, filter.Position(p),
-              p.leftX, p.rightX, static_cast<int>(p.charge), p.apexY, relative, p.area, p.signalToNoise, p.confidence);
+      StringAppendF(text, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\t%.2lf\t%.2lf\n", ++index, filter.Position(p),
+                    p.leftX, p.rightX, static_cast<int>(p.charge), p.apexY, relative, p.area, p.signalToNoise,
+                    p.confidence);
     else
-      AppendF(text, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\n", ++index, filter.Position(p), p.leftX, p.rightX,
-              static_cast<int>(p.charge), p.apexY, relative, p.area);
+      StringAppendF(text, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\n", ++index, filter.Position(p), p.leftX,
+                    p.rightX, static_cast<int>(p.charge), p.apexY, relative, p.area);
   });
   return text;
 }
@@ -197,11 +179,11 @@ std::string ChroPeakListText(const VXPeakTable& table, bool xAxisTime, double x1
   ForEachPeak(table, progress, [&](const VXPeakTableElement& p) {
     if (!(p.apexX >= x1 && p.apexX <= x2)) return;
     if (xAxisTime) {
-      AppendF(text, "%u\t%lf\t%lf\t%lf\t%.0lf\t%.2lf\n", ++index, p.apexX, p.leftX, p.rightX, p.apexY, p.area);
+      StringAppendF(text, "%u\t%lf\t%lf\t%lf\t%.0lf\t%.2lf\n", ++index, p.apexX, p.leftX, p.rightX, p.apexY, p.area);
     } else {
-      AppendF(text, "%u\t", ++index);
+      StringAppendF(text, "%u\t", ++index);
       AppendSpectrumNumber(text, p.apexX);
-      AppendF(text, "\t%lf\t%lf\t%.0lf\t%.2lf\n", p.leftX, p.rightX, p.apexY, p.area);
+      StringAppendF(text, "\t%lf\t%lf\t%.0lf\t%.2lf\n", p.leftX, p.rightX, p.apexY, p.area);
     }
   });
   return text;
@@ -211,7 +193,7 @@ std::string MassListText(const VXPeakTable& table, const SpecPeakFilter& filter)
   std::string text;
   text.reserve(static_cast<size_t>(table.GetNumPeaks()) * 16);
   ForEachPeak(table, {}, [&](const VXPeakTableElement& p) {
-    if (filter.Passes(p)) AppendF(text, "%lf\n", filter.Position(p));
+    if (filter.Passes(p)) StringAppendF(text, "%lf\n", filter.Position(p));
   });
   return text;
 }

@@ -85,7 +85,7 @@ locale_t CLocale() {
 }
 }  // namespace
 
-std::string StringPrintfV(const char* format, va_list args) {
+void StringAppendV(std::string& out, const char* format, va_list args) {
   // The locale is switched for this thread only, so other threads keep theirs.
   const locale_t previous = uselocale(CLocale());
   char small[256];
@@ -93,15 +93,27 @@ std::string StringPrintfV(const char* format, va_list args) {
   va_copy(copy, args);
   const int needed = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
-  std::string out;
   if (needed > 0 && static_cast<size_t>(needed) < sizeof small) {
-    out.assign(small, static_cast<size_t>(needed));
+    out.append(small, static_cast<size_t>(needed));
   } else if (needed > 0) {
-    out.resize(static_cast<size_t>(needed));
-    std::vsnprintf(out.data(), out.size() + 1, format, args);
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(needed));
+    std::vsnprintf(out.data() + start, static_cast<size_t>(needed) + 1, format, args);
   }
   uselocale(previous);
+}
+
+std::string StringPrintfV(const char* format, va_list args) {
+  std::string out;
+  StringAppendV(out, format, args);
   return out;
+}
+
+void StringAppendF(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  StringAppendV(out, format, args);
+  va_end(args);
 }
 
 std::string StringPrintf(const char* format, ...) {

@@ -23,6 +23,9 @@ std::string ExponentString(double value, int precision = 6);
 // locale says). Safe from any thread.
 std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string StringPrintfV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+// The same appended to `out`, for texts built row by row.
+void StringAppendF(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void StringAppendV(std::string& out, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
 // Text-mode conversions: on write every '\n' becomes "\r\n" (so "\r\n" becomes "\r\r\n", as the runtime does);
 // on read every "\r\n" becomes "\n" and a Ctrl-Z (0x1A) ends the text.

@@ -3,6 +3,8 @@
 #include "platform/core/Crt.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 
 namespace korvane::shell {
@@ -47,13 +49,14 @@ class LineScanner {
   bool Integer(int& value) {
     const char* q = p_;
     while (q < end_ && IsSpace(*q)) ++q;
-    const char* start = q;
-    if (q < end_ && (*q == '-' || *q == '+')) ++q;
-    const char* digits = q;
-    while (q < end_ && *q >= '0' && *q <= '9') ++q;
-    if (q == digits) return false;
-    value = static_cast<int>(std::strtoll(std::string(start, q).c_str(), nullptr, 10));
-    p_ = q;
+    if (q < end_ && *q == '+') ++q;  // from_chars takes only a '-'
+    long long wide = 0;
+    const auto [stop, error] = std::from_chars(q, end_, wide);
+    if (error == std::errc::invalid_argument) return false;
+    // Out of range reads as the nearest value, as strtoll gives it.
+    if (error == std::errc::result_out_of_range) wide = *q == '-' ? LLONG_MIN : LLONG_MAX;
+    value = static_cast<int>(wide);
+    p_ = stop;
     return true;
   }
   bool Word(std::string& word) {

@@ -214,6 +214,10 @@ TEST(Crt, NumbersIgnoreTheUserLocale) {
   EXPECT_EQ(value, 1.25);
   EXPECT_EQ(GcvtString(1.25), "1.25");
   EXPECT_EQ(StringPrintf("%.2f|%g", 0.5, 1.25), "0.50|1.25");
+  std::string row = "a\t";
+  StringAppendF(row, "%.2f", 0.5);
+  StringAppendF(row, "|%s%.1f", std::string(300, 'x').c_str(), 2.5);  // past the small buffer
+  EXPECT_EQ(row, "a\t0.50|" + std::string(300, 'x') + "2.5");
   EXPECT_EQ(ExponentString(0.5), "5.000000e-001");
   uselocale(previous);
   freelocale(comma);
