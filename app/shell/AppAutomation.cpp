@@ -1,10 +1,12 @@
 #include "app/shell/AppAutomation.h"
 
+#include "app/automation/CAutoDoc.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocHost.h"
 #include "app/document/DocViews.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/MacroHost.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QMetaObject>
@@ -106,5 +108,70 @@ bool AppAutomationHost::RestoreView(bool chromatogram) {
 void AppAutomationHost::PrintAllViews() {
   if (CMainFrame* frame = app_.mainFrame()) frame->executeCommand(5117);
 }
+
+void BindDocumentCommands() {
+  automation::DocumentCommands& c = automation::DocCommands();
+  c.savePreferences = [](CKorvaneDoc& d, const std::string& path, bool graphic, bool processing) {
+    return d.SavePreferences(path, graphic, processing);
+  };
+  c.restorePreferences = [](CKorvaneDoc& d, const std::string& path, bool graphic, bool processing) {
+    return d.RestorePreferences(path, graphic, processing, FALSE, TRUE, TRUE);
+  };
+  c.convertToAscii = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToASCII(path); };
+  c.convertToCentroid = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToCentroid(path); };
+  c.convertToJcampDx = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToJCAMPDX(path); };
+  c.exportConfiguration = [](CKorvaneDoc& d, const std::string& path) { return d.ExportConfiguration(path); };
+  c.setGraphicDefault = [](CKorvaneDoc& d, bool white) {
+    if (white)
+      d.OnWhiteBackground();
+    else
+      d.OnDarkBackground();
+  };
+}
+
+bool AppAutomationHost::GetAllMacroNames(std::vector<std::string>& names) {
+  return app_.macros().commands().GetAllMacroNames(names) != FALSE;
+}
+
+std::array<std::string, 10> AppAutomationHost::GetAssignedMacroNames() {
+  return app_.macros().commands().m_strMacroButton;
+}
+
+bool AppAutomationHost::RunMacroByName(const std::string& name) {
+  return app_.macros().commands().RunMacroByName(name) != FALSE;
+}
+
+bool AppAutomationHost::RunAssignedMacro(int index) {
+  return app_.macros().commands().RunAssignedMacro(index) != FALSE;
+}
+
+bool AppAutomationHost::AutoMacroEnabled(bool fileOpen) const {
+  automation::MacroCommands& m = app_.macros().commands();
+  return (fileOpen ? m.IsFileOpenMacroEnabled() : m.IsFileCloseMacroEnabled()) != FALSE;
+}
+
+void AppAutomationHost::SetAutoMacroEnabled(bool fileOpen, bool on) {
+  automation::MacroCommands& m = app_.macros().commands();
+  if (fileOpen)
+    m.SetFileOpenMacroEnabled(on);
+  else
+    m.SetFileCloseMacroEnabled(on);
+}
+
+std::string AppAutomationHost::AutoMacroName(bool fileOpen) const {
+  automation::MacroCommands& m = app_.macros().commands();
+  const char* name = fileOpen ? m.GetFileOpenMacro() : m.GetFileCloseMacro();
+  return name ? name : "";
+}
+
+void AppAutomationHost::SetAutoMacroName(bool fileOpen, const std::string& name) {
+  automation::MacroCommands& m = app_.macros().commands();
+  if (fileOpen)
+    m.SetFileOpenMacro(name.c_str());
+  else
+    m.SetFileCloseMacro(name.c_str());
+}
+
+void AppAutomationHost::CloseMacroProject() { app_.macros().commands().CloseVBAProject(); }
 
 }  // namespace korvane::shell

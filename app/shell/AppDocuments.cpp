@@ -7,6 +7,7 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/MacroHost.h"
 #include "app/shell/ResultNameWindow.h"
 #include "data/records/ui/VXStorageWnds.h"
 #include "platform/ui/Services.h"
@@ -39,6 +40,10 @@ bool AppDocHost::QuietMode() const { return app_.m_bAutomatedProcessing; }
 INQPeakDetect* AppDocHost::PeakDetector() const { return app_.peakDetector(); }
 INQParameterSet* AppDocHost::PeakParameterSet() const { return app_.peakParameters(); }
 void AppDocHost::AddToRecentFileList(const std::string& path) { app_.AddToRecentFileList(path); }
+
+void AppDocHost::RunFileCloseMacro() { app_.macros().commands().RunFileCloseMacro(); }
+
+void AppDocHost::RecordMacroLine(const std::string& line) { app_.macros().commands().RecordMacroLine(line); }
 BOOL AppDocHost::SetDefaultDataPath(const std::string& path) { return app_.SetDefaultDataPath(path); }
 
 // The document's Document object, if any, lets go of it.

@@ -30,6 +30,7 @@ namespace korvane::shell {
 
 class CMainFrame;
 class AppAutomationHost;
+class MacroHost;
 
 // What InitInstance decided: run the loop, or end with an exit code.
 struct StartResult {
@@ -101,6 +102,8 @@ class CKorvaneApp : public korvane::ui::Application {
 
   // What the analysis documents reach the program through.
   DocHost& docHost() const { return *docHost_; }
+  // The macro commands, project and host.
+  MacroHost& macros() const { return *macros_; }
   DocDialogs& docDialogs() const { return *docDialogs_; }
   ISuperatomSets& superatomSets() const { return *superatoms_; }
 
@@ -135,6 +138,7 @@ class CKorvaneApp : public korvane::ui::Application {
   std::unique_ptr<DocDialogs> docDialogs_;
   std::unique_ptr<ISuperatomSets> superatoms_;
   std::unique_ptr<AppAutomationHost> automation_;
+  std::unique_ptr<MacroHost> macros_;
   std::string appDirectory_;
   std::string helpFile_;
 };

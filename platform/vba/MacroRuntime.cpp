@@ -200,7 +200,11 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     return DISP_E_EXCEPTION;
   }
   // A nested run (a macro running a macro through the program) shares the outer run's statement budget.
-  if (depth_ == 0) engine_->StartRun(mainWindow_ ? 0 : stepBudget_);
+  const bool outermost = depth_ == 0;
+  if (outermost) {
+    engine_->StartRun(mainWindow_ ? 0 : stepBudget_);
+    if (monitor_) monitor_->RunStarting(spelled + "." + proc->name);
+  }
   ++depth_;
   MacroError error;
   Engine::Outcome outcome;
@@ -208,9 +212,11 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     outcome = engine_->Call(code, spelled, *proc, error);
   } catch (...) {
     --depth_;
+    if (outermost && monitor_) monitor_->RunFinished();
     throw;
   }
   --depth_;
+  if (outermost && monitor_) monitor_->RunFinished();
   switch (outcome) {
     case Engine::Outcome::Done:
       error_ = MacroError{};

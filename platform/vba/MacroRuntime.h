@@ -31,6 +31,10 @@ class RunMonitor {
  public:
   virtual ~RunMonitor() = default;
   virtual bool Poll() = 0;
+  // Around the outermost run ("Module.Macro"): a Stop window shows and goes, the main window is disabled and
+  // enabled again however the run ends.
+  virtual void RunStarting(std::string_view macro) {}
+  virtual void RunFinished() {}
 };
 
 // Where the runtime's own messages go (error reports); by default a message box.

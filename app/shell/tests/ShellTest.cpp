@@ -1,6 +1,10 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/MacroHost.h"
+#include "app/automation/CVBAKorvaneDoc.h"
+#include "app/automation/MacroDialogs.h"
+#include "platform/vba/ui/StopWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/tests/PdfText.h"
@@ -569,4 +573,78 @@ TEST_F(AppTest, TheOutputWindowShowsTheActiveFileAndSavesItsPeakList) {
   EXPECT_TRUE(bar->core().Text(3).IsEmpty());
   EXPECT_EQ(bar->core().PeakList(true).RowCount(), 0);
   EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+// A user records document and window commands, stops, and replays the macro on a fresh copy of the file.
+TEST_F(AppTest, ARecordedMacroReplaysOnAFreshCopyOfTheFile) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  const std::string first = registry.path() + "/first", second = registry.path() + "/second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  std::string arg = WriteAcquisition(first, "run"), copy = WriteAcquisition(second, "run");
+  char* args[] = {name, arg.data(), copy.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(3, args).run);
+  CMainFrame* frame = app->mainFrame();
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  ASSERT_NE(macros.project(), nullptr);
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[0]);
+  auto* fresh = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[1]);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(fresh, nullptr);
+
+  // A settings file whose processing settings differ from the file's own.
+  const int width = doc->m_SpecSettings.SmoothFilterWidth;
+  const std::string settings = registry.path() + "/wide.set";
+  doc->m_SpecSettings.SmoothFilterWidth = width + 6;
+  ASSERT_TRUE(doc->SavePreferences(settings, FALSE, TRUE));
+  doc->m_SpecSettings.SmoothFilterWidth = width;
+
+  // Record New Macro from the Tools menu, the proposed name confirmed.
+  macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(IDOK); };
+  EXPECT_TRUE(frame->executeCommand(5178));
+  ASSERT_EQ(macros.project()->m_nRecordState, 2);
+  SetFileDialogScript([&](const FileDialogRequest&) { return std::vector<std::string>{settings}; });
+  doc->OnRestoreProcessingSettings();
+  SetFileDialogScript(nullptr);
+  const std::string printed = registry.path() + "/printed";
+  std::filesystem::create_directories(printed);
+  CMainFrame::SetPrintOutputFolder(printed);
+  EXPECT_TRUE(frame->executeCommand(5117));
+  EXPECT_TRUE(frame->executeCommand(5179));
+  EXPECT_EQ(macros.project()->m_nRecordState, 0);
+  EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, width + 6);
+  const std::string text = macros.host().Runtime()->ModuleText(0);
+  const std::string body = text.substr(text.find("\t'\n") + 3);
+  EXPECT_EQ(body, "\t' Restore Processing Settings\n\tActiveDocument.RestorePreferences2 \"" + settings +
+                      "\", kvProcessingSettingsOnly\n\t' Send all views to printer\n\tApplication.PrintAllViews\nEnd "
+                      "Sub\n");
+  EXPECT_EQ(text.rfind("Sub Macro1()\n\t' Korvane Macro Recorded ", 0), 0u) << text;
+
+  // The fresh copy of the file, made active, replayed.
+  std::filesystem::remove(printed + "/All Korvane Views.pdf");
+  fresh->views().front()->frame()->activateFrame();
+  ASSERT_NE(frame->activeChild(), nullptr);
+  ASSERT_EQ(frame->activeChild()->document(), fresh);
+  EXPECT_EQ(fresh->m_SpecSettings.SmoothFilterWidth, width);
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Macro1"));
+  CMainFrame::SetPrintOutputFolder({});
+  EXPECT_EQ(fresh->m_SpecSettings.SmoothFilterWidth, width + 6);
+  EXPECT_TRUE(std::filesystem::exists(printed + "/All Korvane Views.pdf"));
+  // A short run shows no Stop window and leaves the main window enabled.
+  EXPECT_EQ(app->macros().stopMonitor()->windowsShown(), 0);
+  EXPECT_TRUE(frame->isEnabled());
+
+  // The project is saved when the program ends and holds the macro at the next start.
+  app->ExitInstance();
+  korvane::vba::MacroRuntime saved;
+  ASSERT_EQ(saved.Load(macroDir + "/Korvane.vb6"), S_OK);
+  ASSERT_EQ(saved.ModuleCount(), 1u);
+  EXPECT_EQ(saved.ModuleText(0), text);
+  app.reset();
+  ::unsetenv("KORVANE_MACRO_DIR");
 }
