@@ -149,7 +149,10 @@ void MacroCommands::CloseVBAProject() {
 }
 
 void MacroCommands::RecordMacroLine(const std::string& line) {
-  if (project_) project_->RecordLine(line);
+  if (!project_) return;
+  const int before = project_->m_nRecordState;
+  project_->RecordLine(line);
+  if (project_->m_nRecordState != before && recorderChanged) recorderChanged();
 }
 
 BOOL MacroCommands::RunMacroByName(const std::string& fullName) {
@@ -202,12 +205,15 @@ void MacroCommands::OnRecordNewMacro() {
     ui::ask("Error trying to record macro \"" + name + "\".", ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return;
   }
+  if (recorderChanged) recorderChanged();
   RecordMacroLine("\t' " + DescriptionForComment(description));
   RecordMacroLine("\t'");
 }
 
 void MacroCommands::OnStopMacroRecording() {
-  if (project_) project_->StopRecording();
+  if (!project_) return;
+  project_->StopRecording();
+  if (recorderChanged) recorderChanged();
 }
 
 void MacroCommands::OnAssignMacro() {

@@ -55,6 +55,8 @@ class MacroCommands : public ui::CmdTarget {
   std::function<void()> showMacros;
   // Runs a dialog modally (the program gives it a window); by default the headless run.
   std::function<int(ui::DialogBase&)> runDialog;
+  // A recording began or ended (the editor shows the recorded module read-only).
+  std::function<void()> recorderChanged;
 
   // ---- life ----
   CVBAHost& host() { return host_; }

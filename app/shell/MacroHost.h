@@ -10,6 +10,7 @@
 class QWidget;
 
 namespace korvane::vba {
+class MacroEditor;
 class StopWindowMonitor;
 }
 
@@ -27,6 +28,12 @@ class MacroHost {
 
   korvane::automation::MacroCommands& commands() { return commands_; }
   korvane::vba::StopWindowMonitor* stopMonitor() const { return monitor_.get(); }
+  // The editor once it has been shown (null before).
+  korvane::vba::MacroEditor* editor() const { return editor_.get(); }
+  // Shows the editor, at `module` line `line` when given; false without a project or a display.
+  bool ShowEditor(const std::string& module = {}, int line = 0);
+  // The Macros dialog on module "Macros".
+  void ShowMacros();
 
   // Reads the button names and the automatic macros (the settings reader).
   void LoadSettings();
@@ -49,6 +56,7 @@ class MacroHost {
   CKorvaneApp& app_;
   korvane::automation::MacroCommands commands_;
   std::unique_ptr<korvane::vba::StopWindowMonitor> monitor_;
+  std::unique_ptr<korvane::vba::MacroEditor> editor_;
   CMainFrame* frame_ = nullptr;
 };
 
