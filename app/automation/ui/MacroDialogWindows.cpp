@@ -11,6 +11,7 @@
 
 #include "app/automation/MacroDialogs.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/core/MessageBox.h"
 
 namespace korvane::automation {
 namespace {
