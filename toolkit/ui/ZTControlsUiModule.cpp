@@ -5,6 +5,7 @@
 #include "toolkit/ui/ZTDataPlot.h"
 #include "toolkit/ui/ZTDataPlotPages.h"
 #include "toolkit/ui/ZTIsotopeList.h"
+#include "toolkit/ui/ZTMoleculePlot.h"
 #include "toolkit/ui/ZTPeriodicTable.h"
 
 extern "C" __attribute__((visibility("default"))) HRESULT ZTControlsUiCreate(REFCLSID clsid, IUnknown* outer,
@@ -17,6 +18,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT ZTControlsUiCreate(REF
   if (clsid == CLSID_YAxisPage) return korvane::com::CreateObject<CYAxisPage>(outer, riid, ppv);
   if (clsid == CLSID_ZTPeriodicTable) return korvane::com::CreateObject<zt::ui::CZTPeriodicTable>(outer, riid, ppv);
   if (clsid == CLSID_ZTIsotopeList) return korvane::com::CreateObject<zt::ui::CZTIsotopeList>(outer, riid, ppv);
+  if (clsid == CLSID_ZTMoleculePlot) return korvane::com::CreateObject<zt::ui::CZTMoleculePlot>(outer, riid, ppv);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
