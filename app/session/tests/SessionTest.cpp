@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -110,6 +111,82 @@ TEST(SampleData, TheToolWritesTheThreeFilesSmallAndRepeatable) {
   EXPECT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "'", &out), 2);
   EXPECT_NE(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "/lcrun001.dat/x'", &out), 0);
   EXPECT_NE(out.find("korvane-sample-data: "), std::string::npos) << out;
+}
+
+// A small reader of the text exports, independent of the program's import: spectra as lists of points.
+struct TextSpectrum {
+  double time = -1.0;
+  std::vector<double> x, y;
+};
+struct TextSpectra {
+  std::string title;
+  std::vector<TextSpectrum> spectra;
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The trace text ("TITLE ..." then "x<tab>y" lines) and the whole-file listing ("SPEC#: n, SIZE: m, TIME: t" before
+// each spectrum's lines).
+TextSpectra ReadTraceText(const std::string& path) {
+  TextSpectra r;
+  for (const std::string& line : Lines(path)) {
+    double a = 0, b = 0;
+    int number = 0, size = 0;
+    if (line.starts_with("TITLE ")) {
+      r.title = line.substr(6);
+    } else if (std::sscanf(line.c_str(), "SPEC#: %d, SIZE: %d, TIME: %lf", &number, &size, &a) == 3) {
+      r.spectra.emplace_back().time = a;
+    } else if (std::sscanf(line.c_str(), "%lf\t%lf", &a, &b) == 2) {
+      if (r.spectra.empty()) r.spectra.emplace_back();
+      r.spectra.back().x.push_back(a);
+      r.spectra.back().y.push_back(b);
+    }
+  }
+  return r;
+}
+
+// JCAMP-DX NTUPLES: a page per spectrum ("##PAGE= T=t"), its "x, y;" pairs after "##DATA TABLE=".
+TextSpectra ReadJcamp(const std::string& path) {
+  TextSpectra r;
+  bool inTable = false;
+  for (const std::string& line : Lines(path)) {
+    if (line.starts_with("##")) {
+      inTable = line.starts_with("##DATA TABLE=");
+      double t = 0;
+      if (std::sscanf(line.c_str(), "##PAGE= T=%lf", &t) == 1) r.spectra.emplace_back().time = t;
+      if (line.starts_with("##TITLE=")) r.title = line.substr(8);
+      continue;
+    }
+    if (!inTable || r.spectra.empty()) continue;
+    for (size_t at = 0; at < line.size();) {
+      double a = 0, b = 0;
+      int used = 0;
+      if (std::sscanf(line.c_str() + at, " %lf, %lf%n", &a, &b, &used) != 2 || used == 0) break;
+      r.spectra.back().x.push_back(a);
+      r.spectra.back().y.push_back(b);
+      at += static_cast<size_t>(used);
+      if (at < line.size() && line[at] == ';') ++at;  // the last pair of a line has none
+    }
+  }
+  return r;
+}
+
+// Every point within the written precision: x to an absolute, y to a relative tolerance (0: exact).
+void ExpectPoints(const TextSpectrum& got, const std::vector<double>& x, const std::vector<double>& y, double dx,
+                  double relY) {
+  ASSERT_EQ(got.x.size(), x.size());
+  for (size_t k = 0; k < x.size(); ++k) {
+    EXPECT_NEAR(got.x[k], x[k], dx) << "point " << k;
+    EXPECT_NEAR(got.y[k], y[k], relY * std::fabs(y[k])) << "point " << k;
+  }
 }
 
 class LabSession : public ::testing::Test {
@@ -334,6 +411,44 @@ class LabSession : public ::testing::Test {
     EXPECT_EQ(TraceY(restored), ys);
   }
 
+  // The processed spectrum as text, and every spectrum of the run as ASCII and as JCAMP-DX, read back here.
+  void Exports() {
+    const SampleSet& s = Samples();
+    const std::string out = folder + "/exports";
+    std::filesystem::create_directories(out);
+    const int trace = run->GetActiveSpecTrace(FALSE);
+    ASSERT_TRUE(run->ExportASCIITrace(0, out + "/spectrum.txt"));
+    ASSERT_TRUE(run->ConvertDataToASCII(out + "/run.txt"));
+    ASSERT_TRUE(run->ConvertDataToJCAMPDX(out + "/run.jdx"));
+
+    // The trace: its title, then x with six decimals and y with six significant digits.
+    const TextSpectra one = ReadTraceText(out + "/spectrum.txt");
+    ASSERT_EQ(one.spectra.size(), 1u);
+    EXPECT_NE(one.title.find("<<lcrun001>> " + run->SpecTrace(trace).GetTraceTitle()), std::string::npos) << one.title;
+    ExpectPoints(one.spectra[0], TraceX(trace), TraceY(trace), 1e-6, 1e-5);
+
+    // The whole file, each spectrum under its number and time, as recorded (the dead-time correction is off).
+    std::vector<double> time;
+    std::vector<std::vector<double>> x, y;
+    for (const korvane::session::RunSpectrum& r : s.run) {
+      time.push_back(r.timeMs * 0.001);
+      x.emplace_back(r.x.begin(), r.x.end());
+      y.emplace_back(r.y.begin(), r.y.end());
+      y.back()[0] = 0.0;  // the overflow bin
+    }
+    for (const std::string& file : {out + "/run.txt", out + "/run.jdx"}) {
+      SCOPED_TRACE(file);
+      const TextSpectra all = file.ends_with(".jdx") ? ReadJcamp(file) : ReadTraceText(file);
+      ASSERT_EQ(all.spectra.size(), s.run.size());
+      for (size_t i = 0; i < s.run.size(); ++i) {
+        SCOPED_TRACE("spectrum " + std::to_string(i + 1));
+        EXPECT_NEAR(all.spectra[i].time, time[i], 1e-6);
+        ExpectPoints(all.spectra[i], x[i], y[i], 1e-6, 0.0);
+        if (HasFailure()) return;
+      }
+    }
+  }
+
   int argc = 1;
   char name[8] = "Korvane";
   char* argv[2] = {name, nullptr};
@@ -352,6 +467,7 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
   ASSERT_NO_FATAL_FAILURE(PeaksOfSpectrum100());
   ASSERT_NO_FATAL_FAILURE(CalibrateSpectrum100());
   ASSERT_NO_FATAL_FAILURE(ProcessSpectrum100());
+  ASSERT_NO_FATAL_FAILURE(Exports());
 }
 
 }  // namespace
