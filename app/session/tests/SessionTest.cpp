@@ -6,6 +6,8 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/OutputBar.h"
+#include "app/shell/Shell.h"
+#include "app/shell/tests/PdfText.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "data/calibration/CRefMassFile.h"
@@ -19,10 +21,14 @@
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Registry.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -242,7 +248,9 @@ class LabSession : public ::testing::Test {
     EXPECT_EQ(first[0].second, 0.0);
     for (size_t k = 0; k < first.size(); ++k) {
       EXPECT_DOUBLE_EQ(first[k].first, s.run[0].x[k]) << k;
-      if (k > 0) EXPECT_GE(first[k].second, s.run[0].y[k]) << k;
+      if (k > 0) {
+        EXPECT_GE(first[k].second, s.run[0].y[k]) << k;
+      }
     }
     Screenshot(app->mainFrame(), "session-opened.png");
     // With the correction switched off the view shows the recorded counts exactly.
@@ -449,6 +457,29 @@ class LabSession : public ::testing::Test {
     }
   }
 
+  // The spectrum window printed to a PDF file: one page that names the file and carries the peak labels.
+  void PrintTheSpectrum() {
+    CMainFrame* frame = app->mainFrame();
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+      if (auto* f = dynamic_cast<CDataFrame*>(w); f && f->isSpectrumFrame() && f->document() == run)
+        frame->mdiArea()->setActiveSubWindow(w);
+    auto* front = dynamic_cast<CDataFrame*>(frame->activeChild());
+    ASSERT_TRUE(front && front->isSpectrumFrame());
+    const std::string printed = folder + "/printed";
+    std::filesystem::create_directories(printed);
+    CMainFrame::SetPrintOutputFolder(printed);
+    frame->PrintActiveView(false);
+    CMainFrame::SetPrintOutputFolder({});
+    const std::string pdf = printed + "/" + run->GetTitleText() + " with Instrument Settings.pdf";
+    ASSERT_TRUE(std::filesystem::is_regular_file(pdf)) << pdf;
+    std::string info;
+    ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", &info), 0) << info;
+    EXPECT_NE(info.find("\nPages:           1\n"), std::string::npos) << info;
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find(run->GetTitleText()), std::string::npos) << text;
+    EXPECT_NE(text.find("lcrun001.dat"), std::string::npos) << text;
+  }
+
   int argc = 1;
   char name[8] = "Korvane";
   char* argv[2] = {name, nullptr};
@@ -468,6 +499,7 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
   ASSERT_NO_FATAL_FAILURE(CalibrateSpectrum100());
   ASSERT_NO_FATAL_FAILURE(ProcessSpectrum100());
   ASSERT_NO_FATAL_FAILURE(Exports());
+  ASSERT_NO_FATAL_FAILURE(PrintTheSpectrum());
 }
 
 }  // namespace
