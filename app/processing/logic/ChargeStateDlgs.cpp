@@ -7,17 +7,11 @@
 #include "toolkit_client/CZTElementData.h"
 #include "toolkit_client/CZTElementIO.h"
 
-#include <strings.h>
-
 using namespace korvane::ui;
 
 namespace {
 
-int InsertSorted(Controls& c, int id, const std::string& text) {
-  int at = 0;
-  while (at < c.itemCount(id) && strcasecmp(c.itemText(id, at).c_str(), text.c_str()) <= 0) ++at;
-  return c.insertItem(id, at, text);
-}
+using elemtools::InsertSorted;
 
 void FillList(Controls& c, int id, std::initializer_list<const char*> items, bool sorted) {
   c.clearItems(id);

@@ -8,6 +8,8 @@
 #include "toolkit_client/CZTFormulaData.h"
 #include "toolkit_client/CZTFormulaParser.h"
 
+#include <strings.h>
+
 using namespace korvane::ui;
 
 namespace elemtools {
@@ -26,6 +28,12 @@ std::string Text(UINT id) {
 }
 
 int RunModal(const ModalRunner& runner, DialogBase& dialog) { return runner ? runner(dialog) : dialog.DoModal(); }
+
+int InsertSorted(Controls& c, int id, const std::string& text) {
+  int at = 0;
+  while (at < c.itemCount(id) && strcasecmp(c.itemText(id, at).c_str(), text.c_str()) <= 0) ++at;
+  return c.insertItem(id, at, text);
+}
 
 CZTElementIO* TableOf(ISuperatomSets* sets) { return sets ? sets->ElementTable() : nullptr; }
 

@@ -29,6 +29,9 @@ inline constexpr const char* kLowerAboveUpper = "Lower limit cannot be greater t
 using ModalRunner = std::function<int(korvane::ui::DialogBase&)>;
 int RunModal(const ModalRunner& runner, korvane::ui::DialogBase& dialog);
 
+// Inserts into a list kept sorted case-insensitively, as the sorted combos do; returns the index.
+int InsertSorted(korvane::ui::Controls& controls, int id, const std::string& text);
+
 // The element table when the sets and their table exist.
 CZTElementIO* TableOf(ISuperatomSets* sets);
 

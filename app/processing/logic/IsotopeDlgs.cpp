@@ -3,13 +3,13 @@
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/MessageBox.h"
 
-#include <strings.h>
-
 #include <vector>
 
 using namespace korvane::ui;
 
 namespace {
+
+using elemtools::InsertSorted;
 
 const std::vector<const char*> kElementalExamples = {"C254 H377 N65 O75 S6 - Bovine Insulin",
                                                      "C2393 H3779 N637 O696 S17 - Angiotensinogen",
@@ -26,13 +26,6 @@ const std::vector<const char*> kAminoExamples = {
     "SYSME HFRWG RPVGK KR - ACTH 7-17",
     "RPVKV YPNGA EDESA EAFPL EF - ACTH 18-39",
     "FRWGK PVGKK RRPVK VYPNG AEDES AEAFP LE - ACTH 7-38"};
-
-// The combos keep their lists sorted, case-insensitively.
-int InsertSorted(Controls& c, int id, const std::string& text) {
-  int at = 0;
-  while (at < c.itemCount(id) && strcasecmp(c.itemText(id, at).c_str(), text.c_str()) <= 0) ++at;
-  return c.insertItem(id, at, text);
-}
 
 bool HasItem(const Controls& c, int id, const std::string& text) {
   for (int i = 0; i < c.itemCount(id); ++i)
