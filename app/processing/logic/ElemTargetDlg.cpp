@@ -65,10 +65,12 @@ std::vector<elementlist::Row> CElemTargetDlg::Rows() const {
   return rows;
 }
 
-void CElemTargetDlg::AppendRow(const std::string& formula, const std::string& charge) {
+void CElemTargetDlg::AppendRows(const std::vector<elementlist::Row>& rows) {
   Controls& c = controls();
-  const int row = c.insertItem(IDC_LIST, -1, formula);
-  c.setItemText(IDC_LIST, row, 1, charge);
+  for (const elementlist::Row& r : rows) {
+    const int row = c.insertItem(IDC_LIST, -1, r.formula);
+    c.setItemText(IDC_LIST, row, 1, r.charge);
+  }
 }
 
 void CElemTargetDlg::OnAdd() {
@@ -78,7 +80,7 @@ void CElemTargetDlg::OnAdd() {
     ask(elemtools::Text(elemtools::IDS_FORMULA_FAILED), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  if (!dlg.m_formula.empty()) AppendRow(dlg.m_formula, StringPrintf("%d", dlg.m_charge));
+  if (!dlg.m_formula.empty()) AppendRows({{dlg.m_formula, StringPrintf("%d", dlg.m_charge)}});
 }
 
 void CElemTargetDlg::OnDoubleClick(int row) {
@@ -114,8 +116,7 @@ void CElemTargetDlg::ImportList() {
     ask(elementlist::ErrorText(*error, path), MB_OK);
     return;
   }
-  for (const elementlist::Row& row : std::get<std::vector<elementlist::Row>>(parsed))
-    AppendRow(row.formula, row.charge);
+  AppendRows(std::get<std::vector<elementlist::Row>>(parsed));
 }
 
 void CElemTargetDlg::SaveListAs() {

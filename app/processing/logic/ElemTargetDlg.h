@@ -52,6 +52,8 @@ class CElemTargetDlg : public ProcessingDialogPresenter {
 
   // The rows in list order, whole.
   std::vector<elementlist::Row> Rows() const;
+  // Appends rows after the list's own, in order.
+  void AppendRows(const std::vector<elementlist::Row>& rows);
   void ImportList();
   void SaveListAs();
   bool IsValidFormula(const std::string& text) const;
@@ -71,7 +73,6 @@ class CElemTargetDlg : public ProcessingDialogPresenter {
   void OnAdd();
   void OnDoubleClick(int row);
   void OnDelete();
-  void AppendRow(const std::string& formula, const std::string& charge);
 
   ISuperatomSets* sets_;
 };
