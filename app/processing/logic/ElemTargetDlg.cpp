@@ -38,8 +38,11 @@ BOOL CElemTargetDlg::OnInitDialog() {
 void CElemTargetDlg::DoDataExchange(DataExchange* dx) {
   DDX_TextChecked(dx, IDC_TOL_DALTON, m_tolDalton);
   DDX_TextChecked(dx, IDC_TOL_PPM, m_tolPPM);
-  DDX_TextChecked(dx, IDC_RES_DALTON, m_resDalton);
-  DDX_TextChecked(dx, IDC_RES_PPM, m_resPPM);
+  // The hidden resolutions only carry the document's values: a text round trip would round them.
+  if (!dx->saving()) {
+    DDX_TextChecked(dx, IDC_RES_DALTON, m_resDalton);
+    DDX_TextChecked(dx, IDC_RES_PPM, m_resPPM);
+  }
   DDX_Radio(dx, {IDC_DALTON, IDC_PPM}, m_tolUnit);
   DDX_Radio(dx, {IDC_RES_DALTON_RADIO, IDC_RES_PPM_RADIO}, m_resUnit);
   DDX_TextChecked(dx, IDC_RESOLUTION, m_resolution);

@@ -1,6 +1,7 @@
 #include "app/processing/logic/ElemToolsCommon.h"
 
 #include "app/processing/logic/ElementListFile.h"
+#include "app/processing/logic/ProcessingDialogText.h"
 #include "app/processing/settings/ISuperatomSets.h"
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/MessageBox.h"
@@ -51,6 +52,10 @@ bool ParsesWithoutSuperatoms(ISuperatomSets* sets, const std::string& formula) {
 
 ChargeCheckedDialog::ChargeCheckedDialog(UINT templateId, int chargeId) : DialogBase(templateId), chargeId_(chargeId) {
   onNotify(chargeId, Notify::changed, [this](const Notification&) { OnChargeChanged(); });
+  onNotify(IDC_SPIN, Notify::deltaPos, [this](const Notification& n) {
+    n.handled = true;
+    korvane::processing::StepIntEdit(*this, chargeId_, IDC_SPIN, n.delta, 1, 6);
+  });
 }
 
 BOOL ChargeCheckedDialog::OnInitDialog() {

@@ -1,8 +1,10 @@
 #include "app/processing/logic/IsotopeDlgs.h"
 
+#include "platform/core/Crt.h"
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace korvane::ui;
@@ -59,6 +61,18 @@ CIsotopeCalcDlg::CIsotopeCalcDlg() : ProcessingDialogPresenter(IDD, kMessage) {
     onNotify(radios[i].first, Notify::clicked, [member, index](const Notification&) { *member = index; });
   }
   onNotify(IDC_COUNT, Notify::changed, [this](const Notification&) { OnCountChanged(); });
+  onNotify(IDC_SPIN, Notify::deltaPos, [this](const Notification& n) { OnSpin(n); });
+}
+
+// The spin shows its value in the count edit, 1000 with a thousands separator.
+void CIsotopeCalcDlg::OnSpin(const Notification& n) {
+  n.handled = true;
+  const std::string text = GetDlgItemText(IDC_COUNT);
+  const int64_t current = text == "1,000" ? 1000 : CrtAtol(text.c_str());
+  const int value = static_cast<int>(std::clamp<int64_t>(current + (n.delta < 0 ? -1 : 1), 1, 1000));
+  controls().setPos(IDC_SPIN, value);
+  SetDlgItemText(IDC_COUNT, value == 1000 ? std::string("1,000") : StringPrintf("%d", value));
+  OnCountChanged();
 }
 
 void CIsotopeCalcDlg::ApplyGroupState() {

@@ -85,6 +85,7 @@ class CIsotopeCalcDlg : public ProcessingDialogPresenter {
   void ApplyGroupState();
   void OnTypeClicked();
   void OnCountChanged();
+  void OnSpin(const korvane::ui::Notification& n);
 };
 
 // Isotope: one element's count range, set on the toolkit's isotope list.

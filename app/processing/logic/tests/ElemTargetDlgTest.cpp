@@ -175,7 +175,7 @@ TEST_F(ElemTargetDlgTest, RowsComeFromTheFormulaDialogAndAreChecked) {
 
 TEST_F(ElemTargetDlgTest, CalculateNeedsAToleranceInTheChosenUnit) {
   RecordingOwner owner(D::kMessage);
-  dlg.m_resDalton = 0.25f;
+  dlg.m_resDalton = 0.1234567f;
   dlg.m_resPPM = 7.0f;
   dlg.m_resUnit = 1;
   ASSERT_TRUE(dlg.Create(owner.handle()));
@@ -199,7 +199,7 @@ TEST_F(ElemTargetDlgTest, CalculateNeedsAToleranceInTheChosenUnit) {
     }
   }
   EXPECT_EQ(owner.codes(), (std::vector<WPARAM>{1}));
-  EXPECT_EQ(dlg.m_resDalton, 0.25f);  // the hidden fields carried unchanged
+  EXPECT_EQ(dlg.m_resDalton, 0.1234567f);  // the hidden fields carried unchanged
   EXPECT_EQ(dlg.m_resPPM, 7.0f);
   EXPECT_EQ(dlg.m_resUnit, 1);
   dlg.notify(IDCANCEL, Notify::clicked);

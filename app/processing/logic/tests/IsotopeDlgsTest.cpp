@@ -75,8 +75,18 @@ TEST_F(IsotopeCalcDlgTest, CalculateBuildsTheTextAndTheRequest) {
   dlg.CheckRadioButton(D::IDC_ADD, D::IDC_SUBTRACT, D::IDC_SUBTRACT);
   dlg.CheckRadioButton(D::IDC_RES_DALTON, D::IDC_RES_POWER, D::IDC_RES_POWER);
   dlg.CheckRadioButton(D::IDC_FWHM, D::IDC_VALLEY, D::IDC_VALLEY);
-  dlg.SetDlgItemText(D::IDC_COUNT, "1,000");
-  dlg.notify(D::IDC_COUNT, Notify::changed);
+  // The spin's top shows "1,000", read as 1000.
+  dlg.SetDlgItemText(D::IDC_COUNT, "998");
+  for (int step = 0; step < 3; ++step) {
+    Notification up{D::IDC_SPIN, Notify::deltaPos};
+    up.delta = 1;
+    dlg.notify(up);
+    if (step == 1) {
+      EXPECT_EQ(dlg.GetDlgItemText(D::IDC_COUNT), "1000");
+      dlg.SetDlgItemText(D::IDC_COUNT, "1,000");  // as the spin shows it
+      dlg.notify(D::IDC_COUNT, Notify::changed);
+    }
+  }
   EXPECT_EQ(dlg.GetDlgItemText(D::IDC_COUNT), "1000");
   Calculate();
   EXPECT_EQ(owner.codes(), (std::vector<WPARAM>{1}));
