@@ -171,6 +171,26 @@ IsotopeRequest CIsotopeCalcDlg::Request() const {
   return r;
 }
 
+namespace {
+
+ToolLayout ButtonsAndControl(int width, int height, int buttonWidth, int buttonHeight, int controlHeight) {
+  const int centre = width / 2;
+  const int top = height - 10 - buttonHeight;
+  return {{centre - 10 - buttonWidth, top, buttonWidth, buttonHeight},
+          {centre + 10, top, buttonWidth, buttonHeight},
+          {0, 0, width, std::max(0, controlHeight)}};
+}
+
+}  // namespace
+
+ToolLayout LayoutIsotopeDialog(int width, int height, int buttonWidth, int buttonHeight) {
+  return ButtonsAndControl(width, height, buttonWidth, buttonHeight, height - buttonHeight - 20);
+}
+
+ToolLayout LayoutPeriodicTableDialog(int width, int height, int buttonWidth, int buttonHeight) {
+  return ButtonsAndControl(width, height, buttonWidth, buttonHeight, height - 50);
+}
+
 CIsotopeDlg::CIsotopeDlg(CZTElementIO* table, long atomicNumber, long lower, long upper)
     : DialogBase(IDD), m_table(table), m_atomicNumber(atomicNumber), m_lower(lower), m_upper(upper) {}
 

@@ -88,6 +88,20 @@ class CIsotopeCalcDlg : public ProcessingDialogPresenter {
   void OnSpin(const korvane::ui::Notification& n);
 };
 
+// Where the Isotope and Periodic Table dialogs put their control and buttons in a client area: the buttons keep
+// their size 10 pixels above the bottom, OK ending 10 pixels left of the centre and Cancel starting 10 right of it;
+// the control fills the width and the height above (the button height and 20 pixels less, or 50 pixels less).
+struct ToolRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ToolRect&) const = default;
+};
+struct ToolLayout {
+  ToolRect ok, cancel, control;
+  bool operator==(const ToolLayout&) const = default;
+};
+ToolLayout LayoutIsotopeDialog(int clientWidth, int clientHeight, int buttonWidth, int buttonHeight);
+ToolLayout LayoutPeriodicTableDialog(int clientWidth, int clientHeight, int buttonWidth, int buttonHeight);
+
 // Isotope: one element's count range, set on the toolkit's isotope list.
 class CIsotopeDlg : public korvane::ui::DialogBase {
  public:

@@ -141,6 +141,14 @@ TEST_F(IsotopeCalcDlgTest, RangeChecksBlockCalculate) {
   EXPECT_EQ(owner.codes(), (std::vector<WPARAM>{1, 2}));
 }
 
+TEST(IsotopeDlgTest, ButtonsSitAroundTheCentreAndTheControlFillsTheRest) {
+  EXPECT_EQ(LayoutIsotopeDialog(400, 300, 75, 23),
+            (ToolLayout{{115, 267, 75, 23}, {210, 267, 75, 23}, {0, 0, 400, 257}}));
+  EXPECT_EQ(LayoutPeriodicTableDialog(601, 450, 80, 25),
+            (ToolLayout{{210, 415, 80, 25}, {310, 415, 80, 25}, {0, 0, 601, 400}}));
+  EXPECT_EQ(LayoutIsotopeDialog(50, 10, 75, 23).control.height, 0);
+}
+
 TEST(IsotopeDlgTest, ARefusedRangeIsShownBackAndThePeriodicTableKeepsTheLastConfirmedElement) {
   CIsotopeDlg iso(nullptr, 6, 0, 10);
   std::vector<std::pair<long, long>> shown;
