@@ -69,7 +69,8 @@ class CSpecView : public TracePlotView, public SpecViewPort {
                         kNoiseFilterSmooth = 5176, kNoiseReduction = 5153, kResolutionSmooth = 5207,
                         kNotchFilter = 5214, kDerivative = 5227, kGaussFit = 5212, kReducePeaks = 5228,
                         kSignalToNoisePeaks = 5242, kTruncate = 5199, kSaturationOn = 5197, kSaturationOff = 5198,
-                        kAddSubtractSpectra = 5013, kFirstHistoryItem = 5168, kRemoveHistory = 5161;
+                        kAddSubtractSpectra = 5013, kAdvancedBaseline = 5231, kFirstHistoryItem = 5168,
+                        kRemoveHistory = 5161;
   SpecProcessingTools& specTools() { return specTools_; }
   // The profile-data rule: off while the active trace holds centroids or the peak-detection sheet is open.
   bool ProfileCommandEnabled();
