@@ -138,6 +138,7 @@ void CChroView::RegisterLabelCommands() {
     return 0;
   });
 
+  RegisterUserLabelEntryHelp();
   on(VXUserLabelListDlg::WM_LABELS, [this, &t](const Message& m) -> LRESULT {
     VXUserLabelListDlg* d = t.userLabels.get();
     CKorvaneDoc* doc = Doc();
@@ -158,6 +159,9 @@ void CChroView::RegisterLabelCommands() {
           RecordMacroLines({"\t' Load user peak labels to chromatogram",
                             "\tActiveDocument.ChroView.LoadUserPeakLabels " + VbaStringLiteral(d->m_strLabelFile)});
         break;
+      case kHelpCommand:
+        if (const auto& show = views::Environment().showHelp) show(0x30005);
+        break;
       case VXUserLabelListDlg::IDC_SAVE_AS:
         // The copy about to be written goes back to retention times, as files hold them.
         if (VXUserPkLabels* saved = m.ref.get<VXUserPkLabels>(); saved && !IsXAxisTime())
@@ -166,6 +170,14 @@ void CChroView::RegisterLabelCommands() {
       default:
         break;
     }
+    return 0;
+  });
+}
+
+void CChroView::RegisterUserLabelEntryHelp() {
+  on(VXUserLabelEntryDlg::WM_ENTRY_HELP, [](const Message& m) -> LRESULT {
+    if (m.wParam == kHelpCommand)
+      if (const auto& show = views::Environment().showHelp) show(0x30007);
     return 0;
   });
 }

@@ -74,6 +74,10 @@ class TracePlotView : public NQPlotView,
   // The view's peak-detection tool is open (its Graphic Options wait).
   virtual bool IsPeakDetectionOpen() const { return false; }
   static constexpr UINT kGraphOptions = 5023, kXRange = 5027, kYRange = 5028;
+  // The Display Trace dialog's selection: leading checked slots stay (opened when beyond the page), later checked
+  // ones move up behind the first unchecked one, the rest are emptied; the last visible graph becomes active.
+  void ShowSelectedTraces(const std::vector<bool>& shown);
+  static constexpr UINT kSelectChroTraces = 5018, kSelectSpecTraces = 5057, kHelpCommand = 57670;
   // Advanced Baseline Correction: its tool with the view kind's three fit parameters; a failed correction puts
   // them back.
   void RegisterAdvancedBaseline(UINT command, korvane::views::Tool<CAdvBaselineDlg>& tool);

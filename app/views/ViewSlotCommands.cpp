@@ -1,7 +1,10 @@
 // The slot commands both plot views share, with their macro lines.
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocTypes.h"
+#include "app/processing/logic/SpectrumSelectionDlgs.h"
+#include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/views/TracePlotView.h"
+#include "app/views/ViewEnvironment.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/ui/core/MessageBox.h"
@@ -87,6 +90,33 @@ void TracePlotView::RegisterSlotCommands() {
     ui.Enable(doc != nullptr);
     if (doc)
       ui.SetCheck((spectrum_ ? doc->m_SpecSettings.TraceReplaceMode : doc->m_ChroSettings.TraceReplaceMode) == 0);
+  });
+
+  const UINT select = spectrum_ ? kSelectSpecTraces : kSelectChroTraces;
+  onCommand(select, [this] {
+    CKorvaneDoc* doc = Doc();
+    const int a = GetActiveTraceIndex(FALSE);
+    if (!doc || !IsSlot(a)) return;
+    int& mode = spectrum_ ? doc->m_SpecSettings.TraceReplaceMode : doc->m_ChroSettings.TraceReplaceMode;
+    CDisplayTraceDlg dlg;
+    dlg.m_replaceMode = mode;
+    for (int i = 0; i < count_ && i < 8; ++i) {
+      dlg.m_visible[i] = IsTraceVisible(i) ? 1 : 0;
+      dlg.m_titles[i] = spectrum_ ? doc->GetSpecTraceTitle(i) : doc->GetChroTraceTitle(i);
+    }
+    if (korvane::views::RunModal(dlg, [&] { return std::make_unique<CDisplayTraceWnd>(dlg, this); }) !=
+        korvane::ui::IDOK)
+      return;
+    mode = dlg.m_replaceMode;
+    std::vector<bool> shown(static_cast<size_t>(count_));
+    for (int i = 0; i < count_ && i < 8; ++i) shown[static_cast<size_t>(i)] = dlg.m_visible[i] != 0;
+    ShowSelectedTraces(shown);
+  });
+  onUpdate(select, stacked);
+
+  // F1: the program's help at the view's own page.
+  onCommand(kHelpCommand, [this] {
+    if (const auto& show = korvane::views::Environment().showHelp) show(spectrum_ ? 0x20083 : 0x20082);
   });
 
   // The active graph's own dialogs; Graphic Options waits while the peak-detection tool is open.
@@ -207,4 +237,32 @@ void TracePlotView::SplitTrace(int n) {
     UpdateSlot(count_);
   }
   RecordMacroLines(views::SlotCommandMacroLines(views::ID_SPLIT_TWO, spectrum_, n));
+}
+
+void TracePlotView::ShowSelectedTraces(const std::vector<bool>& shown) {
+  if (AreGraphsOverlaid()) UndoOverlay();
+  int a = GetActiveTraceIndex(FALSE);
+  const bool linked = IsLinked(a);
+  const int last = GetLastVisibleGraph();
+  a = GetActiveTraceIndex(FALSE);
+  const auto checked = [&](int s) { return s < static_cast<int>(shown.size()) && shown[static_cast<size_t>(s)]; };
+  // The leading checked slots stay; those beyond the page open.
+  int u = 0;
+  for (; u < count_ && checked(u); ++u)
+    if (u > last) OpenNewTrace(u, a, linked);
+  // The checked slots after the first unchecked one move up behind it; the rest empty.
+  if (u < count_ - 1) {
+    int p = u;
+    for (int j = u + 1; j < count_; ++j) {
+      if (!checked(j)) continue;
+      MoveTrace(j, p, PointCount(p) == 0 ? a : j);
+      ++p;
+    }
+    for (int s = p; s < count_; ++s) ClearTrace(s);
+  } else if (u == count_ - 1) {
+    ClearTrace(u);
+  }
+  SetActiveTrace(GetLastVisibleGraph());
+  if (!spectrum_) SlotsRemoved(GetLastVisibleGraph());
+  NQPlotView::UpdatePage();
 }

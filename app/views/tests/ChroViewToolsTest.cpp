@@ -475,3 +475,41 @@ TEST_F(ChroTools, UserLabelFilesKeepRetentionTimesOnASpectrumNumberAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChroTools, AddRemoveTracesPacksTheCheckedSlotsUpward) {
+  for (int s = 0; s < 4; ++s) {
+    SetChromatogram(s, Peak(10 + s, 1.0, 0.1));
+    chro->ShowTrace(s, TRUE);
+  }
+  ASSERT_TRUE(chro->SetActiveTrace(0));
+  struct Case {
+    std::vector<int> checked;
+    std::vector<int> sizes;  // points of the visible slots afterwards
+  } cases[] = {
+      {{0, 2, 3}, {10, 12, 13}},
+      {{0, 1, 2, 3, 4}, {10, 12, 13, 0, 0}},  // slot 4 opens empty beyond the page
+      {{0, 1, 2, 3, 4, 5, 6, 7}, {10, 12, 13, 0, 0, 0, 0, 0}},
+      {{0, 1, 2, 3, 4, 5, 6}, {10, 12, 13, 0, 0, 0, 0}},  // only the last one unchecked: it goes too
+  };
+  for (const Case& c : cases) {
+    modalScripts.push_back([&](korvane::ui::DialogBase& dialog) {
+      auto& d = dynamic_cast<CDisplayTraceDlg&>(dialog);
+      EXPECT_EQ(d.m_titles[0], doc->GetChroTraceTitle(0));
+      for (int& v : d.m_visible) v = 0;
+      for (int s : c.checked) d.m_visible[s] = 1;
+      d.m_replaceMode = 1;
+      return korvane::ui::IDOK;
+    });
+    Command(*chro, TracePlotView::kSelectChroTraces);
+    std::vector<int> sizes;
+    for (int s = 0; s < chro->GetGraphCount(); ++s)
+      if (chro->IsTraceVisible(s)) sizes.push_back(doc->GetChroTraceSize(s));
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(chro->GetActiveTraceIndex(FALSE), static_cast<int>(c.sizes.size()) - 1) << "the last visible is active";
+    EXPECT_EQ(doc->m_ChroSettings.TraceReplaceMode, 1);
+  }
+}
+
+}  // namespace
