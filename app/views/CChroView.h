@@ -78,7 +78,8 @@ class CChroView : public TracePlotView, public ChroViewPort {
   static constexpr UINT kSmoothing = 5101, kBaselineOffset = 5102, kBaselineCorrection = 5154, kNoiseReduction = 5153,
                         kNoiseFilterSmooth = 5176, kNotchFilter = 5214, kAdvancedBaseline = 5231, kPeakDetection = 5126,
                         kSignalToNoise = 5061, kInsertPeak = 5265, kEventFilter = 5119, kUVOffset = 5127,
-                        kAddSubtractSpectra = 5013, kPeakLabel = 5104, kFirstHistoryItem = 5162, kRemoveHistory = 5159;
+                        kAddSubtractSpectra = 5013, kPeakLabel = 5104, kExtractedIon = 5064,
+                        kExtractedAbsorbance = 5267, kFirstHistoryItem = 5162, kRemoveHistory = 5159;
   ChroViewTools& chroTools() { return chroTools_; }
   const ChroViewTools& chroTools() const { return chroTools_; }
 
@@ -104,6 +105,10 @@ class CChroView : public TracePlotView, public ChroViewPort {
   // Loads the command's channel into the destination slot with the command's failure rule and macro lines; true
   // when the document read the channel.
   bool LoadChannel(const korvane::views::ChannelCommand& command);
+  // An extracted-chromatogram dialog's report: code 1 extracts the document's ranges into the destination (the
+  // dialog stays after a failure); every other outcome closes it.
+  template <class Dialog>
+  LRESULT OnExtracted(korvane::views::Tool<Dialog>& tool, WPARAM code, bool absorbance);
   // ---- the peak-detection dialog (ChroViewPeakDetect.cpp) ----
   void RegisterPeakDetection();
   // The slots the dialog's cursors concern: all when linked, else the active one.

@@ -3,6 +3,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/logic/ChroProcessingDlgs.h"
 #include "app/processing/ui/ProcessingToolWindows.h"
+#include "app/processing/settings/CExMassSettings.h"
 #include "app/views/CChroView.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/logic/ViewCommandRules.h"
@@ -66,6 +67,31 @@ void CChroView::RegisterChannelCommands() {
     });
   }
 
+  // ---- extracted ion and absorbance chromatograms ----
+  onCommand(kExtractedIon, [this, &t = chroTools_] {
+    CKorvaneDoc* doc = Doc();
+    if (!doc || t.extractedIon) return;
+    views::OpenDialogTool<CExtractedRangesWnd>(t.extractedIon,
+                                               std::make_unique<CExtractedIonDlg>(&doc->m_ChroSettings.ExMassIon), this,
+                                               handle(), views::Environment().toolWindows);
+  });
+  onCommand(kExtractedAbsorbance, [this, &t = chroTools_] {
+    CKorvaneDoc* doc = Doc();
+    if (!doc || t.extractedAbsorbance) return;
+    views::OpenDialogTool<CExtractedRangesWnd>(t.extractedAbsorbance,
+                                               std::make_unique<CExtractedAbsorbanceDlg>(&doc->m_ChroSettings.ExMassUV),
+                                               this, handle(), views::Environment().toolWindows);
+  });
+  onUpdate(kExtractedAbsorbance, [this](CmdUI& ui) {
+    CKorvaneDoc* doc = Doc();
+    ui.Enable(doc && doc->HasDADSpectrum(0));
+  });
+  on(CExtractedRangesDlg::kIon.messageId,
+     [this, &t = chroTools_](const Message& m) -> LRESULT { return OnExtracted(t.extractedIon, m.wParam, false); });
+  on(CExtractedRangesDlg::kAbsorbance.messageId, [this, &t = chroTools_](const Message& m) -> LRESULT {
+    return OnExtracted(t.extractedAbsorbance, m.wParam, true);
+  });
+
   // ---- UV trace realignment ----
   ChroViewTools& t = chroTools_;
   onCommand(kUVOffset, [this, &t] {
@@ -91,4 +117,38 @@ void CChroView::RegisterChannelCommands() {
     t.uvOffset.Close();
     return 0;
   });
+}
+
+template <class Dialog>
+LRESULT CChroView::OnExtracted(views::Tool<Dialog>& tool, WPARAM code, bool absorbance) {
+  if (!tool) return 0;
+  CKorvaneDoc* doc = Doc();
+  if (code == 1 && doc) {
+    const int src = GetActiveTraceIndex(FALSE);
+    const int dst = GetActiveTraceIndex(TRUE);
+    if (!IsSlot(src) || !IsSlot(dst)) {
+      ask("You must select an active chromatogram trace");
+      return 0;
+    }
+    // The dialog wrote its ranges into the document's holder; only rows with both ends above 0 count.
+    const CExMassSettings& s = absorbance ? doc->m_ChroSettings.ExMassUV : doc->m_ChroSettings.ExMassIon;
+    std::vector<double> froms, tos;
+    for (int r = 0; r < CExMassSettings::kRows; ++r) {
+      if (s.from[r] > 0.0f && s.to[r] > 0.0f) {
+        froms.push_back(s.from[r]);
+        tos.push_back(s.to[r]);
+      }
+    }
+    const int n = static_cast<int>(froms.size());
+    const BOOL individual = s.extractionType == 1 ? TRUE : FALSE;
+    const BOOL ok = absorbance
+                        ? doc->SetExtractedAbsorbanceChro(s.type, src, dst, froms.data(), tos.data(), n, individual)
+                        : doc->SetExtractedIonChro(s.type, src, dst, froms.data(), tos.data(), n, individual);
+    if (!ok) {
+      StepFailed(src, dst, "Extracted Ion Chromatogram Failed!");  // the dialog stays for another try
+      return 0;
+    }
+  }
+  tool.Close();
+  return 0;
 }

@@ -24,7 +24,9 @@ struct ChroViewTools {
         sigToNoise(host),
         insertPeak(host),
         peakLabel(host),
-        userLabels(host) {}
+        userLabels(host),
+        extractedIon(host),
+        extractedAbsorbance(host) {}
   korvane::views::Tool<CSmoothingDlg> smoothing;
   korvane::views::Tool<CBaselineOffsetDlg> baselineOffset;
   korvane::views::Tool<CNoiseFilterDlg> noiseFilter;
@@ -37,6 +39,8 @@ struct ChroViewTools {
   korvane::views::Tool<VXCentroidCalcDlg> insertPeak;
   korvane::views::Tool<CChroPeakLabelDlg> peakLabel;
   korvane::views::Tool<VXUserLabelListDlg> userLabels;
+  korvane::views::Tool<CExtractedIonDlg> extractedIon;
+  korvane::views::Tool<CExtractedAbsorbanceDlg> extractedAbsorbance;
   // The trace the signal-to-noise calculator was opened for.
   int sigToNoiseTrace = -1;
 };

@@ -513,3 +513,30 @@ TEST_F(ChroTools, AddRemoveTracesPacksTheCheckedSlotsUpward) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a range whose ends are both above 0 nothing can be extracted: in add mode the new graph goes, the source
+// is active again and the dialog stays for another try; Cancel closes it.
+TEST_F(ChroTools, AFailedExtractionKeepsTheDialogAndGivesTheSlotBack) {
+  SetChromatogram(0, Peak(10, 1.0, 0.1));
+  doc->m_ChroSettings.TraceReplaceMode = 1;
+  ASSERT_TRUE(chro->SetActiveTrace(0));
+  Command(*chro, CChroView::kExtractedIon);
+  CExtractedIonDlg* d = chro->chroTools().extractedIon.get();
+  ASSERT_NE(d, nullptr);
+  CExMassSettings& s = doc->m_ChroSettings.ExMassIon;
+  for (int r = 0; r < CExMassSettings::kRows; ++r) s.from[r] = 0.0f;
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Extracted Ion Chromatogram Failed!");
+    Post(*chro, CExtractedRangesDlg::kIon.messageId, 1);
+  }
+  EXPECT_EQ(chro->chroTools().extractedIon.get(), d);
+  EXPECT_EQ(chro->GetActiveTraceIndex(FALSE), 0);
+  EXPECT_FALSE(chro->IsTraceVisible(1));
+  Post(*chro, CExtractedRangesDlg::kIon.messageId, 2);
+  EXPECT_FALSE(chro->chroTools().extractedIon);
+}
+
+}  // namespace
