@@ -152,10 +152,15 @@ TEST_F(ChroCommands, AutomationPortActsOnTheGraphs) {
                                                        "\tActiveDocument.ChroView.LinkTraces = true"}));
   EXPECT_TRUE(port.IsGraphLinked(0));
   port.ZoomGraphAll(0, 5.0, 15.0);
-  double low = 0.0, high = 0.0;
+  // The linked graph follows the zoomed one (the axis rounds the ends outwards).
+  double low = 0.0, high = 0.0, low0 = 0.0, high0 = 0.0;
+  ASSERT_TRUE(port.GetCurXRange(0, low0, high0));
   ASSERT_TRUE(port.GetCurXRange(1, low, high));
-  EXPECT_EQ(low, 5.0);
-  EXPECT_EQ(high, 15.0);
+  EXPECT_EQ(low, low0);
+  EXPECT_EQ(high, high0);
+  EXPECT_LE(low, 5.0);
+  EXPECT_GE(high, 15.0);
+  EXPECT_LT(high - low, 20.0);
   EXPECT_FALSE(port.GetCurXRange(9, low, high));
   EXPECT_TRUE(port.SetActiveTrace(1));
   EXPECT_EQ(port.GetActiveTraceIndex(FALSE), 1);
