@@ -35,6 +35,25 @@ class CChroView : public TracePlotView, public ChroViewPort {
   void UpdatePeakLabels(int trace) override { (void)trace; }
   BOOL IsGraphVisible(int i) const override { return IsTraceVisible(i); }
   void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override;
+  bool GetCurXRange(int trace, double& low, double& high) const override;
+  BOOL SetActiveTrace(int i) override { return TracePlotView::SetActiveTrace(i); }
+  BOOL ShowTrace(int i, BOOL show) override { return TracePlotView::ShowTrace(i, show); }
+  bool AddTrace() override { return TracePlotView::AddTrace(); }
+  bool SplitTrace(int segments) override;
+  void LinkTraces(BOOL link) override;
+  bool IsGraphLinked(int trace) const override { return TracePlotView::IsLinked(trace); }
+  void ZoomGraphAll(int trace, double low, double high) override;
+  bool AreTracesOverlaid() const override { return TracePlotView::AreGraphsOverlaid(); }
+  void OverlayTraces(BOOL on) override { OverlayGraphs(on ? 1 : 0); }
+  bool IsActiveTraceExpanded() const override { return TracePlotView::InBlowUpMode(); }
+  void ExpandActiveTrace(BOOL on) override { BlowUpGraph(on ? 1 : 0); }
+  void DisplayAllX() override;
+  bool HasFrame() const override;
+  bool IsFrameMaximized() const override;
+  void MaximizeFrame(bool maximize) override;
+  bool SendCommand(UINT id, WORD notifyCode) override;
+  void CopyData() override { OnEditCopyData(); }
+  void PasteData() override { OnEditPasteData(); }
 
   // 0 retention time, 1 spectrum number.
   int XAxisUnit() const { return m_nXAxisUnit; }

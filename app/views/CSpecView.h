@@ -28,6 +28,7 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   int GetGraphCount() const override { return count_; }
   void CopyXRange(int from, int to) override { TracePlotView::CopyXRange(from, to); }
   BOOL ShowTrace(int n, BOOL show) override { return TracePlotView::ShowTrace(n, show); }
+  BOOL SetActiveTrace(int n) override { return TracePlotView::SetActiveTrace(n); }
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   void UpdatePeakLabels(int trace) override { (void)trace; }
