@@ -135,6 +135,18 @@ std::string AppDocHost::ProgramFolder() const { return app_.GetAppDirectory(); }
 ISuperatomSets* AppDocHost::SuperatomSets() { return &app_.superatomSets(); }
 std::optional<std::string> AppDocHost::GetClipboardText() const { return korvane::ui::GetClipboardText(); }
 bool AppDocHost::ClipboardHasText() const { return korvane::ui::ClipboardHasText(); }
+std::string AppDocHost::ElementFilePath() const { return app_.elementFilePath(); }
+const kpx::KPXToolsLoader* AppDocHost::KPXTools() const { return app_.kpxTools(); }
+bool AppDocHost::SilentMode() const { return app_.InAutomationCall(); }
+
+korvane::ui::TargetHandle AppDocHost::MainWindowTarget() const {
+  CMainFrame* frame = app_.mainFrame();
+  return frame ? frame->handle() : korvane::ui::TargetHandle{};
+}
+
+void AppDocHost::SetDeconvolutionDocument(korvane::ui::TargetHandle document) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->SetDeconvolutionDocument(document);
+}
 
 std::optional<std::vector<std::string>> AppDocDialogs::AskResultName(int mode, const std::string& caption,
                                                                      const std::vector<std::string>& existing,

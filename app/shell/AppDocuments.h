@@ -61,6 +61,11 @@ class AppDocHost : public DocHost {
   ISuperatomSets* SuperatomSets() override;
   std::optional<std::string> GetClipboardText() const override;
   bool ClipboardHasText() const override;
+  std::string ElementFilePath() const override;
+  const kpx::KPXToolsLoader* KPXTools() const override;
+  bool SilentMode() const override;
+  korvane::ui::TargetHandle MainWindowTarget() const override;
+  void SetDeconvolutionDocument(korvane::ui::TargetHandle document) override;
 
  private:
   CKorvaneApp& app_;

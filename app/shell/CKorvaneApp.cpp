@@ -142,7 +142,7 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
       });
   // 12. The element table and the amino-acid superatoms.
   m_pElementTable = std::make_unique<CZTElementIO>();
-  CZTElementIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), "Element Table", *m_pElementTable);
+  CZTElementIniFile::Read(elementFilePath().c_str(), "Element Table", *m_pElementTable);
   LoadSuperatomSet(1);
   // 13. The deconvolution library, tolerated when absent.
   m_hKpxTools = std::make_unique<kpx::KPXToolsLoader>();
@@ -347,8 +347,7 @@ BOOL CKorvaneApp::LoadSuperatomSet(int n) {
   m_nSuperatomSet = 0;
   static const char* const kSections[] = {"Amino Acids", "DNA", "RNA", "Carbohydrate"};
   if (n >= 1 && n <= 4) {
-    if (!m_pElementTable ||
-        !CZTSuperatomIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), kSections[n - 1], *m_pElementTable))
+    if (!m_pElementTable || !CZTSuperatomIniFile::Read(elementFilePath().c_str(), kSections[n - 1], *m_pElementTable))
       return FALSE;
   }
   m_nSuperatomSet = n;

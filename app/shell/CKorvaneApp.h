@@ -69,7 +69,11 @@ class CKorvaneApp : public korvane::ui::Application {
   BOOL LoadSuperatomSet(int n);
   int superatomSet() const { return m_nSuperatomSet; }
   CZTElementIO* elementTable() const { return m_pElementTable.get(); }
+  // The element file the table and the superatom sets are read from: "ZTElements.ini" beside the program.
+  std::string elementFilePath() const { return appDirectory_ + "ZTElements.ini"; }
   bool kpxToolsLoaded() const;
+  // The binding to the deconvolution library made at start-up; null before it.
+  const kpx::KPXToolsLoader* kpxTools() const { return m_hKpxTools.get(); }
   BOOL CreateSPLObjects();
   INQPeakDetect* peakDetector() const { return m_pPeakDetect.Get(); }
   INQParameterSet* peakParameters() const { return m_pPeakParams.Get(); }

@@ -26,6 +26,7 @@ TracePlotView::TracePlotView(bool spectrum, ViewTraceSource& source, bool automa
   SupportCopyAndPaste(1);
   slots_ = std::make_unique<korvane::views::TraceSlots>(spectrum, count_, automated_, *this, *this, Reload, this);
   RegisterPrintCommands();
+  RegisterSlotCommands();
 }
 
 TracePlotView::~TracePlotView() {

@@ -230,7 +230,9 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
     shownTraces.push_back({i, show != FALSE});
     return TRUE;
   }
-  void GetActiveGraphSetup(NQPlotSetup&) const override {}
+  void GetActiveGraphSetup(NQPlotSetup& setup) const override {
+    if (graphSetup) setup = *graphSetup;
+  }
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
@@ -254,6 +256,7 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
   int applyViewSetupCount = 0;
+  std::optional<NQPlotSetup> graphSetup;  // the active graph's setup; none leaves the caller's
 };
 
 class FakeChroView : public korvane::ui::View, public ChroViewPort {
@@ -266,7 +269,9 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   BOOL IsXAxisTime() const override { return xAxisTime; }
   BOOL IsGraphVisible(int i) const override { return i >= 0 && i < 8 && visible[i]; }
   void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override { shownXAxes.push_back(i); }
-  void GetActiveGraphSetup(NQPlotSetup&) const override {}
+  void GetActiveGraphSetup(NQPlotSetup& setup) const override {
+    if (graphSetup) setup = *graphSetup;
+  }
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
@@ -349,6 +354,7 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
   int applyViewSetupCount = 0;
+  std::optional<NQPlotSetup> graphSetup;  // the active graph's setup; none leaves the caller's
 };
 
 // Dialog answers given in order; a run without a scripted answer cancels and is counted.
