@@ -36,7 +36,11 @@ void CChroView::OnInitialUpdate() {
     g->SetVisible(i < n, FALSE);
     g->ShowLeftYAxis(TRUE, TRUE, "% Intensity");
     source_.ChangeXAxisUnits(i, m_nXAxisUnit);
-    for (int j = 0; j < g->GetTraceCount(); ++j) g->SetXRange(0.0, 1000.0, FALSE);
+    // A graph's plot traces start hidden; every one is shown here so loaded data is drawn.
+    for (int j = 0; j < g->GetTraceCount(); ++j) {
+      g->SetXRange(0.0, 1000.0, FALSE);
+      g->ShowPlotTrace(TRUE, static_cast<uint16_t>(j));
+    }
     LoadGraph(i);
   }
   SetXAxisTitles(n - 1);

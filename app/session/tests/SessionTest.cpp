@@ -19,6 +19,7 @@
 #include "app/views/CSpecView.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
+#include "graph/NQPlotTrace.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Services.h"
@@ -251,6 +252,12 @@ class LabSession : public ::testing::Test {
       if (k > 0) {
         EXPECT_GE(first[k].second, s.run[0].y[k]) << k;
       }
+    }
+    // Both graphs draw their loaded trace: a graph's plot traces start hidden and the view must show them.
+    for (NQPlotGraph* g : {chro->Graph(0), spec->Graph(0)}) {
+      ASSERT_NE(g->GetTrace(0), nullptr);
+      EXPECT_TRUE(g->GetTrace(0)->IsVisible());
+      EXPECT_GT(g->GetTrace(0)->DisplayCount(), 0u);
     }
     Screenshot(app->mainFrame(), "session-opened.png");
     // With the correction switched off the view shows the recorded counts exactly.
