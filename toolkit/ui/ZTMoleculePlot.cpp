@@ -1,6 +1,7 @@
 #include "toolkit/ui/ZTMoleculePlot.h"
 
 #include "platform/com/Bstr.h"
+#include "platform/core/Crt.h"
 #include "toolkit/ui/ChartTextMeasure.h"
 
 #include <QApplication>
@@ -553,11 +554,7 @@ void CZTMoleculePlot::paintMolecule(QPainter& p, int dpi) {
       const double above = fromLeft ? b.value1 : b.value2, below = fromLeft ? b.value2 : b.value1;
       const int32_t aboveColor = fromLeft ? b.color1 : b.color2, belowColor = fromLeft ? b.color2 : b.color1;
       const int decimals = static_cast<int>(std::clamp<LONG>(chopDecimals_, 0, 15));
-      auto text = [&](double v) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%0.*lf", decimals, v);
-        return QString::fromLatin1(buffer);
-      };
+      auto text = [&](double v) { return QString::fromStdString(StringPrintf("%0.*f", decimals, v)); };
       QFont cleave = PixelFont(m.cleavageHeight);
       cleave.setStyleStrategy(QFont::PreferOutline);
       p.save();
