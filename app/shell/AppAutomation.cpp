@@ -109,26 +109,6 @@ void AppAutomationHost::PrintAllViews() {
   if (CMainFrame* frame = app_.mainFrame()) frame->executeCommand(5117);
 }
 
-void BindDocumentCommands() {
-  automation::DocumentCommands& c = automation::DocCommands();
-  c.savePreferences = [](CKorvaneDoc& d, const std::string& path, bool graphic, bool processing) {
-    return d.SavePreferences(path, graphic, processing);
-  };
-  c.restorePreferences = [](CKorvaneDoc& d, const std::string& path, bool graphic, bool processing) {
-    return d.RestorePreferences(path, graphic, processing, FALSE, TRUE, TRUE);
-  };
-  c.convertToAscii = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToASCII(path); };
-  c.convertToCentroid = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToCentroid(path); };
-  c.convertToJcampDx = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToJCAMPDX(path); };
-  c.exportConfiguration = [](CKorvaneDoc& d, const std::string& path) { return d.ExportConfiguration(path); };
-  c.setGraphicDefault = [](CKorvaneDoc& d, bool white) {
-    if (white)
-      d.OnWhiteBackground();
-    else
-      d.OnDarkBackground();
-  };
-}
-
 bool AppAutomationHost::GetAllMacroNames(std::vector<std::string>& names) {
   return app_.macros().commands().GetAllMacroNames(names) != FALSE;
 }

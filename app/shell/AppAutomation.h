@@ -9,10 +9,6 @@ namespace korvane::shell {
 
 class CKorvaneApp;
 
-// The document commands the Document object reaches (preferences, conversions, graphic defaults), bound to the
-// analysis document's own operations.
-void BindDocumentCommands();
-
 class AppAutomationHost : public korvane::automation::AutomationHost {
  public:
   explicit AppAutomationHost(CKorvaneApp& app) : app_(app) {}

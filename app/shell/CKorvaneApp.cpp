@@ -168,7 +168,6 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   automation_ = std::make_unique<AppAutomationHost>(*this);
   korvane::automation::SetHost(automation_.get());
   korvane::automation::RegisterAutomationClasses();
-  BindDocumentCommands();
   // A starter asks for a hidden first show with "0" (Launcher's hidden start); the state is for this start only.
   const char* showState = std::getenv("KORVANE_SHOW_STATE");
   const bool hidden = showState && std::string(showState) == "0";
