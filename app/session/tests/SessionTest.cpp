@@ -50,8 +50,9 @@ using namespace korvane::shell;
 
 namespace {
 
-int RunCommand(const std::string& command, std::string* output = nullptr) {
-  FILE* out = popen((command + " 2>&1").c_str(), "r");
+// Runs a shell command; its standard output (and its standard error too unless `separateErrors`) lands in *output.
+int RunCommand(const std::string& command, std::string* output = nullptr, bool separateErrors = false) {
+  FILE* out = popen((separateErrors ? command : command + " 2>&1").c_str(), "r");
   if (!out) return -1;
   std::string text;
   char buffer[256];
@@ -101,15 +102,21 @@ void Screenshot(CMainFrame* frame, const std::string& name) {
 TEST(SampleData, TheToolWritesTheThreeFilesSmallAndRepeatable) {
   korvane::ui::testing::TempRegistry home;
   const std::string folder = home.path() + "/samples";
+  // Standard output lists the three files, one a line, and nothing else; standard error stays empty.
+  const std::string errors = home.path() + "/errors.txt";
   std::string out;
-  ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "'", &out), 0) << out;
+  ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "' 2>'" + errors + "'", &out, true), 0)
+      << out;
   const std::vector<std::string> names = {"lcrun001.dat", "flat.rs1", "maldi.dat"};
+  std::string listed;
   uintmax_t total = 0;
   for (const std::string& name : names) {
     ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/" + name)) << name;
-    EXPECT_NE(out.find(folder + "/" + name), std::string::npos) << out;
+    listed += folder + "/" + name + "\n";
     total += std::filesystem::file_size(folder + "/" + name);
   }
+  EXPECT_EQ(out, listed);
+  EXPECT_EQ(std::filesystem::file_size(errors), 0u);
   EXPECT_LT(total, 5u * 1024 * 1024);
   // A second run replaces the files rather than numbering new ones.
   ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "'", &out), 0) << out;
