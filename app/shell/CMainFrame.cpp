@@ -9,6 +9,7 @@
 #include "app/shell/OutputBar.h"
 #include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
+#include "app/shell/ToolbarPictures.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
@@ -280,6 +281,7 @@ void CMainFrame::BuildBars() {
     QToolBar* bar = addCommandBar(names[i], bars[i].title, bars[i].buttons);
     bar->setVisible(bars[i].visible);
     SetButtonTips(bar);
+    SetButtonPictures(bar);
   }
 }
 
