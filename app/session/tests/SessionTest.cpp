@@ -27,9 +27,9 @@
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -535,14 +535,18 @@ class LabSession : public ::testing::Test {
   // Close All asks once about the run's processing history: Cancel keeps every file open, Purge closes them all.
   void CloseAllAsksAboutHistory() {
     CMainFrame* frame = app->mainFrame();
-    std::vector<std::string> asked;
-    AnswerModal("Processing History", "Cancel", &asked);
-    frame->executeCommand(kCloseAll);
-    EXPECT_EQ(asked.size(), 1u);
+    {
+      ModalAnswer cancel("Processing History", "Cancel");
+      frame->executeCommand(kCloseAll);
+      EXPECT_EQ(cancel.answered(), 1);
+      EXPECT_NE(cancel.text().find("processing history"), std::string::npos) << cancel.text();
+    }
     EXPECT_EQ(app->docManager().documents().size(), 3u);
-    AnswerModal("Processing History", "&Purge", &asked);
-    frame->executeCommand(kCloseAll);
-    EXPECT_EQ(asked.size(), 2u);
+    {
+      ModalAnswer purge("Processing History", "&Purge");
+      frame->executeCommand(kCloseAll);
+      EXPECT_EQ(purge.answered(), 1);
+    }
     EXPECT_TRUE(app->docManager().documents().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
@@ -579,26 +583,35 @@ class LabSession : public ::testing::Test {
     EXPECT_EQ(GraphPoints(flat->findView<CSpecView>()->Graph(0)).size(), Samples().flatX.size());
   }
 
-  // Answers the next modal window of that title by its button; the texts of its labels are kept in *asked.
-  static void AnswerModal(const QString& title, const QString& button, std::vector<std::string>* asked) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w || !w->windowTitle().startsWith(title)) return;
-      std::string text;
-      for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString() + "\n";
-      for (QPushButton* b : w->findChildren<QPushButton*>()) {
-        if (b->text() != button) continue;
-        timer->stop();
-        timer->deleteLater();
-        asked->push_back(text);
-        b->click();
-        return;
+  // While it lives, answers each dialog of that title by pressing its button once the dialog's own loop runs, and
+  // keeps the texts of the labels of the first. Driven by the dialogs' show events, so no clock is involved.
+  class ModalAnswer : public QObject {
+   public:
+    ModalAnswer(QString title, QString button) : title_(std::move(title)), button_(std::move(button)) {
+      qApp->installEventFilter(this);
+    }
+    ~ModalAnswer() override { qApp->removeEventFilter(this); }
+    int answered() const { return answered_; }
+    const std::string& text() const { return text_; }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+      auto* dialog = qobject_cast<QDialog*>(object);
+      if (event->type() != QEvent::Show || !dialog || !dialog->windowTitle().startsWith(title_)) return false;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->text() != button_) continue;
+        if (answered_++ == 0)
+          for (QLabel* l : dialog->findChildren<QLabel*>()) text_ += l->text().toStdString() + "\n";
+        QMetaObject::invokeMethod(b, &QPushButton::click, Qt::QueuedConnection);
+        break;
       }
-    });
-    timer->start();
-  }
+      return false;
+    }
+
+   private:
+    QString title_, button_;
+    int answered_ = 0;
+    std::string text_;
+  };
 
   static constexpr UINT kCloseAll = 5095;
   static constexpr UINT kFileOpen = ID_FILE_OPEN_DATA;
