@@ -34,6 +34,8 @@ class SpecViewPort {
   virtual void Activate() {}
   // Zooms the graph of spectrum trace `trace` to [low, high] on the x axis.
   virtual void ZoomTraceX(int trace, double low, double high) {}
+  // Centres the active graph on x, keeping its displayed width.
+  virtual void CenterActiveTraceAt(double x) {}
 };
 
 class ChroViewPort {
@@ -54,4 +56,5 @@ class ChroViewPort {
   virtual void SetXAxisUnits(BOOL time) {}
   virtual bool GetCurXRange(int trace, double& low, double& high) const { return false; }
   virtual void Activate() {}
+  virtual void CenterActiveTraceAt(double x) {}
 };

@@ -29,10 +29,12 @@ void CChroView::OnInitialUpdate() {
     source_.ChangeXAxisUnits(i, m_nXAxisUnit);
     for (int j = 0; j < g->GetTraceCount(); ++j) g->SetXRange(0.0, 1000.0, FALSE);
     LoadGraph(i);
+    UpdatePeakLabels(i);
   }
   SetXAxisTitles(n - 1);
   NQPlotView::UpdatePage();
   m_bInitialised = true;
+  UpdateOutputPeakList();
 }
 
 void CChroView::LoadGraph(int n) {
@@ -58,7 +60,15 @@ void CChroView::SetXAxisTitles(int last) {
   }
 }
 
-void CChroView::SetXAxisUnits(int unit) {
+void CChroView::SetXAxisUnits(BOOL time) {
+  const int unit = time ? 0 : 1;
+  if (m_bInitialised)
+    SetXAxisUnit(unit);
+  else
+    m_nXAxisUnit = unit;
+}
+
+void CChroView::SetXAxisUnit(int unit) {
   if (unit != 0 && unit != 1) return;
   m_nXAxisUnit = unit;
   for (int i = 0; i < count_; ++i) {

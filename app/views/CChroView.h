@@ -29,16 +29,22 @@ class CChroView : public TracePlotView, public ChroViewPort {
   BOOL IsXAxisTime() const override { return m_nXAxisUnit == 0 ? TRUE : FALSE; }
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
-  void UpdatePeakLabels(int trace) override { (void)trace; }
+  // Rebuilds the peak labels of graph n from its trace's peaks and the document's label settings.
+  void UpdatePeakLabels(int n) override;
+  void CenterActiveTraceAt(double x) override { TracePlotView::CenterActiveTraceAt(x); }
   BOOL IsGraphVisible(int i) const override { return IsTraceVisible(i); }
   void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override;
+  // A settings restore: retention time (TRUE) or spectrum numbers; applied at once once the view is initialised.
+  void SetXAxisUnits(BOOL time) override;
+  bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
+  void Activate() override { ActivateView(); }
 
   // 0 retention time, 1 spectrum number.
   int XAxisUnit() const { return m_nXAxisUnit; }
   // Takes the unit, converts every trace to it and reloads the visible graphs; only the last visible graph shows
   // the unit's title.
-  void SetXAxisUnits(int unit);
-  void SwitchXAxisUnits() { SetXAxisUnits(m_nXAxisUnit == 0 ? 1 : 0); }
+  void SetXAxisUnit(int unit);
+  void SwitchXAxisUnits() { SetXAxisUnit(m_nXAxisUnit == 0 ? 1 : 0); }
   // Only graph `last` shows the X-axis title.
   void SetXAxisTitles(int last);
   std::string XAxisTitle() const { return m_nXAxisUnit == 0 ? "Retention Time (Min)" : "Spectrum Number"; }
@@ -75,6 +81,10 @@ class CChroView : public TracePlotView, public ChroViewPort {
 
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
+  void RefreshSlot(int n) override {
+    LoadGraph(n);
+    UpdatePeakLabels(n);
+  }
 
  private:
   int m_nXAxisUnit = 1;

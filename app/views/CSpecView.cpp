@@ -32,6 +32,7 @@ void CSpecView::OnInitialUpdate() {
     g->SetYFullScale(100.0);
     for (int j = 0; j < g->GetTraceCount(); ++j) g->SetXRange(std::floor(low), std::ceil(high), FALSE);
     LoadGraph(i);
+    UpdatePeakLabels(i);
   }
   NQPlotView::UpdatePage();
 }
