@@ -1,0 +1,505 @@
+// A lab session with the whole program: the sample files open in the real application, and every result on the
+// way is checked against values computed here from the files' own inputs.
+#include "app/session/SampleData.h"
+
+#include "app/document/CKorvaneDoc.h"
+#include "app/shell/CKorvaneApp.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/OutputBar.h"
+#include "app/shell/Shell.h"
+#include "app/shell/tests/PdfText.h"
+#include "app/processing/logic/SignalProcessingDlgs.h"
+#include "app/processing/logic/SpectrumSelectionDlgs.h"
+#include "data/calibration/CRefMassFile.h"
+#include "data/calibration/VXAnalysisCalEngine.h"
+#include "platform/core/Crt.h"
+#include "platform/core/WholeFile.h"
+#include "platform/ui/core/Messages.h"
+#include "app/views/CChroView.h"
+#include "app/views/CSpecView.h"
+#include "graph/NQBaseData.h"
+#include "graph/NQPlotGraph.h"
+#include "peakutil/VXPeakTable.h"
+#include "platform/core/Registry.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+#include "platform/ui/testing/TempRegistry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+using korvane::session::SampleFiles;
+using korvane::session::Samples;
+using korvane::session::SampleSet;
+using namespace korvane::shell;
+
+namespace {
+
+int RunCommand(const std::string& command, std::string* output = nullptr) {
+  FILE* out = popen((command + " 2>&1").c_str(), "r");
+  if (!out) return -1;
+  std::string text;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, out)) text += buffer;
+  const int status = pclose(out);
+  if (output) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The servers an installation registers, and the element table named for the signal-processing library.
+void RegisterServers() {
+  for (const char* library :
+       {NQSPL_LIBRARY, NQPARAMLIB_LIBRARY, ZTCONTROLS_LIBRARY, NQPEAKLIST_LIBRARY, NQCALIBRATION_LIBRARY})
+    ASSERT_EQ(RunCommand(std::string("'") + KORVANE_REGSVR + "' '" + library + "'"), 0) << library;
+  RegistryResetCache();
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\NQSPL", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  const std::string ini = KORVANE_ELEMENTS_INI;
+  RegSetValueExA(key, "ElementalDictionary", 0, REG_SZ, reinterpret_cast<const BYTE*>(ini.c_str()),
+                 static_cast<DWORD>(ini.size() + 1));
+  RegCloseKey(key);
+}
+
+// The points of plot trace 0 of a graph.
+std::vector<std::pair<double, double>> GraphPoints(NQPlotGraph* graph) {
+  std::vector<std::pair<double, double>> out;
+  NQBaseData* data = graph ? graph->GetDataSet(0) : nullptr;
+  if (!data) return out;
+  const uint32_t n = data->GetDataSize();
+  std::vector<double> x(n), y(n);
+  uint32_t count = 0;
+  double low = 0.0, high = 0.0;
+  data->CompressData(-DBL_MAX, DBL_MAX, n, x.data(), y.data(), &count, &low, &high, 0, 0);
+  for (uint32_t i = 0; i < count; ++i) out.emplace_back(x[i], y[i]);
+  return out;
+}
+
+// The main window painted to a picture in the build folder, for people to look at.
+void Screenshot(CMainFrame* frame, const std::string& name) {
+  QApplication::processEvents();
+  const std::string path = std::string(KORVANE_SCREENSHOT_DIR) + "/" + name;
+  EXPECT_TRUE(frame->grab().save(QString::fromStdString(path), "PNG")) << path;
+}
+
+TEST(SampleData, TheToolWritesTheThreeFilesSmallAndRepeatable) {
+  korvane::ui::testing::TempRegistry home;
+  const std::string folder = home.path() + "/samples";
+  std::string out;
+  ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "'", &out), 0) << out;
+  const std::vector<std::string> names = {"lcrun001.dat", "flat.rs1", "maldi.dat"};
+  uintmax_t total = 0;
+  for (const std::string& name : names) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/" + name)) << name;
+    EXPECT_NE(out.find(folder + "/" + name), std::string::npos) << out;
+    total += std::filesystem::file_size(folder + "/" + name);
+  }
+  EXPECT_LT(total, 5u * 1024 * 1024);
+  // A second run replaces the files rather than numbering new ones.
+  ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "'", &out), 0) << out;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 3);
+  // Usage and an unwritable folder are errors.
+  EXPECT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "'", &out), 2);
+  EXPECT_NE(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "/lcrun001.dat/x'", &out), 0);
+  EXPECT_NE(out.find("korvane-sample-data: "), std::string::npos) << out;
+}
+
+// A small reader of the text exports, independent of the program's import: spectra as lists of points.
+struct TextSpectrum {
+  double time = -1.0;
+  std::vector<double> x, y;
+};
+struct TextSpectra {
+  std::string title;
+  std::vector<TextSpectrum> spectra;
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The trace text ("TITLE ..." then "x<tab>y" lines) and the whole-file listing ("SPEC#: n, SIZE: m, TIME: t" before
+// each spectrum's lines).
+TextSpectra ReadTraceText(const std::string& path) {
+  TextSpectra r;
+  for (const std::string& line : Lines(path)) {
+    double a = 0, b = 0;
+    int number = 0, size = 0;
+    if (line.starts_with("TITLE ")) {
+      r.title = line.substr(6);
+    } else if (std::sscanf(line.c_str(), "SPEC#: %d, SIZE: %d, TIME: %lf", &number, &size, &a) == 3) {
+      r.spectra.emplace_back().time = a;
+    } else if (std::sscanf(line.c_str(), "%lf\t%lf", &a, &b) == 2) {
+      if (r.spectra.empty()) r.spectra.emplace_back();
+      r.spectra.back().x.push_back(a);
+      r.spectra.back().y.push_back(b);
+    }
+  }
+  return r;
+}
+
+// JCAMP-DX NTUPLES: a page per spectrum ("##PAGE= T=t"), its "x, y;" pairs after "##DATA TABLE=".
+TextSpectra ReadJcamp(const std::string& path) {
+  TextSpectra r;
+  bool inTable = false;
+  for (const std::string& line : Lines(path)) {
+    if (line.starts_with("##")) {
+      inTable = line.starts_with("##DATA TABLE=");
+      double t = 0;
+      if (std::sscanf(line.c_str(), "##PAGE= T=%lf", &t) == 1) r.spectra.emplace_back().time = t;
+      if (line.starts_with("##TITLE=")) r.title = line.substr(8);
+      continue;
+    }
+    if (!inTable || r.spectra.empty()) continue;
+    for (size_t at = 0; at < line.size();) {
+      double a = 0, b = 0;
+      int used = 0;
+      if (std::sscanf(line.c_str() + at, " %lf, %lf%n", &a, &b, &used) != 2 || used == 0) break;
+      r.spectra.back().x.push_back(a);
+      r.spectra.back().y.push_back(b);
+      at += static_cast<size_t>(used);
+      if (at < line.size() && line[at] == ';') ++at;  // the last pair of a line has none
+    }
+  }
+  return r;
+}
+
+// Every point within the written precision: x to an absolute, y to a relative tolerance (0: exact).
+void ExpectPoints(const TextSpectrum& got, const std::vector<double>& x, const std::vector<double>& y, double dx,
+                  double relY) {
+  ASSERT_EQ(got.x.size(), x.size());
+  for (size_t k = 0; k < x.size(); ++k) {
+    EXPECT_NEAR(got.x[k], x[k], dx) << "point " << k;
+    EXPECT_NEAR(got.y[k], y[k], relY * std::fabs(y[k])) << "point " << k;
+  }
+}
+
+class LabSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RegisterServers());
+    folder = registry.path() + "/samples";
+    std::string error;
+    ASSERT_TRUE(korvane::session::WriteSamples(folder, &files, &error)) << error;
+    app = std::make_unique<CKorvaneApp>(argc, argv);
+  }
+  void TearDown() override {
+    if (app) app->ExitInstance();
+    app.reset();
+  }
+
+  CKorvaneDoc* Document(size_t i) {
+    const auto& docs = app->docManager().documents();
+    return i < docs.size() ? dynamic_cast<CKorvaneDoc*>(docs[i]) : nullptr;
+  }
+
+  // Started with the LC run on the command line: its frames, the run's TIC and its first spectrum.
+  void OpenTheRun() {
+    std::string arg = files.run;
+    char* args[] = {name, arg.data(), nullptr};
+    ASSERT_TRUE(app->InitInstance(2, args).run);
+    ASSERT_EQ(app->docManager().documents().size(), 1u);
+    run = Document(0);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetPathName(), std::filesystem::canonical(files.run).string());
+    std::vector<std::string> titles;
+    for (QMdiSubWindow* w : app->mainFrame()->mdiArea()->subWindowList())
+      titles.push_back(w->windowTitle().toStdString());
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"CHRO - lcrun001.dat", "SPEC - lcrun001.dat"}));
+
+    chro = run->findView<CChroView>();
+    spec = run->findView<CSpecView>();
+    ASSERT_NE(chro, nullptr);
+    ASSERT_NE(spec, nullptr);
+    const SampleSet& s = Samples();
+    const auto tic = GraphPoints(chro->Graph(0));
+    ASSERT_EQ(tic.size(), s.run.size());
+    for (size_t i = 0; i < s.run.size(); ++i) {
+      double sum = 0.0;
+      for (uint32_t y : s.run[i].y) sum += y;
+      EXPECT_DOUBLE_EQ(tic[i].second, sum) << "spectrum " << i + 1;
+    }
+    const auto first = GraphPoints(spec->Graph(0));
+    ASSERT_EQ(first.size(), s.run[0].x.size());
+    // The counts are shown with the detector's dead-time correction, which only raises them; the first bin holds
+    // the detector's overflow and reads as zero.
+    EXPECT_EQ(first[0].second, 0.0);
+    for (size_t k = 0; k < first.size(); ++k) {
+      EXPECT_DOUBLE_EQ(first[k].first, s.run[0].x[k]) << k;
+      if (k > 0) {
+        EXPECT_GE(first[k].second, s.run[0].y[k]) << k;
+      }
+    }
+    Screenshot(app->mainFrame(), "session-opened.png");
+    // With the correction switched off the view shows the recorded counts exactly.
+    {
+      korvane::ui::testing::ScriptedBoxes boxes;
+      boxes.expect("Disabling saturation correction could affect mass accuracy. Do you still want to disable?",
+                   korvane::ui::IDYES);
+      spec->OnCmdMsg(CSpecView::kSaturationOff, nullptr);
+    }
+    ASSERT_TRUE(run->ShowSpectrumAt(0, FALSE));
+    const auto raw = GraphPoints(spec->Graph(0));
+    ASSERT_EQ(raw.size(), s.run[0].x.size());
+    for (size_t k = 1; k < raw.size(); ++k) EXPECT_EQ(raw[k].second, s.run[0].y[k]) << k;
+  }
+
+  // Spectrum 100 with the peaks the document's settings find: one at each mass the run carries.
+  void PeaksOfSpectrum100() {
+    ASSERT_TRUE(run->ShowSpectrumAt(99, FALSE));
+    const int trace = run->GetActiveSpecTrace(FALSE);
+    ASSERT_GE(trace, 0);
+    const SampleSet& s = Samples();
+    const auto points = GraphPoints(spec->Graph(trace));
+    ASSERT_EQ(points.size(), s.run[99].y.size());
+    EXPECT_EQ(points[0].second, 0.0);  // a profile spectrum's first bin holds the detector's overflow
+    for (size_t k = 1; k < points.size(); ++k) EXPECT_EQ(points[k].second, s.run[99].y[k]) << k;
+    VXPeakTable table;
+    run->GetSpecPeakTable(trace, table);
+    ASSERT_GE(table.GetNumPeaks(), static_cast<int>(s.peaks.size()));
+    for (const korvane::session::RunPeak& p : s.peaks) {
+      const double fwhm = p.observed / s.resolution;
+      const int32_t nearest = table.GetPeakNearest(p.observed, 1);
+      ASSERT_GE(nearest, 0);
+      EXPECT_NEAR(table.GetPeak(nearest)->centroidX, p.observed, fwhm / 4) << p.observed;
+    }
+  }
+
+  // The result pane's text (the reports of calibration and processing).
+  std::string ResultText() {
+    return static_cast<QPlainTextEdit*>(app->mainFrame()->outputBar()->pane(0))->toPlainText().toStdString();
+  }
+
+  // The x values of a spectrum trace.
+  std::vector<double> TraceX(int trace) {
+    std::vector<double> x;
+    for (int i = 0; i < run->SpecTrace(trace).GetArraySize(); ++i) x.push_back(run->SpecTrace(trace).GetXVal(i));
+    return x;
+  }
+  std::vector<double> TraceY(int trace) {
+    std::vector<double> y;
+    for (int i = 0; i < run->SpecTrace(trace).GetArraySize(); ++i) y.push_back(run->SpecTrace(trace).GetYVal(i));
+    return y;
+  }
+
+  // Internal calibration of spectrum 100 against a reference list written here: the reported fit errors are small
+  // and every mass moves as a straight-line fit of flight time on the root of the reference mass predicts.
+  void CalibrateSpectrum100() {
+    const SampleSet& s = Samples();
+    const int trace = run->GetActiveSpecTrace(FALSE);
+    std::string refs;
+    for (size_t k = 0; k < s.peaks.size(); ++k)
+      refs += StringPrintf("%.4f\t1\tr\tReference %d\t\n", s.peaks[k].reference, static_cast<int>(k + 1));
+    const std::string refPath = folder + "/session.ref";
+    ASSERT_TRUE(WriteFileAtomically(refPath, refs).Ok());
+    CRefMassFile file;
+    file.m_fileName = refPath;
+    ASSERT_TRUE(file.Import());
+    ASSERT_EQ(file.m_entries.size(), s.peaks.size());
+
+    // The fit the calibration should make, from the peaks detected before it: t = t0 + sqrt(m / A) under the
+    // acquisition's constants, then t = t0' + k sqrt(reference) by unweighted least squares.
+    VXPeakTable before;
+    run->GetSpecPeakTable(trace, before);
+    const int centroid = run->m_SpecSettings.GlobalPeaks.topType;
+    const auto [a, t0] = s.acquisitionCal;
+    const auto timeOf = [&](double mass) { return std::sqrt(mass / a) + t0; };
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const korvane::session::RunPeak& p : s.peaks) {
+      const double t = timeOf(before.GetPeak(before.GetPeakNearest(p.observed, centroid))->GetXVal(centroid));
+      const double r = std::sqrt(p.reference);
+      n += 1, sx += r, sy += t, sxx += r * r, sxy += r * t;
+    }
+    const double k = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double newT0 = (sy - k * sx) / n;
+    const std::vector<double> xBefore = TraceX(trace);
+
+    ASSERT_TRUE(run->AutoCalibrate(trace, &file.m_entries));
+    const std::vector<double> xAfter = TraceX(trace);
+    ASSERT_EQ(xAfter.size(), xBefore.size());
+    for (size_t i = 0; i < xAfter.size(); i += 50) {
+      const double predicted = std::pow((timeOf(xBefore[i]) - newT0) / k, 2);
+      EXPECT_NEAR(xAfter[i], predicted, 1e-6 * predicted) << i;
+    }
+    // Each reference is reported with its fit error, all under the tolerance chosen here.
+    const std::string report = ResultText();
+    size_t rows = 0;
+    for (size_t at = report.find("Fit Error = "); at != std::string::npos; at = report.find("Fit Error = ", at + 1)) {
+      const double error = std::atof(report.c_str() + at + 12);
+      EXPECT_LT(std::fabs(error), 0.01) << report;
+      ++rows;
+    }
+    EXPECT_EQ(rows, s.peaks.size()) << report;
+    // The calibrated peaks sit on their references.
+    VXPeakTable after;
+    run->GetSpecPeakTable(trace, after);
+    for (const korvane::session::RunPeak& p : s.peaks)
+      EXPECT_NEAR(after.GetPeak(after.GetPeakNearest(p.reference, centroid))->GetXVal(centroid), p.reference, 0.01);
+  }
+
+  // Smoothing and a background subtraction through the view's tools; the history keeps each step, and its first
+  // entry brings the calibrated spectrum back bit for bit.
+  void ProcessSpectrum100() {
+    const SampleSet& s = Samples();
+    const std::vector<double> y0 = TraceY(run->GetActiveSpecTrace(FALSE));
+    const auto deliver = [&](UINT message) {
+      korvane::ui::post(spec->handle(), message, 1);
+      korvane::ui::drain();
+    };
+
+    spec->OnCmdMsg(CSpecView::kSmoothing, nullptr);
+    ASSERT_TRUE(spec->specTools().smoothing);
+    spec->specTools().smoothing->m_method = 1;  // Savitzky-Golay
+    spec->specTools().smoothing->m_width = 7;
+    deliver(CSmoothingDlg::kMessage);
+    const int smoothed = run->GetActiveSpecTrace(FALSE);
+    const std::vector<double> xs = TraceX(smoothed), ys = TraceY(smoothed);
+    ASSERT_EQ(ys.size(), y0.size());
+    // A seven-point quadratic fit: the classic weights (-2, 3, 6, 7, 6, 3, -2) / 21 inside the spectrum.
+    for (size_t i = 400; i < 420; ++i) {
+      const double want =
+          (-2 * y0[i - 3] + 3 * y0[i - 2] + 6 * y0[i - 1] + 7 * y0[i] + 6 * y0[i + 1] + 3 * y0[i + 2] - 2 * y0[i + 3]) /
+          21.0;
+      EXPECT_NEAR(ys[i], want, 1e-9 * std::fabs(want) + 1e-9) << i;
+    }
+
+    spec->OnCmdMsg(CSpecView::kAddSubtractSpectra, nullptr);
+    ASSERT_TRUE(spec->specTools().addSubtract);
+    spec->specTools().addSubtract->m_mode = 0;
+    spec->specTools().addSubtract->m_add = {{99, 99}};
+    spec->specTools().addSubtract->m_subtract = {{4, 4}};
+    deliver(CAddSubtractSpectraDlg::kMessage);
+    // Combined per flight-time bin: spectrum 100 less spectrum 5, never below zero.
+    const int subtracted = run->GetActiveSpecTrace(FALSE);
+    const std::vector<double> xb = TraceX(subtracted), yb = TraceY(subtracted);
+    const auto [a, t0] = s.acquisitionCal;
+    const auto bin = [&](double mass) { return std::lround(std::sqrt(mass / a) + t0); };
+    const long first = bin(s.run[99].x[0]);
+    size_t compared = 0;
+    for (size_t b = 0; b < xb.size(); ++b) {
+      const long i = bin(xb[b]) - first;
+      if (i < 1 || i >= static_cast<long>(s.run[99].y.size())) continue;
+      const double want = std::max(0.0, double(s.run[99].y[i]) - double(s.run[4].y[i]));
+      EXPECT_EQ(yb[b], want) << b;
+      ++compared;
+    }
+    EXPECT_GE(compared, s.run[99].y.size() - 2);
+
+    // The history lists the steps, the latest first; choosing the first step brings its trace back bit for bit.
+    const std::vector<std::string>* titles = run->GetSpecHistoryTitles();
+    ASSERT_NE(titles, nullptr);
+    ASSERT_EQ(titles->size(), 2u);
+    EXPECT_NE((*titles)[0].find("/100:100-5:5"), std::string::npos) << (*titles)[0];
+    EXPECT_NE((*titles)[1].find("Osprey Spec #100 AC=>SM7"), std::string::npos) << (*titles)[1];
+    spec->OnCmdMsg(CSpecView::kFirstHistoryItem + 1, nullptr);
+    const int restored = run->GetActiveSpecTrace(FALSE);
+    EXPECT_EQ(TraceX(restored), xs);
+    EXPECT_EQ(TraceY(restored), ys);
+  }
+
+  // The processed spectrum as text, and every spectrum of the run as ASCII and as JCAMP-DX, read back here.
+  void Exports() {
+    const SampleSet& s = Samples();
+    const std::string out = folder + "/exports";
+    std::filesystem::create_directories(out);
+    const int trace = run->GetActiveSpecTrace(FALSE);
+    ASSERT_TRUE(run->ExportASCIITrace(0, out + "/spectrum.txt"));
+    ASSERT_TRUE(run->ConvertDataToASCII(out + "/run.txt"));
+    ASSERT_TRUE(run->ConvertDataToJCAMPDX(out + "/run.jdx"));
+
+    // The trace: its title, then x with six decimals and y with six significant digits.
+    const TextSpectra one = ReadTraceText(out + "/spectrum.txt");
+    ASSERT_EQ(one.spectra.size(), 1u);
+    EXPECT_NE(one.title.find("<<lcrun001>> " + run->SpecTrace(trace).GetTraceTitle()), std::string::npos) << one.title;
+    ExpectPoints(one.spectra[0], TraceX(trace), TraceY(trace), 1e-6, 1e-5);
+
+    // The whole file, each spectrum under its number and time, as recorded (the dead-time correction is off).
+    std::vector<double> time;
+    std::vector<std::vector<double>> x, y;
+    for (const korvane::session::RunSpectrum& r : s.run) {
+      time.push_back(r.timeMs * 0.001);
+      x.emplace_back(r.x.begin(), r.x.end());
+      y.emplace_back(r.y.begin(), r.y.end());
+      y.back()[0] = 0.0;  // the overflow bin
+    }
+    for (const std::string& file : {out + "/run.txt", out + "/run.jdx"}) {
+      SCOPED_TRACE(file);
+      const TextSpectra all = file.ends_with(".jdx") ? ReadJcamp(file) : ReadTraceText(file);
+      ASSERT_EQ(all.spectra.size(), s.run.size());
+      for (size_t i = 0; i < s.run.size(); ++i) {
+        SCOPED_TRACE("spectrum " + std::to_string(i + 1));
+        EXPECT_NEAR(all.spectra[i].time, time[i], 1e-6);
+        ExpectPoints(all.spectra[i], x[i], y[i], 1e-6, 0.0);
+        if (HasFailure()) return;
+      }
+    }
+  }
+
+  // The spectrum window printed to a PDF file: one page that names the file and carries the peak labels.
+  void PrintTheSpectrum() {
+    CMainFrame* frame = app->mainFrame();
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+      if (auto* f = dynamic_cast<CDataFrame*>(w); f && f->isSpectrumFrame() && f->document() == run)
+        frame->mdiArea()->setActiveSubWindow(w);
+    auto* front = dynamic_cast<CDataFrame*>(frame->activeChild());
+    ASSERT_TRUE(front && front->isSpectrumFrame());
+    const std::string printed = folder + "/printed";
+    std::filesystem::create_directories(printed);
+    CMainFrame::SetPrintOutputFolder(printed);
+    frame->PrintActiveView(false);
+    CMainFrame::SetPrintOutputFolder({});
+    const std::string pdf = printed + "/" + run->GetTitleText() + " with Instrument Settings.pdf";
+    ASSERT_TRUE(std::filesystem::is_regular_file(pdf)) << pdf;
+    std::string info;
+    ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", &info), 0) << info;
+    EXPECT_NE(info.find("\nPages:           1\n"), std::string::npos) << info;
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find(run->GetTitleText()), std::string::npos) << text;
+    EXPECT_NE(text.find("lcrun001.dat"), std::string::npos) << text;
+  }
+
+  int argc = 1;
+  char name[8] = "Korvane";
+  char* argv[2] = {name, nullptr};
+  korvane::ui::testing::TempRegistry registry;
+  std::string folder;
+  SampleFiles files;
+  std::unique_ptr<CKorvaneApp> app;
+  CKorvaneDoc* run = nullptr;
+  CChroView* chro = nullptr;
+  CSpecView* spec = nullptr;
+};
+
+TEST_F(LabSession, FromTheCommandLineToAReport) {
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box not scripted fails the test
+  ASSERT_NO_FATAL_FAILURE(OpenTheRun());
+  ASSERT_NO_FATAL_FAILURE(PeaksOfSpectrum100());
+  ASSERT_NO_FATAL_FAILURE(CalibrateSpectrum100());
+  ASSERT_NO_FATAL_FAILURE(ProcessSpectrum100());
+  ASSERT_NO_FATAL_FAILURE(Exports());
+  ASSERT_NO_FATAL_FAILURE(PrintTheSpectrum());
+}
+
+}  // namespace
