@@ -36,7 +36,6 @@ class CChroView : public TracePlotView, public ChroViewPort {
   void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override;
   // A settings restore: retention time (TRUE) or spectrum numbers; applied at once once the view is initialised.
   void SetXAxisUnits(BOOL time) override;
-  bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
   void Activate() override { ActivateView(); }
 
   // 0 retention time, 1 spectrum number.

@@ -36,7 +36,6 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   // The output window's instrument settings of the document's current mass spectrum.
   void UpdateInstrumentSettingsPane();
   BOOL IsCalibrationOpen() const override;
-  bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
   void Activate() override { ActivateView(); }
   void UpdatePSDSegData(const CPSDCalMgr& manager) override;
 
