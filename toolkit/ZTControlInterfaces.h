@@ -5,6 +5,7 @@
 #include "platform/com/OleAuto.h"
 #include "toolkit/ZTControls.h"
 #include "toolkit/ZTControlsIds.h"
+#include "toolkit/ZTMoleculeInterfaces.h"
 
 // Title and axis properties of the data plot: get and put each.
 #define ZT_DATAPLOT_PROPERTIES(X)        \
@@ -158,4 +159,74 @@ struct IZTIsotopeList : IDispatch {
   virtual HRESULT DeselectIsotope(LONG isotope) = 0;
   virtual HRESULT SetElementRange(LONG minimum, LONG maximum) = 0;
   virtual HRESULT SetIsotopeRange(LONG isotope, LONG minimum, LONG maximum) = 0;
+};
+
+// Stock properties of the molecule plot, in its interface's order (Window is read only and separate).
+#define ZT_MOLECULE_STOCK_PROPERTIES(X) \
+  X(AutoSize, -500, VARIANT_BOOL)       \
+  X(BackColor, -501, LONG)              \
+  X(BackStyle, -502, LONG)              \
+  X(BorderColor, -503, LONG)            \
+  X(BorderStyle, -504, LONG)            \
+  X(BorderWidth, -505, LONG)            \
+  X(DrawMode, -507, LONG)               \
+  X(DrawStyle, -508, LONG)              \
+  X(DrawWidth, -509, LONG)              \
+  X(FillColor, -510, LONG)              \
+  X(FillStyle, -511, LONG)              \
+  X(ForeColor, -513, LONG)              \
+  X(Enabled, -514, VARIANT_BOOL)
+
+#define ZT_MOLECULE_STOCK_TAIL(X)      \
+  X(BorderVisible, -519, VARIANT_BOOL) \
+  X(Valid, -524, VARIANT_BOOL)
+
+struct IZTMoleculePlot : IDispatch {
+  static constexpr IID iid = IID_IZTMoleculePlot;
+  ZT_MOLECULE_STOCK_PROPERTIES(ZT_DECLARE_PROPERTY)
+  virtual HRESULT get_Window(LONG* pHwnd) = 0;
+  ZT_MOLECULE_STOCK_TAIL(ZT_DECLARE_PROPERTY)
+  virtual HRESULT get_ConnectionTable(IZTConnectionTable** pVal) = 0;
+  virtual HRESULT put_ConnectionTable(IZTConnectionTable* newVal) = 0;
+  virtual HRESULT get_Title(BSTR* pVal) = 0;
+  virtual HRESULT put_Title(BSTR newVal) = 0;
+  virtual HRESULT get_SubTitle1(BSTR* pVal) = 0;
+  virtual HRESULT put_SubTitle1(BSTR newVal) = 0;
+  virtual HRESULT get_SubTitle2(BSTR* pVal) = 0;
+  virtual HRESULT put_SubTitle2(BSTR newVal) = 0;
+  virtual HRESULT get_TitleColor(LONG* pVal) = 0;
+  virtual HRESULT put_TitleColor(LONG newVal) = 0;
+  virtual HRESULT get_SubTitleColor1(LONG* pVal) = 0;
+  virtual HRESULT put_SubTitleColor1(LONG newVal) = 0;
+  virtual HRESULT get_SubTitleColor2(LONG* pVal) = 0;
+  virtual HRESULT put_SubTitleColor2(LONG newVal) = 0;
+  virtual HRESULT get_MinimumFontHeight(FLOAT* pVal) = 0;
+  virtual HRESULT put_MinimumFontHeight(FLOAT newVal) = 0;
+  virtual HRESULT get_MaximumFontHeight(FLOAT* pVal) = 0;
+  virtual HRESULT put_MaximumFontHeight(FLOAT newVal) = 0;
+  virtual HRESULT get_MaximumBondLength(FLOAT* pVal) = 0;
+  virtual HRESULT put_MaximumBondLength(FLOAT newVal) = 0;
+  virtual HRESULT get_HydrogenDisplay(LONG* pVal) = 0;  // a HydrogenDisplayType
+  virtual HRESULT put_HydrogenDisplay(LONG newVal) = 0;
+  virtual HRESULT EnableChopDisplay(VARIANT_BOOL bEnable, LONG decimals) = 0;
+  virtual HRESULT SetBondCleavage(VARIANT_BOOL show, IZTAtom* pAtomFrom, IZTAtom* pAtomTo, double mass, LONG color) = 0;
+  virtual HRESULT EnableAtomNumberDisplay(VARIANT_BOOL bEnable) = 0;
+  virtual HRESULT get_Selectable(VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_Selectable(VARIANT_BOOL newVal) = 0;
+  virtual HRESULT get_Selected(VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_Selected(VARIANT_BOOL newVal) = 0;
+  virtual HRESULT get_SelectionBorderWidth(LONG* pVal) = 0;
+  virtual HRESULT put_SelectionBorderWidth(LONG newVal) = 0;
+  virtual HRESULT get_ActiveAtoms(VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_ActiveAtoms(VARIANT_BOOL newVal) = 0;
+  virtual HRESULT ActiveAtom(LONG* index, VARIANT_BOOL* active) = 0;
+  virtual HRESULT get_AtomSelectionState(LONG index, VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_AtomSelectionState(LONG index, VARIANT_BOOL newVal) = 0;
+  virtual HRESULT get_ActiveBonds(VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_ActiveBonds(VARIANT_BOOL newVal) = 0;
+  virtual HRESULT get_ActiveChopBonds(VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_ActiveChopBonds(VARIANT_BOOL newVal) = 0;
+  virtual HRESULT get_BondSelectionState(LONG atom1, LONG atom2, VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT put_BondSelectionState(LONG atom1, LONG atom2, VARIANT_BOOL newVal) = 0;
+  virtual HRESULT ActiveBond(LONG* from, LONG* to, VARIANT_BOOL* active) = 0;
 };

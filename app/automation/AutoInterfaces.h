@@ -176,9 +176,74 @@ struct IDualAutoDoc : IDispatch {
   virtual HRESULT ConvertDataToJCAMPDX(BSTR fileName, LONG* retval) = 0;
 };
 
-// The view objects' interfaces; their members are declared with the view objects.
+// Enumerated arguments are SHORT; EventFlag (a long through the dispatch interface) is LONG.
 struct IDualAutoChro : IDispatch {
   static constexpr IID iid = IID_IDualAutoChro;
+  virtual HRESULT put_DestinationTrace(SHORT value) = 0;
+  virtual HRESULT get_DestinationTrace(SHORT* retval) = 0;
+  virtual HRESULT put_ActiveTrace(SHORT value) = 0;
+  virtual HRESULT get_ActiveTrace(SHORT* retval) = 0;
+  virtual HRESULT get_RawDataSize(LONG* retval) = 0;
+  virtual HRESULT put_DisplayMinX(double value) = 0;
+  virtual HRESULT get_DisplayMinX(double* retval) = 0;
+  virtual HRESULT put_DisplayMaxX(double value) = 0;
+  virtual HRESULT get_DisplayMaxX(double* retval) = 0;
+  virtual HRESULT put_XAxisUnits(SHORT value) = 0;
+  virtual HRESULT get_XAxisUnits(SHORT* retval) = 0;
+  virtual HRESULT put_EventFlag(LONG value) = 0;
+  virtual HRESULT get_EventFlag(LONG* retval) = 0;
+  virtual HRESULT get_Application(IDualAutoApp** retval) = 0;
+  virtual HRESULT get_Parent(IDualAutoDoc** retval) = 0;
+  virtual HRESULT put_LinkTraces(LONG value) = 0;
+  virtual HRESULT get_LinkTraces(LONG* retval) = 0;
+  virtual HRESULT put_OverlayTraces(LONG value) = 0;
+  virtual HRESULT get_OverlayTraces(LONG* retval) = 0;
+  virtual HRESULT get_NumberOfSegments(SHORT* retval) = 0;
+  virtual HRESULT put_ViewMaximized(LONG value) = 0;
+  virtual HRESULT get_ViewMaximized(LONG* retval) = 0;
+  virtual HRESULT put_ActiveTraceExpanded(LONG value) = 0;
+  virtual HRESULT get_ActiveTraceExpanded(LONG* retval) = 0;
+  virtual HRESULT get_PeakSettings(IDualAutoChroPeak** retval) = 0;
+  virtual HRESULT get_Name(BSTR* retval) = 0;
+  virtual HRESULT SmoothTrace(LONG* retval) = 0;
+  virtual HRESULT GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) = 0;
+  virtual HRESULT GetPeakData(SHORT nDataType, SHORT nSortOrder, double xStart, double xStop, VARIANT* pData,
+                              LONG* retval) = 0;
+  virtual HRESULT SaveAs(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT CombineSpectra(VARIANT* vSumStart, VARIANT* vSumEnd, SHORT nSumCount, VARIANT* vSubStart,
+                                 VARIANT* vSubEnd, SHORT nSubCount, SHORT nMode, double rTolerance, LONG* retval) = 0;
+  virtual HRESULT AddTrace(LONG* retval) = 0;
+  virtual HRESULT RemoveTrace() = 0;
+  virtual HRESULT PrintTrace() = 0;
+  virtual HRESULT PrintView() = 0;
+  virtual HRESULT CalcSignalToNoise(double dPeakValue, double dLBound, double dUBound, double* retval) = 0;
+  virtual HRESULT CalcBaseline(double dLBound, double dUBound, double* retval) = 0;
+  virtual HRESULT CopyDataToClipboard() = 0;
+  virtual HRESULT CopyPeaksToClipboard() = 0;
+  virtual HRESULT CopyTraceToClipboard() = 0;
+  virtual HRESULT SetChromatogram(SHORT nChroType, LONG* retval) = 0;
+  virtual HRESULT SetExtractedChro(SHORT nDataType, VARIANT* vaStartOrCenterMass, VARIANT* vaEndOrWndSize,
+                                   SHORT nArraySize, LONG* retval) = 0;
+  virtual HRESULT FilterEvent(LONG nEventFlag, LONG* retval) = 0;
+  virtual HRESULT DisplayAllX() = 0;
+  virtual HRESULT LoadUserPeakLabels(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT RestoreResult(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT CorrectBaseline(LONG* retval) = 0;
+  virtual HRESULT FilterNoise(SHORT nFilterType, LONG* retval) = 0;
+  virtual HRESULT DuplicateTrace(LONG* retval) = 0;
+  virtual HRESULT SplitTrace(SHORT nSegment, LONG* retval) = 0;
+  virtual HRESULT RemoveAllTraces(LONG* retval) = 0;
+  virtual HRESULT FilterSegment(SHORT nSectionNum, LONG* retval) = 0;
+  virtual HRESULT OffsetBaseline(LONG* retval) = 0;
+  virtual HRESULT GetMultipleXIC(SHORT nRangeType, VARIANT* vaStartOrCenterMass, VARIANT* vaEndOrWndSize,
+                                 SHORT nArraySize, VARIANT* pData, LONG* retval) = 0;
+  virtual HRESULT ImportASCIIChromatogram(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT SetTraceData(VARIANT* varX, VARIANT* varY, LONG* retval) = 0;
+  virtual HRESULT PrintView2() = 0;
+  virtual HRESULT CopyAllPeaksToClipboard() = 0;
+  virtual HRESULT PasteTraceDataFromClipboard() = 0;
+  virtual HRESULT ExportASCIIChromatogram(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT CorrectBaseline2(LONG* retval) = 0;
 };
 struct IDualAutoSpec : IDispatch {
   static constexpr IID iid = IID_IDualAutoSpec;

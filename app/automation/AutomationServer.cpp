@@ -1,6 +1,7 @@
 #include "app/automation/AutomationServer.h"
 
 #include "app/automation/CAutoApp.h"
+#include "app/automation/CAutoChro.h"
 #include "app/automation/CAutoDoc.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
@@ -41,6 +42,9 @@ bool WriteKey(const std::string& path, const std::string& value) {
 
 HRESULT RegisterAutomationClasses() {
   if (!Cookies().empty()) return S_OK;
+  // The Document objects reach the document's operations and make their view objects.
+  UseDocumentOperations();
+  RegisterChroViewObjects();
   for (const com::ClassEntry& entry : kClasses) {
     com::ComPtr<IUnknown> factory;
     HRESULT hr = com::ServerGetClassObject(kServer, entry.clsid, IID_IClassFactory,

@@ -27,6 +27,21 @@ DocumentCommands& DocCommands() {
   return commands;
 }
 
+void UseDocumentOperations() {
+  DocumentCommands& c = DocCommands();
+  c.savePreferences = [](CKorvaneDoc& d, const std::string& path, bool graphic, bool processing) {
+    return d.SavePreferences(path, graphic, processing);
+  };
+  c.restorePreferences = [](CKorvaneDoc& d, const std::string& path, bool graphic, bool processing) {
+    return d.RestorePreferences(path, graphic, processing, FALSE, TRUE, TRUE);
+  };
+  c.convertToAscii = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToASCII(path); };
+  c.convertToCentroid = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToCentroid(path); };
+  c.convertToJcampDx = [](CKorvaneDoc& d, const std::string& path) { return d.ConvertDataToJCAMPDX(path); };
+  c.exportConfiguration = [](CKorvaneDoc& d, const std::string& path) { return d.ExportConfiguration(path); };
+  c.setGraphicDefault = [](CKorvaneDoc& d, bool white) { white ? d.OnWhiteBackground() : d.OnDarkBackground(); };
+}
+
 CAutoDoc::CAutoDoc(CKorvaneDoc* document) {
   if (document) {
     docHandle_ = document->handle();

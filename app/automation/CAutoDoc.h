@@ -53,6 +53,8 @@ struct DocumentCommands {
   std::function<void(CKorvaneDoc&, bool white)> setGraphicDefault;
 };
 DocumentCommands& DocCommands();
+// Points every document command at the document's own operation (the program does so at start-up).
+void UseDocumentOperations();
 
 class CAutoDoc : public AutoObject<CAutoDoc, IDualAutoDoc> {
  public:

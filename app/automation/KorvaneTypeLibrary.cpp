@@ -1,6 +1,7 @@
 #include "app/automation/KorvaneTypeLibrary.h"
 
 #include "app/automation/CAutoApp.h"
+#include "app/automation/CAutoChro.h"
 #include "app/automation/CAutoColl.h"
 #include "app/automation/CAutoDoc.h"
 #include "app/automation/CAutoPeaks.h"
@@ -139,7 +140,7 @@ std::vector<CoclassInfo>& Classes() {
       Coclass("Document", CLSID_Document, false, "IAutoDoc", IID_IAutoDoc, "IDualAutoDoc", IID_IDualAutoDoc, false, 38,
               &TableOf<CAutoDoc>, CAutoDoc::DualOrder()),
       Coclass("ChroView", CLSID_ChroView, false, "IAutoChro", IID_IAutoChro, "IDualAutoChro", IID_IDualAutoChro, false,
-              61),
+              61, &TableOf<CAutoChro>, CAutoChro::DualOrder()),
       Coclass("SpecView", CLSID_SpecView, false, "IAutoSpec", IID_IAutoSpec, "IDualAutoSpec", IID_IDualAutoSpec, false,
               88),
       Coclass("ChroPeaks", CLSID_ChroPeaks, true, "IAutoChroPeak", IID_IAutoChroPeak, "IDualAutoChroPeak",

@@ -16,6 +16,7 @@
 #include "peakutil/VXPeakTableList.h"
 #include "platform/core/Crt.h"
 #include "platform/core/File.h"
+#include "platform/core/RegistryBatch.h"
 #include "platform/ui/core/Commands.h"
 #include "platform/ui/core/StringTable.h"
 #include "platform/ui/core/MessageBox.h"
@@ -150,7 +151,18 @@ void CKorvaneDoc::OnUpdateNewDataFormat(korvane::ui::CmdUI& ui) { ui.Enable(GetS
 
 void CKorvaneDoc::CollectViewSettings(bool chromatogram, VXStringList& list) {
   const char* section = chromatogram ? "ChroView" : "SpecView";
-  if (!chromatogram) {
+  RegistryBatch batch;  // the profile copies are saved once
+  // The view's state joins the settings first; without a display the plot setups stay as they are.
+  if (chromatogram) {
+    if (ChroViewPort* view = FindChroView()) {
+      m_ChroSettings.XAxisUnit = view->IsXAxisTime() ? 0 : 1;
+      if (!host_.QuietMode()) view->GetActiveGraphSetup(m_ChroSettings.PlotSetup);
+    }
+    SaveChroSettings(FALSE, TRUE, TRUE, &list);
+    SaveChroSettings(TRUE, TRUE, TRUE, nullptr);
+  } else {
+    if (SpecViewPort* view = FindSpecView(); view && !host_.QuietMode())
+      view->GetActiveGraphSetup(m_SpecSettings.PlotSetup);
     SaveSpecSettings(FALSE, TRUE, TRUE, &list);
     SaveSpecSettings(TRUE, TRUE, TRUE, nullptr);
   }
@@ -162,11 +174,8 @@ void CKorvaneDoc::CollectViewSettings(bool chromatogram, VXStringList& list) {
 }
 
 BOOL CKorvaneDoc::WritePreferencesFile(const std::string& path) {
-  if (!m_pAnalysis) return FALSE;
-  VXStringList list;
-  CollectViewSettings(true, list);
-  CollectViewSettings(false, list);
-  return m_pAnalysis->SaveSettingsData(list, path) ? TRUE : FALSE;
+  if (!m_pAnalysis || path.empty()) return FALSE;
+  return SavePreferences(path, TRUE, TRUE);
 }
 
 // ---- the centroided copy ----

@@ -7,6 +7,7 @@
 #include "peakutil/VXPeakTableList.h"
 #include "platform/core/Crt.h"
 #include "platform/core/Profile.h"
+#include "platform/core/RegistryBatch.h"
 #include "platform/ui/core/Commands.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -110,6 +111,8 @@ void CKorvaneDoc::RestoreSpecSettings(unsigned flags, BOOL graphic, BOOL process
 
 BOOL CKorvaneDoc::SavePreferences(const std::string& file, BOOL graphic, BOOL processing) {
   const BOOL toProfile = file.empty();
+  // Several hundred profile values: the registry saves its file once, at the end.
+  RegistryBatch batch;
   VXStringList list;
   // Without a display the views' setups stay as they are, but both blocks are still written: skipping them would
   // leave the data file's settings with the version line and the trace sections only.

@@ -36,6 +36,8 @@ class SpecViewPort {
   virtual void ZoomTraceX(int trace, double low, double high) {}
   // Centres the active graph on x, keeping its displayed width.
   virtual void CenterActiveTraceAt(double x) {}
+  // Makes graph i the active one; FALSE (nothing changes) for a slot at or beyond the graph count.
+  virtual BOOL SetActiveTrace(int i) { return FALSE; }
 };
 
 class ChroViewPort {
@@ -57,4 +59,34 @@ class ChroViewPort {
   virtual bool GetCurXRange(int trace, double& low, double& high) const { return false; }
   virtual void Activate() {}
   virtual void CenterActiveTraceAt(double x) {}
+
+  // What the automation object asks of the view beyond the document's needs; the defaults act as a view that
+  // does nothing.
+  virtual BOOL SetActiveTrace(int i) { return FALSE; }
+  virtual BOOL ShowTrace(int i, BOOL show) { return FALSE; }
+  // Opens a new graph after the active one; false when none opened.
+  virtual bool AddTrace() { return false; }
+  // Splits the active trace into `segments` graphs; false when the view did not act.
+  virtual bool SplitTrace(int segments) { return false; }
+  // Link mode on every graph, with the command's macro lines.
+  virtual void LinkTraces(BOOL link) {}
+  virtual bool IsGraphLinked(int trace) const { return false; }
+  // Zooms graph `trace` to [low, high]; the visible graphs linked to it follow.
+  virtual void ZoomGraphAll(int trace, double low, double high) {}
+  virtual bool AreTracesOverlaid() const { return false; }
+  virtual void OverlayTraces(BOOL on) {}
+  // One graph fills the page.
+  virtual bool IsActiveTraceExpanded() const { return false; }
+  virtual void ExpandActiveTrace(BOOL on) {}
+  // The active graph shows its full x range.
+  virtual void DisplayAllX() {}
+  // The view's child frame: false without one.
+  virtual bool HasFrame() const { return false; }
+  virtual bool IsFrameMaximized() const { return false; }
+  virtual void MaximizeFrame(bool maximize) {}
+  // Runs command `id` as a WM_COMMAND with `notifyCode` in the high word would; false when nobody took it.
+  virtual bool SendCommand(UINT id, WORD notifyCode) { return false; }
+  // The active trace's displayed points to the clipboard as trace text, and the clipboard's trace text back.
+  virtual void CopyData() {}
+  virtual void PasteData() {}
 };

@@ -99,8 +99,8 @@ SampleSet Build() {
     s.flatY.push_back(static_cast<float>(y));
   }
 
-  s.maldiLowMass = 1000.0;
-  s.maldiHighMass = 3000.0;
+  s.maldiLowMass = 700.0;
+  s.maldiHighMass = 2700.0;
   for (int n = 0; n < 3; ++n) {
     std::vector<double> y(4000);
     for (size_t k = 0; k < y.size(); ++k) {
@@ -231,7 +231,8 @@ bool WriteMaldi(const SampleSet& s, const std::string& folder, std::string* path
 bool WriteFlat(const SampleSet& s, const std::string& folder, std::string* path, std::string* error) {
   const std::string bytes =
       flatfixture::ResultSpectrum(s.flatX, s.flatY, false, false, flatfixture::PackedDate(126, 11, 14, 9, 0),
-                                  "Flat spectrum", s.flatX.front(), s.flatX.back(), "Version=4.1\r\n")
+                                  "Flat spectrum", s.flatX.front(), s.flatX.back(),
+                                  "CalAcqConstA=0.0001\r\nCalAcqConstB=0\r\nVersion=4.1\r\n")
           .Str();
   *path = folder + "/flat.rs1";
   const FileResult r = WriteFileAtomically(*path, bytes);

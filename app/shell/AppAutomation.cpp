@@ -1,10 +1,12 @@
 #include "app/shell/AppAutomation.h"
 
+#include "app/automation/CAutoDoc.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocHost.h"
 #include "app/document/DocViews.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/MacroHost.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QMetaObject>
@@ -106,5 +108,50 @@ bool AppAutomationHost::RestoreView(bool chromatogram) {
 void AppAutomationHost::PrintAllViews() {
   if (CMainFrame* frame = app_.mainFrame()) frame->executeCommand(5117);
 }
+
+bool AppAutomationHost::GetAllMacroNames(std::vector<std::string>& names) {
+  return app_.macros().commands().GetAllMacroNames(names) != FALSE;
+}
+
+std::array<std::string, 10> AppAutomationHost::GetAssignedMacroNames() {
+  return app_.macros().commands().m_strMacroButton;
+}
+
+bool AppAutomationHost::RunMacroByName(const std::string& name) {
+  return app_.macros().commands().RunMacroByName(name) != FALSE;
+}
+
+bool AppAutomationHost::RunAssignedMacro(int index) {
+  return app_.macros().commands().RunAssignedMacro(index) != FALSE;
+}
+
+bool AppAutomationHost::AutoMacroEnabled(bool fileOpen) const {
+  automation::MacroCommands& m = app_.macros().commands();
+  return (fileOpen ? m.IsFileOpenMacroEnabled() : m.IsFileCloseMacroEnabled()) != FALSE;
+}
+
+void AppAutomationHost::SetAutoMacroEnabled(bool fileOpen, bool on) {
+  automation::MacroCommands& m = app_.macros().commands();
+  if (fileOpen)
+    m.SetFileOpenMacroEnabled(on);
+  else
+    m.SetFileCloseMacroEnabled(on);
+}
+
+std::string AppAutomationHost::AutoMacroName(bool fileOpen) const {
+  automation::MacroCommands& m = app_.macros().commands();
+  const char* name = fileOpen ? m.GetFileOpenMacro() : m.GetFileCloseMacro();
+  return name ? name : "";
+}
+
+void AppAutomationHost::SetAutoMacroName(bool fileOpen, const std::string& name) {
+  automation::MacroCommands& m = app_.macros().commands();
+  if (fileOpen)
+    m.SetFileOpenMacro(name.c_str());
+  else
+    m.SetFileCloseMacro(name.c_str());
+}
+
+void AppAutomationHost::CloseMacroProject() { app_.macros().commands().CloseVBAProject(); }
 
 }  // namespace korvane::shell

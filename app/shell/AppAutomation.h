@@ -1,6 +1,6 @@
 // The automation objects' view of the program: the application and its main window behind the AutomationHost
-// seam. The output window and the macro project are not part of the program yet: their operations do nothing and
-// answer as for a program without them.
+// seam. The output window is not part of the program yet: its operations do nothing and answer as for a program
+// without it. The macro part goes to the application's macro host.
 #pragma once
 
 #include "app/automation/AutomationHost.h"
@@ -57,6 +57,17 @@ class AppAutomationHost : public korvane::automation::AutomationHost {
   void ClearActiveOutputPane() override {}
   void WriteToActiveOutputPane(const std::string&) override {}
   void PrintAllViews() override;
+
+  bool GetAllMacroNames(std::vector<std::string>& names) override;
+  std::array<std::string, 10> GetAssignedMacroNames() override;
+  bool RunMacroByName(const std::string& name) override;
+  bool RunAssignedMacro(int index) override;
+  bool HasAutoMacroSettings() const override { return true; }
+  bool AutoMacroEnabled(bool fileOpen) const override;
+  void SetAutoMacroEnabled(bool fileOpen, bool on) override;
+  std::string AutoMacroName(bool fileOpen) const override;
+  void SetAutoMacroName(bool fileOpen, const std::string& name) override;
+  void CloseMacroProject() override;
 
   int locks() const { return locks_; }
 

@@ -7,6 +7,7 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/MacroHost.h"
 #include "app/shell/ResultNameWindow.h"
 #include "data/records/ui/VXStorageWnds.h"
 #include "platform/ui/Services.h"
@@ -39,6 +40,10 @@ bool AppDocHost::QuietMode() const { return app_.m_bAutomatedProcessing; }
 INQPeakDetect* AppDocHost::PeakDetector() const { return app_.peakDetector(); }
 INQParameterSet* AppDocHost::PeakParameterSet() const { return app_.peakParameters(); }
 void AppDocHost::AddToRecentFileList(const std::string& path) { app_.AddToRecentFileList(path); }
+
+void AppDocHost::RunFileCloseMacro() { app_.macros().commands().RunFileCloseMacro(); }
+
+void AppDocHost::RecordMacroLine(const std::string& line) { app_.macros().commands().RecordMacroLine(line); }
 BOOL AppDocHost::SetDefaultDataPath(const std::string& path) { return app_.SetDefaultDataPath(path); }
 
 // The document's Document object, if any, lets go of it.
@@ -135,6 +140,18 @@ std::string AppDocHost::ProgramFolder() const { return app_.GetAppDirectory(); }
 ISuperatomSets* AppDocHost::SuperatomSets() { return &app_.superatomSets(); }
 std::optional<std::string> AppDocHost::GetClipboardText() const { return korvane::ui::GetClipboardText(); }
 bool AppDocHost::ClipboardHasText() const { return korvane::ui::ClipboardHasText(); }
+std::string AppDocHost::ElementFilePath() const { return app_.elementFilePath(); }
+const kpx::KPXToolsLoader* AppDocHost::KPXTools() const { return app_.kpxTools(); }
+bool AppDocHost::SilentMode() const { return app_.InAutomationCall(); }
+
+korvane::ui::TargetHandle AppDocHost::MainWindowTarget() const {
+  CMainFrame* frame = app_.mainFrame();
+  return frame ? frame->handle() : korvane::ui::TargetHandle{};
+}
+
+void AppDocHost::SetDeconvolutionDocument(korvane::ui::TargetHandle document) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->SetDeconvolutionDocument(document);
+}
 
 std::optional<std::vector<std::string>> AppDocDialogs::AskResultName(int mode, const std::string& caption,
                                                                      const std::vector<std::string>& existing,

@@ -30,8 +30,7 @@ class AppDocHost : public DocHost {
   CZTElementIO* ElementTable() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
-  // The macro runtime is not part of the program yet: its close macro has nothing to do.
-  void RunFileCloseMacro() override {}
+  void RunFileCloseMacro() override;
   void RemoveFromDocuments(CKorvaneDoc* document) override;
   void RemoveFile(CFileInfo* file) override;
   CKorvaneDoc* ActiveDocument() const override;
@@ -42,8 +41,7 @@ class AppDocHost : public DocHost {
   void ProgressStart(const std::string& text) override;
   void ProgressStep() override;
   void ProgressEnd() override;
-  // No macro is ever being recorded until the macro runtime exists.
-  void RecordMacroLine(const std::string&) override {}
+  void RecordMacroLine(const std::string& line) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   DocOutputBar* OutputBar() const override;
@@ -61,6 +59,11 @@ class AppDocHost : public DocHost {
   ISuperatomSets* SuperatomSets() override;
   std::optional<std::string> GetClipboardText() const override;
   bool ClipboardHasText() const override;
+  std::string ElementFilePath() const override;
+  const kpx::KPXToolsLoader* KPXTools() const override;
+  bool SilentMode() const override;
+  korvane::ui::TargetHandle MainWindowTarget() const override;
+  void SetDeconvolutionDocument(korvane::ui::TargetHandle document) override;
 
  private:
   CKorvaneApp& app_;

@@ -12,6 +12,7 @@
 #include "NQSpl/INQPeakDetect.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/MacroHost.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/FileOpenPresenter.h"
 #include "platform/ui/Services.h"
@@ -50,6 +51,9 @@ CKorvaneApp::CKorvaneApp(int& argc, char** argv) : Application(argc, argv) {
   g_app = this;
   appDirectory_ = ProgramFolder();
   InstallDocuments();
+  macros_ = std::make_unique<MacroHost>(*this);
+  // The macro commands are the last stage of every command route.
+  setLastStage([this](UINT id, CmdUI* ui) { return macros_->commands().OnCmdMsg(id, ui); });
 }
 
 void CKorvaneApp::InstallDocuments() {
@@ -71,6 +75,8 @@ void CKorvaneApp::InstallDocuments() {
 
 CKorvaneApp::~CKorvaneApp() {
   SetDocumentViewZoomHandlers({}, {});
+  setLastStage(nullptr);
+  if (macros_) macros_->Shutdown();
   frame_.reset();
   if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
   readyMarker_ = false;
@@ -122,6 +128,7 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   settingFiles_ = std::make_unique<RecentFileList>(5232, "RQSetting File List", "File%d", 4, 30);
   settingFiles_->ReadList(profile());
   settings_.Load(profile());
+  macros_->LoadSettings();
   SetDefaultDataPath(settings_.m_strDefaultDataPath);
   // 6. The templates in order.
   CreateTemplates();
@@ -130,6 +137,8 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   RegisterCommands();
   frame_ = std::make_unique<CMainFrame>(*this);
   frame_->Create();
+  // The macro host over the main window, the frame's last creation step.
+  if (!macros_->InitVBA(*frame_)) return {false, 1};
   // A zoom in one file's view reaches the other files' views of its kind.
   frame_->frames().zoomView = ZoomDocumentView;
   frame_->frames().unzoomView = UnzoomDocumentView;
@@ -140,9 +149,11 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
       [this](View* v, int full) {
         if (frame_) frame_->frames().UnzoomLinkedViews(v, full);
       });
+  // 11. The macro project; the buttons and automatic macros follow what it holds.
+  if (!macros_->OpenProject()) return {false, 1};
   // 12. The element table and the amino-acid superatoms.
   m_pElementTable = std::make_unique<CZTElementIO>();
-  CZTElementIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), "Element Table", *m_pElementTable);
+  CZTElementIniFile::Read(elementFilePath().c_str(), "Element Table", *m_pElementTable);
   LoadSuperatomSet(1);
   // 13. The deconvolution library, tolerated when absent.
   m_hKpxTools = std::make_unique<kpx::KPXToolsLoader>();
@@ -188,12 +199,15 @@ int CKorvaneApp::ExitInstance() {
     korvane::automation::SetHost(nullptr);
     automation_.reset();
   }
+  macros_->CloseVBAProject();
+  macros_->SaveSettings();
   settings_.Save(profile());
   m_pElementTable.reset();
   m_hKpxTools.reset();
   if (settingFiles_ && settingFiles_->count() > 0) settingFiles_->WriteList(profile());
   m_pPeakDetect = nullptr;
   m_pPeakParams = nullptr;
+  macros_->Shutdown();
   if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
   readyMarker_ = false;
   return 0;
@@ -312,6 +326,7 @@ Document* CKorvaneApp::OpenDocumentFile(const std::string& path) {
   if (auto* analysis = dynamic_cast<CKorvaneDoc*>(doc)) {
     korvane::automation::AutoDocuments().TrackDocument(analysis, true);
     if (frame_ && frame_->fileView()) frame_->fileView()->AddFile(analysis->GetFileInfo());
+    macros_->commands().RunFileOpenMacro();
   }
   return doc;
 }
@@ -347,8 +362,7 @@ BOOL CKorvaneApp::LoadSuperatomSet(int n) {
   m_nSuperatomSet = 0;
   static const char* const kSections[] = {"Amino Acids", "DNA", "RNA", "Carbohydrate"};
   if (n >= 1 && n <= 4) {
-    if (!m_pElementTable ||
-        !CZTSuperatomIniFile::Read((appDirectory_ + "ZTElements.ini").c_str(), kSections[n - 1], *m_pElementTable))
+    if (!m_pElementTable || !CZTSuperatomIniFile::Read(elementFilePath().c_str(), kSections[n - 1], *m_pElementTable))
       return FALSE;
   }
   m_nSuperatomSet = n;

@@ -30,6 +30,7 @@ namespace korvane::shell {
 
 class CMainFrame;
 class AppAutomationHost;
+class MacroHost;
 
 // What InitInstance decided: run the loop, or end with an exit code.
 struct StartResult {
@@ -69,7 +70,11 @@ class CKorvaneApp : public korvane::ui::Application {
   BOOL LoadSuperatomSet(int n);
   int superatomSet() const { return m_nSuperatomSet; }
   CZTElementIO* elementTable() const { return m_pElementTable.get(); }
+  // The element file the table and the superatom sets are read from: "ZTElements.ini" beside the program.
+  std::string elementFilePath() const { return appDirectory_ + "ZTElements.ini"; }
   bool kpxToolsLoaded() const;
+  // The binding to the deconvolution library made at start-up; null before it.
+  const kpx::KPXToolsLoader* kpxTools() const { return m_hKpxTools.get(); }
   BOOL CreateSPLObjects();
   INQPeakDetect* peakDetector() const { return m_pPeakDetect.Get(); }
   INQParameterSet* peakParameters() const { return m_pPeakParams.Get(); }
@@ -101,6 +106,8 @@ class CKorvaneApp : public korvane::ui::Application {
 
   // What the analysis documents reach the program through.
   DocHost& docHost() const { return *docHost_; }
+  // The macro commands, project and host.
+  MacroHost& macros() const { return *macros_; }
   DocDialogs& docDialogs() const { return *docDialogs_; }
   ISuperatomSets& superatomSets() const { return *superatoms_; }
 
@@ -135,6 +142,7 @@ class CKorvaneApp : public korvane::ui::Application {
   std::unique_ptr<DocDialogs> docDialogs_;
   std::unique_ptr<ISuperatomSets> superatoms_;
   std::unique_ptr<AppAutomationHost> automation_;
+  std::unique_ptr<MacroHost> macros_;
   std::string appDirectory_;
   std::string helpFile_;
 };

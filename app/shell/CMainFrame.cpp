@@ -5,6 +5,7 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/MainFrameCommands.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/MacroHost.h"
 #include "app/shell/OutputBar.h"
 #include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
@@ -377,6 +378,11 @@ void CMainFrame::OnActivateFile() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  // A running macro keeps the program; the close comes again when the run has ended.
+  if (!app_.macros().QueryClose(*this)) {
+    event->ignore();
+    return;
+  }
   // A cancelled save question keeps the program running with every document open.
   if (!app_.SaveAllModified()) {
     event->ignore();
@@ -393,6 +399,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   s.m_bChildMaximized = table_.m_bChildrenMaximized;
   CloseActivateDialog();
   app_.CloseAllDocuments();
+  app_.macros().CloseVBAProject();
   event->accept();
 }
 
@@ -409,6 +416,10 @@ void CMainFrame::showEvent(QShowEvent* event) {
   }
 }
 
-bool CMainFrame::event(QEvent* e) { return MainFrame::event(e); }
+bool CMainFrame::event(QEvent* e) {
+  // Macros deleted or renamed in the editor drop off their buttons whenever the main window becomes active.
+  if (e->type() == QEvent::WindowActivate) app_.macros().OnActivate();
+  return MainFrame::event(e);
+}
 
 }  // namespace korvane::shell

@@ -93,6 +93,11 @@ class CMainFrame : public korvane::ui::MainFrame {
   // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
   void PlaceWindow(const std::array<int, 4>& rect);
 
+  // The document whose deconvolution runs: set by the document when its worker starts; a weak handle, so a
+  // document closed meanwhile reads as dead.
+  korvane::ui::TargetHandle deconvolutionDocument() const { return m_pDeconvDoc; }
+  void SetDeconvolutionDocument(korvane::ui::TargetHandle document) { m_pDeconvDoc = document; }
+
   // The frame's modeless tools.
   korvane::views::ToolHost& tools() { return tools_; }
   LRESULT handleMessage(const korvane::ui::Message& message) override;
@@ -128,6 +133,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   std::unique_ptr<FileViewHost> fileHost_;
   CProjWorkSpaceBar* projectBar_ = nullptr;
   std::unique_ptr<QPrinter> directPrinter_;
+  korvane::ui::TargetHandle m_pDeconvDoc;
   // Declared before the tool members, which it outlives.
   korvane::views::ToolHost tools_{*this};
 };

@@ -1,7 +1,12 @@
 #include "app/views/CChroView.h"
 
+#include "app/document/CKorvaneDoc.h"
 #include "app/views/CNQChroGraph.h"
+#include "app/document/CKorvaneDoc.h"
+#include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQPlotGraph.h"
+
+#include <QMdiSubWindow>
 
 #include <cfloat>
 
@@ -9,6 +14,10 @@ CChroView::CChroView(ViewTraceSource& source, bool automatedProcessing, QWidget*
     : TracePlotView(false, source, automatedProcessing, parent) {
   BuildPage();
   RegisterProcessingCommands();
+  RegisterPeakDetection();
+  RegisterChannelCommands();
+  RegisterAxisCommands();
+  RegisterLabelCommands();
 }
 
 NQPlotGraph* CChroView::MakeGraph(uint16_t traces, const NQPlotSetup* setup) {
@@ -27,7 +36,11 @@ void CChroView::OnInitialUpdate() {
     g->SetVisible(i < n, FALSE);
     g->ShowLeftYAxis(TRUE, TRUE, "% Intensity");
     source_.ChangeXAxisUnits(i, m_nXAxisUnit);
-    for (int j = 0; j < g->GetTraceCount(); ++j) g->SetXRange(0.0, 1000.0, FALSE);
+    // A graph's plot traces start hidden; every one is shown here so loaded data is drawn.
+    for (int j = 0; j < g->GetTraceCount(); ++j) {
+      g->SetXRange(0.0, 1000.0, FALSE);
+      g->ShowPlotTrace(TRUE, static_cast<uint16_t>(j));
+    }
     LoadGraph(i);
     UpdatePeakLabels(i);
   }
@@ -60,27 +73,138 @@ void CChroView::SetXAxisTitles(int last) {
   }
 }
 
-void CChroView::SetXAxisUnits(BOOL time) {
-  const int unit = time ? 0 : 1;
-  if (m_bInitialised)
-    SetXAxisUnit(unit);
-  else
-    m_nXAxisUnit = unit;
-}
-
-void CChroView::SetXAxisUnit(int unit) {
+void CChroView::SetXAxisUnit(int unit, bool keepSegments) {
   if (unit != 0 && unit != 1) return;
   m_nXAxisUnit = unit;
-  for (int i = 0; i < count_; ++i) {
-    source_.ChangeXAxisUnits(i, unit);
-    if (IsTraceVisible(i)) LoadGraph(i);
+  if (m_bInitialised) SwitchXAxisUnits(keepSegments);
+}
+
+double CChroView::LastX(int slot) const {
+  if (CKorvaneDoc* doc = Doc()) {
+    const int n = doc->GetChroTraceSize(slot);
+    return n > 0 ? doc->GetChroXVal(slot, n - 1) : 0.0;
   }
+  const ViewTraceData data = source_.Trace(slot);
+  return data.x.empty() ? 0.0 : data.x.back();
+}
+
+void CChroView::SwitchXAxisUnits(bool keepSegments) {
+  const int a = GetActiveTraceIndex(FALSE);
+  if (!IsSlot(a)) return;
+  const bool time = m_nXAxisUnit == 0;
+  // The widest visible trace, measured in the old unit, gives every graph's new full range.
+  int widest = a;
+  double maximum = 1.0;
+  for (int i = 0; i < count_; ++i) {
+    if (!IsTraceVisible(i) || source_.PointCount(i) == 0) continue;
+    const double v = korvane::views::RoundUpAxisEnd(LastX(i));
+    if (v > maximum) {
+      maximum = v;
+      widest = i;
+    }
+  }
+  CKorvaneDoc* doc = Doc();
+  if (doc) doc->ConvertChroUserLabels(time ? TRUE : FALSE, doc->GetChroUserLabels());
+  for (int i = 0; i < count_; ++i) {
+    if (doc && !keepSegments) doc->ConvertChroPeakDetectSegments(time ? TRUE : FALSE, i);
+    source_.ChangeXAxisUnits(i, m_nXAxisUnit);
+  }
+  const double end = korvane::views::RoundUpAxisEnd(LastX(widest));
+  if (doc) (time ? doc->m_ChroSettings.PeakTime : doc->m_ChroSettings.PeakSpecNum) = TRUE;
   SetXAxisTitles(GetLastVisibleGraph());
-  NQPlotView::UpdatePage();
+  for (int i = 0; i < count_; ++i)
+    if (NQPlotGraph* g = Graph(i)) g->SetXRange(0.0, end, FALSE);
+  UpdateSlot(count_);
+}
+
+void CChroView::RegisterAxisCommands() {
+  using korvane::ui::CmdUI;
+  const auto record = [this](bool time) {
+    RecordMacroLines(time ? std::vector<std::string>{"\t' Display chromatogram trace in retention time",
+                                                     "\tActiveDocument.ChroView.XAxisUnits = kvChroXAxisTime"}
+                          : std::vector<std::string>{"\t' Display chromatogram trace in spectrum number",
+                                                     "\tActiveDocument.ChroView.XAxisUnits = kvChroXAxisSpecNum"});
+  };
+  onCommand(kSpectrumNumberAxis, [this, record] {
+    if (m_nXAxisUnit == 0) SetXAxisUnit(1, false);
+    record(false);
+  });
+  onCommand(kTimeAxis, [this, record] {
+    if (m_nXAxisUnit == 1) SetXAxisUnit(0, false);
+    record(true);
+  });
+  onCommand(kToggleAxis, [this] { SetXAxisUnit(m_nXAxisUnit == 0 ? 1 : 0, false); });
+  // The peak tools hold x values of the shown unit.
+  const auto free = [this] { return !chroTools_.peakDetect; };
+  onUpdate(kSpectrumNumberAxis, [this, free](CmdUI& ui) {
+    ui.Enable(free());
+    ui.SetCheck(m_nXAxisUnit == 1);
+  });
+  onUpdate(kToggleAxis, [this, free](CmdUI& ui) {
+    ui.Enable(free());
+    ui.SetCheck(m_nXAxisUnit == 1);
+  });
+  onUpdate(kTimeAxis, [this, free](CmdUI& ui) {
+    CKorvaneDoc* doc = Doc();
+    const unsigned storage = doc ? doc->GetStorageType() : 0;
+    ui.Enable(free() && storage != 5 && storage != 8);
+    ui.SetCheck(m_nXAxisUnit == 0);
+  });
 }
 
 void CChroView::NewSlotOpened(int, int lastVisible) { SetXAxisTitles(lastVisible); }
 
 void CChroView::ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) {
   if (NQPlotGraph* g = Graph(i)) g->ShowXAxis(show, labels, title.c_str());
+}
+
+bool CChroView::SplitTrace(int segments) {
+  // The split commands cover two to four graphs; the view acts only up to its graph count.
+  if (segments < 2 || segments > 4 || segments > count_) return false;
+  return SendCommand(static_cast<UINT>(korvane::views::ID_SPLIT_TWO + segments - 2), 0);
+}
+
+void CChroView::LinkTraces(BOOL link) {
+  for (int i = 0; i < count_; ++i)
+    if (NQPlotGraph* g = Graph(i)) g->SetLinkMode(link ? 1 : 0);
+  RecordMacroLines(korvane::views::SlotCommandMacroLines(korvane::views::ID_LINK_TRACES, false, link ? 1 : 0));
+}
+
+void CChroView::ZoomGraphAll(int trace, double low, double high) {
+  if (NQPlotGraph* g = Graph(trace)) g->ZoomAll(low, high);
+}
+
+void CChroView::DisplayAllX() {
+  if (NQPlotGraph* g = GetActiveGraph()) g->OnDisplayAll();
+}
+
+namespace {
+QMdiSubWindow* ChildFrameOf(const QWidget* view) {
+  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) return frame;
+  return nullptr;
+}
+}  // namespace
+
+bool CChroView::HasFrame() const { return ChildFrameOf(this) != nullptr; }
+
+bool CChroView::IsFrameMaximized() const {
+  const QMdiSubWindow* frame = ChildFrameOf(this);
+  return frame && frame->isMaximized();
+}
+
+void CChroView::MaximizeFrame(bool maximize) {
+  if (QMdiSubWindow* frame = ChildFrameOf(this)) {
+    if (maximize)
+      frame->showMaximized();
+    else
+      frame->showNormal();
+  }
+}
+
+bool CChroView::SendCommand(UINT id, WORD notifyCode) {
+  (void)notifyCode;  // menu and accelerator commands run the same handlers
+  if (OnCmdMsg(id, nullptr)) return true;
+  CKorvaneDoc* doc = Doc();
+  return doc && doc->OnCmdMsg(id, nullptr);
 }

@@ -30,7 +30,11 @@ void CSpecView::OnInitialUpdate() {
     g->ShowXAxis(TRUE, TRUE, "Mass (m/z)");
     g->ShowLeftYAxis(TRUE, TRUE, "% Intensity");
     g->SetYFullScale(100.0);
-    for (int j = 0; j < g->GetTraceCount(); ++j) g->SetXRange(std::floor(low), std::ceil(high), FALSE);
+    // A graph's plot traces start hidden; every one is shown here so loaded data is drawn.
+    for (int j = 0; j < g->GetTraceCount(); ++j) {
+      g->SetXRange(std::floor(low), std::ceil(high), FALSE);
+      g->ShowPlotTrace(TRUE, static_cast<uint16_t>(j));
+    }
     LoadGraph(i);
     UpdatePeakLabels(i);
   }

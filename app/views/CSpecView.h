@@ -28,6 +28,7 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   int GetGraphCount() const override { return count_; }
   void CopyXRange(int from, int to) override { TracePlotView::CopyXRange(from, to); }
   BOOL ShowTrace(int n, BOOL show) override { return TracePlotView::ShowTrace(n, show); }
+  BOOL SetActiveTrace(int n) override { return TracePlotView::SetActiveTrace(n); }
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   // Rebuilds the peak labels of graph n from its trace's peaks and the document's label settings.
@@ -36,6 +37,7 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   // The output window's instrument settings of the document's current mass spectrum.
   void UpdateInstrumentSettingsPane();
   BOOL IsCalibrationOpen() const override;
+  bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
   void Activate() override { ActivateView(); }
   void UpdatePSDSegData(const CPSDCalMgr& manager) override;
 
@@ -64,6 +66,16 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   // ---- Calibration tools (SpecViewCalibration.cpp)
   void OnManualCalibration();
   void OnAutoCalibrationSetup();
+  // Opens the PSD sheet at page 0 (segments) or 1 (calibration); an open sheet comes forward.
+  void ShowPSDDialog(int page);
+  // The sheet's segment rows from the document's PSD calibrations and the precursor mass they use (1000.0 unless
+  // the first segment names its parent ion).
+  static CPSDSegListInfo PSDSegmentRows(CKorvaneDoc& doc, double& precursor);
+  LRESULT OnPSDAction(const korvane::ui::Message& message);
+  static constexpr UINT kManualCalibration = 5142, kPSDCalibration = 5201, kPSDProcessing = 5206,
+                        kAutoCalibrationSetup = 5143, kImportCalibration = 5086, kRevertCalibration = 5208,
+                        kEditReferenceFile = 5251, kAutoCalibrationOn = 5151, kAutoCalibrationOff = 5156,
+                        kAutoCalibrationToggle = 5250;
   LRESULT OnManualCalibMessage(const korvane::ui::Message& message);
   LRESULT OnAutoCalibMessage(const korvane::ui::Message& message);
   CIntMassCalibDlg* ManualCalibration() const { return m_pIntMassCalibDlg.get(); }
@@ -74,7 +86,8 @@ class CSpecView : public TracePlotView, public SpecViewPort {
                         kNoiseFilterSmooth = 5176, kNoiseReduction = 5153, kResolutionSmooth = 5207,
                         kNotchFilter = 5214, kDerivative = 5227, kGaussFit = 5212, kReducePeaks = 5228,
                         kSignalToNoisePeaks = 5242, kTruncate = 5199, kSaturationOn = 5197, kSaturationOff = 5198,
-                        kAddSubtractSpectra = 5013, kFirstHistoryItem = 5168, kRemoveHistory = 5161;
+                        kAddSubtractSpectra = 5013, kAdvancedBaseline = 5231, kFirstHistoryItem = 5168,
+                        kRemoveHistory = 5161;
   SpecProcessingTools& specTools() { return specTools_; }
   // The profile-data rule: off while the active trace holds centroids or the peak-detection sheet is open.
   bool ProfileCommandEnabled();
@@ -92,6 +105,7 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   korvane::views::PlotTypeMemory plotTypes_;
   // ---- Calibration tools (SpecViewCalibration.cpp)
   void InstallCalibration();
+  void RegisterCalibrationCommands();
   korvane::views::Tool<VXAutoCalDlg> m_pAutoCalDlg{tools_};
   korvane::views::Tool<CIntMassCalibDlg> m_pIntMassCalibDlg{tools_};
   korvane::views::Tool<CPSDPropSheet> m_pPSDSheet{tools_};

@@ -27,7 +27,17 @@ using korvane::views::PickAction;
 
 CKorvaneDoc* CChroView::Document() const { return dynamic_cast<CKorvaneDoc*>(GetDocument()); }
 
-CChroView::PickTargets CChroView::OpenPickTargets() const { return {}; }
+CChroView::PickTargets CChroView::OpenPickTargets() const {
+  PickTargets open;
+  open.sigToNoise = chroTools_.sigToNoise.get();
+  open.baselineOffset = chroTools_.baselineOffset.get();
+  open.addSubtract = chroTools_.addSubtract.get();
+  open.peakDetect = chroTools_.peakDetect.get();
+  open.uvOffset = chroTools_.uvOffset.get();
+  open.centroid = chroTools_.insertPeak.get();
+  open.userLabels = chroTools_.userLabels.get();
+  return open;
+}
 
 namespace {
 
@@ -164,37 +174,6 @@ void CChroView::OnGraphDoubleClick(double x) {
     doc->DisplaySpectrumAtTime(x);
   } else {
     doc->DisplaySpectrum(korvane::views::SpectrumIndexAtNumber(x));
-  }
-}
-
-namespace {
-
-// The threshold cursor of a graph at a percentage of its trace's range (from 0 for a zero baseline).
-void PlaceThreshold(NQPlotGraph& graph, CKorvaneDoc& doc, int trace, double percent) {
-  CChroTrace& data = doc.ChroTrace(trace);
-  double lo = 0, hi = 0;
-  graph.GetGraphMaxYRange(lo, hi);
-  const double min = data.IsBaseLineToZero() ? 0.0 : lo;
-  graph.SetDataCursorLocation(4, min + (hi - min) * percent / 100.0);
-}
-
-}  // namespace
-
-void CChroView::RetargetPeakDetect() {
-  CChroPkDetectSetupDlg* dlg = OpenPickTargets().peakDetect;
-  CKorvaneDoc* doc = Document();
-  if (!dlg || !doc) return;
-  const int active = GetActiveTraceIndex(FALSE);
-  if (active < 0 || active >= count_ || dlg->GetActiveTrace() == active) return;
-  dlg->ForceActiveTraceChange(active);
-  const double percent = dlg->GetPctPeakIntensity();
-  for (int i = 0; i < count_; ++i) {
-    if (!dlg->GetLinkingAllTrace() && i != active) continue;
-    NQPlotGraph* graph = Graph(i);
-    if (!graph) continue;
-    PlaceThreshold(*graph, *doc, i, percent);
-    graph->SetDataCursorLocation(1, dlg->GetActiveLBound());
-    graph->SetDataCursorLocation(2, dlg->GetActiveRBound());
   }
 }
 

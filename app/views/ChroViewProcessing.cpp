@@ -142,8 +142,8 @@ void CChroView::RegisterProcessingCommands() {
         const char* failure = "Smoothing Failed!";
         switch (d->m_method) {
           case CNoiseFilterDlg::kNoiseFilter:
-            // The document has no toolkit noise filter for chromatograms yet: reported as not done.
             failure = "Noise Reduction Failed!";
+            ok = doc->NoiseFilterChromatogram(src, dst, d->m_hidden, d->m_correlation);
             break;
           case CNoiseFilterDlg::kNoiseRemoval:
             failure = "Noise Thresholding Failed!";
@@ -164,6 +164,9 @@ void CChroView::RegisterProcessingCommands() {
     t.noiseFilter.Close();
     return 0;
   });
+
+  // ---- Advanced Baseline Correction ----
+  RegisterAdvancedBaseline(kAdvancedBaseline, t.advBaseline);
 
   // ---- Signal to noise ----
   onCommand(kSignalToNoise, [this, &t] {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "app/processing/logic/ChroProcessingDlgs.h"
+#include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/views/ViewTools.h"
 #include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
 #include "peakutil/ui/logic/VXCentroidCalcDlg.h"
 #include "peakutil/ui/logic/VXSigToNoiseDlg.h"
+#include "peakutil/ui/logic/VXUserLabelListDlg.h"
 
 struct ChroViewTools {
   explicit ChroViewTools(korvane::views::ToolHost& host)
@@ -20,7 +22,11 @@ struct ChroViewTools {
         addSubtract(host),
         peakDetect(host),
         sigToNoise(host),
-        insertPeak(host) {}
+        insertPeak(host),
+        peakLabel(host),
+        userLabels(host),
+        extractedIon(host),
+        extractedAbsorbance(host) {}
   korvane::views::Tool<CSmoothingDlg> smoothing;
   korvane::views::Tool<CBaselineOffsetDlg> baselineOffset;
   korvane::views::Tool<CNoiseFilterDlg> noiseFilter;
@@ -31,6 +37,10 @@ struct ChroViewTools {
   korvane::views::Tool<CChroPkDetectSetupDlg> peakDetect;
   korvane::views::Tool<VXSigToNoiseDlg> sigToNoise;
   korvane::views::Tool<VXCentroidCalcDlg> insertPeak;
+  korvane::views::Tool<CChroPeakLabelDlg> peakLabel;
+  korvane::views::Tool<VXUserLabelListDlg> userLabels;
+  korvane::views::Tool<CExtractedIonDlg> extractedIon;
+  korvane::views::Tool<CExtractedAbsorbanceDlg> extractedAbsorbance;
   // The trace the signal-to-noise calculator was opened for.
   int sigToNoiseTrace = -1;
 };

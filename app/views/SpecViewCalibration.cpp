@@ -4,6 +4,13 @@
 #include <memory>
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocRules.h"
+#include "app/views/ViewEnvironment.h"
+#include "data/calibration/ui/CalibrationWnds.h"
+#include "data/calibration/ui/logic/CRefMassDlg.h"
+#include "platform/core/Crt.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/core/WaitScope.h"
 #include "app/views/CSpecView.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/chart/GraphWidget.h"
@@ -26,6 +33,7 @@ bool MultiSpectrumKind(int kind) { return kind == 5 || kind == 8; }
 }  // namespace
 
 void CSpecView::InstallCalibration() {
+  RegisterCalibrationCommands();
   on(vxcaldlg::WM_MANUAL_CALIB, [this](const korvane::ui::Message& m) { return OnManualCalibMessage(m); });
   on(vxcaldlg::WM_AUTO_CALIB, [this](const korvane::ui::Message& m) { return OnAutoCalibMessage(m); });
 }
@@ -115,9 +123,9 @@ LRESULT CSpecView::OnManualCalibMessage(const korvane::ui::Message& message) {
       break;
     }
     case CIntMassCalibDlg::kSolve: {
-      std::unique_ptr<VXAnalysisCalEngine> engine(dlg->m_pCalEngine ? dlg->m_pCalEngine->Copy() : nullptr);
-      std::unique_ptr<VXAnalysisCalEngine> old(engine ? engine->Copy() : nullptr);
-      doc->SetPendingCalEngine(engine.release());
+      // The document keeps its own copy of the engine it is given.
+      std::unique_ptr<VXAnalysisCalEngine> old(dlg->m_pCalEngine ? dlg->m_pCalEngine->Copy() : nullptr);
+      doc->SetPendingCalEngine(dlg->m_pCalEngine.get());
       const BOOL fitted = doc->ComputeCalibration(dlg->m_arrPeaks, dlg->m_arrRefMasses, int(dlg->m_arrPeaks.size()),
                                                   dlg->m_nWeightFactor, useCentroid, nullptr);
       if (!fitted) {
@@ -213,6 +221,294 @@ LRESULT CSpecView::OnAutoCalibMessage(const korvane::ui::Message& message) {
     a.rejectError = dlg->m_dMaxOutlierError;
     const std::vector<CRefMassInfo>& refs = dlg->Refs();
     a.refMasses.assign(refs.begin(), refs.begin() + std::min<size_t>(refs.size(), CAutoRecalSettings::kMaxRefMasses));
+  }
+  return 0;
+}
+
+// ---- the calibration commands ----
+
+void CSpecView::RegisterCalibrationCommands() {
+  using korvane::ui::CmdUI;
+  onCommand(kManualCalibration, [this] {
+    if (m_pIntMassCalibDlg) {
+      m_pIntMassCalibDlg.BringForward();
+      return;
+    }
+    OnManualCalibration();
+  });
+  onUpdate(kManualCalibration, [this](CmdUI& ui) {
+    CKorvaneDoc* doc = Document();
+    ui.Enable(doc && doc->DoesOrigCalExist() && doc->GetInstrumentMode() != 2);
+  });
+  onCommand(kPSDCalibration, [this] { ShowPSDDialog(1); });
+  onCommand(kPSDProcessing, [this] { ShowPSDDialog(0); });
+  const auto psdMode = [this](CmdUI& ui) {
+    CKorvaneDoc* doc = Document();
+    ui.Enable(doc && doc->GetInstrumentMode() == 2);
+  };
+  onUpdate(kPSDCalibration, psdMode);
+  onUpdate(kPSDProcessing, psdMode);
+  onCommand(kAutoCalibrationSetup, [this] {
+    if (m_pAutoCalDlg) {
+      m_pAutoCalDlg.BringForward();
+      return;
+    }
+    OnAutoCalibrationSetup();
+  });
+  onCommand(kImportCalibration, [this] {
+    CKorvaneDoc* doc = Document();
+    if (!doc) return;
+    korvane::ui::FileDialogRequest request;
+    request.title = "Select Calibration File";
+    request.filter = "Cal files (*.cal)|*.cal||";
+    request.folder = korvane::views::Environment().calibrationFolder;
+    const std::vector<std::string> chosen = korvane::ui::RunFileDialog(request, this);
+    if (chosen.empty()) return;
+    const std::string& path = chosen.front();
+    doc->ImportCalibration(path);
+    const size_t slash = path.find_last_of("/\\");
+    korvane::views::Environment().calibrationFolder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    RecordMacroLines(
+        {"\t' Import mass calibration data", "\tActiveDocument.SpecView.ImportCalibration " + VbaStringLiteral(path)});
+  });
+  onCommand(kRevertCalibration, [this] {
+    if (CKorvaneDoc* doc = Document()) doc->RevertCalibration(GetActiveTraceIndex(FALSE));
+  });
+  onUpdate(kRevertCalibration, [this](CmdUI& ui) {
+    CKorvaneDoc* doc = Document();
+    ui.Enable(doc && doc->IsMassRecalibrated() && doc->DoesOrigCalExist());
+  });
+  onCommand(kEditReferenceFile, [this] {
+    CRefMassDlg editor(true);
+    korvane::views::RunModal(editor, [&] { return std::make_unique<vxcaldlgui::CRefMassWnd>(editor, this); });
+  });
+
+  // The automatic calibration of loaded spectra: on, off and the tool-bar toggle.
+  const auto setAutoRecal = [this](bool on) {
+    CKorvaneDoc* doc = Document();
+    if (!doc) return;
+    doc->m_SpecSettings.AutoRecalOn = on ? TRUE : FALSE;
+    RecordMacroLines(on ? std::vector<std::string>{"\t' Turn on auto mass calibration flag",
+                                                   "\tActiveDocument.SpecView.AutoCalibrationOn = True"}
+                        : std::vector<std::string>{"\t' Turn off auto mass calibration flag",
+                                                   "\tActiveDocument.SpecView.AutoCalibrationOn = False"});
+  };
+  const auto hasRefMasses = [this] {
+    CKorvaneDoc* doc = Document();
+    return doc && !doc->m_SpecSettings.AutoRecal.refMasses.empty();
+  };
+  onCommand(kAutoCalibrationOn, [setAutoRecal] { setAutoRecal(true); });
+  onCommand(kAutoCalibrationOff, [setAutoRecal] { setAutoRecal(false); });
+  onCommand(kAutoCalibrationToggle, [this, setAutoRecal] {
+    CKorvaneDoc* doc = Document();
+    if (doc) setAutoRecal(!doc->m_SpecSettings.AutoRecalOn);
+  });
+  onUpdate(kAutoCalibrationOn, [this, hasRefMasses](CmdUI& ui) {
+    CKorvaneDoc* doc = Document();
+    const int kind = doc && doc->GetAnalysis() ? int(doc->GetAnalysis()->GetStorageType()) : 0;
+    if (kind == 5 || kind == 6 || kind == 8) {
+      ui.Enable(false);  // the whole "Auto Calibrate State" popup
+      return;
+    }
+    ui.Enable(hasRefMasses());
+    ui.SetCheck(doc && doc->m_SpecSettings.AutoRecalOn ? 1 : 0);
+  });
+  onUpdate(kAutoCalibrationOff, [this, hasRefMasses](CmdUI& ui) {
+    CKorvaneDoc* doc = Document();
+    ui.Enable(hasRefMasses());
+    ui.SetCheck(doc && !doc->m_SpecSettings.AutoRecalOn ? 1 : 0);
+  });
+  onUpdate(kAutoCalibrationToggle, [this, hasRefMasses](CmdUI& ui) {
+    CKorvaneDoc* doc = Document();
+    ui.Enable(hasRefMasses());
+    ui.SetCheck(doc && doc->m_SpecSettings.AutoRecalOn ? 1 : 0);
+  });
+
+  on(vxcaldlg::WM_PSD_SHEET_CLOSED, [this](const korvane::ui::Message&) -> LRESULT {
+    CPSDPropSheet* sheet = m_pPSDSheet.get();
+    if (!sheet) return 0;
+    if (CKorvaneDoc* doc = Document()) {
+      const CPSDCalibDlgSettings s = sheet->GetSettingsStruct();
+      PSDCalibSettings& d = doc->m_SpecSettings.PSDCalib;
+      d.PSDCalibRefFile = s.GetRefFileName();
+      d.PSDCalibTolerance = s.GetMassTolerance();
+      d.PSDCalibIntensity = s.GetMinIntensity();
+      d.PSDCalibToleranceUnits = static_cast<int32_t>(s.GetToleranceUnits());
+      d.PSDCalibIntensityUnits = static_cast<int32_t>(s.GetIntensityUnits());
+      d.PSDCalibWeightFactor = static_cast<int32_t>(s.GetWeightFactor());
+    }
+    m_pPSDSheet.Close();
+    return 0;
+  });
+  on(vxcaldlg::WM_PSD_ACTION, [this](const korvane::ui::Message& m) { return OnPSDAction(m); });
+  on(vxcaldlg::WM_PSD_STITCH, [this](const korvane::ui::Message&) -> LRESULT {
+    CKorvaneDoc* doc = Document();
+    if (!doc || !m_pPSDSheet) return 0;
+    const int dst = GetActiveTraceIndex(TRUE);
+    if (!IsSlot(dst)) return 0;
+    CPSDCalMgr manager;
+    doc->GetPSDCalMgr(manager);
+    doc->LoadStitchedPSDSpectrum(dst, &manager);
+    UpdateSlot(dst);
+    return 0;
+  });
+  on(vxcaldlg::WM_PSD_SEGMENT_PICKED, [this](const korvane::ui::Message& m) -> LRESULT {
+    CKorvaneDoc* doc = Document();
+    if (!doc || !m_pPSDSheet) return 0;
+    korvane::ui::WaitScope wait;
+    doc->ShowSpectrumAt(static_cast<long>(m.lParam), TRUE);
+    return 0;
+  });
+}
+
+CPSDSegListInfo CSpecView::PSDSegmentRows(CKorvaneDoc& doc, double& precursor) {
+  CPSDCalMgr manager;
+  doc.GetPSDCalMgr(manager);
+  precursor = 1000.0;
+  std::string text;
+  if (CPSDCalEngine* first = manager.GetSize() > 0 ? manager.GetAt(0) : nullptr;
+      first && first->QueryParameter("PSDParentIonMass", text) == CALPARAM_DONE)
+    precursor = CrtAtof(text.c_str());
+  CPSDSegListInfo rows;
+  for (int i = 0; i < manager.GetSize(); ++i) {
+    double ratio = 0.0;
+    if (CPSDCalEngine* engine = manager.GetAt(i);
+        engine && engine->QueryParameter("PSDMirrorRatio", text) == CALPARAM_DONE)
+      ratio = CrtAtof(text.c_str());
+    rows.AddRow(i + 1, ratio, ratio * precursor);
+  }
+  return rows;
+}
+
+void CSpecView::ShowPSDDialog(int page) {
+  CKorvaneDoc* doc = Document();
+  if (!doc) return;
+  korvane::ui::WaitScope wait;
+  if (m_pPSDSheet) {
+    m_pPSDSheet.BringForward();
+    return;
+  }
+  if (CIntMassCalibDlg* manual = m_pIntMassCalibDlg.get(); manual && manual->hasWindow()) {
+    korvane::ui::ask(
+        "Internal calibration dialog is currently open. Please close that dialog before opening the PSD Processing "
+        "dialog.",
+        korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+    m_pIntMassCalibDlg.BringForward();
+    return;
+  }
+  double precursor = 1000.0;
+  const CPSDSegListInfo rows = PSDSegmentRows(*doc, precursor);
+  const PSDCalibSettings& d = doc->m_SpecSettings.PSDCalib;
+  CPSDCalibDlgSettings settings;
+  settings.SetCalibDlgData(
+      d.PSDCalibRefFile, d.PSDCalibTolerance, d.PSDCalibIntensity, static_cast<EPSDTolerType>(d.PSDCalibToleranceUnits),
+      static_cast<EIntensityUnits>(d.PSDCalibIntensityUnits), static_cast<EWeightFactor>(d.PSDCalibWeightFactor));
+  m_pPSDSheet.OpenIfEmpty(
+      [this] {
+        auto sheet = std::make_unique<CPSDPropSheet>();
+        std::unique_ptr<QWidget> window;
+        if (korvane::views::Environment().toolWindows)
+          window = std::make_unique<vxcaldlgui::CPSDSheetWnd>(*sheet, nullptr);
+        return std::pair{std::move(sheet), std::move(window)};
+      },
+      [&](CPSDPropSheet& sheet) { return sheet.Create(handle(), &rows, precursor, settings, page) != FALSE; });
+}
+
+LRESULT CSpecView::OnPSDAction(const korvane::ui::Message& m) {
+  CKorvaneDoc* doc = Document();
+  CPSDPropSheet* sheet = m_pPSDSheet.get();
+  if (!doc || !sheet) return 0;
+  const int t = GetActiveTraceIndex(FALSE);
+  const int useCentroid = doc->m_SpecSettings.GlobalPeaks.topType;
+  // The precursor mass a sheet gives with its recalibration and apply, under the current engine.
+  const auto setPrecursor = [doc](double mass) {
+    VXAnalysisCalEngine* current = doc->GetCurrentCalEngine();
+    if (!current) return;
+    current->SetParameter("PSDParentIonMass", StringPrintf("%.15g", mass));
+    doc->SetPendingCalEngine(current);
+  };
+  switch (m.wParam) {
+    case 0:
+      if (const std::string* text = m.ref.get<std::string>()) {
+        if (DocOutputBar* bar = doc->host().OutputBar()) {
+          bar->ActivateTab(0);
+          bar->WriteToActivePane(*text);
+          bar->ShowOutputBar(TRUE, FALSE);
+        }
+      }
+      break;
+    case 1:
+      if (auto* slot = m.ref.get<vxcaldlg::EngineSlot>()) slot->reset(doc->GetSpecCalEngine(t, -1));
+      break;
+    case 2: {
+      korvane::ui::WaitScope wait;
+      tagVXPeakFilterStruct filter;
+      const double minimum = sheet->GetCurMinIntensity() * doc->GetSpecMaxY(t) * 0.01;
+      uint32_t flag = 0;
+      if (sheet->GetCurIntensityUnits() != 0) {
+        flag = VX_FILTER_MIN_INTENSITY;
+        filter.minIntensity = minimum;
+      } else {
+        flag = VX_FILTER_MIN_AREA;
+        filter.minArea = minimum;
+      }
+      std::vector<VXPeakTableElement> peaks;
+      std::vector<CRefMassInfo> refs;
+      std::vector<double> ratios;
+      std::vector<long> segments;
+      doc->MatchPSDCalibrationStandards(sheet->GetCurRefMassInfoArr(), peaks, refs, ratios, segments,
+                                        sheet->GetCurMassTolerance(), sheet->GetCurToleranceUnits(), flag, &filter,
+                                        useCentroid);
+      // The page works each row's error out in its own unit.
+      CPSDCalibListInfo rows;
+      for (size_t i = 0; i < peaks.size() && i < refs.size() && i < ratios.size() && i < segments.size(); ++i)
+        rows.AddRow(refs[i], peaks[i], ratios[i], segments[i], 0.0);
+      sheet->UpdateCalibData(rows);
+      break;
+    }
+    case 3: {
+      korvane::ui::WaitScope wait;
+      VXAnalysisCalEngine* psd = sheet->GetPsdCalEngine();
+      doc->SetPendingCalEngine(psd);  // the document keeps its own copy
+      std::vector<double> masses;
+      for (const CRefMassInfo& r : sheet->GetCurRefMassInfoArr()) masses.push_back(r.mass);
+      const std::vector<VXPeakTableElement>& peaks = sheet->GetCurPeakMassArr();
+      const std::vector<long> segments = sheet->GetCurSegmentNums();
+      if (segments.empty()) break;
+      const int count = static_cast<int>(std::min({peaks.size(), masses.size(), segments.size()}));
+      if (doc->ComputePSDCalibration(peaks, masses, count, sheet->GetCurWeightFactor(), useCentroid, segments.data())) {
+        CPSDCalMgr manager;
+        doc->GetPSDCalMgr(manager);
+        doc->ReportPSDCalibration(manager, psd, doc->GetPendingCalEngine(), peaks, masses, useCentroid,
+                                  sheet->GetCurToleranceUnits(), segments.data());
+      } else {
+        korvane::ui::ask("Calibration Failed!\nRemove masses >= the precusor ion mass from the peaks matched list.");
+        sheet->CalibFailed();
+      }
+      break;
+    }
+    case 4: {
+      korvane::ui::WaitScope wait;
+      const double* mass = m.ref.get<double>();
+      std::unique_ptr<VXAnalysisCalEngine> kept;
+      if (mass) {
+        if (VXAnalysisCalEngine* pending = doc->GetPendingCalEngine()) kept.reset(pending->Copy());
+        setPrecursor(*mass);
+      }
+      if (!doc->RecalibrateSpectra(t) && mass) {
+        doc->SetPendingCalEngine(kept.get());
+        sheet->CalibFailed();
+      }
+      break;
+    }
+    case 5: {
+      korvane::ui::WaitScope wait;
+      if (const double* mass = m.ref.get<double>()) setPrecursor(*mass);
+      doc->ApplyCalibration();
+      break;
+    }
+    default:
+      break;
   }
   return 0;
 }

@@ -186,8 +186,8 @@ void CSpecView::RegisterProcessingCommands() {
             if (!doc->SmoothSpectrum(src, dst, 0, d->m_width)) StepFailed(src, dst, "Smoothing Failed!");
             break;
           case CNoiseFilterDlg::kNoiseFilter:
-            // The document has no toolkit noise filter yet: reported as not done.
-            StepFailed(src, dst, "Noise Reduction Failed!");
+            if (!doc->NoiseFilterSpectrum(src, dst, d->m_hidden, d->m_correlation))
+              StepFailed(src, dst, "Noise Reduction Failed!");
             break;
           case CNoiseFilterDlg::kNoiseRemoval:
             if (!doc->ReduceSpecNoise(src, dst, d->m_stdev)) StepFailed(src, dst, "Noise Thresholding Failed!");
@@ -207,6 +207,8 @@ void CSpecView::RegisterProcessingCommands() {
     t.noiseFilter.Close();
     return 0;
   });
+
+  RegisterAdvancedBaseline(kAdvancedBaseline, t.advBaseline);
 
   // ---- Truncate Spectrum ----
   onCommand(kTruncate, [this, &t] {

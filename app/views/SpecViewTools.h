@@ -7,10 +7,16 @@
 
 struct SpecProcessingTools {
   explicit SpecProcessingTools(korvane::views::ToolHost& host)
-      : smoothing(host), baselineOffset(host), noiseFilter(host), truncate(host), addSubtract(host) {}
+      : smoothing(host),
+        baselineOffset(host),
+        noiseFilter(host),
+        truncate(host),
+        addSubtract(host),
+        advBaseline(host) {}
   korvane::views::Tool<CSmoothingDlg> smoothing;
   korvane::views::Tool<CBaselineOffsetDlg> baselineOffset;
   korvane::views::Tool<CNoiseFilterDlg> noiseFilter;
   korvane::views::Tool<CTruncateSpectrumDlg> truncate;
   korvane::views::Tool<CAddSubtractSpectraDlg> addSubtract;
+  korvane::views::Tool<CAdvBaselineDlg> advBaseline;
 };

@@ -27,6 +27,7 @@ TracePlotView::TracePlotView(bool spectrum, ViewTraceSource& source, bool automa
   slots_ = std::make_unique<korvane::views::TraceSlots>(spectrum, count_, automated_, *this, *this, Reload, this);
   RegisterPrintCommands();
   RegisterDataCommands();
+  RegisterSlotCommands();
 }
 
 TracePlotView::~TracePlotView() {

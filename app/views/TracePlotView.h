@@ -18,6 +18,7 @@ class QPainter;
 #include <vector>
 
 class CKorvaneDoc;
+class CAdvBaselineDlg;
 
 class TracePlotView : public NQPlotView,
                       public korvane::ui::View,
@@ -60,6 +61,26 @@ class TracePlotView : public NQPlotView,
   // view's kind.
   void RegisterHistoryCommands(UINT firstItem, UINT removeHistory);
   static constexpr UINT kHistoryOptionsCommand = 5210;
+  // Removes the active slot: later slots move up, the one before becomes active (slot 0 stays); "Can not remove the
+  // trace" without an active slot. Records its lines. False when nothing was removed.
+  bool RemoveActiveTrace();
+  // Copies the active slot into a new slot after it; false with its message when there is nothing to copy or no
+  // free slot.
+  bool DuplicateActiveTrace();
+  // Every graph's link mode; newly linked visible graphs re-apply their zoom. Records its lines.
+  void LinkTraces(bool link);
+  // Divides the active trace's x range into n (2..slot count) graphs, unlinked; records its lines.
+  void SplitTrace(int n);
+  // The view's peak-detection tool is open (its Graphic Options wait).
+  virtual bool IsPeakDetectionOpen() const { return false; }
+  static constexpr UINT kGraphOptions = 5023, kXRange = 5027, kYRange = 5028;
+  // The Display Trace dialog's selection: leading checked slots stay (opened when beyond the page), later checked
+  // ones move up behind the first unchecked one, the rest are emptied; the last visible graph becomes active.
+  void ShowSelectedTraces(const std::vector<bool>& shown);
+  static constexpr UINT kSelectChroTraces = 5018, kSelectSpecTraces = 5057, kHelpCommand = 57670;
+  // Advanced Baseline Correction: its tool with the view kind's three fit parameters; a failed correction puts
+  // them back.
+  void RegisterAdvancedBaseline(UINT command, korvane::views::Tool<CAdvBaselineDlg>& tool);
   // Noise Reduction and Notch Filter: a modal dialog, then the document's filter of this view's kind.
   void RegisterModalFilters(UINT noiseReduction, UINT notchFilter);
 
@@ -145,6 +166,10 @@ class TracePlotView : public NQPlotView,
   // Hands trace data to plot trace 0 of graph n.
   void SetData(NQPlotGraph& graph, const ViewTraceData& data);
   uint32_t viewBit() const;
+  // The slot commands of both views (ViewSlotCommands.cpp).
+  void RegisterSlotCommands();
+  // After slots were removed or packed: the chromatogram view titles graph `lastVisible`'s X axis.
+  virtual void SlotsRemoved(int lastVisible) { (void)lastVisible; }
   // Print, page-copy and peak-copy commands with their macro lines.
   void RegisterPrintCommands();
   // Prints the page under its footer on the printer the dialog chooses, or at once on the default one.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -25,6 +26,8 @@ struct ViewEnvironment {
   bool toolWindows = true;
   // Runs a modal dialog; `window` makes its Qt window. Unset: the window is made and run.
   std::function<int(korvane::ui::DialogBase& dialog, const std::function<std::unique_ptr<QWidget>()>& window)> runModal;
+  // The folder calibration files were last imported from.
+  std::string calibrationFolder;
   // Opens the program's help at a context id.
   std::function<void(UINT context)> showHelp;
 };

@@ -6,6 +6,9 @@
 #include "app/processing/logic/ProcHistoryDialogs.h"
 #include "app/processing/ui/PromptWindows.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WaitScope.h"
+#include "app/processing/ui/ProcessingToolWindows.h"
+#include "app/views/ViewEnvironment.h"
 
 namespace korvane::views {
 
@@ -125,5 +128,67 @@ void TracePlotView::RegisterModalFilters(UINT noiseReduction, UINT notchFilter) 
     if (!IsSlot(dst)) return;
     spectrum_ ? doc->NotchFilterSpectrum(src, dst, sizes->first, sizes->second)
               : doc->NotchFilterChromatogram(src, dst, sizes->first, sizes->second);
+  });
+}
+
+void TracePlotView::RegisterAdvancedBaseline(UINT command, korvane::views::Tool<CAdvBaselineDlg>& tool) {
+  struct Params {
+    float* degree;
+    float* flex;
+    int32_t* width;
+  };
+  auto params = [this](CKorvaneDoc& doc) {
+    if (spectrum_) {
+      SpecViewSettings& s = doc.m_SpecSettings;
+      return Params{&s.KPXBaselineDegree, &s.KPXBaselineFlex, &s.KPXBaselinePeakWidth};
+    }
+    ChroViewSettings& s = doc.m_ChroSettings;
+    return Params{&s.KPXBaselineDegree, &s.KPXBaselineFlex, &s.KPXBaselinePeakWidth};
+  };
+  onCommand(command, [this, &tool, params] {
+    CKorvaneDoc* doc = Doc();
+    if (!doc || tool) return;
+    const Params p = params(*doc);
+    auto d = std::make_unique<CAdvBaselineDlg>();
+    d->setTraceIndex(GetActiveTraceIndex(FALSE));
+    d->m_degree = *p.degree;
+    d->m_flexibility = *p.flex;
+    d->m_peakWidth = *p.width;
+    korvane::views::OpenDialogTool<CAdvBaselineWnd>(tool, std::move(d), this, handle(),
+                                                    korvane::views::Environment().toolWindows);
+  });
+  on(CAdvBaselineDlg::kMessage, [this, &tool, params](const korvane::ui::Message& m) -> LRESULT {
+    CAdvBaselineDlg* d = tool.get();
+    if (!d) return 0;
+    CKorvaneDoc* doc = Doc();
+    if (!doc || m.wParam == static_cast<WPARAM>(CAdvBaselineDlg::kCancel)) {
+      tool.Close();
+      return 0;
+    }
+    if (m.wParam != 1) return 0;
+    const int src = d->traceIndex();
+    const int dst = GetActiveTraceIndex(TRUE);
+    const Params p = params(*doc);
+    const float degree = *p.degree, flex = *p.flex;
+    const int32_t width = *p.width;
+    *p.degree = d->m_degree;
+    *p.flex = d->m_flexibility;
+    *p.width = d->m_peakWidth;
+    if (!IsSlot(src) || !IsSlot(dst)) return 0;  // the tool stays, its values kept, for another trace
+    BOOL ok = FALSE;
+    {
+      korvane::ui::WaitScope wait;
+      ok = spectrum_ ? doc->AdvancedCorrectSpecBaseline(src, dst) : doc->AdvancedCorrectChroBaseline(src, dst);
+    }
+    if (!ok) {
+      *p.degree = degree;
+      *p.flex = flex;
+      *p.width = width;
+      korvane::ui::ask(
+          spectrum_ ? "Spec Advanced Baseline Correction Failed!" : "Chro Advanced Baseline Correction Failed!",
+          korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+    }
+    tool.Close();
+    return 0;
   });
 }

@@ -19,6 +19,7 @@ using korvane::com::ComPtr;
 using korvane::com::SafeArray;
 using korvane::com::SafeArrayData;
 using korvane::com::Variant;
+using namespace zt::ui;
 
 namespace {
 

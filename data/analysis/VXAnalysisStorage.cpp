@@ -614,7 +614,11 @@ BOOL VXAnalysisStorage::LoadInstrumentConfig(VXStorageBase& sub) {
       VXRDataMessages::Show(26094, "BIC file version not found or incompatible, unable to load instrument settings.");
     }
   }
-  if (!loaded) m_haveConfig = FALSE;
+  // The kinds the file carries (GetInstrConfigType): 0x02 once a configuration is loaded; a failed load clears them.
+  if (loaded)
+    m_instrConfigType |= 0x02;
+  else
+    m_haveConfig = FALSE, m_instrConfigType = 0;
   sub.FreeStream("bic");
   return loaded;
 }
@@ -646,6 +650,10 @@ BOOL VXAnalysisStorage::LoadMsMethod(VXStorageBase& sub) {
   bool failed = false;
   std::unique_ptr<VXMsMethod> method = ReadMsMethod(sub, failed);
   m_msMethod.reset(method.release());
+  if (m_msMethod)
+    m_instrConfigType |= 0x01;
+  else if (failed)
+    m_instrConfigType = 0;
   return m_msMethod ? TRUE : FALSE;
 }
 
@@ -653,7 +661,10 @@ BOOL VXAnalysisStorage::LoadLcMethod(VXStorageBase& sub) {
   VXSubStorage* lcm = sub.OpenSubStorage("lcm", OpenMode());
   if (!lcm) return FALSE;
   auto method = std::make_unique<LcMethod>();
-  if (method->Restore(*lcm)) m_lcMethod = std::move(method);
+  if (method->Restore(*lcm)) {
+    m_lcMethod = std::move(method);
+    m_instrConfigType |= 0x04;
+  }
   sub.FreeSubStorage("lcm");
   return TRUE;
 }

@@ -16,6 +16,8 @@ class Form {
  public:
   explicit Form(korvane::ui::DialogWindow& window);
   QGridLayout* grid() { return m_grid; }
+  // The next row, for widgets the form has no method for.
+  int TakeRow() { return m_row++; }
   // A label (id 0 for none) and an edit in the next row; `spinId` adds spin arrows beside it.
   QLineEdit* Edit(const char* label, int editId, int spinId = 0, int labelId = 0);
   void Check(int id, const char* text);

@@ -215,7 +215,8 @@ struct Slot<T*> {
   static constexpr VARTYPE type = VarTypeOf<T>::vt | VT_BYREF;
   HRESULT Load(VARIANT* arg) {
     arg = Deref(arg);
-    if (arg->vt == (VarTypeOf<T>::vt | VT_BYREF)) {
+    // VARIANT_BOOL is a short: a by-reference VT_BOOL is the same storage and must get the [out] value too.
+    if (arg->vt == (VarTypeOf<T>::vt | VT_BYREF) || (std::is_same_v<T, int16_t> && arg->vt == (VT_BOOL | VT_BYREF))) {
       p = static_cast<T*>(arg->byref);
       return S_OK;
     }

@@ -1,5 +1,6 @@
 #include "platform/core/Registry.h"
 
+#include "platform/core/RegistryBatch.h"
 #include "platform/core/RegistryHive.h"
 #include "platform/core/Time.h"
 #include "platform/core/WholeFile.h"
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <new>
 
 namespace {
@@ -55,6 +57,23 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// The hive's lock file, held exclusively while the object lives; closing the file releases the lock.
+class HiveLock {
+ public:
+  explicit HiveLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+  }
+  ~HiveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HiveLock(const HiveLock&) = delete;
+  HiveLock& operator=(const HiveLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
 struct Hive {
   bool loaded = false;
   bool unreadable = false;  // the file exists but cannot be read: never write over it
@@ -63,6 +82,8 @@ struct Hive {
   std::vector<std::string> problems;
   std::string damagedText;  // the damaged file's text, kept until it is saved aside
   int64_t lastCheckNs = 0;
+  bool pending = false;                 // changed in a batch and not saved yet
+  std::unique_ptr<HiveLock> batchLock;  // held from a batch's first change of the hive to the batch's end
 };
 
 struct OpenKey {
@@ -79,6 +100,7 @@ struct Store {
   Hive hives[kHiveCount];
   std::vector<OpenKey> keys;
   std::vector<size_t> freeKeys;
+  int batchDepth = 0;  // open RegistryBatch scopes
 };
 
 // Never destroyed: keys may be closed from static destructors of other modules.
@@ -112,7 +134,9 @@ std::string HivePath(Store& s, int hive) { return Dir(s) + "/" + kHiveNames[hive
 
 void Load(Store& s, int id) {
   Hive& h = s.hives[id];
+  std::unique_ptr<HiveLock> batchLock = std::move(h.batchLock);  // a reload inside a batch keeps holding the lock
   h = Hive{};
+  h.batchLock = std::move(batchLock);
   h.loaded = true;
   h.lastCheckNs = MonotonicNs();
   const std::string path = HivePath(s, id);
@@ -188,61 +212,61 @@ bool AtomicWrite(const std::string& path, const std::string& data, uint64_t gene
   return true;
 }
 
-// The hive's lock file, held exclusively while the object lives; closing the file releases the lock.
-class HiveLock {
- public:
-  explicit HiveLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
-  }
-  ~HiveLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HiveLock(const HiveLock&) = delete;
-  HiveLock& operator=(const HiveLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
+std::string LockPath(Store& s, int id) { return Dir(s) + "/" + kHiveNames[id] + ".lock"; }
 
- private:
-  int fd_;
-};
+// Writes the hive's tree over its file (the damaged original aside first, once), with the lock held. On failure the
+// file keeps its last content and the store reads it again next time.
+LONG SaveHive(Store& s, int id) {
+  Hive& h = s.hives[id];
+  h.pending = false;
+  const std::string path = HivePath(s, id);
+  bool ok = true;
+  if (!h.damagedText.empty()) {
+    ok = AtomicWrite(path + ".damaged", h.damagedText, 0, nullptr);
+    if (ok) h.damagedText.clear();
+  }
+  const uint64_t generation = h.stamp.generation + 1;
+  ok = ok && AtomicWrite(path, h.tree.Serialize(kHiveNames[id], generation), generation, &h.stamp);
+  if (ok) return ERROR_SUCCESS;
+  h.loaded = false;  // memory is ahead of the file: read the file again next time
+  return ERROR_CANTWRITE;
+}
 
-// The body of Mutate, run with the lock held.
+// The body of Mutate, run with the lock held. Inside a batch a change stays in memory until the batch ends.
 LONG MutateLocked(Store& s, int id, const std::function<LONG(RegistryHive&, bool* changed)>& change) {
-  LONG rc;
   Hive& h = Fresh(s, id, true);
-  if (h.unreadable) {
-    rc = ERROR_CANTREAD;
-  } else {
-    bool changed = false;
-    rc = change(h.tree, &changed);
-    if (rc == ERROR_SUCCESS && changed) {
-      const std::string path = HivePath(s, id);
-      bool ok = true;
-      if (!h.damagedText.empty()) {
-        ok = AtomicWrite(path + ".damaged", h.damagedText, 0, nullptr);
-        if (ok) h.damagedText.clear();
-      }
-      const uint64_t generation = h.stamp.generation + 1;
-      ok = ok && AtomicWrite(path, h.tree.Serialize(kHiveNames[id], generation), generation, &h.stamp);
-      if (!ok) {
-        rc = ERROR_CANTWRITE;
-        h.loaded = false;  // memory is ahead of the file: read the file again next time
-      }
-    }
+  if (h.unreadable) return ERROR_CANTREAD;
+  bool changed = false;
+  const LONG rc = change(h.tree, &changed);
+  if (rc != ERROR_SUCCESS || !changed) return rc;
+  if (s.batchDepth > 0) {
+    h.pending = true;
+    return ERROR_SUCCESS;
   }
-  return rc;
+  return SaveHive(s, id);
 }
 
 // Runs one change under the hive's lock file, on the newest content, and saves the hive when it changed.
 // `change` returns an error code; *changed tells whether anything needs saving.
 LONG Mutate(Store& s, int id, const std::function<LONG(RegistryHive&, bool* changed)>& change) {
   try {
-    const std::string& dir = Dir(s);
-    if (!MakeDirectories(dir)) return ERROR_CANTWRITE;
-    const HiveLock lock(dir + "/" + kHiveNames[id] + ".lock");
+    if (!MakeDirectories(Dir(s))) return ERROR_CANTWRITE;
+    if (s.batchDepth > 0) {
+      // The batch keeps the lock to its end, so no other process's save falls between the changes and the save.
+      Hive& h = s.hives[id];
+      if (!h.batchLock) {
+        auto lock = std::make_unique<HiveLock>(LockPath(s, id));
+        if (!lock->Held()) return ERROR_CANTWRITE;
+        h.batchLock = std::move(lock);
+      }
+      return MutateLocked(s, id, change);
+    }
+    const HiveLock lock(LockPath(s, id));
     if (!lock.Held()) return ERROR_CANTWRITE;
     return MutateLocked(s, id, change);
   } catch (const std::bad_alloc&) {
     s.hives[id].loaded = false;  // memory may be half changed: read the file again next time
+    s.hives[id].pending = false;
     return ERROR_OUTOFMEMORY;
   }
 }
@@ -484,7 +508,10 @@ LONG RegFlushKey(HKEY key) {
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
   const Resolved r = ResolveHandle(s, key);
-  return r.error;  // every change is already on disk
+  if (r.error != ERROR_SUCCESS || r.hive < 0) return r.error;
+  // Outside a batch every change is already on disk; inside one, the hive's changes so far are saved now.
+  Hive& h = s.hives[r.hive];
+  return h.pending && h.batchLock ? SaveHive(s, r.hive) : ERROR_SUCCESS;
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
@@ -656,11 +683,56 @@ std::string RegistryDirectory() {
   return Dir(s);
 }
 
+namespace {
+
+// Saves the hives an open batch changed and lets go of their locks; the first error, or ERROR_SUCCESS.
+LONG SaveBatch(Store& s) {
+  LONG rc = ERROR_SUCCESS;
+  for (int id = 0; id < kHiveCount; ++id) {
+    Hive& h = s.hives[id];
+    if (h.pending) {
+      const LONG saved = SaveHive(s, id);
+      if (rc == ERROR_SUCCESS) rc = saved;
+    }
+    h.batchLock.reset();
+  }
+  return rc;
+}
+
+}  // namespace
+
 void RegistryResetCache() {
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
+  // Changes of an open batch are saved before the hives are forgotten.
+  if (s.batchDepth > 0) SaveBatch(s);
   s.dirKnown = false;
   for (Hive& h : s.hives) h = Hive{};
+}
+
+RegistryBatch::RegistryBatch() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  ++s.batchDepth;
+}
+
+RegistryBatch::~RegistryBatch() { End(); }
+
+LONG RegistryBatch::End() {
+  if (!open_) return ERROR_SUCCESS;
+  open_ = false;
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  if (--s.batchDepth > 0) return ERROR_SUCCESS;
+  try {
+    return SaveBatch(s);
+  } catch (const std::bad_alloc&) {
+    for (Hive& h : s.hives) {
+      if (h.pending) h.loaded = false, h.pending = false;
+      h.batchLock.reset();
+    }
+    return ERROR_OUTOFMEMORY;
+  }
 }
 
 std::vector<std::string> RegistryLoadProblems(HKEY hive) {

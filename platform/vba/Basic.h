@@ -128,7 +128,7 @@ struct Op {
 };
 
 struct Slot {
-  std::string name;           // empty for the interpreter's own slots
+  std::string name;           // empty for the interpreter's own vars
   VARTYPE type = VT_VARIANT;  // VT_I2, VT_I4, VT_R4, VT_R8, VT_BSTR, VT_BOOL, VT_VARIANT, VT_DISPATCH
   bool array = false;
   uint64_t count = 0;  // elements of an array (bound + 1)
@@ -139,7 +139,7 @@ struct Procedure {
   std::string name;
   bool isPrivate = false;
   int line = 0;
-  std::vector<Slot> slots;
+  std::vector<Slot> vars;
   std::vector<Op> ops;
 };
 

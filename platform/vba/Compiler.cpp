@@ -308,11 +308,11 @@ class Compiler {
     return Next();
   }
 
-  // ---- procedures and slots ----
+  // ---- procedures and vars ----
   Procedure& Proc() { return procedures_.back(); }
   int NewHidden() {
-    Proc().slots.push_back(Slot{});
-    return static_cast<int>(Proc().slots.size()) - 1;
+    Proc().vars.push_back(Slot{});
+    return static_cast<int>(Proc().vars.size()) - 1;
   }
   int Emit(OpKind kind, int column) {
     Op& op = Proc().ops.emplace_back();
@@ -487,8 +487,8 @@ class Compiler {
         ++pos_;
       }
       slot.line = line_;
-      Proc().slots.push_back(slot);
-      locals_[name.key] = static_cast<int>(Proc().slots.size()) - 1;
+      Proc().vars.push_back(slot);
+      locals_[name.key] = static_cast<int>(Proc().vars.size()) - 1;
       if (AtSymbol(",")) {
         ++pos_;
         continue;
@@ -595,7 +595,7 @@ class Compiler {
     const Token& name = ExpectName();
     const int slot = LocalSlot(name.key);
     if (slot < 0) Fail("Variable not defined", line_, name.column);
-    const Slot& s = Proc().slots[slot];
+    const Slot& s = Proc().vars[slot];
     if (s.array) Fail("Invalid use of an array as a loop variable", line_, name.column);
     if (forEach ? (s.type != VT_VARIANT && s.type != VT_DISPATCH)
                 : (s.type == VT_BSTR || s.type == VT_DISPATCH || s.type == VT_BOOL))
@@ -819,7 +819,7 @@ class Compiler {
 
   void CheckTarget(const Expr& target, bool isSet) {
     if (target.kind == ExprKind::Local) {
-      const Slot& s = Proc().slots[target.slot];
+      const Slot& s = Proc().vars[target.slot];
       if (s.array) Fail("Can't assign to array", line_, target.column);
       if (isSet && s.type != VT_VARIANT && s.type != VT_DISPATCH) Fail("Object required", line_, target.column);
       return;

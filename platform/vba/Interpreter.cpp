@@ -231,7 +231,7 @@ IDispatch* Engine::ObjectOf(const Expr& e, Frame& f, Variant& holder) {
   }
   const VARIANT* v;
   if (e.object->kind == ExprKind::Local) {
-    v = &f.slots[e.object->slot];
+    v = &f.vars[e.object->slot];
   } else {
     holder = Eval(*e.object, f);
     v = &holder;
@@ -254,9 +254,9 @@ IDispatch* Engine::ObjectOf(const Expr& e, Frame& f, Variant& holder) {
 
 // A variable passed by reference: the callee's [out] values land in the frame.
 Variant Engine::Reference(Frame& f, int slot) {
-  Variant& s = f.slots[slot];
+  Variant& s = f.vars[slot];
   Variant r;
-  if (f.proc->slots[slot].type == VT_VARIANT && !f.proc->slots[slot].array) {
+  if (f.proc->vars[slot].type == VT_VARIANT && !f.proc->vars[slot].array) {
     r.vt = VT_BYREF | VT_VARIANT;
     r.pvarVal = &s;
   } else if (s.vt & VT_ARRAY) {
@@ -319,7 +319,7 @@ Variant Engine::Index(const Expr& e, Frame& f) {
   Variant holder;
   const VARIANT* base;
   if (e.object->kind == ExprKind::Local) {
-    base = &f.slots[e.object->slot];
+    base = &f.vars[e.object->slot];
   } else {
     holder = Eval(*e.object, f);
     base = &holder;
@@ -359,7 +359,7 @@ Variant Engine::CallBuiltin(const Expr& e, Frame& f) {
       Variant holder;
       const VARIANT* base;
       if (e.args[0].value->kind == ExprKind::Local) {
-        base = &f.slots[e.args[0].value->slot];
+        base = &f.vars[e.args[0].value->slot];
       } else {
         holder = Eval(*e.args[0].value, f);
         base = &holder;
@@ -507,7 +507,7 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
     case ExprKind::Literal:
       return e.value;
     case ExprKind::Local:
-      return f.slots[e.slot];
+      return f.vars[e.slot];
     case ExprKind::Paren:
       return Eval(*e.object, f);
     case ExprKind::Member:
@@ -537,8 +537,8 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
 // ---- stores ----
 
 void Engine::StoreLocal(Frame& f, int slot, Variant value, bool isSet) {
-  const Slot& s = f.proc->slots[slot];
-  Variant& dst = f.slots[slot];
+  const Slot& s = f.proc->vars[slot];
+  Variant& dst = f.vars[slot];
   if (value.vt & VT_BYREF) {
     Variant plain;
     Check(VariantCopyInd(&plain, &value));
@@ -569,7 +569,7 @@ void Engine::StoreLocal(Frame& f, int slot, Variant value, bool isSet) {
 
 void Engine::StoreElement(const Expr& target, Frame& f, Variant value, bool isSet) {
   if (target.object->kind != ExprKind::Local) Raise(kErrTypeMismatch);
-  VARIANT& base = f.slots[target.object->slot];
+  VARIANT& base = f.vars[target.object->slot];
   SAFEARRAY* psa = ArrayOf(Deref(base));
   if (!psa) Raise(kErrTypeMismatch);
   std::vector<LONG> idx = Indices(target, f, psa);
@@ -611,10 +611,10 @@ void Engine::Assign(const Expr& target, Frame& f, Variant value, bool isSet) {
 // ---- running ----
 
 bool Engine::Frame::Allocate(const Procedure& p, int& failedLine) {
-  slots.resize(p.slots.size());
-  for (size_t i = 0; i < p.slots.size(); ++i) {
-    const Slot& s = p.slots[i];
-    Variant& v = slots[i];
+  vars.resize(p.vars.size());
+  for (size_t i = 0; i < p.vars.size(); ++i) {
+    const Slot& s = p.vars[i];
+    Variant& v = vars[i];
     if (s.array) {
       if (s.count > kMaxArrayElements) {
         failedLine = s.line;
@@ -712,15 +712,15 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
           const Num limit = ToNum(Eval(*op.limit, f));
           const Num step = op.step ? ToNum(Eval(*op.step, f)) : Num{};
           if (op.step ? step.AsDouble() == 0 : false) Raise(kErrInvalidCall);
-          f.slots[op.slot2] = FromNum(limit);
+          f.vars[op.slot2] = FromNum(limit);
           Num one;
           one.i = 1;
-          f.slots[op.slot3] = FromNum(op.step ? step : one);
+          f.vars[op.slot3] = FromNum(op.step ? step : one);
           StoreLocal(f, op.slot, std::move(start), false);
           break;
         }
         case OpKind::ForTest: {
-          const Num cur = ToNum(f.slots[op.slot]), limit = ToNum(f.slots[op.slot2]), step = ToNum(f.slots[op.slot3]);
+          const Num cur = ToNum(f.vars[op.slot]), limit = ToNum(f.vars[op.slot2]), step = ToNum(f.vars[op.slot3]);
           bool done;
           if (cur.whole && limit.whole && step.whole)
             done = step.i > 0 ? cur.i > limit.i : cur.i < limit.i;
@@ -730,7 +730,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
           break;
         }
         case OpKind::ForStep:
-          StoreLocal(f, op.slot, Arith(Operator::Add, f.slots[op.slot], f.slots[op.slot3]), false);
+          StoreLocal(f, op.slot, Arith(Operator::Add, f.vars[op.slot], f.vars[op.slot3]), false);
           next = static_cast<size_t>(op.jump);
           break;
         case OpKind::EachInit: {
@@ -741,7 +741,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
             source = std::move(plain);
           }
           if (source.vt & VT_ARRAY) {
-            f.slots[op.slot2] = std::move(source);
+            f.vars[op.slot2] = std::move(source);
           } else if (IsObject(source)) {
             if (!source.punkVal) Raise(kErrObjectNotSet);
             com::ComPtr<IDispatch> d;
@@ -755,15 +755,15 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
             Variant holder;
             holder.vt = VT_UNKNOWN;
             holder.punkVal = en;  // takes the reference
-            f.slots[op.slot2] = std::move(holder);
+            f.vars[op.slot2] = std::move(holder);
           } else {
             Raise(kErrTypeMismatch);
           }
-          f.slots[op.slot3] = Variant(int32_t{0});
+          f.vars[op.slot3] = Variant(int32_t{0});
           break;
         }
         case OpKind::EachNext: {
-          Variant& holder = f.slots[op.slot2];
+          Variant& holder = f.vars[op.slot2];
           Variant item;
           if (SAFEARRAY* psa = ArrayOf(holder)) {
             uint64_t total = 1;
@@ -773,7 +773,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
               SafeArrayGetUBound(psa, d, &hi);
               total *= static_cast<uint64_t>(std::max<int64_t>(0, int64_t{hi} - lo + 1));
             }
-            const int32_t at = f.slots[op.slot3].lVal;
+            const int32_t at = f.vars[op.slot3].lVal;
             if (static_cast<uint64_t>(at) >= total) {
               next = static_cast<size_t>(op.jump);
               break;
@@ -784,7 +784,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
             Check(SafeArrayAccessData(psa, &data));
             item = LoadElement(vt, static_cast<char*>(data) + static_cast<size_t>(at) * SafeArrayGetElemsize(psa));
             SafeArrayUnaccessData(psa);
-            f.slots[op.slot3].lVal = at + 1;
+            f.vars[op.slot3].lVal = at + 1;
           } else {
             auto* en = static_cast<IEnumVARIANT*>(holder.punkVal);
             ULONG fetched = 0;
@@ -802,11 +802,11 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
         case OpKind::WithSet: {
           Variant object = Eval(*op.value, f);
           if (!IsObject(Deref(object))) Raise(kErrObjectRequired);
-          f.slots[op.slot] = std::move(object);
+          f.vars[op.slot] = std::move(object);
           break;
         }
         case OpKind::Clear:
-          f.slots[op.slot].Clear();
+          f.vars[op.slot].Clear();
           break;
         case OpKind::Return:
           return Outcome::Done;

@@ -45,7 +45,7 @@ class Engine {
   struct Frame {
     const Procedure* proc = nullptr;
     std::shared_ptr<const CompiledModule> code;  // kept alive while the frame runs
-    std::vector<com::Variant> slots;
+    std::vector<com::Variant> vars;
     bool Allocate(const Procedure& p, int& failedLine);
   };
 

@@ -131,6 +131,42 @@ HRESULT MacroRuntime::RemoveModule(size_t i) {
   return S_OK;
 }
 
+HRESULT MacroRuntime::DeleteProcedure(std::string_view module, std::string_view procedure) {
+  const int i = FindModule(module);
+  if (i < 0) return E_INVALIDARG;
+  if (i == recordModule_) return E_ACCESSDENIED;
+  int header = 0;
+  for (const ProcedureHeader& h : Procedures(static_cast<size_t>(i)))
+    if (EqualsNoCase(h.name, procedure)) header = h.line;
+  if (header == 0) return E_INVALIDARG;
+  const std::string& text = modules_[i].text;
+  // Line starts, up to the "End Sub" after the header.
+  std::vector<size_t> starts{0};
+  for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1)) starts.push_back(p + 1);
+  const auto lineText = [&](size_t line) {
+    const size_t b = starts[line - 1];
+    const size_t e = line < starts.size() ? starts[line] : text.size();
+    std::string_view l(text.data() + b, e - b);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r' || l.back() == ' ' || l.back() == '\t'))
+      l.remove_suffix(1);
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    return l;
+  };
+  size_t last = 0;
+  for (size_t l = static_cast<size_t>(header) + 1; l <= starts.size() && last == 0; ++l) {
+    std::string_view t = lineText(l);
+    if (t.size() >= 7 && EqualsNoCase(t.substr(0, 3), "end") && EqualsNoCase(t.substr(t.size() - 3), "sub")) last = l;
+  }
+  if (last == 0) return E_INVALIDARG;
+  size_t first = static_cast<size_t>(header);
+  if (first > 1 && lineText(first - 1).empty()) --first;
+  const size_t from = starts[first - 1];
+  const size_t to = last < starts.size() ? starts[last] : text.size();
+  std::string rest = text.substr(0, from) + text.substr(to);
+  SetModuleText(static_cast<size_t>(i), std::move(rest));
+  return S_OK;
+}
+
 void MacroRuntime::SetModuleText(size_t i, std::string text) {
   modules_[i].text = std::move(text);
   Touch(modules_[i]);
@@ -200,7 +236,11 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     return DISP_E_EXCEPTION;
   }
   // A nested run (a macro running a macro through the program) shares the outer run's statement budget.
-  if (depth_ == 0) engine_->StartRun(mainWindow_ ? 0 : stepBudget_);
+  const bool outermost = depth_ == 0;
+  if (outermost) {
+    engine_->StartRun(mainWindow_ ? 0 : stepBudget_);
+    if (monitor_) monitor_->RunStarting(spelled + "." + proc->name);
+  }
   ++depth_;
   MacroError error;
   Engine::Outcome outcome;
@@ -208,9 +248,11 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     outcome = engine_->Call(code, spelled, *proc, error);
   } catch (...) {
     --depth_;
+    if (outermost && monitor_) monitor_->RunFinished();
     throw;
   }
   --depth_;
+  if (outermost && monitor_) monitor_->RunFinished();
   switch (outcome) {
     case Engine::Outcome::Done:
       error_ = MacroError{};
@@ -289,6 +331,8 @@ HRESULT MacroRuntime::RecordLine(std::string_view line) {
   utf8 += '\n';
   m.text.insert(m.text.size() - kTail.size(), utf8);
   Touch(m);
+  if (recordListener_)
+    recordListener_(static_cast<size_t>(recordModule_), std::string_view(utf8).substr(0, utf8.size() - 1));
   return S_OK;
 }
 

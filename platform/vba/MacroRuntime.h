@@ -31,6 +31,10 @@ class RunMonitor {
  public:
   virtual ~RunMonitor() = default;
   virtual bool Poll() = 0;
+  // Around the outermost run ("Module.Macro"): a Stop window shows and goes, the main window is disabled and
+  // enabled again however the run ends.
+  virtual void RunStarting(std::string_view macro) {}
+  virtual void RunFinished() {}
 };
 
 // Where the runtime's own messages go (error reports); by default a message box.
@@ -98,6 +102,9 @@ class MacroRuntime {
   bool HasProcedure(std::string_view module, std::string_view procedure) const;
   // "Module.Macro" for every Sub not marked Private, in module order, then source order.
   std::vector<std::string> Macros() const;
+  // Removes the Sub's lines (header to "End Sub") and a blank line before it; E_INVALIDARG when there is no such
+  // Sub or it has no end, E_ACCESSDENIED in the module being recorded into.
+  HRESULT DeleteProcedure(std::string_view module, std::string_view procedure);
   bool Changed() const { return changed_; }
   void SetChanged(bool changed) { changed_ = changed; }
   // The module's compile error, if any (cached per text version).
@@ -115,6 +122,11 @@ class MacroRuntime {
   HRESULT RecordLine(std::string_view line);
   HRESULT StopRecording();
   bool Recording() const { return recordModule_ >= 0; }
+  int RecordingModule() const { return recordModule_; }
+  // Told of every recorded line (UTF-8, without its line end) once it is in the module's text.
+  void SetRecordListener(std::function<void(size_t module, std::string_view line)> listener) {
+    recordListener_ = std::move(listener);
+  }
 
   // ---- file ----
   HRESULT Save(const std::string& path,
@@ -157,6 +169,7 @@ class MacroRuntime {
   std::string lastRequested_;
 
   int recordModule_ = -1;
+  std::function<void(size_t, std::string_view)> recordListener_;
 };
 
 }  // namespace korvane::vba

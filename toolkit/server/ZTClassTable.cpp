@@ -69,6 +69,15 @@ constexpr ClassEntry Control(const CLSID& clsid, korvane::com::CreateFunction cr
   return e;
 }
 
+// The molecule plot: a control of the companion whose versioned ProgID is not marked Insertable.
+constexpr ClassEntry MoleculePlot() {
+  ClassEntry e =
+      Control(CLSID_ZTMoleculePlot, &ZTCreateCompanionObject<CLSID_ZTMoleculePlot>, "ZTControls.ZTMoleculePlot.1",
+              "ZTControls.ZTMoleculePlot", "ZTMoleculePlot Class", "Apartment");
+  e.insertableProgId = false;
+  return e;
+}
+
 // A property page of the companion library: its ProgID keys only, no type library.
 constexpr ClassEntry Page(const CLSID& clsid, korvane::com::CreateFunction create, const char* progId,
                           const char* viProgId, const char* description) {
@@ -149,6 +158,7 @@ const ClassEntry kClasses[] = {
           "ZTControls.ZTConnectionTable", "ZTConnectionTable Class", false),
     Entry(CLSID_ZTMOLFileIO, &CreateObject<ZTMOLFileIO>, "ZTControls.ZTMOLFileIO.1", "ZTControls.ZTMOLFileIO",
           "ZTMOLFileIO Class", false),
+    MoleculePlot(),
     Entry(CLSID_ZTCanonicalizer, &CreateObject<ZTCanonicalizer>, "ZTControls.ZTCanonicalizer.1",
           "ZTControls.ZTCanonicalizer", "ZTCanonicalizer Class", false),
     Entry(CLSID_ZTFragmenter, &CreateObject<ZTFragmenter>, "ZTControls.ZTFragmenter.1", "ZTControls.ZTFragmenter",

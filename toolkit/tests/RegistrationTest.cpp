@@ -68,6 +68,20 @@ TEST_F(Registration, RegisterWritesTheClassKeysAndUnregisterRemovesThem) {
   const std::string lib = "TypeLib\\{2574548A-7DFC-4C57-BBB7-D26A6E74176D}\\1.0";
   EXPECT_EQ(Value(lib), "ZTControls 1.0 Type Library");
 
+  // The molecule plot: a control under its version-independent key too, its versioned ProgID not insertable.
+  EXPECT_EQ(ZTServerInfo().classes.size(), 46u);
+  const std::string mol = "CLSID\\{EC235660-E935-4AC6-BE7E-CB5389CE1CDC}";
+  EXPECT_EQ(Value(mol), "ZTMoleculePlot Class");
+  EXPECT_EQ(Value(mol + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  EXPECT_TRUE(Exists(mol + "\\Control"));
+  EXPECT_TRUE(Exists(mol + "\\Insertable"));
+  EXPECT_EQ(Value(mol + "\\MiscStatus\\1"), "131473");
+  EXPECT_EQ(Value(mol + "\\ToolboxBitmap32"), "/opt/korvane/lib/libZTControls.so, 1");
+  EXPECT_EQ(Value("ZTControls.ZTMoleculePlot\\CLSID"), "{EC235660-E935-4AC6-BE7E-CB5389CE1CDC}");
+  EXPECT_EQ(Value("ZTControls.ZTMoleculePlot.1\\CLSID"), "{EC235660-E935-4AC6-BE7E-CB5389CE1CDC}");
+  EXPECT_FALSE(Exists("ZTControls.ZTMoleculePlot.1\\Insertable"));
+  EXPECT_TRUE(Exists("ZTControls.ZTPeriodicTable.1\\Insertable"));
+
   ASSERT_EQ(korvane::com::ServerUnregister(ZTServerInfo()), S_OK);
   for (const auto& c : ZTServerInfo().classes) {
     EXPECT_FALSE(Exists(c.progId)) << c.progId;

@@ -16,7 +16,8 @@ using korvane::com::DispatchBuilder;
 using korvane::com::DispatchTable;
 using korvane::com::Variant;
 using korvane::ui::TranslateOleColor;
-using namespace zt::ui;
+
+namespace zt::ui {
 
 namespace {
 
@@ -1096,3 +1097,5 @@ void CZTDataPlot::OnDraw(QPainter& painter, const QRect& bounds) {
     painter.drawImage(bounds.topLeft(), layer_);
   }
 }
+
+}  // namespace zt::ui

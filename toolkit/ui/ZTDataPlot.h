@@ -27,6 +27,8 @@ struct PropertyStore<BSTR> {
 
 }  // namespace zt::ui
 
+namespace zt::ui {
+
 class CZTDataPlot : public korvane::ui::ControlObject<CZTDataPlot, IZTDataPlot> {
  public:
   CZTDataPlot();
@@ -127,3 +129,5 @@ class CZTDataPlot : public korvane::ui::ControlObject<CZTDataPlot, IZTDataPlot> 
   std::shared_ptr<const zt::ui::TextMeasure> measure_;
   korvane::com::ComPtr<IUnknown> marshaler_;
 };
+
+}  // namespace zt::ui

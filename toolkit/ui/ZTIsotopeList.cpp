@@ -17,6 +17,8 @@ using korvane::com::DispatchBuilder;
 using korvane::com::DispatchTable;
 using korvane::com::Variant;
 
+namespace zt::ui {
+
 namespace {
 
 class Filter : public QObject {
@@ -401,3 +403,5 @@ void CZTIsotopeList::finishEdit() {
     Fire(6, {Variant(int32_t(atomicNumber_)), Variant(int32_t(r.isotope)), Variant(int32_t(minimum)),
              Variant(int32_t(maximum))});
 }
+
+}  // namespace zt::ui

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace zt::ui {
+
 class CZTIsotopeList : public korvane::ui::ControlObject<CZTIsotopeList, IZTIsotopeList> {
  public:
   static constexpr int kListId = 1001;
@@ -75,3 +77,5 @@ class CZTIsotopeList : public korvane::ui::ControlObject<CZTIsotopeList, IZTIsot
   bool syncing_ = false;
   int editRow_ = -1, editColumn_ = -1, nextRow_ = -1, nextColumn_ = -1;
 };
+
+}  // namespace zt::ui

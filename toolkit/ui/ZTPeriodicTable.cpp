@@ -14,7 +14,8 @@ using korvane::com::DispatchBuilder;
 using korvane::com::DispatchTable;
 using korvane::com::Variant;
 using korvane::ui::TranslateOleColor;
-using namespace zt::ui;
+
+namespace zt::ui {
 
 namespace {
 
@@ -339,3 +340,5 @@ void CZTPeriodicTable::OnMouseRelease(QMouseEvent& event) {
   pressed_ = -1;
   pressedShown_ = false;
 }
+
+}  // namespace zt::ui

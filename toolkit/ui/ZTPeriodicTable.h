@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+namespace zt::ui {
+
 class CZTPeriodicTable : public korvane::ui::ControlObject<CZTPeriodicTable, IZTPeriodicTable> {
  public:
   CZTPeriodicTable();
@@ -71,3 +73,5 @@ class CZTPeriodicTable : public korvane::ui::ControlObject<CZTPeriodicTable, IZT
   QColor highlight_, shadow_;
   std::shared_ptr<const zt::ui::TextMeasure> measure_;
 };
+
+}  // namespace zt::ui

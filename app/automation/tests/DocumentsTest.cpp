@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -286,6 +287,31 @@ TEST_F(DocumentsTest, CommandsReportTheirOwnOutcome) {
     EXPECT_TRUE(D(a).Call("RestorePreferences2", {Variant(""), Variant(kind)}).ToBool());
   EXPECT_EQ(seen, (std::vector<std::string>{"ascii /ok.txt scoped", "ascii /no/folder/x.txt scoped", "restore gp",
                                             "restore g", "restore p", "restore gp"}));
+}
+
+TEST_F(DocumentsTest, CommandsRunTheDocumentsOperations) {
+  UseDocumentOperations();
+  Variant a = Open(WriteSpc("a"));
+  const std::string settings = dir / "saved.set";
+  EXPECT_TRUE(D(a).Call("SavePreferences", {Variant(settings)}).ToBool());
+  EXPECT_TRUE(std::filesystem::exists(settings));
+  EXPECT_TRUE(D(a).Call("RestorePreferences", {Variant(settings)}).ToBool());
+  EXPECT_TRUE(D(a).Call("RestorePreferences2", {Variant(settings), Variant(int16_t(1))}).ToBool());
+  EXPECT_FALSE(D(a).Call("RestorePreferences", {Variant(dir / "missing.set")}).ToBool());
+  const std::string text = dir / "spectra.txt";
+  EXPECT_TRUE(D(a).Call("ConvertDataToASCII", {Variant(text)}).ToBool());
+  EXPECT_TRUE(std::filesystem::exists(text));
+  for (const char* member : {"ConvertDataToASCII", "ConvertDataToJCAMPDX", "ExportConfiguration"})
+    EXPECT_FALSE(D(a).Call(member, {Variant(dir / "no/folder/x.txt")}).ToBool()) << member;
+  docHost.macroLines.clear();
+  D(a).Call("SetGraphicDefault", {Variant(int16_t(1))});
+  D(a).Call("SetGraphicDefault", {Variant(int16_t(0))});
+  D(a).Call("SetGraphicDefault", {Variant(int16_t(2))});
+  EXPECT_EQ(
+      docHost.macroLines,
+      (std::vector<std::string>{
+          "\t' Set backgound color to default white", "\tActiveDocument.SetGraphicDefault kvBackgroundColorWhite",
+          "\t' Set backgound color to default black", "\tActiveDocument.SetGraphicDefault kvBackgroundColorBlack"}));
 }
 
 TEST_F(DocumentsTest, RestoringAViewActsOnTheObjectsOwnDocument) {

@@ -10,6 +10,7 @@
 #include "platform/ui/core/Document.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -230,7 +231,9 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
     shownTraces.push_back({i, show != FALSE});
     return TRUE;
   }
-  void GetActiveGraphSetup(NQPlotSetup&) const override {}
+  void GetActiveGraphSetup(NQPlotSetup& setup) const override {
+    if (graphSetup) setup = *graphSetup;
+  }
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
@@ -254,6 +257,7 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
   int applyViewSetupCount = 0;
+  std::optional<NQPlotSetup> graphSetup;  // the active graph's setup; none leaves the caller's
 };
 
 class FakeChroView : public korvane::ui::View, public ChroViewPort {
@@ -266,11 +270,81 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   BOOL IsXAxisTime() const override { return xAxisTime; }
   BOOL IsGraphVisible(int i) const override { return i >= 0 && i < 8 && visible[i]; }
   void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override { shownXAxes.push_back(i); }
-  void GetActiveGraphSetup(NQPlotSetup&) const override {}
+  void GetActiveGraphSetup(NQPlotSetup& setup) const override {
+    if (graphSetup) setup = *graphSetup;
+  }
   void ApplyViewSetup() override { ++applyViewSetupCount; }
   void UpdatePeakLabels(int trace) override { peakLabelUpdates.push_back(trace); }
   void OnUpdate(korvane::ui::View*, LPARAM hint, void*) override { hints.push_back(static_cast<uint32_t>(hint)); }
+  bool GetCurXRange(int trace, double& low, double& high) const override {
+    if (trace < 0 || trace >= graphCount) return false;
+    low = ranges[trace].first;
+    high = ranges[trace].second;
+    return true;
+  }
+  void Activate() override { calls.push_back("Activate"); }
+  BOOL SetActiveTrace(int i) override {
+    calls.push_back("SetActiveTrace " + std::to_string(i));
+    if (i < 0 || i >= graphCount) return FALSE;
+    activeTrace = i;
+    return TRUE;
+  }
+  BOOL ShowTrace(int i, BOOL show) override {
+    calls.push_back(std::string(show ? "ShowTrace " : "HideTrace ") + std::to_string(i));
+    if (i < 0 || i >= graphCount) return FALSE;
+    visible[i] = show != FALSE;
+    return TRUE;
+  }
+  bool AddTrace() override {
+    calls.push_back("AddTrace");
+    if (graphCount >= 8) return false;
+    activeTrace = graphCount++;
+    visible[activeTrace] = true;
+    return true;
+  }
+  bool SplitTrace(int segments) override {
+    calls.push_back("SplitTrace " + std::to_string(segments));
+    return segments >= 2 && segments <= graphCount;
+  }
+  void LinkTraces(BOOL link) override {
+    calls.push_back(std::string("LinkTraces ") + (link ? "1" : "0"));
+    for (bool& l : linked) l = link != FALSE;
+  }
+  bool IsGraphLinked(int trace) const override { return trace >= 0 && trace < 8 && linked[trace]; }
+  // Linked graphs follow the zoom, as the plot does.
+  void ZoomGraphAll(int trace, double low, double high) override {
+    calls.push_back("ZoomGraphAll " + std::to_string(trace));
+    for (int i = 0; i < graphCount; ++i)
+      if (i == trace || (linked[trace] && linked[i] && visible[i])) ranges[i] = {low, high};
+  }
+  bool AreTracesOverlaid() const override { return overlaid; }
+  void OverlayTraces(BOOL on) override { overlaid = on != FALSE; }
+  bool IsActiveTraceExpanded() const override { return expanded; }
+  void ExpandActiveTrace(BOOL on) override { expanded = on != FALSE; }
+  void DisplayAllX() override { calls.push_back("DisplayAllX"); }
+  bool HasFrame() const override { return hasFrame; }
+  bool IsFrameMaximized() const override { return hasFrame && maximized; }
+  void MaximizeFrame(bool maximize) override {
+    calls.push_back(maximize ? "MaximizeFrame" : "RestoreFrame");
+    maximized = maximize;
+  }
+  bool SendCommand(UINT id, WORD notifyCode) override {
+    commands.push_back({id, notifyCode});
+    if (onCommand) onCommand(id);
+    return true;
+  }
+  void CopyData() override { calls.push_back("CopyData"); }
+  void PasteData() override { calls.push_back("PasteData"); }
 
+  std::vector<std::string> calls;
+  std::vector<std::pair<UINT, WORD>> commands;  // id and high word of each command sent
+  std::function<void(UINT)> onCommand;
+  std::pair<double, double> ranges[8] = {};
+  bool linked[8] = {};
+  bool overlaid = false;
+  bool expanded = false;
+  bool hasFrame = true;
+  bool maximized = false;
   int activeTrace = 0;
   int newTraceIndex = -1;
   int graphCount = 1;
@@ -281,6 +355,7 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
   int applyViewSetupCount = 0;
+  std::optional<NQPlotSetup> graphSetup;  // the active graph's setup; none leaves the caller's
 };
 
 // Dialog answers given in order; a run without a scripted answer cancels and is counted.

@@ -77,7 +77,7 @@ TEST_F(DocOutputs, EnableTables) {
     bool configuration, newFormat;
   };
   const Case cases[] = {
-      {Record("esi"), false, false},  // the compound back-end reports no configuration kinds
+      {Record("esi"), true, false},  // its instrument configuration
       {WriteMaldiCompound(), true, false},
       {WriteSpc(), false, true},
       {WriteResultSpectrum("r.rsd"), true, false},  // a current result file, even without a configuration

@@ -5,6 +5,7 @@
 #include "app/document/tests/DocFixture.h"
 #include "platform/core/Crt.h"
 #include "platform/core/Profile.h"
+#include "platform/core/RegistryHive.h"
 #include "platform/core/WholeFile.h"
 
 #include <algorithm>
@@ -122,6 +123,20 @@ TEST_F(DocPreferences, QuietModeStillWritesBothBlocksButLeavesTheViewSetups) {
 
   ASSERT_TRUE(Open(WriteSpc("quiet")));  // the same file: its own settings hold the blocks
   EXPECT_EQ(doc->m_ChroSettings.SmoothFilterWidth, 13);
+}
+
+// Saving to the profile writes several hundred values; the registry saves its file once for all of them.
+TEST_F(DocPreferences, AProfileSaveWritesTheStoreOnce) {
+  UseProfile();
+  ASSERT_TRUE(Open(WriteSpc("once")));
+  const std::string hive = registry.path() + "/HKEY_CURRENT_USER.txt";
+  const uint64_t before = RegistryHive::Generation(Slurp(hive));
+  doc->m_ChroSettings.SmoothFilterWidth = 11;
+  ASSERT_TRUE(doc->SavePreferences("", TRUE, TRUE));
+  EXPECT_EQ(RegistryHive::Generation(Slurp(hive)), before + 1);
+  RegistryResetCache();
+  EXPECT_EQ(profile.GetProfileInt("ChroView", "SmoothFilterWidth", -1), 11u);
+  EXPECT_EQ(profile.GetProfileInt("SpecView", "AxisColor", -1), 18u);
 }
 
 TEST_F(DocPreferences, MissingEmptyOrFolderSettingsFilesChangeNothing) {

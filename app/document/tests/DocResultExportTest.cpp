@@ -88,6 +88,53 @@ TEST_F(DocResultExport, AChromatogramOfACompoundFileAndItsAbsorbanceMark) {
   EXPECT_TRUE(marked.HasDADSpectrum(0));
 }
 
+// The settings a compound output carries take the views' state: the chromatogram view's x-axis unit always, each
+// view's plot setup unless the program runs without display. Results keep their own; a copy stores them in the
+// open file.
+TEST_F(DocResultExport, CompoundOutputsStoreTheViewsSettings) {
+  NQPlotSetup chroSetup, specSetup;
+  chroSetup.AxisColor = 7;
+  specSetup.AxisColor = 5;
+  chroView.graphSetup = chroSetup;
+  specView.graphSetup = specSetup;
+  chroView.xAxisTime = TRUE;
+  auto settingsOf = [](VXAnalysisWrapper& analysis) {
+    std::string text;
+    EXPECT_TRUE(analysis.RestoreSettingsData(text, std::string(), 0));
+    return text;
+  };
+  auto settingsIn = [&](const std::string& path) {
+    VXAnalysisWrapper result;
+    EXPECT_TRUE(result.OpenAnalysis(path.c_str(), 0)) << path;
+    return settingsOf(result);
+  };
+  struct Case {
+    bool quiet;
+    std::string chroColor, specColor;
+  };
+  // The quiet run first, while the profile holds the defaults.
+  for (const Case& c : {Case{true, "18", "18"}, Case{false, "7", "5"}}) {
+    SCOPED_TRACE(c.quiet ? "quiet" : "shown");
+    host.quietMode = c.quiet;
+    ASSERT_TRUE(Open(Record(c.quiet ? "quiet" : "shown")));
+    PutSpectrum("Spec 1");
+    const std::string prefix = dir / (c.quiet ? "q-" : "s-");
+    ASSERT_TRUE(doc->ExportResultChromatogram(prefix + "out.rcd"));
+    const std::string chro = settingsIn(prefix + "out.rcd");
+    EXPECT_NE(chro.find("ChroView\\XAxisUnit=0\r\n"), std::string::npos) << chro;
+    EXPECT_NE(chro.find("ChroView\\AxisColor=" + c.chroColor + "\r\n"), std::string::npos) << chro;
+    EXPECT_EQ(chro.find("SpecView\\AxisColor="), std::string::npos) << chro;
+    ASSERT_TRUE(doc->ExportResultSpectrum(prefix + "out.rsd"));
+    const std::string spec = settingsIn(prefix + "out.rsd");
+    EXPECT_NE(spec.find("SpecView\\AxisColor=" + c.specColor + "\r\n"), std::string::npos) << spec;
+    EXPECT_EQ(spec.find("ChroView\\AxisColor="), std::string::npos) << spec;
+    ASSERT_TRUE(doc->ConvertDataToCentroid(prefix + "copy.dat"));
+    const std::string stored = settingsOf(*doc->GetAnalysis());
+    EXPECT_NE(stored.find("ChroView\\AxisColor=" + c.chroColor + "\r\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("SpecView\\AxisColor=" + c.specColor + "\r\n"), std::string::npos) << stored;
+  }
+}
+
 TEST_F(DocResultExport, AFlatSourceGetsSideFilesAndSettingsBesideTheResult) {
   const std::string source = WriteSpc("run");
   ASSERT_TRUE(Open(source));
@@ -97,6 +144,11 @@ TEST_F(DocResultExport, AFlatSourceGetsSideFilesAndSettingsBesideTheResult) {
   ASSERT_TRUE(doc->ExportResultSpectrum(target));
   EXPECT_EQ(Listing(dir / "res"), (std::vector<std::string>{"out.cgm", "out.rsd", "out.set"}));
   EXPECT_FALSE(std::filesystem::exists(dir / "run.set")) << "the source's own settings file is not touched";
+  // Both views' blocks, as the layout save writes them.
+  const std::string set = ReadBytes(dir / "res/out.set");
+  EXPECT_EQ(set.rfind("Version\\Version=3.1", 0), 0u) << set.substr(0, 200);
+  for (const char* key : {"ChroView\\XAxisUnit=", "ChroView\\AxisColor=", "SpecView\\AxisColor="})
+    EXPECT_NE(set.find(key), std::string::npos) << key;
   VXAnalysisWrapper result;
   ASSERT_TRUE(result.OpenAnalysis(target.c_str(), 0));
   EXPECT_EQ(result.GetStorageType(), 2u);

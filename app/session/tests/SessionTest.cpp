@@ -3,6 +3,7 @@
 #include "app/session/SampleData.h"
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocViews.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/OutputBar.h"
@@ -19,6 +20,7 @@
 #include "app/views/CSpecView.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
+#include "graph/NQPlotTrace.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Services.h"
@@ -252,6 +254,12 @@ class LabSession : public ::testing::Test {
         EXPECT_GE(first[k].second, s.run[0].y[k]) << k;
       }
     }
+    // Both graphs draw their loaded trace: a graph's plot traces start hidden and the view must show them.
+    for (NQPlotGraph* g : {chro->Graph(0), spec->Graph(0)}) {
+      ASSERT_NE(g->GetTrace(0), nullptr);
+      EXPECT_TRUE(g->GetTrace(0)->IsVisible());
+      EXPECT_GT(g->GetTrace(0)->DisplayCount(), 0u);
+    }
     Screenshot(app->mainFrame(), "session-opened.png");
     // With the correction switched off the view shows the recorded counts exactly.
     {
@@ -433,7 +441,18 @@ class LabSession : public ::testing::Test {
     const TextSpectra one = ReadTraceText(out + "/spectrum.txt");
     ASSERT_EQ(one.spectra.size(), 1u);
     EXPECT_NE(one.title.find("<<lcrun001>> " + run->SpecTrace(trace).GetTraceTitle()), std::string::npos) << one.title;
-    ExpectPoints(one.spectra[0], TraceX(trace), TraceY(trace), 1e-6, 1e-5);
+    // The export holds the points the spectrum graph displays.
+    double low = 0.0, high = 0.0;
+    ASSERT_TRUE(run->FindSpecView()->GetCurXRange(trace, low, high));
+    std::vector<double> shownX, shownY;
+    const std::vector<double> tx = TraceX(trace), ty = TraceY(trace);
+    for (size_t i = 0; i < tx.size(); ++i)
+      if (tx[i] >= low && tx[i] <= high) {
+        shownX.push_back(tx[i]);
+        shownY.push_back(ty[i]);
+      }
+    ASSERT_FALSE(shownX.empty());
+    ExpectPoints(one.spectra[0], shownX, shownY, 1e-6, 1e-5);
 
     // The whole file, each spectrum under its number and time, as recorded (the dead-time correction is off).
     std::vector<double> time;
@@ -480,6 +499,114 @@ class LabSession : public ::testing::Test {
     EXPECT_NE(text.find("lcrun001.dat"), std::string::npos) << text;
   }
 
+  // The flat spectrum and the MALDI file beside the run: tiled, the spectrum views' zoom linked, one zoom reaches
+  // all three.
+  void ThreeFilesZoomTogether() {
+    CMainFrame* frame = app->mainFrame();
+    ASSERT_NE(app->OpenDocumentFile(files.flat), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(files.maldi), nullptr);
+    ASSERT_EQ(app->docManager().documents().size(), 3u);
+    frame->TileChildWindows(true);
+    QApplication::processEvents();
+    std::vector<CSpecView*> views;
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_NE(Document(i), nullptr);
+      views.push_back(Document(i)->findView<CSpecView>());
+      ASSERT_NE(views.back(), nullptr);
+      views.back()->SetViewLinkMode(TRUE);
+    }
+    // Tiled: the windows lie side by side without overlapping.
+    const QList<QMdiSubWindow*> windows = frame->mdiArea()->subWindowList();
+    EXPECT_EQ(windows.size(), 4);  // the run's two and one each for the flat spectrum and the MALDI file
+    for (int i = 0; i < windows.size(); ++i)
+      for (int j = i + 1; j < windows.size(); ++j)
+        EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry()))
+            << windows[i]->windowTitle().toStdString() << " / " << windows[j]->windowTitle().toStdString();
+
+    // The flat spectrum's zoom, and the notice its graph gives the view after a mouse zoom.
+    views[1]->Graph(0)->ZoomGraph(800.0, 880.0);
+    views[1]->ViewZoomed(800.0, 880.0);
+    for (CSpecView* v : views) {
+      double from = 0.0, to = 0.0;
+      v->Graph(0)->GetCurXRange(&from, &to);
+      // The graph widens the range to its axis steps.
+      EXPECT_LE(from, 800.0);
+      EXPECT_GE(to, 880.0);
+      EXPECT_LT(to - from, 120.0);
+    }
+    Screenshot(frame, "session-three-files.png");
+  }
+
+  // Close All asks once about the run's processing history: Cancel keeps every file open, Purge closes them all.
+  void CloseAllAsksAboutHistory() {
+    CMainFrame* frame = app->mainFrame();
+    std::vector<std::string> asked;
+    AnswerModal("Processing History", "Cancel", &asked);
+    frame->executeCommand(kCloseAll);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(app->docManager().documents().size(), 3u);
+    AnswerModal("Processing History", "&Purge", &asked);
+    frame->executeCommand(kCloseAll);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(app->docManager().documents().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+  }
+
+  // Bad input through File Open: one clear message each, and the open file keeps working.
+  void BadInputLeavesTheOthersWorking() {
+    ASSERT_NE(app->OpenDocumentFile(files.flat), nullptr);
+    CKorvaneDoc* flat = Document(0);
+    ASSERT_NE(flat, nullptr);
+    const std::string truncated = folder + "/truncated.dat";
+    {
+      std::string bytes;
+      ASSERT_TRUE(ReadRegularFile(files.run, 64u << 20, bytes).Ok());
+      ASSERT_TRUE(WriteFileAtomically(truncated, std::string_view(bytes).substr(0, bytes.size() / 3)).Ok());
+    }
+    const std::string directory = folder + "/a folder.dat";
+    std::filesystem::create_directories(directory);
+    const std::pair<std::string, std::string> cases[] = {{truncated, "Failed to open " + truncated},
+                                                         {directory, directory + " file not found."}};
+    for (const auto& [path, message] : cases) {
+      SCOPED_TRACE(path);
+      korvane::ui::SetFileDialogScript(
+          [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{path}; });
+      korvane::ui::testing::ScriptedBoxes boxes;
+      boxes.expect(message);
+      app->mainFrame()->executeCommand(kFileOpen);
+      korvane::ui::SetFileDialogScript(nullptr);
+      EXPECT_EQ(boxes.shown().size(), 1u);
+      ASSERT_EQ(app->docManager().documents().size(), 1u);
+      EXPECT_EQ(Document(0), flat);
+    }
+    EXPECT_TRUE(flat->ShowSpectrumAt(0, FALSE));
+    EXPECT_EQ(GraphPoints(flat->findView<CSpecView>()->Graph(0)).size(), Samples().flatX.size());
+  }
+
+  // Answers the next modal window of that title by its button; the texts of its labels are kept in *asked.
+  static void AnswerModal(const QString& title, const QString& button, std::vector<std::string>* asked) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->windowTitle().startsWith(title)) return;
+      std::string text;
+      for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString() + "\n";
+      for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (b->text() != button) continue;
+        timer->stop();
+        timer->deleteLater();
+        asked->push_back(text);
+        b->click();
+        return;
+      }
+    });
+    timer->start();
+  }
+
+  static constexpr UINT kCloseAll = 5095;
+  static constexpr UINT kFileOpen = ID_FILE_OPEN_DATA;
   int argc = 1;
   char name[8] = "Korvane";
   char* argv[2] = {name, nullptr};
@@ -500,6 +627,9 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
   ASSERT_NO_FATAL_FAILURE(ProcessSpectrum100());
   ASSERT_NO_FATAL_FAILURE(Exports());
   ASSERT_NO_FATAL_FAILURE(PrintTheSpectrum());
+  ASSERT_NO_FATAL_FAILURE(ThreeFilesZoomTogether());
+  ASSERT_NO_FATAL_FAILURE(CloseAllAsksAboutHistory());
+  ASSERT_NO_FATAL_FAILURE(BadInputLeavesTheOthersWorking());
 }
 
 }  // namespace

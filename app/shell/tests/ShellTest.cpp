@@ -1,11 +1,20 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/MacroHost.h"
+#include "app/automation/CVBAKorvaneDoc.h"
+#include "app/automation/MacroDialogs.h"
+#include "platform/vba/ui/StopWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/tests/PdfText.h"
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocWorkers.h"
+#include "app/processing/settings/CPeakModelParams.h"
+#include "deconvolution/KPXToolsLoader.h"
+#include "peakutil/VXPeakTable.h"
+#include "peakutil/VXPeakTableList.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/DispatchDriver.h"
@@ -38,12 +47,17 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 #include <cfloat>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace korvane::ui;
 using namespace korvane::shell;
@@ -569,4 +583,180 @@ TEST_F(AppTest, TheOutputWindowShowsTheActiveFileAndSavesItsPeakList) {
   EXPECT_TRUE(bar->core().Text(3).IsEmpty());
   EXPECT_EQ(bar->core().PeakList(true).RowCount(), 0);
   EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+// A user records document and window commands, stops, and replays the macro on a fresh copy of the file.
+TEST_F(AppTest, ARecordedMacroReplaysOnAFreshCopyOfTheFile) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  const std::string first = registry.path() + "/first", second = registry.path() + "/second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  std::string arg = WriteAcquisition(first, "run"), copy = WriteAcquisition(second, "run");
+  char* args[] = {name, arg.data(), copy.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(3, args).run);
+  CMainFrame* frame = app->mainFrame();
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  ASSERT_NE(macros.project(), nullptr);
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[0]);
+  auto* fresh = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[1]);
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(fresh, nullptr);
+
+  // A settings file whose processing settings differ from the file's own.
+  const int width = doc->m_SpecSettings.SmoothFilterWidth;
+  const std::string settings = registry.path() + "/wide.set";
+  doc->m_SpecSettings.SmoothFilterWidth = width + 6;
+  ASSERT_TRUE(doc->SavePreferences(settings, FALSE, TRUE));
+  doc->m_SpecSettings.SmoothFilterWidth = width;
+
+  // Record New Macro from the Tools menu, the proposed name confirmed.
+  macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(IDOK); };
+  EXPECT_TRUE(frame->executeCommand(5178));
+  ASSERT_EQ(macros.project()->m_nRecordState, 2);
+  SetFileDialogScript([&](const FileDialogRequest&) { return std::vector<std::string>{settings}; });
+  doc->OnRestoreProcessingSettings();
+  SetFileDialogScript(nullptr);
+  const std::string printed = registry.path() + "/printed";
+  std::filesystem::create_directories(printed);
+  CMainFrame::SetPrintOutputFolder(printed);
+  EXPECT_TRUE(frame->executeCommand(5117));
+  EXPECT_TRUE(frame->executeCommand(5179));
+  EXPECT_EQ(macros.project()->m_nRecordState, 0);
+  EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, width + 6);
+  const std::string text = macros.host().Runtime()->ModuleText(0);
+  const std::string body = text.substr(text.find("\t'\n") + 3);
+  EXPECT_EQ(body, "\t' Restore Processing Settings\n\tActiveDocument.RestorePreferences2 \"" + settings +
+                      "\", kvProcessingSettingsOnly\n\t' Send all views to printer\n\tApplication.PrintAllViews\nEnd "
+                      "Sub\n");
+  EXPECT_EQ(text.rfind("Sub Macro1()\n\t' Korvane Macro Recorded ", 0), 0u) << text;
+
+  // The fresh copy of the file, made active, replayed.
+  std::filesystem::remove(printed + "/All Korvane Views.pdf");
+  fresh->views().front()->frame()->activateFrame();
+  ASSERT_NE(frame->activeChild(), nullptr);
+  ASSERT_EQ(frame->activeChild()->document(), fresh);
+  EXPECT_EQ(fresh->m_SpecSettings.SmoothFilterWidth, width);
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Macro1"));
+  CMainFrame::SetPrintOutputFolder({});
+  EXPECT_EQ(fresh->m_SpecSettings.SmoothFilterWidth, width + 6);
+  EXPECT_TRUE(std::filesystem::exists(printed + "/All Korvane Views.pdf"));
+  // A short run shows no Stop window and leaves the main window enabled.
+  EXPECT_EQ(app->macros().stopMonitor()->windowsShown(), 0);
+  EXPECT_TRUE(frame->isEnabled());
+
+  // The project is saved when the program ends and holds the macro at the next start.
+  app->ExitInstance();
+  korvane::vba::MacroRuntime saved;
+  ASSERT_EQ(saved.Load(macroDir + "/Korvane.vb6"), S_OK);
+  ASSERT_EQ(saved.ModuleCount(), 1u);
+  EXPECT_EQ(saved.ModuleText(0), text);
+  app.reset();
+  ::unsetenv("KORVANE_MACRO_DIR");
+}
+
+// The program's host gives the document what its workers and the toolkit commands need: the element file beside
+// the program, the deconvolution library, the main window as the target of the workers' messages. A composition, a
+// deconvolution and an isotope distribution run end to end on a file opened through the program.
+TEST_F(AppTest, TheDocumentsWorkersAndChemistryRunInTheProgram) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  // 512 points from m/z 1000 in steps of 0.05: Gaussians of sigma 4 samples, 12 samples apart.
+  std::vector<float> xs(512), ys(512);
+  for (int i = 0; i < 512; ++i) {
+    xs[i] = static_cast<float>(1000.0 + 0.05 * i);
+    double y = 50.0;
+    for (int c = 100; c <= 400; c += 12) y += 800.0 * std::exp(-0.5 * std::pow((i - c) / 4.0, 2));
+    ys[i] = static_cast<float>(y);
+  }
+  const std::string path = registry.path() + "/peaks.rs1";
+  std::ofstream(path, std::ios::binary) << flatfixture::ResultSpectrum(xs, ys, false, false, flatfixture::kAcqDate,
+                                                                       "peaks", xs.front(), xs.back(),
+                                                                       flatfixture::kAcqLog)
+                                               .Str();
+  ASSERT_TRUE(app->InitInstance(argc, argv).run);
+  CMainFrame* frame = app->mainFrame();
+  ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(doc->findView<CSpecView>(), nullptr);
+
+  DocHost& host = app->docHost();
+  EXPECT_EQ(host.ElementFilePath(), app->GetAppDirectory() + "ZTElements.ini");
+  EXPECT_TRUE(std::filesystem::is_regular_file(host.ElementFilePath()));
+  ASSERT_NE(host.KPXTools(), nullptr);
+  EXPECT_TRUE(host.KPXTools()->isLoaded()) << host.KPXTools()->error();
+  EXPECT_EQ(host.MainWindowTarget(), frame->handle());
+  EXPECT_FALSE(host.SilentMode());
+  app->SetInAutomationCall(true);
+  EXPECT_TRUE(host.SilentMode());
+  app->SetInAutomationCall(false);
+
+  // Every message a worker posts reaches a live target.
+  const uint64_t dropped = korvane::ui::droppedMessages();
+  auto drainUntil = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      korvane::ui::drain();
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    korvane::ui::drain();
+    return done();
+  };
+
+  // Composition of protonated glucose against a peak table of its cluster.
+  auto& settings = doc->m_SpecSettings.ElemComp;
+  settings.resultType = 0;
+  settings.elecState = 0;
+  settings.resDalton = 0.003;
+  settings.resolution = 5000.0;
+  settings.elementLimit = {{"C", 0, 12}, {"H", 0, 30}, {"N", 0, 4}, {"O", 0, 10}};
+  settings.targetMasses = {181.07066};
+  settings.targetCharges = {1};
+  VXPeakTableList peaks;
+  peaks.AddPeakTableToList();
+  for (const auto& [m, a] : std::vector<std::pair<double, double>>{{181.0707, 1000}, {182.0740, 67}, {183.0750, 12}})
+    peaks.GetPeakTableFromList(-1)->AddPeak(VXPeakTableElement(m, a, 0, m - 0.01, 0, 0, m + 0.01, 0, 0, m, a));
+  VXPeakTableList kept;
+  doc->SpecTrace(0).GetPeakTableList(kept);
+  doc->SpecTrace(0).SetPeakTableList(peaks);
+  ASSERT_TRUE(doc->StartElementalComposition(0));
+  ASSERT_TRUE(drainUntil([&] { return !doc->m_bElemCompRunning.load(); }));
+  EXPECT_EQ(doc->GetElemCompFailure(), "");
+  const std::vector<std::string> lines = doc->GetElemCompResults();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find(" C6H13O6") != std::string::npos;
+  })) << ::testing::PrintToString(lines);
+  doc->SpecTrace(0).SetPeakTableList(kept);
+
+  // Deconvolution of the peaks between m/z 1005 and 1017.75 through the program's library.
+  CPeakModelParams model;
+  model.leftWidth = model.rightWidth = 4.7f;
+  model.leftShape = model.rightShape = 2.0f;
+  model.center = 128;
+  model.height = 1.0f;
+  model.degree = 1.0f;
+  ASSERT_TRUE(doc->StartPeakDeconvolution(0, model, FALSE, 2, 0, 1005.0, 1017.75, FALSE));
+  EXPECT_EQ(frame->deconvolutionDocument(), doc->handle());
+  ASSERT_TRUE(drainUntil([&] { return doc->GetDeconvState() != kDeconvStateRunning; }));
+  EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
+  // The frame's completion handler applies the result; a second apply finds nothing left to take.
+  doc->ApplyPeakDeconvolution(0, kDeconvCompleted);
+  EXPECT_FALSE(doc->m_bDeconvRunning.load());
+  EXPECT_EQ(doc->SpecTrace(0).GetArraySize(), 256);
+  EXPECT_NE(doc->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos) << doc->SpecTrace(0).GetTraceTitle();
+  EXPECT_EQ(GraphPoints(doc->findView<CSpecView>()->Graph(0)).size(), 256u);
+
+  // The isotope distribution with the program's element table, reported in the output window.
+  ASSERT_TRUE(doc->CalculateIsotopeDistribution(0, "C6H12O6", "H", 0.1, 0, TRUE, 1, 0.01, TRUE));
+  EXPECT_EQ(doc->SpecTrace(0).GetTraceTitle(), "ISO:C6H12O6 + (H)1");
+  const std::string report = static_cast<QPlainTextEdit*>(frame->outputBar()->pane(0))->toPlainText().toStdString();
+  EXPECT_NE(report.find("   181.07066        100.0000"), std::string::npos) << report;
+
+  EXPECT_EQ(korvane::ui::droppedMessages(), dropped);
 }

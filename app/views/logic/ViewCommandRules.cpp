@@ -60,6 +60,50 @@ std::vector<std::string> SlotCommandMacroLines(UINT id, bool spectrum, int value
   return {spectrum ? it->specComment : it->chroComment, statement};
 }
 
+const std::vector<ChannelCommand>& ChannelCommands() {
+  using F = ChannelFailure;
+  using E = ChannelEnabling;
+  static const std::vector<ChannelCommand> kCommands = {
+      {5029, 1, 0, F::unchecked, E::tic, true, "\t' Display TIC chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram kvChroTraceTIC"},
+      {5024, 1, 2, F::removeSlot, E::channel, true, "\t' Display BPI chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceBPI)"},
+      {ID_CHANNEL_UV, 1, 3, F::removeSlot, E::channel, true, "\t' Display UV trace",
+       "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceUV)"},
+      {5078, 1, 4, F::updateIfLoaded, E::channel, false, "\t' Display temperature trace",
+       "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceAirTemp)"},
+      {5077, 1, 5, F::updateIfLoaded, E::channel, false, "\t' Display temperature trace",
+       "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceAnalyzerTemp)"},
+      {5076, 1, 6, F::updateIfLoaded, E::channel, false, "\t' Display spray-tip potential trace",
+       "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceSprayTipPotential)"},
+      {5075, 1, 7, F::updateIfLoaded, E::channel, false, "\t' Display nozzle temperature trace",
+       "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceNozzleTemp)"},
+      {5258, 0, 0, F::unchecked, E::diodeArray, false, "\t' Display DAD TAC chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram kvDADChroTraceTAC"},
+      {5259, 0, 5, F::unchecked, E::diodeArray, false, "\t' Display DAD TAC chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram kvDADChroTraceABS_A"},
+      {5260, 0, 10, F::unchecked, E::diodeArray, false, "\t' Display DAD TAC chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram kvDADChroTraceABS_B"},
+      {5261, 0, 15, F::unchecked, E::diodeArray, false, "\t' Display DAD TAC chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram kvDADChroTraceABS_C"},
+      {5262, 0, 20, F::unchecked, E::diodeArray, false, "\t' Display DAD TAC chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram kvDADChroTraceABS_D"},
+      {5263, 0, 25, F::unchecked, E::diodeArray, false, "\t' Display DAD TAC chromatogram trace",
+       "\tActiveDocument.ChroView.SetChromatogram kvDADChroTraceABS_E"},
+  };
+  return kCommands;
+}
+
+const ChannelCommand* FindChannelCommand(UINT id) {
+  for (const ChannelCommand& c : ChannelCommands())
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+bool ModeAllowsDestination(int replaceMode, int lastVisible, int count) {
+  return replaceMode == 0 || (replaceMode == 1 && lastVisible < count - 1);
+}
+
 std::optional<std::pair<float, float>> ZeroChargeOutputRange(float centre, float width) {
   float low = centre - width;
   const float high = centre + width;

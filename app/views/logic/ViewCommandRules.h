@@ -27,6 +27,34 @@ inline constexpr UINT ID_REPLACE_MODE = 5152;
 // new replace mode. Empty for commands that record nothing.
 std::vector<std::string> SlotCommandMacroLines(UINT id, bool spectrum, int value = 0);
 
+// The chromatogram view's channel commands: which channel each loads and how it treats a failed load.
+enum class ChannelFailure {
+  unchecked,      // the view is updated whatever the load returned
+  removeSlot,     // "Failed to retrieve chromatogram trace data." and the active slot is removed
+  updateIfLoaded  // the view is updated only after a load that worked; no message
+};
+enum class ChannelEnabling {
+  tic,        // the channel, no flat result chromatogram, a destination in this mode
+  channel,    // the channel and a destination in this mode
+  diodeArray  // the file has diode-array spectra
+};
+struct ChannelCommand {
+  UINT id;
+  int kind;  // 0 diode array, 1 mass spectrometry
+  int channel;
+  ChannelFailure failure;
+  ChannelEnabling enabling;
+  bool baselineToZero;  // TIC, BPI and UV are drawn from a zero baseline
+  const char* comment;
+  const char* statement;
+};
+// The channel command `id`, or null.
+const ChannelCommand* FindChannelCommand(UINT id);
+const std::vector<ChannelCommand>& ChannelCommands();
+inline constexpr UINT ID_CHANNEL_UV = 5079;
+// A channel load has somewhere to go: replace mode, or add mode while a slot after the last visible graph is free.
+bool ModeAllowsDestination(int replaceMode, int lastVisible, int count);
+
 // The zero-charge conversion's output range from its centre and half width (single precision): low = centre -
 // width (0 when below), high = centre + width; none when low >= high.
 std::optional<std::pair<float, float>> ZeroChargeOutputRange(float centre, float width);

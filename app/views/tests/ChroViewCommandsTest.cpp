@@ -138,3 +138,41 @@ TEST_F(ChroCommands, InsertPeakStaysOpenUntilItsCloseMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the automation object reaches through the chromatogram view's port.
+TEST_F(ChroCommands, AutomationPortActsOnTheGraphs) {
+  SetChromatogram(0, Peak(40, 1.0, 1.0));
+  SetChromatogram(1, Peak(40, 1.0, 1.0));
+  ChroViewPort& port = *chro;
+  ASSERT_TRUE(port.ShowTrace(1, TRUE));
+  port.LinkTraces(TRUE);
+  EXPECT_EQ(host.macroLines, (std::vector<std::string>{"\t' Link/unlink all traces in chromatogram view",
+                                                       "\tActiveDocument.ChroView.LinkTraces = true"}));
+  EXPECT_TRUE(port.IsGraphLinked(0));
+  port.ZoomGraphAll(0, 5.0, 15.0);
+  // The linked graph follows the zoomed one (the axis rounds the ends outwards).
+  double low = 0.0, high = 0.0, low0 = 0.0, high0 = 0.0;
+  ASSERT_TRUE(port.GetCurXRange(0, low0, high0));
+  ASSERT_TRUE(port.GetCurXRange(1, low, high));
+  EXPECT_EQ(low, low0);
+  EXPECT_EQ(high, high0);
+  EXPECT_LE(low, 5.0);
+  EXPECT_GE(high, 15.0);
+  EXPECT_LT(high - low, 20.0);
+  EXPECT_FALSE(port.GetCurXRange(9, low, high));
+  EXPECT_TRUE(port.SetActiveTrace(1));
+  EXPECT_EQ(port.GetActiveTraceIndex(FALSE), 1);
+  // Commands the view has run; others are not taken.
+  ASSERT_TRUE(chro->hasCommandHandler(5091));
+  EXPECT_TRUE(port.SendCommand(5091, 0));
+  EXPECT_FALSE(port.SendCommand(4999, 0));
+  EXPECT_FALSE(port.SplitTrace(1));
+  // Without an MDI frame there is nothing to maximise.
+  EXPECT_FALSE(port.HasFrame());
+  port.MaximizeFrame(true);
+  EXPECT_FALSE(port.IsFrameMaximized());
+}
+
+}  // namespace

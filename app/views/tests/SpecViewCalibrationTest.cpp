@@ -9,6 +9,8 @@
 #include "platform/chart/GraphWidget.h"
 #include "app/views/DocTraceSource.h"
 #include "data/calibration/ui/logic/CalDlgSupport.h"
+#include "platform/ui/Services.h"
+#include "app/views/ViewEnvironment.h"
 #include "platform/ui/core/Messages.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
@@ -79,6 +81,57 @@ TEST_F(SpecViewCalibrationTest, AutomaticSettingsComeFromTheDocumentAndGoBackWit
   a.massWindow = 9;
   korvane::ui::send(view->handle(), vxcaldlg::WM_AUTO_CALIB, 2, 0);  // a closed dialog's late message
   EXPECT_EQ(a.massWindow, 9);
+}
+
+TEST_F(SpecViewCalibrationTest, AutomaticCalibrationStateNeedsReferenceMassesAndRecordsItsLines) {
+  auto enabled = [this](UINT id, int* check = nullptr) {
+    korvane::ui::CmdUI ui(id);
+    view->OnCmdMsg(id, &ui);
+    if (check) *check = ui.checked().value_or(-1);
+    return ui.enabled().value_or(true);
+  };
+  EXPECT_FALSE(enabled(CSpecView::kAutoCalibrationToggle)) << "no reference masses";
+  doc->m_SpecSettings.AutoRecal.refMasses = {RefAt(500)};
+  int check = -1;
+  EXPECT_TRUE(enabled(CSpecView::kAutoCalibrationOn, &check));
+  EXPECT_EQ(check, 0);
+  host.macroLines.clear();
+  view->OnCmdMsg(CSpecView::kAutoCalibrationToggle, nullptr);
+  EXPECT_TRUE(doc->m_SpecSettings.AutoRecalOn);
+  view->OnCmdMsg(CSpecView::kAutoCalibrationToggle, nullptr);
+  EXPECT_FALSE(doc->m_SpecSettings.AutoRecalOn);
+  EXPECT_EQ(host.macroLines,
+            (std::vector<std::string>{
+                "\t' Turn on auto mass calibration flag", "\tActiveDocument.SpecView.AutoCalibrationOn = True",
+                "\t' Turn off auto mass calibration flag", "\tActiveDocument.SpecView.AutoCalibrationOn = False"}));
+  EXPECT_TRUE(enabled(CSpecView::kAutoCalibrationOff, &check));
+  EXPECT_EQ(check, 1);
+}
+
+TEST_F(SpecViewCalibrationTest, PsdSheetWaitsForTheManualCalibrationAndStartsAtPrecursor1000) {
+  double precursor = 0.0;
+  EXPECT_EQ(CSpecView::PSDSegmentRows(*doc, precursor).GetNumRows(), 0);
+  EXPECT_EQ(precursor, 1000.0) << "no parent ion named: 1000";
+
+  view->ShowPSDDialog(0);
+  ASSERT_NE(view->PSDSheet(), nullptr);
+  view->ShowPSDDialog(1);
+  korvane::ui::send(view->handle(), vxcaldlg::WM_PSD_SHEET_CLOSED, 0, 0);
+  EXPECT_EQ(view->PSDSheet(), nullptr);
+}
+
+TEST_F(SpecViewCalibrationTest, ImportRemembersTheFolderAndRecordsTheQuotedPath) {
+  korvane::ui::SetFileDialogScript([](const korvane::ui::FileDialogRequest& r) {
+    EXPECT_EQ(r.title, "Select Calibration File");
+    return std::vector<std::string>{"/cal/run \"7\".cal"};
+  });
+  host.macroLines.clear();
+  view->OnCmdMsg(CSpecView::kImportCalibration, nullptr);
+  korvane::ui::SetFileDialogScript(nullptr);
+  EXPECT_EQ(korvane::views::Environment().calibrationFolder, "/cal/");
+  ASSERT_EQ(host.macroLines.size(), 2u);
+  EXPECT_EQ(host.macroLines[1], "\tActiveDocument.SpecView.ImportCalibration \"/cal/run \"\"7\"\".cal\"");
+  korvane::views::Environment() = korvane::views::ViewEnvironment{};
 }
 
 }  // namespace

@@ -100,4 +100,28 @@ TEST(ViewCommandRules, SpectrumNumbersCountFromOne) {
   EXPECT_FALSE(SpectrumIndexRange(1.0, 2.0, 0));
 }
 
+TEST(ViewCommandRules, ChannelLoadsNeedADestinationInTheirMode) {
+  struct Case {
+    int mode, lastVisible;
+    bool allowed;
+  } cases[] = {{0, 7, true}, {1, 6, true}, {1, 7, false}, {2, 0, false}, {-1, 0, false}};
+  for (const Case& c : cases) EXPECT_EQ(ModeAllowsDestination(c.mode, c.lastVisible, 8), c.allowed) << c.mode;
+}
+
+TEST(ViewCommandRules, ChannelCommandsNameTheirChannelAndStatement) {
+  const ChannelCommand* uv = FindChannelCommand(ID_CHANNEL_UV);
+  ASSERT_NE(uv, nullptr);
+  EXPECT_EQ(uv->channel, 3);
+  EXPECT_EQ(uv->failure, ChannelFailure::removeSlot);
+  const ChannelCommand* dadE = FindChannelCommand(5263);
+  ASSERT_NE(dadE, nullptr);
+  EXPECT_EQ(dadE->kind, 0);
+  EXPECT_EQ(dadE->channel, 25);
+  EXPECT_STREQ(dadE->comment, "\t' Display DAD TAC chromatogram trace");
+  EXPECT_STREQ(dadE->statement, "\tActiveDocument.ChroView.SetChromatogram kvDADChroTraceABS_E");
+  EXPECT_STREQ(FindChannelCommand(5076)->statement,
+               "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceSprayTipPotential)");
+  EXPECT_EQ(FindChannelCommand(5080), nullptr);
+}
+
 }  // namespace

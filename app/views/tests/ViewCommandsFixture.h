@@ -30,7 +30,7 @@ class ViewCommandsTest : public doctesting::DocTest {
       modalScripts.pop_front();
       return script(dialog);
     };
-    ASSERT_TRUE(Open(WriteSpc("acq"), false));
+    ASSERT_TRUE(Open(FixtureFile(), false));
     chro = MakeView<CChroView>(false);
     spec = MakeView<CSpecView>(true);
     host.macroLines.clear();
@@ -41,6 +41,9 @@ class ViewCommandsTest : public doctesting::DocTest {
     chroView_.reset();
     specView_.reset();
   }
+
+  // The data file the document opens.
+  virtual std::string FixtureFile() { return WriteSpc("acq"); }
 
   template <class T>
   T* MakeView(bool spectrum) {

@@ -25,7 +25,7 @@ class ViewData : public ViewCommandsTest {
       SetSpectrum(0, d);
     } else {
       SetChromatogram(0, d);
-      chro->SetXAxisUnit(0);  // retention time, as the points' x
+      chro->SetXAxisUnit(0, false);  // retention time, as the points' x
     }
     view->ShowTrace(0, TRUE);
     ASSERT_TRUE(view->SetActiveTrace(0));
@@ -71,6 +71,37 @@ TEST_F(ViewData, SettingsRestoreSetsTheChromatogramUnit) {
   port.SetXAxisUnits(FALSE);
   EXPECT_EQ(chro->XAxisUnit(), 1);
   EXPECT_FALSE(port.IsXAxisTime());
+}
+
+TEST_F(ViewData, PortsReportTheDisplayedRangeOfShownGraphsOnly) {
+  LoadZoomed(true, 1000.0, 1002.0, 1004.0);
+  double low = 0.0, high = 0.0;
+  SpecViewPort& port = *spec;
+  ASSERT_TRUE(port.GetCurXRange(0, low, high));
+  EXPECT_DOUBLE_EQ(low, 1002.0);
+  EXPECT_DOUBLE_EQ(high, 1004.0);
+  spec->ShowTrace(3, FALSE);
+  EXPECT_FALSE(port.GetCurXRange(3, low, high));
+  EXPECT_FALSE(port.GetCurXRange(8, low, high));
+}
+
+// Both views export only what their active graph shows.
+TEST_F(ViewData, ExportWritesTheDisplayedRange) {
+  for (bool spectrum : {true, false}) {
+    SCOPED_TRACE(spectrum);
+    const double start = spectrum ? 1000.0 : 1.0;
+    LoadZoomed(spectrum, start, start + 2.0, start + 4.0);
+    const std::string path = dir / (spectrum ? "spec.txt" : "chro.txt");
+    ASSERT_TRUE(doc->ExportASCIITrace(spectrum ? 0 : 1, path));
+    const std::vector<std::string> lines = PointLines(Slurp(path));
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_LE(lines.size(), 21u);
+    for (const std::string& line : lines) {
+      const double x = std::stod(line);
+      EXPECT_GE(x, start + 2.0 - 1e-9) << line;
+      EXPECT_LE(x, start + 4.0 + 1e-9) << line;
+    }
+  }
 }
 
 TEST_F(ViewData, CopyDataTakesTheDisplayedPointsAndRecordsItsLines) {

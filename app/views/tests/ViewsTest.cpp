@@ -107,7 +107,7 @@ TEST(ViewsTest, TheChromatogramAxisEndsOnARoundedValue) {
   EXPECT_DOUBLE_EQ(hi, 30.0);  // 29.97 min ends at 30
   EXPECT_EQ(view.Graph(2)->GetXAxisTitle(), "Retention Time (Min)");
   EXPECT_EQ(view.Graph(1)->GetXAxisTitle(), "");
-  view.SwitchXAxisUnits();
+  view.SetXAxisUnit(1, false);
   EXPECT_EQ(view.IsXAxisTime(), FALSE);
   EXPECT_EQ(view.Graph(2)->GetXAxisTitle(), "Spectrum Number");
   doc.RemoveView(&view);

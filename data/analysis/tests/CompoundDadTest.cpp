@@ -176,6 +176,35 @@ TEST_F(CompoundDad, LcConfigTextIsTheSegmentsLcMethodForItsDataFlags) {
   EXPECT_EQ(text, "");
 }
 
+// The configuration kinds a file reports grow with each segment's configuration loaded: Seg-A's MS method at
+// open, then Seg-B's instrument configuration and LC method.
+TEST_F(CompoundDad, TheLoadedConfigurationKindsAreReported) {
+  const std::string file = Record();
+  {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    EXPECT_EQ(a.GetInstrConfigType(), 0x01u);
+    ASSERT_EQ(a.SetCurSpectrum(kSpectra - 1), kSpectra - 1);
+    EXPECT_EQ(a.GetInstrConfigType(), 0x07u);
+  }
+
+  // A configuration of another version clears them.
+  {
+    VXStorage storage;
+    ASSERT_TRUE(storage.Open(file, 0));
+    VXStorageBase* raw = storage.OpenSubStorage("RawData", 0);
+    VXStorageBase* segment = raw ? raw->OpenSubStorage("Seg-B", 0) : nullptr;
+    VXStream* bic = segment ? segment->OpenStream("bic", 0) : nullptr;
+    ASSERT_NE(bic, nullptr);
+    const uint32_t version = 9;
+    ASSERT_TRUE(bic->Write(&version, sizeof version));
+  }
+  VXAnalysisStorage b;
+  ASSERT_EQ(b.OpenAnalysis(file.c_str(), 0), 1);
+  ASSERT_EQ(b.SetCurSpectrum(kSpectra - 1), kSpectra - 1);
+  EXPECT_EQ(b.GetInstrConfigType(), 0x04u);
+}
+
 TEST_F(CompoundDad, ReopenedRunServesSegmentsChannelsSpectraAndLookups) {
   const std::string file = Record();
   VXAnalysisStorage a;

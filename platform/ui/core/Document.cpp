@@ -125,7 +125,10 @@ Document* DocTemplate::OpenDocumentFile(const std::string& path) {
   doc->closing_ = true;  // no frame yet: losing views must not close it
   const bool ok = path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path);
   if (!ok || (makeFrame_ && !makeFrame_(*doc, *this))) {
-    doc->OnCloseDocument();
+    // A document that never opened goes without the close steps of an open one, but it must go: while marked as
+    // closing, its close would return at once and leave it listed.
+    doc->closing_ = false;
+    doc->Document::OnCloseDocument();
     return nullptr;
   }
   doc->closing_ = false;

@@ -104,6 +104,30 @@ TEST(DocumentTest, ExtensionsMatchTheTemplatesFilter) {
   EXPECT_EQ(open, d);
 }
 
+TEST(DocumentTest, AFileThatFailsToOpenLeavesNoDocumentBehind) {
+  struct Failing : Document {
+    BOOL OnOpenDocument(const std::string&) override { return FALSE; }
+  };
+  int frames = 0;
+  SpectrumView view;
+  for (const bool frameFails : {false, true}) {
+    DocTemplate t(
+        1,
+        [frameFails]() -> std::unique_ptr<Document> {
+          if (frameFails) return std::make_unique<Document>();
+          return std::make_unique<Failing>();
+        },
+        [&](Document& d, DocTemplate&) {
+          ++frames;
+          d.AddView(&view);  // a view the failed frame leaves behind
+          return false;
+        });
+    EXPECT_EQ(t.OpenDocumentFile("/x/bad.dat"), nullptr) << frameFails;
+    EXPECT_TRUE(t.documents().empty()) << frameFails;
+  }
+  EXPECT_EQ(frames, 1);
+}
+
 TEST(DocumentTest, SaveModifiedAsksAndCancelStops) {
   struct Saving : Document {
     int saves = 0;

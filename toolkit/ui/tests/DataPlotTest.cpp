@@ -17,6 +17,7 @@ using korvane::com::ComPtr;
 using korvane::com::SafeArray;
 using korvane::com::SafeArrayData;
 using korvane::com::Variant;
+using namespace zt::ui;
 using korvane::ui::ControlWindow;
 using korvane::ui::PropertyBag;
 

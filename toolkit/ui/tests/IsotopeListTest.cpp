@@ -13,6 +13,7 @@
 using korvane::com::Bstr;
 using korvane::com::ComPtr;
 using korvane::com::Variant;
+using namespace zt::ui;
 using korvane::ui::ControlWindow;
 
 namespace {
