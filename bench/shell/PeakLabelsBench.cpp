@@ -8,7 +8,6 @@
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
 
-#include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -91,12 +90,3 @@ void BM_BisectionsAndWalks(benchmark::State& state) {
 BENCHMARK(BM_BisectionsAndWalks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
