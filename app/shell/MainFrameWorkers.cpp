@@ -115,8 +115,8 @@ void MainFrameWorkers::StartDeconvolution(CKorvaneDoc& document, CDeconvolutionD
   for (const std::string& line : DeconvolutionMacroLines(model, start, end)) document.host().RecordMacroLine(line);
   // A refusal the document reports posts a failure, which idles the dialog; one it does not report (a run of some
   // file still ending) must not leave the dialog waiting.
-  if (!document.StartPeakDeconvolution(trace, model, dialog.m_displayOnCancel, dialog.m_rangeChoice, target, start,
-                                       end, dialog.m_overwrite))
+  if (!document.StartPeakDeconvolution(trace, model, dialog.m_displayOnCancel, dialog.m_rangeChoice, target, start, end,
+                                       dialog.m_overwrite))
     Idle(dialog);
 }
 
@@ -125,7 +125,7 @@ LRESULT MainFrameWorkers::OnDeconvCommand(const Message& message) {
   if (!document) return 0;
   switch (message.wParam) {
     case CDeconvolutionDlg::kOkCode:
-      if (m_pDeconvDlg) StartDeconvolution(*document, *m_pDeconvDlg);
+      if (m_pDeconvDlg) StartDeconvolution(*document, *m_pDeconvDlg.get());
       break;
     case CDeconvolutionDlg::kCancelCode:
       if (CKorvaneDoc* running = LiveDocument(m_pDeconvDoc)) running->CancelPeakDeconvolution();
@@ -133,7 +133,7 @@ LRESULT MainFrameWorkers::OnDeconvCommand(const Message& message) {
       break;
     case CDeconvolutionDlg::kCancelCalc:
       if (CKorvaneDoc* running = LiveDocument(m_pDeconvDoc)) running->CancelPeakDeconvolution();
-      if (m_pDeconvDlg) Idle(*m_pDeconvDlg);
+      if (m_pDeconvDlg) Idle(*m_pDeconvDlg.get());
       break;
     default:
       break;

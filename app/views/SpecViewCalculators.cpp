@@ -6,6 +6,7 @@
 #include "app/views/ViewEnvironment.h"
 #include "data/calculators/CalculatorMessages.h"
 #include "data/calculators/ui/logic/CProteinFragmCalcDlg.h"
+#include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 
 using korvane::ui::Message;

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+using korvane::ui::IDCANCEL;
+using korvane::ui::IDOK;
 using korvane::ui::Message;
 
 namespace {

@@ -120,7 +120,7 @@ class FrameWorkers : public ::testing::Test {
     dialog.UpdateData(FALSE);
     dialog.notify(IDOK, Notify::clicked);
   }
-  bool Idle(const D& d) const { return !d.running() && d.controls().isEnabled(IDOK); }
+  static bool Idle(D& d) { return !d.running() && d.controls().isEnabled(IDOK); }
   std::string Status() const { return workers.dialog()->GetDlgItemText(D::IDC_STATUS); }
   bool RunEnded(CKorvaneDoc& d) {
     return doctesting::DrainUntil([&] { return !d.m_bDeconvRunning.load() && !workers.deconvolutionDocument(); });
@@ -193,22 +193,19 @@ TEST_F(FrameWorkers, ACalculationRecordsItsBlockReportsIterationsAndAppliesToIts
   EXPECT_EQ(workers.deconvolutionDocument(), docs[0]->handle());
   EXPECT_EQ(Status(), "Iterating -> 0");
   EXPECT_FALSE(dialog.controls().isEnabled(IDOK));
-  EXPECT_EQ(host.macroLines,
-            (std::vector<std::string>{"\t' Peak Deconvolution",
-                                      "\tDim dStartMass As Double",
-                                      "\tDim dEndMass As Double",
-                                      "\t' Parameters used for the calculation",
-                                      "\tActiveDocument.SpecSetup.PeakDeconvolutionLeftWidth =4.700000",
-                                      "\tActiveDocument.SpecSetup.PeakDeconvolutionLeftShape = 2.000000",
-                                      "\tActiveDocument.SpecSetup.PeakDeconvolutionRightWidth = 4.700000",
-                                      "\tActiveDocument.SpecSetup.PeakDeconvolutionRightShape = 2.000000",
-                                      "\tActiveDocument.SpecSetup.PeakDeconvolutionCenter = 100.000000",
-                                      "\tActiveDocument.SpecSetup.PeakDeconvolutionHeight = 1.000000",
-                                      "\tActiveDocument.SpecSetup.PeakDeconvolutionDegree = 1.000000",
-                                      "\tdStartMass = 1001.500000",
-                                      "\tdEndMass = 1020.000000",
-                                      "\t' Perform Deconvolution, dStartMass and dEndMass = 0 means entire spectrum",
-                                      "\tActiveDocument.SpecView.PeakDeconvolution dStartMass, dEndMass"}));
+  EXPECT_EQ(
+      host.macroLines,
+      (std::vector<std::string>{
+          "\t' Peak Deconvolution", "\tDim dStartMass As Double", "\tDim dEndMass As Double",
+          "\t' Parameters used for the calculation", "\tActiveDocument.SpecSetup.PeakDeconvolutionLeftWidth =4.700000",
+          "\tActiveDocument.SpecSetup.PeakDeconvolutionLeftShape = 2.000000",
+          "\tActiveDocument.SpecSetup.PeakDeconvolutionRightWidth = 4.700000",
+          "\tActiveDocument.SpecSetup.PeakDeconvolutionRightShape = 2.000000",
+          "\tActiveDocument.SpecSetup.PeakDeconvolutionCenter = 100.000000",
+          "\tActiveDocument.SpecSetup.PeakDeconvolutionHeight = 1.000000",
+          "\tActiveDocument.SpecSetup.PeakDeconvolutionDegree = 1.000000", "\tdStartMass = 1001.500000",
+          "\tdEndMass = 1020.000000", "\t' Perform Deconvolution, dStartMass and dEndMass = 0 means entire spectrum",
+          "\tActiveDocument.SpecView.PeakDeconvolution dStartMass, dEndMass"}));
 
   // The user switches files; the run's end is applied to the file that started it.
   frame.active = docs[1].get();

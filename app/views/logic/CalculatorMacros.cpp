@@ -24,11 +24,10 @@ std::vector<std::string> ElemCompMacroLines(const ElemCompMacroValues& v) {
                       : "\tActiveDocument.SpecSetup.ElementCalcResType = kvMassErrorDalton");
   lines.push_back(v.massType == 1 ? "\tActiveDocument.SpecSetup.ElementCalcMassType = kvAverageMass"
                                   : "\tActiveDocument.SpecSetup.ElementCalcMassType = kvMonoisotopicMass");
-  lines.push_back(StringPrintf("\tActiveDocument.SpecSetup.ElementCalcResolution = %lf",
-                               ppm ? v.resolutionPpm : v.resolutionDa));
-  lines.push_back("");
   lines.push_back(
-      StringPrintf("\tActiveDocument.SpecSetup.ElementCalcMassPeakResolution = %lf", v.massPeakResolution));
+      StringPrintf("\tActiveDocument.SpecSetup.ElementCalcResolution = %lf", ppm ? v.resolutionPpm : v.resolutionDa));
+  lines.push_back("");
+  lines.push_back(StringPrintf("\tActiveDocument.SpecSetup.ElementCalcMassPeakResolution = %lf", v.massPeakResolution));
   lines.push_back("");
   lines.push_back("\t' Result");
   const char* result = v.resultType == 1   ? "kvElementCalcResultAminoAcid"

@@ -3,6 +3,8 @@
 #include "app/views/tests/ViewCommandsFixture.h"
 
 #include "app/document/DocTypes.h"
+#include "app/processing/logic/ChargeStateDlgs.h"
+#include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SPLPeakDetectSheet.h"
 #include "data/calculators/CalculatorMessages.h"
 #include "data/calibration/ui/logic/CalDlgSupport.h"
@@ -65,8 +67,8 @@ TEST_F(SpecPeakTools, OneProteinCalculatorWhoseSettingsTheDocumentKeeps) {
 TEST_F(SpecPeakTools, ProteinCalculatorPeaksAndLabels) {
   VXPeakTableList list;
   list.AddPeakTableToList();
-  list.GetPeakTableFromList(-1)->AddPeak(VXPeakTableElement(1001.0, 500.0, 20, 1000.9, 0, 18, 1001.1, 0, 22, 1001.0,
-                                                            500.0));
+  list.GetPeakTableFromList(-1)->AddPeak(
+      VXPeakTableElement(1001.0, 500.0, 20, 1000.9, 0, 18, 1001.1, 0, 22, 1001.0, 500.0));
   doc->SpecTrace(0).SetPeakTableList(list);
   Command(*spec, CSpecView::kProteinCalculator);
   CProteinFragmCalcDlg* calc = spec->ProteinCalculator();
@@ -137,22 +139,25 @@ TEST_F(SpecPeakTools, OwnSheetOpensOnceWithItsCursorsAndClosesWithThem) {
   Command(*spec, CSpecView::kPeakDetection);
   EXPECT_EQ(spec->PeakDetection(), sheet);
 
-  // A box picks the relative threshold from the peak's height.
+  // A box over the top of the trace gives a relative threshold of 100 %.
   spec->OnGraphPick(*graph, 999.0, 0.0, 1002.0, 0.0);
-  EXPECT_NEAR(sheet->m_editRelThreshold, 100.0, 1e-6);
+  ASSERT_TRUE(sheet->AdvancedActive()) << "a trace without resolution points opens on the detection ranges";
+  EXPECT_EQ(sheet->m_advanced.GetDlgItemText(CAdvancedPeakSetupPage::IDC_PCT_BPI), "100.0");
 
-  // The threshold cursor at the sheet's relative threshold on the active graph only (settings not linked).
+  // The threshold cursor at the sheet's relative threshold (read back in percent) on the active graph only, the
+  // settings not being linked.
   sheet->m_linkAllTraces = FALSE;
   sheet->m_dlgSetup.SetYCursorMode(1);
   sheet->m_editRelThreshold = 50.0;
+  double before = -1;
+  spec->Graph(1)->GetDataCursorLocation(4, before);
   korvane::ui::send(spec->handle(), PeakDetectSheet::kOwnerMessage, 24137, 1);
-  double low = 0, high = 0, at = 0;
-  graph->GetGraphMaxYRange(low, high);
+  double at = 0;
   ASSERT_TRUE(graph->GetDataCursorLocation(4, at));
-  EXPECT_NEAR(at, low + (high - low) * 0.5, 1e-9);
+  EXPECT_NEAR(at, 50.0, 1e-9);
   double other = -1;
   spec->Graph(1)->GetDataCursorLocation(4, other);
-  EXPECT_NE(other, at);
+  EXPECT_EQ(other, before);
   // Absolute mode puts it at the absolute threshold.
   sheet->m_editAbsThreshold = 123.0;
   korvane::ui::send(spec->handle(), PeakDetectSheet::kOwnerMessage, 24180, 0);
@@ -173,14 +178,14 @@ TEST_F(SpecPeakTools, OwnSheetAppliesOnlyTheChangedSlots) {
   PeakDetectSheet* sheet = spec->PeakDetection();
   ASSERT_NE(sheet, nullptr);
   sheet->m_linkAllTraces = FALSE;
-  sheet->m_globalRelThreshold = 7.5;
   sheet->GetWorkingCopyForTest(1).ForceSettingChange(1);
   const size_t hints = watcher.hints.size();
+  doc->m_SpecSettings.GlobalPeaks.bpIntensityPercent = -1.0;
   sheet->OnApplyNow();
   korvane::ui::drain();
   EXPECT_EQ(HintsSince(hints), std::vector<uint32_t>{HINT_SPECTRUM | 1u});
-  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.bpIntensityPercent, 7.5);
-  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.linkPeakSettings, FALSE);
+  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.bpIntensityPercent, sheet->m_globalRelThreshold);
+  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.linkPeakSettings, sheet->m_linkAllTraces);
   EXPECT_EQ(spec->PeakDetection(), sheet) << "Apply leaves the sheet open";
   sheet->OnOK();
   korvane::ui::drain();
@@ -213,6 +218,76 @@ TEST_F(SpecPeakTools, DetectorSheetsSaveTheirEnginesSettings) {
   spec->ShowTrace(0, FALSE);
 }
 
+// ---- picks that reach the remaining tools ----
+
+// A box drawn right to left picks like left to right: the truncation range, the baseline point and the main
+// window's Deconvolution dialog by its range choice.
+TEST_F(SpecPeakTools, PicksReachTruncationBaselineAndDeconvolution) {
+  doc->m_SpecSettings.GlobalPeaks.decimals = 2;
+  NQPlotGraph& graph = *spec->Graph(0);
+  Command(*spec, CSpecView::kTruncate);
+  CTruncateSpectrumDlg* truncate = spec->specTools().truncate.get();
+  ASSERT_NE(truncate, nullptr);
+  spec->OnGraphPick(graph, 1001.5, 0.0, 1000.25, 0.0);
+  EXPECT_EQ(truncate->GetDlgItemText(CTruncateSpectrumDlg::IDC_START), "1000.25");
+  EXPECT_EQ(truncate->GetDlgItemText(CTruncateSpectrumDlg::IDC_END), "1001.50");
+  Post(*spec, CTruncateSpectrumDlg::kMessage, 2);
+  ASSERT_FALSE(spec->specTools().truncate);
+
+  // The baseline point only while the dialog picks its points by hand.
+  Command(*spec, CSpecView::kBaselineOffset);
+  CBaselineOffsetDlg* baseline = spec->specTools().baselineOffset.get();
+  ASSERT_NE(baseline, nullptr);
+  baseline->m_block.method = 0;
+  baseline->SetDlgItemText(CBaselineOffsetDlg::IDC_LEFT_Y, "");
+  spec->OnGraphPick(graph, 1000.0, 0.0, 1000.5, 0.0);
+  EXPECT_EQ(baseline->GetDlgItemText(CBaselineOffsetDlg::IDC_LEFT_Y), "");
+  baseline->m_block.method = 1;
+  baseline->m_nextPickLeft = 1;
+  spec->OnGraphPick(graph, 1000.0, 0.0, 1000.5, 0.0);
+  EXPECT_NE(baseline->GetDlgItemText(CBaselineOffsetDlg::IDC_LEFT_Y), "");
+  Post(*spec, CBaselineOffsetDlg::kMessage, 2);
+  ASSERT_FALSE(spec->specTools().baselineOffset);
+
+  // The Deconvolution dialog: a range with "Selected Range", the peak's mass with "Select Peak".
+  CDeconvolutionDlg deconvolution;
+  ASSERT_TRUE(deconvolution.Create(korvane::ui::TargetHandle{}));
+  korvane::views::Environment().deconvolutionDialog = [&] { return &deconvolution; };
+  deconvolution.m_rangeChoice = CDeconvolutionDlg::kSelectedRange;
+  spec->OnGraphPick(graph, 1001.5, 0.0, 1000.25, 0.0);
+  EXPECT_EQ(deconvolution.m_startMass, "1000.25000");
+  EXPECT_EQ(deconvolution.m_endMass, "1001.50000");
+  deconvolution.m_rangeChoice = CDeconvolutionDlg::kSelectPeakChoice;
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("No peaks found in selected range.\nTry adjusting peak detection parameters.");
+    spec->OnGraphPick(graph, 1000.0, 0.0, 1002.0, 0.0);
+  }
+  EXPECT_EQ(deconvolution.m_peakSelected, 0);
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  list.GetPeakTableFromList(-1)->AddPeak(
+      VXPeakTableElement(1001.0, 1010.0, 20, 1000.9, 0, 18, 1001.1, 0, 22, 1001.02, 1010.0));
+  doc->SpecTrace(0).SetPeakTableList(list);
+  spec->OnGraphPick(graph, 1000.0, 0.0, 1002.0, 0.0);
+  EXPECT_EQ(deconvolution.m_targetMass, "1001.02000") << "the centroid mass, as the label setting says";
+  EXPECT_EQ(deconvolution.m_peakSelected, 1);
+}
+
+// Switching the chromatogram's x unit refills the output window's peak list in the new unit.
+TEST_F(SpecPeakTools, AnAxisSwitchRefillsThePeakList) {
+  SetChromatogram(0, Peak(41, 0.0, 0.1));
+  ASSERT_TRUE(chro->SetActiveTrace(0));
+  bar.ActivateTab(1);
+  for (int unit : {1, 0}) {
+    bar.calls.clear();
+    chro->SetXAxisUnit(unit, false);
+    EXPECT_EQ(bar.CallsStartingWith("SetPeakListColumns 0"),
+              std::vector<std::string>{unit == 1 ? "SetPeakListColumns 0 0" : "SetPeakListColumns 0 1"})
+        << unit;
+  }
+}
+
 // A view destroyed with its sheets and calculator open leaves nothing behind; later messages find no view.
 TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   DocTraceSource source(*doc, true);
@@ -232,9 +307,10 @@ TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   const korvane::ui::TargetHandle gone = view->handle();
   doc->RemoveView(view.get());
   view.reset();
+  korvane::ui::drain();
   const uint64_t dropped = korvane::ui::droppedMessages();
-  korvane::ui::post(gone, PeakDetectSheet::kOwnerMessage, IDOK);
-  korvane::ui::post(gone, SPLPeakDetectSheet::kEngine1Message, IDOK);
+  korvane::ui::post(gone, PeakDetectSheet::kOwnerMessage, korvane::ui::IDOK);
+  korvane::ui::post(gone, SPLPeakDetectSheet::kEngine1Message, korvane::ui::IDOK);
   korvane::ui::post(gone, WM_PROTEINFRAGM_CLOSED, 0);
   korvane::ui::drain();
   EXPECT_EQ(korvane::ui::droppedMessages(), dropped + 3);
