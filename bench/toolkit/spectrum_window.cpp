@@ -12,7 +12,6 @@
 
 #include <dlfcn.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -166,12 +165,3 @@ void BM_ZoomToEightLinkedWindows(benchmark::State& state) {
 BENCHMARK(BM_ZoomToEightLinkedWindows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
