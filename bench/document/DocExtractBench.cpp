@@ -2,68 +2,38 @@
 // beside the work it cannot avoid: the data layer's extraction alone, and reading and detecting every spectrum.
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/testing/FakeDocHost.h"
-#include "bench/analysis/BenchFolder.h"
+#include "bench/analysis/RecordedAcquisition.h"
 #include "bench/document/DocBenchServers.h"
-#include "data/analysis/AnalysisLayouts.h"
-#include "data/analysis/VXAnalysisStorage.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
-#include "data/records/CAcquParameter.h"
 #include "peakutil/VXPeakTableList.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr int kSpectra = 2000;
 constexpr int kPoints = 20000;
 
-// Peaks every 5 m/z over noise, each with a partner 18 m/z lower, so that a water-loss search finds pairs.
+// Peaks every 5 m/z over noise.
 const std::string& Acquisition() {
   static const std::string path = [] {
-    // The recorder prints a line per write; the benchmark measures the commands, not the terminal.
-    std::fflush(stdout);
-    const int saved = dup(1);
-    std::freopen("/dev/null", "w", stdout);
-    CAcquParameter acq;
-    acq.qryAcquisitionPerFile() = 1;
-    std::string version = "4.2", folder = BenchFolder(), name = "xic", fileName;
-    VXAnalysisStorage w;
-    w.CreateAnalysis(version, folder, name, &acq, fileName, static_cast<CInstrumentConfig*>(nullptr));
     std::vector<float> x(kPoints);
-    std::vector<uint32_t> y(kPoints);
     for (int i = 0; i < kPoints; ++i) x[i] = 100.0f + 0.05f * i;
     std::mt19937 rng(7);
-    for (int k = 0; k < kSpectra; ++k) {
+    return RecordAcquisition("xic", kSpectra, x, [&](int k, std::vector<uint32_t>& y) {
       for (int i = 0; i < kPoints; ++i) {
         const double d = std::fmod(x[i] - 100.0, 5.0) - 2.5;
         y[i] = 20u + rng() % 10u + static_cast<uint32_t>((1000.0 + k % 97) * std::exp(-d * d / 0.02));
       }
-      SPECHEADER h;
-      h.numPoints = kPoints;
-      h.firstX = x.front();
-      h.lastX = x.back();
-      h.acqTimeMs = static_cast<uint32_t>(k * 100);
-      h.calConsts = {2.5e-4, 0.125};
-      SetFieldText(h.segmentName, "Seg-1");
-      DATAPOINT d{x.data(), y.data()};
-      w.WriteSpec(&h, &d);
-    }
-    w.TerminateAnalysis(1);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    return folder + "/" + fileName;
+    });
   }();
   return path;
 }
