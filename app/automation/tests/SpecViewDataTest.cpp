@@ -4,6 +4,7 @@
 #include "app/automation/tests/SpecViewFixture.h"
 #include "app/document/DocWorkers.h"
 #include "app/document/testing/WorkerTesting.h"
+#include "deconvolution/KPXToolsLoader.h"
 #include "app/processing/settings/ISuperatomSets.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
@@ -472,3 +473,60 @@ TEST_F(SpecViewWorkers, AScriptRecordsWhatTheUsersCommandsRecord) {
 }
 
 }  // namespace
+
+#ifdef KORVANE_KPX_TOOLS
+namespace {
+
+// The deconvolution member keeps the messages flowing while the document's worker runs.
+class SpecViewDeconvolution : public SpecViewWorkers {
+ protected:
+  void SetUp() override {
+    SpecViewWorkers::SetUp();
+    static kpx::KPXToolsLoader tools(KORVANE_KPX_TOOLS);
+    ASSERT_TRUE(tools.isLoaded()) << tools.error();
+    host.kpxTools = &tools;
+    // Gaussians of sigma 4 samples, 12 samples apart, on a level of 50.
+    std::vector<double> x(512), y(512);
+    for (int i = 0; i < 512; ++i) {
+      x[i] = 1000.0 + 0.05 * i;
+      y[i] = 50.0;
+      for (int c = 100; c <= 400; c += 12) y[i] += 800.0 * std::exp(-0.5 * std::pow((i - c) / 4.0, 2));
+    }
+    SetTrace(x, y);
+    CPeakModelParams& m = doc->m_SpecSettings.PeakModel;
+    m.leftWidth = m.rightWidth = 4.7f;
+    m.leftShape = m.rightShape = 2.0f;
+    m.center = 10.0f;
+    m.height = 1.0f;
+    m.degree = 1.0f;
+    // The main frame's part: the completed run is applied.
+    window.onMessage = [this](const korvane::ui::Message& m) {
+      if (m.id != WM_DECONV_STATUS || !doc) return;
+      if (closeOnStatus) {
+        doc.reset();
+        return;
+      }
+      if (m.wParam == kDeconvCompleted || m.wParam == kDeconvLiveCurve)
+        doc->ApplyPeakDeconvolution(static_cast<int>(m.lParam), static_cast<int>(m.wParam));
+    };
+  }
+  bool closeOnStatus = false;
+};
+
+TEST_F(SpecViewDeconvolution, TheWholeTraceDeconvolutesWhileMessagesFlow) {
+  ASSERT_TRUE(Ok("PeakDeconvolution", {0.0, 0.0}));
+  EXPECT_FALSE(doc->m_bDeconvRunning.load());
+  EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
+  EXPECT_FALSE(window.Of(WM_DECONV_STATUS).empty());
+  ASSERT_TRUE(Ok("PeakDeconvolution", {1005.0, 1020.0}));
+}
+
+TEST_F(SpecViewDeconvolution, TheDocumentClosingDuringTheWaitGivesFalse) {
+  closeOnStatus = true;
+  EXPECT_FALSE(Ok("PeakDeconvolution", {0.0, 0.0}));
+  EXPECT_EQ(doc, nullptr);
+  EXPECT_EQ(spec.Get("ActiveTrace").ToLong(), -1);
+}
+
+}  // namespace
+#endif

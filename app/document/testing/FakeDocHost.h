@@ -239,8 +239,9 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
     activeTrace = i;
     return TRUE;
   }
+  // A graph shows the range a test gave it; without one the view answers as one without that graph.
   bool GetCurXRange(int trace, double& low, double& high) const override {
-    if (trace < 0 || trace >= graphCount) return false;
+    if (trace < 0 || trace >= graphCount || ranges[trace] == std::pair{0.0, 0.0}) return false;
     low = ranges[trace].first;
     high = ranges[trace].second;
     return true;
