@@ -32,7 +32,6 @@ endfunction()
 function(korvane_bench name)
   cmake_parse_arguments(B "QT" "" "SOURCES;LIBS" ${ARGN})
   if(B_QT)
-    # Qt's targets are seen only below the folder that found it; bench/ is not below one.
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
     list(APPEND B_SOURCES ${PROJECT_SOURCE_DIR}/bench/QtBenchMain.cpp)
     list(APPEND B_LIBS Qt6::Widgets)
