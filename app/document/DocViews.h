@@ -26,6 +26,8 @@ class SpecViewPort {
   virtual BOOL IsCalibrationOpen() const { return FALSE; }
   // Hands the PSD sheet the segments of a freshly built manager.
   virtual void UpdatePSDSegData(const CPSDCalMgr& manager) {}
+  // The Elemental Composition calculator is open (it waits for the search's end).
+  virtual BOOL IsElemCompCalculatorOpen() const { return FALSE; }
   // Shows or hides the graph of trace i; FALSE when there is none.
   virtual BOOL ShowTrace(int i, BOOL show) { return FALSE; }
   // The x range graph `trace` displays (NQPlotGraph::GetCurXRange); false when the view shows no such graph.

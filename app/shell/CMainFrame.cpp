@@ -7,6 +7,8 @@
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/MacroHost.h"
 #include "app/shell/OutputBar.h"
+#include "app/processing/ui/ElemToolWindows.h"
+#include "app/views/ViewEnvironment.h"
 #include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/MainFrameRules.h"
@@ -93,13 +95,41 @@ class CMainFrame::QtMdiHost : public MdiHost {
   CMainFrame& frame_;
 };
 
+// What the worker handlers need of the frame.
+class CMainFrame::WorkerHost : public WorkerFrame {
+ public:
+  explicit WorkerHost(CMainFrame& frame) : frame_(frame) {}
+  CKorvaneDoc* ActiveDocument() const override {
+    ChildFrame* child = frame_.activeChild();
+    return child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
+  }
+  std::vector<CKorvaneDoc*> Documents() const override {
+    std::vector<CKorvaneDoc*> out;
+    for (Document* d : frame_.app_.docManager().documents())
+      if (auto* doc = dynamic_cast<CKorvaneDoc*>(d)) out.push_back(doc);
+    return out;
+  }
+  DocOutputBar* OutputBar() const override { return frame_.GetOutputBar(); }
+  std::unique_ptr<QWidget> DeconvolutionWindow(CDeconvolutionDlg& dialog) override {
+    return std::make_unique<CDeconvolutionWnd>(dialog, &frame_);
+  }
+
+ private:
+  CMainFrame& frame_;
+};
+
 CMainFrame::CMainFrame(CKorvaneApp& app)
     : MainFrame(&app),
       app_(app),
       host_(std::make_unique<QtMdiHost>(*this)),
       table_(*host_),
-      commands_(std::make_unique<MainFrameCommands>(*this, app)) {
+      commands_(std::make_unique<MainFrameCommands>(*this, app)),
+      workerHost_(std::make_unique<WorkerHost>(*this)),
+      workers_(std::make_unique<MainFrameWorkers>(*this, tools_, *workerHost_)) {
   setWindowTitle("Korvane");
+  workers_->Register();
+  // The spectrum views hand their picks to the open Deconvolution dialog.
+  korvane::views::Environment().deconvolutionDialog = [this] { return workers_->dialog(); };
   // A recent settings file restores the processing group of the active document.
   commands_->restoreSettings = [](Document& document, const std::string& path) {
     auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
@@ -108,6 +138,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 }
 
 CMainFrame::~CMainFrame() {
+  korvane::views::Environment().deconvolutionDialog = nullptr;
   tools_.CloseAll();
   CloseActivateDialog();
   // The bar's panes go before the host they call.
@@ -128,6 +159,8 @@ LRESULT CMainFrame::handleMessage(const korvane::ui::Message& message) {
 
 void CMainFrame::Create() {
   const AppSettings& s = app_.settings();
+  // The views choose their peak-detection sheet by the application's detector.
+  korvane::views::Environment().peakDetectType = s.m_nPeakDetectType;
   PlaceWindow(s.m_rcMainWindow);
   maximizeOnShow_ = s.m_bMaximized;
   table_.m_nTileState = s.m_nChildTileState;
@@ -200,6 +233,7 @@ void CMainFrame::RegisterFrameCommands() {
     });
   }
   onCommand(5245, [this] { OnActivateFile(); });
+  onCommand(MainFrameWorkers::kPeakDeconvolution, [this] { workers_->OnPeakDeconvolution(); });
   onUpdate(5245, [this](CmdUI& ui) { ui.Enable(!table_.entries().empty()); });
   onCommand(5273, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
   // Automation help opens the program folder's help file through the same viewer, when it exists.

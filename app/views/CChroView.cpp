@@ -115,6 +115,8 @@ void CChroView::SwitchXAxisUnits(bool keepSegments) {
   for (int i = 0; i < count_; ++i)
     if (NQPlotGraph* g = Graph(i)) g->SetXRange(0.0, end, FALSE);
   UpdateSlot(count_);
+  // The peak list shows times or spectrum numbers as the axis does.
+  UpdateOutputPeakList();
 }
 
 void CChroView::RegisterAxisCommands() {

@@ -2,23 +2,33 @@
 #pragma once
 
 #include "app/document/DocViews.h"
+#include "app/processing/logic/PeakModelDlgs.h"
+#include "app/processing/logic/SPLPeakDetectSheet.h"
 #include "app/views/SpecViewTools.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/logic/PickRouting.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
 #include "data/calibration/ui/logic/CPSDPropSheet.h"
 #include "data/calibration/ui/logic/VXAutoCalDlg.h"
+#include "data/calculators/ui/logic/CProteinFragmCalcDlg.h"
+#include "peakutil/VXPeakTableList.h"
+#include "peakutil/ui/logic/PeakDetectSheet.h"
+
+#include <array>
+#include <span>
+#include <vector>
 
 class CKorvaneDoc;
-class PeakDetectSheet;
 class VXCentroidCalcDlg;
 class VXResCalcDlg;
 class VXSigToNoiseDlg;
 class VXUserLabelListDlg;
 
-class CSpecView : public TracePlotView, public SpecViewPort {
+class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectrumSource {
  public:
   CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget* parent = nullptr);
+  // Its tools go first: the sheets hold the view's copies of the peak-table lists.
+  ~CSpecView() override;
 
   void OnInitialUpdate() override;
   void LoadGraph(int n) override;
@@ -94,6 +104,26 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   // The number of spectra of the active trace's kind (mass or absorbance), as the combining tool counts them.
   int SpectrumCount();
 
+  // ---- peak-detection sheets (SpecViewPeakDetect.cpp) ----
+  // By the application's detector: 1 and 2 their engines' sheets, any other the trace's own sheet.
+  static constexpr UINT kPeakDetection = 5126;
+  PeakDetectSheet* PeakDetection() const { return m_pPeakDetectSheet.get(); }
+  SPLPeakDetectSheet* DetectorSheet(int engine) const {
+    return engine == 1 ? m_pSPLSheet.get() : engine == 2 ? m_pZTSheet.get() : nullptr;
+  }
+  LRESULT OnPeakDetectMessage(const korvane::ui::Message& message);
+  LRESULT OnDetectorSheetMessage(int engine, const korvane::ui::Message& message);
+
+  // ---- calculators (SpecViewCalculators.cpp) ----
+  static constexpr UINT kProteinCalculator = 5271;
+  // Opens the protein calculator, or gives the open one the focus.
+  void OnProteinCalculator();
+  CProteinFragmCalcDlg* ProteinCalculator() const { return m_pProteinCalc.get(); }
+  // ActiveSpectrumSource: the active trace's points (empty without one); each stays valid until the next call of
+  // the same function.
+  std::span<const double> ActiveSpectrumX() override;
+  std::span<const double> ActiveSpectrumY() override;
+
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
   void RefreshSlot(int n) override {
@@ -111,9 +141,28 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   korvane::views::Tool<CPSDPropSheet> m_pPSDSheet{tools_};
 
   void RegisterProcessingCommands();
-  // Whether the spectrum peak-detection sheet is open (its tool is hosted with the peak tools).
-  bool PeakDetectionSheetOpen() const { return false; }
+  bool PeakDetectionSheetOpen() const { return m_pPeakDetectSheet.IsOpen(); }
   // Combines the tool's ranges into the destination; false when the document failed.
   bool CombineSpectra(const CAddSubtractSpectraDlg& dialog);
   SpecProcessingTools specTools_{tools_};
+
+  void RegisterPeakDetection();
+  void OpenPeakDetectSheet();
+  void OpenDetectorSheet(int engine);
+  void ClosePeakDetectSheet();
+  // Slot i's list from the document into the sheet's source, not marked changed.
+  void FillSheetList(CKorvaneDoc& doc, int slot);
+  void RestoreCursorModes();
+  // The graphs the sheet's cursors are drawn on: all when its settings are linked, else its trace's.
+  std::vector<NQPlotGraph*> SheetGraphs(const PeakDetectSheet& sheet);
+  static double SheetThresholdY(const PeakDetectSheet& sheet, NQPlotGraph& graph, bool relative);
+  static void GlobalPeakSettingsFromSheet(CKorvaneDoc& doc, const PeakDetectSheet& sheet);
+  std::array<VXPeakTableList, 8> sheetLists_;
+  korvane::views::Tool<PeakDetectSheet> m_pPeakDetectSheet{tools_};
+  korvane::views::Tool<SPLPeakDetectSheet> m_pSPLSheet{tools_};
+  korvane::views::Tool<SPLPeakDetectSheet> m_pZTSheet{tools_};
+
+  void RegisterCalculatorCommands();
+  korvane::views::Tool<CProteinFragmCalcDlg> m_pProteinCalc{tools_};
+  ViewTraceData activeX_, activeY_;
 };

@@ -2,6 +2,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/views/CSpecView.h"
+#include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/ViewSteps.h"
 #include "app/views/ViewPrompts.h"
@@ -15,11 +16,7 @@ using korvane::ui::Message;
 using korvane::views::Environment;
 using korvane::views::OpenDialogTool;
 
-namespace {
-
-constexpr const char* kNoActiveTrace = "Must have an active trace to perform calculation";  // string 9052
-
-}  // namespace
+using korvane::views::kNoActiveTrace;
 
 bool CSpecView::ProfileCommandEnabled() {
   CKorvaneDoc* doc = Doc();

@@ -759,6 +759,13 @@ TEST_F(AppTest, TheDocumentsWorkersAndChemistryRunInTheProgram) {
   EXPECT_EQ(doc->SpecTrace(0).GetArraySize(), 256);
   EXPECT_NE(doc->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos) << doc->SpecTrace(0).GetTraceTitle();
   EXPECT_EQ(GraphPoints(doc->findView<CSpecView>()->Graph(0)).size(), 256u);
+  // The frame's Deconvolution dialog opens with its window for the active file and goes when closed.
+  EXPECT_TRUE(frame->executeCommand(5205));
+  CDeconvolutionDlg* dialog = frame->workers().dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->hasWindow());
+  dialog->notify(korvane::ui::IDCANCEL, korvane::ui::Notify::clicked);
+  ASSERT_TRUE(drainUntil([&] { return frame->workers().dialog() == nullptr; }));
 
   // The isotope distribution with the program's element table, reported in the output window.
   ASSERT_TRUE(doc->CalculateIsotopeDistribution(0, "C6H12O6", "H", 0.1, 0, TRUE, 1, 0.01, TRUE));
