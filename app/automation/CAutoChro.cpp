@@ -255,51 +255,36 @@ HRESULT CAutoChro::get_ActiveTrace(SHORT* retval) {
   });
 }
 
-bool CAutoChro::ActiveRange(double& low, double& high) {
-  ChroViewPort* view = FindChroView();
-  if (!view) return false;
-  low = high = 0.0;
-  const int slot = ActiveSlot(*view);
-  if (CKorvaneDoc::IsTraceIndex(slot) && !view->GetCurXRange(slot, low, high)) low = high = 0.0;
-  return true;
-}
-
 HRESULT CAutoChro::get_DisplayMinX(double* retval) {
   if (!retval) return E_POINTER;
   return Member([&] {
-    double low = 0.0, high = 0.0;
-    *retval = ActiveRange(low, high) ? low : -1.0;
+    ChroViewPort* view = FindChroView();
+    double low = -1.0, high = -1.0;
+    if (view) ActiveXRange(*view, low, high);
+    *retval = low;
   });
 }
 
 HRESULT CAutoChro::get_DisplayMaxX(double* retval) {
   if (!retval) return E_POINTER;
   return Member([&] {
-    double low = 0.0, high = 0.0;
-    *retval = ActiveRange(low, high) ? high : -1.0;
+    ChroViewPort* view = FindChroView();
+    double low = -1.0, high = -1.0;
+    if (view) ActiveXRange(*view, low, high);
+    *retval = high;
   });
 }
 
-void CAutoChro::ZoomActive(double value, bool minimum) {
-  // A range end that is no number would leave the graph without a drawable range.
-  if (!std::isfinite(value)) return;
-  ChroViewPort* view = FindChroView();
-  if (!view) return;
-  const int slot = ActiveSlot(*view);
-  double low = 0.0, high = 0.0;
-  if (!CKorvaneDoc::IsTraceIndex(slot) || !view->GetCurXRange(slot, low, high)) return;
-  if (minimum)
-    value < high ? view->ZoomGraphAll(slot, value, high) : view->ZoomGraphAll(slot, value, value + 10.0);
-  else
-    low < value ? view->ZoomGraphAll(slot, low, value) : view->ZoomGraphAll(slot, value - 10.0, value);
-}
-
 HRESULT CAutoChro::put_DisplayMinX(double value) {
-  return Member([&] { ZoomActive(value, true); });
+  return Member([&] {
+    if (ChroViewPort* view = FindChroView()) ZoomActiveX(*view, value, true);
+  });
 }
 
 HRESULT CAutoChro::put_DisplayMaxX(double value) {
-  return Member([&] { ZoomActive(value, false); });
+  return Member([&] {
+    if (ChroViewPort* view = FindChroView()) ZoomActiveX(*view, value, false);
+  });
 }
 
 HRESULT CAutoChro::put_XAxisUnits(SHORT value) {
@@ -859,14 +844,17 @@ HRESULT CAutoChro::LoadUserPeakLabels(BSTR fileName, LONG* retval) {
   });
 }
 
+AutoViewObject* MakeChroViewObject(CAutoDoc& parent) {
+  IDualAutoChro* made = nullptr;
+  if (FAILED(CAutoChro::CreateInstance(&made))) return nullptr;
+  auto* object = static_cast<CAutoChro*>(made);
+  object->SetParent(&parent);
+  return &object->ViewObject();
+}
+
 void RegisterChroViewObjects() {
   SetViewObjectMaker([](CAutoDoc& parent, bool chromatogram) -> AutoViewObject* {
-    if (!chromatogram) return nullptr;
-    IDualAutoChro* made = nullptr;
-    if (FAILED(CAutoChro::CreateInstance(&made))) return nullptr;
-    auto* object = static_cast<CAutoChro*>(made);
-    object->SetParent(&parent);
-    return &object->ViewObject();
+    return chromatogram ? MakeChroViewObject(parent) : nullptr;
   });
 }
 

@@ -50,6 +50,27 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
   void Activate() override { ActivateView(); }
   void UpdatePSDSegData(const CPSDCalMgr& manager) override;
+  bool AddTrace() override { return TracePlotView::AddTrace(); }
+  bool SplitTrace(int segments) override { return TracePlotView::SplitTrace(segments); }
+  void LinkTraces(BOOL link) override { TracePlotView::LinkTraces(link != FALSE); }
+  bool IsGraphLinked(int trace) const override { return TracePlotView::IsLinked(trace); }
+  void ZoomGraphAll(int trace, double low, double high) override { ZoomSlotAll(trace, low, high); }
+  bool AreTracesOverlaid() const override { return TracePlotView::AreGraphsOverlaid(); }
+  void OverlayTraces(BOOL on) override { OverlayGraphs(on ? 1 : 0); }
+  bool IsActiveTraceExpanded() const override { return TracePlotView::InBlowUpMode(); }
+  void ExpandActiveTrace(BOOL on) override { BlowUpGraph(on ? 1 : 0); }
+  void DisplayAllX() override { DisplayActiveAll(); }
+  bool HasFrame() const override { return HasChildFrame(); }
+  bool IsFrameMaximized() const override { return IsChildFrameMaximized(); }
+  void MaximizeFrame(bool maximize) override { MaximizeChildFrame(maximize); }
+  // Menu and accelerator commands run the same handlers, whatever the notification code.
+  bool SendCommand(UINT id, WORD) override { return RunCommand(id); }
+  void CopyData() override { OnEditCopyData(); }
+  void PasteData() override { OnEditPasteData(); }
+  // Multiply-charged deconvolution (also the deconvolution dialogs'): the document's, then the view's update or
+  // its failure message; records its lines.
+  BOOL MultiChargeDeconv(int source, int destination, float inLow, float inHigh, float outLow, float outHigh,
+                         float outStep, float adduct) override;
 
   void NewSlotOpened(int slot, int lastVisible) override;
 

@@ -9,6 +9,7 @@
 #include "data/analysis/AnalysisRecords.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTableList.h"
+#include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
 
 using korvane::ui::ask;
@@ -318,4 +319,19 @@ bool CSpecView::CombineSpectra(const CAddSubtractSpectraDlg& d) {
     return true;
   StepFailed(src, dst, "Spectrum Combination Failed!");
   return false;
+}
+
+BOOL CSpecView::MultiChargeDeconv(int source, int destination, float inLow, float inHigh, float outLow, float outHigh,
+                                  float outStep, float adduct) {
+  CKorvaneDoc* doc = Document();
+  if (!doc || !CKorvaneDoc::IsTraceIndex(source) || !CKorvaneDoc::IsTraceIndex(destination)) return FALSE;
+  const BOOL done = doc->DeconvoluteSpectrum(source, destination, inLow, inHigh, outLow, outHigh, outStep, adduct);
+  if (done)
+    UpdateSlot(destination);
+  else
+    korvane::ui::ask("De-convolution Failed!", korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+  RecordMacroLines({"\t' Multiple-charge spectrum deconvolution",
+                    StringPrintf("\tActiveDocument.SpecView.MultiChargeDeconv %f, %f, %f, %f, %f, %f", inLow, inHigh,
+                                 outLow, outHigh, outStep, adduct)});
+  return done;
 }
