@@ -645,6 +645,8 @@ class CKorvaneDoc : public korvane::ui::Document {
   DocHost& host_;
   DocDialogs& dialogs_;
   VXAnalysisWrapper* m_pAnalysis = nullptr;
+  // Set once the close began (its close macro may ask for the close again).
+  bool m_bCloseStarted = false;
   ResultFileKind m_ResultFileKind;
   CChroTrace m_ChroTraces[kTraceCount];
   CChroTraceList m_ChroHistory;

@@ -258,11 +258,16 @@ void CMainFrame::RegisterFrameCommands() {
   });
 }
 
+namespace {
+constexpr const char* kSettingFilesText = "Setting Files";
+}  // namespace
+
 void CMainFrame::BuildMenus() {
   const std::vector<MenuItemSpec> menus = {
       {Menu::kPopupId,
        "&File",
        {{5249, "&Open...\tCtrl+O"},
+        {Menu::kPopupId, kSettingFilesText, {{ID_SETTING_FILE1, kSettingFilesText}}},
         {57606, "P&rint Setup..."},
         {0, ""},
         {57616, "Recent File"},
@@ -293,10 +298,16 @@ void CMainFrame::BuildMenus() {
        {{5273, "&Contents and Index"}, {5268, "A&utomation Help"}, {0, ""}, {57664, "&About Korvane..."}}},
   };
   setMenus(menus);
+  for (QAction* a : menuBar()->actions().front()->menu()->actions())
+    if (a->menu() && a->text() == kSettingFilesText) a->setVisible(false);
   setPopupHook([this](Menu& menu, int popupIndex) {
     const QList<QAction*> top = menuBar()->actions();
     commands_->OnPopup(menu, popupIndex < top.size() ? FromQt(top[popupIndex]->text()) : std::string());
-    if (popupIndex != 0 || !app_.recentFiles()) return;
+    if (popupIndex != 0) return;
+    // The recent settings files apply to an open file: the submenu is part of the File menu while one is.
+    for (QAction* a : top[0]->menu()->actions())
+      if (a->menu() && a->text() == kSettingFilesText) a->setVisible(activeChild() != nullptr);
+    if (!app_.recentFiles()) return;
     for (int i = 0; i < menu.count(); ++i) {
       if (menu.idAt(i) == ID_FILE_MRU_FILE1 ||
           (menu.idAt(i) > ID_FILE_MRU_FILE1 && menu.idAt(i) < ID_FILE_MRU_FILE1 + 8)) {
@@ -319,6 +330,24 @@ void CMainFrame::BuildBars() {
   }
 }
 
+namespace {
+// Before a frame closes, its view's state goes into the document: the active graph's setup, and for the
+// chromatogram frame the x unit too; the document's settings then carry them.
+void SaveViewState(CDataFrame& frame) {
+  auto* doc = dynamic_cast<CKorvaneDoc*>(frame.document());
+  if (!doc) return;
+  if (frame.isSpectrumFrame()) {
+    if (auto* spec = dynamic_cast<SpecViewPort*>(frame.view()))
+      spec->GetActiveGraphSetup(doc->m_SpecSettings.PlotSetup);
+    return;
+  }
+  if (auto* chro = dynamic_cast<ChroViewPort*>(frame.view())) {
+    chro->GetActiveGraphSetup(doc->m_ChroSettings.PlotSetup);
+    doc->m_ChroSettings.XAxisUnit = chro->IsXAxisTime() ? 0 : 1;
+  }
+}
+}  // namespace
+
 void CMainFrame::AddDataFrame(CDataFrame* frame) {
   Document* doc = frame->document();
   frame->onFirstActivate([this, frame, doc](int) {
@@ -339,6 +368,10 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
     return true;
   });
   frame->onCaptionDoubleClick([this] { table_.m_bChildrenMaximized = true; });
+  frame->onClose([frame] {
+    SaveViewState(*frame);
+    return true;
+  });
   QObject::connect(frame, &QObject::destroyed, this, [this, frame, doc] {
     table_.RemoveDocFrame(doc, static_cast<FrameWindow*>(static_cast<CDataFrame*>(frame)));
     table_.UpdateActivateFileList(1);

@@ -145,12 +145,6 @@ class FakeDocHost : public DocHost {
     clipboard.push_back(text);
     return true;
   }
-  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
-                             const std::string& defaultName, const std::string& folder,
-                             const std::string& filter) override {
-    calls.push_back("PromptSaveFile " + title + "|" + defaultExtension + "|" + defaultName + "|" + filter);
-    return saveFileAnswer;
-  }
 
   int SETFilePreference() const override { return setFilePreference; }
   std::string FileOpenSETFile() const override { return fileOpenSETFile; }
@@ -207,7 +201,6 @@ class FakeDocHost : public DocHost {
   CKorvaneDoc* activeDocument = nullptr;
   korvane::ui::View* activeView = nullptr;
   DocOutputBar* outputBar = nullptr;
-  std::string saveFileAnswer;  // empty: the save dialog is cancelled
   std::vector<std::string> calls;
   std::vector<std::string> statusTexts;
   std::vector<std::string> macroLines;
