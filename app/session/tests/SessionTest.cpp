@@ -6,6 +6,7 @@
 #include "app/document/DocViews.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileOpenWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/tests/PdfText.h"
@@ -581,8 +582,15 @@ class LabSession : public ::testing::Test {
                                                          {directory, directory + " file not found."}};
     for (const auto& [path, message] : cases) {
       SCOPED_TRACE(path);
-      korvane::ui::SetFileDialogScript(
-          [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{path}; });
+      // File Open's dialog keeps a list of files: the path is added to it and the list confirmed.
+      korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest& r) {
+        if (auto* controls = dynamic_cast<FileOpenControls*>(r.extra)) {
+          controls->Add({path});
+          EXPECT_TRUE(controls->Finish());
+          return std::vector<std::string>{};
+        }
+        return std::vector<std::string>{path};
+      });
       korvane::ui::testing::ScriptedBoxes boxes;
       boxes.expect(message);
       app->mainFrame()->executeCommand(kFileOpen);
