@@ -27,6 +27,7 @@
 #include "toolkit_client/CZTElementIniFile.h"
 #include "toolkit_client/CZTSuperatomIniFile.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -227,8 +228,11 @@ class AppFileOpenTarget : public FileOpenTarget {
  public:
   explicit AppFileOpenTarget(CKorvaneApp& app) : app_(app) {}
   std::vector<std::string> OpenFiles() const override {
+    // A document closed a moment ago may still have its frame entry: only live documents count.
+    const auto docs = app_.docManager().documents();
     std::vector<std::string> out;
-    for (const CDocFrameEntry& e : app_.mainFrame()->frames().entries()) out.push_back(e.m_pDoc->GetPathName());
+    for (const CDocFrameEntry& e : app_.mainFrame()->frames().entries())
+      if (std::find(docs.begin(), docs.end(), e.m_pDoc) != docs.end()) out.push_back(e.m_pDoc->GetPathName());
     return out;
   }
   bool CloseFile(const std::string& path) override {
