@@ -125,7 +125,6 @@ class CChroView : public TracePlotView, public ChroViewPort {
   // ---- the peak-label dialog and the user-label list (ChroViewLabels.cpp) ----
   void RegisterLabelCommands();
   void OpenUserLabels();
-  void RegisterUserLabelEntryHelp();
   // Closes the user-label list and shows the peak-label dialog again, its user item checked when labels exist.
   void CloseUserLabels();
   // The x value of a slot's last point, 0 without points.

@@ -14,6 +14,7 @@ CSpecView::CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget*
   RegisterProcessingCommands();
   RegisterPeakDetection();
   RegisterCalculatorCommands();
+  RegisterPeakTools();
 }
 
 CSpecView::~CSpecView() { tools_.CloseAll(); }

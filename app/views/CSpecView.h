@@ -84,6 +84,7 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
     VXUserLabelListDlg* userLabels = nullptr;
     PeakDetectSheet* peakDetect = nullptr;
     VXCentroidCalcDlg* centroid = nullptr;
+    CSpecPeakLabelDlg* peakLabel = nullptr;
   };
   virtual PickTargets OpenPickTargets() const;
   CKorvaneDoc* Document() const;
@@ -135,6 +136,14 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   LRESULT OnPeakDetectMessage(const korvane::ui::Message& message);
   LRESULT OnDetectorSheetMessage(int engine, const korvane::ui::Message& message);
 
+  // ---- peak tools (SpecViewPeakTools.cpp) ----
+  static constexpr UINT kPeakLabel = 5104, kPeakListFilter = 5148, kInsertPeak = 5132, kResolutionCalculator = 5060,
+                        kSignalToNoise = 5061, kIonFragmentation = 5200;
+  // The user-label tool's second message, handled as its first.
+  static constexpr UINT kUserLabelsMessage = korvane::ui::WM_USER + 0x42;
+  SpecPeakTools& peakTools() { return peakTools_; }
+  void OnPeakLabelSetup();
+
   // ---- calculators (SpecViewCalculators.cpp) ----
   static constexpr UINT kProteinCalculator = 5271;
   // Opens the protein calculator, or gives the open one the focus.
@@ -182,6 +191,14 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   korvane::views::Tool<PeakDetectSheet> m_pPeakDetectSheet{tools_};
   korvane::views::Tool<SPLPeakDetectSheet> m_pSPLSheet{tools_};
   korvane::views::Tool<SPLPeakDetectSheet> m_pZTSheet{tools_};
+
+  void RegisterPeakTools();
+  void OpenUserLabels();
+  void CloseUserLabels();
+  void OpenPeakListFilter();
+  // The peak-label tool, hidden while a tool it opened was up, is shown again.
+  void ShowPeakLabelTool();
+  SpecPeakTools peakTools_{tools_};
 
   void RegisterCalculatorCommands();
   korvane::views::Tool<CProteinFragmCalcDlg> m_pProteinCalc{tools_};

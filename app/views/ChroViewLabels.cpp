@@ -99,18 +99,9 @@ void CChroView::RegisterLabelCommands() {
       if (!active) {
         ask("You must select an active Chromatogram trace");
       } else if (!(FromDialog(*d) == FromDocument(doc->m_ChroSettings)) ||
-                 active->GetPeakLabelMode() != d->m_overlapping || active->GetPeakBoundsOn() != d->m_peakBounds ||
-                 active->GetPeakLabelStyle() != d->m_orientation) {
+                 LabelDisplayDiffers(*active, d->m_overlapping, d->m_peakBounds, d->m_orientation)) {
         ToDocument(FromDialog(*d), doc->m_ChroSettings);
-        const uint16_t style = d->m_orientation == 1 || d->m_orientation == 2 ? uint16_t(d->m_orientation) : 0;
-        for (int i = 0; i < count_; ++i) {
-          NQPlotGraph* g = Graph(i);
-          if (!g) continue;
-          g->SetDataCursorLabelPrecision(static_cast<uint16_t>(d->m_decimals));
-          g->SetPeakLabelMode(d->m_overlapping);
-          g->SetPeakBoundsOn(d->m_peakBounds);
-          g->SetPeakLabelStyle(style);
-        }
+        SetLabelDisplay(d->m_decimals, d->m_overlapping, d->m_peakBounds, d->m_orientation);
         if (doc->m_ChroSettings.PeakLblUser && HasUserLabels(*doc)) doc->MatchChroUserLabels(-1);
         doc->UpdateAllViews(nullptr, everything);
         changed = true;
@@ -138,7 +129,6 @@ void CChroView::RegisterLabelCommands() {
     return 0;
   });
 
-  RegisterUserLabelEntryHelp();
   on(VXUserLabelListDlg::WM_LABELS, [this, &t](const Message& m) -> LRESULT {
     VXUserLabelListDlg* d = t.userLabels.get();
     CKorvaneDoc* doc = Doc();
@@ -170,14 +160,6 @@ void CChroView::RegisterLabelCommands() {
       default:
         break;
     }
-    return 0;
-  });
-}
-
-void CChroView::RegisterUserLabelEntryHelp() {
-  on(VXUserLabelEntryDlg::WM_ENTRY_HELP, [](const Message& m) -> LRESULT {
-    if (m.wParam == kHelpCommand)
-      if (const auto& show = views::Environment().showHelp) show(0x30007);
     return 0;
   });
 }

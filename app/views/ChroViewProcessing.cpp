@@ -5,6 +5,7 @@
 #include "app/views/CChroView.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/ViewSteps.h"
+#include "app/views/logic/CalculatorMacros.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "app/views/ViewPrompts.h"
 #include "data/analysis/AnalysisRecords.h"
@@ -189,11 +190,8 @@ void CChroView::RegisterProcessingCommands() {
       const int trace = t.sigToNoiseTrace >= 0 ? t.sigToNoiseTrace : GetActiveTraceIndex(FALSE);
       const bool automatic = d->m_method == "Auto";
       doc->CalcSignalToNoise(0, trace, d->m_peakX, d->GetBaselineStart(), d->GetBaselineEnd(), automatic);
-      RecordMacroLines({"\t' Calculate signal to noise ratio",
-                        automatic
-                            ? StringPrintf("\tActiveDocument.ChroView.CalcSignalToNoise %.15lf, 0.0, 0.0", d->m_peakX)
-                            : StringPrintf("\tActiveDocument.ChroView.CalcSignalToNoise %.15lf, %.15lf, %.15lf",
-                                           d->m_peakX, d->GetBaselineStart(), d->GetBaselineEnd())});
+      RecordMacroLines(korvane::views::SignalToNoiseMacroLines("ChroView", automatic, d->m_peakX, d->GetBaselineStart(),
+                                                               d->GetBaselineEnd()));
     }
     t.sigToNoise.Close();
     t.sigToNoiseTrace = -1;

@@ -199,6 +199,7 @@ void CSpecView::GlobalPeakSettingsFromSheet(CKorvaneDoc& doc, const PeakDetectSh
 
 void CSpecView::ClosePeakDetectSheet() {
   m_pPeakDetectSheet.Close();
+  ShowPeakLabelTool();
   RestoreCursorModes();
 }
 

@@ -36,6 +36,11 @@ CSpecView::PickTargets CSpecView::OpenPickTargets() const {
   open.psdSheet = m_pPSDSheet.get();
   open.manualCalibration = m_pIntMassCalibDlg.get();
   open.peakDetect = m_pPeakDetectSheet.get();
+  open.resolution = peakTools_.resolution.get();
+  open.sigToNoise = peakTools_.sigToNoise.get();
+  open.userLabels = peakTools_.userLabels.get();
+  open.centroid = peakTools_.insertPeak.get();
+  open.peakLabel = peakTools_.peakLabel.get();
   return open;
 }
 
@@ -100,6 +105,9 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
     open.noiseFieldFocused = targets.peakDetect->IsNoiseThresholdActive();
   }
   open.centroid = targets.centroid;
+  open.peakLabel = targets.peakLabel;
+  // The label tool waits for its reference peak while it labels differences from a selected peak.
+  open.peakLabelWaiting = targets.peakLabel && targets.peakLabel->m_labelType == 1;
   CBaselineOffsetDlg* baseline = specTools_.baselineOffset.get();
   open.baselineOffset = baseline;
   open.baselineWaiting = baseline && baseline->m_block.method == 1;
@@ -156,6 +164,7 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
         targets.resolution->SetPeak(pickX, dec);
         break;
       case PickAction::SpecSigToNoisePeak:
+        if (targets.sigToNoise == peakTools_.sigToNoise.get()) peakTools_.sigToNoiseTrace = t;
         targets.sigToNoise->SetPeak(pickX, dec);
         targets.sigToNoise->MoveToNextEdit();
         break;
@@ -181,6 +190,10 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
         targets.peakDetect->SetRelativeThreshold(threshold(value));
         break;
       }
+      case PickAction::ReferencePeak:
+        targets.peakLabel->SetReferencePeakMass(targets.peakLabel->m_massType ? peak->centroidX : peak->apexX,
+                                                int(dec));
+        break;
       case PickAction::SpecCentroidRange:
         targets.centroid->SetXRange(x1, x2, dec);
         break;

@@ -3,7 +3,13 @@
 
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
+#include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/views/ViewTools.h"
+#include "data/calculators/ui/logic/CIonFragmCalcDlg.h"
+#include "peakutil/ui/logic/VXCentroidCalcDlg.h"
+#include "peakutil/ui/logic/VXResCalcDlg.h"
+#include "peakutil/ui/logic/VXSigToNoiseDlg.h"
+#include "peakutil/ui/logic/VXUserLabelListDlg.h"
 
 struct SpecProcessingTools {
   explicit SpecProcessingTools(korvane::views::ToolHost& host)
@@ -19,4 +25,25 @@ struct SpecProcessingTools {
   korvane::views::Tool<CTruncateSpectrumDlg> truncate;
   korvane::views::Tool<CAddSubtractSpectraDlg> addSubtract;
   korvane::views::Tool<CAdvBaselineDlg> advBaseline;
+};
+
+// The spectrum view's peak tools and calculators.
+struct SpecPeakTools {
+  explicit SpecPeakTools(korvane::views::ToolHost& host)
+      : peakLabel(host),
+        userLabels(host),
+        peakFilter(host),
+        resolution(host),
+        sigToNoise(host),
+        insertPeak(host),
+        ionFragm(host) {}
+  korvane::views::Tool<CSpecPeakLabelDlg> peakLabel;
+  korvane::views::Tool<VXUserLabelListDlg> userLabels;
+  korvane::views::Tool<CPeakListFilterDlg> peakFilter;
+  korvane::views::Tool<VXResCalcDlg> resolution;
+  korvane::views::Tool<VXSigToNoiseDlg> sigToNoise;
+  korvane::views::Tool<VXCentroidCalcDlg> insertPeak;
+  korvane::views::Tool<CIonFragmCalcDlg> ionFragm;
+  // The trace a pick chose for the signal-to-noise calculator; -1: the active one.
+  int sigToNoiseTrace = -1;
 };

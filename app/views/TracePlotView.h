@@ -90,6 +90,12 @@ class TracePlotView : public NQPlotView,
   // ones move up behind the first unchecked one, the rest are emptied; the last visible graph becomes active.
   void ShowSelectedTraces(const std::vector<bool>& shown);
   static constexpr UINT kSelectChroTraces = 5018, kSelectSpecTraces = 5057, kHelpCommand = 57670;
+  // The graph side of the peak-label tools: whether a graph's label mode, bounds flag or style differ from these,
+  // and every graph taking them with the data-cursor precision (a style other than 1 or 2 is horizontal).
+  static bool LabelDisplayDiffers(const NQPlotGraph& graph, int mode, int bounds, int style);
+  void SetLabelDisplay(int decimals, int mode, int bounds, int style);
+  // The program's help at a context id; false when no help is at hand.
+  bool ShowHelp(UINT context);
   // Advanced Baseline Correction: its tool with the view kind's three fit parameters; a failed correction puts
   // them back.
   void RegisterAdvancedBaseline(UINT command, korvane::views::Tool<CAdvBaselineDlg>& tool);

@@ -27,6 +27,22 @@ void TracePlotView::UpdateOutputPeakList() {
   doc->UpdatePeakListPane(spectrum_ ? 0 : 1, a);
 }
 
+bool TracePlotView::LabelDisplayDiffers(const NQPlotGraph& graph, int mode, int bounds, int style) {
+  return graph.GetPeakLabelMode() != mode || graph.GetPeakBoundsOn() != bounds || graph.GetPeakLabelStyle() != style;
+}
+
+void TracePlotView::SetLabelDisplay(int decimals, int mode, int bounds, int style) {
+  const uint16_t shown = style == 1 || style == 2 ? uint16_t(style) : 0;
+  for (int i = 0; i < count_; ++i) {
+    NQPlotGraph* g = Graph(i);
+    if (!g) continue;
+    g->SetDataCursorLabelPrecision(static_cast<uint16_t>(decimals));
+    g->SetPeakLabelMode(mode);
+    g->SetPeakBoundsOn(bounds);
+    g->SetPeakLabelStyle(shown);
+  }
+}
+
 void TracePlotView::CenterActiveTraceAt(double x) {
   NQPlotGraph* g = Graph(GetActiveTraceIndex(FALSE));
   if (!g) return;

@@ -7,6 +7,7 @@
 #include "app/views/ViewEnvironment.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQPlotGraph.h"
+#include "peakutil/ui/logic/VXUserLabelEntryDlg.h"
 #include "platform/ui/core/MessageBox.h"
 
 using korvane::ui::CmdUI;
@@ -115,8 +116,13 @@ void TracePlotView::RegisterSlotCommands() {
   onUpdate(select, stacked);
 
   // F1: the program's help at the view's own page.
-  onCommand(kHelpCommand, [this] {
-    if (const auto& show = korvane::views::Environment().showHelp) show(spectrum_ ? 0x20083 : 0x20082);
+  onCommand(kHelpCommand, [this] { ShowHelp(spectrum_ ? 0x20083 : 0x20082); });
+  on(korvane::ui::WM_HELP,
+     [this](const korvane::ui::Message&) -> LRESULT { return ShowHelp(spectrum_ ? 0x20083 : 0x20082) ? TRUE : FALSE; });
+  // The Help button of the user-label entry dialog the user-label tool opens.
+  on(VXUserLabelEntryDlg::WM_ENTRY_HELP, [this](const korvane::ui::Message& m) -> LRESULT {
+    if (m.wParam != kHelpCommand) return FALSE;
+    return ShowHelp(spectrum_ ? 0x30008 : 0x30007) ? TRUE : FALSE;
   });
 
   // The active graph's own dialogs; Graphic Options waits while the peak-detection tool is open.
@@ -266,4 +272,11 @@ void TracePlotView::ShowSelectedTraces(const std::vector<bool>& shown) {
   SetActiveTrace(GetLastVisibleGraph());
   if (!spectrum_) SlotsRemoved(GetLastVisibleGraph());
   NQPlotView::UpdatePage();
+}
+
+bool TracePlotView::ShowHelp(UINT context) {
+  const auto& show = korvane::views::Environment().showHelp;
+  if (!show) return false;
+  show(context);
+  return true;
 }

@@ -51,4 +51,35 @@ std::vector<std::string> ElemCompMacroLines(const ElemCompMacroValues& v) {
   return lines;
 }
 
+std::vector<std::string> SignalToNoiseMacroLines(const char* viewObject, bool automatic, double peakX,
+                                                 double baselineStart, double baselineEnd) {
+  const std::string call = StringPrintf("\tActiveDocument.%s.CalcSignalToNoise ", viewObject);
+  return {"\t' Calculate signal to noise ratio",
+          automatic ? call + StringPrintf("%.15lf, 0.0, 0.0", peakX)
+                    : call + StringPrintf("%.15lf, %.15lf, %.15lf", peakX, baselineStart, baselineEnd)};
+}
+
+PeakFilterWord PeakFilterFlags(const PeakFilterChoice& choice) {
+  PeakFilterWord word;
+  const auto append = [&word](const char* name) {
+    if (!word.typeText.empty()) word.typeText += " + ";
+    word.typeText += name;
+  };
+  if (!choice.filter) {
+    word.flags = 0x01;
+    append("kvSpecPeakNoFilter");
+  }
+  if (choice.charge) {
+    word.flags |= 0x10;
+    append("kvSpecPeakChargeStateFilter");
+  }
+  if (choice.intensity) word.flags |= 0x40;
+  if (choice.monoisotopic) {
+    word.flags |= 0x02;
+    append("kvSpecPeakMonoisoFilter");
+  }
+  if (word.typeText.empty()) word.typeText = "kvSpecPeakNoFilter";
+  return word;
+}
+
 }  // namespace korvane::views

@@ -24,4 +24,22 @@ struct ElemCompMacroValues {
 
 std::vector<std::string> ElemCompMacroLines(const ElemCompMacroValues& v);
 
+// The two lines a signal-to-noise calculation records on `viewObject` ("ChroView" or "SpecView"): an automatic
+// baseline names only the peak.
+std::vector<std::string> SignalToNoiseMacroLines(const char* viewObject, bool automatic, double peakX,
+                                                 double baselineStart, double baselineEnd);
+
+// The peak-list filter's choices as the flag word of the global peak settings and the type text a macro assigns.
+struct PeakFilterChoice {
+  bool filter = true;
+  bool charge = false;
+  bool intensity = false;
+  bool monoisotopic = false;
+};
+struct PeakFilterWord {
+  unsigned flags = 0;
+  std::string typeText;
+};
+PeakFilterWord PeakFilterFlags(const PeakFilterChoice& choice);
+
 }  // namespace korvane::views

@@ -91,4 +91,35 @@ TEST(CalculatorMacros, CompositionBlockChoices) {
   }
 }
 
+// The filter tool's choices: the flag word and the type text, names joined by " + ", the intensity filter without a
+// name.
+TEST(CalculatorMacros, PeakFilterWordAndTypeText) {
+  using korvane::views::PeakFilterChoice;
+  struct Case {
+    PeakFilterChoice choice;
+    unsigned flags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{true, false, false, false}, 0x00, "kvSpecPeakNoFilter"},
+      {{false, false, false, false}, 0x01, "kvSpecPeakNoFilter"},
+      {{true, true, false, true}, 0x12, "kvSpecPeakChargeStateFilter + kvSpecPeakMonoisoFilter"},
+      {{true, false, true, false}, 0x40, "kvSpecPeakNoFilter"},
+      {{false, true, true, true}, 0x53, "kvSpecPeakNoFilter + kvSpecPeakChargeStateFilter + kvSpecPeakMonoisoFilter"},
+  };
+  for (const Case& c : cases) {
+    const korvane::views::PeakFilterWord word = korvane::views::PeakFilterFlags(c.choice);
+    EXPECT_EQ(word.flags, c.flags) << c.text;
+    EXPECT_EQ(word.typeText, c.text);
+  }
+}
+
+TEST(CalculatorMacros, SignalToNoiseLinesNameTheBaselineOnlyWhenGiven) {
+  EXPECT_EQ(korvane::views::SignalToNoiseMacroLines("SpecView", true, 1001.5, 3.0, 4.0),
+            (Lines{"\t' Calculate signal to noise ratio",
+                   "\tActiveDocument.SpecView.CalcSignalToNoise 1001.500000000000000, 0.0, 0.0"}));
+  EXPECT_EQ(korvane::views::SignalToNoiseMacroLines("ChroView", false, 2.25, 1.0, 3.5)[1],
+            "\tActiveDocument.ChroView.CalcSignalToNoise 2.250000000000000, 1.000000000000000, 3.500000000000000");
+}
+
 }  // namespace

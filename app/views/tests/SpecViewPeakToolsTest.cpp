@@ -6,6 +6,7 @@
 #include "app/processing/logic/ChargeStateDlgs.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SPLPeakDetectSheet.h"
+#include "app/views/logic/CalculatorMacros.h"
 #include "data/calculators/CalculatorMessages.h"
 #include "data/calibration/ui/logic/CalDlgSupport.h"
 #include "data/calculators/ui/logic/CProteinFragmCalcDlg.h"
@@ -288,6 +289,291 @@ TEST_F(SpecPeakTools, AnAxisSwitchRefillsThePeakList) {
   }
 }
 
+// ---- the peak tools and calculators ----
+
+// Every tool of this shape: its command opens it once, its closing message closes it, and a closed tool's message
+// reaches nothing.
+TEST_F(SpecPeakTools, ToolsOpenOnceAndCloseOnTheirMessage) {
+  auto& t = spec->peakTools();
+  struct Case {
+    const char* name;
+    UINT command;
+    std::function<void*()> tool;
+    UINT closeMessage;
+    WPARAM code;
+  };
+  const Case cases[] = {
+      {"peak label", CSpecView::kPeakLabel, [&] { return (void*)t.peakLabel.get(); }, CSpecPeakLabelDlg::kMessage, 2},
+      {"filter", CSpecView::kPeakListFilter, [&] { return (void*)t.peakFilter.get(); }, CPeakListFilterDlg::kMessage,
+       2},
+      {"resolution", CSpecView::kResolutionCalculator, [&] { return (void*)t.resolution.get(); },
+       korvane::ui::WM_USER + 0x0E, 2},
+      {"signal to noise", CSpecView::kSignalToNoise, [&] { return (void*)t.sigToNoise.get(); },
+       korvane::ui::WM_USER + 0x10, 2},
+      {"insert peak", CSpecView::kInsertPeak, [&] { return (void*)t.insertPeak.get(); }, korvane::ui::WM_USER + 0x13,
+       0},
+      {"ion fragmentation", CSpecView::kIonFragmentation, [&] { return (void*)t.ionFragm.get(); }, WM_IONFRAGM_CLOSED,
+       0},
+  };
+  for (const Case& c : cases) {
+    Command(*spec, c.command);
+    void* tool = c.tool();
+    ASSERT_NE(tool, nullptr) << c.name;
+    Command(*spec, c.command);
+    EXPECT_EQ(c.tool(), tool) << c.name << ": a second command opens no second tool";
+    EXPECT_EQ(spec->tools().OpenCount(), 1) << c.name;
+    Post(*spec, c.closeMessage, c.code);
+    EXPECT_EQ(c.tool(), nullptr) << c.name;
+    const size_t lines = host.macroLines.size(), hints = watcher.hints.size();
+    Post(*spec, c.closeMessage, 1);
+    EXPECT_EQ(host.macroLines.size(), lines) << c.name;
+    EXPECT_EQ(watcher.hints.size(), hints) << c.name;
+  }
+  EXPECT_EQ(spec->tools().OpenCount(), 0);
+}
+
+TEST_F(SpecPeakTools, PeakLabelApplyTakesTheToolsSettingsIntoTheDocumentAndEveryGraph) {
+  CGlobalPeakSettings& g = doc->m_SpecSettings.GlobalPeaks;
+  g.topType = 1;
+  g.labelOffsetMode = 0;
+  g.decimals = 1;
+  Command(*spec, CSpecView::kPeakLabel);
+  CSpecPeakLabelDlg* d = spec->peakTools().peakLabel.get();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->m_massType, 1);
+  EXPECT_EQ(d->m_labelType, 0);
+  Command(*spec, CSpecView::kPeakDetection);
+  PeakDetectSheet* sheet = spec->PeakDetection();
+  ASSERT_NE(sheet, nullptr);
+
+  d->m_labelType = 2;
+  d->m_decimals = 3;
+  d->m_orientation = 7;  // not a style: horizontal
+  const size_t hints = watcher.hints.size();
+  Post(*spec, CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_APPLY);
+  EXPECT_EQ(spec->peakTools().peakLabel.get(), d) << "Apply keeps the tool";
+  EXPECT_EQ(g.labelOffsetMode, 2);
+  EXPECT_EQ(g.decimals, 3);
+  for (int i : {0, 7}) {
+    EXPECT_EQ(spec->Graph(i)->GetDataCursorLabelPrecision(), 3) << i;
+    EXPECT_EQ(spec->Graph(i)->GetPeakLabelStyle(), 0) << i;
+  }
+  EXPECT_EQ(HintsSince(hints), std::vector<uint32_t>{HINT_SPECTRUM | static_cast<uint32_t>(spec->GetGraphCount())});
+  // Nothing changed (the tool's style now the graph's): no update, there being no user labels to match again.
+  d->m_orientation = 0;
+  Post(*spec, CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_APPLY);
+  EXPECT_EQ(watcher.hints.size(), hints + 1);
+  Post(*spec, CSpecPeakLabelDlg::kMessage, 1);
+  EXPECT_FALSE(spec->peakTools().peakLabel);
+}
+
+// The label tool hides while the tool it opened is up and comes back when that one goes: the sheet, the user labels
+// and the filter.
+TEST_F(SpecPeakTools, PeakLabelHandsOverAndComesBack) {
+  auto& t = spec->peakTools();
+  Command(*spec, CSpecView::kPeakLabel);
+  CSpecPeakLabelDlg* d = t.peakLabel.get();
+  ASSERT_NE(d, nullptr);
+
+  Post(*spec, CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::ID_PEAK_DETECTION_SETUP);
+  ASSERT_NE(spec->PeakDetection(), nullptr);
+  EXPECT_FALSE(d->IsWindowVisible());
+  spec->PeakDetection()->OnCancel();
+  korvane::ui::drain();
+  EXPECT_EQ(spec->PeakDetection(), nullptr);
+  EXPECT_TRUE(d->IsWindowVisible());
+
+  Post(*spec, CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
+  VXUserLabelListDlg* list = t.userLabels.get();
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(d->IsWindowVisible());
+  EXPECT_EQ(list->m_pUserLabels, doc->GetSpecUserLabels());
+  EXPECT_EQ(list->m_strTitle, "Spectrum User Label Setup");
+  doc->GetSpecUserLabels()->AddUserLabel(-1);
+  doc->GetSpecUserLabels()->SetUserLabel(0, "Angiotensin", 1001.0, 0.05, 1);
+  list->m_strLabelFile = "/data/run \"A\".lbl";
+  list->m_nLabelType = 1;
+  d->m_userLabels = 0;
+  korvane::ui::send(spec->handle(), VXUserLabelListDlg::WM_LABELS, 1);
+  EXPECT_FALSE(t.userLabels);
+  EXPECT_EQ(doc->m_SpecSettings.PeakLabelUserFile, "/data/run \"A\".lbl");
+  EXPECT_EQ(doc->GetSpecUserLabels()->GetUserLabelType(), 1);
+  EXPECT_EQ(host.macroLines, (std::vector<std::string>{"\t' Load user peak labels to spectrum",
+                                                       "\tActiveDocument.SpecView.LoadUserPeakLabels "
+                                                       "\"/data/run \"\"A\"\".lbl\""}));
+  EXPECT_EQ(d->m_userLabels, 1) << "labels exist now: the user item is checked";
+  EXPECT_TRUE(d->IsWindowVisible());
+
+  Post(*spec, CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::ID_PEAK_LIST_FILTER);
+  ASSERT_TRUE(t.peakFilter);
+  EXPECT_FALSE(d->IsWindowVisible());
+  Post(*spec, CPeakListFilterDlg::kMessage, 2);
+  EXPECT_FALSE(t.peakFilter);
+  EXPECT_TRUE(d->IsWindowVisible());
+  EXPECT_EQ(t.peakLabel.get(), d);
+}
+
+// The filter starts from the flag word with the intensity filter off, so OK clears that bit; Apply keeps the tool.
+TEST_F(SpecPeakTools, PeakListFilterWritesTheFlagWordAndRecordsItsTypeText) {
+  CGlobalPeakSettings& g = doc->m_SpecSettings.GlobalPeaks;
+  g.labelFilterFlags = 0x40 | 0x10 | 0x02;
+  g.labelThresholdPercent = 5.0;
+  g.labelChargeState = 2;
+  Command(*spec, CSpecView::kPeakListFilter);
+  CPeakListFilterDlg* d = spec->peakTools().peakFilter.get();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->m_enable, 1);
+  EXPECT_EQ(d->m_chargeFlag, 1);
+  EXPECT_EQ(d->m_monoisotopic, 1);
+  EXPECT_EQ(d->m_intensityFlag, 0);
+  EXPECT_EQ(d->m_percent, 5.0);
+  d->m_charge = 3;
+  Post(*spec, CPeakListFilterDlg::kMessage, CPeakListFilterDlg::IDC_APPLY);
+  EXPECT_EQ(spec->peakTools().peakFilter.get(), d);
+  EXPECT_EQ(g.labelFilterFlags, 0x12u);
+  EXPECT_EQ(g.labelChargeState, 3);
+  EXPECT_EQ(host.macroLines,
+            (std::vector<std::string>{"\t' Filter spectrum peak list",
+                                      "\tActiveDocument.SpecSetup.PeakFilterType = kvSpecPeakChargeStateFilter + "
+                                      "kvSpecPeakMonoisoFilter",
+                                      "\tActiveDocument.SpecSetup.PeakFilterChargeState = 3",
+                                      "\tActiveDocument.SpecView.FilterPeaks"}));
+  Post(*spec, CPeakListFilterDlg::kMessage, 1);
+  EXPECT_FALSE(spec->peakTools().peakFilter);
+}
+
+// Picks reach the calculators the view hosts, then each calculator's OK does its work through the document.
+TEST_F(SpecPeakTools, PicksFeedTheCalculatorsWhoseOkRunsTheDocument) {
+  doc->m_SpecSettings.GlobalPeaks.decimals = 2;
+  doc->m_SpecSettings.ResCalcPctHeight = 30.0;
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  list.GetPeakTableFromList(-1)->AddPeak(
+      VXPeakTableElement(1001.0, 1010.0, 20, 1000.9, 0, 18, 1001.1, 0, 22, 1001.02, 1010.0));
+  doc->SpecTrace(0).SetPeakTableList(list);
+  doc->SpecTrace(1).SetPeakTableList(list);
+  auto& t = spec->peakTools();
+  NQPlotGraph& graph = *spec->Graph(0);
+
+  // Resolution: the peak's centroid mass, then the document's calculation with the tool's height, which is kept.
+  Command(*spec, CSpecView::kResolutionCalculator);
+  ASSERT_TRUE(t.resolution);
+  EXPECT_EQ(t.resolution->m_peakHeight, 30.0);
+  spec->OnGraphPick(graph, 1000.0, 0.0, 1002.0, 0.0);
+  EXPECT_EQ(t.resolution->GetDlgItemText(VXResCalcDlg::IDC_MZ), "1001.02");
+  t.resolution->SetDlgItemText(VXResCalcDlg::IDC_HEIGHT, "40");
+  t.resolution->OnOK();
+  korvane::ui::drain();
+  EXPECT_FALSE(t.resolution);
+  EXPECT_EQ(doc->m_SpecSettings.ResCalcPctHeight, 40.0);
+  EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.SpecView.CalcResolution 1001.020000");
+
+  // Signal to noise: the picked trace is the one measured, whichever is active at OK.
+  ASSERT_TRUE(spec->SetActiveTrace(1));
+  Command(*spec, CSpecView::kSignalToNoise);
+  ASSERT_TRUE(t.sigToNoise);
+  spec->OnGraphPick(*spec->Graph(1), 1000.0, 0.0, 1002.0, 0.0);
+  EXPECT_EQ(t.sigToNoiseTrace, 1);
+  ASSERT_TRUE(spec->SetActiveTrace(0));
+  host.macroLines.clear();
+  bar.calls.clear();
+  t.sigToNoise->m_method = "Auto";
+  t.sigToNoise->OnOK();
+  korvane::ui::drain();
+  EXPECT_FALSE(t.sigToNoise);
+  EXPECT_EQ(host.macroLines, korvane::views::SignalToNoiseMacroLines("SpecView", true, 1001.02, 0.0, 0.0));
+
+  // Insert Peak: the box's range; Calculate adds a peak there and leaves the tool open.
+  Command(*spec, CSpecView::kInsertPeak);
+  ASSERT_TRUE(t.insertPeak);
+  spec->OnGraphPick(graph, 1000.2, 0.0, 1000.6, 0.0);
+  EXPECT_EQ(t.insertPeak->GetDlgItemText(VXCentroidCalcDlg::IDC_LEFT), "1000.20");
+  t.insertPeak->OnCalculate();
+  korvane::ui::drain();
+  VXPeakTable* table = doc->SpecTrace(0).GetPeakTable(-1);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetNumPeaks(), 2);
+  EXPECT_TRUE(t.insertPeak) << "Insert Peak stays open";
+}
+
+// The label tool takes a reference peak only while it labels differences from a selected peak, by its own choice
+// of apex or centroid.
+TEST_F(SpecPeakTools, TheReferencePeakGoesToTheLabelToolWhileItWaitsForOne) {
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  list.GetPeakTableFromList(-1)->AddPeak(
+      VXPeakTableElement(1001.0, 1010.0, 20, 1000.9, 0, 18, 1001.1, 0, 22, 1001.02, 1010.0));
+  doc->SpecTrace(0).SetPeakTableList(list);
+  doc->m_SpecSettings.GlobalPeaks.decimals = 3;
+  Command(*spec, CSpecView::kPeakLabel);
+  CSpecPeakLabelDlg* d = spec->peakTools().peakLabel.get();
+  ASSERT_NE(d, nullptr);
+  d->m_labelType = 0;
+  d->SetDlgItemText(CSpecPeakLabelDlg::IDC_REFERENCE_MASS, "");
+  spec->OnGraphPick(*spec->Graph(0), 1000.0, 0.0, 1002.0, 0.0);
+  EXPECT_EQ(d->GetDlgItemText(CSpecPeakLabelDlg::IDC_REFERENCE_MASS), "");
+  d->m_labelType = 1;
+  d->m_massType = 0;
+  spec->OnGraphPick(*spec->Graph(0), 1000.0, 0.0, 1002.0, 0.0);
+  EXPECT_EQ(d->GetDlgItemText(CSpecPeakLabelDlg::IDC_REFERENCE_MASS), "-1001.000");
+}
+
+TEST_F(SpecPeakTools, IonFragmentationLabelsEverySlotAndKeepsItsSettingsInTheDocument) {
+  using S = CIonFragmCalcDlgSettings;
+  doc->m_SpecSettings.IonFragmCalc.SetIonFragmDlgData("GLY", S::GetDefaultMassIdx(), S::GetDefaultCystinesIdx(),
+                                                      S::GetDefaultNtermIdx(), S::GetDefaultCtermIdx());
+  Command(*spec, CSpecView::kIonFragmentation);
+  CIonFragmCalcDlg* calc = spec->peakTools().ionFragm.get();
+  ASSERT_NE(calc, nullptr);
+  EXPECT_EQ(calc->GetSettingsStruct()->GetSequence(), "GLY");
+  // Label Peaks without a fragmentation hands over an empty list; the labels are switched on all the same.
+  doc->m_SpecSettings.GlobalPeaks.labelUser = 0;
+  const size_t hints = watcher.hints.size();
+  calc->OnBtnLabelPeaks();
+  korvane::ui::drain();
+  ASSERT_NE(calc->GetPeakLabelsList(), nullptr);
+  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.labelUser, 1);
+  EXPECT_EQ(HintsSince(hints), std::vector<uint32_t>{HINT_SPECTRUM | static_cast<uint32_t>(spec->GetGraphCount())});
+  EXPECT_EQ(spec->peakTools().ionFragm.get(), calc) << "labelling leaves the calculator open";
+
+  calc->GetSettingsStruct()->SetIonFragmDlgData("PEPTIDE", S::GetDefaultMassIdx(), S::GetDefaultCystinesIdx(),
+                                                S::GetDefaultNtermIdx(), S::GetDefaultCtermIdx());
+  Post(*spec, WM_IONFRAGM_CLOSED, 0);
+  EXPECT_FALSE(spec->peakTools().ionFragm);
+  EXPECT_EQ(doc->m_SpecSettings.IonFragmCalc.GetSequence(), "PEPTIDE");
+}
+
+// Help: F1 in either view, the user-label entry dialog's and the user-label tool's Help buttons, each at its own
+// topic; TRUE when help was at hand.
+TEST_F(SpecPeakTools, HelpOpensEachTopic) {
+  std::vector<UINT> shown;
+  korvane::views::Environment().showHelp = [&](UINT context) { shown.push_back(context); };
+  Command(*spec, CSpecView::kPeakLabel);
+  Post(*spec, CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
+  ASSERT_TRUE(spec->peakTools().userLabels);
+  struct Case {
+    korvane::ui::MessageTarget* view;
+    UINT message;
+    WPARAM code;
+    UINT context;
+  };
+  const Case cases[] = {
+      {spec, korvane::ui::WM_HELP, 0, 0x20083},
+      {chro, korvane::ui::WM_HELP, 0, 0x20082},
+      {spec, VXUserLabelEntryDlg::WM_ENTRY_HELP, TracePlotView::kHelpCommand, 0x30008},
+      {chro, VXUserLabelEntryDlg::WM_ENTRY_HELP, TracePlotView::kHelpCommand, 0x30007},
+      {spec, VXUserLabelListDlg::WM_LABELS, TracePlotView::kHelpCommand, 0x30006},
+  };
+  for (const Case& c : cases) {
+    shown.clear();
+    EXPECT_EQ(korvane::ui::send(c.view->handle(), c.message, c.code, 0), TRUE) << c.context;
+    EXPECT_EQ(shown, std::vector<UINT>{c.context});
+  }
+  EXPECT_TRUE(spec->peakTools().userLabels) << "help leaves the tool open";
+  korvane::views::Environment().showHelp = nullptr;
+  EXPECT_EQ(korvane::ui::send(spec->handle(), korvane::ui::WM_HELP, 0, 0), FALSE);
+}
+
 // A view destroyed with its sheets and calculator open leaves nothing behind; later messages find no view.
 TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   DocTraceSource source(*doc, true);
@@ -300,6 +586,11 @@ TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
     Command(*view, CSpecView::kPeakDetection);
   }
   Command(*view, CSpecView::kProteinCalculator);
+  for (UINT command : {CSpecView::kPeakLabel, CSpecView::kPeakListFilter, CSpecView::kResolutionCalculator,
+                       CSpecView::kSignalToNoise, CSpecView::kInsertPeak, CSpecView::kIonFragmentation})
+    Command(*view, command);
+  korvane::ui::send(view->handle(), CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
+  EXPECT_EQ(view->tools().OpenCount(), 11);
   ASSERT_NE(view->PeakDetection(), nullptr);
   ASSERT_NE(view->DetectorSheet(1), nullptr);
   ASSERT_NE(view->DetectorSheet(2), nullptr);
@@ -312,8 +603,10 @@ TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   korvane::ui::post(gone, PeakDetectSheet::kOwnerMessage, korvane::ui::IDOK);
   korvane::ui::post(gone, SPLPeakDetectSheet::kEngine1Message, korvane::ui::IDOK);
   korvane::ui::post(gone, WM_PROTEINFRAGM_CLOSED, 0);
+  korvane::ui::post(gone, WM_IONFRAGM_LABELPEAKS, 0);
+  korvane::ui::post(gone, VXUserLabelListDlg::WM_LABELS, 1);
   korvane::ui::drain();
-  EXPECT_EQ(korvane::ui::droppedMessages(), dropped + 3);
+  EXPECT_EQ(korvane::ui::droppedMessages(), dropped + 5);
 }
 
 }  // namespace
