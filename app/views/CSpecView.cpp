@@ -15,6 +15,7 @@ CSpecView::CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget*
   RegisterPeakDetection();
   RegisterCalculatorCommands();
   RegisterPeakTools();
+  RegisterElemTools();
 }
 
 CSpecView::~CSpecView() { tools_.CloseAll(); }

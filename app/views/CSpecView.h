@@ -85,6 +85,7 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
     PeakDetectSheet* peakDetect = nullptr;
     VXCentroidCalcDlg* centroid = nullptr;
     CSpecPeakLabelDlg* peakLabel = nullptr;
+    CElemCompCalcDlg* elemComp = nullptr;
   };
   virtual PickTargets OpenPickTargets() const;
   CKorvaneDoc* Document() const;
@@ -144,6 +145,11 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   SpecPeakTools& peakTools() { return peakTools_; }
   void OnPeakLabelSetup();
 
+  // ---- elemental tools (SpecViewElemTools.cpp) ----
+  static constexpr UINT kElementalComposition = 5096, kElementalTarget = 5174;
+  SpecElemTools& elemTools() { return elemTools_; }
+  BOOL IsElemCompCalculatorOpen() const override;
+
   // ---- calculators (SpecViewCalculators.cpp) ----
   static constexpr UINT kProteinCalculator = 5271;
   // Opens the protein calculator, or gives the open one the focus.
@@ -199,6 +205,9 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   // The peak-label tool, hidden while a tool it opened was up, is shown again.
   void ShowPeakLabelTool();
   SpecPeakTools peakTools_{tools_};
+
+  void RegisterElemTools();
+  SpecElemTools elemTools_{tools_};
 
   void RegisterCalculatorCommands();
   korvane::views::Tool<CProteinFragmCalcDlg> m_pProteinCalc{tools_};

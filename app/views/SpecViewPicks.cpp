@@ -41,6 +41,7 @@ CSpecView::PickTargets CSpecView::OpenPickTargets() const {
   open.userLabels = peakTools_.userLabels.get();
   open.centroid = peakTools_.insertPeak.get();
   open.peakLabel = peakTools_.peakLabel.get();
+  open.elemComp = elemTools_.elemComp.get();
   return open;
 }
 
@@ -48,18 +49,46 @@ namespace {
 
 constexpr int kSpectrum = 1;
 
+// The label filter of trace t's peaks.
+tagVXPeakFilterStruct LabelFilter(CKorvaneDoc& doc, int t) {
+  const CGlobalPeakSettings& g = doc.m_SpecSettings.GlobalPeaks;
+  tagVXPeakFilterStruct filter;
+  filter.minIntensity = doc.GetSpecMaxY(t) * g.labelThresholdPercent * 0.01;
+  filter.charge = g.labelChargeState;
+  return filter;
+}
+
 // The most intense peak of trace t in [x1, x2] that would be labelled. The document's own table is searched (a
 // copy of 50,000 peaks would cost far more than the search); the peak is copied out.
 std::optional<VXPeakTableElement> LabelledPeakInRange(CKorvaneDoc& doc, int t, double x1, double x2) {
   VXPeakTable* table = doc.SpecTrace(t).GetPeakTable(-1);
   if (!table) return std::nullopt;
   const CGlobalPeakSettings& g = doc.m_SpecSettings.GlobalPeaks;
-  tagVXPeakFilterStruct filter;
-  filter.minIntensity = doc.GetSpecMaxY(t) * g.labelThresholdPercent * 0.01;
-  filter.charge = g.labelChargeState;
+  const tagVXPeakFilterStruct filter = LabelFilter(doc, t);
   const VXPeakTableElement* peak = table->GetPeakInRange(x1, x2, g.labelFilterFlags, &filter, 0);
   if (!peak) return std::nullopt;
   return *peak;
+}
+
+// The mass the composition calculator takes for a picked peak, as the labels show it: the distance to the next
+// labelled peak, or the mass plus the label offset.
+double ElemCompTargetMass(CKorvaneDoc& doc, int t, double x1, double x2, double pickX) {
+  const CGlobalPeakSettings& g = doc.m_SpecSettings.GlobalPeaks;
+  if (g.labelOffsetMode == 1) return std::fabs(pickX + g.massOffset);
+  if (g.labelOffsetMode != 2) return pickX;
+  VXPeakTable* table = doc.SpecTrace(t).GetPeakTable(-1);
+  if (!table) return pickX;
+  const tagVXPeakFilterStruct filter = LabelFilter(doc, t);
+  // The search leaves the table's filter cursor after the peak found.
+  if (!table->GetPeakInRange(x1, x2, g.labelFilterFlags, &filter, 0)) return pickX;
+  const VXPeakTableElement* next = table->GetNextFilteredPeak(g.labelFilterFlags, &filter);
+  if (!next) return pickX;
+  return std::fabs((g.topType ? next->centroidX : next->apexX) - pickX);
+}
+
+bool NegativeIons(const CKorvaneDoc& doc) {
+  long state = 0;
+  return doc.GetInstrumentState(static_cast<InstParamEnum>(1), 0, state) && state == 2;
 }
 
 void NoPeak() { korvane::ui::ask(korvane::views::kNoPeaksInRange, korvane::ui::MB_OK | korvane::ui::MB_ICONASTERISK); }
@@ -106,6 +135,7 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
   }
   open.centroid = targets.centroid;
   open.peakLabel = targets.peakLabel;
+  open.elemComp = targets.elemComp;
   // The label tool waits for its reference peak while it labels differences from a selected peak.
   open.peakLabelWaiting = targets.peakLabel && targets.peakLabel->m_labelType == 1;
   CBaselineOffsetDlg* baseline = specTools_.baselineOffset.get();
@@ -193,6 +223,10 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
       case PickAction::ReferencePeak:
         targets.peakLabel->SetReferencePeakMass(targets.peakLabel->m_massType ? peak->centroidX : peak->apexX,
                                                 int(dec));
+        break;
+      case PickAction::ElemCompMass:
+        targets.elemComp->AddTargetMass(ElemCompTargetMass(*doc, t, x1, x2, pickX),
+                                        NegativeIons(*doc) ? -peak->charge : peak->charge);
         break;
       case PickAction::SpecCentroidRange:
         targets.centroid->SetXRange(x1, x2, dec);

@@ -3,6 +3,8 @@
 
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
+#include "app/processing/logic/ElemCompDlgs.h"
+#include "app/processing/logic/ElemTargetDlg.h"
 #include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/views/ViewTools.h"
 #include "data/calculators/ui/logic/CIonFragmCalcDlg.h"
@@ -46,4 +48,11 @@ struct SpecPeakTools {
   korvane::views::Tool<CIonFragmCalcDlg> ionFragm;
   // The trace a pick chose for the signal-to-noise calculator; -1: the active one.
   int sigToNoiseTrace = -1;
+};
+
+// The spectrum view's elemental tools.
+struct SpecElemTools {
+  explicit SpecElemTools(korvane::views::ToolHost& host) : elemComp(host), elemTarget(host) {}
+  korvane::views::Tool<CElemCompCalcDlg> elemComp;
+  korvane::views::Tool<CElemTargetDlg> elemTarget;
 };

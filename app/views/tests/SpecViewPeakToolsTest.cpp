@@ -3,6 +3,7 @@
 #include "app/views/tests/ViewCommandsFixture.h"
 
 #include "app/document/DocTypes.h"
+#include "app/document/testing/WorkerTesting.h"
 #include "app/processing/logic/ChargeStateDlgs.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SPLPeakDetectSheet.h"
@@ -574,6 +575,163 @@ TEST_F(SpecPeakTools, HelpOpensEachTopic) {
   EXPECT_EQ(korvane::ui::send(spec->handle(), korvane::ui::WM_HELP, 0, 0), FALSE);
 }
 
+// ---- the elemental tools ----
+
+// Both elemental tools take the trace's recorded resolution only from its own detector; otherwise they let the user
+// give one.
+TEST_F(SpecPeakTools, ElementalToolsTakeTheListsResolutionOnlyFromTheTracesOwnDetector) {
+  struct Case {
+    int useResolution;
+    int detector;
+    bool listUsed;
+  };
+  const Case cases[] = {{1, 0, true}, {0, 0, false}, {1, 2, false}};
+  for (const Case& c : cases) {
+    VXPeakTableList list;
+    list.AddPeakTableToList();
+    list.SetUseResolutionFlag(c.useResolution);
+    list.SetResolution(12000.0);
+    doc->SpecTrace(0).SetPeakTableList(list);
+    korvane::views::Environment().peakDetectType = c.detector;
+    doc->m_SpecSettings.ElemComp.resolution = 500.0;
+    Command(*spec, CSpecView::kElementalTarget);
+    CElemTargetDlg* target = spec->elemTools().elemTarget.get();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->m_resolution, c.listUsed ? 12000.0 : 500.0) << c.useResolution << c.detector;
+    EXPECT_EQ(target->m_resolutionEditable, c.listUsed ? 0 : 1);
+    Command(*spec, CSpecView::kElementalComposition);
+    CElemCompCalcDlg* comp = spec->elemTools().elemComp.get();
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(doc->m_SpecSettings.ElemComp.resolution, c.listUsed ? 12000.0 : 500.0);
+    EXPECT_EQ(comp->m_resolutionEditable, c.listUsed ? 0 : 1);
+    Post(*spec, CElemTargetDlg::kMessage, 2);
+    Post(*spec, CElemCompCalcDlg::kMessage, 2);
+    EXPECT_EQ(spec->tools().OpenCount(), 0);
+  }
+}
+
+class SpecElemComp : public SpecPeakTools {
+ protected:
+  void SetUp() override {
+    SpecPeakTools::SetUp();
+    host.chemistry = &chemistry;
+    host.elementFile = "/elements.ini";
+  }
+  void TearDown() override {
+    chemistry.Release();
+    doc->StopWorkers();
+    SpecPeakTools::TearDown();
+  }
+  bool Enabled(UINT id) {
+    korvane::ui::CmdUI ui(id);
+    spec->OnCmdMsg(id, &ui);
+    return ui.enabled().value_or(true);
+  }
+  doctesting::FakeChemistry chemistry;
+};
+
+// A picked peak becomes a target; Calculate starts this document's search and records the block; the end of the
+// search (told by the main window) gives the inputs back, with a message when nothing matched.
+TEST_F(SpecElemComp, CalculateRecordsTheBlockAndTheEndGivesTheInputsBack) {
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  VXPeakTableElement peak(1001.0, 1010.0, 20, 1000.9, 0, 18, 1001.1, 0, 22, 1001.02, 1010.0);
+  peak.charge = 2;
+  list.GetPeakTableFromList(-1)->AddPeak(peak);
+  doc->SpecTrace(0).SetPeakTableList(list);
+  doc->m_SpecSettings.GlobalPeaks.topType = 1;
+  ASSERT_TRUE(Enabled(CSpecView::kElementalComposition));
+  Command(*spec, CSpecView::kElementalComposition);
+  CElemCompCalcDlg* d = spec->elemTools().elemComp.get();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(spec->IsElemCompCalculatorOpen());
+  EXPECT_FALSE(Enabled(CSpecView::kElementalComposition)) << "one calculator";
+  spec->OnGraphPick(*spec->Graph(0), 1000.0, 0.0, 1002.0, 0.0);
+  ASSERT_EQ(d->controls().itemCount(CElemCompCalcDlg::IDC_TARGETS), 1);
+  EXPECT_EQ(d->controls().itemText(CElemCompCalcDlg::IDC_TARGETS, 0, 0), "1001.02000");
+  EXPECT_EQ(d->controls().itemText(CElemCompCalcDlg::IDC_TARGETS, 0, 1), "2");
+
+  // A search that cannot start gives the inputs back and records nothing.
+  doc->m_bElemCompRunning = TRUE;
+  d->OnOK();
+  korvane::ui::drain();
+  EXPECT_TRUE(d->inputsEnabled());
+  EXPECT_TRUE(host.macroLines.empty());
+  doc->m_bElemCompRunning = FALSE;
+
+  d->OnOK();
+  korvane::ui::drain();
+  EXPECT_FALSE(d->inputsEnabled()) << "the inputs wait for the search";
+  ASSERT_FALSE(host.macroLines.empty());
+  EXPECT_EQ(host.macroLines.front(), "\t' Calculate elemental composition");
+  EXPECT_NE(std::find(host.macroLines.begin(), host.macroLines.end(), "\tdMasses(0) = 1001.020000"),
+            host.macroLines.end());
+  EXPECT_NE(std::find(host.macroLines.begin(), host.macroLines.end(), "\tnCharges(0) = 2"), host.macroLines.end());
+  ASSERT_TRUE(doctesting::DrainUntil([&] { return !doc->m_bElemCompRunning.load(); }));
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("No Matches found!");
+    Post(*spec, CElemCompCalcDlg::kMessage, CElemCompCalcDlg::kFinished);
+  }
+  EXPECT_TRUE(d->inputsEnabled());
+
+  // Cancel Calc gives the inputs back; closing closes.
+  d->EnableInputs(FALSE);
+  Post(*spec, CElemCompCalcDlg::kMessage, CElemCompCalcDlg::kCancelCalc);
+  EXPECT_TRUE(d->inputsEnabled());
+  Post(*spec, CElemCompCalcDlg::kMessage, 2);
+  EXPECT_FALSE(spec->IsElemCompCalculatorOpen());
+  EXPECT_TRUE(Enabled(CSpecView::kElementalComposition));
+}
+
+// With the labels at the distance to the next peak, that distance is the target mass; a negative-ion file gives
+// negative charges.
+TEST_F(SpecElemComp, PickedTargetsFollowTheLabelOffset) {
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  VXPeakTableElement first(1000.5, 1010.0, 10, 1000.4, 0, 8, 1000.6, 0, 12, 1000.5, 1010.0);
+  VXPeakTableElement second(1001.5, 500.0, 30, 1001.4, 0, 28, 1001.6, 0, 32, 1001.5, 500.0);
+  list.GetPeakTableFromList(-1)->AddPeak(first);
+  list.GetPeakTableFromList(-1)->AddPeak(second);
+  doc->SpecTrace(0).SetPeakTableList(list);
+  doc->m_SpecSettings.GlobalPeaks.labelOffsetMode = 2;
+  Command(*spec, CSpecView::kElementalComposition);
+  CElemCompCalcDlg* d = spec->elemTools().elemComp.get();
+  ASSERT_NE(d, nullptr);
+  spec->OnGraphPick(*spec->Graph(0), 1000.3, 0.0, 1000.7, 0.0);
+  ASSERT_EQ(d->controls().itemCount(CElemCompCalcDlg::IDC_TARGETS), 1);
+  EXPECT_EQ(d->controls().itemText(CElemCompCalcDlg::IDC_TARGETS, 0, 0), "1.00000");
+  // The last peak has no next one: its own mass.
+  spec->OnGraphPick(*spec->Graph(0), 1001.3, 0.0, 1001.7, 0.0);
+  ASSERT_EQ(d->controls().itemCount(CElemCompCalcDlg::IDC_TARGETS), 2);
+  EXPECT_EQ(d->controls().itemText(CElemCompCalcDlg::IDC_TARGETS, 1, 0), "1001.50000");
+}
+
+// Elemental Target: the group and the resolution are kept; every formula is handed over whole.
+TEST_F(SpecPeakTools, ElementalTargetKeepsItsSettingsAndCloses) {
+  Command(*spec, CSpecView::kElementalTarget);
+  CElemTargetDlg* d = spec->elemTools().elemTarget.get();
+  ASSERT_NE(d, nullptr);
+  d->m_tolUnit = 0;
+  d->m_tolDalton = 0.02f;
+  d->m_resUnit = 1;
+  d->m_resPPM = 40.0f;
+  d->m_resolution = 9000.0;
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Element database not available!");
+    Post(*spec, CElemTargetDlg::kMessage, 1);
+  }
+  EXPECT_FALSE(spec->elemTools().elemTarget);
+  const SpecViewSettings& s = doc->m_SpecSettings;
+  EXPECT_EQ(s.ElementTargetAccType, 0);
+  EXPECT_EQ(s.ElementTargetAccDa, 0.02f);
+  EXPECT_EQ(s.ElementTargetResType, 1);
+  EXPECT_EQ(s.ElementTargetResPPM, 40.0f);
+  EXPECT_EQ(s.TargetResolvingPower, 9000.0);
+  EXPECT_EQ(s.ElemComp.resolution, 9000.0);
+}
+
 // A view destroyed with its sheets and calculator open leaves nothing behind; later messages find no view.
 TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   DocTraceSource source(*doc, true);
@@ -587,10 +745,11 @@ TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   }
   Command(*view, CSpecView::kProteinCalculator);
   for (UINT command : {CSpecView::kPeakLabel, CSpecView::kPeakListFilter, CSpecView::kResolutionCalculator,
-                       CSpecView::kSignalToNoise, CSpecView::kInsertPeak, CSpecView::kIonFragmentation})
+                       CSpecView::kSignalToNoise, CSpecView::kInsertPeak, CSpecView::kIonFragmentation,
+                       CSpecView::kElementalComposition, CSpecView::kElementalTarget})
     Command(*view, command);
   korvane::ui::send(view->handle(), CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
-  EXPECT_EQ(view->tools().OpenCount(), 11);
+  EXPECT_EQ(view->tools().OpenCount(), 13);
   ASSERT_NE(view->PeakDetection(), nullptr);
   ASSERT_NE(view->DetectorSheet(1), nullptr);
   ASSERT_NE(view->DetectorSheet(2), nullptr);
