@@ -16,6 +16,8 @@ CSpecView::CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget*
   RegisterCalculatorCommands();
   RegisterPeakTools();
   RegisterElemTools();
+  RegisterChargeTools();
+  RegisterPeakModeling();
 }
 
 CSpecView::~CSpecView() { tools_.CloseAll(); }

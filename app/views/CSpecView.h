@@ -86,6 +86,9 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
     VXCentroidCalcDlg* centroid = nullptr;
     CSpecPeakLabelDlg* peakLabel = nullptr;
     CElemCompCalcDlg* elemComp = nullptr;
+    CZeroChargeDlg* zeroCharge = nullptr;
+    CMultiChargeDeconvDlg* multiCharge = nullptr;
+    CPeakModelingDlg* peakModeling = nullptr;
   };
   virtual PickTargets OpenPickTargets() const;
   CKorvaneDoc* Document() const;
@@ -150,6 +153,13 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   SpecElemTools& elemTools() { return elemTools_; }
   BOOL IsElemCompCalculatorOpen() const override;
 
+  // ---- isotope, charge-state and peak-model tools (SpecViewChargeTools.cpp) ----
+  static constexpr UINT kIsotopeCalculator = 5124, kZeroCharge = 5080, kMultiChargeDeconvolution = 5082,
+                        kPeakModeling = 5203;
+  SpecChargeTools& chargeTools() { return chargeTools_; }
+  // The document's peak model has all six parameters positive.
+  BOOL HasValidPeakModel() const;
+
   // ---- calculators (SpecViewCalculators.cpp) ----
   static constexpr UINT kProteinCalculator = 5271;
   // Opens the protein calculator, or gives the open one the focus.
@@ -208,6 +218,14 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
 
   void RegisterElemTools();
   SpecElemTools elemTools_{tools_};
+
+  void RegisterChargeTools();
+  void RegisterPeakModeling();
+  static constexpr WPARAM kApplyCode = 119;
+  // The document's multiple-charge deconvolution into `destination`, the view updated on success, and its lines.
+  BOOL DeconvoluteAndRecord(int source, int destination, float inLow, float inHigh, float outLow, float outHigh,
+                            float outStep, float adduct);
+  SpecChargeTools chargeTools_{tools_};
 
   void RegisterCalculatorCommands();
   korvane::views::Tool<CProteinFragmCalcDlg> m_pProteinCalc{tools_};

@@ -25,6 +25,7 @@
 #include "peakutil/ui/logic/VXResCalcDlg.h"
 #include "peakutil/ui/logic/VXSigToNoiseDlg.h"
 #include "peakutil/ui/logic/VXUserLabelListDlg.h"
+#include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
 
 using korvane::views::PickAction;
@@ -42,6 +43,9 @@ CSpecView::PickTargets CSpecView::OpenPickTargets() const {
   open.centroid = peakTools_.insertPeak.get();
   open.peakLabel = peakTools_.peakLabel.get();
   open.elemComp = elemTools_.elemComp.get();
+  open.zeroCharge = chargeTools_.zeroCharge.get();
+  open.multiCharge = chargeTools_.multiCharge.get();
+  open.peakModeling = chargeTools_.peakModeling.get();
   return open;
 }
 
@@ -136,6 +140,9 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
   open.centroid = targets.centroid;
   open.peakLabel = targets.peakLabel;
   open.elemComp = targets.elemComp;
+  open.zeroCharge = targets.zeroCharge;
+  open.multiCharge = targets.multiCharge;
+  open.peakModeling = targets.peakModeling;
   // The label tool waits for its reference peak while it labels differences from a selected peak.
   open.peakLabelWaiting = targets.peakLabel && targets.peakLabel->m_labelType == 1;
   CBaselineOffsetDlg* baseline = specTools_.baselineOffset.get();
@@ -227,6 +234,17 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
       case PickAction::ElemCompMass:
         targets.elemComp->AddTargetMass(ElemCompTargetMass(*doc, t, x1, x2, pickX),
                                         NegativeIons(*doc) ? -peak->charge : peak->charge);
+        break;
+      case PickAction::ZeroChargeRange:
+        targets.zeroCharge->SetInputRange(x1, x2);
+        break;
+      case PickAction::MultiChargeMass:
+        targets.multiCharge->AddIon(
+            StringPrintf("%.5lf", targets.multiCharge->m_ionPicking == 1 ? peak->centroidX : peak->apexX),
+            static_cast<int32_t>(peak->apexY));
+        break;
+      case PickAction::PeakModelingRange:
+        targets.peakModeling->SetMassRange(x1, x2);
         break;
       case PickAction::SpecCentroidRange:
         targets.centroid->SetXRange(x1, x2, dec);

@@ -325,13 +325,8 @@ BOOL CSpecView::MultiChargeDeconv(int source, int destination, float inLow, floa
                                   float outStep, float adduct) {
   CKorvaneDoc* doc = Document();
   if (!doc || !CKorvaneDoc::IsTraceIndex(source) || !CKorvaneDoc::IsTraceIndex(destination)) return FALSE;
-  const BOOL done = doc->DeconvoluteSpectrum(source, destination, inLow, inHigh, outLow, outHigh, outStep, adduct);
-  if (done)
-    UpdateSlot(destination);
-  else
-    korvane::ui::ask("De-convolution Failed!", korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
-  RecordMacroLines({"\t' Multiple-charge spectrum deconvolution",
-                    StringPrintf("\tActiveDocument.SpecView.MultiChargeDeconv %f, %f, %f, %f, %f, %f", inLow, inHigh,
-                                 outLow, outHigh, outStep, adduct)});
+  const BOOL done = DeconvoluteAndRecord(source, destination, inLow, inHigh, outLow, outHigh, outStep, adduct);
+  if (!done)
+    korvane::ui::ask(korvane::views::kDeconvolutionFailed, korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
   return done;
 }

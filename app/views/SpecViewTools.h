@@ -3,9 +3,12 @@
 
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
+#include "app/processing/logic/ChargeStateDlgs.h"
 #include "app/processing/logic/ElemCompDlgs.h"
 #include "app/processing/logic/ElemTargetDlg.h"
+#include "app/processing/logic/IsotopeDlgs.h"
 #include "app/processing/logic/PeakLabelDlgs.h"
+#include "app/processing/logic/PeakModelDlgs.h"
 #include "app/views/ViewTools.h"
 #include "data/calculators/ui/logic/CIonFragmCalcDlg.h"
 #include "peakutil/ui/logic/VXCentroidCalcDlg.h"
@@ -55,4 +58,16 @@ struct SpecElemTools {
   explicit SpecElemTools(korvane::views::ToolHost& host) : elemComp(host), elemTarget(host) {}
   korvane::views::Tool<CElemCompCalcDlg> elemComp;
   korvane::views::Tool<CElemTargetDlg> elemTarget;
+};
+
+// The spectrum view's isotope, charge-state and peak-model tools.
+struct SpecChargeTools {
+  explicit SpecChargeTools(korvane::views::ToolHost& host)
+      : isotope(host), zeroCharge(host), multiCharge(host), peakModeling(host) {}
+  korvane::views::Tool<CIsotopeCalcDlg> isotope;
+  korvane::views::Tool<CZeroChargeDlg> zeroCharge;
+  korvane::views::Tool<CMultiChargeDeconvDlg> multiCharge;
+  korvane::views::Tool<CPeakModelingDlg> peakModeling;
+  // The model Peak Modeling fits when it has no window (a window brings its own control).
+  std::unique_ptr<IPeakModel> modelFit;
 };

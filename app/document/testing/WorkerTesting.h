@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/document/DocChemistry.h"
+#include "app/processing/settings/ISuperatomSets.h"
+#include "toolkit_client/CZTElementIO.h"
 #include "platform/ui/core/Messages.h"
 
 #include <atomic>
@@ -54,6 +56,20 @@ inline bool DrainUntil(const std::function<bool()>& done, std::chrono::milliseco
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
+
+// The application's super-atom sets over a bare element table that only a fake chemistry takes.
+class FakeSuperatomSets : public ISuperatomSets {
+ public:
+  bool LoadSuperatomSet(int kind) override {
+    loads.push_back(kind);
+    return kind != failingKind;
+  }
+  CZTElementIO* ElementTable() override { return hasTable ? &table : nullptr; }
+  CZTElementIO table;
+  bool hasTable = true;
+  int failingKind = -1;
+  std::vector<int> loads;
+};
 
 // The chemistry seam with scripted answers; thread-safe, as workers call it.
 class FakeChemistry : public DocChemistry {

@@ -16,18 +16,7 @@ using doctesting::DocTest;
 using doctesting::FakeChemistry;
 using korvane::ui::testing::ScriptedBoxes;
 
-class FakeSets : public ISuperatomSets {
- public:
-  bool LoadSuperatomSet(int kind) override {
-    loads.push_back(kind);
-    return kind != failingKind;
-  }
-  CZTElementIO* ElementTable() override { return hasTable ? &table : nullptr; }
-  CZTElementIO table;  // no toolkit behind it: the fake chemistry never reads it
-  bool hasTable = true;
-  int failingKind = -1;
-  std::vector<int> loads;
-};
+using FakeSets = doctesting::FakeSuperatomSets;
 
 class Isotope : public DocTest {
  protected:

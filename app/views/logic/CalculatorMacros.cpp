@@ -59,6 +59,21 @@ std::vector<std::string> SignalToNoiseMacroLines(const char* viewObject, bool au
                     : call + StringPrintf("%.15lf, %.15lf, %.15lf", peakX, baselineStart, baselineEnd)};
 }
 
+const char* IsotopeFormulaTypeName(int type) {
+  switch (type) {
+    case 1:
+      return "kvIsotopeCalcAminoAcid";
+    case 2:
+      return "kvIsotopeCalcDNA";
+    case 3:
+      return "kvIsotopeCalcRNA";
+    case 4:
+      return "kvIsotopeCalcCarbohydrate";
+    default:
+      return "kvIsotopeCalcElement";
+  }
+}
+
 PeakFilterWord PeakFilterFlags(const PeakFilterChoice& choice) {
   PeakFilterWord word;
   const auto append = [&word](const char* name) {

@@ -42,4 +42,7 @@ struct PeakFilterWord {
 };
 PeakFilterWord PeakFilterFlags(const PeakFilterChoice& choice);
 
+// The name a macro gives an isotope formula type: 1 amino acids, 2 DNA, 3 RNA, 4 carbohydrates, any other elements.
+const char* IsotopeFormulaTypeName(int type);
+
 }  // namespace korvane::views

@@ -122,4 +122,11 @@ TEST(CalculatorMacros, SignalToNoiseLinesNameTheBaselineOnlyWhenGiven) {
             "\tActiveDocument.ChroView.CalcSignalToNoise 2.250000000000000, 1.000000000000000, 3.500000000000000");
 }
 
+TEST(CalculatorMacros, IsotopeFormulaTypeNames) {
+  const std::pair<int, const char*> cases[] = {{0, "kvIsotopeCalcElement"},      {1, "kvIsotopeCalcAminoAcid"},
+                                               {2, "kvIsotopeCalcDNA"},          {3, "kvIsotopeCalcRNA"},
+                                               {4, "kvIsotopeCalcCarbohydrate"}, {7, "kvIsotopeCalcElement"}};
+  for (const auto& [type, name] : cases) EXPECT_STREQ(korvane::views::IsotopeFormulaTypeName(type), name) << type;
+}
+
 }  // namespace

@@ -615,6 +615,7 @@ class SpecElemComp : public SpecPeakTools {
   void SetUp() override {
     SpecPeakTools::SetUp();
     host.chemistry = &chemistry;
+    host.superatomSets = &sets;
     host.elementFile = "/elements.ini";
   }
   void TearDown() override {
@@ -628,6 +629,7 @@ class SpecElemComp : public SpecPeakTools {
     return ui.enabled().value_or(true);
   }
   doctesting::FakeChemistry chemistry;
+  doctesting::FakeSuperatomSets sets;
 };
 
 // A picked peak becomes a target; Calculate starts this document's search and records the block; the end of the
@@ -732,6 +734,176 @@ TEST_F(SpecPeakTools, ElementalTargetKeepsItsSettingsAndCloses) {
   EXPECT_EQ(s.ElemComp.resolution, 9000.0);
 }
 
+// ---- isotope, charge-state and peak-model tools ----
+
+// Zero-charge conversion: the output range runs centre ± width, clamped at 0; an empty range or a zero adduct is
+// refused with the tool open; the settings are kept whether the conversion worked or not.
+TEST_F(SpecPeakTools, ZeroChargeChecksItsRangeAndAdductThenConverts) {
+  struct Case {
+    float center, width;
+    const char* adduct;
+    const char* refusal;  // null: the conversion runs
+  };
+  const Case cases[] = {
+      {100.0f, 0.0f, "1.007276456", "Invalid output mass range"},
+      {100.0f, 150.0f, "0", "Invalid adduct mass"},
+      {100.0f, 150.0f, "-1.007276456", nullptr},
+  };
+  for (const Case& c : cases) {
+    Command(*spec, CSpecView::kZeroCharge);
+    CZeroChargeDlg* d = spec->chargeTools().zeroCharge.get();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_from, 1000.0f);
+    EXPECT_EQ(d->m_to, 1002.0f);
+    d->m_center = c.center;
+    d->m_halfWidth = c.width;
+    d->m_adduct = c.adduct;
+    host.macroLines.clear();
+    ScriptedBoxes boxes;
+    if (c.refusal) {
+      boxes.expect(c.refusal);
+      Post(*spec, CZeroChargeDlg::kMessage, 1);
+      EXPECT_EQ(spec->chargeTools().zeroCharge.get(), d) << c.refusal;
+      Post(*spec, CZeroChargeDlg::kMessage, 2);
+      EXPECT_FALSE(spec->chargeTools().zeroCharge);
+      continue;
+    }
+    // An input range the document refuses: its message, then the view's.
+    d->m_from = 2000.0f;
+    boxes.expect("Invalid input mass range");
+    boxes.expect("De-convolution Failed!");
+    Post(*spec, CZeroChargeDlg::kMessage, 1);
+    EXPECT_FALSE(spec->chargeTools().zeroCharge);
+    ASSERT_EQ(host.macroLines.size(), 2u);
+    EXPECT_EQ(host.macroLines[1],
+              "\tActiveDocument.SpecView.MultiChargeDeconv 2000.000000, 1002.000000, 0.000000, 250.000000, 1.000000, "
+              "-1.007276");
+    EXPECT_EQ(doc->m_SpecSettings.ZeroChgConOutWidth, 150.0f);
+    EXPECT_EQ(doc->m_SpecSettings.ZeroChgConAdduct, "-1.007276456");
+  }
+}
+
+// Picks: the zero-charge input range, a peak for the multiply-charged series (by the tool's apex or centroid
+// choice, its height as the row's value), the peak-model range.
+TEST_F(SpecPeakTools, PicksReachTheChargeToolsAndPeakModeling) {
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  list.GetPeakTableFromList(-1)->AddPeak(
+      VXPeakTableElement(1001.0, 1010.0, 20, 1000.9, 0, 18, 1001.1, 0, 22, 1001.02, 1010.0));
+  doc->SpecTrace(0).SetPeakTableList(list);
+  NQPlotGraph& graph = *spec->Graph(0);
+
+  Command(*spec, CSpecView::kZeroCharge);
+  spec->OnGraphPick(graph, 1001.6, 0.0, 1000.4, 0.0);
+  EXPECT_EQ(spec->chargeTools().zeroCharge->GetDlgItemText(CZeroChargeDlg::IDC_FROM), "1000");
+  EXPECT_EQ(spec->chargeTools().zeroCharge->GetDlgItemText(CZeroChargeDlg::IDC_TO), "1002");
+  Post(*spec, CZeroChargeDlg::kMessage, 2);
+
+  Command(*spec, CSpecView::kMultiChargeDeconvolution);
+  CMultiChargeDeconvDlg* multi = spec->chargeTools().multiCharge.get();
+  ASSERT_NE(multi, nullptr);
+  multi->m_ionPicking = 0;
+  spec->OnGraphPick(graph, 1000.0, 0.0, 1002.0, 0.0);
+  multi->m_ionPicking = 1;
+  spec->OnGraphPick(graph, 1000.0, 0.0, 1002.0, 0.0);
+  EXPECT_EQ(multi->Ions(), (std::vector<CMultiChargeDeconvDlg::Ion>{{"1001.00000", 1010}, {"1001.02000", 1010}}));
+  Post(*spec, CMultiChargeDeconvDlg::kMessage, 2);
+
+  Command(*spec, CSpecView::kPeakModeling);
+  CPeakModelingDlg* model = spec->chargeTools().peakModeling.get();
+  ASSERT_NE(model, nullptr);
+  spec->OnGraphPick(graph, 1000.5, 0.0, 1001.5, 0.0);
+  EXPECT_EQ(model->data().size(), 21u) << "the points from 1000.5 to 1001.5";
+}
+
+TEST_F(SpecPeakTools, MultiplyChargedDeconvolutionNeedsTwoPeaks) {
+  doc->m_SpecSettings.MultiChgDeconAdduct = "22.98977";
+  Command(*spec, CSpecView::kMultiChargeDeconvolution);
+  CMultiChargeDeconvDlg* d = spec->chargeTools().multiCharge.get();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->m_adduct, "22.98977");
+  d->AddIon("1001.0", 1000);
+  d->AddIon("", 5);  // an empty row counts for nothing
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("At least two peaks must be selected for calculation");
+    Post(*spec, CMultiChargeDeconvDlg::kMessage, 1);
+  }
+  EXPECT_EQ(spec->chargeTools().multiCharge.get(), d);
+  Post(*spec, CMultiChargeDeconvDlg::kMessage, 2);
+  EXPECT_FALSE(spec->chargeTools().multiCharge);
+}
+
+// Peak Modeling comes forward when open; a valid model opens it in edit mode; OK gives the document the values.
+TEST_F(SpecPeakTools, PeakModelingEditsTheDocumentsModel) {
+  CPeakModelParams& p = doc->m_SpecSettings.PeakModel;
+  p.leftWidth = p.leftShape = p.rightWidth = p.rightShape = p.center = 1.0f;
+  p.height = 0.0f;  // five of six: not valid
+  EXPECT_FALSE(spec->HasValidPeakModel());
+  Command(*spec, CSpecView::kPeakModeling);
+  CPeakModelingDlg* d = spec->chargeTools().peakModeling.get();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->m_mode, 0);
+  Command(*spec, CSpecView::kPeakModeling);
+  EXPECT_EQ(spec->chargeTools().peakModeling.get(), d);
+  Post(*spec, CPeakModelingDlg::kMessage, 2);
+  ASSERT_FALSE(spec->chargeTools().peakModeling);
+
+  p.height = 2.0f;
+  ASSERT_TRUE(spec->HasValidPeakModel());
+  Command(*spec, CSpecView::kPeakModeling);
+  d = spec->chargeTools().peakModeling.get();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->m_mode, 1);
+  EXPECT_EQ(d->m_height, 2.0f);
+  d->m_center = 7.5f;
+  Post(*spec, CPeakModelingDlg::kMessage, 1);
+  EXPECT_FALSE(spec->chargeTools().peakModeling);
+  EXPECT_EQ(p.center, 7.5f);
+}
+
+// The isotope calculator stays for the next formula; a calculation records its lines (texts as VBA literals) and
+// keeps the tool's values; a failed one keeps nothing.
+TEST_F(SpecElemComp, IsotopeCalculatorRecordsAndKeepsItsValuesOnSuccessOnly) {
+  chemistry.standardFormulas["C6H12O6"] = "C6H12O6";
+  Command(*spec, CSpecView::kIsotopeCalculator);
+  CIsotopeCalcDlg* d = spec->chargeTools().isotope.get();
+  ASSERT_NE(d, nullptr);
+  d->m_formulaType = 0;
+  d->m_formula = "C6H12O6";
+  d->m_groupOn = 1;
+  d->m_group = "H";
+  d->m_count = 2;
+  d->m_subtract = 0;
+  d->m_resolutionMode = 0;
+  d->m_resDalton = 0.25f;
+  Post(*spec, CIsotopeCalcDlg::kMessage, 1);
+  EXPECT_EQ(spec->chargeTools().isotope.get(), d) << "the calculator stays";
+  ASSERT_EQ(chemistry.isotopeCalls.size(), 1u);
+  EXPECT_EQ(chemistry.isotopeCalls[0].charge, 2);
+  EXPECT_EQ(chemistry.isotopeCalls[0].adduct, "H");
+  EXPECT_EQ(
+      host.macroLines,
+      (std::vector<std::string>{
+          "\t' Isotope distribution calculation for given formula, adduct, charge, and formula type",
+          "\tActiveDocument.SpecView.CalculateIsotopeDistribution2 \"C6H12O6\", \"H\", 2, kvIsotopeCalcElement"}));
+  EXPECT_EQ(doc->m_SpecSettings.IsotopeCalcCharge, 2);
+  EXPECT_EQ(doc->m_SpecSettings.IsotopeCalcResDalton, 0.25f);
+
+  host.macroLines.clear();
+  d->m_count = 3;
+  d->m_threshold = -1.0f;
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Threshold setting cannot be less than zero!");
+    Post(*spec, CIsotopeCalcDlg::kMessage, 1);
+  }
+  EXPECT_TRUE(host.macroLines.empty());
+  EXPECT_EQ(doc->m_SpecSettings.IsotopeCalcCharge, 2);
+  Post(*spec, CIsotopeCalcDlg::kMessage, 2);
+  EXPECT_FALSE(spec->chargeTools().isotope);
+}
+
 // A view destroyed with its sheets and calculator open leaves nothing behind; later messages find no view.
 TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   DocTraceSource source(*doc, true);
@@ -746,10 +918,11 @@ TEST_F(SpecPeakTools, AViewGoesWithEveryToolOpen) {
   Command(*view, CSpecView::kProteinCalculator);
   for (UINT command : {CSpecView::kPeakLabel, CSpecView::kPeakListFilter, CSpecView::kResolutionCalculator,
                        CSpecView::kSignalToNoise, CSpecView::kInsertPeak, CSpecView::kIonFragmentation,
-                       CSpecView::kElementalComposition, CSpecView::kElementalTarget})
+                       CSpecView::kElementalComposition, CSpecView::kElementalTarget, CSpecView::kIsotopeCalculator,
+                       CSpecView::kZeroCharge, CSpecView::kMultiChargeDeconvolution, CSpecView::kPeakModeling})
     Command(*view, command);
   korvane::ui::send(view->handle(), CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
-  EXPECT_EQ(view->tools().OpenCount(), 13);
+  EXPECT_EQ(view->tools().OpenCount(), 17);
   ASSERT_NE(view->PeakDetection(), nullptr);
   ASSERT_NE(view->DetectorSheet(1), nullptr);
   ASSERT_NE(view->DetectorSheet(2), nullptr);
