@@ -27,9 +27,14 @@ function(korvane_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# korvane_bench(<name> SOURCES <src...> [LIBS <lib...>]): a Google Benchmark program, built but not run as a test.
+# korvane_bench(<name> [QT] SOURCES <src...> [LIBS <lib...>]): a Google Benchmark program, built but not run as a
+# test. QT gives it the shared main that runs the benchmarks inside an offscreen QApplication.
 function(korvane_bench name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "QT" "" "SOURCES;LIBS" ${ARGN})
+  if(B_QT)
+    list(APPEND B_SOURCES ${PROJECT_SOURCE_DIR}/bench/QtBenchMain.cpp)
+    list(APPEND B_LIBS Qt6::Widgets)
+  endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()

@@ -567,6 +567,10 @@ class CKorvaneDoc : public korvane::ui::Document {
   // value: 0); resolution unit 0 Da, 1 ppm, 2 resolving power. With `bReport` the cluster goes to the Result pane.
   BOOL CalculateIsotopeDistribution(int nFormulaType, const char* pszFormula, const char* pszAdduct, double dResolution,
                                     int nResolutionUnit, BOOL bFWHH, int nCharge, double dThreshold, BOOL bReport);
+  // The same with the resolution (of the IsotopeCalcResUnit kind), peak-width definition, charge (negated for
+  // IsotopeCalcPolarity 1) and threshold of the document's isotope-calculator settings.
+  BOOL CalculateIsotopeDistributionFromSettings(int nFormulaType, const std::string& formula, const std::string& adduct,
+                                                BOOL bReport);
   // Blanks between the symbols of a sequence ("GlyAlaSer" gives "Gly Ala Ser"); FALSE for empty text.
   static BOOL SeparateSequenceSymbols(std::string& text);
   // Matches each target formula's cluster against the peaks of spectrum trace `nSpecTrace` at 1e6 / R ppm and writes

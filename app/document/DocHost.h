@@ -47,6 +47,8 @@ class DocOutputBar {
   virtual void ClearActivePane() = 0;
   virtual void WriteToActivePane(const std::string& line) = 0;
   virtual void ShowOutputBar(BOOL show, BOOL force) = 0;
+  // Tab `tab` (1 chromatogram peaks, 2 spectrum peaks, ...) is the one showing.
+  virtual BOOL IsTabActive(int tab) const { return FALSE; }
 };
 
 // A file dialog in the program's terms (the fields of the desktop layer's file dialog request).

@@ -246,3 +246,16 @@ void CKorvaneDoc::CalculateElementalTargets(int nSpecTrace, double dResolvingPow
                                         static_cast<double>(matched), static_cast<int>(pCharges[i]), formula.c_str()));
   }
 }
+
+BOOL CKorvaneDoc::CalculateIsotopeDistributionFromSettings(int nFormulaType, const std::string& formula,
+                                                           const std::string& adduct, BOOL bReport) {
+  const SpecViewSettings& s = m_SpecSettings;
+  const int unit = s.IsotopeCalcResUnit;
+  const double resolution = unit == 1   ? s.IsotopeCalcResPPM
+                            : unit == 2 ? s.IsotopeCalcResPower
+                                        : s.IsotopeCalcResDalton;
+  const int charge = s.IsotopeCalcPolarity == 1 ? -s.IsotopeCalcCharge : s.IsotopeCalcCharge;
+  return CalculateIsotopeDistribution(nFormulaType, formula.c_str(), adduct.c_str(), resolution, unit,
+                                      s.IsotopeCalcResType == 0 ? TRUE : FALSE, charge, s.IsotopeCalcThreshold,
+                                      bReport);
+}

@@ -34,6 +34,8 @@ class SpecViewPort {
   virtual void Activate() {}
   // Zooms the graph of spectrum trace `trace` to [low, high] on the x axis.
   virtual void ZoomTraceX(int trace, double low, double high) {}
+  // Centres the active graph on x, keeping its displayed width.
+  virtual void CenterActiveTraceAt(double x) {}
   // Makes graph i the active one; FALSE (nothing changes) for a slot at or beyond the graph count.
   virtual BOOL SetActiveTrace(int i) { return FALSE; }
 };
@@ -56,6 +58,7 @@ class ChroViewPort {
   virtual void SetXAxisUnits(BOOL time) {}
   virtual bool GetCurXRange(int trace, double& low, double& high) const { return false; }
   virtual void Activate() {}
+  virtual void CenterActiveTraceAt(double x) {}
 
   // What the automation object asks of the view beyond the document's needs; the defaults act as a view that
   // does nothing.

@@ -109,6 +109,7 @@ COutputBar::COutputBar(OutputBarHost& host, QWidget* parent) : QWidget(parent), 
         core_.ListPane(tab)->SortByColumn(column);
         PaneReset(tab);
       });
+      QObject::connect(view, &QAbstractItemView::doubleClicked, this, [this, tab] { OnRowDoubleClicked(tab); });
       lists_[tab] = view;
       widget = view;
     } else {
@@ -275,6 +276,28 @@ void COutputBar::OnDeletePeak() {
   PaneReset(tab);
   // The row's x is a centroid mass only when the list shows centroids and the peak has one.
   doc->DeletePeakNear(tab == kSpecPeakTab, row.x, centroidShown && row.centroid != 0 ? 1.0 : 0.0);
+}
+
+void COutputBar::OnRowDoubleClicked(int tab) {
+  QTableView* view = tab >= 0 && tab < kOutputTabCount ? lists_[tab] : nullptr;
+  CKorvaneDoc* doc = host_.ActiveDoc();
+  if (!view || !doc) return;
+  const QModelIndexList selected = view->selectionModel()->selectedRows();
+  if (selected.isEmpty()) return;
+  const int row = selected.front().row();
+  if (tab == kChroPeakTab || tab == kSpecPeakTab) {
+    // The active trace of the list's kind re-centres on the peak.
+    const double x = core_.PeakList(tab == kSpecPeakTab).Row(row).x;
+    if (tab == kSpecPeakTab) {
+      if (SpecViewPort* port = doc->FindSpecView()) port->CenterActiveTraceAt(x);
+    } else if (ChroViewPort* port = doc->FindChroView()) {
+      port->CenterActiveTraceAt(x);
+    }
+  } else if ((tab == kElemAnalysisTab || tab == kElemTargetTab) && doc->FindSpecView()) {
+    const std::string& formula =
+        tab == kElemAnalysisTab ? core_.ElemAnalysis().Row(row).formula : core_.ElemTarget().Row(row).formula;
+    doc->CalculateIsotopeDistributionFromSettings(0, TrimElementFormula(formula), "", FALSE);
+  }
 }
 
 void COutputBar::OnSaveAs() {

@@ -57,6 +57,9 @@ class COutputBar : public QWidget, private OutputBarListener {
   void OnDocumentActivated(CKorvaneDoc* document);
   // A view's peak list refill: the pane of its kind, only while that tab is showing.
   void UpdateOutputPeakList(CKorvaneDoc* document, bool spectrum);
+  // A double click on a list row (the first selected one): a peak re-centres its view's active trace, a formula
+  // runs the isotope calculation with the document's isotope settings.
+  void OnRowDoubleClicked(int tab);
 
   // Pending row additions reach the list widgets.
   void FlushRows();

@@ -42,10 +42,12 @@ void CChroView::OnInitialUpdate() {
       g->ShowPlotTrace(TRUE, static_cast<uint16_t>(j));
     }
     LoadGraph(i);
+    UpdatePeakLabels(i);
   }
   SetXAxisTitles(n - 1);
   NQPlotView::UpdatePage();
   m_bInitialised = true;
+  UpdateOutputPeakList();
 }
 
 void CChroView::LoadGraph(int n) {
@@ -154,13 +156,6 @@ void CChroView::NewSlotOpened(int, int lastVisible) { SetXAxisTitles(lastVisible
 
 void CChroView::ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) {
   if (NQPlotGraph* g = Graph(i)) g->ShowXAxis(show, labels, title.c_str());
-}
-
-bool CChroView::GetCurXRange(int trace, double& low, double& high) const {
-  NQPlotGraph* g = Graph(trace);
-  if (!g) return false;
-  g->GetCurXRange(&low, &high);
-  return true;
 }
 
 bool CChroView::SplitTrace(int segments) {

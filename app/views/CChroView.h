@@ -32,10 +32,14 @@ class CChroView : public TracePlotView, public ChroViewPort {
   BOOL IsXAxisTime() const override { return m_nXAxisUnit == 0 ? TRUE : FALSE; }
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
-  void UpdatePeakLabels(int trace) override { (void)trace; }
+  // Rebuilds the peak labels of graph n from its trace's peaks and the document's label settings.
+  void UpdatePeakLabels(int n) override;
+  void CenterActiveTraceAt(double x) override { TracePlotView::CenterActiveTraceAt(x); }
   BOOL IsGraphVisible(int i) const override { return IsTraceVisible(i); }
   void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override;
-  bool GetCurXRange(int trace, double& low, double& high) const override;
+  void Activate() override { ActivateView(); }
+
+  bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
   BOOL SetActiveTrace(int i) override { return TracePlotView::SetActiveTrace(i); }
   BOOL ShowTrace(int i, BOOL show) override { return TracePlotView::ShowTrace(i, show); }
   bool AddTrace() override { return TracePlotView::AddTrace(); }
@@ -104,6 +108,10 @@ class CChroView : public TracePlotView, public ChroViewPort {
 
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
+  void RefreshSlot(int n) override {
+    LoadGraph(n);
+    UpdatePeakLabels(n);
+  }
 
  private:
   int m_nXAxisUnit = 1;

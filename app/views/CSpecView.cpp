@@ -36,6 +36,7 @@ void CSpecView::OnInitialUpdate() {
       g->ShowPlotTrace(TRUE, static_cast<uint16_t>(j));
     }
     LoadGraph(i);
+    UpdatePeakLabels(i);
   }
   NQPlotView::UpdatePage();
 }

@@ -31,8 +31,14 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   BOOL SetActiveTrace(int n) override { return TracePlotView::SetActiveTrace(n); }
   void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
-  void UpdatePeakLabels(int trace) override { (void)trace; }
+  // Rebuilds the peak labels of graph n from its trace's peaks and the document's label settings.
+  void UpdatePeakLabels(int n) override;
+  void CenterActiveTraceAt(double x) override { TracePlotView::CenterActiveTraceAt(x); }
+  // The output window's instrument settings of the document's current mass spectrum.
+  void UpdateInstrumentSettingsPane();
   BOOL IsCalibrationOpen() const override;
+  bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
+  void Activate() override { ActivateView(); }
   void UpdatePSDSegData(const CPSDCalMgr& manager) override;
 
   void NewSlotOpened(int slot, int lastVisible) override;
@@ -90,6 +96,10 @@ class CSpecView : public TracePlotView, public SpecViewPort {
 
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
+  void RefreshSlot(int n) override {
+    LoadGraph(n);
+    UpdatePeakLabels(n);
+  }
 
  private:
   korvane::views::PlotTypeMemory plotTypes_;

@@ -108,12 +108,7 @@ void CChroView::RegisterProcessingCommands() {
   RegisterModalFilters(kNoiseReduction, kNotchFilter);
   // Items offered only with the new features on: removed from the menu being shown.
   for (UINT id : {kNotchFilter, kAdvancedBaseline}) {
-    onUpdate(id, [](korvane::ui::CmdUI& ui) {
-      if (Environment().newFeaturesEnabled == 0 && ui.menu() && ui.index() >= 0)
-        ui.menu()->removeAt(ui.index());
-      else
-        ui.Enable(true);
-    });
+    onUpdate(id, [](korvane::ui::CmdUI& ui) { korvane::views::RemoveWithoutNewFeatures(ui); });
   }
 
   // ---- Noise Filter/Smooth ----

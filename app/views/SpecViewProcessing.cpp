@@ -32,12 +32,7 @@ void CSpecView::RegisterProcessingCommands() {
   SpecProcessingTools& t = specTools_;
   auto profileRule = [this](korvane::ui::CmdUI& ui) { ui.Enable(ProfileCommandEnabled()); };
   // Items offered only with the new features on: removed from the menu being shown.
-  auto hiddenRule = [](korvane::ui::CmdUI& ui) {
-    if (Environment().newFeaturesEnabled == 0 && ui.menu() && ui.index() >= 0)
-      ui.menu()->removeAt(ui.index());
-    else
-      ui.Enable(true);
-  };
+  auto hiddenRule = [](korvane::ui::CmdUI& ui) { korvane::views::RemoveWithoutNewFeatures(ui); };
 
   // ---- Smoothing ----
   onCommand(kSmoothing, [this, &t] {

@@ -26,6 +26,7 @@ TracePlotView::TracePlotView(bool spectrum, ViewTraceSource& source, bool automa
   SupportCopyAndPaste(1);
   slots_ = std::make_unique<korvane::views::TraceSlots>(spectrum, count_, automated_, *this, *this, Reload, this);
   RegisterPrintCommands();
+  RegisterDataCommands();
   RegisterSlotCommands();
 }
 
@@ -65,6 +66,16 @@ BOOL TracePlotView::ShowTrace(int n, BOOL show) {
 BOOL TracePlotView::IsTraceVisible(int n) const {
   NQPlotGraph* g = Graph(n);
   return g && g->IsVisible() ? TRUE : FALSE;
+}
+
+bool TracePlotView::CurXRange(int slot, double& low, double& high) const {
+  if (automated_ || source_.AutomatedProcessing() || !IsTraceVisible(slot)) return false;
+  Graph(slot)->GetCurXRange(&low, &high);
+  return true;
+}
+
+void TracePlotView::ActivateView() {
+  if (frame()) frame()->activateFrame();
 }
 
 void TracePlotView::CopyXRange(int from, int to) {

@@ -95,6 +95,11 @@ class TracePlotView : public NQPlotView,
   BOOL IsTraceVisible(int n) const;
   // Gives graph `to` the displayed x range of graph `from`.
   void CopyXRange(int from, int to);
+  // The x range graph `slot` displays; false when no such graph is shown or the view runs without its page
+  // (automated processing), so a caller then takes the whole trace.
+  bool CurXRange(int slot, double& low, double& high) const;
+  // Makes this view's frame the active one, as a click on it would.
+  void ActivateView();
   void ApplyViewSetup();
   void GetActiveGraphSetup(NQPlotSetup& setup) const;
   virtual void LoadGraph(int n) = 0;
@@ -106,6 +111,25 @@ class TracePlotView : public NQPlotView,
   void SetTitlesForPrint(bool printing);
   // The main frame's printing of the active file under its page header (57607, 57608).
   static void SetPrintActiveViewHandler(std::function<void(bool direct)> handler);
+
+  // Trace data to and from the clipboard and ASCII files, the mass list (spectra) and the items offered only with
+  // the new features (ViewDataCommands.cpp).
+  void RegisterDataCommands();
+  static constexpr UINT kCopyDataCommand = 5090, kPasteDataCommand = 5256, kImportASCIICommand = 5213,
+                        kExportASCIIChromatogramCommand = 5243, kExportASCIISpectrumCommand = 5244,
+                        kCopyMassListCommand = 5255, kExportJCAMPDXCommand = 5269;
+  // The active trace's displayed points to the clipboard (also the graph menu's Copy Trace Data).
+  void OnEditCopyData() override;
+  // A trace from the clipboard into the destination trace (also the graph menu's Paste Trace Data).
+  void OnEditPasteData() override;
+  void ImportASCIITrace();
+  void ExportASCIITrace();
+
+  // ---- the output window (ViewPeakLabels.cpp) ----
+  // Refills the output window's peak list of this view's kind from the active trace, while that tab shows.
+  void UpdateOutputPeakList();
+  // Keeps the active graph's displayed width and centres it (with its linked graphs) on x.
+  void CenterActiveTraceAt(double x);
 
   // The view's update: nothing in automated processing or without this view's hint bit; the trace byte names a
   // slot, or all of them when it equals the slot count.
@@ -148,7 +172,8 @@ class TracePlotView : public NQPlotView,
   virtual void SlotsRemoved(int lastVisible) { (void)lastVisible; }
   // Print, page-copy and peak-copy commands with their macro lines.
   void RegisterPrintCommands();
-  void PrintView();
+  // Prints the page under its footer on the printer the dialog chooses, or at once on the default one.
+  void PrintView(bool direct = false);
   void CopyPeaks(bool all);
   void RecordLines(const char* comment, const char* statement);
 

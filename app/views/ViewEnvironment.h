@@ -11,8 +11,9 @@
 class QWidget;
 
 namespace korvane::ui {
+class CmdUI;
 class DialogBase;
-}
+}  // namespace korvane::ui
 
 namespace korvane::views {
 
@@ -32,6 +33,8 @@ struct ViewEnvironment {
 };
 
 ViewEnvironment& Environment();
+// The update rule of items offered only with the new features: without them the item leaves the menu being shown.
+void RemoveWithoutNewFeatures(korvane::ui::CmdUI& ui);
 // Runs a modal dialog through the environment.
 int RunModal(korvane::ui::DialogBase& dialog, const std::function<std::unique_ptr<QWidget>()>& window);
 

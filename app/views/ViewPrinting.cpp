@@ -4,7 +4,9 @@
 #include "app/views/TracePlotView.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/DefaultPrinter.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/core/CommandCode.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -90,8 +92,9 @@ void TracePlotView::RecordLines(const char* comment, const char* statement) {
   }
 }
 
-void TracePlotView::PrintView() {
-  QPrinter* printer = korvane::ui::ChoosePrinter(windowTitle().toStdString(), this, {}, false);
+void TracePlotView::PrintView(bool direct) {
+  const std::string job = windowTitle().toStdString();
+  QPrinter* printer = direct ? korvane::ui::DefaultPrinter(job) : korvane::ui::ChoosePrinter(job, this, {}, false);
   if (printer) {
     QPainter painter;
     if (painter.begin(printer)) {
@@ -133,7 +136,8 @@ void TracePlotView::RegisterPrintCommands() {
                   spectrum_ ? "\tActiveDocument.SpecView.PrintView" : "\tActiveDocument.ChroView.PrintView");
     });
   }
-  onCommand(5230, [this] { PrintView(); });
+  // From an accelerator key Print View prints at once on the default printer, without the dialog.
+  onCommand(5230, [this] { PrintView(korvane::ui::CurrentCommandCode() == korvane::ui::kCodeAccelerator); });
   onCommand(5118, [this] {
     if (NumVisibleGraph() >= 2) {
       const bool blownUp = InBlowUpMode();

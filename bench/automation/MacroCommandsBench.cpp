@@ -5,7 +5,6 @@
 #include "platform/core/Crt.h"
 #include "platform/vba/ui/MacroEditor.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -85,12 +84,3 @@ void BM_AssignDialogLists(benchmark::State& state) {
 BENCHMARK(BM_AssignDialogLists)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

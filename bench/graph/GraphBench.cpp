@@ -3,7 +3,6 @@
 // (compression and drawing) and repainted.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -109,12 +108,3 @@ void BM_GraphRepaint(benchmark::State& state) {
 BENCHMARK(BM_GraphRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -10,7 +10,6 @@
 #include "app/processing/ui/SPLPeakDetectSheetWnd.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -197,12 +196,3 @@ void BM_AddSubtractOk(benchmark::State& state) {
 BENCHMARK(BM_AddSubtractOk)->Arg(1000)->Arg(4000)->Complexity(benchmark::oN);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -6,7 +6,6 @@
 #include "data/records/ui/QtPrintSurface.h"
 #include "platform/core/Crt.h"
 
-#include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -119,12 +118,3 @@ void BM_PrintPeakRowsToPdf(benchmark::State& state) {
 BENCHMARK(BM_PrintPeakRowsToPdf)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

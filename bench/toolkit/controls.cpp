@@ -180,12 +180,3 @@ void BM_DataPlotDotAnnotation(benchmark::State& state) {
 BENCHMARK(BM_DataPlotDotAnnotation)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -10,7 +10,6 @@
 #include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
 #include "platform/ui/core/Messages.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -80,12 +79,3 @@ void BM_SpectrumNumberPickRange(benchmark::State& state) {
 BENCHMARK(BM_SpectrumNumberPickRange);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -10,6 +10,8 @@
 #include "platform/core/WinTypes.h"
 
 #include <cstdint>
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,11 @@ class CTrace {
   int GetDataPointsArrSize() const { return m_count; }
   // Sets the count without touching the arrays; a count above the arrays' length is refused.
   BOOL SetArraySize(int n);
+  // The points in place, read-only (no copy).
+  std::span<const double> XData() const { return {m_x, static_cast<size_t>(m_count > 0 && m_x ? m_count : 0)}; }
+  std::span<const double> YData() const {
+    return {m_y.data(), std::min(m_y.size(), static_cast<size_t>(std::max(m_count, 0)))};
+  }
   double GetXVal(int i) const { return i >= 0 && i < m_count ? m_x[i] : 0.0; }
   double GetYVal(int i) const { return i >= 0 && i < m_count ? m_y[i] : 0.0; }
   void GetTraceXRange(double& first, double& last) const;

@@ -2,11 +2,13 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/core/CommandCode.h"
 #include "platform/ui/core/StringTable.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -29,6 +31,26 @@ UINT IdOf(const QAction* a) {
   if (a->menu()) return Menu::kPopupId;
   return a->isSeparator() ? 0 : a->data().toUInt();
 }
+constexpr const char* kViaShortcut = "korvaneViaShortcut";
+
+// Marks an action whose shortcut was pressed; the action triggers right after the event.
+class ShortcutMarker : public QObject {
+ public:
+  explicit ShortcutMarker(QObject* owner) : QObject(owner) { setObjectName(kMarkerName); }
+  static constexpr const char* kMarkerName = "korvaneShortcutMarker";
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Shortcut) watched->setProperty(kViaShortcut, true);
+    return false;
+  }
+};
+
+// The owner's marker, made with its first action.
+QObject* ShortcutMarkerOf(QObject* owner) {
+  if (QObject* marker = owner->findChild<QObject*>(ShortcutMarker::kMarkerName, Qt::FindDirectChildrenOnly))
+    return marker;
+  return new ShortcutMarker(owner);
+}
+
 // "&Open...\tCtrl+O": the text and, after the tab, the shortcut Qt shows.
 QString MenuText(std::string_view text) {
   const size_t tab = text.find('\t');
@@ -114,7 +136,15 @@ QAction* MainFrame::commandAction(UINT id, const std::string& text, QObject* par
   const CommandString s = SplitCommandString(LoadString(id));
   if (!s.prompt.empty()) a->setStatusTip(ToQt(s.prompt));
   if (!s.tooltip.empty()) a->setToolTip(ToQt(s.tooltip));
-  connect(a, &QAction::triggered, this, [this, id] { executeCommand(id); });
+  // A shortcut reaches the action as a Shortcut event just before it triggers: the command then runs with the
+  // accelerator's notification code.
+  a->installEventFilter(ShortcutMarkerOf(this));
+  connect(a, &QAction::triggered, this, [this, a, id] {
+    const bool viaShortcut = a->property(kViaShortcut).toBool();
+    a->setProperty(kViaShortcut, false);
+    const CommandCodeScope code(viaShortcut ? kCodeAccelerator : 0);
+    executeCommand(id);
+  });
   return a;
 }
 
@@ -305,7 +335,11 @@ void MainFrame::updateToolbars() {
 
 LRESULT MainFrame::handleMessage(const Message& message) {
   // A command sent directly runs even when its update handler would disable it.
-  if (message.id == WM_COMMAND) return executeCommand(static_cast<UINT>(message.wParam & 0xFFFF)) ? 1 : 0;
+  if (message.id == WM_COMMAND) {
+    // The high word carries the notification code (1: an accelerator key).
+    const CommandCodeScope code(static_cast<UINT>((message.wParam >> 16) & 0xFFFF));
+    return executeCommand(static_cast<UINT>(message.wParam & 0xFFFF)) ? 1 : 0;
+  }
   if (message.id == WM_CLOSE) {
     close();
     return 0;

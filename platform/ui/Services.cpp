@@ -1,5 +1,6 @@
 #include "platform/ui/Services.h"
 
+#include "platform/ui/DefaultPrinter.h"
 #include "platform/ui/core/WaitScope.h"
 
 #include "platform/ui/QtText.h"
@@ -124,6 +125,13 @@ QPrinter* ChoosePrinter(const std::string& docName, QWidget* parent, const std::
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   }
   return dialog.exec() == QDialog::Accepted ? &printer : nullptr;
+}
+
+QPrinter* DefaultPrinter(const std::string& docName) {
+  QPrinter& printer = appPrinter();
+  printer.setDocName(ToQt(docName));
+  printer.setOutputFormat(QPrinter::NativeFormat);
+  return &printer;
 }
 
 bool Print(const PrintJob& job, QWidget* parent, const std::string& outputPdf) {

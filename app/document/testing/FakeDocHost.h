@@ -77,6 +77,7 @@ class FakeOutputBar : public DocOutputBar {
   void ShowOutputBar(BOOL show, BOOL force) override {
     calls.push_back(std::string("ShowOutputBar ") + (show ? "1 " : "0 ") + (force ? "1" : "0"));
   }
+  BOOL IsTabActive(int tab) const override { return activeTab == tab ? TRUE : FALSE; }
 
   std::vector<std::string> CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;

@@ -77,6 +77,40 @@ TEST_F(Isotope, GlucoseWithAProtonMakesTheTraceAndTheReport) {
   EXPECT_EQ(bar.CallsStartingWith("ShowOutputBar").size(), 1u);
 }
 
+// The output window's formula rows take the resolution of the chosen unit and the signed charge from the
+// document's isotope settings; no report.
+TEST_F(Isotope, SettingsChooseResolutionUnitAndCharge) {
+  SpecViewSettings& s = doc->m_SpecSettings;
+  s.IsotopeCalcResDalton = 0.25f;
+  s.IsotopeCalcResPPM = 8.0f;
+  s.IsotopeCalcResPower = 20000.0f;
+  s.IsotopeCalcCharge = 2;
+  s.IsotopeCalcThreshold = 0.5f;
+  struct Case {
+    int unit, polarity;
+    bool inDa;
+    double resolution;
+    long charge;
+  };
+  const Case cases[] = {{0, 0, true, 0.25, 2}, {1, 1, false, 8.0, -2}, {2, 0, false, 1e6 / 20000.0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    s.IsotopeCalcResUnit = c.unit;
+    s.IsotopeCalcPolarity = c.polarity;
+    chemistry.isotopeCalls.clear();
+    bar.resultPane.clear();
+    ASSERT_TRUE(doc->CalculateIsotopeDistributionFromSettings(0, "C6H12O6", "", FALSE));
+    ASSERT_EQ(chemistry.isotopeCalls.size(), 1u);
+    const auto& call = chemistry.isotopeCalls[0];
+    EXPECT_EQ(call.adduct, "");
+    EXPECT_EQ(call.charge, c.charge);
+    EXPECT_DOUBLE_EQ(call.threshold, 0.5);
+    EXPECT_EQ(call.resolutionInDa, c.inDa);
+    EXPECT_NEAR(call.resolution, c.resolution, 1e-9);
+    EXPECT_TRUE(bar.resultPane.empty());
+  }
+}
+
 TEST_F(Isotope, TitlesResolutionsAndChecks) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 #include "app/session/SampleData.h"
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocViews.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/OutputBar.h"
@@ -440,7 +441,18 @@ class LabSession : public ::testing::Test {
     const TextSpectra one = ReadTraceText(out + "/spectrum.txt");
     ASSERT_EQ(one.spectra.size(), 1u);
     EXPECT_NE(one.title.find("<<lcrun001>> " + run->SpecTrace(trace).GetTraceTitle()), std::string::npos) << one.title;
-    ExpectPoints(one.spectra[0], TraceX(trace), TraceY(trace), 1e-6, 1e-5);
+    // The export holds the points the spectrum graph displays.
+    double low = 0.0, high = 0.0;
+    ASSERT_TRUE(run->FindSpecView()->GetCurXRange(trace, low, high));
+    std::vector<double> shownX, shownY;
+    const std::vector<double> tx = TraceX(trace), ty = TraceY(trace);
+    for (size_t i = 0; i < tx.size(); ++i)
+      if (tx[i] >= low && tx[i] <= high) {
+        shownX.push_back(tx[i]);
+        shownY.push_back(ty[i]);
+      }
+    ASSERT_FALSE(shownX.empty());
+    ExpectPoints(one.spectra[0], shownX, shownY, 1e-6, 1e-5);
 
     // The whole file, each spectrum under its number and time, as recorded (the dead-time correction is off).
     std::vector<double> time;

@@ -456,6 +456,8 @@ std::string TextPane::AppendLine(const std::string& line) {
   return added;
 }
 
+std::string TrimElementFormula(const std::string& formula) { return Trimmed(formula); }
+
 bool ParseElemAnalysisLine(const std::string& line, ElemAnalysisRow& row) {
   LineScanner in(line);
   ElemAnalysisRow r;

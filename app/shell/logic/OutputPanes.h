@@ -181,6 +181,8 @@ class TextPane {
 
 // Composition lines "%f %f %f %f %f %f %d %s": eight fields or no row; the formula is the rest of the line from
 // its first word, trimmed. Target lines "%lf %f %f %d %s": five fields or no row.
+// A row's formula as the isotope calculation takes it: without leading and trailing white space.
+std::string TrimElementFormula(const std::string& formula);
 bool ParseElemAnalysisLine(const std::string& line, ElemAnalysisRow& row);
 bool ParseElemTargetLine(const std::string& line, ElemTargetRow& row);
 
@@ -221,7 +223,7 @@ class OutputBarCore : public DocOutputBar {
 
   void SetListener(OutputBarListener* listener) { listener_ = listener; }
 
-  BOOL IsTabActive(int tab) const { return activeTab_ == tab; }
+  BOOL IsTabActive(int tab) const override { return activeTab_ == tab; }
   int ActiveTab() const { return activeTab_; }
   // The widgets report a tab the user chose.
   void SetActiveTabFromUser(int tab) { activeTab_ = tab; }

@@ -1,4 +1,5 @@
 #include "platform/ui/core/Commands.h"
+#include "platform/ui/core/CommandCode.h"
 
 #include <map>
 #include <memory>
@@ -124,6 +125,16 @@ bool CmdTarget::hasUpdateHandler(UINT id) const {
     if (r.update && id >= r.first && id <= r.last) return true;
   return false;
 }
+
+namespace {
+thread_local UINT g_commandCode = 0;
+}  // namespace
+
+UINT CurrentCommandCode() { return g_commandCode; }
+
+CommandCodeScope::CommandCodeScope(UINT code) : previous_(g_commandCode) { g_commandCode = code; }
+
+CommandCodeScope::~CommandCodeScope() { g_commandCode = previous_; }
 
 bool CmdTarget::OnCmdMsg(UINT id, CmdUI* ui) {
   // The latest registration wins, so a derived class can replace a base class's handler.

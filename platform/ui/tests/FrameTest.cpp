@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MainFrame.h"
+#include "platform/ui/core/CommandCode.h"
 
 #include "platform/core/Profile.h"
 #include "platform/core/Registry.h"
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <thread>
@@ -92,6 +94,23 @@ TEST_F(FrameTest, MenusUpdateWhenOpenedThenThePopupHookRuns) {
   // The menu item is disabled, yet the command sent directly runs.
   send(frame.handle(), WM_COMMAND, 5030);
   EXPECT_EQ(ran, 1);
+}
+
+// A command carries the accelerator's notification code only when a shortcut or a message with that code sent it.
+TEST_F(FrameTest, CommandsKnowWhetherAnAcceleratorSentThem) {
+  MainFrame frame(&app);
+  frame.setMenus({{Menu::kPopupId, "&View", {{5230, "Print View ...\tCtrl+Shift+P"}}}});
+  std::vector<UINT> codes;
+  frame.onCommand(5230, [&] { codes.push_back(CurrentCommandCode()); });
+  QAction* action = frame.menuBar()->actions()[0]->menu()->actions()[0];
+  action->trigger();
+  QShortcutEvent shortcut(action->shortcut(), 0, false);
+  QCoreApplication::sendEvent(action, &shortcut);
+  action->trigger();
+  send(frame.handle(), WM_COMMAND, (WPARAM{kCodeAccelerator} << 16) | 5230);
+  send(frame.handle(), WM_COMMAND, 5230);
+  EXPECT_EQ(codes, (std::vector<UINT>{0, kCodeAccelerator, 0, kCodeAccelerator, 0}));
+  EXPECT_EQ(CurrentCommandCode(), 0u);
 }
 
 TEST_F(FrameTest, BarLayoutIsSavedInTheProfileAndADamagedOneGivesTheDefaults) {
