@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/document/DocViews.h"
+#include "app/processing/logic/PeakModelDlgs.h"
 #include "app/views/SpecViewTools.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/logic/PickRouting.h"
@@ -16,7 +17,7 @@ class VXResCalcDlg;
 class VXSigToNoiseDlg;
 class VXUserLabelListDlg;
 
-class CSpecView : public TracePlotView, public SpecViewPort {
+class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectrumSource {
  public:
   CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget* parent = nullptr);
 
@@ -93,6 +94,9 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   bool ProfileCommandEnabled();
   // The number of spectra of the active trace's kind (mass or absorbance), as the combining tool counts them.
   int SpectrumCount();
+  // The active spectrum trace's points (the peak-modelling tool's data); empty without a valid trace.
+  std::span<const double> ActiveSpectrumX() override;
+  std::span<const double> ActiveSpectrumY() override;
 
  protected:
   NQPlotGraph* MakeGraph(uint16_t traces, const NQPlotSetup* setup) override;
@@ -116,4 +120,6 @@ class CSpecView : public TracePlotView, public SpecViewPort {
   // Combines the tool's ranges into the destination; false when the document failed.
   bool CombineSpectra(const CAddSubtractSpectraDlg& dialog);
   SpecProcessingTools specTools_{tools_};
+  // Copies of the active trace's points handed out by ActiveSpectrumX/Y.
+  std::vector<double> activeX_, activeY_;
 };

@@ -171,6 +171,32 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
   }
 }
 
+namespace {
+
+// The points of the view's active spectrum trace, or none.
+template <class Value>
+std::span<const double> ActivePoints(CSpecView& view, std::vector<double>& out, Value value) {
+  out.clear();
+  CKorvaneDoc* doc = view.Document();
+  const int t = view.GetActiveTraceIndex(FALSE);
+  if (!doc || !view.IsSlot(t) || !CKorvaneDoc::IsTraceIndex(t)) return out;
+  const CSpecTrace& trace = doc->SpecTrace(t);
+  const int n = trace.GetArraySize();
+  out.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) out.push_back(value(trace, i));
+  return out;
+}
+
+}  // namespace
+
+std::span<const double> CSpecView::ActiveSpectrumX() {
+  return ActivePoints(*this, activeX_, [](const CSpecTrace& trace, int i) { return trace.GetXVal(i); });
+}
+
+std::span<const double> CSpecView::ActiveSpectrumY() {
+  return ActivePoints(*this, activeY_, [](const CSpecTrace& trace, int i) { return trace.GetYVal(i); });
+}
+
 void CSpecView::RetargetPeakDetect() {
   PeakDetectSheet* sheet = OpenPickTargets().peakDetect;
   CKorvaneDoc* doc = Document();

@@ -132,3 +132,24 @@ TEST_F(SpecCommands, HistoryOptionsAndRemovalRunTheirDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The peak-modelling tool reads the active trace's points through the view.
+TEST_F(SpecCommands, PeakModellingTakesTheActiveTracePointsInTheDraggedRange) {
+  const Data d = Peak(11, 1000.0, 0.5);
+  SetSpectrum(0, d);
+  ASSERT_EQ(spec->GetActiveTraceIndex(FALSE), 0);
+  const std::span<const double> x = spec->ActiveSpectrumX();
+  const std::span<const double> y = spec->ActiveSpectrumY();
+  EXPECT_EQ(std::vector<double>(x.begin(), x.end()), d.x);
+  EXPECT_EQ(std::vector<double>(y.begin(), y.end()), d.y);
+
+  CPeakModelingDlg tool(spec, nullptr);
+  ASSERT_TRUE(tool.Create(spec->handle()));
+  tool.SetMassRange(1001.0, 1002.0);
+  EXPECT_EQ(tool.data(), (std::vector<float>{float(d.y[2]), float(d.y[3]), float(d.y[4])}));
+  tool.DestroyWindow();
+}
+
+}  // namespace
