@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace korvane::automation {
 
@@ -48,6 +49,16 @@ class InputArray {
 
 extern template class InputArray<double>;
 extern template class InputArray<int32_t>;
+extern template class InputArray<int16_t>;
+
+// A client's numbers read by their element type, widened to double.
+struct NumberArray {
+  LONG lower = 0;
+  std::vector<double> values;
+};
+// The elements of a one-dimensional array (directly or by reference) whose element type is one of `types`, or
+// VT_VARIANT with every element a VARIANT of one of `types` (VT_R8, VT_R4, VT_I2, VT_I4); none otherwise.
+std::optional<NumberArray> ReadNumbers(const VARIANT* v, std::span<const VARTYPE> types);
 
 // A rows x columns result of doubles being filled; destroyed unless stored.
 class ResultArray {

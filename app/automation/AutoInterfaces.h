@@ -247,6 +247,100 @@ struct IDualAutoChro : IDispatch {
 };
 struct IDualAutoSpec : IDispatch {
   static constexpr IID iid = IID_IDualAutoSpec;
+  virtual HRESULT put_DestinationTrace(SHORT value) = 0;
+  virtual HRESULT get_DestinationTrace(SHORT* retval) = 0;
+  virtual HRESULT put_ActiveTrace(SHORT value) = 0;
+  virtual HRESULT get_ActiveTrace(SHORT* retval) = 0;
+  virtual HRESULT get_RawDataSize(LONG* retval) = 0;
+  virtual HRESULT put_ActiveSpectrum(SHORT value) = 0;
+  virtual HRESULT get_ActiveSpectrum(SHORT* retval) = 0;
+  virtual HRESULT get_TotalSpectrum(SHORT* retval) = 0;
+  virtual HRESULT put_DisplayMinX(double value) = 0;
+  virtual HRESULT get_DisplayMinX(double* retval) = 0;
+  virtual HRESULT put_DisplayMaxX(double value) = 0;
+  virtual HRESULT get_DisplayMaxX(double* retval) = 0;
+  virtual HRESULT get_Application(IDualAutoApp** retval) = 0;
+  virtual HRESULT get_Parent(IDualAutoDoc** retval) = 0;
+  virtual HRESULT put_LinkTraces(LONG value) = 0;
+  virtual HRESULT get_LinkTraces(LONG* retval) = 0;
+  virtual HRESULT put_OverlayTraces(LONG value) = 0;
+  virtual HRESULT get_OverlayTraces(LONG* retval) = 0;
+  virtual HRESULT put_AutoCalibrationOn(LONG value) = 0;
+  virtual HRESULT get_AutoCalibrationOn(LONG* retval) = 0;
+  virtual HRESULT put_AutoTDCSaturationCorrectionOn(LONG value) = 0;
+  virtual HRESULT get_AutoTDCSaturationCorrectionOn(LONG* retval) = 0;
+  virtual HRESULT put_ViewMaximized(LONG value) = 0;
+  virtual HRESULT get_ViewMaximized(LONG* retval) = 0;
+  virtual HRESULT put_ActiveTraceExpanded(LONG value) = 0;
+  virtual HRESULT get_ActiveTraceExpanded(LONG* retval) = 0;
+  virtual HRESULT get_SpecRecalibrated(LONG* retval) = 0;
+  virtual HRESULT get_PeakSettings(IDualAutoSpecPeak** retval) = 0;
+  virtual HRESULT get_Name(BSTR* retval) = 0;
+  virtual HRESULT SmoothTrace(LONG* retval) = 0;
+  virtual HRESULT GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) = 0;
+  virtual HRESULT GetPeakData(SHORT nDataType, SHORT nSortOrder, double xStart, double xStop, VARIANT* pData,
+                              LONG* retval) = 0;
+  virtual HRESULT SaveAs(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT SetSpectrumNext(LONG* retval) = 0;
+  virtual HRESULT SetSpectrumPrevious(LONG* retval) = 0;
+  virtual HRESULT SetSpectrumAt(SHORT nSpecNumber, LONG* retval) = 0;
+  virtual HRESULT AddTrace(LONG* retval) = 0;
+  virtual HRESULT RemoveTrace() = 0;
+  virtual HRESULT PrintTrace() = 0;
+  virtual HRESULT PrintView() = 0;
+  virtual HRESULT CalcSignalToNoise(double dPeakValue, double dLBound, double dUBound, double* retval) = 0;
+  virtual HRESULT CalcBaseline(double dLBound, double dUBound, double* retval) = 0;
+  virtual HRESULT CalcResolution(double dPeakMass, double* retval) = 0;
+  virtual HRESULT CentroidSpectrum(LONG* retval) = 0;
+  virtual HRESULT CopyDataToClipboard() = 0;
+  virtual HRESULT CopyPeaksToClipboard() = 0;
+  virtual HRESULT CopyTraceToClipboard() = 0;
+  virtual HRESULT GetTIC(double* retval) = 0;
+  virtual HRESULT GetBasePeak(double* dMass, double* dIntensity, LONG* retval) = 0;
+  virtual HRESULT DisplayAllX() = 0;
+  virtual HRESULT ImportCalibration(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT ApplyCalibration(LONG* retval) = 0;
+  virtual HRESULT MultiChargeDeconv(float inMassStart, float inMassEnd, float outMassStart, float outMassEnd,
+                                    float outMassStep, float adductMass, LONG* retval) = 0;
+  virtual HRESULT Calibrate(VARIANT* dObservedMasses, VARIANT* dExpectedMasses, VARIANT* dWeightFactors,
+                            LONG* retval) = 0;
+  virtual HRESULT AutoCalibration(LONG* retval) = 0;
+  virtual HRESULT LoadUserPeakLabels(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT RestoreResult(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT DeisotopeSpectrum(LONG* retval) = 0;
+  virtual HRESULT CorrectBaseline(LONG* retval) = 0;
+  virtual HRESULT FilterNoise(SHORT nFilterType, LONG* retval) = 0;
+  virtual HRESULT SingleChargeSpecConversion(BSTR strAdduct, LONG bPositive, LONG* retval) = 0;
+  virtual HRESULT DuplicateTrace(LONG* retval) = 0;
+  virtual HRESULT SplitTrace(SHORT nSegment, LONG* retval) = 0;
+  virtual HRESULT RemoveAllTraces(LONG* retval) = 0;
+  virtual HRESULT CalculateElementComposition(double dMass, SHORT nCharge, LONG* retval) = 0;
+  virtual HRESULT ExportCalibration(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT CalculateIsotopeDistribution(BSTR strFormula, BSTR strAdduct, SHORT nChargeState, LONG* retval) = 0;
+  virtual HRESULT TruncateSpectrum(double dFirstMass, double dLastMass, LONG* retval) = 0;
+  virtual HRESULT OffsetBaseline(LONG* retval) = 0;
+  virtual HRESULT RevertCalibration(LONG* retval) = 0;
+  virtual HRESULT CalculateCentroid(double dStartMass, double dEndMass, double* retval) = 0;
+  virtual HRESULT FilterPeaks() = 0;
+  virtual HRESULT GaussFitPeaks(LONG* retval) = 0;
+  virtual HRESULT DoCalibration(VARIANT* varMass, VARIANT* varCharge, VARIANT* varPeakType, VARIANT* varName,
+                                VARIANT* varElementalComp, LONG* retval) = 0;
+  virtual HRESULT ImportASCIISpectrum(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT get_IsCentroidData(LONG* retval) = 0;
+  virtual HRESULT get_SpectrumType(SHORT* retval) = 0;
+  virtual HRESULT SetTraceData(VARIANT* varX, VARIANT* varY, LONG* retval) = 0;
+  virtual HRESULT PrintView2() = 0;
+  virtual HRESULT CalculateElementComposition2(VARIANT* varMass, VARIANT* varCharge, LONG* retval) = 0;
+  virtual HRESULT CopyAllPeaksToClipboard() = 0;
+  virtual HRESULT CopyAllMassesToClipboard() = 0;
+  virtual HRESULT PasteTraceDataFromClipboard() = 0;
+  virtual HRESULT ExportASCIISpectrum(BSTR fileName, LONG* retval) = 0;
+  virtual HRESULT CorrectBaseline2(LONG* retval) = 0;
+  virtual HRESULT CalculateIsotopeDistribution2(BSTR strFormula, BSTR strAdduct, SHORT nChargeState, SHORT eFormula,
+                                                LONG* retval) = 0;
+  virtual HRESULT PeakDeconvolution(double dStartMass, double dEndMass, LONG* retval) = 0;
+  virtual HRESULT GetPeakData2(SHORT eDataType, SHORT eSortOrder, double dStartX, double dStopX, VARIANT* vPeaks,
+                               LONG* retval) = 0;
 };
 
 struct IDualAutoSample : IDispatch {

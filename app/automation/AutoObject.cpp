@@ -3,6 +3,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/WideText.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/Messages.h"
 
 namespace korvane::automation {
 
@@ -12,6 +13,8 @@ AutomationHost* g_host = nullptr;
 
 AutomationHost* Host() { return g_host; }
 void SetHost(AutomationHost* host) { g_host = host; }
+
+void AutomationHost::PumpMessages() { ui::drain(); }
 
 void ThrowUnexpected(const std::string& member) {
   throw com::DispatchException(kUnexpectedFailure, "Unexpected Failure in " + member + " method", kSource);

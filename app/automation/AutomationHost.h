@@ -84,6 +84,10 @@ class AutomationHost {
   // Sends the main window "Print All Views ..." and returns when it has run.
   virtual void PrintAllViews() = 0;
 
+  // Handles the messages waiting for this thread, for a member that waits while the program stays responsive.
+  // The default delivers the posted messages of the UI queue.
+  virtual void PumpMessages();
+
   // ---- the macro project; without one the answers of a missing project or settings ----
   // All macro names ("Module.Macro"); false when they cannot be listed.
   virtual bool GetAllMacroNames(std::vector<std::string>& names) { return false; }

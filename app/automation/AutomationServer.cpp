@@ -2,6 +2,7 @@
 
 #include "app/automation/CAutoApp.h"
 #include "app/automation/CAutoChro.h"
+#include "app/automation/CAutoSpec.h"
 #include "app/automation/CAutoDoc.h"
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
@@ -44,7 +45,7 @@ HRESULT RegisterAutomationClasses() {
   if (!Cookies().empty()) return S_OK;
   // The Document objects reach the document's operations and make their view objects.
   UseDocumentOperations();
-  RegisterChroViewObjects();
+  RegisterViewObjects();
   for (const com::ClassEntry& entry : kClasses) {
     com::ComPtr<IUnknown> factory;
     HRESULT hr = com::ServerGetClassObject(kServer, entry.clsid, IID_IClassFactory,

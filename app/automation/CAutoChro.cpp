@@ -255,51 +255,36 @@ HRESULT CAutoChro::get_ActiveTrace(SHORT* retval) {
   });
 }
 
-bool CAutoChro::ActiveRange(double& low, double& high) {
-  ChroViewPort* view = FindChroView();
-  if (!view) return false;
-  low = high = 0.0;
-  const int slot = ActiveSlot(*view);
-  if (CKorvaneDoc::IsTraceIndex(slot) && !view->GetCurXRange(slot, low, high)) low = high = 0.0;
-  return true;
-}
-
 HRESULT CAutoChro::get_DisplayMinX(double* retval) {
   if (!retval) return E_POINTER;
   return Member([&] {
-    double low = 0.0, high = 0.0;
-    *retval = ActiveRange(low, high) ? low : -1.0;
+    ChroViewPort* view = FindChroView();
+    double low = -1.0, high = -1.0;
+    if (view) ActiveXRange(*view, low, high);
+    *retval = low;
   });
 }
 
 HRESULT CAutoChro::get_DisplayMaxX(double* retval) {
   if (!retval) return E_POINTER;
   return Member([&] {
-    double low = 0.0, high = 0.0;
-    *retval = ActiveRange(low, high) ? high : -1.0;
+    ChroViewPort* view = FindChroView();
+    double low = -1.0, high = -1.0;
+    if (view) ActiveXRange(*view, low, high);
+    *retval = high;
   });
 }
 
-void CAutoChro::ZoomActive(double value, bool minimum) {
-  // A range end that is no number would leave the graph without a drawable range.
-  if (!std::isfinite(value)) return;
-  ChroViewPort* view = FindChroView();
-  if (!view) return;
-  const int slot = ActiveSlot(*view);
-  double low = 0.0, high = 0.0;
-  if (!CKorvaneDoc::IsTraceIndex(slot) || !view->GetCurXRange(slot, low, high)) return;
-  if (minimum)
-    value < high ? view->ZoomGraphAll(slot, value, high) : view->ZoomGraphAll(slot, value, value + 10.0);
-  else
-    low < value ? view->ZoomGraphAll(slot, low, value) : view->ZoomGraphAll(slot, value - 10.0, value);
-}
-
 HRESULT CAutoChro::put_DisplayMinX(double value) {
-  return Member([&] { ZoomActive(value, true); });
+  return Member([&] {
+    if (ChroViewPort* view = FindChroView()) ZoomActiveX(*view, value, true);
+  });
 }
 
 HRESULT CAutoChro::put_DisplayMaxX(double value) {
-  return Member([&] { ZoomActive(value, false); });
+  return Member([&] {
+    if (ChroViewPort* view = FindChroView()) ZoomActiveX(*view, value, false);
+  });
 }
 
 HRESULT CAutoChro::put_XAxisUnits(SHORT value) {
@@ -510,32 +495,32 @@ HRESULT CAutoChro::GetRawData(double xStart, double xStop, VARIANT* pData, LONG*
     if (!view || !document) return;
     *retval = 0;
     if (!(xStart < xStop)) xStart = xStop = 0.0;
+    // Read in place: the document's handed-out copies would add two allocations and copies of every point.
     const int trace = document->GetActiveChroTrace(FALSE);
-    double* xCopy = nullptr;
-    double* yCopy = nullptr;
-    const int n = document->GetChroXData(trace, &xCopy);
-    std::unique_ptr<double[]> x(xCopy);
-    const int ny = document->GetChroYData(trace, &yCopy);
-    std::unique_ptr<double[]> y(yCopy);
-    if (!x || !y || n <= 0 || ny != n) return;
+    if (!CKorvaneDoc::IsTraceIndex(trace)) return;
+    const CChroTrace& data = document->ChroTrace(trace);
+    const int n = data.GetArraySize();
+    if (n <= 0) return;
+    const auto x = [&](size_t i) { return data.GetXVal(static_cast<int>(i)); };
     const size_t count = static_cast<size_t>(n);
     const bool all = xStart == xStop;
     size_t m = count;
-    if (!all)
-      m = static_cast<size_t>(
-          std::count_if(x.get(), x.get() + count, [&](double v) { return xStart <= v && v <= xStop; }));
+    if (!all) {
+      m = 0;
+      for (size_t i = 0; i < count; ++i) m += xStart <= x(i) && x(i) <= xStop;
+    }
     ResultArray result(m, 2, "GetRawData");
     std::span<double> xs = result.Column(0), ys = result.Column(1);
     if (all) {
-      std::copy(x.get(), x.get() + count, xs.begin());
-      std::copy(y.get(), y.get() + count, ys.begin());
+      for (size_t i = 0; i < count; ++i) xs[i] = x(i);
+      for (size_t i = 0; i < count; ++i) ys[i] = data.GetYVal(static_cast<int>(i));
     } else {
       size_t row = 0;
       for (size_t i = 0; i < count; ++i)
-        if (xStart <= x[i] && x[i] <= xStop) xs[row++] = x[i];
+        if (xStart <= x(i) && x(i) <= xStop) xs[row++] = x(i);
       row = 0;
       for (size_t i = 0; i < count; ++i)
-        if (xStart <= x[i] && x[i] <= xStop) ys[row++] = y[i];
+        if (xStart <= x(i) && x(i) <= xStop) ys[row++] = data.GetYVal(static_cast<int>(i));
     }
     result.StoreInto(pData);
     *retval = static_cast<LONG>(m);
@@ -859,14 +844,17 @@ HRESULT CAutoChro::LoadUserPeakLabels(BSTR fileName, LONG* retval) {
   });
 }
 
+AutoViewObject* MakeChroViewObject(CAutoDoc& parent) {
+  IDualAutoChro* made = nullptr;
+  if (FAILED(CAutoChro::CreateInstance(&made))) return nullptr;
+  auto* object = static_cast<CAutoChro*>(made);
+  object->SetParent(&parent);
+  return &object->ViewObject();
+}
+
 void RegisterChroViewObjects() {
   SetViewObjectMaker([](CAutoDoc& parent, bool chromatogram) -> AutoViewObject* {
-    if (!chromatogram) return nullptr;
-    IDualAutoChro* made = nullptr;
-    if (FAILED(CAutoChro::CreateInstance(&made))) return nullptr;
-    auto* object = static_cast<CAutoChro*>(made);
-    object->SetParent(&parent);
-    return &object->ViewObject();
+    return chromatogram ? MakeChroViewObject(parent) : nullptr;
   });
 }
 

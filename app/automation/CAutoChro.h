@@ -142,8 +142,6 @@ class CAutoChro : public AutoObject<CAutoChro, IDualAutoChro>, public PeakSettin
   // The result and file members: the document's operation on the name, FALSE without a view.
   HRESULT FileMember(BSTR fileName, LONG* retval,
                      const std::function<BOOL(CKorvaneDoc&, const std::string&)>& operation);
-  void ZoomActive(double value, bool minimum);
-  bool ActiveRange(double& low, double& high);
 
   CAutoDoc* parent_ = nullptr;
   ViewLookup<ChroViewPort> view_;
@@ -152,7 +150,9 @@ class CAutoChro : public AutoObject<CAutoChro, IDualAutoChro>, public PeakSettin
   Link link_{*this};
 };
 
-// Makes the Document objects' ChroView objects from now on (registered with the program's automation).
+// Makes a Document object's ChroView object.
+AutoViewObject* MakeChroViewObject(CAutoDoc& parent);
+// Makes the Document objects' ChroView objects only from now on (tests of the chromatogram side alone).
 void RegisterChroViewObjects();
 
 }  // namespace korvane::automation

@@ -2,6 +2,7 @@
 
 #include "app/automation/CAutoApp.h"
 #include "app/automation/CAutoChro.h"
+#include "app/automation/CAutoSpec.h"
 #include "app/automation/CAutoColl.h"
 #include "app/automation/CAutoDoc.h"
 #include "app/automation/CAutoPeaks.h"
@@ -142,7 +143,7 @@ std::vector<CoclassInfo>& Classes() {
       Coclass("ChroView", CLSID_ChroView, false, "IAutoChro", IID_IAutoChro, "IDualAutoChro", IID_IDualAutoChro, false,
               61, &TableOf<CAutoChro>, CAutoChro::DualOrder()),
       Coclass("SpecView", CLSID_SpecView, false, "IAutoSpec", IID_IAutoSpec, "IDualAutoSpec", IID_IDualAutoSpec, false,
-              88),
+              88, &TableOf<CAutoSpec>, CAutoSpec::DualOrder()),
       Coclass("ChroPeaks", CLSID_ChroPeaks, true, "IAutoChroPeak", IID_IAutoChroPeak, "IDualAutoChroPeak",
               IID_IDualAutoChroPeak, true, 23, &TableOf<CAutoChroPeak>, CAutoChroPeak::DualOrder()),
       Coclass("SpecPeaks", CLSID_SpecPeaks, true, "IAutoSpecPeak", IID_IAutoSpecPeak, "IDualAutoSpecPeak",

@@ -6,6 +6,8 @@
 #include "platform/ui/core/Document.h"
 #include "platform/ui/core/Messages.h"
 
+#include <cmath>
+
 namespace korvane::automation {
 
 // The view of one kind (Port: ChroViewPort or SpecViewPort) of a document, kept by weak handle: a view that closed
@@ -55,11 +57,38 @@ bool ResolveTraces(Port& view, int setting, int& source, int& destination) {
   return true;
 }
 
-// After the operation: a failed one hides a destination other than its source (a slot it opened stays open).
+// After the operation: a failed one hides a destination other than its source (a slot it opened stays open) and,
+// with `reactivateSource`, makes the source the active slot again.
 template <class Port>
-bool FinishTraces(Port& view, int source, int destination, bool succeeded) {
-  if (!succeeded && destination != source) view.ShowTrace(destination, FALSE);
+bool FinishTraces(Port& view, int source, int destination, bool succeeded, bool reactivateSource = false) {
+  if (!succeeded && destination != source) {
+    view.ShowTrace(destination, FALSE);
+    if (reactivateSource) view.SetActiveTrace(source);
+  }
   return succeeded;
+}
+
+// The x range the active slot's graph displays; 0.0 and 0.0 when the slot lies outside 0..7 or has no graph.
+template <class Port>
+void ActiveXRange(Port& view, double& low, double& high) {
+  low = high = 0.0;
+  const int slot = view.GetActiveTraceIndex(FALSE);
+  if (CKorvaneDoc::IsTraceIndex(slot) && !view.GetCurXRange(slot, low, high)) low = high = 0.0;
+}
+
+// The display-range rule: a new lower end m zooms the active graph to [m, upper], or to [m, m + 10] when m is not
+// below the upper end; a new upper end M to [lower, M], or [M - 10, M]. Linked graphs follow the zoom.
+template <class Port>
+void ZoomActiveX(Port& view, double value, bool minimum) {
+  // A range end that is no number would leave the graph without a drawable range.
+  if (!std::isfinite(value)) return;
+  const int slot = view.GetActiveTraceIndex(FALSE);
+  double low = 0.0, high = 0.0;
+  if (!CKorvaneDoc::IsTraceIndex(slot) || !view.GetCurXRange(slot, low, high)) return;
+  if (minimum)
+    value < high ? view.ZoomGraphAll(slot, value, high) : view.ZoomGraphAll(slot, value, value + 10.0);
+  else
+    low < value ? view.ZoomGraphAll(slot, low, value) : view.ZoomGraphAll(slot, value - 10.0, value);
 }
 
 }  // namespace korvane::automation

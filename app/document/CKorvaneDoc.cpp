@@ -126,7 +126,9 @@ BOOL CKorvaneDoc::SaveModified() {
 }
 
 void CKorvaneDoc::OnCloseDocument() {
-  if (closing()) return;
+  // A close macro that closes this document again must not run the close a second time.
+  if (closing() || m_bCloseStarted) return;
+  m_bCloseStarted = true;
   // The workers go before anything they might still touch.
   StopWorkers();
   if (m_pAnalysis) {

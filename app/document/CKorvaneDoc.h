@@ -17,8 +17,11 @@
 #include "platform/ui/core/Document.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -586,6 +589,10 @@ class CKorvaneDoc : public korvane::ui::Document {
   static void RequestCancelProcessing();
   // Cancels this document's runs and waits for their threads.
   void StopWorkers();
+  // Cancels the composition run and waits for its thread.
+  void StopElementalComposition();
+  // Waits until the composition (or deconvolution) run no longer runs, at most `limit`; whether it ended.
+  bool WaitForRunEnd(bool deconvolution, std::chrono::milliseconds limit);
 
  private:
   void RunElementalComposition(ElemCompRun& run, const ElemCompRequest& request);
@@ -594,8 +601,12 @@ class CKorvaneDoc : public korvane::ui::Document {
   void ShowWorkerBoxes();
   BOOL NoiseFilterTrace(bool spectrum, int src, int dst, int passes, float strength);
   BOOL AdvancedCorrectBaseline(bool spectrum, int src, int dst);
+  // Clears a run's running flag and wakes the waits on its end.
+  void EndRun(std::atomic<BOOL>& running);
   std::unique_ptr<ElemCompRun> elemCompRun_;
   std::unique_ptr<DeconvRun> deconvRun_;
+  std::mutex runEndMutex_;
+  std::condition_variable runEnd_;
 
  private:
   // Spectrum trace dst takes (x, y) with what the transforms carry over from src: its engine, short title (as
@@ -634,6 +645,8 @@ class CKorvaneDoc : public korvane::ui::Document {
   DocHost& host_;
   DocDialogs& dialogs_;
   VXAnalysisWrapper* m_pAnalysis = nullptr;
+  // Set once the close began (its close macro may ask for the close again).
+  bool m_bCloseStarted = false;
   ResultFileKind m_ResultFileKind;
   CChroTrace m_ChroTraces[kTraceCount];
   CChroTraceList m_ChroHistory;

@@ -215,7 +215,7 @@ void CKorvaneDoc::RunPeakDeconvolution(DeconvRun& run, const DeconvRequest& requ
       run.m_nDeconvState = state;
     }
     korvane::ui::post(run.mainWindow, WM_DECONV_STATUS, status, value);
-    if (clearRunning) m_bDeconvRunning.store(FALSE, std::memory_order_release);
+    if (clearRunning) EndRun(m_bDeconvRunning);
     g_deconvolvingDocument.store(nullptr, std::memory_order_release);
   };
   auto fail = [&](const std::string& text) {
@@ -285,7 +285,7 @@ void CKorvaneDoc::ApplyPeakDeconvolution(int trace, int phase) {
     CKorvaneDoc& doc;
     bool final;
     ~ClearRunning() {
-      if (final) doc.m_bDeconvRunning.store(FALSE, std::memory_order_release);
+      if (final) doc.EndRun(doc.m_bDeconvRunning);
     }
   } clearRunning{*this, final};
 

@@ -82,7 +82,7 @@ void CKorvaneDoc::RunElementalComposition(ElemCompRun& run, const ElemCompReques
   const LPARAM self = korvane::ui::ToLParam(handle());
   auto finish = [&] {
     korvane::ui::post(mainWindow, WM_ELEMCOMP_STATUS, kElemCompOver, self);
-    m_bElemCompRunning.store(FALSE, std::memory_order_release);
+    EndRun(m_bElemCompRunning);
   };
 
   std::string failure;

@@ -125,12 +125,20 @@ class DocHost {
   virtual std::vector<std::string> RunFileDialog(const DocFileDialogRequest& request) { return {}; }
   // Puts cp1252 text with LF line ends on the clipboard; false when it could not.
   virtual bool SetClipboardText(const std::string& text) { return false; }
-  // A save-file dialog with an overwrite prompt and no read-only box: the chosen path, or empty on Cancel.
+  // A save-file dialog with an overwrite prompt through RunFileDialog: the chosen path, or empty on Cancel.
   // `filter` is in the "Name (*.ext)|*.ext||" form.
-  virtual std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
-                                     const std::string& defaultName, const std::string& folder,
-                                     const std::string& filter) {
-    return std::string();
+  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
+                             const std::string& defaultName, const std::string& folder, const std::string& filter) {
+    DocFileDialogRequest request;
+    request.open = false;
+    request.title = title;
+    request.defaultExtension = defaultExtension;
+    request.fileName = defaultName;
+    request.folder = folder;
+    request.filter = filter;
+    request.overwritePrompt = true;
+    const std::vector<std::string> chosen = RunFileDialog(request);
+    return chosen.empty() ? std::string() : chosen.front();
   }
 
   // ---- settings files ----

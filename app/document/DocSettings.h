@@ -161,4 +161,6 @@ struct SpecViewSettings {
   // The spectrum peak filter: flags 1 none, 2 monoisotopic, 16 charge state (not saved).
   int32_t PeakFilterType = 1;
   int32_t PeakFilterChargeState = 1;
+  // Its lowest intensity in percent of the trace's largest (flag 0x40; not saved).
+  double PeakFilterThresholdPercent = 0.0;
 };

@@ -26,6 +26,8 @@ class SpecViewPort {
   virtual BOOL IsCalibrationOpen() const { return FALSE; }
   // Hands the PSD sheet the segments of a freshly built manager.
   virtual void UpdatePSDSegData(const CPSDCalMgr& manager) {}
+  // The Elemental Composition calculator is open (it waits for the search's end).
+  virtual BOOL IsElemCompCalculatorOpen() const { return FALSE; }
   // Shows or hides the graph of trace i; FALSE when there is none.
   virtual BOOL ShowTrace(int i, BOOL show) { return FALSE; }
   // The x range graph `trace` displays (NQPlotGraph::GetCurXRange); false when the view shows no such graph.
@@ -38,6 +40,31 @@ class SpecViewPort {
   virtual void CenterActiveTraceAt(double x) {}
   // Makes graph i the active one; FALSE (nothing changes) for a slot at or beyond the graph count.
   virtual BOOL SetActiveTrace(int i) { return FALSE; }
+
+  // What the automation object asks of the view beyond the document's needs, as the chromatogram view's port
+  // has them; the defaults act as a view that does nothing.
+  virtual bool AddTrace() { return false; }
+  virtual bool SplitTrace(int segments) { return false; }
+  virtual void LinkTraces(BOOL link) {}
+  virtual bool IsGraphLinked(int trace) const { return false; }
+  virtual void ZoomGraphAll(int trace, double low, double high) {}
+  virtual bool AreTracesOverlaid() const { return false; }
+  virtual void OverlayTraces(BOOL on) {}
+  virtual bool IsActiveTraceExpanded() const { return false; }
+  virtual void ExpandActiveTrace(BOOL on) {}
+  virtual void DisplayAllX() {}
+  virtual bool HasFrame() const { return false; }
+  virtual bool IsFrameMaximized() const { return false; }
+  virtual void MaximizeFrame(bool maximize) {}
+  virtual bool SendCommand(UINT id, WORD notifyCode) { return false; }
+  virtual void CopyData() {}
+  virtual void PasteData() {}
+  // Multiply-charged deconvolution of spectrum trace `source` into `destination` with the view's failure message
+  // and macro lines; the document's result.
+  virtual BOOL MultiChargeDeconv(int source, int destination, float inLow, float inHigh, float outLow, float outHigh,
+                                 float outStep, float adduct) {
+    return FALSE;
+  }
 };
 
 class ChroViewPort {

@@ -47,6 +47,25 @@ void CKorvaneDoc::StopWorkers() {
   }
 }
 
+void CKorvaneDoc::StopElementalComposition() {
+  if (!elemCompRun_) return;
+  elemCompRun_->cancel.Set();
+  if (elemCompRun_->thread.joinable()) elemCompRun_->thread.join();
+}
+
+void CKorvaneDoc::EndRun(std::atomic<BOOL>& running) {
+  running.store(FALSE, std::memory_order_release);
+  // Taking the lock orders the store before a waiter's test, so no wake-up is lost.
+  std::lock_guard<std::mutex> lock(runEndMutex_);
+  runEnd_.notify_all();
+}
+
+bool CKorvaneDoc::WaitForRunEnd(bool deconvolution, std::chrono::milliseconds limit) {
+  const std::atomic<BOOL>& running = deconvolution ? m_bDeconvRunning : m_bElemCompRunning;
+  std::unique_lock<std::mutex> lock(runEndMutex_);
+  return runEnd_.wait_for(lock, limit, [&] { return !running.load(std::memory_order_acquire); });
+}
+
 void CKorvaneDoc::CancelPeakDeconvolution() {
   if (deconvRun_) deconvRun_->cancel.Set();
 }

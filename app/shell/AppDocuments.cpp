@@ -100,21 +100,6 @@ void AppDocHost::ProgressEnd() {
 void AppDocHost::BeginWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 void AppDocHost::EndWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 
-std::string AppDocHost::PromptSaveFile(const std::string& title, const std::string& defaultExtension,
-                                       const std::string& defaultName, const std::string& folder,
-                                       const std::string& filter) {
-  korvane::ui::FileDialogRequest request;
-  request.open = false;
-  request.title = title;
-  request.defaultExtension = defaultExtension;
-  request.fileName = defaultName;
-  request.folder = folder;
-  request.filter = filter;
-  request.overwritePrompt = true;
-  const std::vector<std::string> chosen = korvane::ui::RunFileDialog(request, app_.mainFrame());
-  return chosen.empty() ? std::string() : chosen.front();
-}
-
 std::vector<std::string> AppDocHost::RunFileDialog(const DocFileDialogRequest& request) {
   korvane::ui::FileDialogRequest r;
   r.open = request.open;

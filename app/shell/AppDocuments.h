@@ -45,9 +45,6 @@ class AppDocHost : public DocHost {
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   DocOutputBar* OutputBar() const override;
-  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
-                             const std::string& defaultName, const std::string& folder,
-                             const std::string& filter) override;
   std::vector<std::string> RunFileDialog(const DocFileDialogRequest& request) override;
   bool SetClipboardText(const std::string& text) override;
   int SETFilePreference() const override;

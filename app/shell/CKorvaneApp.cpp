@@ -11,6 +11,7 @@
 #include "NQParamLib/INQParameterSet.h"
 #include "NQSpl/INQPeakDetect.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileOpenWindow.h"
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/MacroHost.h"
 #include "app/shell/Shell.h"
@@ -20,11 +21,13 @@
 #include "platform/com/ComApi.h"
 #include "platform/core/Registry.h"
 #include "platform/core/RuntimeMarker.h"
+#include "platform/ui/core/Dialog.h"
 #include "platform/ui/core/MessageBox.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
 #include "toolkit_client/CZTSuperatomIniFile.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -75,6 +78,7 @@ void CKorvaneApp::InstallDocuments() {
 
 CKorvaneApp::~CKorvaneApp() {
   SetDocumentViewZoomHandlers({}, {});
+  korvane::ui::DialogBase::SetDefaultHelp(nullptr);
   setLastStage(nullptr);
   if (macros_) macros_->Shutdown();
   frame_.reset();
@@ -137,6 +141,10 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   RegisterCommands();
   frame_ = std::make_unique<CMainFrame>(*this);
   frame_->Create();
+  // Dialogs that add no help of their own open the program's help at their topic.
+  korvane::ui::DialogBase::SetDefaultHelp([this](UINT topic) {
+    if (frame_) frame_->ShowHelp(GetHelpFilePath(), topic);
+  });
   // The macro host over the main window, the frame's last creation step.
   if (!macros_->InitVBA(*frame_)) return {false, 1};
   // A zoom in one file's view reaches the other files' views of its kind.
@@ -208,6 +216,7 @@ int CKorvaneApp::ExitInstance() {
   m_pPeakDetect = nullptr;
   m_pPeakParams = nullptr;
   macros_->Shutdown();
+  korvane::ui::DialogBase::SetDefaultHelp(nullptr);
   if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
   readyMarker_ = false;
   return 0;
@@ -219,8 +228,11 @@ class AppFileOpenTarget : public FileOpenTarget {
  public:
   explicit AppFileOpenTarget(CKorvaneApp& app) : app_(app) {}
   std::vector<std::string> OpenFiles() const override {
+    // A document closed a moment ago may still have its frame entry: only live documents count.
+    const auto docs = app_.docManager().documents();
     std::vector<std::string> out;
-    for (const CDocFrameEntry& e : app_.mainFrame()->frames().entries()) out.push_back(e.m_pDoc->GetPathName());
+    for (const CDocFrameEntry& e : app_.mainFrame()->frames().entries())
+      if (std::find(docs.begin(), docs.end(), e.m_pDoc) != docs.end()) out.push_back(e.m_pDoc->GetPathName());
     return out;
   }
   bool CloseFile(const std::string& path) override {
@@ -246,22 +258,11 @@ class AppFileOpenTarget : public FileOpenTarget {
 void CKorvaneApp::OnFileOpenData() {
   if (!frame_) return;
   AppFileOpenTarget target(*this);
-  FileDialogRequest request;
-  request.filter = FileOpenDataFilter(docManager(), settings_.m_bNewFeaturesEnabled);
-  request.title = "Select File(s)";
-  request.multiple = true;
-  request.mustExist = true;
-  request.folder = settings_.m_strDefaultDataPath;
-  const std::vector<std::string> chosen = RunFileDialog(request, frame_.get());
-  if (chosen.empty()) return;
-  // The open files stay listed; the chosen ones join them up to the maximum.
-  std::vector<std::string> initial = target.OpenFiles();
-  FileListPresenter list(kMaxOpenFiles, initial);
-  std::vector<std::string> canonical;
-  for (const std::string& path : chosen) canonical.push_back(CanonicalPath(path));
-  list.Add(canonical);
-  if (!list.CheckFilesExist() && list.files().empty()) return;
+  const std::string filter = FileOpenDataFilter(docManager(), settings_.m_bNewFeaturesEnabled);
+  // The open files start the list; the dialog's choice of settings starts from the application's.
+  FileListPresenter list(kMaxOpenFiles, target.OpenFiles());
   SettingsChoice choice{settings_.m_nSettingsSource, settings_.m_strFileOpenSETFile};
+  if (!RunFileOpenDialog(filter, settings_.m_strDefaultDataPath, list, choice, frame_.get())) return;
   ApplyFileOpen(target, list.files(), choice, settings_.m_nSettingsSource, settings_.m_strFileOpenSETFile);
 }
 

@@ -7,8 +7,11 @@
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/MacroHost.h"
 #include "app/shell/OutputBar.h"
+#include "app/processing/ui/ElemToolWindows.h"
+#include "app/views/ViewEnvironment.h"
 #include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
+#include "app/shell/ToolbarPictures.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
@@ -93,13 +96,41 @@ class CMainFrame::QtMdiHost : public MdiHost {
   CMainFrame& frame_;
 };
 
+// What the worker handlers need of the frame.
+class CMainFrame::WorkerHost : public WorkerFrame {
+ public:
+  explicit WorkerHost(CMainFrame& frame) : frame_(frame) {}
+  CKorvaneDoc* ActiveDocument() const override {
+    ChildFrame* child = frame_.activeChild();
+    return child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
+  }
+  std::vector<CKorvaneDoc*> Documents() const override {
+    std::vector<CKorvaneDoc*> out;
+    for (Document* d : frame_.app_.docManager().documents())
+      if (auto* doc = dynamic_cast<CKorvaneDoc*>(d)) out.push_back(doc);
+    return out;
+  }
+  DocOutputBar* OutputBar() const override { return frame_.GetOutputBar(); }
+  std::unique_ptr<QWidget> DeconvolutionWindow(CDeconvolutionDlg& dialog) override {
+    return std::make_unique<CDeconvolutionWnd>(dialog, &frame_);
+  }
+
+ private:
+  CMainFrame& frame_;
+};
+
 CMainFrame::CMainFrame(CKorvaneApp& app)
     : MainFrame(&app),
       app_(app),
       host_(std::make_unique<QtMdiHost>(*this)),
       table_(*host_),
-      commands_(std::make_unique<MainFrameCommands>(*this, app)) {
+      commands_(std::make_unique<MainFrameCommands>(*this, app)),
+      workerHost_(std::make_unique<WorkerHost>(*this)),
+      workers_(std::make_unique<MainFrameWorkers>(*this, tools_, *workerHost_)) {
   setWindowTitle("Korvane");
+  workers_->Register();
+  // The spectrum views hand their picks to the open Deconvolution dialog.
+  korvane::views::Environment().deconvolutionDialog = [this] { return workers_->dialog(); };
   // A recent settings file restores the processing group of the active document.
   commands_->restoreSettings = [](Document& document, const std::string& path) {
     auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
@@ -108,6 +139,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 }
 
 CMainFrame::~CMainFrame() {
+  korvane::views::Environment().deconvolutionDialog = nullptr;
   tools_.CloseAll();
   CloseActivateDialog();
   // The bar's panes go before the host they call.
@@ -128,6 +160,8 @@ LRESULT CMainFrame::handleMessage(const korvane::ui::Message& message) {
 
 void CMainFrame::Create() {
   const AppSettings& s = app_.settings();
+  // The views choose their peak-detection sheet by the application's detector.
+  korvane::views::Environment().peakDetectType = s.m_nPeakDetectType;
   PlaceWindow(s.m_rcMainWindow);
   maximizeOnShow_ = s.m_bMaximized;
   table_.m_nTileState = s.m_nChildTileState;
@@ -200,6 +234,7 @@ void CMainFrame::RegisterFrameCommands() {
     });
   }
   onCommand(5245, [this] { OnActivateFile(); });
+  onCommand(MainFrameWorkers::kPeakDeconvolution, [this] { workers_->OnPeakDeconvolution(); });
   onUpdate(5245, [this](CmdUI& ui) { ui.Enable(!table_.entries().empty()); });
   onCommand(5273, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
   // Automation help opens the program folder's help file through the same viewer, when it exists.
@@ -223,11 +258,16 @@ void CMainFrame::RegisterFrameCommands() {
   });
 }
 
+namespace {
+constexpr const char* kSettingFilesText = "Setting Files";
+}  // namespace
+
 void CMainFrame::BuildMenus() {
   const std::vector<MenuItemSpec> menus = {
       {Menu::kPopupId,
        "&File",
        {{5249, "&Open...\tCtrl+O"},
+        {Menu::kPopupId, kSettingFilesText, {{ID_SETTING_FILE1, kSettingFilesText}}},
         {57606, "P&rint Setup..."},
         {0, ""},
         {57616, "Recent File"},
@@ -258,10 +298,16 @@ void CMainFrame::BuildMenus() {
        {{5273, "&Contents and Index"}, {5268, "A&utomation Help"}, {0, ""}, {57664, "&About Korvane..."}}},
   };
   setMenus(menus);
+  for (QAction* a : menuBar()->actions().front()->menu()->actions())
+    if (a->menu() && a->text() == kSettingFilesText) a->setVisible(false);
   setPopupHook([this](Menu& menu, int popupIndex) {
     const QList<QAction*> top = menuBar()->actions();
     commands_->OnPopup(menu, popupIndex < top.size() ? FromQt(top[popupIndex]->text()) : std::string());
-    if (popupIndex != 0 || !app_.recentFiles()) return;
+    if (popupIndex != 0) return;
+    // The recent settings files apply to an open file: the submenu is part of the File menu while one is.
+    for (QAction* a : top[0]->menu()->actions())
+      if (a->menu() && a->text() == kSettingFilesText) a->setVisible(activeChild() != nullptr);
+    if (!app_.recentFiles()) return;
     for (int i = 0; i < menu.count(); ++i) {
       if (menu.idAt(i) == ID_FILE_MRU_FILE1 ||
           (menu.idAt(i) > ID_FILE_MRU_FILE1 && menu.idAt(i) < ID_FILE_MRU_FILE1 + 8)) {
@@ -280,8 +326,27 @@ void CMainFrame::BuildBars() {
     QToolBar* bar = addCommandBar(names[i], bars[i].title, bars[i].buttons);
     bar->setVisible(bars[i].visible);
     SetButtonTips(bar);
+    SetButtonPictures(bar);
   }
 }
+
+namespace {
+// Before a frame closes, its view's state goes into the document: the active graph's setup, and for the
+// chromatogram frame the x unit too; the document's settings then carry them.
+void SaveViewState(CDataFrame& frame) {
+  auto* doc = dynamic_cast<CKorvaneDoc*>(frame.document());
+  if (!doc) return;
+  if (frame.isSpectrumFrame()) {
+    if (auto* spec = dynamic_cast<SpecViewPort*>(frame.view()))
+      spec->GetActiveGraphSetup(doc->m_SpecSettings.PlotSetup);
+    return;
+  }
+  if (auto* chro = dynamic_cast<ChroViewPort*>(frame.view())) {
+    chro->GetActiveGraphSetup(doc->m_ChroSettings.PlotSetup);
+    doc->m_ChroSettings.XAxisUnit = chro->IsXAxisTime() ? 0 : 1;
+  }
+}
+}  // namespace
 
 void CMainFrame::AddDataFrame(CDataFrame* frame) {
   Document* doc = frame->document();
@@ -303,6 +368,10 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
     return true;
   });
   frame->onCaptionDoubleClick([this] { table_.m_bChildrenMaximized = true; });
+  frame->onClose([frame] {
+    SaveViewState(*frame);
+    return true;
+  });
   QObject::connect(frame, &QObject::destroyed, this, [this, frame, doc] {
     table_.RemoveDocFrame(doc, static_cast<FrameWindow*>(static_cast<CDataFrame*>(frame)));
     table_.UpdateActivateFileList(1);

@@ -3,6 +3,7 @@
 // order.
 #pragma once
 
+#include "app/shell/MainFrameWorkers.h"
 #include "app/shell/logic/DocFrameTable.h"
 #include "app/views/ViewTools.h"
 #include "platform/ui/MainFrame.h"
@@ -95,8 +96,10 @@ class CMainFrame : public korvane::ui::MainFrame {
 
   // The document whose deconvolution runs: set by the document when its worker starts; a weak handle, so a
   // document closed meanwhile reads as dead.
-  korvane::ui::TargetHandle deconvolutionDocument() const { return m_pDeconvDoc; }
-  void SetDeconvolutionDocument(korvane::ui::TargetHandle document) { m_pDeconvDoc = document; }
+  korvane::ui::TargetHandle deconvolutionDocument() const { return workers_->deconvolutionDocument(); }
+  void SetDeconvolutionDocument(korvane::ui::TargetHandle document) { workers_->SetDeconvolutionDocument(document); }
+  // The Deconvolution dialog and the workers' messages.
+  MainFrameWorkers& workers() { return *workers_; }
 
   // The frame's modeless tools.
   korvane::views::ToolHost& tools() { return tools_; }
@@ -112,6 +115,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   class QtMdiHost;
   class OutputHost;
   class FileHost;
+  class WorkerHost;
   void CreateOutputBars();
   std::unique_ptr<QtPrintSurface> ChooseViewPrinter(const std::string& job, bool direct);
   void BuildMenus();
@@ -133,9 +137,10 @@ class CMainFrame : public korvane::ui::MainFrame {
   std::unique_ptr<FileViewHost> fileHost_;
   CProjWorkSpaceBar* projectBar_ = nullptr;
   std::unique_ptr<QPrinter> directPrinter_;
-  korvane::ui::TargetHandle m_pDeconvDoc;
+  std::unique_ptr<WorkerHost> workerHost_;
   // Declared before the tool members, which it outlives.
   korvane::views::ToolHost tools_{*this};
+  std::unique_ptr<MainFrameWorkers> workers_;
 };
 
 }  // namespace korvane::shell

@@ -1,5 +1,7 @@
 #include "app/shell/CustomizeWindow.h"
 
+#include "app/shell/ToolbarPictures.h"
+
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/Commands.h"
 
@@ -73,7 +75,7 @@ CustomizeWindow::CustomizeWindow(ToolbarCustomizer& customizer, QWidget* parent)
   connect(groups_, &QListWidget::currentRowChanged, this, [this](int row) {
     commands_->clear();
     for (UINT id : ToolbarCustomizer::GroupCommands(row)) {
-      auto* item = new QListWidgetItem(ToQt(CommandName(id)), commands_);
+      auto* item = new QListWidgetItem(ToolbarPicture(id), ToQt(CommandName(id)), commands_);
       item->setData(Qt::UserRole, id);
     }
   });
@@ -118,8 +120,12 @@ void CustomizeWindow::FillBarButtons() {
   buttons_->clear();
   const int bar = target_->currentIndex();
   if (bar < 0 || bar >= static_cast<int>(c_.bars().size())) return;
-  for (UINT id : c_.bars()[static_cast<size_t>(bar)].buttons)
-    buttons_->addItem(id == kSeparator ? QString("----") : ToQt(CommandName(id)));
+  for (UINT id : c_.bars()[static_cast<size_t>(bar)].buttons) {
+    if (id == kSeparator)
+      buttons_->addItem("----");
+    else
+      buttons_->addItem(new QListWidgetItem(ToolbarPicture(id), ToQt(CommandName(id))));
+  }
 }
 
 }  // namespace korvane::shell

@@ -82,6 +82,7 @@ void MacroHost::ShowMacros() {
   hooks.run = [this](const std::string& name) { return commands_.RunMacroByName(name) ? S_OK : E_FAIL; };
   hooks.edit = [this](const std::string& module, int line) { ShowEditor(module, line); };
   korvane::vba::MacrosWindow window(*rt, std::move(hooks), "Macros", frame_);
+  window.SetOption(1);
   window.exec();
   if (editor_ && editor_->isVisible()) editor_->Reload();
 }

@@ -109,6 +109,7 @@ void CMainFrame::CreateOutputBars() {
 
 void CMainFrame::OnDocumentActivated(CKorvaneDoc* document) {
   if (outputBar_) outputBar_->OnDocumentActivated(document);
+  workers_->OnDocumentActivated(document);
 }
 
 void CMainFrame::ShowOutputBar(bool show, bool force) {

@@ -3,6 +3,7 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CustomizeWindow.h"
+#include "app/shell/ToolbarPictures.h"
 #include "app/shell/UserToolsWindow.h"
 #include "app/shell/logic/ToolbarCustomizer.h"
 #include "platform/ui/QtText.h"
@@ -125,6 +126,7 @@ void MainFrameCommands::ApplyToolbars(const std::vector<ToolbarSpec>& bars) {
     if (bars[i].buttons != bars_[i].buttons) {
       frame_.setCommandBarButtons(bar, bars[i].buttons);
       SetButtonTips(bar);
+      SetButtonPictures(bar);
     }
     bar->setVisible(bars[i].visible);
     bars_[i] = bars[i];

@@ -6,8 +6,6 @@
 #include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQPlotGraph.h"
 
-#include <QMdiSubWindow>
-
 #include <cfloat>
 
 CChroView::CChroView(ViewTraceSource& source, bool automatedProcessing, QWidget* parent)
@@ -115,6 +113,8 @@ void CChroView::SwitchXAxisUnits(bool keepSegments) {
   for (int i = 0; i < count_; ++i)
     if (NQPlotGraph* g = Graph(i)) g->SetXRange(0.0, end, FALSE);
   UpdateSlot(count_);
+  // The peak list shows times or spectrum numbers as the axis does.
+  UpdateOutputPeakList();
 }
 
 void CChroView::RegisterAxisCommands() {
@@ -156,55 +156,4 @@ void CChroView::NewSlotOpened(int, int lastVisible) { SetXAxisTitles(lastVisible
 
 void CChroView::ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) {
   if (NQPlotGraph* g = Graph(i)) g->ShowXAxis(show, labels, title.c_str());
-}
-
-bool CChroView::SplitTrace(int segments) {
-  // The split commands cover two to four graphs; the view acts only up to its graph count.
-  if (segments < 2 || segments > 4 || segments > count_) return false;
-  return SendCommand(static_cast<UINT>(korvane::views::ID_SPLIT_TWO + segments - 2), 0);
-}
-
-void CChroView::LinkTraces(BOOL link) {
-  for (int i = 0; i < count_; ++i)
-    if (NQPlotGraph* g = Graph(i)) g->SetLinkMode(link ? 1 : 0);
-  RecordMacroLines(korvane::views::SlotCommandMacroLines(korvane::views::ID_LINK_TRACES, false, link ? 1 : 0));
-}
-
-void CChroView::ZoomGraphAll(int trace, double low, double high) {
-  if (NQPlotGraph* g = Graph(trace)) g->ZoomAll(low, high);
-}
-
-void CChroView::DisplayAllX() {
-  if (NQPlotGraph* g = GetActiveGraph()) g->OnDisplayAll();
-}
-
-namespace {
-QMdiSubWindow* ChildFrameOf(const QWidget* view) {
-  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) return frame;
-  return nullptr;
-}
-}  // namespace
-
-bool CChroView::HasFrame() const { return ChildFrameOf(this) != nullptr; }
-
-bool CChroView::IsFrameMaximized() const {
-  const QMdiSubWindow* frame = ChildFrameOf(this);
-  return frame && frame->isMaximized();
-}
-
-void CChroView::MaximizeFrame(bool maximize) {
-  if (QMdiSubWindow* frame = ChildFrameOf(this)) {
-    if (maximize)
-      frame->showMaximized();
-    else
-      frame->showNormal();
-  }
-}
-
-bool CChroView::SendCommand(UINT id, WORD notifyCode) {
-  (void)notifyCode;  // menu and accelerator commands run the same handlers
-  if (OnCmdMsg(id, nullptr)) return true;
-  CKorvaneDoc* doc = Doc();
-  return doc && doc->OnCmdMsg(id, nullptr);
 }

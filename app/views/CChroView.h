@@ -43,19 +43,20 @@ class CChroView : public TracePlotView, public ChroViewPort {
   BOOL SetActiveTrace(int i) override { return TracePlotView::SetActiveTrace(i); }
   BOOL ShowTrace(int i, BOOL show) override { return TracePlotView::ShowTrace(i, show); }
   bool AddTrace() override { return TracePlotView::AddTrace(); }
-  bool SplitTrace(int segments) override;
-  void LinkTraces(BOOL link) override;
+  bool SplitTrace(int segments) override { return TracePlotView::SplitTrace(segments); }
+  void LinkTraces(BOOL link) override { TracePlotView::LinkTraces(link != FALSE); }
   bool IsGraphLinked(int trace) const override { return TracePlotView::IsLinked(trace); }
-  void ZoomGraphAll(int trace, double low, double high) override;
+  void ZoomGraphAll(int trace, double low, double high) override { ZoomSlotAll(trace, low, high); }
   bool AreTracesOverlaid() const override { return TracePlotView::AreGraphsOverlaid(); }
   void OverlayTraces(BOOL on) override { OverlayGraphs(on ? 1 : 0); }
   bool IsActiveTraceExpanded() const override { return TracePlotView::InBlowUpMode(); }
   void ExpandActiveTrace(BOOL on) override { BlowUpGraph(on ? 1 : 0); }
-  void DisplayAllX() override;
-  bool HasFrame() const override;
-  bool IsFrameMaximized() const override;
-  void MaximizeFrame(bool maximize) override;
-  bool SendCommand(UINT id, WORD notifyCode) override;
+  void DisplayAllX() override { DisplayActiveAll(); }
+  bool HasFrame() const override { return HasChildFrame(); }
+  bool IsFrameMaximized() const override { return IsChildFrameMaximized(); }
+  void MaximizeFrame(bool maximize) override { MaximizeChildFrame(maximize); }
+  // Menu and accelerator commands run the same handlers, whatever the notification code.
+  bool SendCommand(UINT id, WORD) override { return RunCommand(id); }
   void CopyData() override { OnEditCopyData(); }
   void PasteData() override { OnEditPasteData(); }
 

@@ -1,6 +1,8 @@
 #include "app/views/CSpecView.h"
 
 #include "app/views/CNQSpecGraph.h"
+#include "data/calculators/ui/logic/CProteinFragmCalcDlg.h"
+#include "peakutil/ui/logic/PeakDetectSheet.h"
 
 #include <cfloat>
 #include <cmath>
@@ -10,7 +12,11 @@ CSpecView::CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget*
   BuildPage();
   InstallCalibration();
   RegisterProcessingCommands();
+  RegisterPeakDetection();
+  RegisterCalculatorCommands();
 }
+
+CSpecView::~CSpecView() { tools_.CloseAll(); }
 
 NQPlotGraph* CSpecView::MakeGraph(uint16_t traces, const NQPlotSetup* setup) {
   return new CNQSpecGraph(this, traces, setup);

@@ -3,15 +3,22 @@
 
 #include "app/document/DocViews.h"
 #include "app/processing/logic/PeakModelDlgs.h"
+#include "app/processing/logic/SPLPeakDetectSheet.h"
 #include "app/views/SpecViewTools.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/logic/PickRouting.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
 #include "data/calibration/ui/logic/CPSDPropSheet.h"
 #include "data/calibration/ui/logic/VXAutoCalDlg.h"
+#include "data/calculators/ui/logic/CProteinFragmCalcDlg.h"
+#include "peakutil/VXPeakTableList.h"
+#include "peakutil/ui/logic/PeakDetectSheet.h"
+
+#include <array>
+#include <span>
+#include <vector>
 
 class CKorvaneDoc;
-class PeakDetectSheet;
 class VXCentroidCalcDlg;
 class VXResCalcDlg;
 class VXSigToNoiseDlg;
@@ -20,6 +27,8 @@ class VXUserLabelListDlg;
 class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectrumSource {
  public:
   CSpecView(ViewTraceSource& source, bool automatedProcessing, QWidget* parent = nullptr);
+  // Its tools go first: the sheets hold the view's copies of the peak-table lists.
+  ~CSpecView() override;
 
   void OnInitialUpdate() override;
   void LoadGraph(int n) override;
@@ -41,6 +50,27 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   bool GetCurXRange(int trace, double& low, double& high) const override { return CurXRange(trace, low, high); }
   void Activate() override { ActivateView(); }
   void UpdatePSDSegData(const CPSDCalMgr& manager) override;
+  bool AddTrace() override { return TracePlotView::AddTrace(); }
+  bool SplitTrace(int segments) override { return TracePlotView::SplitTrace(segments); }
+  void LinkTraces(BOOL link) override { TracePlotView::LinkTraces(link != FALSE); }
+  bool IsGraphLinked(int trace) const override { return TracePlotView::IsLinked(trace); }
+  void ZoomGraphAll(int trace, double low, double high) override { ZoomSlotAll(trace, low, high); }
+  bool AreTracesOverlaid() const override { return TracePlotView::AreGraphsOverlaid(); }
+  void OverlayTraces(BOOL on) override { OverlayGraphs(on ? 1 : 0); }
+  bool IsActiveTraceExpanded() const override { return TracePlotView::InBlowUpMode(); }
+  void ExpandActiveTrace(BOOL on) override { BlowUpGraph(on ? 1 : 0); }
+  void DisplayAllX() override { DisplayActiveAll(); }
+  bool HasFrame() const override { return HasChildFrame(); }
+  bool IsFrameMaximized() const override { return IsChildFrameMaximized(); }
+  void MaximizeFrame(bool maximize) override { MaximizeChildFrame(maximize); }
+  // Menu and accelerator commands run the same handlers, whatever the notification code.
+  bool SendCommand(UINT id, WORD) override { return RunCommand(id); }
+  void CopyData() override { OnEditCopyData(); }
+  void PasteData() override { OnEditPasteData(); }
+  // Multiply-charged deconvolution (also the deconvolution dialogs'): the document's, then the view's update or
+  // its failure message; records its lines.
+  BOOL MultiChargeDeconv(int source, int destination, float inLow, float inHigh, float outLow, float outHigh,
+                         float outStep, float adduct) override;
 
   void NewSlotOpened(int slot, int lastVisible) override;
 
@@ -94,7 +124,24 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   bool ProfileCommandEnabled();
   // The number of spectra of the active trace's kind (mass or absorbance), as the combining tool counts them.
   int SpectrumCount();
-  // The active spectrum trace's points (the peak-modelling tool's data); empty without a valid trace.
+
+  // ---- peak-detection sheets (SpecViewPeakDetect.cpp) ----
+  // By the application's detector: 1 and 2 their engines' sheets, any other the trace's own sheet.
+  static constexpr UINT kPeakDetection = 5126;
+  PeakDetectSheet* PeakDetection() const { return m_pPeakDetectSheet.get(); }
+  SPLPeakDetectSheet* DetectorSheet(int engine) const {
+    return engine == 1 ? m_pSPLSheet.get() : engine == 2 ? m_pZTSheet.get() : nullptr;
+  }
+  LRESULT OnPeakDetectMessage(const korvane::ui::Message& message);
+  LRESULT OnDetectorSheetMessage(int engine, const korvane::ui::Message& message);
+
+  // ---- calculators (SpecViewCalculators.cpp) ----
+  static constexpr UINT kProteinCalculator = 5271;
+  // Opens the protein calculator, or gives the open one the focus.
+  void OnProteinCalculator();
+  CProteinFragmCalcDlg* ProteinCalculator() const { return m_pProteinCalc.get(); }
+  // ActiveSpectrumSource: the active trace's points (empty without one); each stays valid until the next call of
+  // the same function.
   std::span<const double> ActiveSpectrumX() override;
   std::span<const double> ActiveSpectrumY() override;
 
@@ -115,11 +162,28 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   korvane::views::Tool<CPSDPropSheet> m_pPSDSheet{tools_};
 
   void RegisterProcessingCommands();
-  // Whether the spectrum peak-detection sheet is open (its tool is hosted with the peak tools).
-  bool PeakDetectionSheetOpen() const { return false; }
+  bool PeakDetectionSheetOpen() const { return m_pPeakDetectSheet.IsOpen(); }
   // Combines the tool's ranges into the destination; false when the document failed.
   bool CombineSpectra(const CAddSubtractSpectraDlg& dialog);
   SpecProcessingTools specTools_{tools_};
-  // Copies of the active trace's points handed out by ActiveSpectrumX/Y.
-  std::vector<double> activeX_, activeY_;
+
+  void RegisterPeakDetection();
+  void OpenPeakDetectSheet();
+  void OpenDetectorSheet(int engine);
+  void ClosePeakDetectSheet();
+  // Slot i's list from the document into the sheet's source, not marked changed.
+  void FillSheetList(CKorvaneDoc& doc, int slot);
+  void RestoreCursorModes();
+  // The graphs the sheet's cursors are drawn on: all when its settings are linked, else its trace's.
+  std::vector<NQPlotGraph*> SheetGraphs(const PeakDetectSheet& sheet);
+  static double SheetThresholdY(const PeakDetectSheet& sheet, NQPlotGraph& graph, bool relative);
+  static void GlobalPeakSettingsFromSheet(CKorvaneDoc& doc, const PeakDetectSheet& sheet);
+  std::array<VXPeakTableList, 8> sheetLists_;
+  korvane::views::Tool<PeakDetectSheet> m_pPeakDetectSheet{tools_};
+  korvane::views::Tool<SPLPeakDetectSheet> m_pSPLSheet{tools_};
+  korvane::views::Tool<SPLPeakDetectSheet> m_pZTSheet{tools_};
+
+  void RegisterCalculatorCommands();
+  korvane::views::Tool<CProteinFragmCalcDlg> m_pProteinCalc{tools_};
+  ViewTraceData activeX_, activeY_;
 };

@@ -1,4 +1,4 @@
-// Texts of the graph picks.
+// Texts of the graph picks and the spectrum view's peak tools.
 #pragma once
 
 namespace korvane::views {
@@ -9,5 +9,8 @@ inline constexpr char kNoCalibrationInfo[] =
     "or a composite that you have accessed from Processing History. Before selecting a peak for matching, "
     "regenerate the composite or select a segment spectrum.";
 inline constexpr char kCombinationFailed[] = "Spectrum Combination Failed!";
+inline constexpr char kNoActiveTrace[] = "Must have an active trace to perform calculation";
+inline constexpr char kCloseManualCalibration[] =
+    "You must close the manual calibration dialog box before using this function.";
 
 }  // namespace korvane::views

@@ -6,7 +6,11 @@
 #include <optional>
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/processing/logic/ChargeStateDlgs.h"
+#include "app/processing/logic/ChroProcessingDlgs.h"
+#include "app/views/CChroView.h"
 #include "app/views/CSpecView.h"
+#include "app/views/ViewEnvironment.h"
 #include "app/views/GraphPicks.h"
 #include "app/views/PickTexts.h"
 #include "graph/NQPlotGraph.h"
@@ -31,6 +35,7 @@ CSpecView::PickTargets CSpecView::OpenPickTargets() const {
   PickTargets open;
   open.psdSheet = m_pPSDSheet.get();
   open.manualCalibration = m_pIntMassCalibDlg.get();
+  open.peakDetect = m_pPeakDetectSheet.get();
   return open;
 }
 
@@ -95,7 +100,30 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
     open.noiseFieldFocused = targets.peakDetect->IsNoiseThresholdActive();
   }
   open.centroid = targets.centroid;
+  CBaselineOffsetDlg* baseline = specTools_.baselineOffset.get();
+  open.baselineOffset = baseline;
+  open.baselineWaiting = baseline && baseline->m_block.method == 1;
+  CTruncateSpectrumDlg* truncate = specTools_.truncate.get();
+  open.truncate = truncate;
+  const korvane::views::ViewEnvironment& env = korvane::views::Environment();
+  CDeconvolutionDlg* deconvolution = env.deconvolutionDialog ? env.deconvolutionDialog() : nullptr;
+  open.deconvolution = deconvolution;
+  if (deconvolution) {
+    using R = korvane::views::SpecPickTools::DeconvRange;
+    open.deconvRange = deconvolution->m_rangeChoice == CDeconvolutionDlg::kSelectPeakChoice ? R::SelectPeak
+                       : deconvolution->m_rangeChoice == CDeconvolutionDlg::kSelectedRange  ? R::SelectedRange
+                                                                                            : R::Other;
+  }
   open.chroView = doc->findView<ChroViewPort>() != nullptr;
+  CChroView* chroView = dynamic_cast<CChroView*>(doc->findView<ChroViewPort>());
+  if (chroView) {
+    const ChroViewTools& c = chroView->chroTools();
+    open.extractAbsorbance = c.extractedAbsorbance.IsOpen();
+    open.extractIon = c.extractedIon.IsOpen();
+    open.chroSigToNoise = c.sigToNoise.IsOpen();
+    open.chroBaselineOffset = c.baselineOffset.IsOpen();
+    open.chroAddSubtract = c.addSubtract.IsOpen();
+  }
   const unsigned long type = doc->SpecTrace(t).GetTraceType();
   open.absorbanceTrace = (type & 1) && (type & 4);
   open.msTrace = (type & 8) != 0;
@@ -156,45 +184,48 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
       case PickAction::SpecCentroidRange:
         targets.centroid->SetXRange(x1, x2, dec);
         break;
+      case PickAction::SpecBaselinePoint: {
+        baseline->setTraceIndex(t);
+        double level = 0, noise = 0;
+        if (!doc->ComputeBaseline(kSpectrum, t, x1, x2, 0, level, noise)) break;
+        baseline->SetBaselinePoint(x1 + (x2 - x1) * 0.5, level, int(dec));
+        baseline->FocusNextBaselineEdit();
+        break;
+      }
+      case PickAction::DeconvolutionTarget:
+        deconvolution->OnPeakPicked(pickX);
+        break;
+      case PickAction::DeconvolutionNoPick:
+        deconvolution->OnPeakPicked(std::nullopt);
+        break;
+      case PickAction::DeconvolutionRange:
+        deconvolution->OnRangePicked(x1, x2);
+        break;
+      case PickAction::TruncateRange:
+        truncate->SetRange(x1, x2, int(dec));
+        break;
+      case PickAction::ExtractAbsorbanceRange:
+        chroView->chroTools().extractedAbsorbance->SetRangeFromGraph(pickX, x1, x2);
+        break;
+      case PickAction::ExtractIonRange:
+        chroView->chroTools().extractedIon->SetRangeFromGraph(pickX, x1, x2);
+        break;
       case PickAction::ExtractDirect: {
-        // Straight into the chromatogram view's destination trace; a wavelength range has no extraction here yet.
+        // Straight into the chromatogram view's destination trace.
         ChroViewPort* chro = doc->findView<ChroViewPort>();
-        if (!chro || open.absorbanceTrace) break;
+        if (!chro) break;
         const int src = chro->GetActiveTraceIndex(FALSE), dst = chro->GetActiveTraceIndex(TRUE);
         if (!CKorvaneDoc::IsTraceIndex(src) || !CKorvaneDoc::IsTraceIndex(dst)) break;
-        doc->SetExtractedIonChro(1, src, dst, &x1, &x2, 1, 0);
+        if (open.absorbanceTrace)
+          doc->SetExtractedAbsorbanceChro(1, src, dst, &x1, &x2, 1, 0);
+        else
+          doc->SetExtractedIonChro(1, src, dst, &x1, &x2, 1, 0);
         break;
       }
       default:
         break;  // tools this view does not host
     }
   }
-}
-
-namespace {
-
-// The points of the view's active spectrum trace, or none.
-template <class Value>
-std::span<const double> ActivePoints(CSpecView& view, std::vector<double>& out, Value value) {
-  out.clear();
-  CKorvaneDoc* doc = view.Document();
-  const int t = view.GetActiveTraceIndex(FALSE);
-  if (!doc || !view.IsSlot(t) || !CKorvaneDoc::IsTraceIndex(t)) return out;
-  const CSpecTrace& trace = doc->SpecTrace(t);
-  const int n = trace.GetArraySize();
-  out.reserve(static_cast<size_t>(std::max(n, 0)));
-  for (int i = 0; i < n; ++i) out.push_back(value(trace, i));
-  return out;
-}
-
-}  // namespace
-
-std::span<const double> CSpecView::ActiveSpectrumX() {
-  return ActivePoints(*this, activeX_, [](const CSpecTrace& trace, int i) { return trace.GetXVal(i); });
-}
-
-std::span<const double> CSpecView::ActiveSpectrumY() {
-  return ActivePoints(*this, activeY_, [](const CSpecTrace& trace, int i) { return trace.GetYVal(i); });
 }
 
 void CSpecView::RetargetPeakDetect() {

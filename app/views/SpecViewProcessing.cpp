@@ -2,12 +2,14 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/views/CSpecView.h"
+#include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/ViewSteps.h"
 #include "app/views/ViewPrompts.h"
 #include "data/analysis/AnalysisRecords.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTableList.h"
+#include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
 
 using korvane::ui::ask;
@@ -15,11 +17,7 @@ using korvane::ui::Message;
 using korvane::views::Environment;
 using korvane::views::OpenDialogTool;
 
-namespace {
-
-constexpr const char* kNoActiveTrace = "Must have an active trace to perform calculation";  // string 9052
-
-}  // namespace
+using korvane::views::kNoActiveTrace;
 
 bool CSpecView::ProfileCommandEnabled() {
   CKorvaneDoc* doc = Doc();
@@ -321,4 +319,19 @@ bool CSpecView::CombineSpectra(const CAddSubtractSpectraDlg& d) {
     return true;
   StepFailed(src, dst, "Spectrum Combination Failed!");
   return false;
+}
+
+BOOL CSpecView::MultiChargeDeconv(int source, int destination, float inLow, float inHigh, float outLow, float outHigh,
+                                  float outStep, float adduct) {
+  CKorvaneDoc* doc = Document();
+  if (!doc || !CKorvaneDoc::IsTraceIndex(source) || !CKorvaneDoc::IsTraceIndex(destination)) return FALSE;
+  const BOOL done = doc->DeconvoluteSpectrum(source, destination, inLow, inHigh, outLow, outHigh, outStep, adduct);
+  if (done)
+    UpdateSlot(destination);
+  else
+    korvane::ui::ask("De-convolution Failed!", korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+  RecordMacroLines({"\t' Multiple-charge spectrum deconvolution",
+                    StringPrintf("\tActiveDocument.SpecView.MultiChargeDeconv %f, %f, %f, %f, %f, %f", inLow, inHigh,
+                                 outLow, outHigh, outStep, adduct)});
+  return done;
 }

@@ -1,8 +1,11 @@
 #include "app/views/TracePlotView.h"
 
+#include "app/document/CKorvaneDoc.h"
 #include "app/document/DocTypes.h"
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotSetup.h"
+
+#include <QMdiSubWindow>
 
 namespace {
 std::function<void(korvane::ui::View*, double, double)> g_zoomed;
@@ -156,4 +159,42 @@ void TracePlotView::ViewZoomed(double xFrom, double xTo) {
 
 void TracePlotView::ViewUnzoomed(int full) {
   if (g_unzoomed) g_unzoomed(this, full);
+}
+
+void TracePlotView::ZoomSlotAll(int slot, double low, double high) {
+  if (NQPlotGraph* g = Graph(slot)) g->ZoomAll(low, high);
+}
+
+void TracePlotView::DisplayActiveAll() {
+  if (NQPlotGraph* g = GetActiveGraph()) g->OnDisplayAll();
+}
+
+namespace {
+QMdiSubWindow* ChildFrameOf(const QWidget* view) {
+  for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) return frame;
+  return nullptr;
+}
+}  // namespace
+
+bool TracePlotView::HasChildFrame() const { return ChildFrameOf(this) != nullptr; }
+
+bool TracePlotView::IsChildFrameMaximized() const {
+  const QMdiSubWindow* frame = ChildFrameOf(this);
+  return frame && frame->isMaximized();
+}
+
+void TracePlotView::MaximizeChildFrame(bool maximize) {
+  if (QMdiSubWindow* frame = ChildFrameOf(this)) {
+    if (maximize)
+      frame->showMaximized();
+    else
+      frame->showNormal();
+  }
+}
+
+bool TracePlotView::RunCommand(UINT id) {
+  if (OnCmdMsg(id, nullptr)) return true;
+  CKorvaneDoc* doc = Doc();
+  return doc && doc->OnCmdMsg(id, nullptr);
 }

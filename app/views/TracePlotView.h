@@ -69,8 +69,20 @@ class TracePlotView : public NQPlotView,
   bool DuplicateActiveTrace();
   // Every graph's link mode; newly linked visible graphs re-apply their zoom. Records its lines.
   void LinkTraces(bool link);
-  // Divides the active trace's x range into n (2..slot count) graphs, unlinked; records its lines.
-  void SplitTrace(int n);
+  // Divides the active trace's x range into n (2..slot count) graphs, unlinked; records its lines. False when the
+  // view did not act.
+  bool SplitTrace(int n);
+  // Zooms graph `slot` to [low, high]; the visible graphs linked to it follow.
+  void ZoomSlotAll(int slot, double low, double high);
+  // The active graph shows its full x range.
+  void DisplayActiveAll();
+  // The MDI child frame holding the view: whether there is one, whether it is maximised, maximise or restore it.
+  bool HasChildFrame() const;
+  bool IsChildFrameMaximized() const;
+  void MaximizeChildFrame(bool maximize);
+  // Runs command `id` through the view's and then its document's handlers, as the menu does; false when nobody
+  // took it.
+  bool RunCommand(UINT id);
   // The view's peak-detection tool is open (its Graphic Options wait).
   virtual bool IsPeakDetectionOpen() const { return false; }
   static constexpr UINT kGraphOptions = 5023, kXRange = 5027, kYRange = 5028;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class CDeconvolutionDlg;
+class CProteinFragmCalcDlg;
 class QWidget;
 
 namespace korvane::ui {
@@ -30,6 +32,10 @@ struct ViewEnvironment {
   std::string calibrationFolder;
   // Opens the program's help at a context id.
   std::function<void(UINT context)> showHelp;
+  // The main window's open Deconvolution dialog, which takes spectrum picks; null while closed.
+  std::function<CDeconvolutionDlg*()> deconvolutionDialog;
+  // The protein calculator's window; unset: the calculator runs without one.
+  std::function<std::unique_ptr<QWidget>(CProteinFragmCalcDlg& calculator, QWidget* parent)> proteinCalculatorWindow;
 };
 
 ViewEnvironment& Environment();

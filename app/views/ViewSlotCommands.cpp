@@ -183,12 +183,12 @@ void TracePlotView::LinkTraces(bool link) {
   RecordMacroLines(views::SlotCommandMacroLines(views::ID_LINK_TRACES, spectrum_, link ? 1 : 0));
 }
 
-void TracePlotView::SplitTrace(int n) {
-  if (n <= 1 || n > count_) return;
+bool TracePlotView::SplitTrace(int n) {
+  if (n <= 1 || n > count_) return false;
   const int a = GetActiveTraceIndex(FALSE);
   if (spectrum_) {
     NQPlotGraph* active = Graph(a);
-    if (!active) return;
+    if (!active) return false;
     const bool linked = active->IsLinked() != 0;
     if (a > 0) MoveTrace(a, 0, a);
     const int visible = NumVisibleGraph();
@@ -210,12 +210,12 @@ void TracePlotView::SplitTrace(int n) {
   } else {
     CKorvaneDoc* doc = Doc();
     NQPlotGraph* active = Graph(a);
-    if (!doc) return;
+    if (!doc) return false;
     double lo = 0, hi = 0;
     if (active) active->GetXRange(&lo, &hi);
     if (!active || !doc->CopyChroTrace(a, 0)) {
       korvane::ui::ask("No data to divide from active trace");
-      return;
+      return false;
     }
     if (a > 0) MoveTrace(a, 0, a);
     for (int s = 0; s < count_; ++s) {
@@ -237,6 +237,7 @@ void TracePlotView::SplitTrace(int n) {
     UpdateSlot(count_);
   }
   RecordMacroLines(views::SlotCommandMacroLines(views::ID_SPLIT_TWO, spectrum_, n));
+  return true;
 }
 
 void TracePlotView::ShowSelectedTraces(const std::vector<bool>& shown) {

@@ -5,10 +5,7 @@
 #include "app/automation/CAutoChro.h"
 #include "app/automation/CAutoDoc.h"
 #include "app/document/testing/FakeDocHost.h"
-#include "bench/analysis/BenchFolder.h"
-#include "data/analysis/AnalysisLayouts.h"
-#include "data/analysis/VXAnalysisStorage.h"
-#include "data/records/CAcquParameter.h"
+#include "bench/analysis/RecordedAcquisition.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
 #include "platform/com/SafeArray.h"
@@ -20,8 +17,6 @@
 #include <memory>
 #include <random>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace korvane::automation;
 using korvane::com::ComPtr;
@@ -158,43 +153,19 @@ BENCHMARK(BM_GetPeakDataFloor)->Unit(benchmark::kMillisecond);
 constexpr int kSpectra = 2000;
 
 // A compound acquisition of kSpectra spectra of 64 points.
-std::string RecordAcquisition() {
-  // The recorder prints a line per write; the benchmark measures the members, not the terminal.
-  std::fflush(stdout);
-  const int saved = dup(1);
-  std::freopen("/dev/null", "w", stdout);
-  CAcquParameter acq;
-  acq.qryAcquisitionPerFile() = 1;
-  std::string version = "4.2", folder = BenchFolder(), name = "xic", fileName;
-  VXAnalysisStorage w;
-  w.CreateAnalysis(version, folder, name, &acq, fileName, static_cast<CInstrumentConfig*>(nullptr));
+std::string RecordXicAcquisition() {
   std::vector<float> x(64);
-  std::vector<uint32_t> y(64);
-  std::mt19937 rng(7);
   for (int i = 0; i < 64; ++i) x[i] = 100.0f + 10.0f * i;
-  for (int k = 0; k < kSpectra; ++k) {
+  std::mt19937 rng(7);
+  return RecordAcquisition("xic", kSpectra, x, [&](int, std::vector<uint32_t>& y) {
     for (uint32_t& v : y) v = rng() % 500;
-    SPECHEADER h;
-    h.numPoints = 64;
-    h.firstX = x.front();
-    h.lastX = x.back();
-    h.acqTimeMs = static_cast<uint32_t>(k * 100);
-    h.calConsts = {2.5e-4, 0.125};
-    SetFieldText(h.segmentName, "Seg-1");
-    DATAPOINT d{x.data(), y.data()};
-    w.WriteSpec(&h, &d);
-  }
-  w.TerminateAnalysis(1);
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  return folder + "/" + fileName;
+  });
 }
 
 ChroBench& Acquisition() {
   static ChroBench* bench = [] {
     auto* b = new ChroBench;
-    if (!b->Open(RecordAcquisition())) std::fprintf(stderr, "acquisition not opened\n");
+    if (!b->Open(RecordXicAcquisition())) std::fprintf(stderr, "acquisition not opened\n");
     return b;
   }();
   return *bench;

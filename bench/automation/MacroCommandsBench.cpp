@@ -34,19 +34,22 @@ void BM_RecordLinesWithTheEditorOpen(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    Program p;
-    korvane::vba::MacroRuntime& rt = *p.macros.host().Runtime();
-    korvane::vba::MacroEditor editor(rt, {});
-    rt.SetRecordListener([&](size_t m, std::string_view line) { editor.OnRecordedLine(m, line); });
-    p.macros.project()->StartRecording("Macro1", "");
-    editor.Reload();
-    editor.SetRecording(rt.RecordingModule());
+    {
+      Program p;
+      korvane::vba::MacroRuntime& rt = *p.macros.host().Runtime();
+      korvane::vba::MacroEditor editor(rt, {});
+      rt.SetRecordListener([&](size_t m, std::string_view line) { editor.OnRecordedLine(m, line); });
+      p.macros.project()->StartRecording("Macro1", "");
+      editor.Reload();
+      editor.SetRecording(rt.RecordingModule());
+      state.ResumeTiming();
+      for (int i = 0; i < lines; ++i)
+        p.macros.RecordMacroLine(StringPrintf("\tActiveDocument.SpecView.SetSpectrumAt %d", i + 1));
+      benchmark::DoNotOptimize(rt.ModuleText(0).size());
+      state.PauseTiming();
+      rt.SetRecordListener(nullptr);
+    }  // the project and the editor go while the clock is stopped
     state.ResumeTiming();
-    for (int i = 0; i < lines; ++i)
-      p.macros.RecordMacroLine(StringPrintf("\tActiveDocument.SpecView.SetSpectrumAt %d", i + 1));
-    benchmark::DoNotOptimize(rt.ModuleText(0).size());
-    state.PauseTiming();
-    rt.SetRecordListener(nullptr);
   }
   state.SetItemsProcessed(state.iterations() * lines);
 }

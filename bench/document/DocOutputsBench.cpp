@@ -1,10 +1,11 @@
 // The extracted-absorbance builder over a recorded file of 2,000 diode-array spectra of 1,024 points beside reading
-// the spectra alone, and the zero-charge deconvolution of a 50,000-point spectrum into 262,144 points beside the
+// the spectra alone, combining diode-array spectra, and the zero-charge deconvolution of a 50,000-point spectrum into 262,144 points beside the
 // bare interpolation loop over the same charges.
 #include "app/document/CExtractedAbsorbanceChroBuilder.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocOutputKernels.h"
 #include "app/document/testing/FakeDocHost.h"
+#include "data/analysis/AnalysisRecords.h"
 #include "data/analysis/VXAnalysisStorage.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
@@ -105,6 +106,19 @@ void BM_ExtractedAbsorbanceBuilder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExtractedAbsorbanceBuilder)->Unit(benchmark::kMillisecond);
+
+// Combining the first 250, 500 and 1,000 diode-array spectra into one: linear in the count.
+void BM_CombineDadSpectra(benchmark::State& state) {
+  doctesting::FakeDocHost host;
+  doctesting::FakeDocDialogs dialogs;
+  CKorvaneDoc doc(host, dialogs);
+  if (DadFile().empty() || !doc.OnOpenDocument(DadFile())) return state.SkipWithError("no file");
+  const RangeInt sum{0, static_cast<int>(state.range(0)) - 1};
+  for (auto _ : state)
+    if (!doc.CombineSpectra(1, &sum, 1, nullptr, 0, 0, 0, 0.0, TRUE)) state.SkipWithError("not combined");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CombineDadSpectra)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // A 50,000-point charge series of a 15,000 Da protein over m/z 800..1800.
 void Series(std::vector<double>& x, std::vector<double>& y) {

@@ -1,7 +1,7 @@
 // Text leaving and entering the document, each beside its floor: one trace written (the same numbers formatted with
 // snprintf into one buffer and written) and read (getline and strtod); every spectrum of a file as ASCII and
 // JCAMP-DX (the spectra read plus the snprintf floor); both settings blocks with 16 trace sections saved and
-// restored at two segment counts, to show the cost grows with the segments.
+// restored at two segment counts, to show the cost grows with the segments; their first save into a profile.
 #include "app/document/CDataFileExporter.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/CTraceTextExchange.h"
@@ -203,5 +203,43 @@ void BM_Preferences(benchmark::State& state) {
   SetCurrentAppProfile(nullptr);
 }
 BENCHMARK(BM_Preferences)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The first save of both settings blocks and the 16 trace sections into a profile that holds none of them yet (a
+// fresh registry store each time): arg 1 as SavePreferences does it, in one registry batch; arg 0 the same values
+// written one by one, each change saving the hive as it did before batches.
+void BM_FirstProfileSave(benchmark::State& state) {
+  Folder();
+  static AppProfile profile("Korvane Bench", "Korvane");
+  SetCurrentAppProfile(&profile);
+  const char* previous = std::getenv("KORVANE_REGISTRY_DIR");
+  const std::string restore = previous ? previous : "";
+  doctesting::FakeDocHost host;
+  doctesting::FakeDocDialogs dialogs;
+  CKorvaneDoc doc(host, dialogs);
+  const bool batched = state.range(0) == 1;
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string store = Folder() + "/first-" + std::to_string(batched) + "-" + std::to_string(run++);
+    std::filesystem::create_directories(store);
+    setenv("KORVANE_REGISTRY_DIR", store.c_str(), 1);
+    RegistryResetCache();
+    state.ResumeTiming();
+    if (batched) {
+      doc.SavePreferences("", TRUE, TRUE);
+    } else {
+      doc.SaveChroSettings(TRUE, TRUE, TRUE, nullptr);
+      doc.SaveSpecSettings(TRUE, TRUE, TRUE, nullptr);
+      for (int i = 0; i < CKorvaneDoc::kTraceCount; ++i) {
+        doc.ChroTrace(i).PersistPeakTableSettings("ChroView", i, nullptr, TRUE);
+        doc.SpecTrace(i).PersistPeakTableSettings("SpecView", i, nullptr, TRUE);
+      }
+    }
+  }
+  setenv("KORVANE_REGISTRY_DIR", restore.c_str(), 1);
+  RegistryResetCache();
+  SetCurrentAppProfile(nullptr);
+}
+BENCHMARK(BM_FirstProfileSave)->Arg(0)->Arg(1)->ArgName("batched")->Unit(benchmark::kMillisecond);
 
 }  // namespace

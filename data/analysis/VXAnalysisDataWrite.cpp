@@ -92,8 +92,6 @@ int VXAnalysisData::CheckDiskSpace(unsigned kind, unsigned bytes) {
   double freeMB = 0.0;
   const bool known = GetDiskFreeSpaceMB(ExistingFolder(m_storagePath).c_str(), freeMB);
   need /= 1048576.0;
-  std::fputs(StringPrintf("FREE SPACE   = %f MB\n", freeMB).c_str(), stdout);
-  std::fputs(StringPrintf("NEEDED SPACE = %f MB\n", need).c_str(), stdout);
   if (known && freeMB >= need) return TRUE;
   m_lastError = ANERR_DISK_SPACE;
   return FALSE;
@@ -125,10 +123,8 @@ BOOL VXAnalysisData::writeToFile(const char* what, const char* path, Positioning
 void VXAnalysisData::ReportWriteFailure(const char* what, const char* path, int error) {
   std::string system;
   GetSystemError(static_cast<unsigned long>(error), system);
-  std::printf("Error writing %s file.\n", what);
-  std::printf("File has been closed.\n");
-  std::printf("File path: %s\n", path);
-  std::printf("System error message --\n%s", system.c_str());
+  std::fprintf(stderr, "Error writing %s file.\nFile has been closed.\nFile path: %s\nSystem error message --\n%s\n",
+               what, path, system.c_str());
   m_lastError = ANERR_WRITE;
 }
 
@@ -515,7 +511,6 @@ int VXAnalysisData::TerminateAnalysis(int quiet) {
   m_chroFile.close();
   m_openForWriting = FALSE;
   if (m_spectraWritten == 0) {
-    std::printf("Deleting Files....\n");
     m_sectionFile.close();
     for (const std::string* p : {&m_specPath, &m_chroPath, &m_configPath, &m_sectionPath})
       if (!p->empty()) DeleteFileA(p->c_str());

@@ -168,7 +168,6 @@ int VXAnalysisStorage::WriteSpec(_tagDADChromatogram* c, _tagDADSpectrum* s) {
     m_dadSegment = 0;
     m_dadSegments[0] = DADSegmentRecord{0, 1, 1, 1};
   } else if (m_recordingSegment != m_dadSegment) {
-    std::fputs(">>>>>>>>>DAD Spectrum Index Changed.....<<<<<<<<\n", stdout);
     if (++m_dadSegment >= m_dadSegments.size()) m_dadSegments.resize(m_dadSegment + 1);
     m_dadSegments[m_dadSegment] = DADSegmentRecord{0, 1, k + 1, k + 1};
   } else {

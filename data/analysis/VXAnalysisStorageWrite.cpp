@@ -42,12 +42,10 @@ void CopyText(std::array<char, N>& to, const std::array<char, M>& from) {
 
 // ---- helpers ----
 
+// Progress and failure notes of a recording go to its log only: the library never writes to standard output, and
+// a recorder without a log keeps them to itself.
 void VXAnalysisStorage::DiagnosticMessage(const std::string& text) {
-  std::printf("%s\n", text.c_str());
-  if (!m_recordingLog) {
-    std::printf("Unable to Write to Log File, No Log file Handle.\n");
-    return;
-  }
+  if (!m_recordingLog) return;
   char date[16], clock[16];
   const time_t now = time(nullptr);
   std::tm local{};
@@ -57,7 +55,7 @@ void VXAnalysisStorage::DiagnosticMessage(const std::string& text) {
   try {
     m_recordingLog->Log("%s %s - %s\n", date, clock, text.c_str());
   } catch (int code) {
-    std::printf("Unable to write to log file due to Error %d\n", code);
+    std::fprintf(stderr, "Unable to write to log file due to Error %d\n", code);
   }
 }
 
@@ -101,8 +99,6 @@ int VXAnalysisStorage::CheckDiskSpace(unsigned kind, unsigned bytes) {
     default:
       return FALSE;
   }
-  std::fputs(StringPrintf("TOTAL Free SPACE = %f MB\n", freeMB).c_str(), stdout);
-  std::fputs(StringPrintf("SPACE Required(TOTAL) = %f MB\n", required).c_str(), stdout);
   if (fits) return TRUE;
   m_lastError = ANERR_DISK_SPACE;
   return FALSE;
@@ -561,7 +557,6 @@ int VXAnalysisStorage::TerminateAnalysis(int flag) {
   if (ok) DiagnosticMessage("Storage Header Saved...");
   image.clear();
   Append(image, m_specHeader);
-  std::printf("Saving Analysis Header............\n");
   ok = ok &&
        writeToFile("Header", m_path.c_str(), kStart, m_anHeader, image.data(), static_cast<unsigned>(image.size()));
   if (ok) DiagnosticMessage("Analysis Header Saved...........");
@@ -572,7 +567,6 @@ int VXAnalysisStorage::TerminateAnalysis(int flag) {
   ok = ok &&
        writeToFile("Index", m_path.c_str(), kStart, m_indexStream, image.data(), static_cast<unsigned>(image.size()));
   if (ok) DiagnosticMessage("Spectrum Indices Saved............");
-  std::printf("Saving Chromatogram............\n");
   ok = ok && WriteChromatogramFile(0);
   if (ok) DiagnosticMessage("Chromatogram Saved............");
   if (ok && type == ANALYSIS_ESI_COMPOUND && m_acqEngine) {

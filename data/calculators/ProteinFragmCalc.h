@@ -109,6 +109,7 @@ class CProteinFragmCalc : public CIonFragmCalcServices {
   const std::string& GetSequence() const { return m_sequence; }
   // A copy of the active trace's peaks and whether a peak's position is its centroid mass.
   void SetPeakTable(const VXPeakTable& table, int centroid);
+  const VXPeakTable& PeakTable() const { return m_peakTable; }
   void SetTolerance(double tolerance) { m_tolerance = tolerance; }
   double GetTolerance() const { return m_tolerance; }
 

@@ -20,11 +20,8 @@ constexpr double kTimeTolerance = static_cast<double>(0.001f);
 constexpr char kTag[4] = {'m', 's', 'm', '\0'};
 constexpr size_t kFileHeaderSize = 12;
 
-void Diagnostic(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+// A failure's note, on standard error: standard output belongs to the program using the library.
+void Diagnostic(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 [[noreturn]] void Fail(int code, const std::string& line = {}) {
   if (!line.empty()) Diagnostic(line);

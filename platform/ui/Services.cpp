@@ -8,13 +8,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <algorithm>
 #include <mutex>
 
@@ -71,10 +74,34 @@ void SetFileDialogScript(std::function<std::vector<std::string>(const FileDialog
   fileScript() = std::move(script);
 }
 
+namespace {
+// A file dialog whose OK hands the selection on and keeps the dialog open (a folder still opens as usual).
+class AddingFileDialog : public QFileDialog {
+ public:
+  AddingFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                   std::function<void(const std::vector<std::string>&)> onAccept)
+      : QFileDialog(parent, title, folder), onAccept_(std::move(onAccept)) {}
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (!onAccept_ || (chosen.size() == 1 && QFileInfo(chosen.front()).isDir())) {
+      QFileDialog::accept();
+      return;
+    }
+    std::vector<std::string> paths;
+    for (const QString& f : chosen)
+      if (QFileInfo(f).isFile()) paths.push_back(FromQt(f));
+    if (!paths.empty()) onAccept_(paths);
+  }
+
+ private:
+  std::function<void(const std::vector<std::string>&)> onAccept_;
+};
+}  // namespace
+
 std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
   if (fileScript()) return fileScript()(request);
-  QFileDialog dialog(parent, ToQt(request.title), ToQt(request.folder));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, request.extra != nullptr);
+  AddingFileDialog dialog(parent, ToQt(request.title), ToQt(request.folder), request.onAccept);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, request.extra != nullptr || request.onAccept != nullptr);
   QStringList filters;
   for (const std::string& f : ParseFilter(request.filter)) filters << ToQt(f);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
@@ -93,6 +120,11 @@ std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget
   if (request.extra) {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(request.extra, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  if (!request.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, ToQt(request.acceptLabel));
+  if (request.onAccept) {
+    if (auto* box = dialog.findChild<QDialogButtonBox*>())
+      if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) cancel->hide();
   }
   std::vector<std::string> out;
   if (dialog.exec() == QDialog::Accepted)

@@ -36,6 +36,10 @@ struct FileDialogRequest {
   bool overwritePrompt = true;  // save: ask before replacing
   bool multiple = false;        // open: several files
   QWidget* extra = nullptr;     // extra controls shown below the dialog's own
+  // With `onAccept`, the dialog's own OK (labelled `acceptLabel` when given) hands its selection there and the
+  // dialog stays open; its Cancel is hidden, and the extra controls end it (done() on their window).
+  std::function<void(const std::vector<std::string>& paths)> onAccept;
+  std::string acceptLabel;
 };
 
 // The chosen paths (empty when cancelled). Tests script answers with SetFileDialogScript.

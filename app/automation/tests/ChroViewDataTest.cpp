@@ -1,6 +1,7 @@
 // The ChroView object's data exchange, processing and file members on the electrospray fixture (three spectra),
-// with a SpecView stand-in that gives CombineSpectra its destination.
+// with the SpecView object that gives CombineSpectra its destination.
 #include "app/automation/AutoArrays.h"
+#include "app/automation/CAutoSpec.h"
 #include "app/automation/tests/ChroViewFixture.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
@@ -15,56 +16,13 @@
 namespace {
 
 using namespace autotesting;
-using korvane::automation::AutoObject;
-using korvane::automation::AutoViewObject;
 using korvane::automation::CAutoChro;
 using korvane::automation::CAutoDoc;
 
-// The spectrum view object as CombineSpectra sees it: a DestinationTrace to read.
-struct IFakeSpec : IDualAutoSpec {
-  virtual HRESULT get_DestinationTrace(SHORT* retval) = 0;
-};
-
-class FakeSpecObject : public AutoObject<FakeSpecObject, IFakeSpec> {
- public:
-  static const korvane::com::DispatchTable& Dispatch() {
-    using D = korvane::com::DispatchBuilder<IFakeSpec>;
-    static const korvane::com::DispatchTable table{D::PropGet("DestinationTrace", 1, &IFakeSpec::get_DestinationTrace)};
-    return table;
-  }
-  HRESULT get_DestinationTrace(SHORT* retval) override {
-    *retval = destination;
-    return S_OK;
-  }
-  struct Link : AutoViewObject {
-    explicit Link(FakeSpecObject& o) : owner(o) {}
-    IDispatch* Dispatch() override { return static_cast<IFakeSpec*>(&owner); }
-    bool IsViewOpen() override { return true; }
-    void ViewAttached() override {}
-    void DetachParent() override {}
-    FakeSpecObject& owner;
-  };
-  Link link{*this};
-  static inline SHORT destination = -1;
-};
-
 class ChroViewData : public ChroViewTest {
  protected:
-  void InstallMaker() override {
-    FakeSpecObject::destination = -1;
-    korvane::automation::SetViewObjectMaker([](CAutoDoc& parent, bool chromatogram) -> AutoViewObject* {
-      if (!chromatogram) {
-        IFakeSpec* made = nullptr;
-        EXPECT_EQ(FakeSpecObject::CreateInstance(&made), S_OK);
-        return &static_cast<FakeSpecObject*>(made)->link;
-      }
-      IDualAutoChro* made = nullptr;
-      EXPECT_EQ(CAutoChro::CreateInstance(&made), S_OK);
-      auto* object = static_cast<CAutoChro*>(made);
-      object->SetParent(&parent);
-      return &object->ViewObject();
-    });
-  }
+  // The SpecView object gives CombineSpectra its destination.
+  void InstallMaker() override { korvane::automation::RegisterViewObjects(); }
   // Gives the active trace these points through the object itself.
   void SetTrace(const std::vector<double>& x, const std::vector<double>& y) {
     ASSERT_TRUE(chro.Call("SetTraceData", {Doubles(x), Doubles(y)}).ToBool());
@@ -323,7 +281,7 @@ TEST_F(ChroViewData, CombineSpectraReadsTheClientsRanges) {
   EXPECT_FALSE(combine(Longs({1}), Longs({1}), -1));
   EXPECT_FALSE(combine(Longs({1, 2}), Longs({1}), 1));
   // The SpecView object's destination: slot 2 shown and made active.
-  FakeSpecObject::destination = 2;
+  DispatchDriver(DispatchDriver(docObject.Get()).Get("SpecView").pdispVal).Put("DestinationTrace", Variant(int16_t(2)));
   ASSERT_TRUE(combine(Longs({1}), Longs({3}), 1));
   EXPECT_EQ(doc->GetSpecTraceTitle(2).rfind("Osprey Spec /1:3", 0), 0u);
   EXPECT_EQ(specView.shownTraces.back(), (std::pair{2, true}));

@@ -466,4 +466,17 @@ TEST_F(MacroCommandsTest, AnAutomaticMacroDoesNotStartItselfAgain) {
   EXPECT_FALSE(macros.RunFileCloseMacro());
 }
 
+TEST(MacroDialogs, HelpGoesToTheDialogsTopicWhereTheDialogHasIt) {
+  std::vector<UINT> topics;
+  DialogBase::SetDefaultHelp([&](UINT topic) { topics.push_back(topic); });
+  CRecordMacroDlg record;
+  CAssignMacroDlg assign([](std::vector<std::string>&) { return true; });
+  CAutoMacroSetupDlg setup;
+  record.OnHelp();
+  assign.OnHelp();
+  setup.OnHelp();
+  DialogBase::SetDefaultHelp(nullptr);
+  EXPECT_EQ(topics, (std::vector<UINT>{0x20000 + 226, 0x20000 + 249}));
+}
+
 }  // namespace

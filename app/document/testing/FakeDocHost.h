@@ -145,12 +145,6 @@ class FakeDocHost : public DocHost {
     clipboard.push_back(text);
     return true;
   }
-  std::string PromptSaveFile(const std::string& title, const std::string& defaultExtension,
-                             const std::string& defaultName, const std::string& folder,
-                             const std::string& filter) override {
-    calls.push_back("PromptSaveFile " + title + "|" + defaultExtension + "|" + defaultName + "|" + filter);
-    return saveFileAnswer;
-  }
 
   int SETFilePreference() const override { return setFilePreference; }
   std::string FileOpenSETFile() const override { return fileOpenSETFile; }
@@ -207,7 +201,6 @@ class FakeDocHost : public DocHost {
   CKorvaneDoc* activeDocument = nullptr;
   korvane::ui::View* activeView = nullptr;
   DocOutputBar* outputBar = nullptr;
-  std::string saveFileAnswer;  // empty: the save dialog is cancelled
   std::vector<std::string> calls;
   std::vector<std::string> statusTexts;
   std::vector<std::string> macroLines;
@@ -227,9 +220,65 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   }
   int GetGraphCount() const override { return graphCount; }
   void CopyXRange(int from, int to) override { copiedRanges.push_back({from, to}); }
+  // Shows any slot unless `strictGraphs`, which refuses slots at or beyond the graph count as the view does.
   BOOL ShowTrace(int i, BOOL show) override {
     shownTraces.push_back({i, show != FALSE});
+    calls.push_back(std::string(show ? "ShowTrace " : "HideTrace ") + std::to_string(i));
+    return !strictGraphs || (i >= 0 && i < graphCount) ? TRUE : FALSE;
+  }
+  BOOL SetActiveTrace(int i) override {
+    calls.push_back("SetActiveTrace " + std::to_string(i));
+    if (i < 0 || i >= graphCount) return FALSE;
+    activeTrace = i;
     return TRUE;
+  }
+  // A graph shows the range a test gave it; without one the view answers as one without that graph.
+  bool GetCurXRange(int trace, double& low, double& high) const override {
+    if (trace < 0 || trace >= graphCount || ranges[trace] == std::pair{0.0, 0.0}) return false;
+    low = ranges[trace].first;
+    high = ranges[trace].second;
+    return true;
+  }
+  bool AddTrace() override {
+    calls.push_back("AddTrace");
+    if (graphCount >= 8) return false;
+    activeTrace = graphCount++;
+    return true;
+  }
+  bool SplitTrace(int segments) override {
+    calls.push_back("SplitTrace " + std::to_string(segments));
+    return segments >= 2 && segments <= graphCount;
+  }
+  void LinkTraces(BOOL link) override {
+    calls.push_back(std::string("LinkTraces ") + (link ? "1" : "0"));
+    for (bool& l : linked) l = link != FALSE;
+  }
+  bool IsGraphLinked(int trace) const override { return trace >= 0 && trace < 8 && linked[trace]; }
+  void ZoomGraphAll(int trace, double low, double high) override {
+    for (int i = 0; i < graphCount; ++i)
+      if (i == trace || (linked[trace] && linked[i])) ranges[i] = {low, high};
+  }
+  bool AreTracesOverlaid() const override { return overlaid; }
+  void OverlayTraces(BOOL on) override { overlaid = on != FALSE; }
+  bool IsActiveTraceExpanded() const override { return expanded; }
+  void ExpandActiveTrace(BOOL on) override { expanded = on != FALSE; }
+  void DisplayAllX() override { calls.push_back("DisplayAllX"); }
+  bool HasFrame() const override { return true; }
+  bool IsFrameMaximized() const override { return maximized; }
+  void MaximizeFrame(bool maximize) override {
+    calls.push_back(maximize ? "MaximizeFrame" : "RestoreFrame");
+    maximized = maximize;
+  }
+  bool SendCommand(UINT id, WORD notifyCode) override {
+    commands.push_back({id, notifyCode});
+    return true;
+  }
+  void CopyData() override { calls.push_back("CopyData"); }
+  void PasteData() override { calls.push_back("PasteData"); }
+  BOOL MultiChargeDeconv(int source, int destination, float inLow, float inHigh, float outLow, float outHigh,
+                         float outStep, float adduct) override {
+    calls.push_back("MultiChargeDeconv " + std::to_string(source) + " " + std::to_string(destination));
+    return multiChargeResult;
   }
   void GetActiveGraphSetup(NQPlotSetup& setup) const override {
     if (graphSetup) setup = *graphSetup;
@@ -247,6 +296,15 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   std::vector<Zoom> zooms;
 
   BOOL calibrationOpen = FALSE;
+  bool strictGraphs = false;
+  std::vector<std::string> calls;
+  std::vector<std::pair<UINT, WORD>> commands;  // id and high word of each command sent
+  std::pair<double, double> ranges[8] = {};
+  bool linked[8] = {};
+  bool overlaid = false;
+  bool expanded = false;
+  bool maximized = false;
+  BOOL multiChargeResult = TRUE;
   std::vector<int> psdSegmentUpdates;  // the segment count of each manager handed over
   int activeTrace = 0;
   int newTraceIndex = -1;  // returned for newTrace TRUE when set

@@ -98,12 +98,15 @@ TEST_F(DocCalibrationApply, ApplyToAllRecordsItsLoopAndKeepsThePendingEngine) {
 TEST_F(DocCalibrationApply, ExportWritesTheContextAndRecordsThePathAsALiteral) {
   doc->OnExportCalibration();  // cancelled
   EXPECT_TRUE(host.macroLines.empty());
-  ASSERT_EQ(host.CallsStartingWith("PromptSaveFile").size(), 1u);
-  EXPECT_EQ(host.CallsStartingWith("PromptSaveFile")[0],
-            "PromptSaveFile Save Calibration As...|cal|run|Cal files (*.cal)|*.cal||");
+  ASSERT_EQ(host.fileDialogs.size(), 1u);
+  EXPECT_FALSE(host.fileDialogs[0].open);
+  EXPECT_EQ(host.fileDialogs[0].title, "Save Calibration As...");
+  EXPECT_EQ(host.fileDialogs[0].defaultExtension, "cal");
+  EXPECT_EQ(host.fileDialogs[0].fileName, "run");
+  EXPECT_EQ(host.fileDialogs[0].filter, "Cal files (*.cal)|*.cal||");
 
   const std::string target = (fs::path(path).parent_path() / "say \"hi\".cal").string();
-  host.saveFileAnswer = target;
+  host.fileDialogAnswers = {{target}};
   doc->OnExportCalibration();
   std::string context;
   ASSERT_TRUE(doc->SpecTrace(0).GetCalibContext(context));

@@ -277,15 +277,21 @@ TEST_F(Exporter, TheDocumentConvertsTheOpenFileRecordsAndRefusesItsOwnFiles) {
 
   const std::string data = doc->GetAnalysis()->GetCurDocFileName();
   const std::string bytes = Slurp(data);
-  host.saveFileAnswer = data;
+  host.fileDialogAnswers = {{data}};
   {
     ScriptedBoxes boxes;
     boxes.expect("Unable to write " + data + ".");
     doc->OnCmdMsg(5092, nullptr);
   }
   EXPECT_EQ(Slurp(data), bytes);
-  EXPECT_EQ(host.CallsStartingWith("PromptSaveFile").back(),
-            "PromptSaveFile Save Converted  ASCII Text  As...|txt||ASCII data files (*.txt)|*.txt||");
+  ASSERT_FALSE(host.fileDialogs.empty());
+  const DocFileDialogRequest& asked = host.fileDialogs.back();
+  EXPECT_FALSE(asked.open);
+  EXPECT_TRUE(asked.overwritePrompt);
+  EXPECT_EQ(asked.title, "Save Converted  ASCII Text  As...");
+  EXPECT_EQ(asked.defaultExtension, "txt");
+  EXPECT_EQ(asked.fileName, "");
+  EXPECT_EQ(asked.filter, "ASCII data files (*.txt)|*.txt||");
 }
 
 }  // namespace

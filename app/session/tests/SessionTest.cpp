@@ -6,6 +6,7 @@
 #include "app/document/DocViews.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileOpenWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/tests/PdfText.h"
@@ -28,9 +29,9 @@
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -51,8 +52,9 @@ using namespace korvane::shell;
 
 namespace {
 
-int RunCommand(const std::string& command, std::string* output = nullptr) {
-  FILE* out = popen((command + " 2>&1").c_str(), "r");
+// Runs a shell command; its standard output (and its standard error too unless `separateErrors`) lands in *output.
+int RunCommand(const std::string& command, std::string* output = nullptr, bool separateErrors = false) {
+  FILE* out = popen((separateErrors ? command : command + " 2>&1").c_str(), "r");
   if (!out) return -1;
   std::string text;
   char buffer[256];
@@ -102,15 +104,21 @@ void Screenshot(CMainFrame* frame, const std::string& name) {
 TEST(SampleData, TheToolWritesTheThreeFilesSmallAndRepeatable) {
   korvane::ui::testing::TempRegistry home;
   const std::string folder = home.path() + "/samples";
+  // Standard output lists the three files, one a line, and nothing else; standard error stays empty.
+  const std::string errors = home.path() + "/errors.txt";
   std::string out;
-  ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "'", &out), 0) << out;
+  ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "' 2>'" + errors + "'", &out, true), 0)
+      << out;
   const std::vector<std::string> names = {"lcrun001.dat", "flat.rs1", "maldi.dat"};
+  std::string listed;
   uintmax_t total = 0;
   for (const std::string& name : names) {
     ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/" + name)) << name;
-    EXPECT_NE(out.find(folder + "/" + name), std::string::npos) << out;
+    listed += folder + "/" + name + "\n";
     total += std::filesystem::file_size(folder + "/" + name);
   }
+  EXPECT_EQ(out, listed);
+  EXPECT_EQ(std::filesystem::file_size(errors), 0u);
   EXPECT_LT(total, 5u * 1024 * 1024);
   // A second run replaces the files rather than numbering new ones.
   ASSERT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "'", &out), 0) << out;
@@ -540,14 +548,18 @@ class LabSession : public ::testing::Test {
   // Close All asks once about the run's processing history: Cancel keeps every file open, Purge closes them all.
   void CloseAllAsksAboutHistory() {
     CMainFrame* frame = app->mainFrame();
-    std::vector<std::string> asked;
-    AnswerModal("Processing History", "Cancel", &asked);
-    frame->executeCommand(kCloseAll);
-    EXPECT_EQ(asked.size(), 1u);
+    {
+      ModalAnswer cancel("Processing History", "Cancel");
+      frame->executeCommand(kCloseAll);
+      EXPECT_EQ(cancel.answered(), 1);
+      EXPECT_NE(cancel.text().find("processing history"), std::string::npos) << cancel.text();
+    }
     EXPECT_EQ(app->docManager().documents().size(), 3u);
-    AnswerModal("Processing History", "&Purge", &asked);
-    frame->executeCommand(kCloseAll);
-    EXPECT_EQ(asked.size(), 2u);
+    {
+      ModalAnswer purge("Processing History", "&Purge");
+      frame->executeCommand(kCloseAll);
+      EXPECT_EQ(purge.answered(), 1);
+    }
     EXPECT_TRUE(app->docManager().documents().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
@@ -570,8 +582,15 @@ class LabSession : public ::testing::Test {
                                                          {directory, directory + " file not found."}};
     for (const auto& [path, message] : cases) {
       SCOPED_TRACE(path);
-      korvane::ui::SetFileDialogScript(
-          [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{path}; });
+      // File Open's dialog keeps a list of files: the path is added to it and the list confirmed.
+      korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest& r) {
+        if (auto* controls = dynamic_cast<FileOpenControls*>(r.extra)) {
+          controls->Add({path});
+          EXPECT_TRUE(controls->Finish());
+          return std::vector<std::string>{};
+        }
+        return std::vector<std::string>{path};
+      });
       korvane::ui::testing::ScriptedBoxes boxes;
       boxes.expect(message);
       app->mainFrame()->executeCommand(kFileOpen);
@@ -584,26 +603,35 @@ class LabSession : public ::testing::Test {
     EXPECT_EQ(GraphPoints(flat->findView<CSpecView>()->Graph(0)).size(), Samples().flatX.size());
   }
 
-  // Answers the next modal window of that title by its button; the texts of its labels are kept in *asked.
-  static void AnswerModal(const QString& title, const QString& button, std::vector<std::string>* asked) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w || !w->windowTitle().startsWith(title)) return;
-      std::string text;
-      for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString() + "\n";
-      for (QPushButton* b : w->findChildren<QPushButton*>()) {
-        if (b->text() != button) continue;
-        timer->stop();
-        timer->deleteLater();
-        asked->push_back(text);
-        b->click();
-        return;
+  // While it lives, answers each dialog of that title by pressing its button once the dialog's own loop runs, and
+  // keeps the texts of the labels of the first. Driven by the dialogs' show events, so no clock is involved.
+  class ModalAnswer : public QObject {
+   public:
+    ModalAnswer(QString title, QString button) : title_(std::move(title)), button_(std::move(button)) {
+      qApp->installEventFilter(this);
+    }
+    ~ModalAnswer() override { qApp->removeEventFilter(this); }
+    int answered() const { return answered_; }
+    const std::string& text() const { return text_; }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+      auto* dialog = qobject_cast<QDialog*>(object);
+      if (event->type() != QEvent::Show || !dialog || !dialog->windowTitle().startsWith(title_)) return false;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->text() != button_) continue;
+        if (answered_++ == 0)
+          for (QLabel* l : dialog->findChildren<QLabel*>()) text_ += l->text().toStdString() + "\n";
+        QMetaObject::invokeMethod(b, &QPushButton::click, Qt::QueuedConnection);
+        break;
       }
-    });
-    timer->start();
-  }
+      return false;
+    }
+
+   private:
+    QString title_, button_;
+    int answered_ = 0;
+    std::string text_;
+  };
 
   static constexpr UINT kCloseAll = 5095;
   static constexpr UINT kFileOpen = ID_FILE_OPEN_DATA;

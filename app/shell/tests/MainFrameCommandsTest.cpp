@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -135,6 +137,44 @@ TEST_F(FrameTest, CustomisedToolbarsAreKeptWithTheBarState) {
   frame->commands().LoadToolbarButtons(next, {"FileBar", "FunctionBar", "GraphBar", "WindowBar", "MacrosBar"});
   EXPECT_EQ(next[0].buttons, (std::vector<UINT>{5249, 0, 5267}));
   EXPECT_EQ(next[2].buttons, DefaultToolbars(0)[2].buttons);
+}
+
+// Every toolbar button shows a picture, its own, also after the bars were customised to hold every button the
+// customisation offers.
+TEST_F(FrameTest, EveryToolbarButtonShowsAPictureOfItsOwn) {
+  const auto pictures = [&] {
+    std::map<UINT, QImage> out;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+      EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+      for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        const UINT id = a->data().toUInt();
+        EXPECT_FALSE(a->icon().isNull()) << id;
+        out[id] = a->icon().pixmap(16, 16).toImage();
+      }
+    }
+    return out;
+  };
+  std::set<UINT> shown, offered;
+  for (const ToolbarSpec& b : DefaultToolbars(0)) shown.insert(b.buttons.begin(), b.buttons.end());
+  for (const ToolbarSpec& b : CustomizeToolbars()) offered.insert(b.buttons.begin(), b.buttons.end());
+  shown.erase(kSeparator);
+  offered.erase(kSeparator);
+  EXPECT_EQ(pictures().size(), shown.size());
+
+  frame->commands().ApplyToolbars(CustomizeToolbars());
+  const std::map<UINT, QImage> all = pictures();
+  ASSERT_EQ(all.size(), offered.size());
+  const QImage blank = [] {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+  }();
+  for (auto i = all.begin(); i != all.end(); ++i) {
+    EXPECT_EQ(i->second.size(), QSize(16, 16)) << i->first;
+    EXPECT_NE(i->second.convertToFormat(QImage::Format_ARGB32_Premultiplied), blank) << i->first;
+    for (auto j = std::next(i); j != all.end(); ++j) EXPECT_NE(i->second, j->second) << i->first << " " << j->first;
+  }
 }
 
 TEST_F(FrameTest, ActivateFileRaisesTheOpenDialogAndDropsStaleMessages) {

@@ -1,9 +1,11 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileOpenWindow.h"
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/MacroHost.h"
 #include "app/automation/CVBAKorvaneDoc.h"
 #include "app/automation/MacroDialogs.h"
+#include "platform/vba/ui/MacrosWindow.h"
 #include "platform/vba/ui/StopWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
@@ -24,6 +26,7 @@
 #include "data/records/VXRDataMessages.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
+#include "graph/NQPlotSetup.h"
 #include "platform/core/Registry.h"
 #include "platform/core/RuntimeMarker.h"
 #include <unistd.h>
@@ -38,10 +41,14 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QMimeData>
 #include <QProcess>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -66,7 +73,8 @@ namespace {
 
 std::vector<std::string> Texts(const QList<QAction*>& actions) {
   std::vector<std::string> out;
-  for (QAction* a : actions) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  for (QAction* a : actions)
+    if (a->isVisible()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
   return out;
 }
 
@@ -751,6 +759,13 @@ TEST_F(AppTest, TheDocumentsWorkersAndChemistryRunInTheProgram) {
   EXPECT_EQ(doc->SpecTrace(0).GetArraySize(), 256);
   EXPECT_NE(doc->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos) << doc->SpecTrace(0).GetTraceTitle();
   EXPECT_EQ(GraphPoints(doc->findView<CSpecView>()->Graph(0)).size(), 256u);
+  // The frame's Deconvolution dialog opens with its window for the active file and goes when closed.
+  EXPECT_TRUE(frame->executeCommand(5205));
+  CDeconvolutionDlg* dialog = frame->workers().dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->hasWindow());
+  dialog->notify(korvane::ui::IDCANCEL, korvane::ui::Notify::clicked);
+  ASSERT_TRUE(drainUntil([&] { return frame->workers().dialog() == nullptr; }));
 
   // The isotope distribution with the program's element table, reported in the output window.
   ASSERT_TRUE(doc->CalculateIsotopeDistribution(0, "C6H12O6", "H", 0.1, 0, TRUE, 1, 0.01, TRUE));
@@ -759,4 +774,391 @@ TEST_F(AppTest, TheDocumentsWorkersAndChemistryRunInTheProgram) {
   EXPECT_NE(report.find("   181.07066        100.0000"), std::string::npos) << report;
 
   EXPECT_EQ(korvane::ui::droppedMessages(), dropped);
+}
+
+// Closing a file saves its settings with it, so the same file reopened starts from what the recording left; the
+// macro then acts on the reopened document, not on the one that was closed.
+TEST_F(AppTest, ARecordedMacroReplaysOnTheSameFileReopened) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  std::string path = WriteAcquisition(folder, "run");
+  char* args[] = {name, path.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  CMainFrame* frame = app->mainFrame();
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+  ASSERT_NE(doc, nullptr);
+  const int width = doc->m_SpecSettings.SmoothFilterWidth;
+  const std::string settings = registry.path() + "/wide.set";
+  doc->m_SpecSettings.SmoothFilterWidth = width + 6;
+  ASSERT_TRUE(doc->SavePreferences(settings, FALSE, TRUE));
+  doc->m_SpecSettings.SmoothFilterWidth = width;
+
+  macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(IDOK); };
+  EXPECT_TRUE(frame->executeCommand(5178));
+  SetFileDialogScript([&](const FileDialogRequest&) { return std::vector<std::string>{settings}; });
+  doc->OnRestoreProcessingSettings();
+  SetFileDialogScript(nullptr);
+  EXPECT_TRUE(frame->executeCommand(5179));
+  ASSERT_EQ(doc->m_SpecSettings.SmoothFilterWidth, width + 6);
+
+  // The close writes the settings beside the flat file; the reopened document reads them back.
+  app->CloseAllDocuments();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/run.set"));
+  auto* reopened = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(path));
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_EQ(app->docManager().documents().size(), 1u);
+  EXPECT_EQ(reopened->m_SpecSettings.SmoothFilterWidth, width + 6);
+
+  // Changed again by hand, the replay reaches the open document.
+  reopened->m_SpecSettings.SmoothFilterWidth = width;
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Macro1"));
+  EXPECT_EQ(reopened->m_SpecSettings.SmoothFilterWidth, width + 6);
+  app->CloseAllDocuments();
+  ::unsetenv("KORVANE_MACRO_DIR");
+}
+
+// The automatic macros in the program: the open macro runs with the new document active, the close macro while the
+// closing document is still active; a macro that opens or closes files does not start its own kind again.
+TEST_F(AppTest, AutomaticMacrosRunAroundOpenAndClose) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  const std::string first = std::filesystem::canonical(WriteAcquisition(folder, "first")).string();
+  const std::string second = std::filesystem::canonical(WriteAcquisition(folder, "second")).string();
+  ASSERT_TRUE(app->InitInstance(argc, argv).run);
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  korvane::vba::MacroRuntime* rt = macros.host().Runtime();
+  ASSERT_NE(rt, nullptr);
+  if (rt->FindModule("Macros") < 0) rt->AddModule("Macros");
+  rt->SetModuleText(static_cast<size_t>(rt->FindModule("Macros")),
+                    "Sub Opened()\n"
+                    "\tActiveDocument.SpecSetup.SmoothFilterWidth = 9\n"
+                    "\tApplication.Documents.Open \"" +
+                        second +
+                        "\"\n"
+                        "\tApplication.Documents.Open \"" +
+                        first +
+                        "\"\n"
+                        "End Sub\n"
+                        "Sub Closing()\n"
+                        "\tActiveDocument.SpecSetup.SmoothFilterWidth = 13\n"
+                        "\tActiveDocument.Close\n"
+                        "\tApplication.Documents.Close\n"
+                        "End Sub\n");
+  korvane::automation::CAutoMacroSettings& automatic = *macros.autoMacroSettings();
+  automatic.SetOpenMacro("Macros.Opened");
+  automatic.SetOpenOn(1);
+
+  // The open macro sees the new document; the file it opens gets no macro of its own, the open file is activated.
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(first));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  auto* other = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[1]);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->GetPathName(), second);
+  EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, 9);
+  EXPECT_NE(other->m_SpecSettings.SmoothFilterWidth, 9);
+  EXPECT_EQ(app->docHost().ActiveDocument(), doc);
+
+  // The close macro changes the closing document, whose close then saves that; its own close of the file is the
+  // same close, not a second one, and the other file it closes gets no close macro of its own.
+  automatic.SetOpenOn(0);
+  automatic.SetCloseMacro("Macros.Closing");
+  automatic.SetCloseOn(1);
+  app->CloseAllDocuments();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(app->docManager().documents().empty());
+  EXPECT_TRUE(app->mainFrame()->frames().entries().empty());
+  automatic.SetCloseOn(0);
+  auto* reopened = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(first));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->m_SpecSettings.SmoothFilterWidth, 13);
+  auto* otherReopened = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(second));
+  ASSERT_NE(otherReopened, nullptr);
+  EXPECT_NE(otherReopened->m_SpecSettings.SmoothFilterWidth, 13);
+  app->CloseAllDocuments();
+  ::unsetenv("KORVANE_MACRO_DIR");
+}
+
+// A macro button reached through the document object, numbers outside the buttons refused without a box; an
+// endless macro ends at the Stop window with the main window disabled only while it runs.
+TEST_F(AppTest, MacroButtonsAndTheStopWindowInTheProgram) {
+  using korvane::com::DispatchDriver;
+  using korvane::com::Variant;
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  std::string path = WriteAcquisition(registry.path(), "run");
+  char* args[] = {name, path.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  CMainFrame* frame = app->mainFrame();
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  korvane::vba::MacroRuntime* rt = macros.host().Runtime();
+  ASSERT_NE(rt, nullptr);
+  if (rt->FindModule("Macros") < 0) rt->AddModule("Macros");
+  rt->SetModuleText(static_cast<size_t>(rt->FindModule("Macros")),
+                    "Sub Three()\n\tActiveDocument.SpecSetup.SmoothFilterWidth = 15\nEnd Sub\n"
+                    "Sub Spin()\n\tDo\n\tLoop\nEnd Sub\n");
+  macros.m_strMacroButton[2] = "Macros.Three";
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+  ASSERT_NE(doc, nullptr);
+
+  korvane::com::ComPtr<IDispatch> client;
+  ASSERT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
+                                           reinterpret_cast<void**>(client.GetAddressOf())),
+            S_OK);
+  {
+    DispatchDriver document(DispatchDriver(client.Get()).Get("ActiveDocument").pdispVal);
+    EXPECT_TRUE(document.Call("RunAssignedMacro", {Variant(int16_t(3))}).ToBool());
+    EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, 15);
+    doc->m_SpecSettings.SmoothFilterWidth = 5;
+    for (int16_t number : {int16_t(0), int16_t(11), int16_t(32767), int16_t(-32768)})
+      EXPECT_FALSE(document.Call("RunAssignedMacro", {Variant(number)}).ToBool()) << number;
+    EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, 5);
+  }
+  client.Reset();
+
+  // The Stop window comes after a second; Stop ends the run as a success, and the window is enabled again.
+  korvane::vba::StopWindowMonitor* monitor = app->macros().stopMonitor();
+  ASSERT_NE(monitor, nullptr);
+  bool disabledDuringRun = false, clicked = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!monitor->window() || !monitor->window()->isVisible() || clicked) return;
+    disabledDuringRun = !frame->isEnabled();
+    clicked = true;
+    QTest::keyClick(monitor->window(), Qt::Key_Escape);
+  });
+  poll.start(20);
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Spin"));
+  poll.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(disabledDuringRun);
+  EXPECT_EQ(monitor->windowsShown(), 1);
+  EXPECT_TRUE(frame->isEnabled());
+
+  // Macros (Alt+F8) opens on module "Macros" with the host's option 1 and its first macro selected.
+  int option = 0;
+  std::string selected;
+  QTimer::singleShot(0, [&] {
+    auto* window = dynamic_cast<korvane::vba::MacrosWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    option = window->option();
+    selected = window->selected();
+    window->reject();
+  });
+  EXPECT_TRUE(frame->executeCommand(korvane::automation::ID_MACROS));
+  EXPECT_EQ(option, 1);
+  EXPECT_EQ(selected, "Macros.Three");
+  app->CloseAllDocuments();
+  ::unsetenv("KORVANE_MACRO_DIR");
+}
+
+// Closing one frame of a file copies its view's state into the document, which stays open with its other frame.
+TEST_F(AppTest, AFramesCloseKeepsItsViewStateInTheDocument) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  std::string first = WriteAcquisition(registry.path(), "first"), second = WriteAcquisition(registry.path(), "second");
+  char* args[] = {name, first.data(), second.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(3, args).run);
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  auto* a = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[0]);
+  auto* b = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[1]);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const auto closeFrameOf = [](korvane::ui::View* view) {
+    auto* frame = dynamic_cast<CDataFrame*>(view->frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->sysCommand(0x10));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  // The chromatogram frame: its graph setup and its x unit.
+  CChroView* chro = a->findView<CChroView>();
+  ASSERT_NE(chro, nullptr);
+  chro->SetXAxisUnits(FALSE);
+  a->m_ChroSettings.XAxisUnit = 0;
+  a->m_ChroSettings.PlotSetup.PlotColor = 99;
+  NQPlotSetup shown;
+  chro->GetActiveGraphSetup(shown);
+  ASSERT_NE(shown.PlotColor, 99);
+  closeFrameOf(chro);
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  EXPECT_EQ(a->findView<CChroView>(), nullptr);
+  EXPECT_EQ(a->m_ChroSettings.XAxisUnit, 1);
+  EXPECT_EQ(a->m_ChroSettings.PlotSetup.PlotColor, shown.PlotColor);
+
+  // The spectrum frame: its graph setup.
+  CSpecView* spec = b->findView<CSpecView>();
+  ASSERT_NE(spec, nullptr);
+  b->m_SpecSettings.PlotSetup.PlotColor = 99;
+  spec->GetActiveGraphSetup(shown);
+  ASSERT_NE(shown.PlotColor, 99);
+  closeFrameOf(spec);
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  EXPECT_EQ(b->m_SpecSettings.PlotSetup.PlotColor, shown.PlotColor);
+  app->CloseAllDocuments();
+}
+
+// While a file is open, File > Setting Files lists the recent settings files; one restores the active file's
+// processing settings.
+TEST_F(AppTest, TheSettingFilesSubmenuRestoresTheActiveFilesSettings) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  ASSERT_TRUE(app->InitInstance(argc, argv).run);
+  QMenu* file = app->mainFrame()->menuBar()->actions().front()->menu();
+  const auto settingFiles = [&]() -> QAction* {
+    Q_EMIT file->aboutToShow();
+    for (QAction* a : file->actions())
+      if (a->menu() && a->text() == "Setting Files") return a;
+    return nullptr;
+  };
+  ASSERT_NE(settingFiles(), nullptr);
+  EXPECT_FALSE(settingFiles()->isVisible());
+
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(WriteAcquisition(registry.path(), "run")));
+  ASSERT_NE(doc, nullptr);
+  const int width = doc->m_SpecSettings.SmoothFilterWidth;
+  const std::string settings = registry.path() + "/wide.set";
+  doc->m_SpecSettings.SmoothFilterWidth = width + 6;
+  ASSERT_TRUE(doc->SavePreferences(settings, FALSE, TRUE));
+  doc->m_SpecSettings.SmoothFilterWidth = width;
+  app->settingFileList()->Add(settings);
+  QAction* item = settingFiles();
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isVisible());
+  EXPECT_TRUE(item->isEnabled());
+  const QList<QAction*> entries = item->menu()->actions();
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0]->text().left(3), "&1 ");
+  entries[0]->trigger();
+  EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, width + 6);
+
+  app->CloseAllDocuments();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(settingFiles()->isVisible());
+}
+
+// File > Open: the open files start the list; the dialog's Add, Add All and Remove change it, its settings choice
+// applies to the files it opens, and Finish closes what left the list and opens what joined it.
+TEST_F(AppTest, FileOpenAssemblesTheListAndTheSettingsChoice) {
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  std::string first = std::filesystem::canonical(WriteAcquisition(folder, "first")).string();
+  const std::string second = std::filesystem::canonical(WriteAcquisition(folder, "second")).string();
+  char* args[] = {name, first.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  app->settings().m_nSettingsSource = 0;
+  const auto openPaths = [&] {
+    std::vector<std::string> out;
+    for (Document* d : app->docManager().documents()) out.push_back(d->GetPathName());
+    return out;
+  };
+  std::function<void(FileOpenControls&)> script;
+  std::vector<FileDialogRequest> asked;
+  SetFileDialogScript([&](const FileDialogRequest& r) {
+    asked.push_back(r);
+    auto* controls = dynamic_cast<FileOpenControls*>(r.extra);
+    if (controls && script) script(*controls);
+    return std::vector<std::string>{};
+  });
+
+  // Add (a listed file again is no second entry); the settings-file choice needs a file before Finish.
+  script = [&](FileOpenControls& c) {
+    EXPECT_EQ(c.list()->headerItem()->text(0), "1 File Selected");
+    c.Add({second, first});
+    EXPECT_EQ(c.list()->headerItem()->text(0), "2 Files Selected");
+    c.radio(2)->click();
+    EXPECT_TRUE(c.browseButton()->isEnabled());
+    boxes.expect("Set file is not selected");
+    EXPECT_FALSE(c.Finish());
+    c.radio(1)->click();
+    EXPECT_FALSE(c.browseButton()->isEnabled());
+    EXPECT_TRUE(c.Finish());
+  };
+  EXPECT_TRUE(app->mainFrame()->executeCommand(5249));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].title, "Select File(s)");
+  EXPECT_EQ(asked[0].acceptLabel, "&Add");
+  EXPECT_TRUE(static_cast<bool>(asked[0].onAccept));
+  EXPECT_EQ(openPaths(), (std::vector<std::string>{first, second}));
+  EXPECT_EQ(app->settings().m_nSettingsSource, 1);
+
+  // Add All takes the folder's data files; the first file taken off the list closes, the new one opens.
+  const std::string third = std::filesystem::canonical(WriteAcquisition(folder, "third")).string();
+  script = [&](FileOpenControls& c) {
+    c.currentFolder = [&] { return folder; };
+    c.currentFilter = [] { return 0; };
+    c.AddAll();
+    ASSERT_EQ(c.list()->topLevelItemCount(), 3);
+    c.list()->topLevelItem(0)->setSelected(true);
+    c.RemoveSelected();
+    EXPECT_TRUE(c.Finish());
+  };
+  EXPECT_TRUE(app->mainFrame()->executeCommand(5249));
+  EXPECT_EQ(openPaths(), (std::vector<std::string>{second, third}));
+
+  // Cancel changes nothing; an emptied list closes every file.
+  script = [&](FileOpenControls& c) {
+    c.RemoveAll();
+    c.Cancel();
+  };
+  EXPECT_TRUE(app->mainFrame()->executeCommand(5249));
+  EXPECT_EQ(openPaths().size(), 2u);
+  script = [&](FileOpenControls& c) {
+    c.RemoveAll();
+    EXPECT_FALSE(c.removeAllButton()->isEnabled());
+    EXPECT_TRUE(c.Finish());
+  };
+  EXPECT_TRUE(app->mainFrame()->executeCommand(5249));
+  EXPECT_TRUE(openPaths().empty());
+  SetFileDialogScript(nullptr);
+}
+
+// The list's buttons follow its size: at the maximum no more can be added, an empty list has nothing to remove.
+TEST(FileOpenControlsTest, ButtonsFollowTheListAndTheNinthFileIsRefused) {
+  korvane::ui::testing::TempRegistry registry;
+  std::vector<std::string> files;
+  for (int i = 0; i < 9; ++i) {
+    files.push_back(registry.path() + "/f" + std::to_string(i) + ".spc");
+    std::ofstream(files.back()) << "x";
+  }
+  FileListPresenter list(kMaxOpenFiles, {});
+  SettingsChoice choice{5, ""};  // out of range: the first radio
+  FileOpenControls controls("Korvane Files (*.spc)|*.spc||", list, choice);
+  EXPECT_TRUE(controls.radio(0)->isChecked());
+  EXPECT_FALSE(controls.browseButton()->isEnabled());
+  EXPECT_EQ(controls.list()->headerItem()->text(0), "0 Files Selected");
+  EXPECT_FALSE(controls.removeButton()->isEnabled());
+  EXPECT_TRUE(controls.addAllButton()->isEnabled());
+  korvane::ui::testing::ScriptedBoxes boxes;
+  boxes.expect("The current selection will exceed maximum(8).");
+  controls.Add(files);
+  EXPECT_EQ(list.files().size(), 8u);
+  EXPECT_EQ(controls.list()->headerItem()->text(0), "8 Files Selected");
+  EXPECT_FALSE(controls.addAllButton()->isEnabled());
+  EXPECT_TRUE(controls.removeButton()->isEnabled());
+  // A file removed meanwhile is reported at Finish and leaves the list; the dialog stays open.
+  std::filesystem::remove(files[3]);
+  boxes.expect("File " + std::filesystem::canonical(registry.path()).string() + "/f3.spc does not exist");
+  EXPECT_FALSE(controls.Finish());
+  EXPECT_EQ(list.files().size(), 7u);
+  EXPECT_TRUE(controls.Finish());
+  EXPECT_TRUE(controls.finished());
+  EXPECT_EQ(choice.choice, 0);
 }

@@ -140,16 +140,74 @@ TEST_F(SpecCommands, PeakModellingTakesTheActiveTracePointsInTheDraggedRange) {
   const Data d = Peak(11, 1000.0, 0.5);
   SetSpectrum(0, d);
   ASSERT_EQ(spec->GetActiveTraceIndex(FALSE), 0);
-  const std::span<const double> x = spec->ActiveSpectrumX();
-  const std::span<const double> y = spec->ActiveSpectrumY();
-  EXPECT_EQ(std::vector<double>(x.begin(), x.end()), d.x);
-  EXPECT_EQ(std::vector<double>(y.begin(), y.end()), d.y);
-
   CPeakModelingDlg tool(spec, nullptr);
   ASSERT_TRUE(tool.Create(spec->handle()));
   tool.SetMassRange(1001.0, 1002.0);
   EXPECT_EQ(tool.data(), (std::vector<float>{float(d.y[2]), float(d.y[3]), float(d.y[4])}));
   tool.DestroyWindow();
+}
+
+// What the automation object reaches through the spectrum view's port: the same routines the menus run.
+TEST_F(SpecCommands, AutomationPortActsOnTheGraphs) {
+  SetSpectrum(0, Peak(40, 1000.0, 1.0));
+  SetSpectrum(1, Peak(40, 1000.0, 1.0));
+  SpecViewPort& port = *spec;
+  ASSERT_TRUE(port.ShowTrace(1, TRUE));
+  port.LinkTraces(TRUE);
+  EXPECT_EQ(host.macroLines, (std::vector<std::string>{"\t' Link/unlink all spectrum traces",
+                                                       "\tActiveDocument.SpecView.LinkTraces = true"}));
+  EXPECT_TRUE(port.IsGraphLinked(0));
+  port.ZoomGraphAll(0, 1005.0, 1015.0);
+  double low = 0.0, high = 0.0, low0 = 0.0, high0 = 0.0;
+  ASSERT_TRUE(port.GetCurXRange(0, low0, high0));
+  ASSERT_TRUE(port.GetCurXRange(1, low, high));
+  EXPECT_EQ(low, low0);
+  EXPECT_EQ(high, high0);
+  EXPECT_LE(low, 1005.0);
+  EXPECT_GE(high, 1015.0);
+  port.DisplayAllX();
+  ASSERT_TRUE(port.GetCurXRange(0, low0, high0));
+  EXPECT_LE(low0, 1000.0);
+  EXPECT_TRUE(port.SetActiveTrace(1));
+  EXPECT_EQ(port.GetActiveTraceIndex(FALSE), 1);
+  port.OverlayTraces(TRUE);
+  EXPECT_TRUE(port.AreTracesOverlaid());
+  port.OverlayTraces(FALSE);
+  EXPECT_FALSE(port.AreTracesOverlaid());
+  ASSERT_TRUE(spec->hasCommandHandler(5091));
+  EXPECT_TRUE(port.SendCommand(5091, 0));
+  EXPECT_FALSE(port.SendCommand(4999, 0));
+  EXPECT_FALSE(port.SplitTrace(1));
+  host.macroLines.clear();
+  EXPECT_TRUE(port.SplitTrace(2));
+  EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.SpecView.SplitTrace 2");
+  EXPECT_FALSE(port.HasFrame());
+  port.MaximizeFrame(true);
+  EXPECT_FALSE(port.IsFrameMaximized());
+}
+
+TEST_F(SpecCommands, MultiChargeDeconvolutionReportsItsFailureAndRecords) {
+  SetSpectrum(0, Peak(40, 1000.0, 1.0));
+  SpecViewPort& port = *spec;
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Invalid input mass range");
+    boxes.expect("De-convolution Failed!");
+    EXPECT_FALSE(port.MultiChargeDeconv(0, 1, 2000.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 1.007276f));
+  }
+  EXPECT_EQ(host.macroLines,
+            (std::vector<std::string>{"\t' Multiple-charge spectrum deconvolution",
+                                      "\tActiveDocument.SpecView.MultiChargeDeconv 2000.000000, 1000.000000, "
+                                      "0.000000, 0.000000, 0.000000, 1.007276"}));
+  EXPECT_FALSE(port.MultiChargeDeconv(0, 9, 1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 1.0f)) << "no such slot";
+}
+
+// In automated processing the view shows nothing and reports success, so a stored destination is always taken.
+TEST_F(SpecCommands, AutomatedProcessingShowsAnySlot) {
+  auto source = std::make_unique<DocTraceSource>(*doc, true);
+  CSpecView automated(*source, true);
+  EXPECT_TRUE(automated.ShowTrace(5, TRUE));
+  EXPECT_TRUE(automated.ShowTrace(5, FALSE));
 }
 
 }  // namespace

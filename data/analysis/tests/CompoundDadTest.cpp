@@ -152,6 +152,17 @@ TEST_F(CompoundDad, RecordingGathersTheDadDataAndDropsTheCompanion) {
   EXPECT_FALSE(found);
 }
 
+// The recorder keeps its progress notes to itself: the program using the library owns the console.
+TEST_F(CompoundDad, RecordingWritesNothingToTheConsole) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Record();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+}
+
 TEST_F(CompoundDad, LcConfigTextIsTheSegmentsLcMethodForItsDataFlags) {
   const uint32_t flags = 0x10 | 0x0200;  // DAD data and an autosampler
   const std::string file = Record(2, flags);

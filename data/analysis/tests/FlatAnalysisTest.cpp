@@ -356,6 +356,38 @@ TEST_F(FlatAnalysis, AcquisitionWithoutSpectraRemovesItsFiles) {
   EXPECT_FALSE(w.WriteSpec(nullptr, nullptr));
 }
 
+// Recording a run, and ending one without spectra, writes nothing to the console.
+TEST_F(FlatAnalysis, RecordingWritesNothingToTheConsole) {
+  CAcquParameter acq;
+  acq.qryAcquisitionType() = 2;
+  acq.qryAcquisitionPerFile() = 1;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  for (const int spectra : {1, 0}) {
+    std::string version = "4.1", folder = dir.Path(), name = "quiet", fileName;
+    VXAnalysisData w;
+    EXPECT_TRUE(w.CreateAnalysis(version, folder, name, &acq, fileName, static_cast<CInstrumentConfig*>(nullptr)));
+    for (int i = 0; i < spectra; ++i) {
+      float x[2] = {100.0f, 200.0f};
+      uint32_t y[2] = {10u, 20u};
+      SPECHEADER h;
+      h.numPoints = 2;
+      h.firstX = x[0];
+      h.lastX = x[1];
+      h.calConsts = {1e-4, 0.0};
+      DATAPOINT p{x, y};
+      EXPECT_TRUE(w.WriteSpec(&h, &p));
+    }
+    EXPECT_TRUE(w.TerminateAnalysis(1));
+  }
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "quiet001.spc"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "quiet002.spc"));
+}
+
 TEST_F(FlatAnalysis, ResultFilesMatchTheGoldenLayoutsAndReadBack) {
   const std::vector<float> x = {100.25f, 200.5f, 300.75f};
   const std::vector<float> y = {1.5f, 2.5f, 3.5f};

@@ -369,6 +369,21 @@ TEST(MsMethodPersistence, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(CodeOf([&] { m->WriteMethod(dir.file("no/such/folder.msm")); }), 7);
 }
 
+// A failure's note goes to standard error; standard output stays the using program's.
+TEST(MsMethodPersistence, FailuresAreNotedOnStandardError) {
+  TempDir dir;
+  auto m = BuildMethod();
+  const std::string path = dir.file("no/such/folder.msm");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int code = CodeOf([&] { m->WriteMethod(path); });
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "Unable to open MsMethod " + path + "\n");
+}
+
 TEST(MsMethodPersistence, StreamsRoundTripAndRefuseNullAndEmpty) {
   TempDir dir;
   VXStorage storage;

@@ -244,7 +244,7 @@ MsMethodEditWnd::MsMethodEditWnd(MsMethodEditDlg& dialog, QWidget* parent)
   auto count = [this](QGridLayout* g, int row, const char* label, int id, int spin) {
     g->addWidget(new QLabel(Latin(label), this), row, 0);
     g->addWidget(Edit(*this, id, true), row, 1);
-    g->addWidget(add(spin, new SpinArrows(this)), row, 2);
+    g->addWidget(add(spin, new VXSpinButtonCtrl(this)), row, 2);
   };
 
   auto* method = new QGroupBox("Method Setting", this);

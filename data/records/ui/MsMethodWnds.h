@@ -7,6 +7,10 @@
 
 class QLineEdit;
 
+// The editor's count spins (25128, 25149): plain arrows whose clicks reach the dialog as the platform's spin
+// notifications; a release does nothing more.
+using VXSpinButtonCtrl = korvane::ui::SpinArrows;
+
 // An edit whose Enter release calls its dialog's reader (when the dialog has one) and then posts 0x8A5 to the
 // dialog (wParam 13, lParam the control id); leaving it reports a focus loss.
 void MakeEnhancedEdit(korvane::ui::DialogWindow& window, QLineEdit* edit, int id);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/com/ComError.h"
+#include "platform/core/RegistryBatch.h"
 
 namespace {
 
@@ -58,7 +59,14 @@ int main(int argc, char** argv) {
       status = status ? status : 4;
       continue;
     }
+    // One save of each hive the library changes rather than one per value: a server writes hundreds of values.
+    RegistryBatch batch;
     const HRESULT hr = fn();
+    if (batch.End() != ERROR_SUCCESS) {
+      std::fprintf(stderr, "%s: the registry store could not be saved after %s in %s\n", argv[0], entry, resolved);
+      status = status ? status : 5;
+      continue;
+    }
     if (FAILED(hr)) {
       std::fprintf(stderr, "%s: %s in %s failed: 0x%08X (%s)\n", argv[0], entry, resolved, static_cast<unsigned>(hr),
                    korvane::com::MessageText(hr).c_str());

@@ -5,7 +5,20 @@
 
 namespace korvane::ui {
 
+namespace {
+std::function<void(UINT)>& DefaultHelpTarget() {
+  static std::function<void(UINT)> target;
+  return target;
+}
+}  // namespace
+
 DialogBase::DialogBase(UINT templateId) : templateId_(templateId) {}
+
+void DialogBase::SetDefaultHelp(std::function<void(UINT topic)> show) { DefaultHelpTarget() = std::move(show); }
+
+void DialogBase::DefaultHelp() const {
+  if (const auto& show = DefaultHelpTarget()) show(kHelpTopicBase + templateId_);
+}
 
 DialogBase::~DialogBase() = default;
 

@@ -93,6 +93,11 @@ class DialogBase : public CmdTarget {
   virtual void OnOK();          // UpdateData(TRUE), then EndDialog(IDOK) when it succeeded
   virtual void OnCancel();      // EndDialog(IDCANCEL)
   virtual void OnHelp() {}      // F1 and the Help button
+  // The framework's help for a dialog that adds none of its own: the program's help at the dialog's topic
+  // (kHelpTopicBase plus its template id). The program says where that goes; until it does, nothing opens.
+  static constexpr UINT kHelpTopicBase = 0x20000;
+  static void SetDefaultHelp(std::function<void(UINT topic)> show);
+  void DefaultHelp() const;
   virtual void DoDataExchange(DataExchange* dx) {}
   // Saves (TRUE) or loads (FALSE) the members through DoDataExchange. A failed check shows its text, focuses the
   // control and makes this FALSE; members saved before the failure keep their new values.

@@ -136,7 +136,18 @@ Document* DocTemplate::OpenDocumentFile(const std::string& path) {
 }
 
 void DocTemplate::CloseAllDocuments() {
-  for (Document* d : documents()) d->OnCloseDocument();
+  // A close may run code that closes other documents (an automatic macro): the list is read again after each
+  // close, so no pointer to a document already gone is used.
+  std::vector<const Document*> tried;
+  for (;;) {
+    auto it = std::find_if(documents_.begin(), documents_.end(), [&](const auto& d) {
+      return std::find(tried.begin(), tried.end(), d.get()) == tried.end();
+    });
+    if (it == documents_.end()) return;
+    Document* next = it->get();
+    tried.push_back(next);
+    next->OnCloseDocument();
+  }
 }
 
 std::vector<Document*> DocTemplate::documents() const {

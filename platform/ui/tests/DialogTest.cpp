@@ -219,4 +219,20 @@ TEST(DialogTest, NotificationsReachTheirHandlersWithDetails) {
   EXPECT_FALSE(d.notify(1051, Notify::clicked));
 }
 
+TEST(DialogTest, DefaultHelpOpensTheTopicOfTheTemplate) {
+  struct Plain : DialogBase {
+    explicit Plain(UINT id) : DialogBase(id) {}
+    void OnHelp() override { DefaultHelp(); }
+  };
+  Plain assign(226), setup(249);
+  assign.DefaultHelp();  // nowhere to go yet: nothing happens
+  std::vector<UINT> topics;
+  DialogBase::SetDefaultHelp([&](UINT topic) { topics.push_back(topic); });
+  assign.OnHelp();
+  EXPECT_TRUE(setup.notify(IDHELP, Notify::clicked));
+  DialogBase::SetDefaultHelp(nullptr);
+  assign.OnHelp();
+  EXPECT_EQ(topics, (std::vector<UINT>{0x200E2, 0x200F9}));
+}
+
 }  // namespace

@@ -147,4 +147,35 @@ TEST(DocumentTest, SaveModifiedAsksAndCancelStops) {
   EXPECT_FALSE(doc.IsModified());
 }
 
+// A document whose close closes every other one (an automatic macro can do that): closing all uses no document
+// that is already gone and closes each once.
+TEST(DocumentTest, ACloseThatClosesOtherDocumentsLeavesNoneBehind) {
+  struct Closer : Document {
+    DocTemplate* owner = nullptr;
+    int* closes = nullptr;
+    void OnCloseDocument() override {
+      if (closing()) return;
+      ++*closes;
+      if (GetTitle() == "b.lbs")
+        for (Document* other : owner->documents())
+          if (other != this) other->OnCloseDocument();
+      Document::OnCloseDocument();
+    }
+  };
+  int closes = 0;
+  DocTemplate* self = nullptr;
+  DocTemplate t(1, [&]() -> std::unique_ptr<Document> {
+    auto d = std::make_unique<Closer>();
+    d->owner = self;
+    d->closes = &closes;
+    return d;
+  });
+  self = &t;
+  for (const char* path : {"/x/a.lbs", "/x/b.lbs", "/x/c.lbs", "/x/d.lbs"})
+    ASSERT_NE(t.OpenDocumentFile(path), nullptr);
+  t.CloseAllDocuments();
+  EXPECT_TRUE(t.documents().empty());
+  EXPECT_EQ(closes, 4);
+}
+
 }  // namespace

@@ -25,6 +25,10 @@ class MacrosWindow : public QDialog {
   // The selected macro's description: the text of the first comment line inside its Sub.
   static std::string Description(const MacroRuntime& runtime, const std::string& fullName);
 
+  // The host's dialog option: stored as given, with no effect on the window.
+  void SetOption(int option) { option_ = option; }
+  int option() const { return option_; }
+
   QListWidget* list() const { return list_; }
   QLabel* description() const { return description_; }
   std::string selected() const;
@@ -39,6 +43,7 @@ class MacrosWindow : public QDialog {
   Hooks hooks_;
   QListWidget* list_ = nullptr;
   QLabel* description_ = nullptr;
+  int option_ = 0;
 };
 
 }  // namespace korvane::vba

@@ -454,6 +454,25 @@ void MsMethodEditDlg::MoveLaterSegments() {
   }
 }
 
+void MsMethodEditDlg::AdjustSegmentTime(UINT segment, int width) {
+  const int row = m_rowWidth - 2;
+  if (segment != m_curSeg || !Seg() || row <= 0 || width <= 0) return;
+  float total = 0;
+  m_method->GetTotalTime(total);
+  const float minutes = static_cast<float>(width) / static_cast<float>(row) * total;
+  if (!(minutes >= 1.0f / 60)) return;
+  if (Seg()->GetDuration() != minutes) {
+    m_method->ChangeSegmentDuration(m_curSeg, minutes);
+    MoveLaterSegments();
+    SetTitle(TRUE);
+  }
+  m_duration = minutes * 60;
+  ShowTime(IDC_DURATION, m_duration);
+  m_method->GetTotalTime(total);
+  m_runtime = total * 60;
+  ShowTime(IDC_RUNTIME, m_runtime);
+}
+
 BOOL MsMethodEditDlg::GetSegmentDuration() {
   const float seconds = ReadTime(IDC_DURATION);
   if (!(seconds > 0)) {

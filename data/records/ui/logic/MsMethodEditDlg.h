@@ -87,6 +87,9 @@ class MsMethodEditDlg : public korvane::ui::DialogBase, public EnhancedEditOwner
   void SetCurrentSegment(UINT number, BOOL check);
   void SetCurrentEvent(UINT number);
   void AdjustSegments(int count);
+  // A segment cell resized to `width`: the current segment's duration becomes its share of the row times the run
+  // time; under a second, or for another segment, nothing changes.
+  void AdjustSegmentTime(UINT segment, int width);
 
   // Handlers.
   void OnMsmethodCancel();

@@ -156,6 +156,37 @@ TEST_F(EditorTest, DurationsMustBePositive) {
   }
 }
 
+// Resizing the current segment's cell gives it that share of the run time; later segments move; another
+// segment's cell or a change under a second does nothing.
+TEST_F(EditorTest, ResizingTheCurrentSegmentsCellSetsItsDuration) {
+  const std::string path = dir_.file("three.msm");
+  WriteMethod(path, 3, 1);  // 3 x 5 minutes
+  Open(path);
+  ASSERT_FALSE(ed_.IsModified());
+  ed_.SetRowClientWidth(302);
+  const struct {
+    UINT segment;
+    int width;
+    float first, secondStart;  // minutes afterwards
+  } cases[] = {
+      {2, 200, 5.0f, 5.0f},    // not the current segment
+      {1, 0, 5.0f, 5.0f},      // no width
+      {1, 200, 10.0f, 10.0f},  // 200 / 300 of 15 minutes
+  };
+  for (const auto& c : cases) {
+    ed_.AdjustSegmentTime(c.segment, c.width);
+    EXPECT_FLOAT_EQ(ed_.Method().GetSegmentAt(0)->GetDuration(), c.first) << c.segment << " " << c.width;
+    EXPECT_FLOAT_EQ(ed_.Method().GetSegmentAt(1)->GetRetTime(), c.secondStart) << c.segment << " " << c.width;
+  }
+  EXPECT_EQ(Text(Ed::IDC_DURATION), "00:10:00");
+  EXPECT_EQ(Text(Ed::IDC_RUNTIME), "00:20:00");
+  EXPECT_TRUE(ed_.IsModified());
+  // One pixel of a very wide row is well under a second of 20 minutes.
+  ed_.SetRowClientWidth(100002);
+  ed_.AdjustSegmentTime(1, 1);
+  EXPECT_FLOAT_EQ(ed_.Method().GetSegmentAt(0)->GetDuration(), 10.0f);
+}
+
 TEST_F(EditorTest, LoweringCountsStopsAtReferencedSegmentsAndEventsAndShowsTheRealCount) {
   const std::string path = dir_.file("links.msm");
   WriteMethod(path, 3, 3);
