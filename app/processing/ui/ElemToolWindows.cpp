@@ -1,6 +1,7 @@
 #include "app/processing/ui/ElemToolWindows.h"
 
 #include "peakutil/ui/VXDlgForm.h"
+#include "platform/com/ComPtr.h"
 #include "platform/ui/Services.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/ui/CZTIsotopeList.h"
@@ -71,6 +72,13 @@ int RunHosting(Dlg& dialog, QWidget* parent) {
   Wnd window(dialog, parent);
   if (!window.HasControl()) return -1;
   return dialog.DoModal();
+}
+
+// The table's IDispatch for a control's ElementIO: the conversion adds a reference the holder gives back.
+korvane::com::ComPtr<IDispatch> ElementTableDispatch(const CZTElementIO& table) {
+  korvane::com::ComPtr<IDispatch> dispatch;
+  dispatch.Attach(static_cast<IDispatch*>(table));
+  return dispatch;
 }
 
 // A call of a hosted control; its refusals (a range the list cannot show, an element it has no cell for) leave
@@ -350,7 +358,7 @@ CIsotopeWnd::CIsotopeWnd(CIsotopeDlg& dialog, QWidget* parent)
   list_->show();
   CZTIsotopeList* list = list_.get();
   ControlCall([&] {
-    if (dialog.m_table) list->SetElementIO(*dialog.m_table);
+    if (dialog.m_table) list->SetElementIO(ElementTableDispatch(*dialog.m_table).Get());
     list->SetAtomicNumber(dialog.m_atomicNumber);
     list->SetElementRange(dialog.m_lower, dialog.m_upper);
   });
@@ -389,7 +397,7 @@ CPeriodicTableWnd::CPeriodicTableWnd(CPeriodicTableDlg& dialog, QWidget* parent)
   if (CZTElementIO* elements = dialog.m_table) {
     CZTPeriodicTable* table = table_.get();
     ControlCall([&] {
-      table->SetElementIO(*elements);
+      table->SetElementIO(ElementTableDispatch(*elements).Get());
       const LONG count = elements->GetElementCount();
       for (LONG n = 1; n <= count; ++n) table->SetElementSelected(n, TRUE);
     });

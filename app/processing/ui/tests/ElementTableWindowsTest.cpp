@@ -122,6 +122,31 @@ TEST(ElementTableWindowsTest, PeriodicTableWindowHostsTheControlWithEveryTableEl
             QRect(expected.cancel.x, expected.cancel.y, expected.cancel.width, expected.cancel.height));
 }
 
+// The table's references: one taken by the conversion, given back at once.
+ULONG References(const CZTElementIO& table) {
+  IDispatch* dispatch = table;
+  return dispatch->Release();
+}
+
+// A closed window's control holds no reference to the element table it showed.
+TEST(ElementTableWindowsTest, ClosedWindowsGiveTheElementTableBack) {
+  elemtest::FakeSets sets;
+  CZTElementIO* table = sets.ElementTable();
+  const ULONG before = References(*table);
+  {
+    CIsotopeDlg isotopes(table, 6, 1, 3);
+    CIsotopeWnd w(isotopes);
+    ASSERT_TRUE(w.HasControl());
+    EXPECT_GT(References(*table), before) << "the list shows the table";
+  }
+  {
+    CPeriodicTableDlg periodic(table);
+    CPeriodicTableWnd w(periodic);
+    ASSERT_TRUE(w.HasControl());
+  }
+  EXPECT_EQ(References(*table), before);
+}
+
 // Element Limit in the program: a double click sets an element's range in the Isotope window; Add picks an
 // element in the Periodic Table window and confirms its range in the Isotope window.
 TEST(ElementTableWindowsTest, ElementLimitDoubleClickAndAddGoThroughTheHostedControls) {
