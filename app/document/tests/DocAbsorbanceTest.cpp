@@ -188,6 +188,28 @@ TEST_F(DocAbsorbance, SlotsTakeXacTracesOfTypeSix) {
             "200.00 ");
 }
 
+TEST_F(DocAbsorbance, CombinedDiodeArraySpectraKeepTheWavelengthAxis) {
+  ASSERT_TRUE(Open(RecordDad()));
+  ASSERT_EQ(doc->GetAnalysis()->GetNumSpectra(WRAPPER_DAD_DATA), 2u);
+  const RangeInt sum[] = {{0, 1}};
+  ASSERT_TRUE(doc->CombineSpectra(2, sum, 1, nullptr, 0, 0, 0, 0.1, TRUE));
+  EXPECT_EQ(doc->GetSpecTraceTitle(2).rfind("DAD Spec ", 0), 0u) << doc->GetSpecTraceTitle(2);
+  // The combined spectrum has the diode array's 1,024 places on the axis each spectrum is read with (200 nm in
+  // 10 nm steps); the scans' four values are averaged.
+  ASSERT_EQ(doc->GetSpecTraceSize(2), 1024);
+  EXPECT_DOUBLE_EQ(doc->SpecTrace(2).GetXVal(1023), 200.0 + 10.0 * 1023);
+  const double expectedY[] = {1050.0, 2050.0, 3050.0, 4050.0};
+  const double unit = doc->SpecTrace(2).GetYVal(0) / expectedY[0];
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(doc->SpecTrace(2).GetXVal(i), 200.0 + 10.0 * i) << i;
+    EXPECT_NEAR(doc->SpecTrace(2).GetYVal(i), expectedY[i] * unit, 1e-9 * expectedY[i] * unit) << i;
+  }
+  // Ranges past the file's diode-array spectra are cut to what is there.
+  const RangeInt past[] = {{0, 50}};
+  EXPECT_TRUE(doc->CombineSpectra(3, past, 1, nullptr, 0, 0, 0, 0.1, TRUE));
+  EXPECT_EQ(doc->GetSpecTraceSize(3), 1024);
+}
+
 TEST_F(DocAbsorbance, FilesWithoutDiodeArraySpectraAreRefused) {
   ASSERT_TRUE(Open(Record("esi")));
   const double a = 200.0, b = 300.0;
