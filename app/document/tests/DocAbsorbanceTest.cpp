@@ -7,6 +7,7 @@
 #include "data/records/DADSpectrum.h"
 
 #include <cfloat>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -208,6 +209,24 @@ TEST_F(DocAbsorbance, CombinedDiodeArraySpectraKeepTheWavelengthAxis) {
   const RangeInt past[] = {{0, 50}};
   EXPECT_TRUE(doc->CombineSpectra(3, past, 1, nullptr, 0, 0, 0, 0.1, TRUE));
   EXPECT_EQ(doc->GetSpecTraceSize(3), 1024);
+}
+
+TEST_F(DocAbsorbance, AnActiveAbsorbanceSpectrumExportsTheDiodeArraySpectra) {
+  ASSERT_TRUE(Open(RecordDad()));
+  const RangeInt sum[] = {{0, 0}};
+  ASSERT_TRUE(doc->CombineSpectra(2, sum, 1, nullptr, 0, 0, 0, 0.1, TRUE));
+  specView.activeTrace = 2;
+  const std::string path = dir / "dad.txt";
+  ASSERT_TRUE(doc->ConvertDataToASCII(path));
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::vector<std::string> headers;
+  while (std::getline(in, line))
+    if (line.rfind("SPEC#", 0) == 0) headers.push_back(line);
+  // Both diode-array scans, not the ten mass spectra.
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0].rfind("SPEC#: 1, SIZE: ", 0), 0u) << headers[0];
+  EXPECT_EQ(headers[1].rfind("SPEC#: 2, SIZE: ", 0), 0u) << headers[1];
 }
 
 TEST_F(DocAbsorbance, FilesWithoutDiodeArraySpectraAreRefused) {
