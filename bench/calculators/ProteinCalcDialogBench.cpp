@@ -73,6 +73,7 @@ void BM_ProteinKeystroke(benchmark::State& state) {
     open.calc.UpdateCaretPosTxtCtrl(pfragmseq::PositionText(static_cast<long long>(residues)));
     open.calc.UpdateLineNumTxtCtrl(pfragmseq::LineNumbersText(lines, 0));
   }
+  state.SetComplexityN(static_cast<int64_t>(residues));
 }
 BENCHMARK(BM_ProteinKeystroke)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
