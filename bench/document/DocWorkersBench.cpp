@@ -83,10 +83,10 @@ void BM_DeconvolutionRun(benchmark::State& state) {
     state.PauseTiming();
     d.Load(0);
     state.ResumeTiming();
-    d.doc->StartPeakDeconvolution(0, Model(kRegion), FALSE, 3, 0, 0, 0, FALSE);
-    while (d.doc->m_bDeconvRunning.load()) {
-      if (!korvane::ui::drain()) std::this_thread::yield();
-    }
+    if (!d.doc->StartPeakDeconvolution(0, Model(kRegion), FALSE, 3, 0, 0, 0, FALSE))
+      return state.SkipWithError("the run was refused");
+    doctesting::DeliverWhile([&] { return d.doc->m_bDeconvRunning.load() != FALSE; });
+    if (d.doc->GetDeconvState() != kDeconvStateCompleted) return state.SkipWithError("the run did not complete");
   }
 }
 BENCHMARK(BM_DeconvolutionRun)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -188,9 +188,7 @@ void BM_ElemCompRun(benchmark::State& state) {
   CompositionRequest(*d.doc);
   for (auto _ : state) {
     d.doc->StartElementalComposition(0);
-    while (d.doc->m_bElemCompRunning.load()) {
-      if (!korvane::ui::drain()) std::this_thread::yield();
-    }
+    doctesting::DeliverWhile([&] { return d.doc->m_bElemCompRunning.load() != FALSE; });
   }
   state.counters["lines"] = static_cast<double>(d.doc->GetElemCompResults().size());
 }
