@@ -3,6 +3,7 @@
 #include "app/shell/FileOpenWindow.h"
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/MacroHost.h"
+#include "app/automation/AutomationHost.h"
 #include "app/automation/CVBAKorvaneDoc.h"
 #include "app/automation/MacroDialogs.h"
 #include "platform/vba/ui/MacrosWindow.h"
@@ -434,6 +435,86 @@ TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
   EXPECT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
                                            reinterpret_cast<void**>(client.GetAddressOf())),
             REGDB_E_CLASSNOTREG);
+}
+
+// A client drives the output window and prints every view through the Application object; a member that waits
+// keeps the program's own events flowing.
+TEST_F(AppTest, AClientDrivesTheOutputWindowAndTheProgramsEventsRunWhileItWaits) {
+  using korvane::com::DispatchDriver;
+  using korvane::com::Variant;
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  std::string arg = WriteAcquisition(folder, "out");
+  char* args[] = {name, arg.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  CMainFrame* frame = app->mainFrame();
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  auto* dock = frame->findChild<QDockWidget*>("OutputBar");
+  ASSERT_NE(dock, nullptr);
+
+  korvane::com::ComPtr<IDispatch> client;
+  ASSERT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
+                                           reinterpret_cast<void**>(client.GetAddressOf())),
+            S_OK);
+  {
+    DispatchDriver application(client.Get());
+    application.Put("OutputWindowVisible", Variant(false));
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(application.Get("OutputWindowVisible").ToBool());
+    application.Put("OutputWindowVisible", Variant(true));
+    EXPECT_FALSE(dock->isHidden());
+    EXPECT_TRUE(application.Get("OutputWindowVisible").ToBool());
+
+    application.Put("OutputWindowAutoVisibility", Variant(false));
+    EXPECT_TRUE(frame->m_bNoOutputBarAutoShow);
+    EXPECT_FALSE(application.Get("OutputWindowAutoVisibility").ToBool());
+    frame->ShowOutputBar(false, false);
+    EXPECT_FALSE(dock->isHidden()) << "the program no longer hides the bar on its own";
+    application.Put("OutputWindowAutoVisibility", Variant(true));
+    EXPECT_FALSE(frame->m_bNoOutputBarAutoShow);
+
+    // Only the Result tab takes a client's text; the written pane becomes the active one.
+    bar->core().ActivateTab(3);
+    application.Call("OutputWindowWrite", {Variant(int16_t(1)), Variant("not here")});
+    EXPECT_EQ(bar->core().ActiveTab(), 3);
+    application.Call("OutputWindowWrite", {Variant(int16_t(0)), Variant("from a client")});
+    EXPECT_EQ(bar->core().ActiveTab(), 0);
+    EXPECT_EQ(bar->core().Text(0).Text(), "from a client");
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(bar->pane(0))->toPlainText(), "from a client");
+    application.Call("OutputWindowCopy", {Variant(int16_t(0))});
+    EXPECT_EQ(GetClipboardText().value_or(""), "from a client");
+    application.Call("OutputWindowClear", {Variant(int16_t(0))});
+    EXPECT_TRUE(bar->core().Text(0).IsEmpty());
+    // Tabs map to the bar's panes: 5 is the spectrum peak list, 1 the sample text.
+    application.Call("OutputWindowDisplay", {Variant(int16_t(5))});
+    EXPECT_EQ(bar->tabs()->currentIndex(), 2);
+    application.Call("OutputWindowSort", {Variant(int16_t(1)), Variant(int16_t(2))});
+    EXPECT_EQ(bar->tabs()->currentIndex(), 3);
+    application.Call("OutputWindowDisplay", {Variant(int16_t(7))});
+    EXPECT_EQ(bar->tabs()->currentIndex(), 3) << "a tab outside 0..6 does nothing";
+
+    const std::string printed = folder + "/printed";
+    std::filesystem::create_directories(printed);
+    CMainFrame::SetPrintOutputFolder(printed);
+    application.Call("PrintAllViews");
+    CMainFrame::SetPrintOutputFolder({});
+    EXPECT_TRUE(std::filesystem::exists(printed + "/All Korvane Views.pdf"));
+  }
+  client.Reset();
+
+  // The program's host hands waiting members Qt's pending events and the UI queue's messages.
+  bool queuedRan = false;
+  QMetaObject::invokeMethod(
+      frame, [&] { queuedRan = true; }, Qt::QueuedConnection);
+  korvane::ui::post(korvane::ui::TargetHandle(), 0x0400);
+  ASSERT_GT(korvane::ui::pendingMessages(), 0u);
+  ASSERT_NE(korvane::automation::Host(), nullptr);
+  korvane::automation::Host()->PumpMessages();
+  EXPECT_TRUE(queuedRan);
+  EXPECT_EQ(korvane::ui::pendingMessages(), 0u);
 }
 
 // The program itself: a first start opens its file and stays; a later start hands its file over and ends.
