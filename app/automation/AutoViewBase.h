@@ -3,13 +3,17 @@
 // kind of view (Port: ChroViewPort or SpecViewPort).
 #pragma once
 
+#include "app/automation/AutoArrays.h"
 #include "app/automation/AutoObject.h"
 #include "app/automation/CAutoDoc.h"
 #include "app/automation/CAutoPeaks.h"
 #include "app/automation/ViewLookup.h"
 #include "app/document/CKorvaneDoc.h"
+#include "data/analysis/CTrace.h"
 #include "platform/com/ComPtr.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 namespace korvane::automation {
@@ -153,6 +157,46 @@ class AutoViewBase : public AutoObject<Derived, Dual>, public PeakSettingsParent
   HRESULT DisplayAllX() override {
     return Member([&] {
       if (Port* view = FindView()) view->DisplayAllX();
+    });
+  }
+
+  // ---- data ----
+
+  // The active trace's points within [xStart, xStop] as rows of x and y, both ends included; equal, reversed or
+  // non-numeric ends give every point. The row count; 0 without an active trace, -1 without a view. The points are
+  // read in place: the document's handed-out copies would add two allocations and copies of every point.
+  HRESULT GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) override {
+    if (!pData || !retval) return E_POINTER;
+    return Member([&] {
+      *retval = -1;
+      Port* view = FindView();
+      CKorvaneDoc* document = Document();
+      if (!view || !document) return;
+      *retval = 0;
+      const CTrace* trace = Derived::ActiveTraceData(*document);
+      if (!trace) return;
+      const std::span<const double> x = trace->XData(), y = trace->YData();
+      const size_t count = x.size();
+      if (count == 0) return;
+      const auto yAt = [&](size_t i) { return i < y.size() ? y[i] : 0.0; };
+      const bool all = !(xStart < xStop);
+      const auto kept = [&](double v) { return xStart <= v && v <= xStop; };
+      const size_t m = all ? count : static_cast<size_t>(std::count_if(x.begin(), x.end(), kept));
+      ResultArray result(m, 2, "GetRawData");
+      std::span<double> xs = result.Column(0), ys = result.Column(1);
+      if (all) {
+        std::copy(x.begin(), x.end(), xs.begin());
+        for (size_t i = 0; i < count; ++i) ys[i] = yAt(i);
+      } else {
+        size_t row = 0;
+        for (size_t i = 0; i < count; ++i)
+          if (kept(x[i])) {
+            xs[row] = x[i];
+            ys[row++] = yAt(i);
+          }
+      }
+      result.StoreInto(pData);
+      *retval = static_cast<LONG>(m);
     });
   }
 

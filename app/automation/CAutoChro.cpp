@@ -267,45 +267,9 @@ HRESULT CAutoChro::get_RawDataSize(LONG* retval) {
   });
 }
 
-HRESULT CAutoChro::GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) {
-  if (!pData || !retval) return E_POINTER;
-  return Member([&] {
-    *retval = -1;
-    ChroViewPort* view = FindChroView();
-    CKorvaneDoc* document = Document();
-    if (!view || !document) return;
-    *retval = 0;
-    if (!(xStart < xStop)) xStart = xStop = 0.0;
-    // Read in place: the document's handed-out copies would add two allocations and copies of every point.
-    const int trace = document->GetActiveChroTrace(FALSE);
-    if (!CKorvaneDoc::IsTraceIndex(trace)) return;
-    const CChroTrace& data = document->ChroTrace(trace);
-    const int n = data.GetArraySize();
-    if (n <= 0) return;
-    const auto x = [&](size_t i) { return data.GetXVal(static_cast<int>(i)); };
-    const size_t count = static_cast<size_t>(n);
-    const bool all = xStart == xStop;
-    size_t m = count;
-    if (!all) {
-      m = 0;
-      for (size_t i = 0; i < count; ++i) m += xStart <= x(i) && x(i) <= xStop;
-    }
-    ResultArray result(m, 2, "GetRawData");
-    std::span<double> xs = result.Column(0), ys = result.Column(1);
-    if (all) {
-      for (size_t i = 0; i < count; ++i) xs[i] = x(i);
-      for (size_t i = 0; i < count; ++i) ys[i] = data.GetYVal(static_cast<int>(i));
-    } else {
-      size_t row = 0;
-      for (size_t i = 0; i < count; ++i)
-        if (xStart <= x(i) && x(i) <= xStop) xs[row++] = x(i);
-      row = 0;
-      for (size_t i = 0; i < count; ++i)
-        if (xStart <= x(i) && x(i) <= xStop) ys[row++] = data.GetYVal(static_cast<int>(i));
-    }
-    result.StoreInto(pData);
-    *retval = static_cast<LONG>(m);
-  });
+const CTrace* CAutoChro::ActiveTraceData(CKorvaneDoc& document) {
+  const int trace = document.GetActiveChroTrace(FALSE);
+  return CKorvaneDoc::IsTraceIndex(trace) ? &document.ChroTrace(trace) : nullptr;
 }
 
 HRESULT CAutoChro::GetPeakData(SHORT nDataType, SHORT nSortOrder, double xStart, double xStop, VARIANT* pData,

@@ -23,6 +23,8 @@ class CAutoChro : public AutoViewBase<CAutoChro, IDualAutoChro, ChroViewPort, CA
   std::string GetNameText();
   // The view lookup: the document's chromatogram view, or null.
   ChroViewPort* FindChroView() { return FindView(); }
+  // GetRawData's trace: the view's active one, or null.
+  static const CTrace* ActiveTraceData(CKorvaneDoc& document);
 
   HRESULT get_RawDataSize(LONG* retval) override;
   HRESULT put_XAxisUnits(SHORT value) override;
@@ -31,7 +33,6 @@ class CAutoChro : public AutoViewBase<CAutoChro, IDualAutoChro, ChroViewPort, CA
   HRESULT get_EventFlag(LONG* retval) override;
   HRESULT get_NumberOfSegments(SHORT* retval) override;
   HRESULT SmoothTrace(LONG* retval) override;
-  HRESULT GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) override;
   HRESULT GetPeakData(SHORT nDataType, SHORT nSortOrder, double xStart, double xStop, VARIANT* pData,
                       LONG* retval) override;
   HRESULT SaveAs(BSTR fileName, LONG* retval) override;

@@ -349,43 +349,9 @@ HRESULT CAutoSpec::get_RawDataSize(LONG* retval) {
   });
 }
 
-HRESULT CAutoSpec::GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) {
-  if (!pData || !retval) return E_POINTER;
-  return Member([&] {
-    *retval = -1;
-    SpecViewPort* view = FindSpecView();
-    CKorvaneDoc* document = Document();
-    if (!view || !document) return;
-    *retval = 0;
-    if (!(xStart < xStop)) xStart = xStop = 0.0;
-    const int trace = document->GetActiveSpecTrace(FALSE);
-    double* xCopy = nullptr;
-    double* yCopy = nullptr;
-    const int n = document->GetSpecXData(trace, &xCopy);
-    std::unique_ptr<double[]> x(xCopy);
-    const int ny = document->GetSpecYData(trace, &yCopy);
-    std::unique_ptr<double[]> y(yCopy);
-    if (!x || !y || n < 0 || ny != n) return;
-    const size_t count = static_cast<size_t>(n);
-    const bool all = xStart == xStop;
-    const auto kept = [&](double v) { return all || (xStart <= v && v <= xStop); };
-    const size_t m = all ? count : static_cast<size_t>(std::count_if(x.get(), x.get() + count, kept));
-    ResultArray result(m, 2, "GetRawData");
-    std::span<double> xs = result.Column(0), ys = result.Column(1);
-    if (all) {
-      std::copy(x.get(), x.get() + count, xs.begin());
-      std::copy(y.get(), y.get() + count, ys.begin());
-    } else {
-      size_t row = 0;
-      for (size_t i = 0; i < count; ++i)
-        if (kept(x[i])) {
-          xs[row] = x[i];
-          ys[row++] = y[i];
-        }
-    }
-    result.StoreInto(pData);
-    *retval = static_cast<LONG>(m);
-  });
+const CTrace* CAutoSpec::ActiveTraceData(CKorvaneDoc& document) {
+  const int trace = document.GetActiveSpecTrace(FALSE);
+  return CKorvaneDoc::IsTraceIndex(trace) ? &document.SpecTrace(trace) : nullptr;
 }
 
 HRESULT CAutoSpec::PeakMember(bool second, SHORT type, SHORT order, double start, double stop, VARIANT* out,

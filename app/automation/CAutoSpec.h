@@ -26,6 +26,8 @@ class CAutoSpec : public AutoViewBase<CAutoSpec, IDualAutoSpec, SpecViewPort, CA
   std::string GetNameText();
   // The view lookup: the document's spectrum view, or null.
   SpecViewPort* FindSpecView() { return FindView(); }
+  // GetRawData's trace: the view's active one, or null.
+  static const CTrace* ActiveTraceData(CKorvaneDoc& document);
   // The peaks of the active trace's current table; -1 without a view.
   long GetPeakCount();
 
@@ -39,7 +41,6 @@ class CAutoSpec : public AutoViewBase<CAutoSpec, IDualAutoSpec, SpecViewPort, CA
   HRESULT get_AutoTDCSaturationCorrectionOn(LONG* retval) override;
   HRESULT get_SpecRecalibrated(LONG* retval) override;
   HRESULT SmoothTrace(LONG* retval) override;
-  HRESULT GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) override;
   HRESULT GetPeakData(SHORT nDataType, SHORT nSortOrder, double xStart, double xStop, VARIANT* pData,
                       LONG* retval) override;
   HRESULT SaveAs(BSTR fileName, LONG* retval) override;
