@@ -28,7 +28,9 @@
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotTrace.h"
 #include "peakutil/VXPeakTable.h"
+#include "platform/com/DispatchDriver.h"
 #include "platform/core/Registry.h"
+#include "platform/vba/MacroRuntime.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
@@ -890,6 +892,81 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
   ASSERT_NO_FATAL_FAILURE(ThreeFilesZoomTogether());
   ASSERT_NO_FATAL_FAILURE(CloseAllAsksAboutHistory());
   ASSERT_NO_FATAL_FAILURE(BadInputLeavesTheOthersWorking());
+}
+
+// Macros written by hand drive the real objects of the files the program has open: a setup value set and read
+// back, a spectrum step and a smoothing that leave what the same calls made directly leave, and For Each over the
+// open documents.
+TEST_F(LabSession, HandWrittenMacrosDriveTheObjectsOfOpenFiles) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  // A second copy of the run: one copy is driven by a macro, the other by the same calls made directly.
+  const std::string copy = folder + "/copy/lcrun001.dat";
+  std::filesystem::create_directories(folder + "/copy");
+  std::filesystem::copy_file(files.run, copy);
+  std::string first = files.run, second = copy, flat = files.flat;
+  char* args[] = {name, first.data(), second.data(), flat.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(4, args).run);
+  ASSERT_EQ(app->docManager().documents().size(), 3u);
+  CKorvaneDoc* byMacro = Document(0);
+  CKorvaneDoc* direct = Document(1);
+  korvane::vba::MacroRuntime* rt = app->macros().commands().host().Runtime();
+  ASSERT_NE(rt, nullptr);
+  ASSERT_EQ(rt->AddModule("Hand",
+                          "Sub Steps()\n"
+                          "    ActiveDocument.SpecSetup.SmoothFilterWidth = 7\n"
+                          "    MsgBox ActiveDocument.SpecSetup.SmoothFilterWidth\n"
+                          "    ActiveDocument.SpecView.SetSpectrumAt 3\n"
+                          "    ActiveDocument.SpecView.SmoothTrace\n"
+                          "End Sub\n"
+                          "Sub Names()\n"
+                          "    Dim d\n"
+                          "    For Each d In Application.Documents\n"
+                          "        MsgBox d.FullName\n"
+                          "    Next d\n"
+                          "End Sub\n"),
+            S_OK);
+
+  byMacro->views().front()->frame()->activateFrame();
+  ASSERT_EQ(app->mainFrame()->activeChild()->document(), byMacro);
+  boxes.expect("7");
+  EXPECT_EQ(rt->Run("Hand", "Steps"), S_OK) << rt->LastError().text;
+  EXPECT_EQ(byMacro->m_SpecSettings.SmoothFilterWidth, 7);
+
+  direct->views().front()->frame()->activateFrame();
+  {
+    korvane::com::DispatchDriver global(rt->GlobalObject());
+    korvane::com::Variant document = global.Get("ActiveDocument");
+    ASSERT_NE(document.pdispVal, nullptr);
+    korvane::com::DispatchDriver doc(document.pdispVal);
+    korvane::com::DispatchDriver(doc.Get("SpecSetup").pdispVal)
+        .Put("SmoothFilterWidth", korvane::com::Variant(int32_t{7}));
+    korvane::com::DispatchDriver view(doc.Get("SpecView").pdispVal);
+    view.Call("SetSpectrumAt", {korvane::com::Variant(int32_t{3})});
+    view.Call("SmoothTrace");
+  }
+  ASSERT_NE(byMacro->GetSpectrumIndex(1), 0);
+  EXPECT_EQ(byMacro->GetSpectrumIndex(1), direct->GetSpectrumIndex(1));
+  const int a = byMacro->GetActiveSpecTrace(FALSE), b = direct->GetActiveSpecTrace(FALSE);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(byMacro->SpecTrace(a).GetTraceTitle(), direct->SpecTrace(b).GetTraceTitle());
+  const auto points = [](CKorvaneDoc* d, int t) {
+    std::vector<double> v;
+    for (int i = 0; i < d->SpecTrace(t).GetArraySize(); ++i) {
+      v.push_back(d->SpecTrace(t).GetXVal(i));
+      v.push_back(d->SpecTrace(t).GetYVal(i));
+    }
+    return v;
+  };
+  EXPECT_FALSE(points(byMacro, a).empty());
+  EXPECT_EQ(points(byMacro, a), points(direct, b));
+  ASSERT_NE(byMacro->GetSpecHistoryTitles(), nullptr);
+  ASSERT_NE(direct->GetSpecHistoryTitles(), nullptr);
+  EXPECT_EQ(*byMacro->GetSpecHistoryTitles(), *direct->GetSpecHistoryTitles());
+
+  // Each open file once, in the order they were opened.
+  for (size_t i = 0; i < 3; ++i) boxes.expect(Document(i)->GetPathName());
+  EXPECT_EQ(rt->Run("Hand", "Names"), S_OK) << rt->LastError().text;
+  EXPECT_EQ(boxes.pending(), 0u);
 }
 
 }  // namespace
