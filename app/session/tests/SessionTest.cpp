@@ -677,6 +677,9 @@ class LabSession : public ::testing::Test {
       EXPECT_EQ(purge.answered(), 1);
     }
     ASSERT_TRUE(app->docManager().documents().empty());
+    // The closed run's frames go with the deferred deletes; until then the frame table still lists the run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(app->mainFrame()->mdiArea()->subWindowList().isEmpty());
     std::filesystem::rename(folder + "/exports", folder + "/exports-first");
     std::filesystem::create_directories(folder + "/exports");
     ASSERT_NE(app->OpenDocumentFile(files.run), nullptr);
