@@ -17,9 +17,6 @@ namespace korvane::automation {
 
 namespace {
 
-constexpr LONG kTrue = -1;
-LONG Bool(bool b) { return b ? kTrue : 0; }
-
 // The view's active slot without opening one.
 int ActiveSlot(ChroViewPort& view) { return view.GetActiveTraceIndex(FALSE); }
 
@@ -68,30 +65,11 @@ std::optional<CheckedMasses> CheckMasses(const InputArray<double>& a, const Inpu
 
 }  // namespace
 
-CAutoChro::CAutoChro() = default;
-
-CAutoChro::~CAutoChro() {
-  if (peakSettings_) peakSettings_->SetParent(nullptr);
-}
-
-HRESULT CAutoChro::FinalConstruct() {
-  IDualAutoChroPeak* peaks = nullptr;
-  const HRESULT hr = CAutoChroPeak::CreateInstance(&peaks);
-  if (FAILED(hr)) return hr;
-  peakSettings_.Attach(static_cast<CAutoChroPeak*>(peaks));
-  peakSettings_->SetParent(this);
-  return S_OK;
-}
-
-bool CAutoChro::Link::IsViewOpen() { return owner_.FindChroView() != nullptr; }
-
 std::string CAutoChro::GetNameText() {
   if (!parent_) return "ChroView";
   CKorvaneDoc* document = Document();
   return (document ? document->GetTitleText() : std::string()) + " - ChroView";
 }
-
-ChroViewPort* CAutoChro::FindChroView() { return view_.Find(Document()); }
 
 const com::DispatchTable& CAutoChro::Dispatch() {
   using D = com::DispatchBuilder<IDualAutoChro>;
@@ -229,64 +207,6 @@ std::span<const char* const> CAutoChro::DualOrder() {
 
 // ---- selection, arrangement and display ----
 
-HRESULT CAutoChro::put_DestinationTrace(SHORT value) {
-  return Guard([&] {
-    if (value >= 0 && value < CKorvaneDoc::kTraceCount) m_nDestinationTrace = value;
-  });
-}
-
-HRESULT CAutoChro::get_DestinationTrace(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { *retval = static_cast<SHORT>(m_nDestinationTrace); });
-}
-
-HRESULT CAutoChro::put_ActiveTrace(SHORT value) {
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    if (view && value >= 0 && value < CKorvaneDoc::kTraceCount) view->SetActiveTrace(value);
-  });
-}
-
-HRESULT CAutoChro::get_ActiveTrace(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    *retval = static_cast<SHORT>(view ? ActiveSlot(*view) : -1);
-  });
-}
-
-HRESULT CAutoChro::get_DisplayMinX(double* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    double low = -1.0, high = -1.0;
-    if (view) ActiveXRange(*view, low, high);
-    *retval = low;
-  });
-}
-
-HRESULT CAutoChro::get_DisplayMaxX(double* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    double low = -1.0, high = -1.0;
-    if (view) ActiveXRange(*view, low, high);
-    *retval = high;
-  });
-}
-
-HRESULT CAutoChro::put_DisplayMinX(double value) {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) ZoomActiveX(*view, value, true);
-  });
-}
-
-HRESULT CAutoChro::put_DisplayMaxX(double value) {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) ZoomActiveX(*view, value, false);
-  });
-}
-
 HRESULT CAutoChro::put_XAxisUnits(SHORT value) {
   return Member([&] {
     ChroViewPort* view = FindChroView();
@@ -317,125 +237,11 @@ HRESULT CAutoChro::get_EventFlag(LONG* retval) {
   });
 }
 
-HRESULT CAutoChro::get_Application(IDualAutoApp** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoApp>(AppObject(), retval); });
-}
-
-HRESULT CAutoChro::get_Parent(IDualAutoDoc** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoDoc>(parent_, retval); });
-}
-
-HRESULT CAutoChro::put_LinkTraces(LONG value) {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) view->LinkTraces(value ? TRUE : FALSE);
-  });
-}
-
-HRESULT CAutoChro::get_LinkTraces(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    const int slot = view ? ActiveSlot(*view) : -1;
-    *retval = Bool(view && CKorvaneDoc::IsTraceIndex(slot) && view->IsGraphLinked(slot));
-  });
-}
-
-HRESULT CAutoChro::put_OverlayTraces(LONG value) {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) view->OverlayTraces(value ? TRUE : FALSE);
-  });
-}
-
-HRESULT CAutoChro::get_OverlayTraces(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    *retval = Bool(view && view->AreTracesOverlaid());
-  });
-}
-
 HRESULT CAutoChro::get_NumberOfSegments(SHORT* retval) {
   if (!retval) return E_POINTER;
   return Member([&] {
     CKorvaneDoc* document = FindChroView() ? Document() : nullptr;
     *retval = static_cast<SHORT>(document ? document->GetNumSegments() : -1);
-  });
-}
-
-HRESULT CAutoChro::put_ViewMaximized(LONG value) {
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    if (view && view->HasFrame()) view->MaximizeFrame(value != 0);
-  });
-}
-
-HRESULT CAutoChro::get_ViewMaximized(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    *retval = Bool(view && view->HasFrame() && view->IsFrameMaximized());
-  });
-}
-
-HRESULT CAutoChro::put_ActiveTraceExpanded(LONG value) {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) view->ExpandActiveTrace(value ? TRUE : FALSE);
-  });
-}
-
-HRESULT CAutoChro::get_ActiveTraceExpanded(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    *retval = Bool(view && view->IsActiveTraceExpanded());
-  });
-}
-
-HRESULT CAutoChro::get_PeakSettings(IDualAutoChroPeak** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoChroPeak>(peakSettings_.Get(), retval); });
-}
-
-HRESULT CAutoChro::get_Name(BSTR* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { *retval = NewBstr(GetNameText()); });
-}
-
-HRESULT CAutoChro::AddTrace(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    *retval = Bool(view && view->AddTrace());
-  });
-}
-
-HRESULT CAutoChro::Command(UINT id, WORD notifyCode, LONG* retval) {
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    const bool taken = view && view->SendCommand(id, notifyCode);
-    if (retval) *retval = Bool(taken);
-  });
-}
-
-HRESULT CAutoChro::RemoveTrace() { return Command(kRemoveTrace, 0, nullptr); }
-
-HRESULT CAutoChro::DuplicateTrace(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Command(kDuplicateTrace, 0, retval);
-}
-
-HRESULT CAutoChro::RemoveAllTraces(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Command(kRemoveInactive, 0, retval);
-}
-
-HRESULT CAutoChro::SplitTrace(SHORT nSegment, LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    ChroViewPort* view = FindChroView();
-    *retval = Bool(view && view->SplitTrace(nSegment));
   });
 }
 
@@ -450,31 +256,6 @@ HRESULT CAutoChro::SetChromatogram(SHORT nChroType, LONG* retval) {
   return Command(kChannelCommands[nChroType], 0, retval);
 }
 
-HRESULT CAutoChro::DisplayAllX() {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) view->DisplayAllX();
-  });
-}
-
-HRESULT CAutoChro::PrintTrace() { return Command(kPrintTrace, 1, nullptr); }
-HRESULT CAutoChro::PrintView() { return Command(kPrintView, 0, nullptr); }
-HRESULT CAutoChro::PrintView2() { return Command(kPrintView2, 1, nullptr); }
-HRESULT CAutoChro::CopyPeaksToClipboard() { return Command(kCopyPeaks, 0, nullptr); }
-HRESULT CAutoChro::CopyAllPeaksToClipboard() { return Command(kCopyAllPeaks, 0, nullptr); }
-HRESULT CAutoChro::CopyTraceToClipboard() { return Command(kCopyTraceImage, 0, nullptr); }
-
-HRESULT CAutoChro::CopyDataToClipboard() {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) view->CopyData();
-  });
-}
-
-HRESULT CAutoChro::PasteTraceDataFromClipboard() {
-  return Member([&] {
-    if (ChroViewPort* view = FindChroView()) view->PasteData();
-  });
-}
-
 // ---- data exchange ----
 
 HRESULT CAutoChro::get_RawDataSize(LONG* retval) {
@@ -486,45 +267,9 @@ HRESULT CAutoChro::get_RawDataSize(LONG* retval) {
   });
 }
 
-HRESULT CAutoChro::GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) {
-  if (!pData || !retval) return E_POINTER;
-  return Member([&] {
-    *retval = -1;
-    ChroViewPort* view = FindChroView();
-    CKorvaneDoc* document = Document();
-    if (!view || !document) return;
-    *retval = 0;
-    if (!(xStart < xStop)) xStart = xStop = 0.0;
-    // Read in place: the document's handed-out copies would add two allocations and copies of every point.
-    const int trace = document->GetActiveChroTrace(FALSE);
-    if (!CKorvaneDoc::IsTraceIndex(trace)) return;
-    const CChroTrace& data = document->ChroTrace(trace);
-    const int n = data.GetArraySize();
-    if (n <= 0) return;
-    const auto x = [&](size_t i) { return data.GetXVal(static_cast<int>(i)); };
-    const size_t count = static_cast<size_t>(n);
-    const bool all = xStart == xStop;
-    size_t m = count;
-    if (!all) {
-      m = 0;
-      for (size_t i = 0; i < count; ++i) m += xStart <= x(i) && x(i) <= xStop;
-    }
-    ResultArray result(m, 2, "GetRawData");
-    std::span<double> xs = result.Column(0), ys = result.Column(1);
-    if (all) {
-      for (size_t i = 0; i < count; ++i) xs[i] = x(i);
-      for (size_t i = 0; i < count; ++i) ys[i] = data.GetYVal(static_cast<int>(i));
-    } else {
-      size_t row = 0;
-      for (size_t i = 0; i < count; ++i)
-        if (xStart <= x(i) && x(i) <= xStop) xs[row++] = x(i);
-      row = 0;
-      for (size_t i = 0; i < count; ++i)
-        if (xStart <= x(i) && x(i) <= xStop) ys[row++] = data.GetYVal(static_cast<int>(i));
-    }
-    result.StoreInto(pData);
-    *retval = static_cast<LONG>(m);
-  });
+const CTrace* CAutoChro::ActiveTraceData(CKorvaneDoc& document) {
+  const int trace = document.GetActiveChroTrace(FALSE);
+  return CKorvaneDoc::IsTraceIndex(trace) ? &document.ChroTrace(trace) : nullptr;
 }
 
 HRESULT CAutoChro::GetPeakData(SHORT nDataType, SHORT nSortOrder, double xStart, double xStop, VARIANT* pData,
@@ -840,7 +585,7 @@ HRESULT CAutoChro::LoadUserPeakLabels(BSTR fileName, LONG* retval) {
     document->MatchChroUserLabels(-1);
     document->m_ChroSettings.PeakLblUser = TRUE;
     document->UpdateAllViews(nullptr, HINT_CHROMATOGRAM + HINT_ALL_TRACES);
-    *retval = kTrue;
+    *retval = Bool(true);
   });
 }
 

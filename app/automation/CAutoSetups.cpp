@@ -16,6 +16,8 @@ CKorvaneDoc* DocOf(CAutoDoc* parent) { return parent ? parent->Document() : null
 
 }  // namespace
 
+IDualAutoApp* ParentApp(CAutoDoc* parent) { return parent ? parent->AppObject() : nullptr; }
+
 float NarrowToFloat(double value) {
   if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
   if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
@@ -68,6 +70,11 @@ const com::DispatchTable& CAutoChroSetup::Dispatch() {
   return table;
 }
 
+ChroViewSettings* CAutoChroSetup::SettingsOf(CAutoDoc* parent) {
+  CKorvaneDoc* document = DocOf(parent);
+  return document ? &document->m_ChroSettings : nullptr;
+}
+
 std::span<const char* const> CAutoChroSetup::DualOrder() {
   static constexpr const char* kOrder[] = {"put_SmoothFilterType",
                                            "get_SmoothFilterType",
@@ -91,197 +98,6 @@ std::span<const char* const> CAutoChroSetup::DualOrder() {
                                            "put_XICIndividualTraces",
                                            "get_XICIndividualTraces"};
   return kOrder;
-}
-
-HRESULT CAutoChroSetup::put_SmoothFilterType(SHORT value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    if (value == 0) s.SmoothFilterType = 0;
-  });
-}
-
-HRESULT CAutoChroSetup::get_SmoothFilterType(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = static_cast<SHORT>(s.SmoothFilterType);
-  });
-}
-
-HRESULT CAutoChroSetup::put_SmoothFilterWidth(SHORT value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    if (value % 2 != 0 && value >= 3 && value <= 2001) s.SmoothFilterWidth = value;
-  });
-}
-
-HRESULT CAutoChroSetup::get_SmoothFilterWidth(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = static_cast<SHORT>(s.SmoothFilterWidth);
-  });
-}
-
-HRESULT CAutoChroSetup::put_TraceReplaceMode(SHORT value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    s.TraceReplaceMode = value;
-  });
-}
-
-HRESULT CAutoChroSetup::get_TraceReplaceMode(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = static_cast<SHORT>(s.TraceReplaceMode);
-  });
-}
-
-HRESULT CAutoChroSetup::put_NoiseFilterCoefficient(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    s.KPXCoeffFactor = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoChroSetup::get_NoiseFilterCoefficient(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = static_cast<double>(s.KPXCoeffFactor);
-  });
-}
-
-HRESULT CAutoChroSetup::put_NoiseReductionStdev(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    s.NoiseReductionStdev = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoChroSetup::get_NoiseReductionStdev(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = static_cast<double>(s.NoiseReductionStdev);
-  });
-}
-
-HRESULT CAutoChroSetup::get_Parent(IDualAutoDoc** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoDoc>(parent_, retval); });
-}
-
-HRESULT CAutoChroSetup::get_Application(IDualAutoApp** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoApp>(parent_ ? parent_->AppObject() : nullptr, retval); });
-}
-
-HRESULT CAutoChroSetup::get_Name(BSTR* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { *retval = NewBstr(CompanionName(parent_, "ChroView Preferences")); });
-}
-
-HRESULT CAutoChroSetup::put_BaselineFitPeakWidth(LONG value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    s.KPXBaselinePeakWidth = value;
-  });
-}
-
-HRESULT CAutoChroSetup::get_BaselineFitPeakWidth(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = s.KPXBaselinePeakWidth;
-  });
-}
-
-HRESULT CAutoChroSetup::put_BaselineFitFlexibility(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    s.KPXBaselineFlex = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoChroSetup::get_BaselineFitFlexibility(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = static_cast<double>(s.KPXBaselineFlex);
-  });
-}
-
-HRESULT CAutoChroSetup::put_BaselineFitDegree(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_ChroSettings;
-    s.KPXBaselineDegree = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoChroSetup::get_BaselineFitDegree(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_ChroSettings;
-    *retval = static_cast<double>(s.KPXBaselineDegree);
-  });
 }
 
 HRESULT CAutoChroSetup::put_XICIndividualTraces(LONG value) {
@@ -391,6 +207,11 @@ const com::DispatchTable& CAutoSpecSetup::Dispatch() {
       D::PropPut("SmoothResolution", 41, &I::put_SmoothResolution),
   };
   return table;
+}
+
+SpecViewSettings* CAutoSpecSetup::SettingsOf(CAutoDoc* parent) {
+  CKorvaneDoc* document = DocOf(parent);
+  return document ? &document->m_SpecSettings : nullptr;
 }
 
 std::span<const char* const> CAutoSpecSetup::DualOrder() {
@@ -507,94 +328,6 @@ HRESULT CAutoSpecSetup::get_DeisotopeAdductFormula(BSTR* retval) {
   return Guard([&] {
     CKorvaneDoc* document = DocOf(parent_);
     *retval = NewBstr(document ? document->m_SpecSettings.DeisoAdduct : std::string());
-  });
-}
-
-HRESULT CAutoSpecSetup::put_SmoothFilterType(SHORT value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    if (value == 0) s.SmoothFilterType = 0;
-  });
-}
-
-HRESULT CAutoSpecSetup::get_SmoothFilterType(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = static_cast<SHORT>(s.SmoothFilterType);
-  });
-}
-
-HRESULT CAutoSpecSetup::put_SmoothFilterWidth(SHORT value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    if (value % 2 != 0 && value >= 3 && value <= 2001) s.SmoothFilterWidth = value;
-  });
-}
-
-HRESULT CAutoSpecSetup::get_SmoothFilterWidth(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = static_cast<SHORT>(s.SmoothFilterWidth);
-  });
-}
-
-HRESULT CAutoSpecSetup::put_TraceReplaceMode(SHORT value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    s.TraceReplaceMode = value;
-  });
-}
-
-HRESULT CAutoSpecSetup::get_TraceReplaceMode(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = static_cast<SHORT>(s.TraceReplaceMode);
-  });
-}
-
-HRESULT CAutoSpecSetup::put_NoiseFilterCoefficient(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    s.KPXCoeffFactor = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoSpecSetup::get_NoiseFilterCoefficient(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = static_cast<double>(s.KPXCoeffFactor);
   });
 }
 
@@ -1009,109 +742,6 @@ HRESULT CAutoSpecSetup::get_AutoCalRefFilename(BSTR* retval) {
   return Guard([&] {
     CKorvaneDoc* document = DocOf(parent_);
     *retval = NewBstr(document ? document->m_SpecSettings.AutoRecal.refFile : std::string());
-  });
-}
-
-HRESULT CAutoSpecSetup::put_NoiseReductionStdev(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    s.NoiseReductionStdev = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoSpecSetup::get_NoiseReductionStdev(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = static_cast<double>(s.NoiseReductionStdev);
-  });
-}
-
-HRESULT CAutoSpecSetup::get_Parent(IDualAutoDoc** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoDoc>(parent_, retval); });
-}
-
-HRESULT CAutoSpecSetup::get_Application(IDualAutoApp** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoApp>(parent_ ? parent_->AppObject() : nullptr, retval); });
-}
-
-HRESULT CAutoSpecSetup::get_Name(BSTR* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { *retval = NewBstr(CompanionName(parent_, "SpecView Preferences")); });
-}
-
-HRESULT CAutoSpecSetup::put_BaselineFitPeakWidth(LONG value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    s.KPXBaselinePeakWidth = value;
-  });
-}
-
-HRESULT CAutoSpecSetup::get_BaselineFitPeakWidth(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = s.KPXBaselinePeakWidth;
-  });
-}
-
-HRESULT CAutoSpecSetup::put_BaselineFitFlexibility(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    s.KPXBaselineFlex = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoSpecSetup::get_BaselineFitFlexibility(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = static_cast<double>(s.KPXBaselineFlex);
-  });
-}
-
-HRESULT CAutoSpecSetup::put_BaselineFitDegree(double value) {
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) return;
-    auto& s = document->m_SpecSettings;
-    s.KPXBaselineDegree = NarrowToFloat(value);
-  });
-}
-
-HRESULT CAutoSpecSetup::get_BaselineFitDegree(double* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] {
-    CKorvaneDoc* document = DocOf(parent_);
-    if (!document) {
-      *retval = 0;
-      return;
-    }
-    auto& s = document->m_SpecSettings;
-    *retval = static_cast<double>(s.KPXBaselineDegree);
   });
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/automation/AutoObject.h"
+#include "app/automation/CAutoSample.h"
+#include "app/document/DocSettings.h"
 
 #include <string>
 
@@ -13,56 +15,126 @@ namespace korvane::automation {
 
 class CAutoDoc;
 
-class CAutoChroSetup : public AutoObject<CAutoChroSetup, IDualAutoChroSetup> {
+// Single precision for a float field: a value beyond the float range becomes an infinity of its sign.
+float NarrowToFloat(double value);
+// The Application object of a Document object, or null (none or no parent).
+IDualAutoApp* ParentApp(CAutoDoc* parent);
+
+// What the two setup objects share: the parent link and the accessors of the settings both kinds of view hold
+// alike. Derived gives `static Settings* SettingsOf(CAutoDoc* parent)` (null without a document) and kName.
+template <class Derived, class Dual, class Settings>
+class AutoSetupBase : public AutoObject<Derived, Dual> {
  public:
-  static const com::DispatchTable& Dispatch();
-  static std::span<const char* const> DualOrder();
   void SetParent(CAutoDoc* parent) { parent_ = parent; }
 
-  HRESULT put_SmoothFilterType(SHORT value) override;
-  HRESULT get_SmoothFilterType(SHORT* retval) override;
-  HRESULT put_SmoothFilterWidth(SHORT value) override;
-  HRESULT get_SmoothFilterWidth(SHORT* retval) override;
-  HRESULT put_TraceReplaceMode(SHORT value) override;
-  HRESULT get_TraceReplaceMode(SHORT* retval) override;
-  HRESULT put_NoiseFilterCoefficient(double value) override;
-  HRESULT get_NoiseFilterCoefficient(double* retval) override;
-  HRESULT put_NoiseReductionStdev(double value) override;
-  HRESULT get_NoiseReductionStdev(double* retval) override;
-  HRESULT get_Parent(IDualAutoDoc** retval) override;
-  HRESULT get_Application(IDualAutoApp** retval) override;
-  HRESULT get_Name(BSTR* retval) override;
-  HRESULT put_BaselineFitPeakWidth(LONG value) override;
-  HRESULT get_BaselineFitPeakWidth(LONG* retval) override;
-  HRESULT put_BaselineFitFlexibility(double value) override;
-  HRESULT get_BaselineFitFlexibility(double* retval) override;
-  HRESULT put_BaselineFitDegree(double value) override;
-  HRESULT get_BaselineFitDegree(double* retval) override;
-  HRESULT put_XICIndividualTraces(LONG value) override;
-  HRESULT get_XICIndividualTraces(LONG* retval) override;
+  HRESULT put_SmoothFilterType(SHORT value) override {
+    return Write([&](Settings& s) {
+      if (value == 0) s.SmoothFilterType = 0;
+    });
+  }
+  HRESULT get_SmoothFilterType(SHORT* retval) override {
+    return Read(retval, [](const Settings& s) { return s.SmoothFilterType; });
+  }
+  HRESULT put_SmoothFilterWidth(SHORT value) override {
+    return Write([&](Settings& s) {
+      if (value % 2 != 0 && value >= 3 && value <= 2001) s.SmoothFilterWidth = value;
+    });
+  }
+  HRESULT get_SmoothFilterWidth(SHORT* retval) override {
+    return Read(retval, [](const Settings& s) { return s.SmoothFilterWidth; });
+  }
+  HRESULT put_TraceReplaceMode(SHORT value) override {
+    return Write([&](Settings& s) { s.TraceReplaceMode = value; });
+  }
+  HRESULT get_TraceReplaceMode(SHORT* retval) override {
+    return Read(retval, [](const Settings& s) { return s.TraceReplaceMode; });
+  }
+  HRESULT put_NoiseFilterCoefficient(double value) override {
+    return Write([&](Settings& s) { s.KPXCoeffFactor = NarrowToFloat(value); });
+  }
+  HRESULT get_NoiseFilterCoefficient(double* retval) override {
+    return Read(retval, [](const Settings& s) { return s.KPXCoeffFactor; });
+  }
+  HRESULT put_NoiseReductionStdev(double value) override {
+    return Write([&](Settings& s) { s.NoiseReductionStdev = NarrowToFloat(value); });
+  }
+  HRESULT get_NoiseReductionStdev(double* retval) override {
+    return Read(retval, [](const Settings& s) { return s.NoiseReductionStdev; });
+  }
+  HRESULT put_BaselineFitPeakWidth(LONG value) override {
+    return Write([&](Settings& s) { s.KPXBaselinePeakWidth = value; });
+  }
+  HRESULT get_BaselineFitPeakWidth(LONG* retval) override {
+    return Read(retval, [](const Settings& s) { return s.KPXBaselinePeakWidth; });
+  }
+  HRESULT put_BaselineFitFlexibility(double value) override {
+    return Write([&](Settings& s) { s.KPXBaselineFlex = NarrowToFloat(value); });
+  }
+  HRESULT get_BaselineFitFlexibility(double* retval) override {
+    return Read(retval, [](const Settings& s) { return s.KPXBaselineFlex; });
+  }
+  HRESULT put_BaselineFitDegree(double value) override {
+    return Write([&](Settings& s) { s.KPXBaselineDegree = NarrowToFloat(value); });
+  }
+  HRESULT get_BaselineFitDegree(double* retval) override {
+    return Read(retval, [](const Settings& s) { return s.KPXBaselineDegree; });
+  }
+  HRESULT get_Parent(IDualAutoDoc** retval) override {
+    if (!retval) return E_POINTER;
+    return this->Guard([&] { this->template Out<IDualAutoDoc>(parent_, retval); });
+  }
+  HRESULT get_Application(IDualAutoApp** retval) override {
+    if (!retval) return E_POINTER;
+    return this->Guard([&] { this->template Out<IDualAutoApp>(ParentApp(parent_), retval); });
+  }
+  HRESULT get_Name(BSTR* retval) override {
+    if (!retval) return E_POINTER;
+    return this->Guard([&] { *retval = NewBstr(CompanionName(parent_, Derived::kName)); });
+  }
 
- private:
+ protected:
+  // A change of the document's settings; nothing without a document.
+  template <class Change>
+  HRESULT Write(Change&& change) {
+    return this->Guard([&] {
+      if (Settings* s = Derived::SettingsOf(parent_)) change(*s);
+    });
+  }
+  // A value of the document's settings as the member's type; 0 without a document.
+  template <class T, class Get>
+  HRESULT Read(T* retval, Get&& get) {
+    if (!retval) return E_POINTER;
+    return this->Guard([&] {
+      const Settings* s = Derived::SettingsOf(parent_);
+      *retval = s ? static_cast<T>(get(*s)) : T(0);
+    });
+  }
+
   CAutoDoc* parent_ = nullptr;
 };
 
-class CAutoSpecSetup : public AutoObject<CAutoSpecSetup, IDualAutoSpecSetup> {
+class CAutoChroSetup : public AutoSetupBase<CAutoChroSetup, IDualAutoChroSetup, ChroViewSettings> {
  public:
+  static constexpr const char* kName = "ChroView Preferences";
   static const com::DispatchTable& Dispatch();
   static std::span<const char* const> DualOrder();
-  void SetParent(CAutoDoc* parent) { parent_ = parent; }
+  static ChroViewSettings* SettingsOf(CAutoDoc* parent);
+
+  HRESULT put_XICIndividualTraces(LONG value) override;
+  HRESULT get_XICIndividualTraces(LONG* retval) override;
+};
+
+class CAutoSpecSetup : public AutoSetupBase<CAutoSpecSetup, IDualAutoSpecSetup, SpecViewSettings> {
+ public:
+  static constexpr const char* kName = "SpecView Preferences";
+  static const com::DispatchTable& Dispatch();
+  static std::span<const char* const> DualOrder();
+  static SpecViewSettings* SettingsOf(CAutoDoc* parent);
 
   HRESULT put_DeisotopeBaseFormula(BSTR value) override;
   HRESULT get_DeisotopeBaseFormula(BSTR* retval) override;
   HRESULT put_DeisotopeAdductFormula(BSTR value) override;
   HRESULT get_DeisotopeAdductFormula(BSTR* retval) override;
-  HRESULT put_SmoothFilterType(SHORT value) override;
-  HRESULT get_SmoothFilterType(SHORT* retval) override;
-  HRESULT put_SmoothFilterWidth(SHORT value) override;
-  HRESULT get_SmoothFilterWidth(SHORT* retval) override;
-  HRESULT put_TraceReplaceMode(SHORT value) override;
-  HRESULT get_TraceReplaceMode(SHORT* retval) override;
-  HRESULT put_NoiseFilterCoefficient(double value) override;
-  HRESULT get_NoiseFilterCoefficient(double* retval) override;
   HRESULT put_ResolutionCalcPercentHeight(double value) override;
   HRESULT get_ResolutionCalcPercentHeight(double* retval) override;
   HRESULT put_ElementCalcMassType(SHORT value) override;
@@ -101,17 +173,6 @@ class CAutoSpecSetup : public AutoObject<CAutoSpecSetup, IDualAutoSpecSetup> {
   HRESULT get_AutoCalWeightType(SHORT* retval) override;
   HRESULT put_AutoCalRefFilename(BSTR value) override;
   HRESULT get_AutoCalRefFilename(BSTR* retval) override;
-  HRESULT put_NoiseReductionStdev(double value) override;
-  HRESULT get_NoiseReductionStdev(double* retval) override;
-  HRESULT get_Parent(IDualAutoDoc** retval) override;
-  HRESULT get_Application(IDualAutoApp** retval) override;
-  HRESULT get_Name(BSTR* retval) override;
-  HRESULT put_BaselineFitPeakWidth(LONG value) override;
-  HRESULT get_BaselineFitPeakWidth(LONG* retval) override;
-  HRESULT put_BaselineFitFlexibility(double value) override;
-  HRESULT get_BaselineFitFlexibility(double* retval) override;
-  HRESULT put_BaselineFitDegree(double value) override;
-  HRESULT get_BaselineFitDegree(double* retval) override;
   HRESULT put_ElementCalcMassPeakResolution(double value) override;
   HRESULT get_ElementCalcMassPeakResolution(double* retval) override;
   HRESULT put_PeakDeconvolutionLeftWidth(double value) override;
@@ -130,13 +191,8 @@ class CAutoSpecSetup : public AutoObject<CAutoSpecSetup, IDualAutoSpecSetup> {
   HRESULT get_PeakDeconvolutionDegree(double* retval) override;
   HRESULT put_SmoothResolution(double value) override;
   HRESULT get_SmoothResolution(double* retval) override;
-
- private:
-  CAutoDoc* parent_ = nullptr;
 };
 
-// Single precision for a float field: a value beyond the float range becomes an infinity of its sign.
-float NarrowToFloat(double value);
 // Takes a reference-mass file's first ten masses (ascending) and its name; an empty name empties both. A file that
 // cannot be read leaves name and masses as they were, so the name always names the masses in use.
 bool ImportReferenceMasses(CAutoRecalSettings& settings, const std::string& fileName);

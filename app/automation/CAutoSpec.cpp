@@ -20,9 +20,6 @@ namespace korvane::automation {
 
 namespace {
 
-constexpr LONG kTrue = -1;
-LONG Bool(bool b) { return b ? kTrue : 0; }
-
 std::chrono::milliseconds g_elemCompLimit = CAutoSpec::kElemCompWaitLimit;
 
 int ActiveSlot(SpecViewPort& view) { return view.GetActiveTraceIndex(FALSE); }
@@ -76,27 +73,10 @@ void CAutoSpec::SetElemCompWaitLimit(std::chrono::milliseconds limit) {
   g_elemCompLimit = limit.count() > 0 ? limit : std::chrono::milliseconds(kElemCompWaitLimit);
 }
 
-CAutoSpec::CAutoSpec() = default;
-
-CAutoSpec::~CAutoSpec() {
-  if (peakSettings_) peakSettings_->SetParent(nullptr);
-}
-
-HRESULT CAutoSpec::FinalConstruct() {
-  IDualAutoSpecPeak* peaks = nullptr;
-  const HRESULT hr = CAutoSpecPeak::CreateInstance(&peaks);
-  if (FAILED(hr)) return hr;
-  peakSettings_.Attach(static_cast<CAutoSpecPeak*>(peaks));
-  peakSettings_->SetParent(this);
-  return S_OK;
-}
-
 std::string CAutoSpec::GetNameText() {
   CKorvaneDoc* document = Document();
   return document ? document->GetTitleText() + " - SpecView" : std::string("SpecView");
 }
-
-SpecViewPort* CAutoSpec::FindSpecView() { return view_.Find(Document()); }
 
 long CAutoSpec::GetPeakCount() {
   SpecViewPort* view = FindSpecView();
@@ -297,32 +277,6 @@ std::span<const char* const> CAutoSpec::DualOrder() {
 
 // ---- selection, spectra, arrangement and display ----
 
-HRESULT CAutoSpec::put_DestinationTrace(SHORT value) {
-  return Guard([&] {
-    if (value >= 0 && value < CKorvaneDoc::kTraceCount) m_nDestinationTrace = value;
-  });
-}
-
-HRESULT CAutoSpec::get_DestinationTrace(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { *retval = static_cast<SHORT>(m_nDestinationTrace); });
-}
-
-HRESULT CAutoSpec::put_ActiveTrace(SHORT value) {
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    if (view && value >= 0 && value < CKorvaneDoc::kTraceCount) view->SetActiveTrace(value);
-  });
-}
-
-HRESULT CAutoSpec::get_ActiveTrace(SHORT* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    *retval = static_cast<SHORT>(view ? ActiveSlot(*view) : -1);
-  });
-}
-
 HRESULT CAutoSpec::put_ActiveSpectrum(SHORT value) {
   return Member([&] {
     CKorvaneDoc* document = FindSpecView() ? Document() : nullptr;
@@ -382,177 +336,7 @@ HRESULT CAutoSpec::SetSpectrumAt(SHORT nSpecNumber, LONG* retval) {
   });
 }
 
-HRESULT CAutoSpec::get_DisplayMinX(double* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    double low = -1.0, high = -1.0;
-    if (view) ActiveXRange(*view, low, high);
-    *retval = low;
-  });
-}
-
-HRESULT CAutoSpec::get_DisplayMaxX(double* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    double low = -1.0, high = -1.0;
-    if (view) ActiveXRange(*view, low, high);
-    *retval = high;
-  });
-}
-
-HRESULT CAutoSpec::put_DisplayMinX(double value) {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) ZoomActiveX(*view, value, true);
-  });
-}
-
-HRESULT CAutoSpec::put_DisplayMaxX(double value) {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) ZoomActiveX(*view, value, false);
-  });
-}
-
-HRESULT CAutoSpec::get_Application(IDualAutoApp** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoApp>(AppObject(), retval); });
-}
-
-HRESULT CAutoSpec::get_Parent(IDualAutoDoc** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoDoc>(parent_, retval); });
-}
-
-HRESULT CAutoSpec::put_LinkTraces(LONG value) {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) view->LinkTraces(value ? TRUE : FALSE);
-  });
-}
-
-HRESULT CAutoSpec::get_LinkTraces(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    const int slot = view ? ActiveSlot(*view) : -1;
-    *retval = Bool(view && CKorvaneDoc::IsTraceIndex(slot) && view->IsGraphLinked(slot));
-  });
-}
-
-HRESULT CAutoSpec::put_OverlayTraces(LONG value) {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) view->OverlayTraces(value ? TRUE : FALSE);
-  });
-}
-
-HRESULT CAutoSpec::get_OverlayTraces(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    *retval = Bool(view && view->AreTracesOverlaid());
-  });
-}
-
-HRESULT CAutoSpec::put_ViewMaximized(LONG value) {
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    if (view && view->HasFrame()) view->MaximizeFrame(value != 0);
-  });
-}
-
-HRESULT CAutoSpec::get_ViewMaximized(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    *retval = Bool(view && view->HasFrame() && view->IsFrameMaximized());
-  });
-}
-
-HRESULT CAutoSpec::put_ActiveTraceExpanded(LONG value) {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) view->ExpandActiveTrace(value ? TRUE : FALSE);
-  });
-}
-
-HRESULT CAutoSpec::get_ActiveTraceExpanded(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    *retval = Bool(view && view->IsActiveTraceExpanded());
-  });
-}
-
-HRESULT CAutoSpec::get_PeakSettings(IDualAutoSpecPeak** retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { Out<IDualAutoSpecPeak>(peakSettings_.Get(), retval); });
-}
-
-HRESULT CAutoSpec::get_Name(BSTR* retval) {
-  if (!retval) return E_POINTER;
-  return Guard([&] { *retval = NewBstr(GetNameText()); });
-}
-
-HRESULT CAutoSpec::AddTrace(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    *retval = Bool(view && view->AddTrace());
-  });
-}
-
-HRESULT CAutoSpec::Command(UINT id, WORD notifyCode, LONG* retval) {
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    const bool taken = view && view->SendCommand(id, notifyCode);
-    if (retval) *retval = Bool(taken);
-  });
-}
-
-HRESULT CAutoSpec::RemoveTrace() { return Command(kRemoveTrace, 0, nullptr); }
-
-HRESULT CAutoSpec::DuplicateTrace(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Command(kDuplicateTrace, 0, retval);
-}
-
-HRESULT CAutoSpec::RemoveAllTraces(LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Command(kRemoveInactive, 0, retval);
-}
-
-HRESULT CAutoSpec::SplitTrace(SHORT nSegment, LONG* retval) {
-  if (!retval) return E_POINTER;
-  return Member([&] {
-    SpecViewPort* view = FindSpecView();
-    *retval = Bool(view && view->SplitTrace(nSegment));
-  });
-}
-
-HRESULT CAutoSpec::DisplayAllX() {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) view->DisplayAllX();
-  });
-}
-
-HRESULT CAutoSpec::PrintTrace() { return Command(kPrintTrace, 1, nullptr); }
-HRESULT CAutoSpec::PrintView() { return Command(kPrintView, 0, nullptr); }
-HRESULT CAutoSpec::PrintView2() { return Command(kPrintView2, 1, nullptr); }
-HRESULT CAutoSpec::CopyPeaksToClipboard() { return Command(kCopyPeaks, 0, nullptr); }
-HRESULT CAutoSpec::CopyAllPeaksToClipboard() { return Command(kCopyAllPeaks, 0, nullptr); }
 HRESULT CAutoSpec::CopyAllMassesToClipboard() { return Command(kCopyMassList, 0, nullptr); }
-HRESULT CAutoSpec::CopyTraceToClipboard() { return Command(kCopyTraceImage, 0, nullptr); }
-
-HRESULT CAutoSpec::CopyDataToClipboard() {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) view->CopyData();
-  });
-}
-
-HRESULT CAutoSpec::PasteTraceDataFromClipboard() {
-  return Member([&] {
-    if (SpecViewPort* view = FindSpecView()) view->PasteData();
-  });
-}
 
 // ---- data access ----
 
@@ -565,43 +349,9 @@ HRESULT CAutoSpec::get_RawDataSize(LONG* retval) {
   });
 }
 
-HRESULT CAutoSpec::GetRawData(double xStart, double xStop, VARIANT* pData, LONG* retval) {
-  if (!pData || !retval) return E_POINTER;
-  return Member([&] {
-    *retval = -1;
-    SpecViewPort* view = FindSpecView();
-    CKorvaneDoc* document = Document();
-    if (!view || !document) return;
-    *retval = 0;
-    if (!(xStart < xStop)) xStart = xStop = 0.0;
-    const int trace = document->GetActiveSpecTrace(FALSE);
-    double* xCopy = nullptr;
-    double* yCopy = nullptr;
-    const int n = document->GetSpecXData(trace, &xCopy);
-    std::unique_ptr<double[]> x(xCopy);
-    const int ny = document->GetSpecYData(trace, &yCopy);
-    std::unique_ptr<double[]> y(yCopy);
-    if (!x || !y || n < 0 || ny != n) return;
-    const size_t count = static_cast<size_t>(n);
-    const bool all = xStart == xStop;
-    const auto kept = [&](double v) { return all || (xStart <= v && v <= xStop); };
-    const size_t m = all ? count : static_cast<size_t>(std::count_if(x.get(), x.get() + count, kept));
-    ResultArray result(m, 2, "GetRawData");
-    std::span<double> xs = result.Column(0), ys = result.Column(1);
-    if (all) {
-      std::copy(x.get(), x.get() + count, xs.begin());
-      std::copy(y.get(), y.get() + count, ys.begin());
-    } else {
-      size_t row = 0;
-      for (size_t i = 0; i < count; ++i)
-        if (kept(x[i])) {
-          xs[row] = x[i];
-          ys[row++] = y[i];
-        }
-    }
-    result.StoreInto(pData);
-    *retval = static_cast<LONG>(m);
-  });
+const CTrace* CAutoSpec::ActiveTraceData(CKorvaneDoc& document) {
+  const int trace = document.GetActiveSpecTrace(FALSE);
+  return CKorvaneDoc::IsTraceIndex(trace) ? &document.SpecTrace(trace) : nullptr;
 }
 
 HRESULT CAutoSpec::PeakMember(bool second, SHORT type, SHORT order, double start, double stop, VARIANT* out,
@@ -666,7 +416,7 @@ HRESULT CAutoSpec::GetBasePeak(double* dMass, double* dIntensity, LONG* retval) 
     if (!CKorvaneDoc::IsTraceIndex(slot)) return;
     *dMass = document->GetSpecBaseX(slot);
     *dIntensity = document->GetSpecMaxY(slot);
-    *retval = kTrue;
+    *retval = Bool(true);
   });
 }
 
@@ -765,7 +515,7 @@ HRESULT CAutoSpec::LoadUserPeakLabels(BSTR fileName, LONG* retval) {
     document->MatchSpecUserLabels(-1);
     document->m_SpecSettings.GlobalPeaks.labelUser = 1;
     document->UpdateAllViews(nullptr, HINT_SPECTRUM + HINT_ALL_TRACES);
-    *retval = kTrue;
+    *retval = Bool(true);
   });
 }
 

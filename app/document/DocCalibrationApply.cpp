@@ -27,9 +27,14 @@ constexpr const char* kMsMethodWarning =
 
 void Warn(const char* text) { korvane::ui::ask(text, korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION); }
 
-std::vector<double> ConstantsOf(VXAnalysisCalEngine& engine) {
-  std::vector<double> c(static_cast<size_t>(std::max(0, engine.GetNumCalConsts())), 0.0);
-  engine.GetCalConsts(c.data());
+// The constants of `from`, in a buffer long enough for an engine that takes `atLeast` of them: engines read as
+// many constants as their own equation has, which may be more than `from` gives. Places `from` does not fill keep
+// `padding`'s values.
+std::vector<double> ConstantsOf(VXAnalysisCalEngine& from, int atLeast = 0, VXAnalysisCalEngine* padding = nullptr) {
+  const int own = std::max(0, from.GetNumCalConsts());
+  std::vector<double> c(static_cast<size_t>(std::max(own, atLeast)), 0.0);
+  if (padding && padding->GetNumCalConsts() <= static_cast<int>(c.size())) padding->GetCalConsts(c.data());
+  if (own > 0) from.GetCalConsts(c.data());
   return c;
 }
 
@@ -67,14 +72,15 @@ BOOL CKorvaneDoc::RecalibrateSpectra(int src) {
   if (!m_pPendingCalEngine) return FALSE;
 
   CSpecTrace& trace = m_SpecTraces[dst];
-  std::vector<double> constants = ConstantsOf(*m_pPendingCalEngine);
   if (trace.IsStitched()) {
     CPSDCalMgr manager;
     trace.GetPSDCalibMgr(manager);
+    std::vector<double> constants = ConstantsOf(*m_pPendingCalEngine, manager.GetNumCalConsts());
     if (!constants.empty()) manager.SetCalConsts(constants.data());
     LoadStitchedPSDSpectrum(dst, &manager);
   } else {
     if (!engine) return FALSE;
+    std::vector<double> constants = ConstantsOf(*m_pPendingCalEngine, engine->GetNumCalConsts(), engine.get());
     if (!constants.empty()) engine->SetCalConsts(constants.data());
     m_pPendingCalEngine.reset(engine->Copy());
     trace.Recalibrate(m_pPendingCalEngine.get(), m_pSpecUserLabels, GetBinSize());
@@ -297,9 +303,10 @@ BOOL CKorvaneDoc::ApplyStoredCalibration(int src) {
   CSpecTrace& trace = m_SpecTraces[dst];
   std::unique_ptr<VXAnalysisCalEngine> updated(GetSpecCalEngine(dst, -1));
   if (!updated) return FALSE;
-  std::vector<double> constants = ConstantsOf(*tof);
-  if (!constants.empty()) updated->SetCalConsts(constants.data());
+  // The equation first, so the trace's engine takes exactly the three tandem constants.
   updated->SetParameter("Cal_Type", "7");
+  std::vector<double> constants = ConstantsOf(*tof, updated->GetNumCalConsts(), updated.get());
+  if (!constants.empty()) updated->SetCalConsts(constants.data());
   trace.Recalibrate(updated.get(), m_pSpecUserLabels, GetBinSize());
   DetectSpecPeaks(dst);
   trace.AppendTitle("=>MC");

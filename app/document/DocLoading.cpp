@@ -13,6 +13,12 @@ namespace {
 
 WrapperDataType Kind(int dataKind) { return dataKind == 0 ? WRAPPER_DAD_DATA : WRAPPER_MS_DATA; }
 
+// The slot the next or previous spectrum goes into: the spectrum view's active one, or with that view closed slot 0,
+// the one a reopened view shows first.
+int SpectrumStepTrace(CKorvaneDoc& document) {
+  return document.FindSpecView() ? document.GetActiveSpecTrace(FALSE) : 0;
+}
+
 }  // namespace
 
 BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
@@ -146,7 +152,7 @@ BOOL CKorvaneDoc::ShowSpectrumAt(long spectrum, BOOL newTrace) {
 void CKorvaneDoc::OnNextSpectrum() {
   RecordMacroLine("\t' Display next spectrum from current spectrum");
   RecordMacroLine("\tActiveDocument.SpecView.SetSpectrumNext");
-  const int trace = GetActiveSpecTrace(FALSE);
+  const int trace = SpectrumStepTrace(*this);
   if (trace < 0) return;
   const int kind = IsActiveTraceMS(FALSE) ? 1 : 0;
   if (LoadSpectrum(kind, trace, -1)) AfterSpectrumChange(trace, static_cast<unsigned>(GetSpectrumIndex(kind)));
@@ -155,7 +161,7 @@ void CKorvaneDoc::OnNextSpectrum() {
 void CKorvaneDoc::OnPreviousSpectrum() {
   RecordMacroLine("\t' Display previous spectrum from current spectrum");
   RecordMacroLine("\tActiveDocument.SpecView.SetSpectrumPrevious");
-  const int trace = GetActiveSpecTrace(FALSE);
+  const int trace = SpectrumStepTrace(*this);
   if (trace < 0) return;
   const int kind = IsActiveTraceMS(FALSE) ? 1 : 0;
   const long previous = GetSpectrumIndex(kind) - 1;

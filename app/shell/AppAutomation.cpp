@@ -7,8 +7,11 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/MacroHost.h"
+#include "app/shell/OutputBar.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/Messages.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <unistd.h>
 
@@ -105,8 +108,56 @@ bool AppAutomationHost::RestoreView(bool chromatogram) {
   return false;
 }
 
+COutputBar* AppAutomationHost::Bar() const { return app_.mainFrame() ? app_.mainFrame()->outputBar() : nullptr; }
+
+bool AppAutomationHost::IsOutputBarVisible() const {
+  COutputBar* bar = Bar();
+  return bar && !bar->barWindow()->isHidden();
+}
+
+void AppAutomationHost::ShowOutputBar(bool show, bool force) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->ShowOutputBar(show, force);
+}
+
+bool AppAutomationHost::OutputBarAutoSuppressed() const {
+  return app_.mainFrame() && app_.mainFrame()->m_bNoOutputBarAutoShow;
+}
+
+void AppAutomationHost::SetOutputBarAutoSuppressed(bool on) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->m_bNoOutputBarAutoShow = on;
+}
+
+void AppAutomationHost::ActivateOutputPane(int pane) {
+  if (COutputBar* bar = Bar()) bar->core().ActivateTab(pane);
+}
+
+void AppAutomationHost::PrintActiveOutputPane() {
+  if (COutputBar* bar = Bar()) bar->RunCommand(korvane::ui::ID_FILE_PRINT);
+}
+
+void AppAutomationHost::CopyActiveOutputPane() {
+  if (COutputBar* bar = Bar()) bar->RunCommand(57634);  // Edit Copy
+}
+
+void AppAutomationHost::SortOutputPane(int pane, int column) {
+  if (COutputBar* bar = Bar()) bar->core().SortPane(pane, column);
+}
+
+void AppAutomationHost::ClearActiveOutputPane() {
+  if (COutputBar* bar = Bar()) bar->core().ClearActivePane();
+}
+
+void AppAutomationHost::WriteToActiveOutputPane(const std::string& text) {
+  if (COutputBar* bar = Bar()) bar->core().WriteToActivePane(text);
+}
+
 void AppAutomationHost::PrintAllViews() {
   if (CMainFrame* frame = app_.mainFrame()) frame->executeCommand(5117);
+}
+
+void AppAutomationHost::PumpMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  korvane::ui::drain();
 }
 
 bool AppAutomationHost::GetAllMacroNames(std::vector<std::string>& names) {

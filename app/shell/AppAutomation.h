@@ -1,6 +1,5 @@
-// The automation objects' view of the program: the application and its main window behind the AutomationHost
-// seam. The output window is not part of the program yet: its operations do nothing and answer as for a program
-// without it. The macro part goes to the application's macro host.
+// The automation objects' view of the program: the application, its main window and output bar behind the
+// AutomationHost seam. The macro part goes to the application's macro host.
 #pragma once
 
 #include "app/automation/AutomationHost.h"
@@ -8,6 +7,7 @@
 namespace korvane::shell {
 
 class CKorvaneApp;
+class COutputBar;
 
 class AppAutomationHost : public korvane::automation::AutomationHost {
  public:
@@ -46,17 +46,21 @@ class AppAutomationHost : public korvane::automation::AutomationHost {
   bool ActivateDocument(CKorvaneDoc* document) override;
   bool RestoreView(bool chromatogram) override;
 
-  bool IsOutputBarVisible() const override { return false; }
-  void ShowOutputBar(bool, bool) override {}
-  bool OutputBarAutoSuppressed() const override { return outputSuppressed_; }
-  void SetOutputBarAutoSuppressed(bool on) override { outputSuppressed_ = on; }
-  void ActivateOutputPane(int) override {}
-  void PrintActiveOutputPane() override {}
-  void CopyActiveOutputPane() override {}
-  void SortOutputPane(int, int) override {}
-  void ClearActiveOutputPane() override {}
-  void WriteToActiveOutputPane(const std::string&) override {}
+  // The output window's members act on the main frame's output bar; without one they do nothing.
+  bool IsOutputBarVisible() const override;
+  void ShowOutputBar(bool show, bool force) override;
+  bool OutputBarAutoSuppressed() const override;
+  void SetOutputBarAutoSuppressed(bool on) override;
+  void ActivateOutputPane(int pane) override;
+  void PrintActiveOutputPane() override;
+  void CopyActiveOutputPane() override;
+  void SortOutputPane(int pane, int column) override;
+  void ClearActiveOutputPane() override;
+  void WriteToActiveOutputPane(const std::string& text) override;
   void PrintAllViews() override;
+
+  // Qt's pending events (window updates, queued calls, timers due) as well as the UI message queue.
+  void PumpMessages() override;
 
   bool GetAllMacroNames(std::vector<std::string>& names) override;
   std::array<std::string, 10> GetAssignedMacroNames() override;
@@ -72,9 +76,10 @@ class AppAutomationHost : public korvane::automation::AutomationHost {
   int locks() const { return locks_; }
 
  private:
+  COutputBar* Bar() const;
+
   CKorvaneApp& app_;
   int locks_ = 0;
-  bool outputSuppressed_ = false;
 };
 
 }  // namespace korvane::shell

@@ -287,6 +287,24 @@ TEST_F(ChroViewData, CombineSpectraReadsTheClientsRanges) {
   EXPECT_EQ(specView.shownTraces.back(), (std::pair{2, true}));
 }
 
+// A file of 120 spectra: ranges are ordered and clamped to 1..120 before the document combines them.
+TEST_F(ChroViewData, CombineSpectraOverManySpectraClampsToTheFile) {
+  Reopen(WriteMaldiCompound("many", 120));
+  ASSERT_EQ(doc->GetNumSpectra(1), 120u);
+  const struct {
+    int32_t start, end;
+    const char* range;
+  } cases[] = {{0, 999999, "/1:120"}, {30, 10, "/10:30"}, {120, 121, "/120:120"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(chro.Call("CombineSpectra", {Longs({c.start}), Longs({c.end}), int16_t(1), Longs({}), Longs({}),
+                                             int16_t(0), int16_t(1), 0.1})
+                    .ToBool())
+        << c.range;
+    const std::string title = doc->GetSpecTraceTitle(0);
+    EXPECT_NE(title.find(std::string(c.range)), std::string::npos) << title;
+  }
+}
+
 TEST_F(ChroViewData, CombineSpectraWithoutSpectraRaises) {
   NewDoc();  // no data file: no spectra
   ComPtr<IDualAutoDoc> empty;

@@ -150,9 +150,13 @@ TEST_F(SpecViewTest, AnswersWithoutItsViewAndFindsItAgain) {
   EXPECT_EQ(spec.Get("Name").ToString(), "acq.spc - SpecView");
   spec.Call("FilterPeaks");
   EXPECT_TRUE(specView.peakLabelUpdates.empty());
-  // The spectrum members go to the document without a view lookup.
+  // The spectrum members go to the document without a view lookup; with no view the spectrum goes into slot 0.
+  const long before = doc->GetSpectrumIndex(1);
   EXPECT_TRUE(Ok("SetSpectrumNext"));
   EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.SpecView.SetSpectrumNext");
+  EXPECT_EQ(doc->GetSpectrumIndex(1), before + 1);
+  EXPECT_TRUE(Ok("SetSpectrumPrevious"));
+  EXPECT_EQ(doc->GetSpectrumIndex(1), before);
 
   doc->AddView(&specView);
   EXPECT_EQ(spec.Get("ActiveTrace").ToLong(), 1);

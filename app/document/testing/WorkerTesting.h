@@ -41,8 +41,9 @@ class RecordingWindow : public korvane::ui::MessageTarget {
   std::function<void(const korvane::ui::Message&)> onMessage;
 };
 
-// Drains the UI queue until `done` holds (checked after each drain) or five seconds pass.
-inline bool DrainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+// Drains the UI queue until `done` holds (checked after each drain) or the limit passes; the limit only bounds a
+// failing run, so it is generous enough for a sanitizer build on a loaded machine.
+inline bool DrainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     korvane::ui::drain();

@@ -7,6 +7,7 @@
 #include "data/records/DADSpectrum.h"
 
 #include <cfloat>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -186,6 +187,46 @@ TEST_F(DocAbsorbance, SlotsTakeXacTracesOfTypeSix) {
             "XAC 210.00\xB1"
             "230.00 200.00\xB1"
             "200.00 ");
+}
+
+TEST_F(DocAbsorbance, CombinedDiodeArraySpectraKeepTheWavelengthAxis) {
+  ASSERT_TRUE(Open(RecordDad()));
+  ASSERT_EQ(doc->GetAnalysis()->GetNumSpectra(WRAPPER_DAD_DATA), 2u);
+  const RangeInt sum[] = {{0, 1}};
+  ASSERT_TRUE(doc->CombineSpectra(2, sum, 1, nullptr, 0, 0, 0, 0.1, TRUE));
+  EXPECT_EQ(doc->GetSpecTraceTitle(2).rfind("DAD Spec ", 0), 0u) << doc->GetSpecTraceTitle(2);
+  // The combined spectrum has the diode array's 1,024 places on the axis each spectrum is read with (200 nm in
+  // 10 nm steps); the scans' four values are averaged.
+  ASSERT_EQ(doc->GetSpecTraceSize(2), 1024);
+  EXPECT_DOUBLE_EQ(doc->SpecTrace(2).GetXVal(1023), 200.0 + 10.0 * 1023);
+  const double expectedY[] = {1050.0, 2050.0, 3050.0, 4050.0};
+  const double unit = doc->SpecTrace(2).GetYVal(0) / expectedY[0];
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(doc->SpecTrace(2).GetXVal(i), 200.0 + 10.0 * i) << i;
+    EXPECT_NEAR(doc->SpecTrace(2).GetYVal(i), expectedY[i] * unit, 1e-9 * expectedY[i] * unit) << i;
+  }
+  // Ranges past the file's diode-array spectra are cut to what is there.
+  const RangeInt past[] = {{0, 50}};
+  EXPECT_TRUE(doc->CombineSpectra(3, past, 1, nullptr, 0, 0, 0, 0.1, TRUE));
+  EXPECT_EQ(doc->GetSpecTraceSize(3), 1024);
+}
+
+TEST_F(DocAbsorbance, AnActiveAbsorbanceSpectrumExportsTheDiodeArraySpectra) {
+  ASSERT_TRUE(Open(RecordDad()));
+  const RangeInt sum[] = {{0, 0}};
+  ASSERT_TRUE(doc->CombineSpectra(2, sum, 1, nullptr, 0, 0, 0, 0.1, TRUE));
+  specView.activeTrace = 2;
+  const std::string path = dir / "dad.txt";
+  ASSERT_TRUE(doc->ConvertDataToASCII(path));
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::vector<std::string> headers;
+  while (std::getline(in, line))
+    if (line.rfind("SPEC#", 0) == 0) headers.push_back(line);
+  // Both diode-array scans, not the ten mass spectra.
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0].rfind("SPEC#: 1, SIZE: ", 0), 0u) << headers[0];
+  EXPECT_EQ(headers[1].rfind("SPEC#: 2, SIZE: ", 0), 0u) << headers[1];
 }
 
 TEST_F(DocAbsorbance, FilesWithoutDiodeArraySpectraAreRefused) {

@@ -50,6 +50,20 @@ TEST_F(DocExtract, RangesFollowTheirCountsAndIndividualTracesStopAtTheLastSlot) 
   EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.ChroView.SetExtractedChro kvExtractedIonMass, mass1, mass2, 3");
 }
 
+TEST_F(DocExtract, AMassDifferenceMakesANeutralLossTraceOverTheSpectraPeakPairs) {
+  // Each fixture spectrum holds a single peak, so no spectrum has a pair at any difference: the trace is built over
+  // the whole axis and stays at zero.
+  const double delta[] = {100.0}, tolerance[] = {0.5};
+  ASSERT_TRUE(doc->SetExtractedIonChro(2, 0, 4, delta, tolerance, 1, FALSE));
+  EXPECT_EQ(doc->GetChroTraceTitle(4),
+            "CNL 100.00\xB1"
+            "0.50 ");
+  ASSERT_EQ(doc->GetChroTraceSize(4), 3);
+  EXPECT_EQ(doc->GetChroMaxY(4), 0.0);
+  EXPECT_EQ(host.macroLines.back(),
+            "\tActiveDocument.ChroView.SetExtractedChro kvExtractedIonNeutralLoss, mass1, mass2, 1");
+}
+
 TEST_F(DocExtract, BadCountsAndSlotsChangeNothing) {
   const double a[] = {200.0}, b[] = {0.5};
   const std::string title = doc->GetChroTraceTitle(0);

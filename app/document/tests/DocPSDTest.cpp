@@ -17,7 +17,8 @@ std::string PsdContext(double ratio) { return vantortest::PsdContext(std::to_str
 
 class DocPSD : public DocTest {
  protected:
-  // One spectrum per calibration context, in PSD mode, each with a peak in the middle.
+  // One spectrum per calibration context, in PSD mode, each with a peak in the middle. The flight times end just
+  // before the parent ion's, so every segment's masses fall inside its own stitching window.
   std::string WritePsd(const std::vector<std::string>& cals) {
     VXVantorAnalysis a;
     std::string name;
@@ -26,8 +27,7 @@ class DocPSD : public DocTest {
     for (const std::string& cal : cals) {
       std::vector<double> y(200, 10.0);
       for (int k = 90; k < 110; ++k) y[k] = 10.0 + 1000.0 * std::exp(-std::pow((k - 100) / 4.0, 2));
-      EXPECT_GT(a.WriteRawSpectrum(y.data(), y.size(), 12.0, 2.0, RAW_LINEAR, MaldiSettings(2), "sp", cal, "log", ""),
-                0u);
+      EXPECT_GT(a.WriteRawSpectrum(y.data(), y.size(), 49.0, 2.0, RAW_PSD, MaldiSettings(2), "sp", cal, "log", ""), 0u);
     }
     a.TerminateAnalysis();
     return name;
@@ -38,6 +38,9 @@ TEST_F(DocPSD, OpeningShowsTheStitchedSpectrumAndTheManagerKeepsOneEngineARatio)
   ASSERT_TRUE(Open(WritePsd({PsdContext(1.0), PsdContext(0.85), PsdContext(0.85), PsdContext(0.7)})));
   EXPECT_TRUE(doc->SpecTrace(0).IsStitched());
   EXPECT_EQ(doc->GetSpecTraceTitle(0).rfind("Stitched PSD[BP = ", 0), 0u) << doc->GetSpecTraceTitle(0);
+  // Each kept segment's points lie inside its own mass window, so all 3 x 200 points are joined, in mass order.
+  ASSERT_EQ(doc->GetSpecTraceSize(0), 600);
+  for (int i = 1; i < 600; ++i) ASSERT_LT(doc->SpecTrace(0).GetXVal(i - 1), doc->SpecTrace(0).GetXVal(i)) << i;
   CPSDCalMgr manager;
   ASSERT_TRUE(doc->GetPSDCalMgr(manager));
   ASSERT_EQ(manager.GetSize(), 3);

@@ -3,6 +3,7 @@
 #include "app/shell/FileOpenWindow.h"
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/MacroHost.h"
+#include "app/automation/AutomationHost.h"
 #include "app/automation/CVBAKorvaneDoc.h"
 #include "app/automation/MacroDialogs.h"
 #include "platform/vba/ui/MacrosWindow.h"
@@ -10,6 +11,7 @@
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/tests/PdfText.h"
+#include "app/session/SampleData.h"
 
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocWorkers.h"
@@ -435,6 +437,196 @@ TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
   EXPECT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
                                            reinterpret_cast<void**>(client.GetAddressOf())),
             REGDB_E_CLASSNOTREG);
+}
+
+// A client drives the output window and prints every view through the Application object; a member that waits
+// keeps the program's own events flowing.
+TEST_F(AppTest, AClientDrivesTheOutputWindowAndTheProgramsEventsRunWhileItWaits) {
+  using korvane::com::DispatchDriver;
+  using korvane::com::Variant;
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  std::string arg = WriteAcquisition(folder, "out");
+  char* args[] = {name, arg.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  CMainFrame* frame = app->mainFrame();
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  auto* dock = frame->findChild<QDockWidget*>("OutputBar");
+  ASSERT_NE(dock, nullptr);
+
+  korvane::com::ComPtr<IDispatch> client;
+  ASSERT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
+                                           reinterpret_cast<void**>(client.GetAddressOf())),
+            S_OK);
+  {
+    DispatchDriver application(client.Get());
+    application.Put("OutputWindowVisible", Variant(false));
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(application.Get("OutputWindowVisible").ToBool());
+    application.Put("OutputWindowVisible", Variant(true));
+    EXPECT_FALSE(dock->isHidden());
+    EXPECT_TRUE(application.Get("OutputWindowVisible").ToBool());
+
+    application.Put("OutputWindowAutoVisibility", Variant(false));
+    EXPECT_TRUE(frame->m_bNoOutputBarAutoShow);
+    EXPECT_FALSE(application.Get("OutputWindowAutoVisibility").ToBool());
+    frame->ShowOutputBar(false, false);
+    EXPECT_FALSE(dock->isHidden()) << "the program no longer hides the bar on its own";
+    application.Put("OutputWindowAutoVisibility", Variant(true));
+    EXPECT_FALSE(frame->m_bNoOutputBarAutoShow);
+
+    // Only the Result tab takes a client's text; the written pane becomes the active one.
+    bar->core().ActivateTab(3);
+    application.Call("OutputWindowWrite", {Variant(int16_t(1)), Variant("not here")});
+    EXPECT_EQ(bar->core().ActiveTab(), 3);
+    application.Call("OutputWindowWrite", {Variant(int16_t(0)), Variant("from a client")});
+    EXPECT_EQ(bar->core().ActiveTab(), 0);
+    EXPECT_EQ(bar->core().Text(0).Text(), "from a client");
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(bar->pane(0))->toPlainText(), "from a client");
+    application.Call("OutputWindowCopy", {Variant(int16_t(0))});
+    EXPECT_EQ(GetClipboardText().value_or(""), "from a client");
+    application.Call("OutputWindowClear", {Variant(int16_t(0))});
+    EXPECT_TRUE(bar->core().Text(0).IsEmpty());
+    // Tabs map to the bar's panes: 5 is the spectrum peak list, 1 the sample text.
+    application.Call("OutputWindowDisplay", {Variant(int16_t(5))});
+    EXPECT_EQ(bar->tabs()->currentIndex(), 2);
+    application.Call("OutputWindowSort", {Variant(int16_t(1)), Variant(int16_t(2))});
+    EXPECT_EQ(bar->tabs()->currentIndex(), 3);
+    application.Call("OutputWindowDisplay", {Variant(int16_t(7))});
+    EXPECT_EQ(bar->tabs()->currentIndex(), 3) << "a tab outside 0..6 does nothing";
+
+    const std::string printed = folder + "/printed";
+    std::filesystem::create_directories(printed);
+    CMainFrame::SetPrintOutputFolder(printed);
+    application.Call("PrintAllViews");
+    CMainFrame::SetPrintOutputFolder({});
+    EXPECT_TRUE(std::filesystem::exists(printed + "/All Korvane Views.pdf"));
+  }
+  client.Reset();
+
+  // The program's host hands waiting members Qt's pending events and the UI queue's messages.
+  bool queuedRan = false;
+  QMetaObject::invokeMethod(
+      frame, [&] { queuedRan = true; }, Qt::QueuedConnection);
+  korvane::ui::post(korvane::ui::TargetHandle(), 0x0400);
+  ASSERT_GT(korvane::ui::pendingMessages(), 0u);
+  ASSERT_NE(korvane::automation::Host(), nullptr);
+  korvane::automation::Host()->PumpMessages();
+  EXPECT_TRUE(queuedRan);
+  EXPECT_EQ(korvane::ui::pendingMessages(), 0u);
+}
+
+// A client's script on the LC run, opened in the program while a macro is recorded, records what the user's own
+// commands record on a second copy of the run.
+TEST_F(AppTest, AClientsViewScriptRecordsWhatTheUsersCommandsRecord) {
+  using korvane::com::DispatchDriver;
+  using korvane::com::Variant;
+  Start(true);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  korvane::session::SampleFiles script, user;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/script", &script, &error)) << error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/user", &user, &error)) << error;
+  char* args[] = {name, script.run.data(), user.run.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(3, args).run);
+  CMainFrame* frame = app->mainFrame();
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  ASSERT_NE(macros.project(), nullptr);
+  ASSERT_EQ(app->docManager().documents().size(), 2u);
+  auto* userDoc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[1]);
+  ASSERT_NE(userDoc, nullptr);
+  macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(IDOK); };
+  // The recorded body of macro `n` of the module.
+  const auto body = [&](int n) {
+    const std::string text = macros.host().Runtime()->ModuleText(0);
+    const size_t sub = text.find("Sub Macro" + std::to_string(n) + "()");
+    if (sub == std::string::npos) return std::string("missing:\n") + text;
+    const size_t from = text.find("\t'\n", sub) + 3;
+    return text.substr(from, text.find("End Sub", from) - from);
+  };
+  const auto rows = [](const VARIANT& v) { return v.parray ? v.parray->rgsabound[1].cElements : 0u; };
+  const auto columns = [](const VARIANT& v) { return v.parray ? v.parray->rgsabound[0].cElements : 0u; };
+  const auto ref = [](VARIANT& target) {
+    Variant r;
+    r.vt = VT_VARIANT | VT_BYREF;
+    r.pvarVal = &target;
+    return r;
+  };
+
+  korvane::com::ComPtr<IDispatch> client;
+  ASSERT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
+                                           reinterpret_cast<void**>(client.GetAddressOf())),
+            S_OK);
+  {
+    DispatchDriver documents(DispatchDriver(client.Get()).Get("Documents").pdispVal);
+    Variant opened = documents.Call("Item", {Variant(int32_t(0))});
+    ASSERT_NE(opened.pdispVal, nullptr);
+    DispatchDriver document(opened.pdispVal);
+    ASSERT_EQ(document.Get("FullName").ToString(), std::filesystem::canonical(script.run).string());
+    DispatchDriver chro(document.Get("ChroView").pdispVal);
+    DispatchDriver spec(document.Get("SpecView").pdispVal);
+
+    ASSERT_TRUE(frame->executeCommand(5178));
+    EXPECT_TRUE(chro.Call("SetChromatogram", {int16_t(0)}).ToBool());
+    const LONG size = chro.Get("RawDataSize").ToLong();
+    EXPECT_GT(size, 100);
+    Variant points;
+    EXPECT_EQ(chro.Call("GetRawData", {0.0, 0.0, ref(points)}).ToLong(), size);
+    EXPECT_EQ(rows(points), static_cast<ULONG>(size));
+    DispatchDriver(document.Get("ChroSetup").pdispVal).Put("SmoothFilterWidth", Variant(int16_t(5)));
+    EXPECT_TRUE(chro.Call("SmoothTrace").ToBool());
+    EXPECT_TRUE(chro.Call("SaveAs", {Variant("smoothed")}).ToBool());
+    EXPECT_TRUE(chro.Call("RestoreResult", {Variant("smoothed")}).ToBool());
+    Variant chroPeaks;
+    EXPECT_GE(chro.Call("GetPeakData", {int16_t(5), int16_t(0), 0.0, 0.0, ref(chroPeaks)}).ToLong(), 0);
+
+    EXPECT_TRUE(spec.Call("SetSpectrumAt", {int16_t(2)}).ToBool());
+    Variant specPoints;
+    EXPECT_GT(spec.Call("GetRawData", {0.0, 0.0, ref(specPoints)}).ToLong(), 0);
+    DispatchDriver(document.Get("SpecSetup").pdispVal).Put("SmoothFilterWidth", Variant(int16_t(7)));
+    EXPECT_TRUE(spec.Call("SmoothTrace").ToBool());
+    Variant specPeaks;
+    EXPECT_GE(spec.Call("GetPeakData2", {int16_t(-1), int16_t(0), 0.0, 0.0, ref(specPeaks)}).ToLong(), 0);
+    EXPECT_EQ(columns(specPeaks), 11u);
+    EXPECT_TRUE(spec.Call("CalculateIsotopeDistribution", {Variant("C6H12O6"), Variant("H"), int16_t(1)}).ToBool());
+    ASSERT_TRUE(frame->executeCommand(5179));
+  }
+  client.Reset();
+
+  // The user's commands on the second copy.
+  userDoc->views().front()->frame()->activateFrame();
+  ASSERT_TRUE(frame->executeCommand(5178));
+  userDoc->FindChroView()->SendCommand(5029, 0);
+  userDoc->m_ChroSettings.SmoothFilterWidth = 5;
+  const int chroSlot = userDoc->GetActiveChroTrace(FALSE);
+  ASSERT_TRUE(userDoc->SmoothChromatogram(chroSlot, chroSlot, userDoc->m_ChroSettings.SmoothFilterType, 5));
+  ASSERT_TRUE(userDoc->SaveResultChromatogram("smoothed"));
+  ASSERT_TRUE(userDoc->RestoreResultChromatogram("smoothed"));
+  ASSERT_TRUE(userDoc->ShowSpectrumAt(1, FALSE));
+  userDoc->m_SpecSettings.SmoothFilterWidth = 7;
+  const int specSlot = userDoc->GetActiveSpecTrace(FALSE);
+  ASSERT_TRUE(userDoc->SmoothSpectrum(specSlot, specSlot, userDoc->m_SpecSettings.SmoothFilterType, 7));
+  auto& s = userDoc->m_SpecSettings;
+  ASSERT_TRUE(userDoc->CalculateIsotopeDistribution(0, "C6H12O6", "H", s.IsotopeCalcResPower, s.IsotopeCalcResUnit,
+                                                    s.IsotopeCalcResType ? FALSE : TRUE, 1, s.IsotopeCalcThreshold,
+                                                    TRUE));
+  ASSERT_TRUE(frame->executeCommand(5179));
+
+  const std::string scripted = body(1);
+  EXPECT_NE(scripted.find("\tActiveDocument.ChroView.SmoothTrace"), std::string::npos) << scripted;
+  EXPECT_NE(scripted.find("\tActiveDocument.ChroView.RestoreResult \"smoothed\""), std::string::npos) << scripted;
+  EXPECT_NE(scripted.find("\tActiveDocument.SpecView.SmoothTrace"), std::string::npos) << scripted;
+  EXPECT_EQ(scripted, body(2));
+
+  app->ExitInstance();
+  app.reset();
+  ::unsetenv("KORVANE_MACRO_DIR");
 }
 
 // The program itself: a first start opens its file and stays; a later start hands its file over and ends.

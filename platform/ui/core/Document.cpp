@@ -74,7 +74,9 @@ void Document::OnCloseDocument() {
 BOOL Document::SaveModified() {
   if (!modified_) return TRUE;
   const std::string name = title_.empty() ? std::string("Untitled") : title_;
-  switch (ask("Save changes to " + name + "?", MB_YESNOCANCEL, IDNO)) {
+  // A client's call saves (the automatic answer of the question); a headless run without one keeps the file.
+  const std::optional<int> unattended = AutomationMode() ? std::nullopt : std::optional<int>(IDNO);
+  switch (ask("Save changes to " + name + "?", MB_YESNOCANCEL, unattended)) {
     case IDYES:
       return OnSaveDocument(path_.empty() ? name : path_);
     case IDNO:

@@ -145,6 +145,14 @@ TEST(DocumentTest, SaveModifiedAsksAndCancelStops) {
   EXPECT_TRUE(doc.SaveModified());
   EXPECT_EQ(doc.saves, 1);
   EXPECT_FALSE(doc.IsModified());
+  // A client's call takes the question's automatic answer, Yes: the changes are saved, not dropped.
+  doc.SetModifiedFlag();
+  SetAutomationMode(true);
+  const BOOL saved = doc.SaveModified();
+  SetAutomationMode(false);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(doc.saves, 2);
+  EXPECT_FALSE(doc.IsModified());
 }
 
 // A document whose close closes every other one (an automatic macro can do that): closing all uses no document
