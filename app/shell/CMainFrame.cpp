@@ -9,6 +9,7 @@
 #include "app/shell/OutputBar.h"
 #include "app/processing/ui/ElemToolWindows.h"
 #include "app/views/ViewEnvironment.h"
+#include "data/calculators/ui/ProteinFragmCalcWnd.h"
 #include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
 #include "app/shell/ToolbarPictures.h"
@@ -131,6 +132,9 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
   workers_->Register();
   // The spectrum views hand their picks to the open Deconvolution dialog.
   korvane::views::Environment().deconvolutionDialog = [this] { return workers_->dialog(); };
+  korvane::views::Environment().proteinCalculatorWindow = [](CProteinFragmCalcDlg& calc, QWidget* parent) {
+    return std::unique_ptr<QWidget>(std::make_unique<CProteinFragmCalcWnd>(calc, parent));
+  };
   // A recent settings file restores the processing group of the active document.
   commands_->restoreSettings = [](Document& document, const std::string& path) {
     auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
@@ -140,6 +144,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 
 CMainFrame::~CMainFrame() {
   korvane::views::Environment().deconvolutionDialog = nullptr;
+  korvane::views::Environment().proteinCalculatorWindow = nullptr;
   tools_.CloseAll();
   CloseActivateDialog();
   // The bar's panes go before the host they call.
@@ -235,6 +240,7 @@ void CMainFrame::RegisterFrameCommands() {
   }
   onCommand(5245, [this] { OnActivateFile(); });
   onCommand(MainFrameWorkers::kPeakDeconvolution, [this] { workers_->OnPeakDeconvolution(); });
+  onCommand(kPeriodicTable, [this] { OnPeriodicTable(); });
   onUpdate(5245, [this](CmdUI& ui) { ui.Enable(!table_.entries().empty()); });
   onCommand(5273, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
   // Automation help opens the program folder's help file through the same viewer, when it exists.
@@ -423,6 +429,13 @@ void CMainFrame::CloseActivateDialog() {
   if (activateDlg_) activateDlg_->DestroyWindow();
   activateWnd_.reset();
   activateDlg_.reset();
+}
+
+void CMainFrame::OnPeriodicTable() {
+  CZTElementIO* table = app_.elementTable();
+  if (!table) return;
+  CPeriodicTableDlg dialog(table);
+  elemtools::RunModal(ElemToolRunner(this), dialog);
 }
 
 void CMainFrame::OnActivateFile() {

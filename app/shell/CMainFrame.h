@@ -70,6 +70,9 @@ class CMainFrame : public korvane::ui::MainFrame {
   // Command 5245: the Select File to Activate dialog; one at a time.
   void OnActivateFile();
   CActivateFileDlg* activateFileDialog() const { return activateDlg_.get(); }
+  // Command 5141: the Periodic Table over the application's element table, for reference; its result is unused.
+  static constexpr UINT kPeriodicTable = 5141;
+  void OnPeriodicTable();
 
   // The output window: its panes as the document sees them (null before creation), the bar itself, the
   // refresh when another document becomes active (null: none), and its visibility.

@@ -201,6 +201,16 @@ void CMultiChargeDeconvDlg::MoveSelectedIon(int delta) {
   c.setCurSel(IDC_IONS, to);
 }
 
+void CMultiChargeDeconvDlg::SelectedPeaks(std::vector<double>& masses, std::vector<double>& intensities) const {
+  masses.clear();
+  intensities.clear();
+  for (const Ion& ion : Ions()) {
+    if (ion.text.empty()) continue;
+    masses.push_back(CrtAtof(ion.text.c_str()));
+    intensities.push_back(ion.value);
+  }
+}
+
 std::vector<CMultiChargeDeconvDlg::Ion> CMultiChargeDeconvDlg::Ions() const {
   const Controls& c = const_cast<CMultiChargeDeconvDlg*>(this)->controls();
   std::vector<Ion> ions;

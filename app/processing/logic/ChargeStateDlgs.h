@@ -121,6 +121,9 @@ class CMultiChargeDeconvDlg : public ProcessingDialogPresenter {
   void MoveSelectedIon(int delta);
   // The rows the view reads: the first kMaxIons.
   std::vector<Ion> Ions() const;
+  // The peaks the view deconvolutes: each of those rows with a text gives its mass (the text as a number) and
+  // its apex intensity (the row's value).
+  void SelectedPeaks(std::vector<double>& masses, std::vector<double>& intensities) const;
 
   int m_ionPicking = 0;  // 0 apex, 1 centroid
   int m_method = -1;     // 0 automatic, 1 manual

@@ -68,6 +68,16 @@ std::vector<elementlist::Row> CElemTargetDlg::Rows() const {
   return rows;
 }
 
+void CElemTargetDlg::CollectTargets(std::vector<std::string>& formulas, std::vector<long>& charges) const {
+  formulas.clear();
+  charges.clear();
+  for (const elementlist::Row& row : Rows()) {
+    if (row.formula.empty()) continue;
+    formulas.push_back(row.formula);
+    charges.push_back(CrtAtol(row.charge.c_str()));
+  }
+}
+
 void CElemTargetDlg::AppendRows(const std::vector<elementlist::Row>& rows) {
   Controls& c = controls();
   for (const elementlist::Row& r : rows) {

@@ -52,6 +52,8 @@ class CElemTargetDlg : public ProcessingDialogPresenter {
 
   // The rows in list order, whole.
   std::vector<elementlist::Row> Rows() const;
+  // What the view computes: each row with a formula gives the formula, whole, and its charge text as an integer.
+  void CollectTargets(std::vector<std::string>& formulas, std::vector<long>& charges) const;
   // Appends rows after the list's own, in order.
   void AppendRows(const std::vector<elementlist::Row>& rows);
   void ImportList();

@@ -1,7 +1,11 @@
 #include "app/processing/ui/ElemToolWindows.h"
 
 #include "peakutil/ui/VXDlgForm.h"
+#include "platform/com/ComPtr.h"
 #include "platform/ui/Services.h"
+#include "toolkit_client/CZTElementIO.h"
+#include "toolkit_client/ui/CZTIsotopeList.h"
+#include "toolkit_client/ui/CZTPeriodicTable.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -62,6 +66,38 @@ int RunIn(Dlg& dialog, QWidget* parent) {
   return dialog.DoModal();
 }
 
+// The dialogs over a toolkit control do not open without it.
+template <class Wnd, class Dlg>
+int RunHosting(Dlg& dialog, QWidget* parent) {
+  Wnd window(dialog, parent);
+  if (!window.HasControl()) return -1;
+  return dialog.DoModal();
+}
+
+// The table's IDispatch for a control's ElementIO: the conversion adds a reference the holder gives back.
+korvane::com::ComPtr<IDispatch> ElementTableDispatch(const CZTElementIO& table) {
+  korvane::com::ComPtr<IDispatch> dispatch;
+  dispatch.Attach(static_cast<IDispatch*>(table));
+  return dispatch;
+}
+
+// A call of a hosted control; its refusals (a range the list cannot show, an element it has no cell for) leave
+// the control as it was.
+template <class Call>
+bool ControlCall(Call&& call) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+constexpr DWORD kChildVisible = 0x50000000;
+constexpr DWORD kChildVisibleBordered = 0x50800000;
+
+void Place(QWidget* widget, const ToolRect& r) { widget->setGeometry(r.x, r.y, r.width, r.height); }
+
 }  // namespace
 
 elemtools::ModalRunner ElemToolRunner(QWidget* parent) {
@@ -72,6 +108,11 @@ elemtools::ModalRunner ElemToolRunner(QWidget* parent) {
     if (auto* p = dynamic_cast<CElemTargetMassDlg*>(&d)) return RunIn<CElemTargetMassWnd>(*p, parent);
     if (auto* p = dynamic_cast<CAddTargetFormulaDlg*>(&d)) return RunIn<CAddTargetFormulaWnd>(*p, parent);
     if (auto* p = dynamic_cast<CPeakModelSelectDlg*>(&d)) return RunIn<CPeakModelSelectWnd>(*p, parent);
+    if (auto* p = dynamic_cast<CIsotopeDlg*>(&d)) return RunHosting<CIsotopeWnd>(*p, parent);
+    if (auto* p = dynamic_cast<CPeriodicTableDlg*>(&d)) {
+      if (!p->m_runner) p->m_runner = ElemToolRunner(parent);
+      return RunHosting<CPeriodicTableWnd>(*p, parent);
+    }
     return d.DoModal();
   };
 }
@@ -303,6 +344,80 @@ CDeconvolutionWnd::CDeconvolutionWnd(CDeconvolutionDlg& dialog, QWidget* parent)
   status->setMaximumHeight(60);
   f.grid()->addWidget(status, f.TakeRow(), 0, 1, 4);
   Buttons(f, *this, {{IDOK, "Calculate"}, {D::IDC_CANCEL_CALC, "Cancel Calc"}, {IDCANCEL, "Close"}});
+}
+
+// ---- isotope and periodic table dialogs ----
+
+CIsotopeWnd::CIsotopeWnd(CIsotopeDlg& dialog, QWidget* parent)
+    : DialogWindow(dialog, parent), list_(std::make_unique<CZTIsotopeList>()) {
+  setWindowTitle(CIsotopeDlg::kCaption);
+  ok_ = add(IDOK, new QPushButton("OK", this));
+  cancel_ = add(IDCANCEL, new QPushButton("Cancel", this));
+  resize(380, 300);
+  if (!list_->Create("Isotopes", kChildVisible, QRect(0, 0, 380, 240), this, CIsotopeDlg::IDC_ISOTOPES)) return;
+  list_->show();
+  CZTIsotopeList* list = list_.get();
+  ControlCall([&] {
+    if (dialog.m_table) list->SetElementIO(ElementTableDispatch(*dialog.m_table).Get());
+    list->SetAtomicNumber(dialog.m_atomicNumber);
+    list->SetElementRange(dialog.m_lower, dialog.m_upper);
+  });
+  dialog.m_showRange = [list](long lower, long upper) { ControlCall([&] { list->SetElementRange(lower, upper); }); };
+  list_->OnEvent(5, [&dialog](const std::vector<korvane::com::Variant>& a) {
+    if (a.size() >= 3) dialog.OnElementRangeChanged(a[0].ToLong(), a[1].ToLong(), a[2].ToLong());
+  });
+}
+
+CIsotopeWnd::~CIsotopeWnd() {
+  static_cast<CIsotopeDlg&>(dialog()).m_showRange = nullptr;
+  list_->Destroy();
+}
+
+bool CIsotopeWnd::HasControl() const { return list_->HasControl(); }
+
+void CIsotopeWnd::resizeEvent(QResizeEvent* event) {
+  DialogWindow::resizeEvent(event);
+  const QSize button = ok_->sizeHint();
+  const ToolLayout l = LayoutIsotopeDialog(width(), height(), button.width(), button.height());
+  Place(ok_, l.ok);
+  Place(cancel_, l.cancel);
+  Place(list_.get(), l.control);
+}
+
+CPeriodicTableWnd::CPeriodicTableWnd(CPeriodicTableDlg& dialog, QWidget* parent)
+    : DialogWindow(dialog, parent), table_(std::make_unique<CZTPeriodicTable>()) {
+  setWindowTitle(CPeriodicTableDlg::kCaption);
+  ok_ = add(IDOK, new QPushButton("OK", this));
+  cancel_ = add(IDCANCEL, new QPushButton("Cancel", this));
+  resize(620, 420);
+  if (!table_->Create("Periodic Table", kChildVisibleBordered, QRect(0, 0, 620, 370), this,
+                      CPeriodicTableDlg::kControlId))
+    return;
+  table_->show();
+  if (CZTElementIO* elements = dialog.m_table) {
+    CZTPeriodicTable* table = table_.get();
+    ControlCall([&] {
+      table->SetElementIO(ElementTableDispatch(*elements).Get());
+      const LONG count = elements->GetElementCount();
+      for (LONG n = 1; n <= count; ++n) table->SetElementSelected(n, TRUE);
+    });
+  }
+  table_->OnEvent(1, [&dialog](const std::vector<korvane::com::Variant>& a) {
+    if (!a.empty()) dialog.OnClickElement(a[0].ToLong());
+  });
+}
+
+CPeriodicTableWnd::~CPeriodicTableWnd() { table_->Destroy(); }
+
+bool CPeriodicTableWnd::HasControl() const { return table_->HasControl(); }
+
+void CPeriodicTableWnd::resizeEvent(QResizeEvent* event) {
+  DialogWindow::resizeEvent(event);
+  const QSize button = ok_->sizeHint();
+  const ToolLayout l = LayoutPeriodicTableDialog(width(), height(), button.width(), button.height());
+  Place(ok_, l.ok);
+  Place(cancel_, l.cancel);
+  Place(table_.get(), l.control);
 }
 
 CMultiChargeDeconvWnd::CMultiChargeDeconvWnd(CMultiChargeDeconvDlg& dialog, QWidget* parent)

@@ -11,6 +11,11 @@
 #include "app/processing/ui/ProcessingDialog.h"
 
 #include <QWidget>
+#include <memory>
+
+class CZTIsotopeList;
+class CZTPeriodicTable;
+class QPushButton;
 
 // Runs a modal sub-dialog of these tools in its window over `parent`.
 elemtools::ModalRunner ElemToolRunner(QWidget* parent);
@@ -74,6 +79,43 @@ class CElemTargetWnd : public ProcessingDialog {
 class CIsotopeCalcWnd : public ProcessingDialog {
  public:
   explicit CIsotopeCalcWnd(CIsotopeCalcDlg& dialog, QWidget* parent = nullptr);
+};
+
+// The Isotope dialog over the toolkit's isotope list (control 1006): OK and Cancel under the list, kept 10 pixels
+// from the bottom and the centre on resize.
+class CIsotopeWnd : public korvane::ui::DialogWindow {
+ public:
+  explicit CIsotopeWnd(CIsotopeDlg& dialog, QWidget* parent = nullptr);
+  ~CIsotopeWnd() override;
+  // False when the toolkit's control could not be made.
+  bool HasControl() const;
+  CZTIsotopeList& List() { return *list_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::unique_ptr<CZTIsotopeList> list_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
+};
+
+// The Periodic Table dialog over the toolkit's periodic table (control 135); a click opens the Isotope dialog.
+class CPeriodicTableWnd : public korvane::ui::DialogWindow {
+ public:
+  explicit CPeriodicTableWnd(CPeriodicTableDlg& dialog, QWidget* parent = nullptr);
+  ~CPeriodicTableWnd() override;
+  // False when the toolkit's control could not be made: the dialog does not open then.
+  bool HasControl() const;
+  CZTPeriodicTable& Table() { return *table_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::unique_ptr<CZTPeriodicTable> table_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
 };
 
 class CDeconvolutionWnd : public ProcessingDialog {

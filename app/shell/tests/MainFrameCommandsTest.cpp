@@ -3,6 +3,12 @@
 #include "app/shell/MainFrameCommands.h"
 #include "app/shell/ResultNameWindow.h"
 #include "app/shell/logic/CActivateFileDlg.h"
+#include "app/processing/ui/ElemToolWindows.h"
+#include "app/views/ViewEnvironment.h"
+#include "data/calculators/ui/ProteinFragmCalcWnd.h"
+#include "toolkit_client/CZTElementIO.h"
+#include "toolkit_client/CZTElementIniFile.h"
+#include "toolkit_client/ui/CZTPeriodicTable.h"
 
 #include "platform/core/Registry.h"
 #include "platform/core/WholeFile.h"
@@ -42,6 +48,7 @@ class FrameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Register(NQSPL_LIBRARY), 0);
     ASSERT_EQ(Register(NQPARAMLIB_LIBRARY), 0);
+    ASSERT_EQ(Register(ZTCONTROLS_LIBRARY), 0);
     RegistryResetCache();
     app = std::make_unique<CKorvaneApp>(argc, argv);
     ASSERT_TRUE(app->InitInstance(argc, argv).run);
@@ -209,6 +216,38 @@ TEST_F(FrameTest, SplashAndAutomationHelp) {
   ASSERT_TRUE(WriteFileAtomically(chm, "help").Ok());
   EXPECT_TRUE(Enabled(5268));
   fs::remove(chm);
+}
+
+// Periodic Table shows the application's element table, every element selected; its result is unused.
+TEST_F(FrameTest, PeriodicTableShowsTheApplicationsElementTable) {
+  ASSERT_NE(app->elementTable(), nullptr);
+  ASSERT_TRUE(CZTElementIniFile::Read(KORVANE_ELEMENTS_INI, "Element Table", *app->elementTable()));
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = dynamic_cast<CPeriodicTableWnd*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    shown = true;
+    EXPECT_EQ(w->windowTitle(), "Periodic Table");
+    EXPECT_TRUE(w->Table().GetElementSelected(1));
+    EXPECT_TRUE(w->Table().GetElementSelected(26));
+    static_cast<QPushButton*>(w->control(IDCANCEL))->click();
+  });
+  EXPECT_TRUE(frame->executeCommand(CMainFrame::kPeriodicTable));
+  EXPECT_TRUE(shown);
+}
+
+// The spectrum views open their protein calculator in the calculator's own window while the frame lives.
+TEST_F(FrameTest, ProteinCalculatorGetsItsWindow) {
+  const auto& make = korvane::views::Environment().proteinCalculatorWindow;
+  ASSERT_TRUE(make);
+  CProteinFragmCalcDlg calc({}, nullptr);
+  std::unique_ptr<QWidget> window = make(calc, frame);
+  ASSERT_NE(dynamic_cast<CProteinFragmCalcWnd*>(window.get()), nullptr);
+  EXPECT_EQ(window->windowTitle(), "Protein Calculator");
+  window.reset();
+  app->ExitInstance();
+  app.reset();
+  EXPECT_FALSE(korvane::views::Environment().proteinCalculatorWindow);
 }
 
 TEST(ResultNameWindowTest, PicksSeveralNamesToDelete) {

@@ -135,6 +135,18 @@ TEST_F(SpecCommands, HistoryOptionsAndRemovalRunTheirDialogs) {
 
 namespace {
 
+// The peak-modelling tool reads the active trace's points through the view.
+TEST_F(SpecCommands, PeakModellingTakesTheActiveTracePointsInTheDraggedRange) {
+  const Data d = Peak(11, 1000.0, 0.5);
+  SetSpectrum(0, d);
+  ASSERT_EQ(spec->GetActiveTraceIndex(FALSE), 0);
+  CPeakModelingDlg tool(spec, nullptr);
+  ASSERT_TRUE(tool.Create(spec->handle()));
+  tool.SetMassRange(1001.0, 1002.0);
+  EXPECT_EQ(tool.data(), (std::vector<float>{float(d.y[2]), float(d.y[3]), float(d.y[4])}));
+  tool.DestroyWindow();
+}
+
 // What the automation object reaches through the spectrum view's port: the same routines the menus run.
 TEST_F(SpecCommands, AutomationPortActsOnTheGraphs) {
   SetSpectrum(0, Peak(40, 1000.0, 1.0));

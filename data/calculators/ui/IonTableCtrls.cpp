@@ -84,9 +84,11 @@ void IonTableView::LayOutColumns() {
     setColumnWidth(1, width * 4 / 5);
     return;
   }
-  const int w = static_cast<int>(width * (1.0 / m_divisor));
+  const int w = FilledColumnWidth(width);
   for (int c = 0; c < m_model->columnCount(); ++c) setColumnWidth(c, w);
 }
+
+int IonTableView::FilledColumnWidth(int width) const { return static_cast<int>(width * (1.0 / m_divisor)); }
 
 void IonTableView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);

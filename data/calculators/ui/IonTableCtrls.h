@@ -26,6 +26,8 @@ class IonTableView : public QTableView {
   void SetSource(std::function<int()> rows, std::function<int()> columns, std::function<std::string(int)> header,
                  std::function<std::string(int, int)> cell);
   void resizeEvent(QResizeEvent* event) override;
+  // A filled column's width for a control `width` pixels wide.
+  virtual int FilledColumnWidth(int width) const;
 
  private:
   void LayOutColumns();

@@ -137,6 +137,16 @@ TEST(MultiChargeDeconvDlgTest, IonRowsAndAdductList) {
   const auto ions = dlg.Ions();
   ASSERT_EQ(ions.size(), 100u);
   EXPECT_EQ(ions[99], (D::Ion{"599.00000", 1099}));
+  // The view deconvolutes the rows it reads that have a text.
+  dlg.controls().setItemText(D::IDC_IONS, 1, 0, "");
+  std::vector<double> masses, intensities;
+  dlg.SelectedPeaks(masses, intensities);
+  ASSERT_EQ(masses.size(), 99u);
+  EXPECT_EQ(masses[0], 500.0);
+  EXPECT_EQ(masses[1], 502.0);
+  EXPECT_EQ(intensities[1], 1002.0);
+  EXPECT_EQ(masses.back(), 599.0);
+  dlg.controls().setItemText(D::IDC_IONS, 1, 0, "501.00000");
   dlg.controls().setCurSel(D::IDC_IONS, 1);
   dlg.MoveSelectedIon(-1);
   dlg.MoveSelectedIon(-1);  // at the top: stays

@@ -96,6 +96,12 @@ TEST_F(ElemTargetDlgTest, ImportAppendsAllLinesOrNothingAndSaveReadsBack) {
   dlg.controls().insertItem(D::IDC_LIST, -1, std::string(150, 'C') + "H4");
   dlg.controls().setItemText(D::IDC_LIST, 2, 1, "3");
   const Rows saved = dlg.Rows();
+  // The view takes the formulas and charges whole.
+  std::vector<std::string> formulas;
+  std::vector<long> charges;
+  dlg.CollectTargets(formulas, charges);
+  EXPECT_EQ(formulas, (std::vector<std::string>{"C6H12O6", "C6H12O6 - Carbohydrate", std::string(150, 'C') + "H4"}));
+  EXPECT_EQ(charges, (std::vector<long>{1, 2, 3}));
   nextPath = (dir_ / "saved.txt").string();
   dlg.SaveListAs();
   EXPECT_FALSE(requests.back().open);

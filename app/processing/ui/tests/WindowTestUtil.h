@@ -2,11 +2,7 @@
 #pragma once
 
 #include "platform/ui/DialogWindow.h"
-
-#include <QApplication>
-#include <QTimer>
-#include <functional>
-#include <gtest/gtest.h>
+#include "platform/ui/testing/ModalScript.h"
 
 namespace proctest {
 
@@ -15,18 +11,7 @@ W* Control(korvane::ui::DialogWindow& w, int id) {
   return qobject_cast<W*>(w.control(id));
 }
 
-inline void Pump() {
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
-
-// Runs `script` on the modal window that opens next.
-template <class W>
-void OnModal(std::function<void(W&)> script) {
-  QTimer::singleShot(0, [script] {
-    auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    script(*w);
-  });
-}
+using korvane::ui::testing::OnModal;
+using korvane::ui::testing::Pump;
 
 }  // namespace proctest
