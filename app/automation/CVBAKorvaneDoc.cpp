@@ -51,6 +51,19 @@ CVBAKorvaneDoc::~CVBAKorvaneDoc() {
   ReleaseAutoApp();
   if (m_nRecordState == 2 && Runtime()) Runtime()->StopRecording();
   m_nRecordState = 0;
+  if (events_) {
+    if (Runtime()) Runtime()->Unadvise(eventsCookie_);
+    events_->SetSave(nullptr);
+    events_.Reset();
+  }
+}
+
+void CVBAKorvaneDoc::ConnectEvents() {
+  if (events_ || !Runtime()) return;
+  events_ = CVBAProjectEventSink::Create();
+  if (!events_) return;
+  events_->SetSave([this] { SaveProject(); });
+  eventsCookie_ = Runtime()->Advise(events_.Get());
 }
 
 BOOL CVBAKorvaneDoc::OpenProject() {
@@ -84,6 +97,7 @@ BOOL CVBAKorvaneDoc::OpenProject() {
     return cannotOpen();
   }
   if (FAILED(ProjectState(0))) throw com::ComError(E_FAIL);
+  ConnectEvents();
   return TRUE;
 }
 

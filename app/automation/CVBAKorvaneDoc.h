@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/automation/CVBAHost.h"
+#include "app/automation/CVBAProjectEventSink.h"
+#include "platform/com/ComPtr.h"
 
 namespace korvane::automation {
 
@@ -32,7 +34,7 @@ class CVBAKorvaneDoc {
   // Writes the project (a whole new file put in place of the old one); TRUE, or a ComError when the save fails
   // (the old file stays).
   BOOL SaveProject();
-  // The project-save event of the editor.
+  // The project-save event of the editor; the project-event connection calls it.
   void OnProjectSave() { SaveProject(); }
   BOOL IsModified() const;
   // The project state call: 0 succeeds.
@@ -53,8 +55,12 @@ class CVBAKorvaneDoc {
 
  private:
   vba::MacroRuntime* Runtime() const { return host_.Runtime(); }
+  void ConnectEvents();
+
   std::string path_;
   CVBAHost& host_;
+  com::ComPtr<CVBAProjectEventSink> events_;
+  DWORD eventsCookie_ = 0;
   std::function<void()> deferredClose_;
 };
 

@@ -108,6 +108,9 @@ BOOL CKorvaneDoc::StartPeakDeconvolution(int trace, const CPeakModelParams& mode
                                          double position, double start, double end, BOOL peakTable) {
   if (m_bDeconvRunning.load(std::memory_order_acquire) || !IsTraceIndex(trace) || rangeMode < 0 || rangeMode > 3)
     return FALSE;
+  // This document's last worker may still be between its final message and letting the toolkit go: it never
+  // waits, so joining it is short, and a start right after the final apply is not refused.
+  if (deconvRun_ && deconvRun_->thread.joinable()) deconvRun_->thread.join();
   if (g_deconvolvingDocument.load(std::memory_order_acquire) != nullptr) return FALSE;
   if (!deconvRun_) {
     deconvRun_ = std::make_unique<DeconvRun>();

@@ -43,14 +43,18 @@ bool MacroHost::ShowEditor(const std::string& module, int line) {
   if (!rt || !commands_.project() || QGuiApplication::platformName().isEmpty()) return false;
   if (!editor_) {
     korvane::vba::MacroEditor::Hooks hooks;
+    // Save raises the project-save event; the project document's connection writes the file and a failure comes
+    // back with its error information.
     hooks.save = [this] {
-      try {
-        if (commands_.project()) commands_.project()->OnProjectSave();
-      } catch (const korvane::com::ComError& e) {
-        korvane::ui::ask(StringPrintf("Failed to save Korvane VBA file:%s\n%s",
-                                      korvane::automation::MacroProjectPath().c_str(), e.what()),
-                         korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
-      }
+      korvane::vba::MacroRuntime* runtime = commands_.host().Runtime();
+      const HRESULT hr = runtime ? runtime->RequestSave() : S_FALSE;
+      if (SUCCEEDED(hr)) return;
+      IErrorInfo* info = nullptr;
+      if (GetErrorInfo(0, &info) != S_OK) info = nullptr;
+      const korvane::com::ComError e(hr, info);
+      korvane::ui::ask(StringPrintf("Failed to save Korvane VBA file:%s\n%s",
+                                    korvane::automation::MacroProjectPath().c_str(), e.what()),
+                       korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
     };
     hooks.run = [this](const std::string& name) -> HRESULT {
       if (!commands_.project()) return E_FAIL;

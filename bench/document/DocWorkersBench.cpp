@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <memory>
 #include <random>
@@ -74,19 +76,42 @@ CPeakModelParams Model(int n) {
   return m;
 }
 
+// The processor time of every thread of the process per iteration (counter process_cpu_ms): the worker's and the
+// UI thread's together, which a busy machine stretches less than the wall-clock time.
+class ProcessCpu {
+ public:
+  explicit ProcessCpu(benchmark::State& state) : state_(state), start_(Now()) {}
+  ~ProcessCpu() {
+    if (state_.iterations() > 0)
+      state_.counters["process_cpu_ms"] = (Now() - start_) * 1e3 / static_cast<double>(state_.iterations());
+  }
+  ProcessCpu(const ProcessCpu&) = delete;
+  ProcessCpu& operator=(const ProcessCpu&) = delete;
+
+ private:
+  static double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  }
+  benchmark::State& state_;
+  double start_;
+};
+
 constexpr int kRegion = 16384;
 
 void BM_DeconvolutionRun(benchmark::State& state) {
   if (!Tools().isLoaded()) return state.SkipWithError("KPX_TOOLS not found");
   Doc d(kRegion);
+  const ProcessCpu cpu(state);
   for (auto _ : state) {
     state.PauseTiming();
     d.Load(0);
     state.ResumeTiming();
-    d.doc->StartPeakDeconvolution(0, Model(kRegion), FALSE, 3, 0, 0, 0, FALSE);
-    while (d.doc->m_bDeconvRunning.load()) {
-      if (!korvane::ui::drain()) std::this_thread::yield();
-    }
+    if (!d.doc->StartPeakDeconvolution(0, Model(kRegion), FALSE, 3, 0, 0, 0, FALSE))
+      return state.SkipWithError("the run was refused");
+    doctesting::DeliverWhile([&] { return d.doc->m_bDeconvRunning.load() != FALSE; });
+    if (d.doc->GetDeconvState() != kDeconvStateCompleted) return state.SkipWithError("the run did not complete");
   }
 }
 BENCHMARK(BM_DeconvolutionRun)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -103,6 +128,7 @@ void BM_DeconvolutionKernels(benchmark::State& state) {
   auto peakShape = Tools().function<KPX_PeakShapeFn>("KPX_PeakShape");
   auto deconvolve = Tools().function<KPX_DeconvolveFn>("KPX_Deconvolve");
   std::vector<float> samples(kRegion), result(kRegion), fit(kRegion), residuals(kRegion);
+  const ProcessCpu cpu(state);
   for (auto _ : state) {
     peakShape(&m, samples.data(), kRegion);
     deconvolve(data.data(), samples.data(), kRegion, result.data(), fit.data(), residuals.data(), p.degree, 0,
@@ -186,11 +212,10 @@ void BM_ElemCompRun(benchmark::State& state) {
   Doc d(16);
   d.host.elementFile = KORVANE_ELEMENTS_INI;
   CompositionRequest(*d.doc);
+  const ProcessCpu cpu(state);
   for (auto _ : state) {
     d.doc->StartElementalComposition(0);
-    while (d.doc->m_bElemCompRunning.load()) {
-      if (!korvane::ui::drain()) std::this_thread::yield();
-    }
+    doctesting::DeliverWhile([&] { return d.doc->m_bElemCompRunning.load() != FALSE; });
   }
   state.counters["lines"] = static_cast<double>(d.doc->GetElemCompResults().size());
 }
@@ -217,10 +242,14 @@ void BM_ElemCompSearchesAndMatches(benchmark::State& state) {
   search.electronMode = 2;
   search.toleranceDa = s.resDalton;
   std::vector<ElemCompHit> hits;
+  size_t lines = 0;
+  const ProcessCpu cpu(state);
   for (auto _ : state) {
+    lines = 0;
     for (double m : s.targetMasses) {
       search.mass = m + 0.000548584;
       session->Search(search, hits, nullptr, nullptr);
+      lines += hits.size();
       for (const ElemCompHit& hit : hits) {
         float score = 0, intensity = 0;
         session->ClusterTarget(hit.formula, 1, 200.0, true, 2 * search.toleranceDa, score, intensity);
@@ -228,6 +257,7 @@ void BM_ElemCompSearchesAndMatches(benchmark::State& state) {
       }
     }
   }
+  state.counters["lines"] = static_cast<double>(lines);  // the run's line count when both do the same work
 }
 BENCHMARK(BM_ElemCompSearchesAndMatches)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -235,6 +265,7 @@ BENCHMARK(BM_ElemCompSearchesAndMatches)->Unit(benchmark::kMillisecond)->UseReal
 void BM_ElementTableBuild(benchmark::State& state) {
   if (!RegisterBenchServers()) return state.SkipWithError("servers not registered");
   std::string failure;
+  const ProcessCpu cpu(state);
   for (auto _ : state)
     benchmark::DoNotOptimize(DocChemistry::Toolkit().OpenElementFile(KORVANE_ELEMENTS_INI, 0, failure));
 }

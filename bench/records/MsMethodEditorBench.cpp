@@ -3,7 +3,6 @@
 // included). The editor runs headless, so the figures are its own rules' cost.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,11 +12,6 @@
 #include "data/records/ui/logic/MsMethodEditDlg.h"
 
 namespace {
-
-// Freed memory stays with the process, so each iteration measures the work and not the kernel handing the same
-// pages back: without it glibc trims the heap (and unmaps the file buffer) after every method and the reads time
-// page faults.
-const int kKeepHeap = mallopt(M_TRIM_THRESHOLD, 256 << 20) + mallopt(M_MMAP_THRESHOLD, 64 << 20);
 
 std::string WriteMethod(int segments, int events) {
   VXMsMethod m;

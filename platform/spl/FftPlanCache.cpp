@@ -21,37 +21,32 @@ std::mutex& plannerLock() {
   return *lock;
 }
 
-// The build's wisdom as read from its file, and whether it is in FFTW's planner; under plannerLock.
+// The build's wisdom by length, read from its file once (again after a clear); under plannerLock.
 struct Wisdom {
   bool read = false;
-  std::string text;
-  bool imported = false;
+  std::map<std::size_t, std::string> sections;
 };
 Wisdom& wisdom() {
   static Wisdom* w = new Wisdom;
   return *w;
 }
 
-// Puts the build's wisdom into the planner after each forgetting (the file is read once); a missing or
-// unreadable file leaves every plan estimated. Under plannerLock.
-void importWisdomLocked() {
+// Leaves the planner knowing the build's wisdom for length n and nothing else, so a plan depends on its length
+// and layout alone and never on what the process planned before (FFTW reuses remembered sub-plans even when
+// estimating). A missing or unreadable file leaves every plan estimated. Under plannerLock.
+void wisdomForLengthLocked(std::size_t n) {
   Wisdom& w = wisdom();
-  if (w.imported) return;
-  w.imported = true;
   if (!w.read) {
     w.read = true;
+    std::string text;
     const std::string path = FftWisdomPath();
-    if (path.empty() || !ReadRegularFile(path, std::size_t{8} << 20, w.text).Ok()) w.text.clear();
+    w.sections.clear();
+    if (!path.empty() && ReadRegularFile(path, std::size_t{8} << 20, text).Ok()) w.sections = FftWisdomSections(text);
   }
-  if (!w.text.empty() && !fftw_import_wisdom_from_string(w.text.c_str()))
-    fftw_forget_wisdom();  // a damaged file counts for nothing
-}
-
-// Forgets what the planner learnt; with `reread`, the next plan reads the file again, as a process's first does.
-void forgetWisdomLocked(bool reread) {
   fftw_forget_wisdom();
-  wisdom().imported = false;
-  if (reread) wisdom().read = false;
+  const auto section = w.sections.find(n);
+  if (section != w.sections.end() && !fftw_import_wisdom_from_string(section->second.c_str()))
+    fftw_forget_wisdom();  // a damaged section counts for nothing
 }
 
 fftw_plan makePlan(FftKind kind, int n, void* in, void* out, unsigned flags) {
@@ -85,7 +80,7 @@ fftw_plan newPlan(FftKind kind, std::size_t n, bool inPlace, bool aligned) {
   // Scratch arrays are always aligned; a plan for unaligned callers must not count on it.
   const unsigned layout = aligned ? 0u : FFTW_UNALIGNED;
   std::lock_guard<std::mutex> lock(plannerLock());
-  importWisdomLocked();
+  wisdomForLengthLocked(n);
   if (fftw_plan p = makePlan(kind, static_cast<int>(n), in, out, FFTW_MEASURE | FFTW_WISDOM_ONLY | layout)) return p;
   return makePlan(kind, static_cast<int>(n), in, out, FFTW_ESTIMATE | layout);
 }
@@ -140,7 +135,8 @@ void FftPlanCache::clear() {
   }
   gone.clear();  // destroys the plans no caller holds, outside the lookup lock
   std::lock_guard<std::mutex> lock(plannerLock());
-  forgetWisdomLocked(true);
+  fftw_forget_wisdom();
+  wisdom().read = false;
 }
 
 FftPlanCache::Plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {
@@ -169,13 +165,8 @@ FftPlanCache::Plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, voi
       }
     }
   }
-  if (evicted) {
-    evicted.reset();
-    // FFTW's planner remembers every problem it solved; forgetting it with the plans keeps it bounded too. The
-    // build's wisdom comes back with the next plan.
-    std::lock_guard<std::mutex> lock(plannerLock());
-    forgetWisdomLocked(false);
-  }
+  // FFTW's planner remembers what it solved only until the next plan forgets it, so it stays bounded too.
+  evicted.reset();
   // Made once; a failure leaves the slot to be tried again by the next caller.
   std::call_once(slot->made, [&] {
     slot->plan = newPlan(kind, n, inPlace, aligned);

@@ -1,5 +1,6 @@
 #include "platform/vba/MacroRuntime.h"
 
+#include "platform/com/ComError.h"
 #include "platform/com/WideText.h"
 #include "platform/core/Crt.h"
 #include "platform/core/Text.h"
@@ -83,13 +84,42 @@ void MacroRuntime::SetConstants(std::function<bool(std::string_view, com::Varian
 
 void MacroRuntime::SetProjectName(std::string name) {
   name_ = std::move(name);
-  changed_ = true;
+  MarkChanged();
 }
 
 void MacroRuntime::Touch(Module& m) {
   ++m.textVersion;
   ++projectVersion_;
+  MarkChanged();
+}
+
+void MacroRuntime::MarkChanged() {
+  if (changed_) return;
   changed_ = true;
+  // A copy: a sink may disconnect while it is told.
+  const auto sinks = sinks_;
+  for (const auto& [cookie, sink] : sinks) sink->Changed();
+}
+
+DWORD MacroRuntime::Advise(IVbaProjectEvents* sink) {
+  if (!sink) return 0;
+  sinks_.emplace_back(nextCookie_, com::ComPtr<IVbaProjectEvents>(sink));
+  return nextCookie_++;
+}
+
+void MacroRuntime::Unadvise(DWORD cookie) {
+  std::erase_if(sinks_, [cookie](const auto& s) { return s.first == cookie; });
+}
+
+HRESULT MacroRuntime::RequestSave() {
+  if (sinks_.empty()) return S_FALSE;
+  const auto sinks = sinks_;
+  for (const auto& [cookie, sink] : sinks) {
+    SetErrorInfo(0, nullptr);
+    const HRESULT hr = sink->SaveRequested();
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
 }
 
 int MacroRuntime::FindModule(std::string_view name) const {
@@ -127,7 +157,7 @@ HRESULT MacroRuntime::RemoveModule(size_t i) {
   }
   modules_.erase(modules_.begin() + static_cast<ptrdiff_t>(i));
   ++projectVersion_;
-  changed_ = true;
+  MarkChanged();
   return S_OK;
 }
 
@@ -215,25 +245,25 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
   if (i < 0) {
     error_ = MacroError{};
     error_.kind = MacroError::Kind::NotFound;
-    return DISP_E_MEMBERNOTFOUND;
+    return Finish(DISP_E_MEMBERNOTFOUND);
   }
   std::shared_ptr<const CompiledModule> code = Code(static_cast<size_t>(i));
   const std::string spelled = modules_[i].name;
   if (code->error) {
     error_ = MacroError{MacroError::Kind::Compile, 0, code->error->text, spelled, {}, code->error->line,
                         code->error->column};
-    return DISP_E_EXCEPTION;
+    return Finish(DISP_E_EXCEPTION);
   }
   const Procedure* proc = code->Find(procedure);
   if (!proc) {
     error_ = MacroError{};
     error_.kind = MacroError::Kind::NotFound;
-    return DISP_E_MEMBERNOTFOUND;
+    return Finish(DISP_E_MEMBERNOTFOUND);
   }
   if (depth_ >= kMaxDepth) {
     error_ = MacroError{
         MacroError::Kind::Runtime, kErrOutOfStack, ErrorText(kErrOutOfStack), spelled, proc->name, proc->line, 1};
-    return DISP_E_EXCEPTION;
+    return Finish(DISP_E_EXCEPTION);
   }
   // A nested run (a macro running a macro through the program) shares the outer run's statement budget.
   const bool outermost = depth_ == 0;
@@ -256,18 +286,35 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
   switch (outcome) {
     case Engine::Outcome::Done:
       error_ = MacroError{};
-      return S_OK;
+      return Finish(S_OK);
     case Engine::Outcome::Stopped:
       error_ = MacroError{};
-      return kRunStopped;
+      return Finish(kRunStopped);
     case Engine::Outcome::Failed:
       break;
   }
   error_ = std::move(error);
-  return DISP_E_EXCEPTION;
+  return Finish(DISP_E_EXCEPTION);
+}
+
+HRESULT MacroRuntime::Finish(HRESULT hr) {
+  if (FAILED(hr))
+    com::ReportError(hr, IID_NULL, lastRequested_, ErrorReport(hr));
+  else
+    SetErrorInfo(0, nullptr);
+  return hr;
 }
 
 void MacroRuntime::ReportError(HRESULT hr) {
+  const std::string text = ErrorReport(hr);
+  if (text.empty()) return;
+  if (sink_)
+    sink_->Show(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  else
+    ui::ask(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+std::string MacroRuntime::ErrorReport(HRESULT hr) const {
   std::string text;
   if (hr == DISP_E_MEMBERNOTFOUND) {
     text = StringPrintf("The macro \"%s\" cannot be found.", lastRequested_.c_str());
@@ -279,13 +326,8 @@ void MacroRuntime::ReportError(HRESULT hr) {
                         error_.module.c_str(), error_.procedure.c_str(), error_.line);
   } else if (FAILED(hr)) {
     text = StringPrintf("Run-time error %d: %s", ErrorNumberOf(hr), ErrorText(ErrorNumberOf(hr)));
-  } else {
-    return;
   }
-  if (sink_)
-    sink_->Show(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-  else
-    ui::ask(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  return text;
 }
 
 // ---- recorder ----

@@ -20,6 +20,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "platform/vba/Basic.h"
+#include "platform/vba/ProjectEvents.h"
 #include "platform/vba/ProjectFile.h"
 #include "platform/vba/VbaError.h"
 
@@ -107,14 +108,26 @@ class MacroRuntime {
   HRESULT DeleteProcedure(std::string_view module, std::string_view procedure);
   bool Changed() const { return changed_; }
   void SetChanged(bool changed) { changed_ = changed; }
+
+  // ---- project events ----
+  // Connects a sink (referenced while connected); the cookie, 0 for a null sink.
+  DWORD Advise(IVbaProjectEvents* sink);
+  void Unadvise(DWORD cookie);
+  // The editor's Save, told to every sink: S_OK, S_FALSE with no sink, else the first failure (its error
+  // information stays on the thread).
+  HRESULT RequestSave();
   // The module's compile error, if any (cached per text version).
   std::optional<CompileError> Check(size_t i);
 
   // ---- runs ----
+  // A failed run also leaves its report on the thread as error information (GetErrorInfo): the description is the
+  // report's text, the source the macro asked for; any other answer clears it.
   HRESULT Run(std::string_view module, std::string_view procedure);
   const MacroError& LastError() const { return error_; }
   // Shows the last failure of Run through the message sink.
   void ReportError(HRESULT hr);
+  // The text ReportError shows for hr; empty for success.
+  std::string ErrorReport(HRESULT hr) const;
 
   // ---- recorder ----
   HRESULT BeginRecording(std::string_view module, std::string_view name);
@@ -147,12 +160,16 @@ class MacroRuntime {
   class RuntimeServices;
 
   void Touch(Module& m);
+  void MarkChanged();
+  HRESULT Finish(HRESULT hr);
   std::shared_ptr<const CompiledModule> Code(size_t i);
 
   std::string name_;
   std::vector<Module> modules_;
   uint64_t projectVersion_ = 0;
   bool changed_ = false;
+  std::vector<std::pair<DWORD, com::ComPtr<IVbaProjectEvents>>> sinks_;
+  DWORD nextCookie_ = 1;
 
   void* mainWindow_ = nullptr;
   com::ComPtr<IDispatch> global_;

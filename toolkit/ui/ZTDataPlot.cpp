@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 #include <cfloat>
 #include <cmath>
 
@@ -100,9 +102,11 @@ void Out(const std::u16string& stored, BSTR* out) { *out = SysAllocStringLen(sto
 
 std::string Narrow(const std::u16string& text) { return Utf16ToCp1252(text); }
 
-// The elements of a one-dimensional safe array converted to T; E_INVALIDARG for other shapes and types.
-template <class T>
-HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::vector<T>& out) {
+// The elements of a one-dimensional safe array converted to T, each through `convert` when given (from the
+// element's value as a double); E_INVALIDARG for other shapes and types.
+template <class T, class Convert = std::nullptr_t>
+HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::vector<T>& out,
+                  Convert convertEach = nullptr) {
   const VARIANT& a = (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal) ? *v.pvarVal : v;
   if (!(a.vt & VT_ARRAY)) return E_INVALIDARG;
   SAFEARRAY* psa = (a.vt & VT_BYREF) ? (a.pparray ? *a.pparray : nullptr) : a.parray;
@@ -118,7 +122,16 @@ HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::v
   if (FAILED(SafeArrayAccessData(psa, &data))) return E_INVALIDARG;
   try {
     // One typed pass per element type, straight into storage that is not filled first.
-    const auto convert = [&](const auto* source) { return std::vector<T>(source, source + count); };
+    const auto convert = [&](const auto* source) {
+      if constexpr (std::is_same_v<Convert, std::nullptr_t>) {
+        return std::vector<T>(source, source + count);
+      } else {
+        std::vector<T> converted;
+        converted.reserve(static_cast<size_t>(count));
+        for (int64_t i = 0; i < count; ++i) converted.push_back(convertEach(static_cast<double>(source[i])));
+        return converted;
+      }
+    };
     std::vector<T> values;
     switch (element) {
       case VT_I2:
@@ -346,29 +359,30 @@ HRESULT CZTDataPlot::get_Window(LONG* pHwnd) {
 HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
   // Both arrays are converted into new storage first: a failure keeps the old data.
   std::vector<double> xs;
-  std::vector<double> yd;
   HRESULT hr = ReadArray(x, {VT_I2, VT_I4, VT_R4, VT_R8}, xs);
   if (FAILED(hr)) return hr;
-  hr = ReadArray(y, {VT_I2, VT_I4, VT_R4, VT_R8}, yd);
-  if (FAILED(hr)) return hr;
-  if (xs.size() != yd.size()) return E_INVALIDARG;
   auto lock = Lock();
+  // The values go straight to the floats the plot keeps (a log axis keeps their logarithms).
+  const bool log = m_AxisScaleStyleY == Log;
   std::vector<float> ys;
+  hr = ReadArray(y, {VT_I2, VT_I4, VT_R4, VT_R8}, ys, [log](double value) {
+    float v = ToFloat(value);
+    if (log && v > 0) v = std::log10(v);
+    return v;
+  });
+  if (FAILED(hr)) return hr;
+  if (xs.size() != ys.size()) return E_INVALIDARG;
   std::vector<uint8_t> indices;
   try {
-    ys.resize(yd.size());
-    indices.assign(yd.size(), 0);
+    indices.assign(ys.size(), 0);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  const bool log = m_AxisScaleStyleY == Log;
   double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = FLT_MAX, ymax = -FLT_MAX;
   bool ascending = true;
   for (size_t i = 0; i < xs.size(); ++i) ascending &= std::isfinite(xs[i]) && (i == 0 || xs[i - 1] <= xs[i]);
-  for (size_t i = 0; i < yd.size(); ++i) {
-    float v = ToFloat(yd[i]);
-    if (log && v > 0) v = std::log10(v);
-    ys[i] = v;
+  for (size_t i = 0; i < ys.size(); ++i) {
+    const float v = ys[i];
     if (xs[i] < xmin) xmin = xs[i];
     if (xs[i] > xmax) xmax = xs[i];
     if (v < ymin) ymin = v;
@@ -1012,7 +1026,9 @@ void CZTDataPlot::drawData(QPainter& p) {
           lo = std::max(py(i + maxAt), py(i + minAt));
           last = py(j - 1);
           highest = i;
-          while (py(highest) != hi) ++highest;
+          // Only a colour table can make that point's colour differ from the others'.
+          if (!colors_.empty())
+            while (py(highest) != hi) ++highest;
         } else {
           for (; j < end_ && px(j) == x; ++j) {
             const int y = py(j);

@@ -9,6 +9,7 @@
 #include "app/automation/CVBAGlobal.h"
 #include "app/automation/CVBAHost.h"
 #include "app/automation/CVBAKorvaneDoc.h"
+#include "app/automation/CVBAProjectEventSink.h"
 #include "app/automation/testing/FakeAutomationHost.h"
 #include "platform/com/ComError.h"
 #include "platform/com/DispatchDriver.h"
@@ -164,6 +165,54 @@ TEST_F(MacroDocTest, AForeignFileIsKeptAsideAndAnUnwritablePlaceFailsTheStart) {
   CVBAKorvaneDoc doc(host);
   EXPECT_FALSE(doc.OpenProject());
   EXPECT_EQ(boxes.shown().at(0).type & 0xF0, korvane::ui::MB_ICONHAND);
+}
+
+// The project-event connection: the editor's save request writes the project through it, a failed write comes back
+// with its error information, the connection holds a lock on the program and goes with the document.
+TEST_F(MacroDocTest, TheProjectEventConnectionSavesAndReportsFailures) {
+  autotesting::FakeAutomationHost program;
+  auto doc = std::make_unique<CVBAKorvaneDoc>(host);
+  ASSERT_TRUE(doc->OpenProject());
+  EXPECT_EQ(program.locks, 1);
+  SetMacros("Sub Saved()\nEnd Sub\n");
+  ASSERT_EQ(host.Runtime()->RequestSave(), S_OK);
+  EXPECT_FALSE(doc->IsModified());
+  {
+    korvane::vba::MacroRuntime saved;
+    ASSERT_EQ(saved.Load(dir.File()), S_OK);
+    ASSERT_EQ(saved.ModuleCount(), 1u);
+    EXPECT_EQ(saved.ModuleText(0), "Sub Saved()\nEnd Sub\n");
+  }
+  // The file's place taken by a folder: the write fails, the event answers the failure with its description.
+  std::filesystem::remove(dir.File());
+  std::filesystem::create_directory(dir.File());
+  SetMacros("Sub Lost()\nEnd Sub\n");
+  const HRESULT hr = host.Runtime()->RequestSave();
+  EXPECT_TRUE(FAILED(hr));
+  IErrorInfo* info = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  const korvane::com::ComError error(hr, info);
+  EXPECT_FALSE(error.Description().empty());
+  EXPECT_EQ(error.Source(), "Korvane");
+  EXPECT_TRUE(doc->IsModified());
+
+  // Error information for the events only; the second interface's one method fails.
+  doc.reset();
+  EXPECT_EQ(program.locks, 0);
+  EXPECT_EQ(host.Runtime()->RequestSave(), S_FALSE);  // disconnected with the document
+  korvane::com::ComPtr<CVBAProjectEventSink> sink = CVBAProjectEventSink::Create();
+  ASSERT_NE(sink.Get(), nullptr);
+  EXPECT_EQ(program.locks, 1);
+  EXPECT_EQ(sink->InterfaceSupportsErrorInfo(korvane::vba::IID_IVbaProjectEvents), S_OK);
+  EXPECT_EQ(sink->InterfaceSupportsErrorInfo(IID_IVbaProjectEventsAux), S_FALSE);
+  korvane::com::ComPtr<IVbaProjectEventsAux> aux;
+  ASSERT_EQ(sink->QueryInterface(IID_IVbaProjectEventsAux, reinterpret_cast<void**>(aux.GetAddressOf())), S_OK);
+  EXPECT_EQ(aux->Answer(), E_FAIL);
+  EXPECT_EQ(sink->SaveRequested(), S_OK);  // nothing to save for
+  EXPECT_EQ(sink->Changed(), S_OK);
+  aux.Reset();
+  sink.Reset();
+  EXPECT_EQ(program.locks, 0);
 }
 
 TEST_F(MacroDocTest, MacroNamesSplitAtTheFirstDot) {

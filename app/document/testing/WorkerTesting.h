@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,37 @@ inline bool DrainUntil(const std::function<bool()>& done, std::chrono::milliseco
     }
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The UI thread's loop while `running()` holds: it delivers the posts and sleeps while none wait, as the
+// program's event loop does, so it wakes as soon as a worker posts (a polling loop would lag or spin).
+template <class Running>
+void DeliverWhile(Running running) {
+  static std::mutex mutex;
+  static std::condition_variable posted;
+  static uint64_t posts = 0;
+  static const bool installed = [] {
+    korvane::ui::setPostWakeup([] {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++posts;
+      }
+      posted.notify_one();
+    });
+    return true;
+  }();
+  (void)installed;
+  while (running()) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen = posts;
+    }
+    if (korvane::ui::drain() > 0) continue;
+    std::unique_lock<std::mutex> lock(mutex);
+    // The wake-up comes only when the queue turns non-empty; the timeout covers a flag cleared without a post.
+    posted.wait_for(lock, std::chrono::milliseconds(1), [&] { return posts != seen; });
   }
 }
 

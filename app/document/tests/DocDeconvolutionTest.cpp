@@ -206,6 +206,16 @@ TEST_F(Deconvolution, TheFinalApplyEndsTheRunWithoutASpectrumView) {
   ASSERT_TRUE(WaitForEnd());
 }
 
+// A run may start as soon as the previous one's final apply is done, even while its worker is still returning.
+TEST_F(Deconvolution, BackToBackRunsAllStart) {
+  host.kpxTools = &ScriptedTools();
+  for (int run = 0; run < 40; ++run) {
+    ASSERT_TRUE(doc->StartPeakDeconvolution(0, GaussianModel(10), FALSE, 3, 0, 0, 0, FALSE)) << "run " << run;
+    doctesting::DeliverWhile([&] { return doc->m_bDeconvRunning.load() != FALSE; });
+    ASSERT_EQ(doc->GetDeconvState(), kDeconvStateCompleted) << "run " << run;
+  }
+}
+
 // Three regions, cancelled while the second runs: with keep-partial the regions done are applied and the peak
 // table holds one record per region, each inside its own region; without it the trace stays as it was (run
 // silently, as automation does, so no live curve is shown meanwhile).

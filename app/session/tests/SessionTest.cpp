@@ -2,16 +2,21 @@
 // way is checked against values computed here from the files' own inputs.
 #include "app/session/SampleData.h"
 
+#include "app/automation/MacroCommands.h"
+#include "app/automation/CVBAKorvaneDoc.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocViews.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileOpenWindow.h"
+#include "app/shell/MacroHost.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/tests/PdfText.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
+#include "app/processing/logic/SpectrumPrompts.h"
+#include "app/processing/ui/PromptWindows.h"
 #include "data/calibration/CRefMassFile.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/Crt.h"
@@ -23,7 +28,9 @@
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotTrace.h"
 #include "peakutil/VXPeakTable.h"
+#include "platform/com/DispatchDriver.h"
 #include "platform/core/Registry.h"
+#include "platform/vba/MacroRuntime.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
@@ -31,17 +38,21 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -209,6 +220,10 @@ class LabSession : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(RegisterServers());
+    // The macro project of this session, away from the user's own.
+    const std::string macroDir = registry.path() + "/macros";
+    std::filesystem::create_directories(macroDir);
+    ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
     folder = registry.path() + "/samples";
     std::string error;
     ASSERT_TRUE(korvane::session::WriteSamples(folder, &files, &error)) << error;
@@ -217,6 +232,7 @@ class LabSession : public ::testing::Test {
   void TearDown() override {
     if (app) app->ExitInstance();
     app.reset();
+    ::unsetenv("KORVANE_MACRO_DIR");
   }
 
   CKorvaneDoc* Document(size_t i) {
@@ -269,7 +285,11 @@ class LabSession : public ::testing::Test {
       EXPECT_GT(g->GetTrace(0)->DisplayCount(), 0u);
     }
     Screenshot(app->mainFrame(), "session-opened.png");
-    // With the correction switched off the view shows the recorded counts exactly.
+  }
+
+  // With the detector's dead-time correction switched off the view shows the recorded counts exactly.
+  void RawCountsWithoutTheCorrection() {
+    const SampleSet& s = Samples();
     {
       korvane::ui::testing::ScriptedBoxes boxes;
       boxes.expect("Disabling saturation correction could affect mass accuracy. Do you still want to disable?",
@@ -284,7 +304,7 @@ class LabSession : public ::testing::Test {
 
   // Spectrum 100 with the peaks the document's settings find: one at each mass the run carries.
   void PeaksOfSpectrum100() {
-    ASSERT_TRUE(run->ShowSpectrumAt(99, FALSE));
+    ASSERT_NO_FATAL_FAILURE(ShowSpectrumNumber(100));
     const int trace = run->GetActiveSpecTrace(FALSE);
     ASSERT_GE(trace, 0);
     const SampleSet& s = Samples();
@@ -320,8 +340,33 @@ class LabSession : public ::testing::Test {
     return y;
   }
 
-  // Internal calibration of spectrum 100 against a reference list written here: the reported fit errors are small
-  // and every mass moves as a straight-line fit of flight time on the root of the reference mass predicts.
+  // Display Spectrum At through its command: the number typed into its window.
+  void ShowSpectrumNumber(int number) {
+    OnDialogShown typing([number](QDialog* dialog) {
+      auto* window = dynamic_cast<CSelectSpectrumWnd*>(dialog);
+      if (!window) return false;
+      qobject_cast<QLineEdit*>(window->control(CSelectSpectrumDlg::IDC_NUMBER))->setText(QString::number(number));
+      qobject_cast<QPushButton*>(window->control(korvane::ui::IDOK))->click();
+      return true;
+    });
+    ASSERT_TRUE(app->mainFrame()->executeCommand(ID_SPECTRUM_AT));
+    ASSERT_EQ(typing.answered(), 1);
+    ASSERT_EQ(run->GetSpectrumIndex(1), number - 1);
+  }
+
+  // Record New Macro from the Tools menu, the proposed name confirmed.
+  void StartRecording() {
+    korvane::automation::MacroCommands& macros = app->macros().commands();
+    ASSERT_NE(macros.project(), nullptr);
+    macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(korvane::ui::IDOK); };
+    ASSERT_TRUE(app->mainFrame()->executeCommand(kRecordNewMacro));
+    ASSERT_EQ(macros.project()->m_nRecordState, 2);
+  }
+
+  // Internal calibration of spectrum 100 against a reference list written here, as the user sets it up: the list
+  // in a settings file restored into the document, automatic calibration switched on, the spectrum shown again.
+  // The reported fit errors are small and every mass moves as a straight-line fit of flight time on the root of
+  // the reference mass predicts.
   void CalibrateSpectrum100() {
     const SampleSet& s = Samples();
     const int trace = run->GetActiveSpecTrace(FALSE);
@@ -350,9 +395,32 @@ class LabSession : public ::testing::Test {
     }
     const double k = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const double newT0 = (sy - k * sx) / n;
+    calibrationFit = {k, newT0};
     const std::vector<double> xBefore = TraceX(trace);
 
-    ASSERT_TRUE(run->AutoCalibrate(trace, &file.m_entries));
+    const std::string settings = folder + "/calibration.set";
+    {
+      auto& own = run->m_SpecSettings;
+      // The settings also choose Savitzky-Golay smoothing: the recorded smoothing lines carry only the width, so
+      // the method a replay uses is the one the settings hold.
+      const std::vector<CRefMassInfo> kept = own.AutoRecal.refMasses;
+      const int32_t keptSmoothing = own.SmoothFilterType;
+      own.AutoRecal.refMasses = file.m_entries;
+      own.SmoothFilterType = 1;
+      ASSERT_TRUE(run->SavePreferences(settings, FALSE, TRUE));
+      own.AutoRecal.refMasses = kept;
+      own.SmoothFilterType = keptSmoothing;
+    }
+    korvane::ui::SetFileDialogScript(
+        [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{settings}; });
+    run->OnRestoreProcessingSettings();
+    korvane::ui::SetFileDialogScript(nullptr);
+    ASSERT_EQ(run->m_SpecSettings.AutoRecal.refMasses.size(), s.peaks.size());
+    spec->OnCmdMsg(CSpecView::kAutoCalibrationOn, nullptr);
+    ASSERT_TRUE(run->m_SpecSettings.AutoRecalOn);
+    const size_t reportFrom = ResultText().size();
+    ASSERT_NO_FATAL_FAILURE(ShowSpectrumNumber(100));
+    ASSERT_EQ(run->GetActiveSpecTrace(FALSE), trace);
     const std::vector<double> xAfter = TraceX(trace);
     ASSERT_EQ(xAfter.size(), xBefore.size());
     for (size_t i = 0; i < xAfter.size(); i += 50) {
@@ -360,7 +428,7 @@ class LabSession : public ::testing::Test {
       EXPECT_NEAR(xAfter[i], predicted, 1e-6 * predicted) << i;
     }
     // Each reference is reported with its fit error, all under the tolerance chosen here.
-    const std::string report = ResultText();
+    const std::string report = ResultText().substr(reportFrom);
     size_t rows = 0;
     for (size_t at = report.find("Fit Error = "); at != std::string::npos; at = report.find("Fit Error = ", at + 1)) {
       const double error = std::atof(report.c_str() + at + 12);
@@ -375,8 +443,29 @@ class LabSession : public ::testing::Test {
       EXPECT_NEAR(after.GetPeak(after.GetPeakNearest(p.reference, centroid))->GetXVal(centroid), p.reference, 0.01);
   }
 
-  // Smoothing and a background subtraction through the view's tools; the history keeps each step, and its first
-  // entry brings the calibrated spectrum back bit for bit.
+  // The spectrum view labels the detected peaks: each calibrated peak of the run carries a label that reads its
+  // mass, rounded to the document's number of decimals.
+  void PeakLabelsOnTheSpectrum() {
+    const SampleSet& s = Samples();
+    const int trace = run->GetActiveSpecTrace(FALSE);
+    const int decimals = run->m_SpecSettings.GlobalPeaks.decimals;
+    ASSERT_TRUE(run->m_SpecSettings.GlobalPeaks.peakLabelsOn);
+    VXPeakLabelList* labels = spec->Graph(trace)->PeakLabels();
+    ASSERT_NE(labels, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < labels->GetCount(); ++i) texts.push_back(labels->GetAt(i)->m_strText);
+    for (const korvane::session::RunPeak& p : s.peaks) {
+      const auto near = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) {
+        return std::fabs(std::atof(t.c_str()) - p.reference) <= 0.5 * std::pow(10.0, -decimals) + 0.01;
+      });
+      ASSERT_NE(near, texts.end()) << p.reference << " among " << ::testing::PrintToString(texts);
+      const size_t point = near->find('.');
+      EXPECT_EQ(point == std::string::npos ? 0 : near->size() - point - 1, static_cast<size_t>(decimals)) << *near;
+      peakLabels.push_back(*near);
+    }
+  }
+
+  // Smoothing and a background subtraction through the view's tools.
   void ProcessSpectrum100() {
     const SampleSet& s = Samples();
     const std::vector<double> y0 = TraceY(run->GetActiveSpecTrace(FALSE));
@@ -387,11 +476,13 @@ class LabSession : public ::testing::Test {
 
     spec->OnCmdMsg(CSpecView::kSmoothing, nullptr);
     ASSERT_TRUE(spec->specTools().smoothing);
-    spec->specTools().smoothing->m_method = 1;  // Savitzky-Golay
+    EXPECT_EQ(spec->specTools().smoothing->m_method, 1);  // Savitzky-Golay, from the restored settings
     spec->specTools().smoothing->m_width = 7;
     deliver(CSmoothingDlg::kMessage);
     const int smoothed = run->GetActiveSpecTrace(FALSE);
-    const std::vector<double> xs = TraceX(smoothed), ys = TraceY(smoothed);
+    smoothedX = TraceX(smoothed);
+    smoothedY = TraceY(smoothed);
+    const std::vector<double>& ys = smoothedY;
     ASSERT_EQ(ys.size(), y0.size());
     // A seven-point quadratic fit: the classic weights (-2, 3, 6, 7, 6, 3, -2) / 21 inside the spectrum.
     for (size_t i = 400; i < 420; ++i) {
@@ -407,22 +498,26 @@ class LabSession : public ::testing::Test {
     spec->specTools().addSubtract->m_add = {{99, 99}};
     spec->specTools().addSubtract->m_subtract = {{4, 4}};
     deliver(CAddSubtractSpectraDlg::kMessage);
-    // Combined per flight-time bin: spectrum 100 less spectrum 5, never below zero.
+    // Combined per flight-time bin: spectrum 100 less spectrum 5, never below zero. With automatic calibration on
+    // the result is calibrated against the same references, so its masses go back to bins through that fit.
     const int subtracted = run->GetActiveSpecTrace(FALSE);
     const std::vector<double> xb = TraceX(subtracted), yb = TraceY(subtracted);
     const auto [a, t0] = s.acquisitionCal;
-    const auto bin = [&](double mass) { return std::lround(std::sqrt(mass / a) + t0); };
-    const long first = bin(s.run[99].x[0]);
+    const long first = std::lround(std::sqrt(s.run[99].x[0] / a) + t0);
+    const auto [k, calT0] = calibrationFit;
     size_t compared = 0;
     for (size_t b = 0; b < xb.size(); ++b) {
-      const long i = bin(xb[b]) - first;
+      const long i = std::lround(k * std::sqrt(xb[b]) + calT0) - first;
       if (i < 1 || i >= static_cast<long>(s.run[99].y.size())) continue;
       const double want = std::max(0.0, double(s.run[99].y[i]) - double(s.run[4].y[i]));
       EXPECT_EQ(yb[b], want) << b;
       ++compared;
     }
     EXPECT_GE(compared, s.run[99].y.size() - 2);
+  }
 
+  // The history keeps each step, and its first entry brings the smoothed spectrum back bit for bit.
+  void UndoToTheFirstStep() {
     // The history lists the steps, the latest first; choosing the first step brings its trace back bit for bit.
     const std::vector<std::string>* titles = run->GetSpecHistoryTitles();
     ASSERT_NE(titles, nullptr);
@@ -431,8 +526,8 @@ class LabSession : public ::testing::Test {
     EXPECT_NE((*titles)[1].find("Osprey Spec #100 AC=>SM7"), std::string::npos) << (*titles)[1];
     spec->OnCmdMsg(CSpecView::kFirstHistoryItem + 1, nullptr);
     const int restored = run->GetActiveSpecTrace(FALSE);
-    EXPECT_EQ(TraceX(restored), xs);
-    EXPECT_EQ(TraceY(restored), ys);
+    EXPECT_EQ(TraceX(restored), smoothedX);
+    EXPECT_EQ(TraceY(restored), smoothedY);
   }
 
   // The processed spectrum as text, and every spectrum of the run as ASCII and as JCAMP-DX, read back here.
@@ -441,7 +536,11 @@ class LabSession : public ::testing::Test {
     const std::string out = folder + "/exports";
     std::filesystem::create_directories(out);
     const int trace = run->GetActiveSpecTrace(FALSE);
-    ASSERT_TRUE(run->ExportASCIITrace(0, out + "/spectrum.txt"));
+    korvane::ui::SetFileDialogScript(
+        [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{out + "/spectrum.txt"}; });
+    spec->OnCmdMsg(TracePlotView::kExportASCIISpectrumCommand, nullptr);
+    korvane::ui::SetFileDialogScript(nullptr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(out + "/spectrum.txt"));
     ASSERT_TRUE(run->ConvertDataToASCII(out + "/run.txt"));
     ASSERT_TRUE(run->ConvertDataToJCAMPDX(out + "/run.jdx"));
 
@@ -505,6 +604,105 @@ class LabSession : public ::testing::Test {
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find(run->GetTitleText()), std::string::npos) << text;
     EXPECT_NE(text.find("lcrun001.dat"), std::string::npos) << text;
+    // The labels the view shows are printed as text.
+    ASSERT_FALSE(peakLabels.empty());
+    for (const std::string& label : peakLabels) EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+  }
+
+  // What a pass over spectrum 100 leaves: the peaks of the active trace, its points, the history, the calibration's
+  // report and the exported files.
+  struct PassResult {
+    std::vector<std::array<double, 5>> peaks;
+    std::vector<double> x, y;
+    std::vector<std::string> history;
+    std::string calibration;
+    std::map<std::string, std::string> exports;
+  };
+  PassResult Result() {
+    PassResult r;
+    const int trace = run->GetActiveSpecTrace(FALSE);
+    VXPeakTable table;
+    run->GetSpecPeakTable(trace, table);
+    for (int i = 0; i < table.GetNumPeaks(); ++i) {
+      const VXPeakTableElement* p = table.GetPeak(i);
+      r.peaks.push_back({p->apexX, p->apexY, p->centroidX, p->area, p->leftX});
+    }
+    r.x = TraceX(trace);
+    r.y = TraceY(trace);
+    if (const std::vector<std::string>* titles = run->GetSpecHistoryTitles()) r.history = *titles;
+    const std::string pane = ResultText();
+    const size_t from = pane.rfind("Automatic calibration results for ");
+    if (from != std::string::npos) r.calibration = pane.substr(from, pane.find("Successful calibration", from) - from);
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/exports")) {
+      std::string bytes;
+      EXPECT_TRUE(ReadRegularFile(entry.path().string(), 64u << 20, bytes).Ok());
+      r.exports[entry.path().filename().string()] = bytes;
+    }
+    return r;
+  }
+
+  // Record New Macro's stop: the module holds the steps' commands in the order they were given.
+  void StopRecording() {
+    korvane::automation::MacroCommands& macros = app->macros().commands();
+    ASSERT_TRUE(app->mainFrame()->executeCommand(kStopRecording));
+    ASSERT_EQ(macros.project()->m_nRecordState, 0);
+    const std::string text = macros.host().Runtime()->ModuleText(0);
+    EXPECT_EQ(text.rfind("Sub Macro1()\n\t' Korvane Macro Recorded ", 0), 0u) << text;
+    const char* statements[] = {"\tActiveDocument.SpecView.AutoTDCSaturationCorrectionOn = False\n",
+                                "\tActiveDocument.SpecView.SetSpectrumAt 100\n",
+                                "\tActiveDocument.RestorePreferences2 ",
+                                "\tActiveDocument.SpecView.AutoCalibrationOn = True\n",
+                                "\tActiveDocument.SpecView.SetSpectrumAt 100\n",
+                                "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7\n",
+                                "\tActiveDocument.SpecView.SmoothTrace\n",
+                                "\tActiveDocument.ChroView.CombineSpectra ",
+                                "\tActiveDocument.SpecView.ExportASCIISpectrum ",
+                                "\tActiveDocument.ConvertDataToASCII ",
+                                "\tActiveDocument.ConvertDataToJCAMPDX ",
+                                "End Sub\n"};
+    size_t at = 0;
+    for (const char* statement : statements) {
+      at = text.find(statement, at);
+      ASSERT_NE(at, std::string::npos) << statement << " in order in\n" << text;
+      ++at;
+    }
+  }
+
+  // The run closed without saving and opened again; the recorded macro replayed on it leaves what the first pass
+  // left, to the bit and to the byte.
+  void ReplayOnTheReopenedFile() {
+    {
+      ModalAnswer purge("Processing History", "&Purge");
+      app->mainFrame()->executeCommand(kCloseAll);
+      EXPECT_EQ(purge.answered(), 1);
+    }
+    ASSERT_TRUE(app->docManager().documents().empty());
+    // The closed run's frames go with the deferred deletes; until then the frame table still lists the run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(app->mainFrame()->mdiArea()->subWindowList().isEmpty());
+    std::filesystem::rename(folder + "/exports", folder + "/exports-first");
+    std::filesystem::create_directories(folder + "/exports");
+    ASSERT_NE(app->OpenDocumentFile(files.run), nullptr);
+    run = Document(0);
+    ASSERT_NE(run, nullptr);
+    chro = run->findView<CChroView>();
+    spec = run->findView<CSpecView>();
+    ASSERT_TRUE(run->GetTDCSaturationCorrection());
+    ASSERT_EQ(run->GetSpectrumIndex(1), 0);
+    ASSERT_TRUE(app->macros().commands().RunMacroByName("Macros.Macro1"));
+    const PassResult replayed = Result();
+    EXPECT_EQ(replayed.peaks, firstPass.peaks);
+    EXPECT_EQ(replayed.x, firstPass.x);
+    EXPECT_EQ(replayed.y, firstPass.y);
+    EXPECT_EQ(replayed.history, firstPass.history);
+    EXPECT_FALSE(replayed.calibration.empty());
+    EXPECT_EQ(replayed.calibration, firstPass.calibration);
+    ASSERT_EQ(replayed.exports.size(), 3u);
+    for (const auto& [name, bytes] : firstPass.exports) {
+      const auto again = replayed.exports.find(name);
+      ASSERT_NE(again, replayed.exports.end()) << name;
+      EXPECT_TRUE(again->second == bytes) << name << " differs";
+    }
   }
 
   // The flat spectrum and the MALDI file beside the run: tiled, the spectrum views' zoom linked, one zoom reaches
@@ -633,6 +831,33 @@ class LabSession : public ::testing::Test {
     std::string text_;
   };
 
+  // Runs `act` on each dialog that `act` accepts, once the dialog's own loop runs. Driven by the dialogs' show
+  // events, so no clock is involved.
+  class OnDialogShown : public QObject {
+   public:
+    explicit OnDialogShown(std::function<bool(QDialog*)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
+    ~OnDialogShown() override { qApp->removeEventFilter(this); }
+    int answered() const { return answered_; }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+      auto* dialog = qobject_cast<QDialog*>(object);
+      if (event->type() != QEvent::Show || !dialog) return false;
+      QPointer<QDialog> shown(dialog);
+      QMetaObject::invokeMethod(
+          this,
+          [this, shown] {
+            if (shown && act_(shown)) ++answered_;
+          },
+          Qt::QueuedConnection);
+      return false;
+    }
+
+   private:
+    std::function<bool(QDialog*)> act_;
+    int answered_ = 0;
+  };
+
+  static constexpr UINT kRecordNewMacro = 5178, kStopRecording = 5179;
   static constexpr UINT kCloseAll = 5095;
   static constexpr UINT kFileOpen = ID_FILE_OPEN_DATA;
   int argc = 1;
@@ -645,19 +870,106 @@ class LabSession : public ::testing::Test {
   CKorvaneDoc* run = nullptr;
   CChroView* chro = nullptr;
   CSpecView* spec = nullptr;
+  std::vector<std::string> peakLabels;
+  std::vector<double> smoothedX, smoothedY;
+  std::pair<double, double> calibrationFit;  // flight time = first * sqrt(mass) + second
+  PassResult firstPass;
 };
 
 TEST_F(LabSession, FromTheCommandLineToAReport) {
   korvane::ui::testing::ScriptedBoxes boxes;  // any box not scripted fails the test
   ASSERT_NO_FATAL_FAILURE(OpenTheRun());
+  // Everything from here to the exports is recorded as a macro, replayed later on the reopened file.
+  ASSERT_NO_FATAL_FAILURE(StartRecording());
+  ASSERT_NO_FATAL_FAILURE(RawCountsWithoutTheCorrection());
   ASSERT_NO_FATAL_FAILURE(PeaksOfSpectrum100());
   ASSERT_NO_FATAL_FAILURE(CalibrateSpectrum100());
+  ASSERT_NO_FATAL_FAILURE(PeakLabelsOnTheSpectrum());
   ASSERT_NO_FATAL_FAILURE(ProcessSpectrum100());
   ASSERT_NO_FATAL_FAILURE(Exports());
+  firstPass = Result();
+  ASSERT_NO_FATAL_FAILURE(StopRecording());
+  ASSERT_NO_FATAL_FAILURE(UndoToTheFirstStep());
   ASSERT_NO_FATAL_FAILURE(PrintTheSpectrum());
+  ASSERT_NO_FATAL_FAILURE(ReplayOnTheReopenedFile());
   ASSERT_NO_FATAL_FAILURE(ThreeFilesZoomTogether());
   ASSERT_NO_FATAL_FAILURE(CloseAllAsksAboutHistory());
   ASSERT_NO_FATAL_FAILURE(BadInputLeavesTheOthersWorking());
+}
+
+// Macros written by hand drive the real objects of the files the program has open: a setup value set and read
+// back, a spectrum step and a smoothing that leave what the same calls made directly leave, and For Each over the
+// open documents.
+TEST_F(LabSession, HandWrittenMacrosDriveTheObjectsOfOpenFiles) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  // A second copy of the run: one copy is driven by a macro, the other by the same calls made directly.
+  const std::string copy = folder + "/copy/lcrun001.dat";
+  std::filesystem::create_directories(folder + "/copy");
+  std::filesystem::copy_file(files.run, copy);
+  std::string first = files.run, second = copy, flat = files.flat;
+  char* args[] = {name, first.data(), second.data(), flat.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(4, args).run);
+  ASSERT_EQ(app->docManager().documents().size(), 3u);
+  CKorvaneDoc* byMacro = Document(0);
+  CKorvaneDoc* direct = Document(1);
+  korvane::vba::MacroRuntime* rt = app->macros().commands().host().Runtime();
+  ASSERT_NE(rt, nullptr);
+  ASSERT_EQ(rt->AddModule("Hand",
+                          "Sub Steps()\n"
+                          "    ActiveDocument.SpecSetup.SmoothFilterWidth = 7\n"
+                          "    MsgBox ActiveDocument.SpecSetup.SmoothFilterWidth\n"
+                          "    ActiveDocument.SpecView.SetSpectrumAt 3\n"
+                          "    ActiveDocument.SpecView.SmoothTrace\n"
+                          "End Sub\n"
+                          "Sub Names()\n"
+                          "    Dim d\n"
+                          "    For Each d In Application.Documents\n"
+                          "        MsgBox d.FullName\n"
+                          "    Next d\n"
+                          "End Sub\n"),
+            S_OK);
+
+  byMacro->views().front()->frame()->activateFrame();
+  ASSERT_EQ(app->mainFrame()->activeChild()->document(), byMacro);
+  boxes.expect("7");
+  EXPECT_EQ(rt->Run("Hand", "Steps"), S_OK) << rt->LastError().text;
+  EXPECT_EQ(byMacro->m_SpecSettings.SmoothFilterWidth, 7);
+
+  direct->views().front()->frame()->activateFrame();
+  {
+    korvane::com::DispatchDriver global(rt->GlobalObject());
+    korvane::com::Variant document = global.Get("ActiveDocument");
+    ASSERT_NE(document.pdispVal, nullptr);
+    korvane::com::DispatchDriver doc(document.pdispVal);
+    korvane::com::DispatchDriver(doc.Get("SpecSetup").pdispVal)
+        .Put("SmoothFilterWidth", korvane::com::Variant(int32_t{7}));
+    korvane::com::DispatchDriver view(doc.Get("SpecView").pdispVal);
+    view.Call("SetSpectrumAt", {korvane::com::Variant(int32_t{3})});
+    view.Call("SmoothTrace");
+  }
+  ASSERT_NE(byMacro->GetSpectrumIndex(1), 0);
+  EXPECT_EQ(byMacro->GetSpectrumIndex(1), direct->GetSpectrumIndex(1));
+  const int a = byMacro->GetActiveSpecTrace(FALSE), b = direct->GetActiveSpecTrace(FALSE);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(byMacro->SpecTrace(a).GetTraceTitle(), direct->SpecTrace(b).GetTraceTitle());
+  const auto points = [](CKorvaneDoc* d, int t) {
+    std::vector<double> v;
+    for (int i = 0; i < d->SpecTrace(t).GetArraySize(); ++i) {
+      v.push_back(d->SpecTrace(t).GetXVal(i));
+      v.push_back(d->SpecTrace(t).GetYVal(i));
+    }
+    return v;
+  };
+  EXPECT_FALSE(points(byMacro, a).empty());
+  EXPECT_EQ(points(byMacro, a), points(direct, b));
+  ASSERT_NE(byMacro->GetSpecHistoryTitles(), nullptr);
+  ASSERT_NE(direct->GetSpecHistoryTitles(), nullptr);
+  EXPECT_EQ(*byMacro->GetSpecHistoryTitles(), *direct->GetSpecHistoryTitles());
+
+  // Each open file once, in the order they were opened.
+  for (size_t i = 0; i < 3; ++i) boxes.expect(Document(i)->GetPathName());
+  EXPECT_EQ(rt->Run("Hand", "Names"), S_OK) << rt->LastError().text;
+  EXPECT_EQ(boxes.pending(), 0u);
 }
 
 }  // namespace

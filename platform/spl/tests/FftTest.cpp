@@ -169,6 +169,10 @@ TEST(Fft, TheBuildsWisdomLiesBesideTheLibraryAndReads) {
   text.resize(std::fread(text.data(), 1, text.size(), file));
   std::fclose(file);
   EXPECT_NE(text.find("fftw_wisdom"), std::string::npos) << path;
+  // One section per measured length.
+  const auto sections = spl::FftWisdomSections(text);
+  for (int log2 = spl::kFftWisdomMinLog2; log2 <= spl::kFftWisdomMaxLog2; ++log2)
+    EXPECT_TRUE(sections.contains(std::size_t{1} << log2)) << log2;
 }
 
 // Two processes transform the same signals: the bits are the same in both and in this process, whatever plans
@@ -191,6 +195,45 @@ TEST(Fft, TwoProcessesGiveBitIdenticalSpectra) {
   const std::vector<Complex> here = spl::testing::SpectraOfTheFixedSignals();
   ASSERT_EQ(first.size(), here.size() * sizeof(Complex));
   EXPECT_EQ(std::memcmp(first.data(), here.data(), first.size()), 0) << "this process's spectra differ";
+}
+
+// A plan depends on its length and layout alone: whatever lengths the process planned before (FFTW would reuse
+// their remembered sub-plans, even when estimating), the same input gives the same bits.
+TEST(Fft, APlanDoesNotDependOnWhatWasPlannedBefore) {
+  auto& cache = spl::FftPlanCache::instance();
+  const auto spectraAfter = [&](std::initializer_list<std::size_t> before) {
+    cache.clear();
+    for (const std::size_t n : before) {
+      std::vector<double> real(n, 1.0);
+      std::vector<Complex> half(n / 2 + 1), complex(n, Complex(1.0, 0.5));
+      spl::Fft::forwardReal(real, half);
+      spl::Fft::inverse(complex, complex);
+    }
+    return spl::testing::SpectraOfTheFixedSignals();
+  };
+  const std::vector<Complex> alone = spectraAfter({});
+  const struct {
+    const char* what;
+    std::initializer_list<std::size_t> before;
+  } cases[] = {
+      {"smaller powers of two", {1024, 8192, 32768}},
+      {"a larger power of two", {131072}},
+      {"composite and prime lengths", {1500, 2000, 4097, 65535}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Complex> after = spectraAfter(c.before);
+    ASSERT_EQ(after.size(), alone.size());
+    EXPECT_EQ(std::memcmp(after.data(), alone.data(), alone.size() * sizeof(Complex)), 0) << c.what;
+  }
+}
+
+// A wisdom file is split by its length lines; text before the first and malformed headers count for nothing.
+TEST(Fft, WisdomSectionsSplitByLength) {
+  const auto sections = spl::FftWisdomSections("stray\n" + spl::FftWisdomSectionHeader(1024) + "(a\n b)\n" +
+                                               "length x\n(ignored)\n" + spl::FftWisdomSectionHeader(2048) + "(c)\n");
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections.at(1024), "(a\n b)\n");
+  EXPECT_EQ(sections.at(2048), "(c)\n");
 }
 
 // Planning is done on the cache's own arrays: the data given is never touched, and repeating a transform gives

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/com/ComError.h"
+#include "platform/com/ComObject.h"
 #include "platform/storage/StorageTypes.h"
 #include "platform/vba/tests/MacroFixture.h"
 
@@ -48,6 +50,100 @@ TEST_F(Runtime, UnknownMacrosAreReportedByName) {
   ASSERT_EQ(sink.texts.size(), 1u);
   EXPECT_EQ(sink.texts[0], "The macro \"Module1.B.C\" cannot be found.");
   EXPECT_EQ(rt.Run("module1", "test"), S_OK);
+}
+
+// A failed run leaves its report on the thread as the COM error object; a run that ends well clears it.
+TEST_F(Runtime, AFailedRunLeavesItsReportAsErrorInformation) {
+  rt.SetModuleText(0, "Sub Good()\nEnd Sub\nSub Bad()\n  Dim a As Long\n  a = \"x\"\nEnd Sub\n");
+  rt.AddModule("Broken", "Sub B()\n  If\nEnd Sub\n");
+  const auto info = [] {
+    IErrorInfo* raw = nullptr;
+    std::pair<std::string, std::string> texts;
+    if (GetErrorInfo(0, &raw) != S_OK || !raw) return texts;
+    com::ComError e(E_FAIL, raw);
+    return std::make_pair(e.Source(), e.Description());
+  };
+  struct Case {
+    const char* module;
+    const char* procedure;
+    HRESULT hr;
+    const char* source;
+    const char* start;  // of the description
+  };
+  const Case cases[] = {
+      {"Module1", "Bad", DISP_E_EXCEPTION, "Module1.Bad", "Run-time error 13: Type mismatch\nin Module1.Bad, line 5"},
+      {"Broken", "B", DISP_E_EXCEPTION, "Broken.B", "Compile error: "},
+      {"Module1", "Nope", DISP_E_MEMBERNOTFOUND, "Module1.Nope", "The macro \"Module1.Nope\" cannot be found."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(rt.Run(c.module, c.procedure), c.hr);
+    const auto [source, description] = info();
+    EXPECT_EQ(source, c.source);
+    EXPECT_EQ(description.rfind(c.start, 0), 0u) << description;
+    EXPECT_EQ(description, rt.ErrorReport(c.hr));
+    // The slot is read once; a good run leaves it empty.
+    EXPECT_EQ(rt.Run(c.module, c.procedure), c.hr);
+    EXPECT_EQ(rt.Run("Module1", "Good"), S_OK);
+    EXPECT_EQ(info().second, "");
+  }
+}
+
+// A sink of the project's events that counts them; its save may fail with error information.
+class EventSink : public com::ComObject<EventSink, IVbaProjectEvents> {
+ public:
+  HRESULT SaveRequested() override {
+    ++saves;
+    return fail ? com::ReportError(E_ACCESSDENIED, IID_IVbaProjectEvents, "sink", "cannot write") : S_OK;
+  }
+  HRESULT Changed() override {
+    ++changes;
+    return S_OK;
+  }
+  int saves = 0, changes = 0;
+  bool fail = false;
+};
+
+TEST_F(Runtime, ConnectedSinksHearChangesAndSaveRequests) {
+  rt.SetChanged(false);
+  EXPECT_EQ(rt.RequestSave(), S_FALSE);  // nobody to save
+  EXPECT_EQ(rt.Advise(nullptr), 0u);
+  com::ComPtr<EventSink> a, b;
+  ASSERT_EQ(EventSink::CreateInstance(a.GetAddressOf()), S_OK);
+  ASSERT_EQ(EventSink::CreateInstance(b.GetAddressOf()), S_OK);
+  const DWORD first = rt.Advise(a.Get()), second = rt.Advise(b.Get());
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(first, second);
+  // Changed once when the project turns changed, again only after it was saved.
+  rt.SetModuleText(0, "Sub A()\nEnd Sub\n");
+  rt.AddModule("Two");
+  EXPECT_EQ(a->changes, 1);
+  char folder[] = "/tmp/korvane-events-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ASSERT_EQ(rt.Save(std::string(folder) + "/p.vb6"), S_OK);
+  std::filesystem::remove_all(folder);
+  rt.RemoveModule(1);
+  EXPECT_EQ(a->changes, 2);
+  EXPECT_EQ(b->changes, 2);
+
+  EXPECT_EQ(rt.RequestSave(), S_OK);
+  EXPECT_EQ(a->saves, 1);
+  EXPECT_EQ(b->saves, 1);
+  // A failing sink stops the request; its error information is the caller's to read.
+  a->fail = true;
+  EXPECT_EQ(rt.RequestSave(), E_ACCESSDENIED);
+  EXPECT_EQ(b->saves, 1);
+  IErrorInfo* raw = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &raw), S_OK);
+  EXPECT_EQ(com::ComError(E_ACCESSDENIED, raw).Description(), "cannot write");
+  // Disconnected sinks hear nothing and are released.
+  rt.Unadvise(first);
+  rt.Unadvise(first);
+  EXPECT_EQ(rt.RequestSave(), S_OK);
+  EXPECT_EQ(a->saves, 2);
+  EXPECT_EQ(b->saves, 2);
+  rt.Unadvise(second);
+  EXPECT_EQ(rt.RequestSave(), S_FALSE);
 }
 
 TEST_F(Runtime, RecordingAppendsAMacroThatRuns) {
