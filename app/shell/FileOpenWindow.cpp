@@ -5,8 +5,10 @@
 #include "platform/ui/Services.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QSpacerItem>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvane::shell {
 
@@ -30,25 +35,41 @@ QFileDialog* OwningFileDialog(QWidget* controls) {
 FileOpenControls::FileOpenControls(const std::string& filter, FileListPresenter& list, SettingsChoice& choice,
                                    QWidget* parent)
     : QWidget(parent), extensions_(ParseFilterExtensions(filter)), presenter_(list), choice_(choice) {
-  auto* grid = new QGridLayout(this);
+  // The list's band is placed by hand (LayoutFileOpenBand); the settings group sits below it.
+  frame_ = new QFrame(this);
+  frame_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  QPalette black = frame_->palette();
+  black.setColor(QPalette::WindowText, Qt::black);
+  frame_->setPalette(black);
   list_ = new QTreeWidget(this);
   list_->setColumnCount(1);
   list_->setRootIsDecorated(false);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setSortingEnabled(false);
   list_->header()->setSectionsClickable(false);
-  grid->addWidget(list_, 0, 0, 5, 1);
-  const auto button = [this, grid](const char* text, int row, auto handler) {
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // The selection stays visible while the file dialog has the focus.
+  QPalette keep = list_->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    keep.setColor(QPalette::Inactive, role, keep.color(QPalette::Active, role));
+  list_->setPalette(keep);
+  const auto button = [this](const char* text, auto handler) {
     auto* b = new QPushButton(text, this);
     b->setAutoDefault(false);
-    grid->addWidget(b, row, 1);
     connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
-  addAll_ = button("A&dd All", 0, [this] { AddAll(); });
-  remove_ = button("&Remove", 1, [this] { RemoveSelected(); });
-  removeAll_ = button("R&emove All", 2, [this] { RemoveAll(); });
-  button("&Cancel", 3, [this] { Cancel(); });
-  finish_ = button("&Finish", 4, [this] { Finish(); });
+  addAll_ = button("A&dd All", [this] { AddAll(); });
+  remove_ = button("&Remove", [this] { RemoveSelected(); });
+  removeAll_ = button("R&emove All", [this] { RemoveAll(); });
+  cancel_ = button("&Cancel", [this] { Cancel(); });
+  finish_ = button("&Finish", [this] { Finish(); });
+  // Enter stays with the file dialog's own button (Add): the dialog keeps that one its default.
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  band_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addItem(band_);
 
   auto* group = new QGroupBox("Restoring Graphic and Processing Settings*", this);
   auto* g = new QGridLayout(group);
@@ -64,7 +85,7 @@ FileOpenControls::FileOpenControls(const std::string& filter, FileListPresenter&
   g->addWidget(setFile_, 3, 0);
   g->addWidget(browse_, 3, 1);
   g->addWidget(new QLabel("* Only applied when files are opened", group), 4, 0, 1, 2);
-  grid->addWidget(group, 5, 0, 1, 2);
+  column->addWidget(group);
   connect(browse_, &QPushButton::clicked, this, [this] {
     korvane::ui::FileDialogRequest request;
     request.title = "Restore Graphic & Processing Settings from";
@@ -86,19 +107,66 @@ FileOpenControls::FileOpenControls(const std::string& filter, FileListPresenter&
     QFileDialog* dialog = OwningFileDialog(this);
     return dialog ? static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter())) : 0;
   };
+  PlaceBand();
   Refresh();
+}
+
+FileOpenRect FileOpenControls::CancelPlace() const {
+  // Inside the file dialog its Cancel is hidden; the Add button above it gives the column and the size, and the
+  // band starts right below the dialog's own controls. Alone, a button's natural size at the right edge.
+  if (QPushButton* add = DialogAddButton()) {
+    const QRect r(add->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0)), add->size());
+    return {r.x(), -(r.height() + 10), r.width(), r.height()};
+  }
+  const QSize size = cancel_->sizeHint().expandedTo(finish_->sizeHint()).expandedTo(removeAll_->sizeHint());
+  return {std::max(0, width() - size.width() - 8), -(size.height() + 10), size.width(), size.height()};
+}
+
+void FileOpenControls::PlaceBand() {
+  const FileOpenBand band = LayoutFileOpenBand(CancelPlace());
+  const auto rect = [](const FileOpenRect& r) { return QRect(r.x, r.y, r.w, r.h); };
+  frame_->setGeometry(rect(band.frame));
+  list_->setGeometry(rect(band.list));
+  QPushButton* buttons[5] = {addAll_, remove_, removeAll_, cancel_, finish_};
+  for (int i = 0; i < 5; ++i) buttons[i]->setGeometry(rect(band.buttons[i]));
+  if (band_->sizeHint().height() != band.height) {
+    band_->changeSize(0, band.height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    if (layout()) layout()->invalidate();
+  }
+  WidenColumn();
+}
+
+void FileOpenControls::WidenColumn() {
+  // As wide as the longest path, never narrower than the list.
+  list_->resizeColumnToContents(0);
+  if (list_->columnWidth(0) < list_->viewport()->width()) list_->setColumnWidth(0, list_->viewport()->width());
+}
+
+void FileOpenControls::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceBand();
+}
+
+void FileOpenControls::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  PlaceBand();
+}
+
+QPushButton* FileOpenControls::DialogAddButton() const {
+  if (QFileDialog* dialog = OwningFileDialog(const_cast<FileOpenControls*>(this))) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "&Add") return b;
+  }
+  return nullptr;
 }
 
 void FileOpenControls::Refresh() {
   list_->clear();
   for (const std::string& path : presenter_.files()) list_->addTopLevelItem(new QTreeWidgetItem({ToQt(path)}));
   list_->setHeaderLabel(ToQt(presenter_.HeaderText()));
-  list_->resizeColumnToContents(0);
+  WidenColumn();
   addAll_->setEnabled(presenter_.CanAdd());
-  if (QFileDialog* dialog = OwningFileDialog(this)) {
-    for (QPushButton* b : dialog->findChildren<QPushButton*>())
-      if (b->text() == "&Add") b->setEnabled(presenter_.CanAdd());
-  }
+  if (QPushButton* add = DialogAddButton()) add->setEnabled(presenter_.CanAdd());
   remove_->setEnabled(presenter_.CanRemove());
   removeAll_->setEnabled(presenter_.CanRemove());
 }
@@ -129,6 +197,8 @@ void FileOpenControls::RemoveSelected() {
 void FileOpenControls::RemoveAll() {
   presenter_.RemoveAll();
   Refresh();
+  // Add is disabled only at the maximum, so after emptying the list it takes the focus.
+  if (QPushButton* add = DialogAddButton()) add->setFocus();
 }
 
 void FileOpenControls::Cancel() { End(false); }

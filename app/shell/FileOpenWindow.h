@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+class QFrame;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpacerItem;
 class QTreeWidget;
 
 namespace korvane::shell {
@@ -43,19 +45,34 @@ class FileOpenControls : public QWidget {
   QPushButton* removeButton() const { return remove_; }
   QPushButton* removeAllButton() const { return removeAll_; }
   QPushButton* finishButton() const { return finish_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  QFrame* frame() const { return frame_; }
+  // The file dialog's own OK ("&Add"), or null outside the dialog.
+  QPushButton* DialogAddButton() const;
+  // Where the file dialog's hidden Cancel sits, in these controls' pixels: it places the list's band.
+  FileOpenRect CancelPlace() const;
   QPushButton* browseButton() const { return browse_; }
   QRadioButton* radio(int choice) const { return radios_[choice]; }
   QLineEdit* setFileEdit() const { return setFile_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
   void Refresh();
+  void PlaceBand();
+  void WidenColumn();
   void End(bool ok);
   std::vector<std::vector<std::string>> extensions_;
   FileListPresenter& presenter_;
   SettingsChoice& choice_;
   bool finished_ = false;
+  QFrame* frame_ = nullptr;
+  QSpacerItem* band_ = nullptr;
   QTreeWidget* list_ = nullptr;
-  QPushButton *addAll_ = nullptr, *remove_ = nullptr, *removeAll_ = nullptr, *finish_ = nullptr, *browse_ = nullptr;
+  QPushButton *addAll_ = nullptr, *remove_ = nullptr, *removeAll_ = nullptr, *cancel_ = nullptr, *finish_ = nullptr,
+              *browse_ = nullptr;
   QRadioButton* radios_[3] = {};
   QLineEdit* setFile_ = nullptr;
 };

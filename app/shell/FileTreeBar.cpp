@@ -1,5 +1,7 @@
 #include "app/shell/FileTreeBar.h"
 
+#include "app/shell/GuidesWindows.h"
+
 #include "app/document/CKorvaneDoc.h"
 #include "platform/ui/QtText.h"
 
@@ -257,7 +259,13 @@ void FileView::RunCommand(UINT id) {
 }
 
 CProjWorkSpaceBar::CProjWorkSpaceBar(FileViewHost& host, QWidget* parent)
-    : QWidget(parent), tabs_(new QTabWidget(this)), view_(new FileView(host, tabs_)) {
+    : QWidget(parent),
+      tabs_(new QTabWidget(this)),
+      view_(new FileView(host, tabs_)),
+      guides_(new CGuidesWnd(this)),
+      guidesList_(new CGuidesListWnd(this)) {
+  guides_->hide();
+  guidesList_->hide();
   setObjectName("ProjectWorkspacePanes");
   setWindowTitle("Project Workspace");
   tabs_->setTabPosition(QTabWidget::South);

@@ -13,6 +13,9 @@ class QTreeWidgetItem;
 
 namespace korvane::shell {
 
+class CGuidesWnd;
+class CGuidesListWnd;
+
 // What the file view needs of the program.
 class FileViewHost {
  public:
@@ -72,10 +75,15 @@ class CProjWorkSpaceBar : public QWidget {
  public:
   explicit CProjWorkSpaceBar(FileViewHost& host, QWidget* parent = nullptr);
   FileView* fileView() const { return view_; }
+  // The guides windows live with the bar; their windows are not created.
+  CGuidesWnd* guides() const { return guides_; }
+  CGuidesListWnd* guidesList() const { return guidesList_; }
 
  private:
   QTabWidget* tabs_;
   FileView* view_;
+  CGuidesWnd* guides_;
+  CGuidesListWnd* guidesList_;
 };
 
 }  // namespace korvane::shell

@@ -1,5 +1,5 @@
 // The spectrum view's peak labels on a large profile trace: every peak of a million-point spectrum labelled, against
-// the bisections and bound walks that place the labels done in a plain loop.
+// the bisections and bound walks that place the labels done in a plain loop; and the All Peaks copy of that trace.
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/testing/FakeDocHost.h"
 #include "app/views/CSpecView.h"
@@ -11,16 +11,18 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 constexpr int kPoints = 1000000;
-constexpr int kPeaks = 5000;
-constexpr int kWidth = kPoints / kPeaks;  // each peak spans its own stretch of points
+constexpr int kLabelPeaks = 5000;
 
 struct ProfileDocument {
-  ProfileDocument() : doc(host, dialogs) {
+  explicit ProfileDocument(int peaks = kLabelPeaks) : doc(host, dialogs) {
+    const int kWidth = kPoints / peaks;  // each peak spans its own stretch of points
     x.resize(kPoints);
     y.resize(kPoints);
     for (int i = 0; i < kPoints; ++i) {
@@ -37,7 +39,7 @@ struct ProfileDocument {
     if (list.GetNumDetectionSettings() == 0) list.AddDetectionSetting(0);
     VXPeakTable* table = list.GetPeakTableFromList(0);
     table->DeleteAllPeaks();
-    for (int p = 0; p < kPeaks; ++p) {
+    for (int p = 0; p < peaks; ++p) {
       const int left = p * kWidth + 1, right = (p + 1) * kWidth - 2, apex = p * kWidth + kWidth / 2 + 1;
       table->AddPeak(x[apex], y[apex], apex, x[left], y[left], left, x[right], y[right], right, x[apex] + 0.0005,
                      1000.0, 0, 0, 0, 0, 1);
@@ -88,5 +90,43 @@ void BM_BisectionsAndWalks(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BisectionsAndWalks)->Unit(benchmark::kMillisecond);
+
+// The views' All Peaks copy of a 50,000-peak spectrum (the document's clipboard text over the full range),
+// against the same rows formatted in a plain loop.
+constexpr int kCopyPeaks = 50000;
+
+void BM_CopyAllPeaks(benchmark::State& state) {
+  ProfileDocument big(kCopyPeaks);
+  DocTraceSource source(big.doc, true);
+  CSpecView view(source, false);
+  big.doc.AddView(&view);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    big.doc.CopyPeaksToClipboard(0, 0, big.x.front(), big.x.back());
+    bytes = big.host.clipboard.back().size();
+    big.host.clipboard.clear();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  big.doc.RemoveView(&view);
+}
+BENCHMARK(BM_CopyAllPeaks)->Unit(benchmark::kMillisecond);
+
+void BM_FormatAllPeakRows(benchmark::State& state) {
+  ProfileDocument big(kCopyPeaks);
+  const VXPeakTable* table = big.doc.SpecTrace(0).m_peakResults.GetPeakTableFromList(0);
+  for (auto _ : state) {
+    std::string text = "Index\tApex Mass\tLower Bound\tUpper Bound\tCharge (z)\tHeight\tRelative Intensity\tArea\n";
+    char row[256];
+    for (int p = 0; p < table->GetNumPeaks(); ++p) {
+      const VXPeakTableElement* e = table->GetPeak(p);
+      const int n = std::snprintf(row, sizeof row, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\n",
+                                  static_cast<unsigned>(p + 1), e->apexX, e->leftX, e->rightX, 0, e->apexY,
+                                  100.0 * e->apexY / 1013.0, e->area);
+      text.append(row, static_cast<size_t>(n));
+    }
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_FormatAllPeakRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -169,4 +169,21 @@ void ApplyFileOpen(FileOpenTarget& target, const std::vector<std::string>& list,
   if (!opened) settingsSource = before;
 }
 
+FileOpenBand LayoutFileOpenBand(const FileOpenRect& cancel) {
+  const int h = cancel.h;
+  FileOpenBand band;
+  band.height = 5 * h + 28;
+  // Gaps above each button: 12 below the hidden Cancel, then 10, 2, 10, 2.
+  static constexpr int kGaps[5] = {12, 10, 2, 10, 2};
+  int y = cancel.y;
+  for (int i = 0; i < 5; ++i) {
+    y += h + kGaps[i];
+    band.buttons[i] = {cancel.x, y, cancel.w, h};
+  }
+  const int top = band.buttons[0].y - 2;
+  band.frame = {4, top, std::max(0, cancel.x - 8 - 4), band.height};
+  band.list = {band.frame.x + 2, top + 2, std::max(0, band.frame.w - 4), band.height - 4};
+  return band;
+}
+
 }  // namespace korvane::shell

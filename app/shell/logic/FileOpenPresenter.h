@@ -47,6 +47,22 @@ class FileListPresenter {
   std::unordered_set<std::string> listed_;  // the same paths, for the duplicate check of large folders
 };
 
+// The band the dialog adds for its list, in the child area's pixels. `cancel` is the file dialog's own Cancel
+// button (hidden; its column and size place the list's buttons); the band starts one button height plus 10 pixels
+// below its top, and the controls below it move down by `height`.
+struct FileOpenRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const FileOpenRect&) const = default;
+};
+struct FileOpenBand {
+  int height = 0;           // five button heights plus 28
+  FileOpenRect frame;       // the framed area, 4 pixels from the left, 8 pixels short of the buttons
+  FileOpenRect list;        // inside the frame, inset by 2
+  FileOpenRect buttons[5];  // Add All, Remove, Remove All, Cancel, Finish
+  bool operator==(const FileOpenBand&) const = default;
+};
+FileOpenBand LayoutFileOpenBand(const FileOpenRect& cancel);
+
 // The settings choice of the File Open dialog: 0 the data file's settings, 1 default settings, 2 a settings file.
 struct SettingsChoice {
   int choice = 0;

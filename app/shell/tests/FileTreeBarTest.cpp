@@ -1,5 +1,9 @@
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/GuidesWindows.h"
 
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -85,6 +89,50 @@ TEST(FileViewTest, FilesComeAndGoAndTheMenuFollowsTheClick) {
   EXPECT_EQ(tree->topLevelItem(0)->text(0), "/data/b.spc");
   view.AddFile(nullptr);
   EXPECT_EQ(tree->topLevelItemCount(), 1);
+}
+
+// The guides windows come with the bar but only their own creation makes their children, which then follow every
+// resize of their window.
+TEST(GuidesPaneTest, CreatedWindowsHoldTheGuidesAndFillTheirWindows) {
+  FakeFileHost host;
+  CProjWorkSpaceBar bar(host);
+  ASSERT_NE(bar.guides(), nullptr);
+  ASSERT_NE(bar.guidesList(), nullptr);
+  EXPECT_EQ(bar.guides()->dialog(), nullptr);
+  EXPECT_EQ(bar.guidesList()->list(), nullptr);
+
+  // Shown on their own, as a pane would show them.
+  CGuidesWnd guides;
+  guides.show();
+  ASSERT_TRUE(guides.Create());
+  const struct {
+    int id;
+    const char* text;
+  } buttons[] = {{1012, "Guide 1"}, {1014, "Guide 2"}, {1016, "Guide 3"}, {1018, "Guide 4"}};
+  for (const auto& b : buttons) {
+    ASSERT_NE(guides.button(b.id), nullptr) << b.id;
+    EXPECT_EQ(guides.button(b.id)->text(), b.text);
+  }
+  EXPECT_EQ(guides.button(1013), nullptr);
+
+  CGuidesListWnd list;
+  list.show();
+  ASSERT_TRUE(list.Create());
+  ASSERT_EQ(list.list()->count(), 3);
+  EXPECT_EQ(list.list()->item(0)->text(), "OSPREY User's Guide");
+  EXPECT_EQ(list.list()->item(1)->text(), "OSPREY Reference Guide");
+  EXPECT_EQ(list.list()->item(2)->text(), "Software User's Guide");
+
+  for (const QSize size : {QSize(240, 180), QSize(90, 60)}) {
+    guides.resize(size);
+    list.resize(size);
+    EXPECT_EQ(guides.dialog()->geometry(), QRect(QPoint(0, 0), size));
+    EXPECT_EQ(list.list()->geometry(), QRect(QPoint(0, 0), size));
+  }
+  // A list narrower than the fixed extent scrolls sideways over it.
+  list.list()->doItemsLayout();
+  EXPECT_GE(list.list()->horizontalScrollBar()->maximum() + list.list()->viewport()->width(),
+            CGuidesListWnd::kHorizontalExtent);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -1353,4 +1354,66 @@ TEST(FileOpenControlsTest, ButtonsFollowTheListAndTheNinthFileIsRefused) {
   EXPECT_TRUE(controls.Finish());
   EXPECT_TRUE(controls.finished());
   EXPECT_EQ(choice.choice, 0);
+}
+
+// The real file dialog: its "&Add" hands the selection to the list and the dialog stays open; the band sits in the
+// hidden Cancel's column; Remove All gives the focus to Add, Add All to Finish; Finish ends the dialog.
+TEST(FileOpenControlsTest, TheFileDialogStaysOpenAfterAddAndTheBandFollowsItsButtons) {
+  korvane::ui::testing::TempRegistry registry;
+  const std::string folder = std::filesystem::canonical(registry.path()).string();
+  for (const char* name : {"a.spc", "b.spc"}) std::ofstream(folder + "/" + name) << "x";
+  FileListPresenter list(kMaxOpenFiles, {});
+  SettingsChoice choice;
+  bool checked = false;
+  const auto steps = [&](QFileDialog* dialog) {
+    FileOpenControls* controls = nullptr;  // no meta-object of its own: found by its C++ type
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+      if (!controls) controls = dynamic_cast<FileOpenControls*>(w);
+    ASSERT_NE(controls, nullptr);
+    QPushButton* add = controls->DialogAddButton();
+    ASSERT_NE(add, nullptr);
+    dialog->activateWindow();
+    QApplication::processEvents();
+    // The name typed in the dialog; it lists its folder in the background and enables Add once it knows the file.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("a.spc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 10000));
+    add->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(list.files(), (std::vector<std::string>{folder + "/a.spc"}));
+    EXPECT_EQ(controls->list()->topLevelItemCount(), 1);
+
+    // The band: Add's column and size stand for the hidden Cancel, the band starting at the controls' top.
+    const QPoint addAt = add->mapTo(dialog, QPoint(0, 0)) - controls->mapTo(dialog, QPoint(0, 0));
+    const FileOpenBand band = LayoutFileOpenBand({addAt.x(), -(add->height() + 10), add->width(), add->height()});
+    const auto rect = [](const FileOpenRect& r) { return QRect(r.x, r.y, r.w, r.h); };
+    EXPECT_EQ(controls->frame()->geometry(), rect(band.frame));
+    EXPECT_EQ(controls->list()->geometry(), rect(band.list));
+    QPushButton* buttons[5] = {controls->addAllButton(), controls->removeButton(), controls->removeAllButton(),
+                               controls->cancelButton(), controls->finishButton()};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(buttons[i]->geometry(), rect(band.buttons[i])) << i;
+    EXPECT_GE(controls->radio(0)->mapTo(controls, QPoint(0, 0)).y(), band.height);
+    EXPECT_GE(controls->list()->columnWidth(0), controls->list()->viewport()->width());
+
+    controls->removeAllButton()->click();
+    EXPECT_TRUE(list.files().empty());
+    EXPECT_TRUE(add->hasFocus());
+    controls->currentFolder = [&] { return folder; };
+    controls->addAllButton()->click();
+    EXPECT_EQ(list.files().size(), 2u);
+    EXPECT_TRUE(controls->finishButton()->hasFocus());
+    checked = true;
+    controls->finishButton()->click();
+  };
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    steps(dialog);
+    if (!checked) dialog->reject();  // a failed step must not leave the dialog waiting
+  });
+  EXPECT_TRUE(RunFileOpenDialog("Korvane Files (*.spc)|*.spc||", folder, list, choice, nullptr));
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(list.files().size(), 2u);
 }

@@ -252,7 +252,13 @@ MsMethodEditWnd::MsMethodEditWnd(MsMethodEditDlg& dialog, QWidget* parent)
   mg->addWidget(new QLabel("Total Run Time (HH:MM:SS)", this), 0, 0);
   mg->addWidget(time(D::IDC_RUNTIME), 0, 1);
   count(mg, 1, "Total Number of Segments", D::IDC_SEGMENTS, D::IDC_SEGMENTS_SPIN);
-  segmentRow_ = add(D::IDC_SEGMENT_GRID, new VXMsMethodGridWnd(dialog, true, method));
+  auto* segmentRow = new VXMsMethodGridWnd(dialog, true, method);
+  // Dragging a segment cell's edge sets that segment's duration.
+  segmentRow->SetColumnResizeReport([this](int column, int width) {
+    editor_.SetRowClientWidth(segmentRow_->viewport()->width());
+    editor_.AdjustSegmentTime(static_cast<UINT>(column), width);
+  });
+  segmentRow_ = add(D::IDC_SEGMENT_GRID, segmentRow);
   mg->addWidget(segmentRow_, 2, 0, 1, 3);
   mg->addWidget(add(D::IDC_RESET_CONTACTS, new QCheckBox("Set all Contact Outs to Open at end", this)), 3, 0, 1, 3);
   top->addWidget(method);
@@ -342,7 +348,7 @@ MsMethodEditWnd::MsMethodEditWnd(MsMethodEditDlg& dialog, QWidget* parent)
 
 void MsMethodEditWnd::resizeEvent(QResizeEvent* event) {
   DialogWindow::resizeEvent(event);
-  editor_.SetRowClientWidth(segmentRow_->width());
+  editor_.SetRowClientWidth(segmentRow_->viewport()->width());
 }
 
 int RunMsMethodEditor(const std::string& path, QWidget* parent) {

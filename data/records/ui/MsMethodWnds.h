@@ -6,6 +6,7 @@
 #include "platform/ui/DialogWindow.h"
 
 class QLineEdit;
+class VXGridWnd;
 
 // The editor's count spins (25128, 25149): plain arrows whose clicks reach the dialog as the platform's spin
 // notifications; a release does nothing more.
@@ -55,7 +56,7 @@ class MsMethodEditWnd : public korvane::ui::DialogWindow {
 
  private:
   MsMethodEditDlg& editor_;
-  QWidget* segmentRow_;
+  VXGridWnd* segmentRow_;
 };
 
 // Shows the editor (optionally on the method at `path`) until Close; returns the cancel result.

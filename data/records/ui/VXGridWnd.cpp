@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace korvane::ui;
 
 class GridModelAdapter : public QAbstractTableModel {
@@ -96,7 +99,58 @@ void VXGridWnd::mouseReleaseEvent(QMouseEvent* event) {
   QTableView::mouseReleaseEvent(event);
 }
 
+void VXGridWnd::SetColumnResizeReport(std::function<void(int column, int width)> report) {
+  resizeReport_ = std::move(report);
+  viewport()->setMouseTracking(static_cast<bool>(resizeReport_));
+  viewport()->installEventFilter(this);
+}
+
+int VXGridWnd::EdgeAt(int x) const {
+  // A column whose right edge lies within 3 pixels of x.
+  for (int c = 0; c < model_.GetColCount(); ++c) {
+    if (isColumnHidden(c)) continue;
+    const int edge = columnViewportPosition(c) + columnWidth(c);
+    if (std::abs(x - edge) <= 3) return c;
+  }
+  return -1;
+}
+
+bool VXGridWnd::ResizeEvent(QEvent* event) {
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  const int x = mouse->position().toPoint().x();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton || (resizing_ = EdgeAt(x)) < 0) return false;
+      dragStart_ = x;
+      startWidth_ = columnWidth(resizing_);
+      return true;
+    case QEvent::MouseMove:
+      if (resizing_ < 0) {
+        viewport()->setCursor(EdgeAt(x) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+        return false;
+      }
+      setColumnWidth(resizing_, std::max(5, startWidth_ + x - dragStart_));
+      return true;
+    case QEvent::MouseButtonRelease: {
+      if (resizing_ < 0) return false;
+      const int column = resizing_ + 1;
+      const int width = std::max(5, startWidth_ + x - dragStart_);
+      resizing_ = -1;
+      model_.SetColWidth(column, width);
+      if (resizeReport_) resizeReport_(column, width);
+      return true;  // a drag selects nothing
+    }
+    default:
+      return false;
+  }
+}
+
 bool VXGridWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewport() && resizeReport_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+       event->type() == QEvent::MouseButtonRelease) &&
+      ResizeEvent(event))
+    return true;
   if (watched == verticalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
     // 1 when the release lies in the current row's header cell and there is more than one row.
     const int row = verticalHeader()->logicalIndexAt(static_cast<QMouseEvent*>(event)->position().toPoint());

@@ -9,6 +9,7 @@
 #include "platform/ui/core/Dialog.h"
 
 #include <QTableView>
+#include <functional>
 
 class MsMethodEditDlg;
 class GridModelAdapter;
@@ -20,6 +21,9 @@ class VXGridWnd : public QTableView {
   GridModel& grid() const { return model_; }
   // Shows the model again (counts, texts, widths, hidden columns, current cell).
   void Refresh();
+  // Lets the user drag a cell's right edge (the grid shows no header to drag): the column keeps at least 5
+  // pixels, the model takes the new width, and `report` gets the column (from 1) and width once the drag ends.
+  void SetColumnResizeReport(std::function<void(int column, int width)> report);
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -31,6 +35,13 @@ class VXGridWnd : public QTableView {
   korvane::ui::DialogBase& owner_;
   GridModelAdapter* adapter_;
   bool syncing_ = false;
+
+ private:
+  int EdgeAt(int x) const;
+  bool ResizeEvent(QEvent* event);
+  std::function<void(int, int)> resizeReport_;
+  int resizing_ = -1;  // the column being dragged (from 0), or -1
+  int dragStart_ = 0, startWidth_ = 0;
 };
 
 class VXMsMethodGridWnd : public VXGridWnd {

@@ -225,4 +225,40 @@ TEST_F(MoleculeLayoutTest, BondLinesHitAreasAndClipping) {
   EXPECT_EQ(l.x1, co.atoms[0].px);
 }
 
+// A table whose bonds are held by one atom only (the reader stores both ways): a bond is taken from the atom with
+// the lower index, so a record kept only by the higher one is left out; the records are the pairs found.
+TEST_F(MoleculeLayoutTest, BondsStoredOneWayGiveTheRecordsFound) {
+  ComPtr<IZTConnectionTable> t =
+      Read({{0, 0, "C"}, {1, 0, "C"}, {2, 0, "C"}, {3, 0, "O"}}, {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}});
+  // Drop the copy the lower atom holds of 0-1, and the copy the higher atom holds of 1-2.
+  const auto dropTo = [&](LONG atom, LONG other) {
+    ComPtr<IZTAtom> a = Atom(t.Get(), atom);
+    SHORT n = 0;
+    a->BondCount(&n);
+    for (SHORT j = 0; j < n; ++j) {
+      ComPtr<IZTBond> bond;
+      ComPtr<IZTAtom> to;
+      a->Bond(j, &bond);
+      bond->get_ToAtom(&to);
+      LONG index = -1;
+      to->get_index(&index);
+      if (index == other) {
+        ASSERT_EQ(a->RemoveBond(bond.Get()), S_OK);
+        return;
+      }
+    }
+    FAIL() << "no bond " << atom << "-" << other;
+  };
+  dropTo(0, 1);
+  dropTo(2, 1);
+  MoleculeDepiction d;
+  d.Load(t.Get());
+  ASSERT_EQ(d.bonds.size(), 2u);
+  EXPECT_EQ(std::make_pair(d.bonds[0].from, d.bonds[0].to), std::make_pair(1, 2));
+  EXPECT_EQ(d.bonds[0].lines, 2);
+  EXPECT_EQ(std::make_pair(d.bonds[1].from, d.bonds[1].to), std::make_pair(2, 3));
+  ASSERT_TRUE(Lay(d));
+  for (const MolBond& b : d.bonds) EXPECT_TRUE(d.BondContains(b, b.midX, b.midY));
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 
 using korvane::com::Bstr;
 using korvane::com::ComPtr;
@@ -289,6 +290,84 @@ TEST_F(MoleculePlotTest, SquareRingPictureAndHoverOutline) {
   QImage tiny(16, 16, QImage::Format_RGB32);
   QPainter p(&tiny);
   object->Draw(p, tiny.rect());
+}
+
+// With only ActiveChopBonds on, just the bonds with a cleavage mark follow the mouse, and a click selects the
+// molecule but no bond.
+TEST_F(MoleculePlotTest, OnlyCleavedBondsFollowTheMouseWithActiveChopBonds) {
+  ControlWindow host;
+  ASSERT_EQ(host.Create(CLSID_ZTMoleculePlot, "mol", WS_VISIBLE, QRect(0, 0, 500, 200), nullptr, 1), S_OK);
+  ComPtr<IZTMoleculePlot> plot;
+  host.ControlUnknown()->QueryInterface(plot.GetAddressOf());
+  CZTMoleculePlot* object = Object(plot.Get());
+  ComPtr<IZTConnectionTable> table = Read(kChain, kChainBonds);
+  plot->put_ConnectionTable(table.Get());
+  plot->put_ActiveChopBonds(VARIANT_TRUE);
+  ComPtr<IZTAtom> a3, a4;
+  table->get_Atom(3, &a3);
+  table->get_Atom(4, &a4);
+  ASSERT_EQ(plot->SetBondCleavage(VARIANT_TRUE, a4.Get(), a3.Get(), 77.0, -1), S_OK);
+  QImage image(500, 200, QImage::Format_RGB32);
+  {
+    QPainter p(&image);
+    object->Draw(p, image.rect());
+  }
+  const MoleculeDepiction& d = object->depiction();
+  ASSERT_TRUE(d.valid);
+  ASSERT_EQ(d.bonds.size(), 5u);
+  ASSERT_TRUE(d.bonds[3].cleavage);
+  EventLog log;
+  log.Watch(host);
+  const MolAtom& a0 = d.atoms[0];
+  object->MouseMove(a0.px, a0.py);                              // atoms do not follow
+  object->MouseMove(d.bonds[0].midX, d.bonds[0].midY);          // an unmarked bond does not either
+  object->MouseMove(d.bonds[3].midX, d.bonds[3].midY);          // the cleaved one does
+  object->ButtonDown(false, d.bonds[3].midX, d.bonds[3].midY);  // left: nothing
+  object->ButtonUp(false, d.bonds[3].midX, d.bonds[3].midY);
+  object->MouseMove(d.bonds[4].midX, d.bonds[4].midY);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"BondActivate 3 4", "MolSelect", "BondDeact 3 4"}));
+}
+
+// A chain with a double and a triple bond, unlabelled and along x: the picture is exactly its bond lines (two and
+// three parallel runs) on the background.
+TEST_F(MoleculePlotTest, ChainPictureWithDoubleAndTripleBonds) {
+  ComPtr<IZTMoleculePlot> plot;
+  ASSERT_EQ(CZTMoleculePlot::CreateInstance(plot.GetAddressOf()), S_OK);
+  CZTMoleculePlot* object = Object(plot.Get());
+  object->SetTextMeasure(std::make_shared<ChartTextMeasure>(std::make_shared<chart::FixedTextMeasure>()));
+  plot->put_BackColor(0x00FFFFFF);
+  plot->put_FillColor(0x00FFFFFF);
+  plot->put_ForeColor(0x00000000);
+  ComPtr<IZTConnectionTable> chain = Read(kChain, kChainBonds);
+  plot->put_ConnectionTable(chain.Get());
+  QImage picture(400, 200, QImage::Format_RGB32);
+  {
+    QPainter p(&picture);
+    object->Draw(p, picture.rect());
+  }
+  const MoleculeDepiction& d = object->depiction();
+  ASSERT_TRUE(d.valid);
+  ASSERT_EQ(d.bonds.size(), 5u);
+  const int expectedLines[] = {1, 2, 1, 3, 1};
+  QImage expected(400, 200, QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter p(&expected);
+    p.setPen(QPen(Qt::black, 1));
+    for (size_t i = 0; i < d.bonds.size(); ++i) {
+      const MolBond& b = d.bonds[i];
+      ASSERT_EQ(b.lines, expectedLines[i]) << i;
+      ASSERT_TRUE(b.drawable) << i;
+      std::set<int> rows;  // every line of a bond is horizontal, each on its own row
+      for (int k = 0; k < b.lines; ++k) {
+        EXPECT_EQ(b.line[k].y1, b.line[k].y2) << i;
+        rows.insert(b.line[k].y1);
+        p.drawLine(b.line[k].x1, b.line[k].y1, b.line[k].x2, b.line[k].y2);
+      }
+      EXPECT_EQ(static_cast<int>(rows.size()), b.lines) << i;
+    }
+  }
+  EXPECT_EQ(picture, expected);
 }
 
 }  // namespace
