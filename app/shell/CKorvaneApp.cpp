@@ -150,6 +150,10 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   // A zoom in one file's view reaches the other files' views of its kind.
   frame_->frames().zoomView = ZoomDocumentView;
   frame_->frames().unzoomView = UnzoomDocumentView;
+  frame_->frames().isOpen = [this](const Document* doc) {
+    const auto docs = docManager().documents();
+    return std::find(docs.begin(), docs.end(), doc) != docs.end();
+  };
   SetDocumentViewZoomHandlers(
       [this](View* v, double from, double to) {
         if (frame_) frame_->frames().ZoomLinkedViews(v, from, to);
@@ -228,11 +232,11 @@ class AppFileOpenTarget : public FileOpenTarget {
  public:
   explicit AppFileOpenTarget(CKorvaneApp& app) : app_(app) {}
   std::vector<std::string> OpenFiles() const override {
-    // A document closed a moment ago may still have its frame entry: only live documents count.
-    const auto docs = app_.docManager().documents();
+    // A document closed a moment ago may still have its frame entry: only open documents count.
+    const DocFrameTable& frames = app_.mainFrame()->frames();
     std::vector<std::string> out;
-    for (const CDocFrameEntry& e : app_.mainFrame()->frames().entries())
-      if (std::find(docs.begin(), docs.end(), e.m_pDoc) != docs.end()) out.push_back(e.m_pDoc->GetPathName());
+    for (const CDocFrameEntry& e : frames.entries())
+      if (frames.IsOpen(e.m_pDoc)) out.push_back(e.m_pDoc->GetPathName());
     return out;
   }
   bool CloseFile(const std::string& path) override {

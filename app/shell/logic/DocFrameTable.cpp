@@ -97,6 +97,7 @@ void DocFrameTable::TileChildWindows(bool force) {
 void DocFrameTable::ZoomLinkedViews(View* caller, double xMin, double xMax) {
   if (!caller) return;
   for (const CDocFrameEntry& e : entries_) {
+    if (!IsOpen(e.m_pDoc)) continue;
     for (View* v : e.m_pDoc->views()) {
       if (typeid(*v) != typeid(*caller)) continue;
       if (v != caller) {
@@ -113,6 +114,7 @@ void DocFrameTable::ZoomLinkedViews(View* caller, double xMin, double xMax) {
 void DocFrameTable::UnzoomLinkedViews(View* caller, int mode) {
   if (!caller) return;
   for (const CDocFrameEntry& e : entries_) {
+    if (!IsOpen(e.m_pDoc)) continue;
     for (View* v : e.m_pDoc->views()) {
       if (typeid(*v) != typeid(*caller)) continue;
       if (v != caller) {
@@ -132,7 +134,9 @@ void DocFrameTable::FillDialogList(bool fromActive) {
   d.current = -1;
   FrameWindow* active = host_.ActiveFrame();
   for (size_t i = 0; i < entries_.size(); ++i) {
-    d.names.push_back(fileName ? fileName(entries_[i].m_pDoc) : entries_[i].m_pDoc->GetTitle());
+    Document* doc = entries_[i].m_pDoc;
+    // A closed file's row stays (rows follow the entries) but its document is not read.
+    d.names.push_back(!IsOpen(doc) ? std::string() : fileName ? fileName(doc) : doc->GetTitle());
     if (fromActive && active && (entries_[i].m_pSpecFrame == active || entries_[i].m_pChroFrame == active))
       d.current = static_cast<int>(i);
   }
