@@ -123,7 +123,7 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
                         kNotchFilter = 5214, kDerivative = 5227, kGaussFit = 5212, kReducePeaks = 5228,
                         kSignalToNoisePeaks = 5242, kTruncate = 5199, kSaturationOn = 5197, kSaturationOff = 5198,
                         kAddSubtractSpectra = 5013, kAdvancedBaseline = 5231, kFirstHistoryItem = 5168,
-                        kRemoveHistory = 5161;
+                        kRemoveHistory = 5161, kDualArithmetic = 5248;
   SpecProcessingTools& specTools() { return specTools_; }
   // The profile-data rule: off while the active trace holds centroids or the peak-detection sheet is open.
   bool ProfileCommandEnabled();
@@ -155,7 +155,7 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
 
   // ---- isotope, charge-state and peak-model tools (SpecViewChargeTools.cpp) ----
   static constexpr UINT kIsotopeCalculator = 5124, kZeroCharge = 5080, kMultiChargeDeconvolution = 5082,
-                        kPeakModeling = 5203;
+                        kDeisotoping = 5175, kSingleCharge = 5191, kPeakModeling = 5203;
   SpecChargeTools& chargeTools() { return chargeTools_; }
   // The document's peak model has all six parameters positive.
   BOOL HasValidPeakModel() const;
@@ -190,6 +190,10 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   bool PeakDetectionSheetOpen() const { return m_pPeakDetectSheet.IsOpen(); }
   // Combines the tool's ranges into the destination; false when the document failed.
   bool CombineSpectra(const CAddSubtractSpectraDlg& dialog);
+  // Dual Spectral Trace Arithmetic: the active trace with the next one, into the slot after them or the active one.
+  void OnDualArithmetic();
+  // The active trace and the next one are in use, of one kind and both centroided or both profile.
+  bool DualArithmeticEnabled();
   SpecProcessingTools specTools_{tools_};
 
   void RegisterPeakDetection();
@@ -220,6 +224,8 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   SpecElemTools elemTools_{tools_};
 
   void RegisterChargeTools();
+  // The instrument's polarity of the file is negative.
+  static bool NegativeIons(const CKorvaneDoc& doc);
   void RegisterPeakModeling();
   static constexpr WPARAM kApplyCode = 119;
   // The document's multiple-charge deconvolution into `destination`, the view updated on success, and its lines.

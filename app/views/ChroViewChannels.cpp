@@ -5,6 +5,7 @@
 #include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/processing/settings/CExMassSettings.h"
 #include "app/views/CChroView.h"
+#include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQPlotGraph.h"
@@ -21,7 +22,7 @@ bool CChroView::LoadChannel(const views::ChannelCommand& c) {
   const int src = GetActiveTraceIndex(FALSE);
   const int dst = GetActiveTraceIndex(TRUE);
   if (!IsSlot(dst)) {
-    ask("You must select an active chromatogram trace");
+    ask(korvane::views::kNoActiveChroTrace);
     return false;
   }
   const double offset = c.id == views::ID_CHANNEL_UV ? doc->m_ChroSettings.UVTraceOffset : 0.0;
@@ -127,7 +128,7 @@ LRESULT CChroView::OnExtracted(views::Tool<Dialog>& tool, WPARAM code, bool abso
     const int src = GetActiveTraceIndex(FALSE);
     const int dst = GetActiveTraceIndex(TRUE);
     if (!IsSlot(src) || !IsSlot(dst)) {
-      ask("You must select an active chromatogram trace");
+      ask(korvane::views::kNoActiveChroTrace);
       return 0;
     }
     // The dialog wrote its ranges into the document's holder; only rows with both ends above 0 count.

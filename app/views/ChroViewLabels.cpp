@@ -5,6 +5,7 @@
 #include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/views/CChroView.h"
+#include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXUserPkLabels.h"
@@ -60,7 +61,7 @@ void CChroView::RegisterLabelCommands() {
     CKorvaneDoc* doc = Doc();
     const int a = GetActiveTraceIndex(FALSE);
     if (!IsSlot(a)) {
-      ask("You must select an active chromatogram trace");
+      ask(korvane::views::kNoActiveChroTrace);
       return;
     }
     if (!doc || t.peakLabel) return;

@@ -4,6 +4,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocTypes.h"
 #include "app/views/CChroView.h"
+#include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTableList.h"
@@ -58,7 +59,7 @@ void CChroView::RegisterPeakDetection() {
     if (!doc || t.peakDetect) return;
     const int a = GetActiveTraceIndex(FALSE);
     if (!IsSlot(a)) {
-      korvane::ui::ask("You must select an active chromatogram trace");
+      korvane::ui::ask(korvane::views::kNoActiveChroTrace);
       return;
     }
     const ChroViewSettings& s = doc->m_ChroSettings;

@@ -3,8 +3,8 @@
 #include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/processing/ui/PromptWindows.h"
 #include "app/views/CChroView.h"
+#include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
-#include "app/views/ViewSteps.h"
 #include "app/views/logic/CalculatorMacros.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "app/views/ViewPrompts.h"
@@ -19,83 +19,14 @@ using korvane::ui::Message;
 using korvane::views::Environment;
 using korvane::views::OpenDialogTool;
 
-namespace {
-
-constexpr const char* kNoActiveTrace = "You must select an active chromatogram trace";
-
-}  // namespace
+using korvane::views::kNoActiveChroTrace;
 
 void CChroView::RegisterProcessingCommands() {
   ChroViewTools& t = chroTools_;
 
-  // ---- Smoothing ----
-  onCommand(kSmoothing, [this, &t] {
-    CKorvaneDoc* doc = Doc();
-    if (!doc || t.smoothing) return;
-    const int a = GetActiveTraceIndex(FALSE);
-    if (!IsSlot(a)) {
-      ask(kNoActiveTrace);
-      return;
-    }
-    auto d = std::make_unique<CSmoothingDlg>();
-    d->setTraceIndex(a);
-    d->m_method = doc->m_ChroSettings.SmoothFilterType;
-    d->m_width = doc->m_ChroSettings.SmoothFilterWidth;
-    OpenDialogTool<CSmoothingWnd>(t.smoothing, std::move(d), this, handle(), Environment().toolWindows);
-  });
-  on(CSmoothingDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
-    CSmoothingDlg* d = t.smoothing.get();
-    if (!d) return 0;
-    CKorvaneDoc* doc = Doc();
-    if (m.wParam == 1 && doc) {
-      doc->m_ChroSettings.SmoothFilterType = d->m_method;
-      doc->m_ChroSettings.SmoothFilterWidth = d->m_width;
-      const int src = d->traceIndex();
-      if (!CKorvaneDoc::IsTraceIndex(src) || doc->GetChroTraceSize(src) <= d->m_width) {
-        ask("Smooth cannot be done with data size smaller than filter width");
-        return 0;
-      }
-      const int dst = GetActiveTraceIndex(TRUE);
-      if (!IsSlot(dst)) return 0;
-      if (!doc->SmoothChromatogram(src, dst, d->m_method, d->m_width)) StepFailed(src, dst, "Smoothing Failed!");
-    }
-    t.smoothing.Close();
-    return 0;
-  });
-
-  // ---- Baseline Offset ----
-  onCommand(kBaselineOffset, [this, &t] {
-    CKorvaneDoc* doc = Doc();
-    if (!doc || t.baselineOffset) return;
-    const int a = GetActiveTraceIndex(FALSE);
-    if (!IsSlot(a)) {
-      ask(kNoActiveTrace);
-      return;
-    }
-    auto d = std::make_unique<CBaselineOffsetDlg>();
-    d->setTraceIndex(a);
-    d->m_block = korvane::views::ToBlock(doc->m_ChroSettings.BaselineOffset);
-    OpenDialogTool<CBaselineOffsetWnd>(t.baselineOffset, std::move(d), this, handle(), Environment().toolWindows);
-  });
-  on(CBaselineOffsetDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
-    CBaselineOffsetDlg* d = t.baselineOffset.get();
-    if (!d) return 0;
-    CKorvaneDoc* doc = Doc();
-    if (m.wParam == 1 && doc) {
-      const int src = d->traceIndex();
-      const int dst = GetActiveTraceIndex(TRUE);
-      if (IsSlot(dst)) {  // a destination one past the slots would write outside the traces
-        BaselineOffsetSettings& block = doc->m_ChroSettings.BaselineOffset;
-        const BaselineOffsetSettings kept = block;
-        korvane::views::FromBlock(d->m_block, block);
-        if (!doc->OffsetChroBaseline(IsXAxisTime(), src, dst)) {
-          block = kept;
-          StepFailed(src, dst, "Background Subtraction Failed!");
-        }
-      }
-    }
-    t.baselineOffset.Close();
-    return 0;
+  RegisterSmoothing(kSmoothing, t.smoothing);
+  RegisterBaselineOffset(kBaselineOffset, t.baselineOffset, [this](CKorvaneDoc& doc, int src, int dst) {
+    return doc.OffsetChroBaseline(IsXAxisTime(), src, dst);
   });
 
   // ---- Baseline Correction, Noise Filter, Notch Filter: at once or after a modal dialog ----
@@ -174,7 +105,7 @@ void CChroView::RegisterProcessingCommands() {
     if (t.sigToNoise) return;
     const int a = GetActiveTraceIndex(FALSE);
     if (!IsSlot(a)) {
-      ask(kNoActiveTrace);
+      ask(kNoActiveChroTrace);
       return;
     }
     auto d = std::make_unique<VXSigToNoiseDlg>();
@@ -225,7 +156,7 @@ void CChroView::RegisterProcessingCommands() {
     if (!doc || t.eventFilter) return;
     const int a = GetActiveTraceIndex(FALSE);
     if (!IsSlot(a)) {
-      ask(kNoActiveTrace);
+      ask(kNoActiveChroTrace);
       return;
     }
     auto d = std::make_unique<CChroEventFilterDlg>();

@@ -1,4 +1,4 @@
-// Texts of the graph picks and the spectrum view's peak tools.
+// Texts the views' commands, picks and tools share.
 #pragma once
 
 namespace korvane::views {
@@ -11,6 +11,7 @@ inline constexpr char kNoCalibrationInfo[] =
 inline constexpr char kCombinationFailed[] = "Spectrum Combination Failed!";
 inline constexpr char kDeconvolutionFailed[] = "De-convolution Failed!";
 inline constexpr char kNoActiveTrace[] = "Must have an active trace to perform calculation";
+inline constexpr char kNoActiveChroTrace[] = "You must select an active chromatogram trace";
 inline constexpr char kCloseManualCalibration[] =
     "You must close the manual calibration dialog box before using this function.";
 

@@ -1,5 +1,5 @@
-// The spectrum view's isotope and charge-state tools: the Isotope Calculator, Zero Charge Spectrum Conversion and
-// Multiply-charged Deconvolution.
+// The spectrum view's isotope and charge-state tools: the Isotope Calculator, Zero Charge Spectrum Conversion,
+// Multiply-charged Deconvolution, Deisotoping and Single-charge Spectrum Conversion.
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocRules.h"
 #include "app/document/DocTypes.h"
@@ -8,11 +8,13 @@
 #include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/logic/CalculatorMacros.h"
+#include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
 
-#include <algorithm>
+#include <optional>
+#include <utility>
 
 using korvane::ui::ask;
 using korvane::ui::Message;
@@ -99,15 +101,13 @@ void CSpecView::RegisterChargeTools() {
     if (!d) return 0;
     CKorvaneDoc* doc = Document();
     if (m.wParam == 1 && doc) {
-      float low = d->m_center - d->m_halfWidth;
-      const float high = d->m_center + d->m_halfWidth;
-      if (!(low < high)) {
+      const std::optional<std::pair<float, float>> out = views::ZeroChargeOutputRange(d->m_center, d->m_halfWidth);
+      if (!out) {
         ask("Invalid output mass range");
         return 0;
       }
-      low = std::max(low, 0.0f);
-      const float adduct = static_cast<float>(CrtAtof(d->m_adduct.c_str()));
-      if (adduct == 0.0f) {
+      const std::optional<float> adduct = views::AdductMass(d->m_adduct);
+      if (!adduct) {
         ask("Invalid adduct mass");
         return 0;
       }
@@ -115,7 +115,8 @@ void CSpecView::RegisterChargeTools() {
       RunStep(
           src,
           [&](int dst) {
-            return DeconvoluteAndRecord(src, dst, d->m_from, d->m_to, low, high, d->m_increment, adduct);
+            return DeconvoluteAndRecord(src, dst, d->m_from, d->m_to, out->first, out->second, d->m_increment,
+                                        *adduct);
           },
           views::kDeconvolutionFailed);
       SpecViewSettings& s = doc->m_SpecSettings;
@@ -158,11 +159,7 @@ void CSpecView::RegisterChargeTools() {
     if (m.wParam == 1 && doc) {
       const double adduct = CrtAtof(d->m_adduct.c_str());
       std::vector<double> masses, intensities;
-      for (const CMultiChargeDeconvDlg::Ion& ion : d->Ions()) {
-        if (ion.text.empty()) continue;
-        masses.push_back(CrtAtof(ion.text.c_str()));
-        intensities.push_back(static_cast<double>(ion.value));
-      }
+      d->SelectedPeaks(masses, intensities);
       if (masses.size() < 2) {
         ask("At least two peaks must be selected for calculation");
         return 0;
@@ -187,6 +184,81 @@ void CSpecView::RegisterChargeTools() {
       }
     }
     t.multiCharge.Close();
+    return 0;
+  });
+
+  // ---- Deisotoping ----
+  onCommand(kDeisotoping, [this, &t] {
+    CKorvaneDoc* doc = Document();
+    if (!doc || t.deisotoping) return;
+    auto d = std::make_unique<CDeisotopingDlg>(doc->host().SuperatomSets());
+    d->setTraceIndex(GetActiveTraceIndex(FALSE));
+    d->m_adduct = doc->m_SpecSettings.DeisoAdduct;
+    d->m_formula = doc->m_SpecSettings.DeisoRepeatFormula;
+    views::OpenDialogTool<CDeisotopingWnd>(t.deisotoping, std::move(d), this, handle(),
+                                           views::Environment().toolWindows);
+  });
+  on(CDeisotopingDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
+    CDeisotopingDlg* d = t.deisotoping.get();
+    if (!d) return 0;
+    CKorvaneDoc* doc = Document();
+    if (!doc) {
+      t.deisotoping.Close();
+      return 0;
+    }
+    if (m.wParam == 1) {
+      // The list's entries carry a description after the formula.
+      const std::string formula = d->m_formula.substr(0, d->m_formula.find(" - "));
+      const int src = d->traceIndex();
+      RunStep(
+          src, [&](int dst) { return doc->DeisotopeSpectrum(src, dst, formula, d->m_adduct); },
+          "De-Isotoping Failed!");
+    }
+    doc->m_SpecSettings.DeisoAdduct = d->m_adduct;
+    doc->m_SpecSettings.DeisoRepeatFormula = d->m_formula;
+    t.deisotoping.Close();
+    return 0;
+  });
+
+  // ---- Single-charge Spectrum Conversion ----
+  onCommand(kSingleCharge, [this, &t] {
+    CKorvaneDoc* doc = Document();
+    if (!doc || t.singleCharge) return;
+    auto d = std::make_unique<CSingleChargeDlg>();
+    d->setTraceIndex(GetActiveTraceIndex(FALSE));
+    d->m_adduct = doc->m_SpecSettings.SingleChargeAdduct;
+    d->m_polarity = NegativeIons(*doc) ? 1 : 0;
+    views::OpenDialogTool<CSingleChargeWnd>(t.singleCharge, std::move(d), this, handle(),
+                                            views::Environment().toolWindows);
+  });
+  onUpdate(kSingleCharge, [this](korvane::ui::CmdUI& ui) {
+    CKorvaneDoc* doc = Document();
+    const unsigned kind = doc ? doc->GetStorageType() : 0;
+    ui.Enable(kind != 5 && kind != 6 && kind != 8);
+  });
+  on(CSingleChargeDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
+    CSingleChargeDlg* d = t.singleCharge.get();
+    if (!d) return 0;
+    CKorvaneDoc* doc = Document();
+    if (!doc) {
+      t.singleCharge.Close();
+      return 0;
+    }
+    const bool positive = d->m_polarity == 0;
+    if (m.wParam == 1) {
+      const int src = d->traceIndex();
+      RunStep(
+          src,
+          [&](int dst) {
+            if (!doc->SingleChargeConversion(src, dst, d->m_adduct, positive ? TRUE : FALSE)) return FALSE;
+            UpdateSlot(dst);
+            return TRUE;
+          },
+          "Single-charge Conversion Failed!");
+    }
+    doc->m_SpecSettings.SingleChargeAdduct = d->m_adduct;
+    doc->m_SpecSettings.SingleChargePolarity = positive ? 1 : 0;
+    t.singleCharge.Close();
     return 0;
   });
 }

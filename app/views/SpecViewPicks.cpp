@@ -90,14 +90,14 @@ double ElemCompTargetMass(CKorvaneDoc& doc, int t, double x1, double x2, double 
   return std::fabs((g.topType ? next->centroidX : next->apexX) - pickX);
 }
 
-bool NegativeIons(const CKorvaneDoc& doc) {
-  long state = 0;
-  return doc.GetInstrumentState(static_cast<InstParamEnum>(1), 0, state) && state == 2;
-}
-
 void NoPeak() { korvane::ui::ask(korvane::views::kNoPeaksInRange, korvane::ui::MB_OK | korvane::ui::MB_ICONASTERISK); }
 
 }  // namespace
+
+bool CSpecView::NegativeIons(const CKorvaneDoc& doc) {
+  long state = 0;
+  return doc.GetInstrumentState(static_cast<InstParamEnum>(1), 0, state) && state == 2;
+}
 
 void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2, double y2) {
   CKorvaneDoc* doc = Document();

@@ -1,11 +1,13 @@
 // The spectrum view's processing commands and the messages of its processing tools.
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocTypes.h"
 #include "app/processing/ui/ProcessingToolWindows.h"
 #include "app/views/CSpecView.h"
 #include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
-#include "app/views/ViewSteps.h"
 #include "app/views/ViewPrompts.h"
+#include "app/views/logic/ViewCommandRules.h"
+#include "data/analysis/CTrace.h"
 #include "data/analysis/AnalysisRecords.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTableList.h"
@@ -32,73 +34,11 @@ void CSpecView::RegisterProcessingCommands() {
   // Items offered only with the new features on: removed from the menu being shown.
   auto hiddenRule = [](korvane::ui::CmdUI& ui) { korvane::views::RemoveWithoutNewFeatures(ui); };
 
-  // ---- Smoothing ----
-  onCommand(kSmoothing, [this, &t] {
-    CKorvaneDoc* doc = Doc();
-    if (!doc || t.smoothing) return;
-    const int a = GetActiveTraceIndex(FALSE);
-    if (!IsSlot(a)) {
-      ask(kNoActiveTrace);
-      return;
-    }
-    auto d = std::make_unique<CSmoothingDlg>();
-    d->setTraceIndex(a);
-    d->m_method = doc->m_SpecSettings.SmoothFilterType;
-    d->m_width = doc->m_SpecSettings.SmoothFilterWidth;
-    OpenDialogTool<CSmoothingWnd>(t.smoothing, std::move(d), this, handle(), Environment().toolWindows);
-  });
+  RegisterSmoothing(kSmoothing, t.smoothing);
   onUpdate(kSmoothing, profileRule);
-  on(CSmoothingDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
-    CSmoothingDlg* d = t.smoothing.get();
-    if (!d) return 0;
-    CKorvaneDoc* doc = Doc();
-    if (m.wParam == 1 && doc) {
-      const int src = d->traceIndex();
-      if (!IsSlot(src) || doc->GetSpecTraceSize(src) <= d->m_width) {
-        ask("Smooth cannot be done with data size smaller than filter width");
-        return 0;
-      }
-      const int dst = GetActiveTraceIndex(TRUE);
-      if (!IsSlot(dst)) return 0;
-      if (!doc->SmoothSpectrum(src, dst, d->m_method, d->m_width)) StepFailed(src, dst, "Smoothing Failed!");
-      doc->m_SpecSettings.SmoothFilterWidth = d->m_width;
-      doc->m_SpecSettings.SmoothFilterType = d->m_method;
-    }
-    t.smoothing.Close();
-    return 0;
-  });
-
-  // ---- Baseline Offset ----
-  onCommand(kBaselineOffset, [this, &t] {
-    CKorvaneDoc* doc = Doc();
-    const int a = GetActiveTraceIndex(FALSE);
-    if (!doc || t.baselineOffset || !IsSlot(a)) return;
-    auto d = std::make_unique<CBaselineOffsetDlg>();
-    d->setTraceIndex(a);
-    d->m_block = korvane::views::ToBlock(doc->m_SpecSettings.BaselineOffset);
-    OpenDialogTool<CBaselineOffsetWnd>(t.baselineOffset, std::move(d), this, handle(), Environment().toolWindows);
-  });
+  RegisterBaselineOffset(kBaselineOffset, t.baselineOffset,
+                         [](CKorvaneDoc& doc, int src, int dst) { return doc.OffsetSpecBaseline(src, dst); });
   onUpdate(kBaselineOffset, profileRule);
-  on(CBaselineOffsetDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
-    CBaselineOffsetDlg* d = t.baselineOffset.get();
-    if (!d) return 0;
-    CKorvaneDoc* doc = Doc();
-    if (m.wParam == 1 && doc) {
-      const int src = d->traceIndex();
-      const int dst = GetActiveTraceIndex(TRUE);
-      if (IsSlot(dst)) {
-        BaselineOffsetSettings& block = doc->m_SpecSettings.BaselineOffset;
-        const BaselineOffsetSettings kept = block;
-        korvane::views::FromBlock(d->m_block, block);
-        if (!doc->OffsetSpecBaseline(src, dst)) {
-          block = kept;
-          StepFailed(src, dst, "Background Subtraction Failed!");
-        }
-      }
-    }
-    t.baselineOffset.Close();
-    return 0;
-  });
 
   // ---- Operations at once ----
   auto atOnce = [this](UINT id, BOOL (CKorvaneDoc::*operation)(int, int), const char* failure, bool needsSource,
@@ -138,6 +78,13 @@ void CSpecView::RegisterProcessingCommands() {
   for (UINT id : {kGaussFit, kReducePeaks, kSignalToNoisePeaks, kResolutionSmooth, kNotchFilter, kDerivative})
     onUpdate(id, hiddenRule);
   RegisterModalFilters(kNoiseReduction, kNotchFilter);
+  RegisterTwoValueStep(kReducePeaks, [](CKorvaneDoc& doc, int src, int dst, long largest, long window) {
+    return doc.ReducePeaks(src, dst, largest, window);
+  });
+
+  // ---- Dual Spectral Trace Arithmetic ----
+  onCommand(kDualArithmetic, [this] { OnDualArithmetic(); });
+  onUpdate(kDualArithmetic, [this](korvane::ui::CmdUI& ui) { ui.Enable(DualArithmeticEnabled()); });
 
   // ---- Noise Filter/Smooth ----
   onCommand(kNoiseFilterSmooth, [this, &t] {
@@ -329,4 +276,51 @@ BOOL CSpecView::MultiChargeDeconv(int source, int destination, float inLow, floa
   if (!done)
     korvane::ui::ask(korvane::views::kDeconvolutionFailed, korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
   return done;
+}
+
+bool CSpecView::DualArithmeticEnabled() {
+  CKorvaneDoc* doc = Doc();
+  const int a = GetActiveTraceIndex(FALSE);
+  if (!doc || NumVisibleGraph() < 2 || !IsSlot(a) || !IsSlot(a + 1)) return false;
+  auto used = [&](int i) { return doc->GetSpecTraceTitle(i) != kTraceNotUsedTitle; };
+  auto mass = [&](int i) { return (doc->SpecTrace(i).GetTraceType() & TRACE_MASS) != 0; };
+  auto centroid = [&](int i) { return doc->IsSpecCentroid(i) != FALSE; };
+  return used(a) && used(a + 1) && mass(a) == mass(a + 1) && centroid(a) == centroid(a + 1);
+}
+
+void CSpecView::OnDualArithmetic() {
+  CKorvaneDoc* doc = Doc();
+  if (!doc) return;
+  const int a = GetActiveTraceIndex(FALSE);
+  const int b = a + 1;
+  // The result needs a slot of its own after the two operands.
+  if (NumVisibleGraph() < 2 || !IsSlot(a) || b + 1 >= count_) {
+    ask("Must have at least two traces to perform the operation and have one trace available for operation");
+    return;
+  }
+  SpecViewSettings& s = doc->m_SpecSettings;
+  CDualTraceArithmeticDlg dlg(Environment().newFeaturesEnabled);
+  dlg.m_tolerancePpm = s.DualSpecOpTolerancePPM;
+  dlg.m_toleranceDa = s.DualSpecOpToleranceDa;
+  dlg.m_toleranceType = s.DualSpecOpToleranceType;
+  dlg.m_placement = s.DualSpecOpDestTraceType;
+  dlg.m_operation = "Add";
+  dlg.m_firstTrace = a;
+  if (korvane::views::RunModal(dlg, [&] { return std::make_unique<CDualTraceArithmeticWnd>(dlg, this); }) !=
+      korvane::ui::IDOK)
+    return;
+  int result = a;
+  if (dlg.m_placement != 1) {
+    if (!IsTraceVisible(b + 1)) {
+      SetActiveTrace(b);
+      AddTrace();
+    }
+    result = b + 1;
+    SetActiveTrace(result);
+  }
+  s.DualSpecOpTolerancePPM = dlg.m_tolerancePpm;
+  s.DualSpecOpToleranceDa = dlg.m_toleranceDa;
+  s.DualSpecOpToleranceType = dlg.m_toleranceType;
+  s.DualSpecOpDestTraceType = dlg.m_placement;
+  doc->DualTraceArithmetic(a, b, result, korvane::views::DualOperationCode(dlg.m_operation));
 }

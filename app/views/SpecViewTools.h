@@ -63,10 +63,17 @@ struct SpecElemTools {
 // The spectrum view's isotope, charge-state and peak-model tools.
 struct SpecChargeTools {
   explicit SpecChargeTools(korvane::views::ToolHost& host)
-      : isotope(host), zeroCharge(host), multiCharge(host), peakModeling(host) {}
+      : isotope(host),
+        zeroCharge(host),
+        multiCharge(host),
+        deisotoping(host),
+        singleCharge(host),
+        peakModeling(host) {}
   korvane::views::Tool<CIsotopeCalcDlg> isotope;
   korvane::views::Tool<CZeroChargeDlg> zeroCharge;
   korvane::views::Tool<CMultiChargeDeconvDlg> multiCharge;
+  korvane::views::Tool<CDeisotopingDlg> deisotoping;
+  korvane::views::Tool<CSingleChargeDlg> singleCharge;
   korvane::views::Tool<CPeakModelingDlg> peakModeling;
   // The model Peak Modeling fits when it has no window (a window brings its own control).
   std::unique_ptr<IPeakModel> modelFit;

@@ -19,6 +19,8 @@ class QPainter;
 
 class CKorvaneDoc;
 class CAdvBaselineDlg;
+class CBaselineOffsetDlg;
+class CSmoothingDlg;
 
 class TracePlotView : public NQPlotView,
                       public korvane::ui::View,
@@ -101,6 +103,17 @@ class TracePlotView : public NQPlotView,
   void RegisterAdvancedBaseline(UINT command, korvane::views::Tool<CAdvBaselineDlg>& tool);
   // Noise Reduction and Notch Filter: a modal dialog, then the document's filter of this view's kind.
   void RegisterModalFilters(UINT noiseReduction, UINT notchFilter);
+  // A command that asks the Notch Filter dialog's two values for the active trace, then runs `step` into the
+  // destination.
+  void RegisterTwoValueStep(UINT command, std::function<BOOL(CKorvaneDoc& doc, int src, int dst, long, long)> step);
+  // Smoothing: its tool with the active trace and the view kind's filter type and width; a trace no longer than the
+  // width is refused with the tool open. The chromatogram view keeps the tool's values before it checks, the
+  // spectrum view once the operation ran.
+  void RegisterSmoothing(UINT command, korvane::views::Tool<CSmoothingDlg>& tool);
+  // Baseline Offset: its tool with the active trace and a copy of the view kind's baseline-offset block; the tool's
+  // block is tried with `offset` and put back when that fails.
+  void RegisterBaselineOffset(UINT command, korvane::views::Tool<CBaselineOffsetDlg>& tool,
+                              std::function<BOOL(CKorvaneDoc& doc, int src, int dst)> offset);
 
   int GetActiveTraceIndex(BOOL newTrace) { return slots_->GetActiveTraceIndex(newTrace); }
   BOOL SetActiveTrace(int n) { return slots_->SetActiveTrace(n); }

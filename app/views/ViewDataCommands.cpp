@@ -4,7 +4,9 @@
 #include "app/document/DocRules.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/ViewEnvironment.h"
+#include "data/analysis/VXAnalysisWrapper.h"
 #include "graph/NQPlotGraph.h"
+#include "platform/ui/core/Commands.h"
 #include "platform/ui/core/MessageBox.h"
 
 namespace korvane::views {
@@ -131,6 +133,20 @@ void TracePlotView::RegisterDataCommands() {
   onUpdate(kExportJCAMPDXCommand, [](korvane::ui::CmdUI& ui) { korvane::views::RemoveWithoutNewFeatures(ui); });
   // Another graph was selected: the output window follows the active trace.
   onCommand(NQPlotGraph::kGraphSelected, [this] { UpdateOutputPeakList(); });
+  // The document saves the active trace as a result; tandem files keep none, nor do MALDI compound files of
+  // chromatograms or flat MALDI files of spectra.
+  onUpdate(korvane::ui::ID_FILE_SAVE_AS, [this](korvane::ui::CmdUI& ui) {
+    CKorvaneDoc* doc = Doc();
+    if (!doc) {
+      ui.Enable(false);
+      return;
+    }
+    const unsigned kind = doc->GetStorageType();
+    VXAnalysisWrapper* analysis = doc->GetAnalysis();
+    const bool readOnly = analysis && analysis->IsFileReadOnly(analysis->GetCurDocFileName().c_str());
+    ui.Enable(kind != (spectrum_ ? 6u : 5u) && kind != 8 && doc->IsActiveTraceMS(spectrum_ ? FALSE : TRUE) &&
+              !readOnly);
+  });
   if (!spectrum_) return;
   onCommand(kCopyMassListCommand, [this] {
     const int a = GetActiveTraceIndex(FALSE);

@@ -3,6 +3,7 @@
 #include "app/document/DocTypes.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/ui/ProcessingToolWindows.h"
+#include "app/views/PickTexts.h"
 #include "app/views/TracePlotView.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/logic/ViewCommandRules.h"
@@ -63,7 +64,7 @@ void TracePlotView::RegisterSlotCommands() {
   onCommand(views::ID_LINK_TRACES, [this] {
     const int a = GetActiveTraceIndex(FALSE);
     if (!IsSlot(a)) {
-      if (!spectrum_) korvane::ui::ask("You must select an active chromatogram trace");
+      if (!spectrum_) korvane::ui::ask(korvane::views::kNoActiveChroTrace);
       return;
     }
     LinkTraces(!IsLinked(a));

@@ -1,7 +1,9 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/views/TracePlotView.h"
+#include "app/views/PickTexts.h"
 #include "app/views/ViewEnvironment.h"
 #include "app/views/ViewPrompts.h"
+#include "app/views/ViewSteps.h"
 #include "graph/NQPlotGraph.h"
 #include "app/processing/logic/ProcHistoryDialogs.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -69,7 +71,7 @@ void TracePlotView::RegisterHistoryCommands(UINT firstItem, UINT removeHistory) 
     if (!doc) return;
     const int dst = GetActiveTraceIndex(TRUE);
     if (!IsSlot(dst)) {
-      if (!spectrum_) korvane::ui::ask("You must select an active chromatogram trace");
+      if (!spectrum_) korvane::ui::ask(korvane::views::kNoActiveChroTrace);
       return;
     }
     const std::vector<std::string>* list = titles();
@@ -118,16 +120,21 @@ void TracePlotView::RegisterModalFilters(UINT noiseReduction, UINT notchFilter) 
     if (!IsSlot(dst)) return;
     spectrum_ ? doc->ReduceSpecNoise(src, dst, *stdev) : doc->ReduceChroNoise(src, dst, *stdev);
   });
-  onCommand(notchFilter, [this] {
+  RegisterTwoValueStep(notchFilter, [this](CKorvaneDoc& doc, int src, int dst, long low, long high) {
+    return spectrum_ ? doc.NotchFilterSpectrum(src, dst, low, high) : doc.NotchFilterChromatogram(src, dst, low, high);
+  });
+}
+
+void TracePlotView::RegisterTwoValueStep(UINT command,
+                                         std::function<BOOL(CKorvaneDoc& doc, int src, int dst, long, long)> step) {
+  onCommand(command, [this, step] {
     CKorvaneDoc* doc = Doc();
     const int src = GetActiveTraceIndex(FALSE);
     if (!doc || !IsSlot(src)) return;
-    const std::optional<std::pair<long, long>> sizes = korvane::views::AskNotchFilter(this);
-    if (!sizes) return;
+    const std::optional<std::pair<long, long>> values = korvane::views::AskNotchFilter(this);
+    if (!values) return;
     const int dst = GetActiveTraceIndex(TRUE);
-    if (!IsSlot(dst)) return;
-    spectrum_ ? doc->NotchFilterSpectrum(src, dst, sizes->first, sizes->second)
-              : doc->NotchFilterChromatogram(src, dst, sizes->first, sizes->second);
+    if (IsSlot(dst)) step(*doc, src, dst, values->first, values->second);
   });
 }
 
@@ -187,6 +194,101 @@ void TracePlotView::RegisterAdvancedBaseline(UINT command, korvane::views::Tool<
       korvane::ui::ask(
           spectrum_ ? "Spec Advanced Baseline Correction Failed!" : "Chro Advanced Baseline Correction Failed!",
           korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+    }
+    tool.Close();
+    return 0;
+  });
+}
+
+void TracePlotView::RegisterSmoothing(UINT command, korvane::views::Tool<CSmoothingDlg>& tool) {
+  struct Params {
+    int32_t* type;
+    int32_t* width;
+  };
+  auto params = [this](CKorvaneDoc& doc) {
+    if (spectrum_) return Params{&doc.m_SpecSettings.SmoothFilterType, &doc.m_SpecSettings.SmoothFilterWidth};
+    return Params{&doc.m_ChroSettings.SmoothFilterType, &doc.m_ChroSettings.SmoothFilterWidth};
+  };
+  onCommand(command, [this, &tool, params] {
+    CKorvaneDoc* doc = Doc();
+    if (!doc || tool) return;
+    const int a = GetActiveTraceIndex(FALSE);
+    if (!IsSlot(a)) {
+      korvane::ui::ask(spectrum_ ? korvane::views::kNoActiveTrace : korvane::views::kNoActiveChroTrace);
+      return;
+    }
+    const Params p = params(*doc);
+    auto d = std::make_unique<CSmoothingDlg>();
+    d->setTraceIndex(a);
+    d->m_method = *p.type;
+    d->m_width = *p.width;
+    korvane::views::OpenDialogTool<CSmoothingWnd>(tool, std::move(d), this, handle(),
+                                                  korvane::views::Environment().toolWindows);
+  });
+  on(CSmoothingDlg::kMessage, [this, &tool, params](const korvane::ui::Message& m) -> LRESULT {
+    CSmoothingDlg* d = tool.get();
+    if (!d) return 0;
+    CKorvaneDoc* doc = Doc();
+    if (m.wParam == 1 && doc) {
+      const Params p = params(*doc);
+      auto keep = [&] {
+        *p.type = d->m_method;
+        *p.width = d->m_width;
+      };
+      if (!spectrum_) keep();
+      const int src = d->traceIndex();
+      if (!IsSlot(src) || (spectrum_ ? doc->GetSpecTraceSize(src) : doc->GetChroTraceSize(src)) <= d->m_width) {
+        korvane::ui::ask("Smooth cannot be done with data size smaller than filter width");
+        return 0;
+      }
+      const int dst = GetActiveTraceIndex(TRUE);
+      if (!IsSlot(dst)) return 0;
+      const BOOL ok = spectrum_ ? doc->SmoothSpectrum(src, dst, d->m_method, d->m_width)
+                                : doc->SmoothChromatogram(src, dst, d->m_method, d->m_width);
+      if (!ok) StepFailed(src, dst, "Smoothing Failed!");
+      if (spectrum_) keep();
+    }
+    tool.Close();
+    return 0;
+  });
+}
+
+void TracePlotView::RegisterBaselineOffset(UINT command, korvane::views::Tool<CBaselineOffsetDlg>& tool,
+                                           std::function<BOOL(CKorvaneDoc& doc, int src, int dst)> offset) {
+  auto block = [this](CKorvaneDoc& doc) -> BaselineOffsetSettings& {
+    return spectrum_ ? doc.m_SpecSettings.BaselineOffset : doc.m_ChroSettings.BaselineOffset;
+  };
+  onCommand(command, [this, &tool, block] {
+    CKorvaneDoc* doc = Doc();
+    if (!doc || tool) return;
+    const int a = GetActiveTraceIndex(FALSE);
+    if (!IsSlot(a)) {
+      // The spectrum view's command does nothing without a trace.
+      if (!spectrum_) korvane::ui::ask(korvane::views::kNoActiveChroTrace);
+      return;
+    }
+    auto d = std::make_unique<CBaselineOffsetDlg>();
+    d->setTraceIndex(a);
+    d->m_block = korvane::views::ToBlock(block(*doc));
+    korvane::views::OpenDialogTool<CBaselineOffsetWnd>(tool, std::move(d), this, handle(),
+                                                       korvane::views::Environment().toolWindows);
+  });
+  on(CBaselineOffsetDlg::kMessage, [this, &tool, block, offset](const korvane::ui::Message& m) -> LRESULT {
+    CBaselineOffsetDlg* d = tool.get();
+    if (!d) return 0;
+    CKorvaneDoc* doc = Doc();
+    if (m.wParam == 1 && doc) {
+      const int src = d->traceIndex();
+      const int dst = GetActiveTraceIndex(TRUE);
+      if (IsSlot(dst)) {  // a destination one past the slots would write outside the traces
+        BaselineOffsetSettings& settings = block(*doc);
+        const BaselineOffsetSettings kept = settings;
+        korvane::views::FromBlock(d->m_block, settings);
+        if (!offset(*doc, src, dst)) {
+          settings = kept;
+          StepFailed(src, dst, "Background Subtraction Failed!");
+        }
+      }
     }
     tool.Close();
     return 0;

@@ -1,9 +1,13 @@
 #include "app/views/tests/ViewCommandsFixture.h"
 
+#include "app/document/DocTypes.h"
+#include "platform/ui/core/Commands.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -200,6 +204,80 @@ TEST_F(SpecCommands, MultiChargeDeconvolutionReportsItsFailureAndRecords) {
                                       "\tActiveDocument.SpecView.MultiChargeDeconv 2000.000000, 1000.000000, "
                                       "0.000000, 0.000000, 0.000000, 1.007276"}));
   EXPECT_FALSE(port.MultiChargeDeconv(0, 9, 1.0f, 2.0f, 3.0f, 4.0f, 1.0f, 1.0f)) << "no such slot";
+}
+
+bool Enabled(korvane::ui::CmdTarget& view, UINT id) {
+  korvane::ui::CmdUI ui(id);
+  view.OnCmdMsg(id, &ui);
+  return ui.enabled().value_or(true);
+}
+
+// Dual arithmetic needs the active trace and the next one in use, of one kind and one data form, and refuses to run
+// without a slot left for its result.
+TEST_F(SpecCommands, DualArithmeticNeedsTwoMatchingTracesAndAFreeSlot) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"two profile mass spectra", [] {}, true},
+      {"the next trace unused", [&] { doc->SpecTrace(1).ClearTraceData(); }, false},
+      {"the next trace centroided", [&] { doc->SpecTrace(1).SetCentroid(1); }, false},
+      {"the next trace absorbance",
+       [&] {
+         const Data d = Peak(20, 200.0, 1.0);
+         doc->SpecTrace(1).UpdateTraceData(d.x.data(), d.y.data(), 20, nullptr, doc->GetSpecUserLabels(), 1.0, "UV",
+                                           TRACE_SPECTRUM | TRACE_ABSORBANCE, 0, 0, nullptr);
+       },
+       false},
+      {"one graph shown", [&] { spec->ShowTrace(1, FALSE); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSpectrum(0, Peak(20, 1000.0, 0.1));
+    SetSpectrum(1, Peak(20, 1000.0, 0.1));
+    for (int slot = 0; slot < 8; ++slot) spec->ShowTrace(slot, slot < 2);
+    ASSERT_TRUE(spec->SetActiveTrace(0));
+    c.change();
+    EXPECT_EQ(Enabled(*spec, CSpecView::kDualArithmetic), c.enabled);
+  }
+
+  // The last two slots leave none for the result; a single graph has no partner.
+  for (int active : {6, 0}) {
+    SCOPED_TRACE(active);
+    for (int slot = 0; slot < 8; ++slot) spec->ShowTrace(slot, active == 6 ? slot >= 6 : slot == 0);
+    ASSERT_TRUE(spec->SetActiveTrace(active));
+    ScriptedBoxes boxes;
+    boxes.expect("Must have at least two traces to perform the operation and have one trace available for operation");
+    Command(*spec, CSpecView::kDualArithmetic);
+  }
+  EXPECT_EQ(modalRuns, 0);
+}
+
+// The document saves the active trace as a result only from a kind of file that keeps results, for mass data.
+TEST_F(SpecCommands, ResultSaveAsFollowsTheFileKindAndTheActiveTrace) {
+  SetSpectrum(0, Peak(20, 1000.0, 0.1));
+  SetChromatogram(0, Peak(20, 1.0, 0.1));
+  ASSERT_TRUE(spec->SetActiveTrace(0));
+  ASSERT_TRUE(chro->SetActiveTrace(0));
+  struct Case {
+    unsigned kind;
+    bool spectrum, chromatogram;
+  };
+  const Case cases[] = {{0, true, true}, {5, true, false}, {6, false, true}, {8, false, false}};
+  const unsigned original = doc->GetStorageType();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    doc->GetAnalysis()->SetStorageType(c.kind);
+    EXPECT_EQ(Enabled(*spec, korvane::ui::ID_FILE_SAVE_AS), c.spectrum);
+    EXPECT_EQ(Enabled(*chro, korvane::ui::ID_FILE_SAVE_AS), c.chromatogram);
+  }
+  doc->GetAnalysis()->SetStorageType(original);
+  const Data uv = Peak(20, 200.0, 1.0);
+  doc->SpecTrace(0).UpdateTraceData(uv.x.data(), uv.y.data(), 20, nullptr, doc->GetSpecUserLabels(), 1.0, "UV",
+                                    TRACE_SPECTRUM | TRACE_ABSORBANCE, 0, 0, nullptr);
+  EXPECT_FALSE(Enabled(*spec, korvane::ui::ID_FILE_SAVE_AS)) << "an absorbance spectrum is no mass result";
 }
 
 // In automated processing the view shows nothing and reports success, so a stored destination is always taken.

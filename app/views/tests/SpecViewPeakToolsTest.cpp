@@ -834,6 +834,83 @@ TEST_F(SpecPeakTools, MultiplyChargedDeconvolutionNeedsTwoPeaks) {
   EXPECT_FALSE(spec->chargeTools().multiCharge);
 }
 
+// Deisotoping and Single-charge Conversion open with the active trace and the document's texts; code 1 runs the
+// document's operation, whose failure hides the new graph and reactivates the source; every code stores the
+// tool's texts and closes it.
+TEST_F(SpecPeakTools, DeisotopingAndSingleChargeStoreTheirTextsOnEveryCode) {
+  SpecViewSettings& s = doc->m_SpecSettings;
+  SpecChargeTools& t = spec->chargeTools();
+  struct Case {
+    UINT command, message;
+    const char* failure;
+    std::function<std::string()> opened;  // what the tool received
+    std::function<void()> edit;           // the user's changes
+    std::function<std::string()> kept;    // the document's texts afterwards
+    std::string received, stored;
+  };
+  const Case cases[] = {
+      {CSpecView::kDeisotoping, CDeisotopingDlg::kMessage, "De-Isotoping Failed!",
+       [&] { return t.deisotoping->m_adduct + "|" + t.deisotoping->m_formula; },
+       [&] {
+         t.deisotoping->m_adduct = "Na";
+         t.deisotoping->m_formula = "C6H12O6 - Carbohydrate";
+       },
+       [&] { return s.DeisoAdduct + "|" + s.DeisoRepeatFormula; },
+       "H|C4938H7758N1358O147S42 - Peptides",  // the stored formula selects its list entry
+       "Na|C6H12O6 - Carbohydrate"},
+      {CSpecView::kSingleCharge, CSingleChargeDlg::kMessage, "Single-charge Conversion Failed!",
+       [&] { return t.singleCharge->m_adduct + "|" + std::to_string(t.singleCharge->m_polarity); },
+       [&] {
+         t.singleCharge->m_adduct = "K";
+         t.singleCharge->m_polarity = 0;  // positive, kept as 1
+       },
+       [&] { return s.SingleChargeAdduct + "|" + std::to_string(s.SingleChargePolarity); }, "H|0", "K|1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    for (WPARAM code : {WPARAM{1}, WPARAM{2}, WPARAM{7}}) {
+      SCOPED_TRACE(code);
+      s = SpecViewSettings{};
+      s.TraceReplaceMode = 1;
+      for (int slot = 2; slot < 8; ++slot) spec->ShowTrace(slot, FALSE);
+      ASSERT_TRUE(spec->SetActiveTrace(1));
+      Command(*spec, c.command);
+      ASSERT_EQ(spec->tools().OpenCount(), 1);
+      EXPECT_EQ(c.opened(), c.received);
+      c.edit();
+      {
+        ScriptedBoxes boxes;
+        if (code == 1) {
+          boxes.expect("Element database not available!");  // the document's, without an element table
+          boxes.expect(c.failure);
+        }
+        Post(*spec, c.message, code);
+      }
+      EXPECT_EQ(spec->tools().OpenCount(), 0);
+      EXPECT_EQ(c.kept(), c.stored);
+      EXPECT_EQ(spec->GetActiveTraceIndex(FALSE), 1);
+      EXPECT_FALSE(spec->IsTraceVisible(2));
+    }
+  }
+}
+
+// Single-charge Conversion is offered for every kind of data but 5, 6 and 8; Deisotoping always.
+TEST_F(SpecPeakTools, SingleChargeConversionIsOffByDataKind) {
+  auto enabled = [&](UINT id) {
+    korvane::ui::CmdUI ui(id);
+    spec->OnCmdMsg(id, &ui);
+    return ui.enabled().value_or(true);
+  };
+  const unsigned original = doc->GetStorageType();
+  for (unsigned kind : {0u, 1u, 4u, 5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE(kind);
+    doc->GetAnalysis()->SetStorageType(kind);
+    EXPECT_EQ(enabled(CSpecView::kSingleCharge), kind != 5 && kind != 6 && kind != 8);
+    EXPECT_TRUE(enabled(CSpecView::kDeisotoping));
+  }
+  doc->GetAnalysis()->SetStorageType(original);
+}
+
 // Peak Modeling comes forward when open; a valid model opens it in edit mode; OK gives the document the values.
 TEST_F(SpecPeakTools, PeakModelingEditsTheDocumentsModel) {
   CPeakModelParams& p = doc->m_SpecSettings.PeakModel;
