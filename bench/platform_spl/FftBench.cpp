@@ -1,10 +1,12 @@
 // Real FFTs through the plan cache, first call and repeated call, against FFTW's own measured plan on the same
 // aligned arrays, and the circular convolution built on them. Goals, read from the counters of one run: a first
-// call (planning included) at most 3x a repeated call of the same length (first_to_repeated), and a repeated
+// call (planning included) at most 3x a repeated call of the same length (first_to_repeated; the same in thread
+// CPU time, first_to_repeated_cpu, which a busy machine's preemption does not inflate), and a repeated
 // power-of-two transform at most 1.2x FFTW's measured plan (repeated_to_measured).
 #include <algorithm>
 #include <chrono>
 #include <complex>
+#include <ctime>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -25,20 +27,39 @@ spl::FftBuffer<double> Signal(std::size_t n) {
   return in;
 }
 
-// Seconds per call of `call`, the best of five runs of enough calls to take about 20 ms each.
+// CPU seconds of the calling thread: on a shared machine a one-off call is often preempted, which its wall time
+// counts and this does not.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct PerCall {
+  double wall = 1e30, cpu = 1e30;
+};
+
+// Seconds per call of `call`, wall and CPU, each the best of five runs of enough calls to take about 20 ms each.
 template <class Call>
-double SecondsPerCall(Call call) {
+PerCall TimePerCall(Call call) {
   const auto start = Clock::now();
   call();
   const double once = std::max(1e-7, std::chrono::duration<double>(Clock::now() - start).count());
   const int reps = std::clamp(static_cast<int>(0.02 / once), 1, 100000);
-  double best = 1e30;
+  PerCall best;
   for (int run = 0; run < 5; ++run) {
     const auto begin = Clock::now();
+    const double cpuBegin = ThreadSeconds();
     for (int r = 0; r < reps; ++r) call();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - begin).count() / reps);
+    best.cpu = std::min(best.cpu, (ThreadSeconds() - cpuBegin) / reps);
+    best.wall = std::min(best.wall, std::chrono::duration<double>(Clock::now() - begin).count() / reps);
   }
   return best;
+}
+
+template <class Call>
+double SecondsPerCall(Call call) {
+  return TimePerCall(call).wall;
 }
 
 // FFTW's own FFTW_MEASURE plan, executed on the arrays it was planned on. What it measured is forgotten after,
@@ -81,7 +102,8 @@ void Lengths(benchmark::internal::Benchmark* b) {
 void BM_RealFftFirstCall(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto signal = Signal(n);
-  double first = 0.0, repeated = 1e30;
+  double first = 0.0, firstCpu = 0.0;
+  PerCall repeated;
   for (auto _ : state) {
     state.PauseTiming();
     spl::FftPlanCache::instance().clear();
@@ -90,19 +112,24 @@ void BM_RealFftFirstCall(benchmark::State& state) {
     spl::FftBuffer<std::complex<double>> out(n / 2 + 1);
     state.ResumeTiming();
     const auto begin = Clock::now();
+    const double cpuBegin = ThreadSeconds();
     spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
+    firstCpu += ThreadSeconds() - cpuBegin;
     first += std::chrono::duration<double>(Clock::now() - begin).count();
     state.PauseTiming();
     benchmark::DoNotOptimize(out.data());
-    repeated = std::min(repeated, SecondsPerCall([&] {
-                          spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()});
-                        }));
+    const PerCall again =
+        TimePerCall([&] { spl::Fft::forwardReal({in.data(), n}, {out.data(), out.size()}); });
+    repeated.wall = std::min(repeated.wall, again.wall);
+    repeated.cpu = std::min(repeated.cpu, again.cpu);
     state.ResumeTiming();
   }
-  const double firstPerCall = first / static_cast<double>(state.iterations());
+  const auto iterations = static_cast<double>(state.iterations());
+  const double firstPerCall = first / iterations;
   state.counters["first_ms"] = firstPerCall * 1e3;
-  state.counters["repeated_ms"] = repeated * 1e3;
-  state.counters["first_to_repeated"] = firstPerCall / repeated;
+  state.counters["repeated_ms"] = repeated.wall * 1e3;
+  state.counters["first_to_repeated"] = firstPerCall / repeated.wall;
+  state.counters["first_to_repeated_cpu"] = firstCpu / iterations / repeated.cpu;
 }
 BENCHMARK(BM_RealFftFirstCall)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(5);
 
