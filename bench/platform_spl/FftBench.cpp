@@ -62,14 +62,14 @@ double SecondsPerCall(Call call) {
   return TimePerCall(call).wall;
 }
 
-// FFTW's own FFTW_MEASURE plan, executed on the arrays it was planned on. What it measured is forgotten after,
-// so that the cache's plans never borrow from it.
+// FFTW's own FFTW_MEASURE plan, executed on the arrays it was planned on. Made around the plan cache, so the
+// cache is cleared after: its plans never borrow from this one and find the build's wisdom alone again.
 class MeasuredPlan {
  public:
   explicit MeasuredPlan(std::size_t n) : in_(Signal(n)), out_(n / 2 + 1) {
     plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(n), in_.data(), reinterpret_cast<fftw_complex*>(out_.data()),
                                  FFTW_MEASURE);
-    fftw_forget_wisdom();
+    spl::FftPlanCache::instance().clear();
     const auto keep = Signal(n);  // measuring overwrote the input
     std::copy(keep.begin(), keep.end(), in_.begin());
   }
@@ -97,8 +97,8 @@ void Lengths(benchmark::internal::Benchmark* b) {
   b->Arg(1000000)->Arg(1000003);
 }
 
-// The first transform of a length in a process: planning and the transform, on fresh arrays. The build's wisdom
-// is read once per process, by its first transform, and is not part of a later length's first call.
+// The first transform of a length in a process: planning and the transform, on fresh arrays, with the planner
+// holding the build's wisdom (BM_FftWisdomLoad times loading it).
 void BM_RealFftFirstCall(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto signal = Signal(n);
@@ -132,6 +132,15 @@ void BM_RealFftFirstCall(benchmark::State& state) {
   state.counters["first_to_repeated_cpu"] = firstCpu / iterations / repeated.cpu;
 }
 BENCHMARK(BM_RealFftFirstCall)->Apply(Lengths)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Loading the build's wisdom into FFTW's planner, which the first call above does not pay: a process's first
+// transform pays it (with reading the file), and so does the first measured plan after an estimated one, which
+// is made from an empty planner.
+void BM_FftWisdomLoad(benchmark::State& state) {
+  auto& cache = spl::FftPlanCache::instance();
+  for (auto _ : state) cache.clear();
+}
+BENCHMARK(BM_FftWisdomLoad)->Unit(benchmark::kMicrosecond);
 
 // A repeated transform of a length whose plan the cache holds.
 void BM_RealFftRepeated(benchmark::State& state) {
