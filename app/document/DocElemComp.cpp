@@ -7,6 +7,7 @@
 #include "platform/core/Crt.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -43,6 +44,30 @@ int ElectronMode(int state, int resultType, int z) {
 }
 
 bool KeepSearching(void* user, long, long) { return !static_cast<const CancelToken*>(user)->IsSet(); }
+
+// A value as "%f" writes it (six decimals, C locale), then a blank; the lines are many and printf's parsing of its
+// format dominated their cost.
+void AppendFixed(std::string& out, double value) {
+  char text[400];  // the longest double in fixed notation with six decimals fits
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  out.append(text, r.ec == std::errc() ? r.ptr : text);
+  out += ' ';
+}
+
+// One result line: "%f %f %f %f %f %f %d %s\n" of the target, the calculated mass, the two errors, the DBE, the
+// score, the charge and the formula without blanks.
+std::string ResultLine(const double (&values)[6], int charge, const std::string& formula) {
+  std::string line;
+  line.reserve(96 + formula.size());
+  for (double v : values) AppendFixed(line, v);
+  char number[16];
+  line.append(number, std::to_chars(number, number + sizeof number, charge).ptr);
+  line += ' ';
+  for (char c : formula)
+    if (c != ' ') line += c;
+  line += '\n';
+  return line;
+}
 
 }  // namespace
 
@@ -142,10 +167,9 @@ void CKorvaneDoc::RunElementalComposition(ElemCompRun& run, const ElemCompReques
         score = 0.0f;
       const double calculated = hit.calculatedMass + r.hydrogen + r.water - z * kElectronMass - r.phosphate;
       // The pane reads the formula as one word: the toolkit's blanks between symbols go.
-      std::string written = hit.formula;
-      written.erase(std::remove(written.begin(), written.end(), ' '), written.end());
-      lines.push_back(StringPrintf("%f %f %f %f %f %f %d %s\n", m, calculated, hit.mDaError, hit.ppmError,
-                                   static_cast<double>(hit.dbe), static_cast<double>(score), z, written.c_str()));
+      const double values[6] = {m, calculated, hit.mDaError, hit.ppmError, static_cast<double>(hit.dbe),
+                                static_cast<double>(score)};
+      lines.push_back(ResultLine(values, z, hit.formula));
     }
   }
   {

@@ -233,10 +233,12 @@ JointAxis BuildJointAxis(std::span<const double> x1, std::span<const double> y1,
   if (secondHigh > firstHigh)
     axis.above = static_cast<size_t>(x2.end() - std::upper_bound(x2.begin(), x2.end(), firstHigh));
   axis.x.reserve(axis.below + n1 + axis.above);
-  axis.y.reserve(axis.below + n1 + axis.above);
-  for (size_t i = 0; i < axis.below; ++i) axis.x.push_back(x2[i]), axis.y.push_back(0.0f);
-  for (size_t i = 0; i < n1; ++i) axis.x.push_back(x1[i]), axis.y.push_back(static_cast<float>(y1[i]));
-  for (size_t i = x2.size() - axis.above; i < x2.size(); ++i) axis.x.push_back(x2[i]), axis.y.push_back(0.0f);
+  axis.x.insert(axis.x.end(), x2.begin(), x2.begin() + axis.below);
+  axis.x.insert(axis.x.end(), x1.begin(), x1.begin() + n1);
+  axis.x.insert(axis.x.end(), x2.end() - axis.above, x2.end());
+  axis.y.assign(axis.below + n1 + axis.above, 0.0f);
+  std::transform(y1.begin(), y1.begin() + n1, axis.y.begin() + axis.below,
+                 [](double v) { return static_cast<float>(v); });
   return axis;
 }
 

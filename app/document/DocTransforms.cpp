@@ -22,14 +22,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 
 namespace {
 
 void Warn(const std::string& text) { korvane::ui::ask(text, korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION); }
 
 // A toolkit spectrum of the given points.
-void FillSpectrum(CZTMassSpectrum& ms, const std::vector<double>& mass, const std::vector<float>& intensity,
-                  bool centroid) {
+void FillSpectrum(CZTMassSpectrum& ms, std::span<const double> mass, std::span<const float> intensity, bool centroid) {
   ms.SetCount(static_cast<LONG>(mass.size()));
   if (!mass.empty()) {
     ms.SetMassArray(mass.data());
@@ -38,15 +38,22 @@ void FillSpectrum(CZTMassSpectrum& ms, const std::vector<double>& mass, const st
   ms.SetIsCentroid(centroid);
 }
 
-// The points of a toolkit spectrum as doubles; none when the toolkit reports no count.
+struct FreeToolkitArray {
+  void operator()(void* p) const { ::operator delete(p); }
+};
+
+// The points of a toolkit spectrum as doubles, in one transfer per array; none when the toolkit reports no count
+// or cannot hand the arrays over.
 void ReadSpectrum(const CZTMassSpectrum& ms, std::vector<double>& x, std::vector<double>& y) {
-  const LONG n = std::max<LONG>(0, ms.GetCount());
-  x.resize(n);
-  y.resize(n);
-  for (LONG i = 0; i < n; ++i) {
-    x[i] = ms.GetMass(i);
-    y[i] = ms.GetIntensity(i);
-  }
+  x.clear();
+  y.clear();
+  const LONG n = ms.GetCount();
+  if (n <= 0) return;
+  const std::unique_ptr<double, FreeToolkitArray> masses(ms.GetMassArray());
+  const std::unique_ptr<float, FreeToolkitArray> intensities(ms.GetIntensityArray());
+  if (!masses || !intensities) return;
+  x.assign(masses.get(), masses.get() + n);
+  y.assign(intensities.get(), intensities.get() + n);
 }
 
 // The peaks of a trace's last table sorted by mass, as the transforms read them; empty without peaks.
@@ -364,8 +371,8 @@ void CKorvaneDoc::DualTraceArithmetic(int nFirst, int nSecond, int nDst, int nOp
   const bool centroid = first.IsCentroid() == 1;
   CZTMassSpectrum e, s2;
   FillSpectrum(e, axis.x, axis.y, centroid);
-  std::vector<float> secondY(y2.begin(), y2.end());
-  FillSpectrum(s2, std::vector<double>(x2.begin(), x2.end()), secondY, centroid);
+  const std::vector<float> secondY(y2.begin(), y2.end());
+  FillSpectrum(s2, x2, secondY, centroid);
 
   const bool ppm = m_SpecSettings.DualSpecOpToleranceType == 1;
   const double tolerance =

@@ -84,20 +84,39 @@ const std::string& CompoundFile() {
   return path;
 }
 
-// The document's detection settings for spectrum trace 0, as the copy takes them.
+// The active spectrum trace of an open document set to detect: default settings over its range and a table to
+// detect into (a trace the user never detected has none, and its copy is written without points).
+int PrepareDetection(CKorvaneDoc& doc) {
+  const int active = doc.GetActiveSpecTrace(FALSE);
+  CSpecTrace& trace = doc.SpecTrace(active);
+  trace.SetDefaultPkDetection();
+  if (!trace.GetPeakTable(-1)) trace.GetPeakTableList()->AddPeakTableToList();
+  return active;
+}
+
+// The detection settings the copy takes.
 VXPeakTableList TraceSettings() {
   doctesting::FakeDocHost host;
+  host.peakDetectType = 0;
   doctesting::FakeDocDialogs dialogs;
+  doctesting::FakeSpecView view;
   CKorvaneDoc doc(host, dialogs);
+  doc.AddView(&view);
   VXPeakTableList settings;
-  doc.SpecTrace(0).GetPeakTableList(settings);
+  if (doc.OnOpenDocument(CompoundFile())) doc.SpecTrace(PrepareDetection(doc)).GetPeakTableList(settings);
+  doc.OnCloseDocument();
   return settings;
 }
 
 void BM_ReadAndFindPeaksOfEverySpectrum(benchmark::State& state) {
-  VXAnalysisWrapper wrapper;
-  if (CompoundFile().empty() || !wrapper.OpenAnalysis(CompoundFile().c_str(), 0)) return state.SkipWithError("no file");
+  // The detector is a server: without it every search finds nothing and this floor measures reading alone.
+  if (!RegisterBenchServers()) return state.SkipWithError("servers not registered");
+  if (CompoundFile().empty()) return state.SkipWithError("no file");
+  // Taken before the file is opened here: the document opens it on its own.
   VXPeakTableList settings = TraceSettings();
+  if (!settings.GetPeakTableFromList(-1)) return state.SkipWithError("no detection settings");
+  VXAnalysisWrapper wrapper;
+  if (!wrapper.OpenAnalysis(CompoundFile().c_str(), 0)) return state.SkipWithError("no file");
   std::vector<double> x, y;
   long peaks = 0;
   for (auto _ : state) {
@@ -128,6 +147,7 @@ void BM_CentroidedCopy(benchmark::State& state) {
   CKorvaneDoc doc(host, dialogs);
   doc.AddView(&view);
   if (!doc.OnOpenDocument(CompoundFile())) return state.SkipWithError("file not opened");
+  PrepareDetection(doc);
   const std::string target = (BenchFolder() / "copy.dat").string();
   for (auto _ : state)
     if (!doc.ConvertDataToCentroid(target)) return state.SkipWithError("copy failed");

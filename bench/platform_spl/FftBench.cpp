@@ -76,7 +76,8 @@ void Lengths(benchmark::internal::Benchmark* b) {
   b->Arg(1000000)->Arg(1000003);
 }
 
-// The first transform of a length in a process: planning and the transform, on fresh arrays.
+// The first transform of a length in a process: planning and the transform, on fresh arrays. The build's wisdom
+// is read once per process, by its first transform, and is not part of a later length's first call.
 void BM_RealFftFirstCall(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto signal = Signal(n);
