@@ -2,6 +2,10 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace chart {
 
@@ -14,8 +18,27 @@ QFont toQFont(const Font& font) {
   return f;
 }
 
+struct TextMeasure::Recent {
+  static constexpr size_t kFonts = 4;
+  std::mutex mutex;                                   // a measure may be shared by controls painted on other threads
+  std::vector<std::pair<Font, QFontMetricsF>> fonts;  // most recently used first
+};
+
+TextMeasure::TextMeasure() : recent_(std::make_unique<Recent>()) {}
+
+TextMeasure::~TextMeasure() = default;
+
 QSizeF TextMeasure::measure(const QString& text, const Font& font) const {
-  const QFontMetricsF metrics(toQFont(font));
+  std::lock_guard lock(recent_->mutex);
+  auto& fonts = recent_->fonts;
+  auto it = std::find_if(fonts.begin(), fonts.end(), [&](const auto& entry) { return entry.first == font; });
+  if (it == fonts.end()) {
+    if (fonts.size() == Recent::kFonts) fonts.pop_back();
+    fonts.emplace(fonts.begin(), font, QFontMetricsF(toQFont(font)));
+  } else if (it != fonts.begin()) {
+    std::rotate(fonts.begin(), it, it + 1);
+  }
+  const QFontMetricsF& metrics = fonts.front().second;
   return QSizeF(metrics.horizontalAdvance(text), metrics.height());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 #include <QString>
+#include <memory>
 
 #include "platform/chart/ChartTypes.h"
 
@@ -13,8 +14,14 @@ namespace chart {
 // metrics and get the same layout whatever fonts the machine has.
 class TextMeasure {
  public:
-  virtual ~TextMeasure() = default;
+  TextMeasure();
+  virtual ~TextMeasure();
   virtual QSizeF measure(const QString& text, const Font& font) const;
+
+ private:
+  // Metrics of the fonts measured last: making a font's metrics costs more than measuring a label with them.
+  struct Recent;
+  std::unique_ptr<Recent> recent_;
 };
 
 // Every character is 0.6 of the point size wide and a line 1.2 of it high.

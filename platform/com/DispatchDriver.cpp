@@ -1,8 +1,33 @@
 #include "platform/com/DispatchDriver.h"
 
+#include "platform/com/TypeInfo.h"
 #include "platform/com/WideText.h"
 
 namespace korvane::com {
+namespace {
+
+// The error information a failed call left on the thread, when the object says it reports errors on the interface
+// called: IDispatch itself, or the dual interface its type description names (objects commonly answer for their
+// own interface id only, and their IDispatch is that interface).
+IErrorInfo* TakeErrorInfo(IDispatch* object) {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.GetAddressOf()) != S_OK || !info) return nullptr;
+  ComPtr<ISupportErrorInfo> support;
+  if (FAILED(object->QueryInterface(IID_ISupportErrorInfo, support.ReleaseAndGetVoidAddress())) || !support)
+    return nullptr;
+  bool reports = support->InterfaceSupportsErrorInfo(IID_IDispatch) == S_OK;
+  ComPtr<ITypeInfo> type;
+  if (!reports && SUCCEEDED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, type.GetAddressOf())) && type) {
+    TYPEATTR* attr = nullptr;
+    if (SUCCEEDED(type->GetTypeAttr(&attr)) && attr) {
+      reports = support->InterfaceSupportsErrorInfo(attr->guid) == S_OK;
+      type->ReleaseTypeAttr(attr);
+    }
+  }
+  return reports ? info.Detach() : nullptr;
+}
+
+}  // namespace
 
 DISPID DispatchDriver::IdOf(std::string_view name) const {
   if (!dispatch_) throw ComError(E_POINTER);
@@ -32,9 +57,16 @@ Variant DispatchDriver::Invoke(DISPID id, WORD flags, std::vector<Variant> args,
   SysFreeString(excep.bstrHelpFile);
   if (hr == DISP_E_EXCEPTION) {
     if (excep.pfnDeferredFillIn) excep.pfnDeferredFillIn(&excep);
-    throw DispatchException(excep.wCode, description.ToAnsi(), source.ToAnsi(), excep.scode);
+    std::string text = description.ToAnsi(), from = source.ToAnsi();
+    // An empty record: the object may have told its error through the thread's error information instead.
+    if (text.empty() && excep.wCode == 0) {
+      const ComError e(excep.scode ? excep.scode : hr, TakeErrorInfo(dispatch_.Get()));
+      text = e.Description();
+      if (from.empty()) from = e.Source();
+    }
+    throw DispatchException(excep.wCode, std::move(text), std::move(from), excep.scode);
   }
-  ComCheck(hr);
+  if (FAILED(hr)) throw ComError(hr, TakeErrorInfo(dispatch_.Get()));
   return result;
 }
 

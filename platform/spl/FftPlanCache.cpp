@@ -21,32 +21,44 @@ std::mutex& plannerLock() {
   return *lock;
 }
 
-// The build's wisdom by length, read from its file once (again after a clear); under plannerLock.
+// The build's wisdom, read from its file once per process; under plannerLock.
 struct Wisdom {
   bool read = false;
-  std::map<std::size_t, std::string> sections;
+  std::string text;      // empty when the file is missing, unreadable or damaged
+  bool planner = false;  // FFTW's planner holds exactly `text`, nothing more
 };
 Wisdom& wisdom() {
   static Wisdom* w = new Wisdom;
   return *w;
 }
 
-// Leaves the planner knowing the build's wisdom for length n and nothing else, so a plan depends on its length
-// and layout alone and never on what the process planned before (FFTW reuses remembered sub-plans even when
-// estimating). A missing or unreadable file leaves every plan estimated. Under plannerLock.
-void wisdomForLengthLocked(std::size_t n) {
+// Leaves the planner holding the build's wisdom and nothing else, so a measured plan depends on its length and
+// layout alone and never on what the process planned before. Importing costs more than planning a short
+// transform, so it is done once and again only after an estimate (planning from wisdom adds nothing to it).
+// False when there is no wisdom. Under plannerLock.
+bool holdWisdomLocked() {
   Wisdom& w = wisdom();
   if (!w.read) {
     w.read = true;
-    std::string text;
     const std::string path = FftWisdomPath();
-    w.sections.clear();
-    if (!path.empty() && ReadRegularFile(path, std::size_t{8} << 20, text).Ok()) w.sections = FftWisdomSections(text);
+    if (path.empty() || !ReadRegularFile(path, std::size_t{8} << 20, w.text).Ok()) w.text.clear();
   }
+  if (!w.planner) {
+    fftw_forget_wisdom();
+    if (!w.text.empty() && !fftw_import_wisdom_from_string(w.text.c_str())) {
+      fftw_forget_wisdom();  // a damaged file counts for nothing
+      w.text.clear();
+    }
+    w.planner = true;
+  }
+  return !w.text.empty();
+}
+
+// Empties the planner: FFTW reuses remembered sub-plans even when estimating, so an estimate is made from nothing
+// to depend on its layout alone. Under plannerLock.
+void forgetWisdomLocked() {
   fftw_forget_wisdom();
-  const auto section = w.sections.find(n);
-  if (section != w.sections.end() && !fftw_import_wisdom_from_string(section->second.c_str()))
-    fftw_forget_wisdom();  // a damaged section counts for nothing
+  wisdom().planner = false;
 }
 
 fftw_plan makePlan(FftKind kind, int n, void* in, void* out, unsigned flags) {
@@ -64,10 +76,10 @@ fftw_plan makePlan(FftKind kind, int n, void* in, void* out, unsigned flags) {
   return nullptr;
 }
 
-// The plan for the layout: the measured one the build's wisdom holds, else FFTW's estimate. Either is made on
-// arrays of the cache's own, so the plan depends on the layout alone, never on where a caller's arrays happen to
-// lie; neither reads or writes them, so they are only allocated, never filled.
-fftw_plan newPlan(FftKind kind, std::size_t n, bool inPlace, bool aligned) {
+// The plan for the layout: the measured one the build's wisdom holds (then `measured`), else FFTW's estimate.
+// Either is made on arrays of the cache's own, so the plan depends on the layout alone, never on where a caller's
+// arrays happen to lie; neither reads or writes them, so they are only allocated, never filled.
+fftw_plan newPlan(FftKind kind, std::size_t n, bool inPlace, bool aligned, bool& measured) {
   const std::size_t complexCount = kind == FftKind::Forward || kind == FftKind::Inverse ? n : n / 2 + 1;
   // In place, a real array must hold the complex half-spectrum, 2 (n/2 + 1) doubles.
   FftBuffer<std::complex<double>> a(complexCount, Uninitialized{}), b(inPlace ? 0 : complexCount, Uninitialized{});
@@ -80,8 +92,14 @@ fftw_plan newPlan(FftKind kind, std::size_t n, bool inPlace, bool aligned) {
   // Scratch arrays are always aligned; a plan for unaligned callers must not count on it.
   const unsigned layout = aligned ? 0u : FFTW_UNALIGNED;
   std::lock_guard<std::mutex> lock(plannerLock());
-  wisdomForLengthLocked(n);
-  if (fftw_plan p = makePlan(kind, static_cast<int>(n), in, out, FFTW_MEASURE | FFTW_WISDOM_ONLY | layout)) return p;
+  if ((n & (n - 1)) == 0 && holdWisdomLocked()) {
+    if (fftw_plan p = makePlan(kind, static_cast<int>(n), in, out, FFTW_MEASURE | FFTW_WISDOM_ONLY | layout)) {
+      measured = true;
+      return p;
+    }
+  }
+  measured = false;
+  forgetWisdomLocked();
   return makePlan(kind, static_cast<int>(n), in, out, FFTW_ESTIMATE | layout);
 }
 
@@ -98,6 +116,7 @@ std::string FftWisdomPath() {
 struct FftPlanCache::Slot {
   std::once_flag made;
   fftw_plan plan = nullptr;
+  bool measured = false;
 
   ~Slot() {
     if (!plan) return;
@@ -108,17 +127,20 @@ struct FftPlanCache::Slot {
 
 fftw_plan FftPlanCache::Plan::get() const { return slot_->plan; }
 
+bool FftPlanCache::Plan::measured() const { return slot_->measured; }
+
 FftPlanCache& FftPlanCache::instance() {
   static FftPlanCache cache;
   return cache;
 }
 
 FftPlanCache::~FftPlanCache() {
-  clear();
+  dropPlans();
   // Every transform of the process goes through this cache, so with its plans gone FFTW's own planner
   // memory can go too.
   std::lock_guard<std::mutex> lock(plannerLock());
   fftw_cleanup();
+  wisdom().planner = false;
 }
 
 std::size_t FftPlanCache::size() const {
@@ -126,7 +148,7 @@ std::size_t FftPlanCache::size() const {
   return plans_.size();
 }
 
-void FftPlanCache::clear() {
+void FftPlanCache::dropPlans() {
   std::map<Key, Entry> gone;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -134,9 +156,15 @@ void FftPlanCache::clear() {
     recent_.clear();
   }
   gone.clear();  // destroys the plans no caller holds, outside the lookup lock
+}
+
+void FftPlanCache::clear() {
+  dropPlans();
+  // Whatever the planner remembers goes, also what code planning around the cache left in it; it holds the
+  // build's wisdom again (read once, imported anew), as after the process's first transform.
   std::lock_guard<std::mutex> lock(plannerLock());
-  fftw_forget_wisdom();
-  wisdom().read = false;
+  forgetWisdomLocked();
+  holdWisdomLocked();
 }
 
 FftPlanCache::Plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {
@@ -169,7 +197,7 @@ FftPlanCache::Plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, voi
   evicted.reset();
   // Made once; a failure leaves the slot to be tried again by the next caller.
   std::call_once(slot->made, [&] {
-    slot->plan = newPlan(kind, n, inPlace, aligned);
+    slot->plan = newPlan(kind, n, inPlace, aligned, slot->measured);
     if (!slot->plan) throw std::bad_alloc();
   });
   return Plan(std::move(slot));

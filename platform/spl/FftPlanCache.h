@@ -16,9 +16,9 @@ enum class FftKind { Forward, Inverse, ForwardReal, InverseReal };
 
 // Process-wide store of FFTW plans (all FFTW use of the process goes through it), one per transform kind, length
 // and memory layout. Nothing is measured here: the power-of-two layouts take the plans the build measured once
-// (FftWisdom.h), every other one FFTW's estimate, which depends only on the problem. So the same input gives the
-// same bits in every run and every process, and a new length costs little to plan rather than the seconds
-// measuring takes (and nothing waits on a timing run). The lookup lock is held only to find or
+// (FftWisdom.h, read once per process), every other one FFTW's estimate made from nothing, which depends only on
+// the problem. So the same input gives the same bits in every run and every process, and a new length costs
+// little to plan rather than the seconds measuring takes (and nothing waits on a timing run). The lookup lock is held only to find or
 // reserve a key's entry; the plan is made after it is released, once per key (callers of that key wait for it,
 // callers of other keys do not). FFTW's planner is not thread-safe, so planning and destroying plans are serialised
 // on a lock of their own; executing a plan on new arrays is thread-safe and needs none. The cache keeps the most
@@ -33,6 +33,8 @@ class FftPlanCache {
   class Plan {
    public:
     fftw_plan get() const;
+    // Made from the build's measured wisdom rather than estimated.
+    bool measured() const;
 
    private:
     friend class FftPlanCache;
@@ -48,8 +50,9 @@ class FftPlanCache {
 
   // Layouts held, one plan each (at most kCapacity).
   std::size_t size() const;
-  // Lets every plan go, with what FFTW's planner keeps between plans: the next transform of each layout pays
-  // its planning again. For timing first calls; plans in use stay valid.
+  // Lets every plan go and leaves FFTW's planner holding the build's wisdom alone, as after the process's first
+  // transform: the next transform of each layout pays its planning again. For timing first calls, and for code
+  // that planned around the cache (a benchmark's own measured plan); plans in use stay valid.
   void clear();
 
   FftPlanCache(const FftPlanCache&) = delete;
@@ -58,6 +61,7 @@ class FftPlanCache {
  private:
   FftPlanCache() = default;
   ~FftPlanCache();
+  void dropPlans();
 
   using Key = std::tuple<FftKind, std::size_t, bool, bool>;
   struct Entry {

@@ -216,9 +216,11 @@ Variant Engine::Dispatch(IDispatch* object, DISPID id, WORD flags, std::vector<V
   } catch (const com::DispatchException& x) {
     int number = x.Code();
     if (number == 0) number = x.Scode() ? ErrorNumberOf(x.Scode()) : kErrAutomation;
-    throw RuntimeError(number, x.Description().empty() ? ErrorText(number) : x.Description());
+    throw RuntimeError(number, x.Description().empty() ? ErrorText(number) : x.Description(), x.Source());
   } catch (const com::ComError& x) {
-    Raise(ErrorNumberOf(x.Error()));
+    // A failing code with the object's error information: its own text, as an exception record would give it.
+    const int number = ErrorNumberOf(x.Error());
+    throw RuntimeError(number, x.Description().empty() ? ErrorText(number) : x.Description(), x.Source());
   }
 }
 
@@ -657,7 +659,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
   int failedLine = 0;
   if (!f.Allocate(proc, failedLine)) {
     error = MacroError{
-        MacroError::Kind::Runtime, kErrOutOfMemory, ErrorText(kErrOutOfMemory), module, proc.name, failedLine, 1};
+        MacroError::Kind::Runtime, kErrOutOfMemory, ErrorText(kErrOutOfMemory), module, proc.name, failedLine, 1, {}};
     return Outcome::Failed;
   }
   using Clock = std::chrono::steady_clock;
@@ -687,7 +689,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
           if (!callee || callee->error) {
             if (callee) {
               error = MacroError{MacroError::Kind::Compile, 0, callee->error->text, spelled, {}, callee->error->line,
-                                 callee->error->column};
+                                 callee->error->column,     {}};
               return Outcome::Failed;
             }
             Raise(kErrInvalidCall);
@@ -815,11 +817,19 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
       }
       pc = next;
     } catch (const RuntimeError& x) {
-      error = MacroError{MacroError::Kind::Runtime, x.Number(), x.Text(), module, proc.name, op.line, op.column};
+      error = MacroError{
+          MacroError::Kind::Runtime, x.Number(), x.Text(), module, proc.name, op.line, op.column, x.Source()};
       return Outcome::Failed;
     } catch (const com::ComError& x) {
       const int number = ErrorNumberOf(x.Error());
-      error = MacroError{MacroError::Kind::Runtime, number, ErrorText(number), module, proc.name, op.line, op.column};
+      error = MacroError{MacroError::Kind::Runtime,
+                         number,
+                         x.Description().empty() ? ErrorText(number) : x.Description(),
+                         module,
+                         proc.name,
+                         op.line,
+                         op.column,
+                         x.Source()};
       return Outcome::Failed;
     } catch (const std::bad_alloc&) {
       error = MacroError{MacroError::Kind::Runtime,
@@ -828,7 +838,8 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
                          module,
                          proc.name,
                          op.line,
-                         op.column};
+                         op.column,
+                         {}};
       return Outcome::Failed;
     }
     if (Clock::now() - started >= std::chrono::milliseconds(50) && !services_.KeepGoing()) return Outcome::Stopped;

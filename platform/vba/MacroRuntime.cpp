@@ -251,7 +251,7 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
   const std::string spelled = modules_[i].name;
   if (code->error) {
     error_ = MacroError{MacroError::Kind::Compile, 0, code->error->text, spelled, {}, code->error->line,
-                        code->error->column};
+                        code->error->column,       {}};
     return Finish(DISP_E_EXCEPTION);
   }
   const Procedure* proc = code->Find(procedure);
@@ -262,7 +262,7 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
   }
   if (depth_ >= kMaxDepth) {
     error_ = MacroError{
-        MacroError::Kind::Runtime, kErrOutOfStack, ErrorText(kErrOutOfStack), spelled, proc->name, proc->line, 1};
+        MacroError::Kind::Runtime, kErrOutOfStack, ErrorText(kErrOutOfStack), spelled, proc->name, proc->line, 1, {}};
     return Finish(DISP_E_EXCEPTION);
   }
   // A nested run (a macro running a macro through the program) shares the outer run's statement budget.

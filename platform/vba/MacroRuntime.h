@@ -52,6 +52,7 @@ struct MacroError {
   std::string text;  // cp1252
   std::string module, procedure;
   int line = 0, column = 0;
+  std::string source;  // run-time errors an object reported: the source it named, cp1252
 };
 
 class Engine;

@@ -34,14 +34,18 @@ const char* ErrorText(int number);
 class RuntimeError : public std::exception {
  public:
   explicit RuntimeError(int number) : number_(number), text_(ErrorText(number)) {}
-  RuntimeError(int number, std::string text) : number_(number), text_(std::move(text)) {}
+  RuntimeError(int number, std::string text, std::string source = {})
+      : number_(number), text_(std::move(text)), source_(std::move(source)) {}
   int Number() const { return number_; }
   const std::string& Text() const { return text_; }
+  // The failing object's own name for itself, when it gave one.
+  const std::string& Source() const { return source_; }
   const char* what() const noexcept override { return text_.c_str(); }
 
  private:
   int number_;
   std::string text_;
+  std::string source_;
 };
 
 [[noreturn]] void Raise(int number);

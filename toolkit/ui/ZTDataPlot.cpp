@@ -102,11 +102,10 @@ void Out(const std::u16string& stored, BSTR* out) { *out = SysAllocStringLen(sto
 
 std::string Narrow(const std::u16string& text) { return Utf16ToCp1252(text); }
 
-// The elements of a one-dimensional safe array converted to T, each through `convert` when given (from the
-// element's value as a double); E_INVALIDARG for other shapes and types.
-template <class T, class Convert = std::nullptr_t>
-HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::vector<T>& out,
-                  Convert convertEach = nullptr) {
+// Calls read(elements, count) with the typed elements of a one-dimensional safe array of one of `types`;
+// E_INVALIDARG for other shapes and types.
+template <class Read>
+HRESULT VisitArray(const VARIANT& v, std::initializer_list<VARTYPE> types, Read read) {
   const VARIANT& a = (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal) ? *v.pvarVal : v;
   if (!(a.vt & VT_ARRAY)) return E_INVALIDARG;
   SAFEARRAY* psa = (a.vt & VT_BYREF) ? (a.pparray ? *a.pparray : nullptr) : a.parray;
@@ -120,37 +119,25 @@ HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::v
   if (count < 0 || count > INT32_MAX) return E_INVALIDARG;
   void* data = nullptr;
   if (FAILED(SafeArrayAccessData(psa, &data))) return E_INVALIDARG;
+  const auto n = static_cast<size_t>(count);
   try {
-    // One typed pass per element type, straight into storage that is not filled first.
-    const auto convert = [&](const auto* source) {
-      if constexpr (std::is_same_v<Convert, std::nullptr_t>) {
-        return std::vector<T>(source, source + count);
-      } else {
-        std::vector<T> converted;
-        converted.reserve(static_cast<size_t>(count));
-        for (int64_t i = 0; i < count; ++i) converted.push_back(convertEach(static_cast<double>(source[i])));
-        return converted;
-      }
-    };
-    std::vector<T> values;
     switch (element) {
       case VT_I2:
-        values = convert(static_cast<const int16_t*>(data));
+        read(static_cast<const int16_t*>(data), n);
         break;
       case VT_I4:
-        values = convert(static_cast<const int32_t*>(data));
+        read(static_cast<const int32_t*>(data), n);
         break;
       case VT_UI1:
-        values = convert(static_cast<const uint8_t*>(data));
+        read(static_cast<const uint8_t*>(data), n);
         break;
       case VT_R4:
-        values = convert(static_cast<const float*>(data));
+        read(static_cast<const float*>(data), n);
         break;
       case VT_R8:
-        values = convert(static_cast<const double*>(data));
+        read(static_cast<const double*>(data), n);
         break;
     }
-    out = std::move(values);
   } catch (const std::bad_alloc&) {
     SafeArrayUnaccessData(psa);
     return E_OUTOFMEMORY;
@@ -159,11 +146,42 @@ HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::v
   return S_OK;
 }
 
+// The elements converted to T, each through `convert` when given (from the element's value as a double).
+template <class T, class Convert = std::nullptr_t>
+HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::vector<T>& out,
+                  Convert convertEach = nullptr) {
+  return VisitArray(v, types, [&](const auto* source, size_t count) {
+    // Straight into storage that is not filled first.
+    if constexpr (std::is_same_v<Convert, std::nullptr_t>) {
+      out = std::vector<T>(source, source + count);
+    } else {
+      std::vector<T> converted;
+      converted.reserve(count);
+      for (size_t i = 0; i < count; ++i) converted.push_back(convertEach(static_cast<double>(source[i])));
+      out = std::move(converted);
+    }
+  });
+}
+
 float ToFloat(double v) {
   // Beyond float's range the value becomes an infinity rather than undefined behaviour.
   if (v > FLT_MAX) return INFINITY;
   if (v < -FLT_MAX) return -INFINITY;
   return static_cast<float>(v);
+}
+
+// Values as the floats the plot keeps, with their extremes.
+HRESULT ReadValues(const VARIANT& v, std::vector<float>& out, ValueRange& range) {
+  return VisitArray(v, {VT_I2, VT_I4, VT_R4, VT_R8}, [&](const auto* source, size_t count) {
+    std::vector<float> values(count);
+    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(source)>>, double>) {
+      range = ConvertValues(source, count, values.data());
+    } else {
+      for (size_t i = 0; i < count; ++i) values[i] = ToFloat(static_cast<double>(source[i]));
+      range = ValuesRange(values.data(), count);
+    }
+    out = std::move(values);
+  });
 }
 
 }  // namespace
@@ -363,39 +381,28 @@ HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
   if (FAILED(hr)) return hr;
   auto lock = Lock();
   // The values go straight to the floats the plot keeps (a log axis keeps their logarithms).
-  const bool log = m_AxisScaleStyleY == Log;
   std::vector<float> ys;
-  hr = ReadArray(y, {VT_I2, VT_I4, VT_R4, VT_R8}, ys, [log](double value) {
-    float v = ToFloat(value);
-    if (log && v > 0) v = std::log10(v);
-    return v;
-  });
+  ValueRange yRange;
+  if (m_AxisScaleStyleY == Log) {
+    hr = ReadArray(y, {VT_I2, VT_I4, VT_R4, VT_R8}, ys, [](double value) {
+      const float v = ToFloat(value);
+      return v > 0 ? std::log10(v) : v;
+    });
+    if (SUCCEEDED(hr)) yRange = ValuesRange(ys.data(), ys.size());
+  } else {
+    hr = ReadValues(y, ys, yRange);
+  }
   if (FAILED(hr)) return hr;
   if (xs.size() != ys.size()) return E_INVALIDARG;
-  std::vector<uint8_t> indices;
-  try {
-    indices.assign(ys.size(), 0);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = FLT_MAX, ymax = -FLT_MAX;
-  bool ascending = true;
-  for (size_t i = 0; i < xs.size(); ++i) ascending &= std::isfinite(xs[i]) && (i == 0 || xs[i - 1] <= xs[i]);
-  for (size_t i = 0; i < ys.size(); ++i) {
-    const float v = ys[i];
-    if (xs[i] < xmin) xmin = xs[i];
-    if (xs[i] > xmax) xmax = xs[i];
-    if (v < ymin) ymin = v;
-    if (v > ymax) ymax = v;
-  }
+  const XSummary xSummary = SummarizeX(xs.data(), xs.size());
   xs_ = std::move(xs);
-  xsAscending_ = ascending;
+  xsAscending_ = xSummary.ascending;
   ys_ = std::move(ys);
-  colorIndex_ = std::move(indices);
-  dataXMin_ = xmin;
-  dataXMax_ = xmax;
-  dataYMin_ = ymin;
-  dataYMax_ = ymax;
+  colorIndex_.clear();  // every point starts at entry 0
+  dataXMin_ = xSummary.min;
+  dataXMax_ = xSummary.max;
+  dataYMin_ = yRange.min;
+  dataYMax_ = yRange.max;
   ResetDisplayRangeX();
   ResetDisplayRangeY();
   ClearSelectedPoints();
@@ -479,7 +486,12 @@ HRESULT CZTDataPlot::SetColorIndices(VARIANT indices) {
   const HRESULT hr = ReadArray(indices, {VT_I2, VT_I4, VT_UI1}, values);
   if (FAILED(hr)) return hr;
   auto lock = Lock();
-  if (values.size() != colorIndex_.size()) return E_INVALIDARG;
+  if (values.size() != xs_.size()) return E_INVALIDARG;
+  try {
+    colorIndex_.resize(values.size());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
   for (size_t i = 0; i < values.size(); ++i) colorIndex_[i] = static_cast<uint8_t>(values[i] & 0xFF);
   pictureChanged();
   Repaint();
@@ -671,11 +683,11 @@ void CZTDataPlot::OnMouseMove(QMouseEvent& event) {
 // ---- layout and drawing ----
 
 TextExtent CZTDataPlot::measure(std::string_view text, int points) const {
-  return measure_->Measure(text, ControlFace().toStdString(), points, false, dpi_);
+  return measure_->Measure(text, face_, points, false, dpi_);
 }
 
 OLE_COLOR CZTDataPlot::pointColor(int32_t i) const {
-  const uint8_t c = colorIndex_[static_cast<size_t>(i)];
+  const uint8_t c = colorIndex_.empty() ? 0 : colorIndex_[static_cast<size_t>(i)];
   // Points without a table, and indices beyond it, draw in the default data colour.
   return c < colors_.size() ? colors_[c] : static_cast<OLE_COLOR>(m_DataColorDefault);
 }
@@ -734,6 +746,7 @@ void CZTDataPlot::layout(int W, int H) {
     in.ys = ys_.data();
     in.first = first_;
     in.end = end_;
+    in.ascending = xsAscending_;
     const int points = m_AxisLabelFontHeightY;  // the annotation font has the Y axis font's height
     in.width = [&](std::string_view text) { return measure(text, points).width; };
     if (m_PlotStyle == Dot) {
@@ -898,27 +911,6 @@ void CZTDataPlot::drawSelected(QPainter& p, int32_t i, OLE_COLOR color) {
   }
 }
 
-namespace {
-
-// The first largest and first smallest of n values; false when one is NaN (such columns go point by point).
-bool ColumnValues(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
-  float high = v[0], low = v[0];
-  int32_t h = 0, l = 0;
-  bool nan = v[0] != v[0];
-  for (int32_t k = 1; k < n; ++k) {
-    const float y = v[k];
-    nan |= y != y;
-    if (y > high) high = y, h = k;
-    if (y < low) low = y, l = k;
-  }
-  if (nan) return false;
-  if (maxAt) *maxAt = h;
-  if (minAt) *minAt = l;
-  return true;
-}
-
-}  // namespace
-
 void CZTDataPlot::drawData(QPainter& p) {
   if (xs_.empty()) return;
   const Range wx = worldX(), wy = worldY();
@@ -956,7 +948,8 @@ void CZTDataPlot::drawData(QPainter& p) {
     case Dot: {
       p.setBrush(TranslateOleColor(static_cast<OLE_COLOR>(m_BackColor)));
       std::vector<std::vector<int32_t>> byIndex(256);
-      for (int32_t i = first_; i < end_; ++i) byIndex[colorIndex_[static_cast<size_t>(i)]].push_back(i);
+      for (int32_t i = first_; i < end_; ++i)
+        byIndex[colorIndex_.empty() ? 0 : colorIndex_[static_cast<size_t>(i)]].push_back(i);
       for (const auto& points : byIndex) {
         if (points.empty()) continue;
         usePen(pointColor(points.front()));
@@ -972,7 +965,7 @@ void CZTDataPlot::drawData(QPainter& p) {
         if (const int32_t j = columnEnd(i, x); j > i + 1) {
           // The column's tallest point (the first of equals) by one scan of its values.
           int32_t at = i;
-          if (ColumnValues(ys_.data() + i, j - i, &at, nullptr)) {
+          if (ColumnExtremes(ys_.data() + i, j - i, &at, nullptr)) {
             at += i;
             usePen(pointColor(at));
             p.drawLine(x, plot_.bottom, x, ys_[at] > wy.max ? plot_.top : pyOf(ys_[at]));
@@ -1018,7 +1011,7 @@ void CZTDataPlot::drawData(QPainter& p) {
         int32_t highest = i;
         int32_t j = i + 1;
         int32_t maxAt = 0, minAt = 0;
-        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnValues(ys_.data() + i, e - i, &maxAt, &minAt)) {
+        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnExtremes(ys_.data() + i, e - i, &maxAt, &minAt)) {
           // Pixel rows fall as values rise, so the column's extremes give its highest and lowest rows; the colour
           // is the first point's that reaches the highest row.
           j = e;
@@ -1063,8 +1056,9 @@ void CZTDataPlot::drawData(QPainter& p) {
   if (!annotations_.empty()) {
     p.setFont(ControlFont(m_AxisLabelFontHeightY, false, dpi_));
     p.setPen(TranslateOleColor(static_cast<OLE_COLOR>(m_DataColorDefault)));
-    for (const Annotation& a : annotations_)
-      DrawText(p, a.left, a.top, a.text, measure(a.text, m_AxisLabelFontHeightY));
+    // The labels all have the annotation font's height; their widths were measured for the placement.
+    const int height = measure(annotations_.front().text, m_AxisLabelFontHeightY).height;
+    for (const Annotation& a : annotations_) DrawText(p, a.left, a.top, a.text, TextExtent{a.width, height});
   }
   for (int32_t i : selected_) drawSelected(p, i, static_cast<OLE_COLOR>(m_SelectionColor));
 }
@@ -1075,6 +1069,7 @@ void CZTDataPlot::buildLayer(const QRect& bounds, int dpiX, int dpiY) {
   layer_.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / 0.0254)));
   layer_.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / 0.0254)));
   const int W = bounds.width(), H = bounds.height();
+  face_ = ControlFace().toStdString();
   if (layoutDirty_) layout(W, H);
   QPainter p(&layer_);
   const QColor back = TranslateOleColor(static_cast<OLE_COLOR>(m_BackColor));

@@ -104,7 +104,7 @@ class CZTDataPlot : public korvane::ui::ControlObject<CZTDataPlot, IZTDataPlot> 
   std::vector<double> xs_;
   bool xsAscending_ = true;  // finite and never falling: a pixel column's points are one run found by bisection
   std::vector<float> ys_;
-  std::vector<uint8_t> colorIndex_;
+  std::vector<uint8_t> colorIndex_;  // empty until indices are set: every point at entry 0
   std::vector<OLE_COLOR> colors_;
   std::vector<int32_t> selected_;
   double dataXMin_ = 0, dataXMax_ = 100, dataYMin_ = 0, dataYMax_ = 100;
@@ -120,6 +120,7 @@ class CZTDataPlot : public korvane::ui::ControlObject<CZTDataPlot, IZTDataPlot> 
   bool layoutDirty_ = true;
   bool layerDirty_ = true;
   int width_ = 0, height_ = 0, dpi_ = 96;
+  std::string face_;  // of the labels, read once per picture
   zt::ui::PixelRect title_, plot_;
   int xAxisY_ = 0, yAxisX_ = 0;
   double firstTickX_ = 0, firstTickY_ = 0;

@@ -24,6 +24,12 @@
 #include "platform/com/DispatchDriver.h"
 #include "app/views/CChroView.h"
 #include "app/views/CSpecView.h"
+#include "app/views/ChroViewTools.h"
+#include "app/views/logic/ViewCommandRules.h"
+#include "app/processing/logic/SignalProcessingDlgs.h"
+#include "app/processing/logic/SpectrumPrompts.h"
+#include "app/processing/logic/SpectrumSelectionDlgs.h"
+#include "app/processing/ui/PromptWindows.h"
 #include "data/analysis/tests/FlatFixture.h"
 #include "data/records/VXRDataMessages.h"
 #include "graph/NQBaseData.h"
@@ -33,6 +39,7 @@
 #include "platform/core/RuntimeMarker.h"
 #include <unistd.h>
 #include "platform/ui/Services.h"
+#include "platform/ui/core/Messages.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 #include "toolkit_client/CZTElementIO.h"
@@ -48,6 +55,7 @@
 #include <QMenuBar>
 #include <QMdiArea>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -858,6 +866,240 @@ TEST_F(AppTest, ARecordedMacroReplaysOnAFreshCopyOfTheFile) {
   EXPECT_EQ(saved.ModuleText(0), text);
   app.reset();
   ::unsetenv("KORVANE_MACRO_DIR");
+}
+
+// A smoothing replays with the filter the user chose, whatever filter the fresh copy's settings hold.
+// The program started on two copies of the sample run, with a macro folder of its own: `doc` the copy the user
+// works on, `fresh` the one a recorded macro replays on.
+class TwoCopiesTest : public AppTest {
+ protected:
+  void SetUp() override {
+    Start(true);
+    const std::string macroDir = registry.path() + "/macros";
+    std::filesystem::create_directories(macroDir);
+    ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+    korvane::session::SampleFiles original, copy;
+    std::string error;
+    ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/first", &original, &error)) << error;
+    ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/second", &copy, &error)) << error;
+    char* args[] = {name, original.run.data(), copy.run.data(), nullptr};
+    ASSERT_TRUE(app->InitInstance(3, args).run);
+    frame = app->mainFrame();
+    ASSERT_EQ(app->docManager().documents().size(), 2u);
+    doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[0]);
+    fresh = dynamic_cast<CKorvaneDoc*>(app->docManager().documents()[1]);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    macros().runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(IDOK); };
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    ::unsetenv("KORVANE_MACRO_DIR");
+  }
+  korvane::automation::MacroCommands& macros() { return app->macros().commands(); }
+  // A trace's points, x and y in turn.
+  static std::vector<double> Points(CTrace& t) {
+    std::vector<double> v;
+    for (int i = 0; i < t.GetArraySize(); ++i) {
+      v.push_back(t.GetXVal(i));
+      v.push_back(t.GetYVal(i));
+    }
+    return v;
+  }
+
+  CMainFrame* frame = nullptr;
+  CKorvaneDoc* doc = nullptr;
+  CKorvaneDoc* fresh = nullptr;
+};
+
+TEST_F(TwoCopiesTest, ARecordedSmoothingReplaysWithTheUsersFilter) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  korvane::automation::MacroCommands& macros = this->macros();
+  // Both copies show the same spectrum; the fresh copy's settings hold the other filter.
+  for (CKorvaneDoc* d : {doc, fresh}) ASSERT_TRUE(d->ShowSpectrumAt(1, FALSE));
+  doc->m_SpecSettings.SmoothFilterType = doc->m_ChroSettings.SmoothFilterType = 0;
+  fresh->m_SpecSettings.SmoothFilterType = fresh->m_ChroSettings.SmoothFilterType = 1;
+
+  // The user's Gaussian smoothings, as the smoothing tools run them.
+  ASSERT_TRUE(frame->executeCommand(5178));
+  const int spec = doc->GetActiveSpecTrace(FALSE), chro = doc->GetActiveChroTrace(FALSE);
+  ASSERT_TRUE(doc->SmoothSpectrum(spec, spec, 0, 7));
+  ASSERT_TRUE(doc->SmoothChromatogram(chro, chro, 0, 5));
+  ASSERT_TRUE(frame->executeCommand(5179));
+  const std::string text = macros.host().Runtime()->ModuleText(0);
+  EXPECT_NE(text.find("\t' Smooth spectrum trace\n\tActiveDocument.SpecSetup.SmoothFilterType = 0\n"
+                      "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7\n\tActiveDocument.SpecView.SmoothTrace\n"
+                      "\t' Smooth chromatogram trace\n\tActiveDocument.ChroSetup.SmoothFilterType = 0\n"
+                      "\tActiveDocument.ChroSetup.SmoothFilterWidth = 5\n\tActiveDocument.ChroView.SmoothTrace\n"),
+            std::string::npos)
+      << text;
+
+  fresh->views().front()->frame()->activateFrame();
+  ASSERT_EQ(frame->activeChild()->document(), fresh);
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Macro1"));
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(fresh->m_SpecSettings.SmoothFilterType, 0);
+  EXPECT_EQ(fresh->m_ChroSettings.SmoothFilterType, 0);
+  ASSERT_EQ(fresh->GetActiveSpecTrace(FALSE), spec);
+  ASSERT_EQ(fresh->GetActiveChroTrace(FALSE), chro);
+  EXPECT_EQ(fresh->SpecTrace(spec).GetTraceTitle(), doc->SpecTrace(spec).GetTraceTitle());
+  EXPECT_EQ(fresh->GetChroTraceTitle(chro), doc->GetChroTraceTitle(chro));
+  const std::vector<double> smoothed = Points(doc->SpecTrace(spec));
+  ASSERT_FALSE(smoothed.empty());
+  EXPECT_TRUE(Points(fresh->SpecTrace(spec)) == smoothed);
+  EXPECT_TRUE(Points(fresh->ChroTrace(chro)) == Points(doc->ChroTrace(chro)));
+}
+
+// Answers each Select Spectrum window with a spectrum number once the window's own loop runs (driven by its show
+// event, so no clock is involved).
+class SpectrumNumberAnswer : public QObject {
+ public:
+  explicit SpectrumNumberAnswer(int number) : number_(number) { qApp->installEventFilter(this); }
+  ~SpectrumNumberAnswer() override { qApp->removeEventFilter(this); }
+  int answered() const { return answered_; }
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* window = dynamic_cast<CSelectSpectrumWnd*>(object);
+    if (event->type() != QEvent::Show || !window) return false;
+    QPointer<CSelectSpectrumWnd> shown(window);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+          if (!shown) return;
+          qobject_cast<QLineEdit*>(shown->control(CSelectSpectrumDlg::IDC_NUMBER))->setText(QString::number(number_));
+          qobject_cast<QPushButton*>(shown->control(IDOK))->click();
+          ++answered_;
+        },
+        Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  int number_;
+  int answered_ = 0;
+};
+
+// The user's commands recorded on one copy of a run write each command's lines, and the macro replayed on a fresh
+// copy leaves the state the commands left: traces, peaks, the active spectrum, setup values and the saved result.
+TEST_F(TwoCopiesTest, ARecordedSeriesOfCommandsReplaysOnAFreshCopy) {
+  using korvane::com::DispatchDriver;
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  korvane::automation::MacroCommands& macros = this->macros();
+  doc->views().front()->frame()->activateFrame();
+  ASSERT_EQ(frame->activeChild()->document(), doc);
+  CChroView* chro = doc->findView<CChroView>();
+  ASSERT_NE(chro, nullptr);
+
+  ASSERT_TRUE(frame->executeCommand(5178));
+  {
+    SpectrumNumberAnswer number(3);
+    doc->OnSpectrumAt();
+    ASSERT_EQ(number.answered(), 1);
+  }
+  // The tools report their OK through a message to their view.
+  const auto confirm = [](TracePlotView* view, UINT message) {
+    korvane::ui::post(view->handle(), message, 1);
+    korvane::ui::drain();
+  };
+  CSpecView* spec = doc->findView<CSpecView>();
+  ASSERT_NE(spec, nullptr);
+  spec->OnCmdMsg(CSpecView::kSmoothing, nullptr);
+  ASSERT_TRUE(spec->specTools().smoothing);
+  spec->specTools().smoothing->m_width = 7;
+  confirm(spec, CSmoothingDlg::kMessage);
+  ASSERT_TRUE(chro->SendCommand(5024, 0));  // BPI
+  ASSERT_TRUE(chro->SendCommand(korvane::views::ID_LINK_TRACES, 0));
+  spec->OnCmdMsg(CSpecView::kNoiseFilterSmooth, nullptr);
+  ASSERT_TRUE(spec->specTools().noiseFilter);
+  spec->specTools().noiseFilter->m_method = CNoiseFilterDlg::kNoiseFilter;
+  spec->specTools().noiseFilter->m_correlation = 0.5f;
+  confirm(spec, CNoiseFilterDlg::kMessage);
+  chro->OnCmdMsg(CChroView::kAddSubtractSpectra, nullptr);
+  ASSERT_TRUE(chro->chroTools().addSubtract);
+  chro->chroTools().addSubtract->m_mode = 1;
+  chro->chroTools().addSubtract->m_add = {{1, 2}, {5, 6}};
+  chro->chroTools().addSubtract->m_subtract = {{9, 9}};
+  confirm(chro, CAddSubtractSpectraDlg::kMessage);
+  ASSERT_TRUE(doc->SaveResultSpectrum("a \"b\""));
+  ASSERT_TRUE(frame->executeCommand(5179));
+
+  const std::string text = macros.host().Runtime()->ModuleText(0);
+  const size_t head = text.find("\t'\n");
+  ASSERT_NE(head, std::string::npos) << text;
+  EXPECT_EQ(text.rfind("Sub Macro1()\n\t' Korvane Macro Recorded ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(head + 3),
+            "\t' Display spectrum of a specified number\n"
+            "\tActiveDocument.SpecView.SetSpectrumAt 3\n"
+            "\t' Smooth spectrum trace\n"
+            "\tActiveDocument.SpecSetup.SmoothFilterType = 0\n"
+            "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7\n"
+            "\tActiveDocument.SpecView.SmoothTrace\n"
+            "\t' Display BPI chromatogram trace\n"
+            "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceBPI)\n"
+            "\t' Link/unlink all traces in chromatogram view\n"
+            "\tActiveDocument.ChroView.LinkTraces = true\n"
+            "\t' Filter spectrum noise with noise filter\n"
+            "\tActiveDocument.SpecSetup.NoiseFilterCoefficient = 0.500000\n"
+            "\tActiveDocument.SpecView.FilterNoise kvKPXFilter\n"
+            "\t' Combine spectra of given ranges\n"
+            "\tDim sumStart(1) As Long, sumEnd(1) As Long, subStart(0) As Long, subEnd(0) As Long\n"
+            "\tDim sumCount As Integer, subCount As Integer\n"
+            "\tsumStart(0) = 2\n\tsumEnd(0) = 3\n\tsumStart(1) = 6\n\tsumEnd(1) = 7\n\tsumCount = 2\n"
+            "\tsubStart(0) = 10\n\tsubEnd(0) = 10\n\tsubCount = 1\n"
+            "\tActiveDocument.ChroView.CombineSpectra sumStart, sumEnd, sumCount, subStart, subEnd, subCount, "
+            "kvCombineAccumulate, 0#\n"
+            "\t' Save result spectrum\n"
+            "\tActiveDocument.SpecView.SaveAs \"a \"\"b\"\"\"\n"
+            "End Sub\n");
+
+  fresh->views().front()->frame()->activateFrame();
+  ASSERT_EQ(frame->activeChild()->document(), fresh);
+  ASSERT_TRUE(macros.RunMacroByName("Macros.Macro1")) << macros.host().Runtime()->LastError().text;
+  EXPECT_TRUE(boxes.shown().empty());
+
+  const auto peaks = [](CKorvaneDoc* d, int slot) {
+    VXPeakTable table;
+    d->GetSpecPeakTable(slot, table);
+    std::vector<std::array<double, 4>> out;
+    for (int i = 0; i < table.GetNumPeaks(); ++i) {
+      const VXPeakTableElement* p = table.GetPeak(i);
+      out.push_back({p->apexX, p->apexY, p->centroidX, p->area});
+    }
+    return out;
+  };
+  EXPECT_EQ(fresh->GetSpectrumIndex(1), doc->GetSpectrumIndex(1));
+  EXPECT_EQ(fresh->GetActiveSpecTrace(FALSE), doc->GetActiveSpecTrace(FALSE));
+  EXPECT_EQ(fresh->GetActiveChroTrace(FALSE), doc->GetActiveChroTrace(FALSE));
+  for (int slot = 0; slot < 8; ++slot) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    EXPECT_EQ(fresh->GetSpecTraceTitle(slot), doc->GetSpecTraceTitle(slot));
+    EXPECT_TRUE(Points(fresh->SpecTrace(slot)) == Points(doc->SpecTrace(slot)));
+    EXPECT_TRUE(peaks(fresh, slot) == peaks(doc, slot));
+    EXPECT_EQ(fresh->GetChroTraceTitle(slot), doc->GetChroTraceTitle(slot));
+    EXPECT_TRUE(Points(fresh->ChroTrace(slot)) == Points(doc->ChroTrace(slot)));
+  }
+  // Setup values read through the objects, alike on both copies.
+  DispatchDriver global(macros.host().Runtime()->GlobalObject());
+  const auto setups = [&](CKorvaneDoc* d) {
+    d->views().front()->frame()->activateFrame();
+    DispatchDriver document(global.Get("ActiveDocument").pdispVal);
+    DispatchDriver setup(document.Get("SpecSetup").pdispVal);
+    return std::vector<double>{setup.Get("SmoothFilterType").ToDouble(), setup.Get("SmoothFilterWidth").ToDouble(),
+                               setup.Get("NoiseFilterCoefficient").ToDouble(),
+                               DispatchDriver(document.Get("ChroView").pdispVal).Get("LinkTraces").ToDouble()};
+  };
+  const std::vector<double> replayed = setups(fresh);
+  EXPECT_EQ(replayed, setups(doc));
+  EXPECT_EQ(replayed[1], 7.0);
+  EXPECT_EQ(replayed[3], -1.0);
+  // The result was saved under the user's name on each copy.
+  std::vector<std::vector<double>> restored;
+  for (CKorvaneDoc* d : {doc, fresh}) {
+    ASSERT_TRUE(d->RestoreResultSpectrum("a \"b\""));
+    restored.push_back(Points(d->SpecTrace(d->GetActiveSpecTrace(FALSE))));
+  }
+  EXPECT_FALSE(restored[0].empty());
+  EXPECT_TRUE(restored[0] == restored[1]);
 }
 
 // The program's host gives the document what its workers and the toolkit commands need: the element file beside

@@ -1,6 +1,8 @@
 #include "platform/spl/Fft.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cmath>
@@ -159,20 +161,75 @@ TEST(Fft, TheCacheStaysBoundedAndAPlanInUseOutlivesItsEviction) {
   EXPECT_NEAR(std::abs(b[1]), 0.0, 1e-9);
 }
 
+// A long prime length takes a good part of a second to plan; meanwhile a layout the cache holds is handed out at
+// once, since planning happens outside the lookup lock.
+TEST(Fft, ACachedLayoutIsServedWhileAnotherIsBeingPlanned) {
+  auto& cache = spl::FftPlanCache::instance();
+  cache.clear();
+  spl::FftBuffer<Complex> a(256), b(256);
+  const fftw_plan cached = cache.plan(spl::FftKind::Forward, 256, a.data(), b.data()).get();
+  constexpr std::size_t kPrime = 1000003;
+  spl::FftBuffer<Complex> pa(kPrime, spl::Uninitialized{}), pb(kPrime, spl::Uninitialized{});
+  std::atomic<bool> started{false}, planned{false};
+  std::thread planner([&] {
+    started = true;
+    cache.plan(spl::FftKind::Forward, kPrime, pa.data(), pb.data());
+    planned = true;
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  bool same = true;
+  for (int i = 0; i < 1000; ++i) same = same && cache.plan(spl::FftKind::Forward, 256, a.data(), b.data()).get() == cached;
+  const bool servedFirst = !planned;
+  planner.join();
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(servedFirst) << "the cached layout waited for the other one's planning";
+  cache.clear();
+}
+
 // The build measured the power-of-two plans once, beside the library, for every process to read.
-TEST(Fft, TheBuildsWisdomLiesBesideTheLibraryAndReads) {
+TEST(Fft, TheBuildsWisdomLiesBesideTheLibrary) {
   const std::string path = spl::FftWisdomPath();
   ASSERT_FALSE(path.empty());
   FILE* file = std::fopen(path.c_str(), "r");
   ASSERT_NE(file, nullptr) << path;
-  std::string text(1 << 20, '\0');
+  std::string text(64, '\0');
   text.resize(std::fread(text.data(), 1, text.size(), file));
   std::fclose(file);
+  EXPECT_EQ(text.rfind("(fftw-3", 0), 0u) << path;
   EXPECT_NE(text.find("fftw_wisdom"), std::string::npos) << path;
-  // One section per measured length.
-  const auto sections = spl::FftWisdomSections(text);
-  for (int log2 = spl::kFftWisdomMinLog2; log2 <= spl::kFftWisdomMaxLog2; ++log2)
-    EXPECT_TRUE(sections.contains(std::size_t{1} << log2)) << log2;
+}
+
+// Power-of-two layouts the build measured are planned from its wisdom, whatever was planned before: estimates
+// (which start from an empty planner) and clearing the cache in between must not lose it.
+TEST(Fft, MeasuredLayoutsComeFromTheBuildsWisdomAfterEstimatesAndClears) {
+  auto& cache = spl::FftPlanCache::instance();
+  cache.clear();
+  spl::FftBuffer<double> real(8192);
+  spl::FftBuffer<Complex> half(8192 / 2 + 1), complex(4096);
+  std::vector<double> raw(8192 + 1);
+  const struct {
+    const char* what;
+    spl::FftKind kind;
+    std::size_t n;
+    void* in;
+    void* out;
+    bool measured;
+    bool clearFirst;
+  } steps[] = {
+      {"real forward 4096", spl::FftKind::ForwardReal, 4096, real.data(), half.data(), true, false},
+      {"a composite length", spl::FftKind::ForwardReal, 6000, real.data(), half.data(), false, false},
+      {"real inverse 8192 after an estimate", spl::FftKind::InverseReal, 8192, half.data(), real.data(), true, false},
+      {"an unaligned power of two", spl::FftKind::ForwardReal, 4096, raw.data() + 1, half.data(), false, false},
+      {"complex in place after an unaligned estimate", spl::FftKind::Forward, 4096, complex.data(), complex.data(),
+       true, false},
+      {"a prime length", spl::FftKind::Inverse, 4093, complex.data(), complex.data(), false, false},
+      {"real forward 8192 after a clear", spl::FftKind::ForwardReal, 8192, real.data(), half.data(), true, true},
+  };
+  for (const auto& step : steps) {
+    if (step.clearFirst) cache.clear();
+    EXPECT_EQ(cache.plan(step.kind, step.n, step.in, step.out).measured(), step.measured) << step.what;
+  }
 }
 
 // Two processes transform the same signals: the bits are the same in both and in this process, whatever plans
@@ -225,15 +282,6 @@ TEST(Fft, APlanDoesNotDependOnWhatWasPlannedBefore) {
     ASSERT_EQ(after.size(), alone.size());
     EXPECT_EQ(std::memcmp(after.data(), alone.data(), alone.size() * sizeof(Complex)), 0) << c.what;
   }
-}
-
-// A wisdom file is split by its length lines; text before the first and malformed headers count for nothing.
-TEST(Fft, WisdomSectionsSplitByLength) {
-  const auto sections = spl::FftWisdomSections("stray\n" + spl::FftWisdomSectionHeader(1024) + "(a\n b)\n" +
-                                               "length x\n(ignored)\n" + spl::FftWisdomSectionHeader(2048) + "(c)\n");
-  ASSERT_EQ(sections.size(), 2u);
-  EXPECT_EQ(sections.at(1024), "(a\n b)\n");
-  EXPECT_EQ(sections.at(2048), "(c)\n");
 }
 
 // Planning is done on the cache's own arrays: the data given is never touched, and repeating a transform gives

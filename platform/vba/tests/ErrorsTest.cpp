@@ -2,12 +2,103 @@
 
 #include <thread>
 
+#include "platform/com/ComError.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Dispatch.h"
 #include "platform/vba/tests/MacroFixture.h"
 
 namespace korvane::vba::testing {
 namespace {
 
 using Errors = MacroFixture;
+
+constexpr IID IID_IWidget{0x7a41c0de, 0x61, 0x4e2b, {0x9f, 0x10, 0x61, 0x61, 0x0e, 0x01, 0x02, 0x03}};
+struct IWidget : IDispatch {
+  static constexpr IID iid = IID_IWidget;
+};
+
+// A server object that fails the way plain IDispatch servers may: the code as Invoke's own answer, or an empty
+// exception record, with its text only as the thread's error information. It vouches for that information (through
+// ISupportErrorInfo) on IDispatch, on its own interface only (named by its type description), or not at all.
+class Widget : public com::ComObject<Widget, IWidget, ISupportErrorInfo> {
+ public:
+  enum class Vouches { ForDispatch, ForOwnInterface, Never };
+  explicit Widget(Vouches vouches) : vouches_(vouches) {}
+
+  HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+    const bool yes = (vouches_ == Vouches::ForDispatch && riid == IID_IDispatch) ||
+                     (vouches_ == Vouches::ForOwnInterface && riid == IID_IWidget);
+    return yes ? S_OK : S_FALSE;
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
+    static const com::DispatchTable none{std::vector<com::DispatchEntry>{}};
+    return com::CreateDispatchTypeInfo(IID_IWidget, &none, out);
+  }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    static const char16_t* const kMembers[] = {u"refuse", u"emptyrecord", u"record"};
+    for (DISPID i = 0; i < 3; ++i)
+      if (EqualsNoCase(Utf16ToUtf8(names[0]), Utf16ToUtf8(kMembers[i]))) {
+        std::fill(ids, ids + count, i + 1);
+        return S_OK;
+      }
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO* e, UINT*) override {
+    const HRESULT reported = com::ReportError(E_FAIL, IID_IWidget, "Korvane.Widget", "Spectrum 4 is not in the file");
+    if (id == 1) return reported;
+    if (id == 2) return DISP_E_EXCEPTION;  // the record left as the caller cleared it
+    e->wCode = 1003;
+    e->bstrDescription = SysAllocString(u"Unexpected Failure in Record method");
+    e->bstrSource = SysAllocString(u"Korvane.Record");
+    return DISP_E_EXCEPTION;
+  }
+
+ private:
+  Vouches vouches_;
+};
+
+TEST_F(Errors, AnObjectsOwnErrorInformationNamesTheFailure) {
+  using V = Widget::Vouches;
+  const std::string told = "Spectrum 4 is not in the file";
+  struct Case {
+    V vouches;
+    const char* member;
+    int number;
+    std::string text, source;
+  } cases[] = {
+      {V::ForDispatch, "Refuse", kErrAutomation, told, "Korvane.Widget"},
+      {V::ForOwnInterface, "Refuse", kErrAutomation, told, "Korvane.Widget"},
+      {V::ForOwnInterface, "EmptyRecord", kErrAutomation, told, "Korvane.Widget"},
+      // Information the object does not vouch for may be another call's: not shown.
+      {V::Never, "Refuse", kErrAutomation, "Automation error", ""},
+      {V::Never, "EmptyRecord", kErrAutomation, "Automation error", ""},
+      // A filled record is the object's word, whatever the thread holds.
+      {V::ForDispatch, "Record", 1003, "Unexpected Failure in Record method", "Korvane.Record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " vouching " + std::to_string(static_cast<int>(c.vouches)));
+    com::ComPtr<IWidget> widget;
+    ASSERT_EQ(Widget::CreateInstance(widget.GetAddressOf(), c.vouches), S_OK);
+    doc->SetChild("Widget", widget.Get());
+    sink.texts.clear();
+    ASSERT_EQ(RunBody(std::string("Dim n As Long\nActiveDocument.Widget.") + c.member), DISP_E_EXCEPTION);
+    const MacroError& e = rt.LastError();
+    EXPECT_EQ(e.kind, MacroError::Kind::Runtime);
+    EXPECT_EQ(e.number, c.number);
+    EXPECT_EQ(e.text, c.text);
+    EXPECT_EQ(e.source, c.source);
+    EXPECT_EQ(e.line, 3);
+    rt.ReportError(DISP_E_EXCEPTION);
+    ASSERT_EQ(sink.texts.size(), 1u);
+    EXPECT_EQ(sink.texts[0],
+              "Run-time error " + std::to_string(c.number) + ": " + c.text + "\nin Module1.Test, line 3");
+  }
+  doc->SetChild("Widget", nullptr);
+}
 
 TEST_F(Errors, RunTimeErrorsKeepVbaNumbersAndSayWhere) {
   doc->Lacks("Missing");

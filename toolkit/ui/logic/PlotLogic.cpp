@@ -3,9 +3,15 @@
 #include "platform/core/Crt.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zt::ui {
 
@@ -74,6 +80,185 @@ std::string TickLabel(double value, int decimals) {
 }
 
 std::string FixedText(double value, int decimals) { return StringPrintf("%.*f", std::clamp(decimals, 0, 340), value); }
+
+namespace {
+
+// The first position of a value equal to `value` (n when none).
+template <class T>
+size_t FindFirst(const T* v, size_t n, T value) {
+  size_t k = 0;
+#ifdef __SSE2__
+  if constexpr (std::is_same_v<T, float>) {
+    const __m128 target = _mm_set1_ps(value);
+    for (; k + 8 <= n; k += 8) {
+      const int mask = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(v + k), target)) |
+                       (_mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(v + k + 4), target)) << 4);
+      if (mask) return k + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  } else {
+    const __m128d target = _mm_set1_pd(value);
+    for (; k + 4 <= n; k += 4) {
+      const int mask = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(v + k), target)) |
+                       (_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(v + k + 2), target)) << 2);
+      if (mask) return k + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (k < n && !(v[k] == value)) ++k;
+  return k;
+}
+
+// Extremes found lane by lane may be a zero of the other sign than the first one equal to it: that one counts.
+template <class T>
+T FirstEqual(const T* v, size_t n, T value) {
+  if (value != 0) return value;
+  const size_t k = FindFirst(v, n, value);
+  return k < n ? v[k] : value;
+}
+
+#ifdef __SSE2__
+float Lowest(__m128 a) {
+  alignas(16) float lane[4];
+  _mm_store_ps(lane, a);
+  return std::min({lane[0], lane[1], lane[2], lane[3]});
+}
+float Highest(__m128 a) {
+  alignas(16) float lane[4];
+  _mm_store_ps(lane, a);
+  return std::max({lane[0], lane[1], lane[2], lane[3]});
+}
+#endif
+
+}  // namespace
+
+bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
+  float high = v[0], low = v[0];
+  bool nan = false;
+  int32_t k = 0;
+#ifdef __SSE2__
+  __m128 low0 = _mm_set1_ps(v[0]), low1 = low0, high0 = low0, high1 = low0, bad = _mm_setzero_ps();
+  for (; k + 8 <= n; k += 8) {
+    const __m128 a = _mm_loadu_ps(v + k), b = _mm_loadu_ps(v + k + 4);
+    bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(a, a), _mm_cmpunord_ps(b, b)));
+    low0 = _mm_min_ps(low0, a);
+    low1 = _mm_min_ps(low1, b);
+    high0 = _mm_max_ps(high0, a);
+    high1 = _mm_max_ps(high1, b);
+  }
+  low = Lowest(_mm_min_ps(low0, low1));
+  high = Highest(_mm_max_ps(high0, high1));
+  nan = _mm_movemask_ps(bad) != 0;
+#endif
+  for (; k < n; ++k) {
+    const float y = v[k];
+    nan |= y != y;
+    low = y < low ? y : low;
+    high = y > high ? y : high;
+  }
+  if (nan) return false;
+  // Positions after the values: the first equal to each (ties compare equal whatever their sign of zero).
+  if (maxAt) *maxAt = static_cast<int32_t>(FindFirst(v, static_cast<size_t>(n), high));
+  if (minAt) *minAt = static_cast<int32_t>(FindFirst(v, static_cast<size_t>(n), low));
+  return true;
+}
+
+XSummary SummarizeX(const double* x, size_t n) {
+  XSummary s{DBL_MAX, -DBL_MAX, true};
+  if (n == 0) return s;
+  size_t k = 0;
+  bool ascending = std::isfinite(x[0]);
+#ifdef __SSE2__
+  // Lanes k and k + 1 against their predecessors; finite values times 0 are 0, infinities and NaNs give NaN.
+  __m128d low = _mm_set1_pd(DBL_MAX), high = _mm_set1_pd(-DBL_MAX), order = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  const __m128d zero = _mm_setzero_pd();
+  for (k = 1; k + 2 <= n; k += 2) {
+    const __m128d a = _mm_loadu_pd(x + k - 1), b = _mm_loadu_pd(x + k);
+    order = _mm_and_pd(order, _mm_and_pd(_mm_cmple_pd(a, b), _mm_cmpeq_pd(_mm_mul_pd(b, zero), zero)));
+    low = _mm_min_pd(a, low);
+    high = _mm_max_pd(a, high);
+  }
+  ascending &= _mm_movemask_pd(order) == 3;
+  alignas(16) double lane[2];
+  _mm_store_pd(lane, low);
+  s.min = lane[0] < lane[1] ? lane[0] : lane[1];
+  _mm_store_pd(lane, high);
+  s.max = lane[0] > lane[1] ? lane[0] : lane[1];
+  // The loop checked the order up to x[k - 1] and took the values up to x[k - 2] into the extremes.
+  for (size_t i = k; i < n; ++i) ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
+  --k;
+#else
+  for (size_t i = 1; i < n; ++i) ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
+#endif
+  for (; k < n; ++k) {
+    if (x[k] < s.min) s.min = x[k];
+    if (x[k] > s.max) s.max = x[k];
+  }
+  s.min = FirstEqual(x, n, s.min);
+  s.max = FirstEqual(x, n, s.max);
+  s.ascending = ascending;
+  return s;
+}
+
+namespace {
+
+ValueRange Finish(const float* v, size_t n, float low, float high) {
+  return ValueRange{FirstEqual(v, n, low), FirstEqual(v, n, high)};
+}
+
+}  // namespace
+
+ValueRange ValuesRange(const float* v, size_t n) {
+  float low = FLT_MAX, high = -FLT_MAX;
+  size_t k = 0;
+#ifdef __SSE2__
+  __m128 low4 = _mm_set1_ps(FLT_MAX), high4 = _mm_set1_ps(-FLT_MAX);
+  for (; k + 4 <= n; k += 4) {
+    const __m128 a = _mm_loadu_ps(v + k);
+    low4 = _mm_min_ps(a, low4);  // a NaN lane keeps what it had
+    high4 = _mm_max_ps(a, high4);
+  }
+  low = Lowest(low4);
+  high = Highest(high4);
+#endif
+  for (; k < n; ++k) {
+    if (v[k] < low) low = v[k];
+    if (v[k] > high) high = v[k];
+  }
+  return Finish(v, n, low, high);
+}
+
+ValueRange ConvertValues(const double* in, size_t n, float* out) {
+  float low = FLT_MAX, high = -FLT_MAX;
+  size_t k = 0;
+#ifdef __SSE2__
+  __m128 low4 = _mm_set1_ps(FLT_MAX), high4 = _mm_set1_ps(-FLT_MAX);
+  const __m128d top = _mm_set1_pd(FLT_MAX), bottom = _mm_set1_pd(-FLT_MAX);
+  const __m128d inf = _mm_set1_pd(HUGE_VAL), minusInf = _mm_set1_pd(-HUGE_VAL);
+  // Beyond float's range an infinity, not the largest float the rounding would give just past it.
+  const auto saturate = [&](__m128d a) {
+    const __m128d above = _mm_cmpgt_pd(a, top), below = _mm_cmplt_pd(a, bottom);
+    a = _mm_or_pd(_mm_andnot_pd(above, a), _mm_and_pd(above, inf));
+    return _mm_or_pd(_mm_andnot_pd(below, a), _mm_and_pd(below, minusInf));
+  };
+  for (; k + 4 <= n; k += 4) {
+    const __m128 f =
+        _mm_movelh_ps(_mm_cvtpd_ps(saturate(_mm_loadu_pd(in + k))), _mm_cvtpd_ps(saturate(_mm_loadu_pd(in + k + 2))));
+    _mm_storeu_ps(out + k, f);
+    low4 = _mm_min_ps(f, low4);
+    high4 = _mm_max_ps(f, high4);
+  }
+  low = Lowest(low4);
+  high = Highest(high4);
+#endif
+  for (; k < n; ++k) {
+    const double d = in[k];
+    const float v = d > FLT_MAX ? INFINITY : d < -FLT_MAX ? -INFINITY : static_cast<float>(d);
+    out[k] = v;
+    if (v < low) low = v;
+    if (v > high) high = v;
+  }
+  return Finish(out, n, low, high);
+}
 
 namespace {
 
@@ -195,7 +380,7 @@ std::vector<Annotation> PlaceDotAnnotations(const AnnotationInput& in) {
       if (left < k) left += half;
       if (left < k) continue;
       k = left + width + 2;
-      out.push_back(Annotation{std::move(text), left, top});
+      out.push_back(Annotation{std::move(text), left, top, width});
     }
   }
   return out;
@@ -212,24 +397,38 @@ std::vector<Annotation> PlaceColumnAnnotations(const AnnotationInput& in, bool c
   };
   std::vector<Candidate> cands;
   const double scale = in.plot.width() / in.x.span();
-  double key = 0;
-  int32_t best = -1;
-  const auto close = [&] {
-    if (best < 0) return;
+  const auto key = [&](int32_t i) { return std::trunc(in.xs[i] * scale); };
+  for (int32_t i = in.first; i < in.end;) {
+    // The run of points sharing i's column: for ascending x a gallop and bisection over the (monotonic) keys.
+    const double k = key(i);
+    int32_t end = i + 1;
+    if (in.ascending) {
+      int64_t inside = i, step = 1;
+      while (inside + step < in.end && key(static_cast<int32_t>(inside + step)) == k) {
+        inside += step;
+        step *= 2;
+      }
+      int64_t outside = std::min<int64_t>(inside + step, in.end);
+      while (outside - inside > 1) {
+        const int64_t mid = inside + (outside - inside) / 2;
+        (key(static_cast<int32_t>(mid)) == k ? inside : outside) = mid;
+      }
+      end = static_cast<int32_t>(inside + 1);
+    } else {
+      while (end < in.end && key(end) == k) ++end;
+    }
+    // Its tallest point, the first of equals; with a NaN the first point's value must be beaten.
+    int32_t best = i, at = 0;
+    if (ColumnExtremes(in.ys + i, end - i, &at, nullptr)) {
+      best = i + at;
+    } else {
+      for (int32_t j = i + 1; j < end; ++j)
+        if (in.ys[j] > in.ys[best]) best = j;
+    }
     const PixelPoint p = WorldToPixel(in.plot, in.x, in.y, in.xs[best], in.ys[best]);
     if (p.x > 0 && p.x < in.plot.right) cands.push_back(Candidate{best, p.x, p.y - h, false});
-  };
-  for (int32_t i = in.first; i < in.end; ++i) {
-    const double k = std::trunc(in.xs[i] * scale);
-    if (best < 0 || k != key) {
-      close();
-      key = k;
-      best = i;
-    } else if (in.ys[i] > in.ys[best]) {
-      best = i;
-    }
+    i = end;
   }
-  close();
 
   std::vector<size_t> order(cands.size());
   std::iota(order.begin(), order.end(), 0);
@@ -328,7 +527,7 @@ std::vector<Annotation> PlaceColumnAnnotations(const AnnotationInput& in, bool c
       }
     }
     if (!accepted || l < in.plot.left || l + J > in.plot.right) continue;
-    out.push_back(Annotation{std::move(text), l, t});
+    out.push_back(Annotation{std::move(text), l, t, J});
   }
   return out;
 }

@@ -86,9 +86,30 @@ struct Nearest {
 Nearest FindNearestPointX(const PixelRect& plot, const Range& x, const Range& y, const double* xs, const float* ys,
                           int32_t first, int32_t end, int px);
 
+// The first largest and the first smallest of n > 0 values (either out pointer may be null); false when one is
+// NaN, and then neither is written.
+bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt);
+
+// The smallest and largest of x values and whether they are all finite and never falling.
+struct XSummary {
+  double min = 0, max = 0;
+  bool ascending = true;
+};
+// min and max start at DBL_MAX and -DBL_MAX and pass over NaNs; of equal extremes the first counts (-0 and 0).
+XSummary SummarizeX(const double* x, size_t n);
+
+struct ValueRange {
+  float min = 0, max = 0;
+};
+// Values to floats, beyond float's range an infinity; with their extremes as ValuesRange gives them.
+ValueRange ConvertValues(const double* in, size_t n, float* out);
+// min and max start at FLT_MAX and -FLT_MAX and pass over NaNs; of equal extremes the first counts.
+ValueRange ValuesRange(const float* v, size_t n);
+
 struct Annotation {
   std::string text;
   int left = 0, top = 0;
+  int width = 0;  // as measured for the placement
 };
 
 struct AnnotationInput {
@@ -97,9 +118,10 @@ struct AnnotationInput {
   const double* xs = nullptr;
   const float* ys = nullptr;
   int32_t first = 0, end = 0;
-  int decimals = 2;       // of the labels as placed (label decimals already applied for columns)
-  int labelHeight = 0;    // h
-  int firstBandLeft = 0;  // K of the top band (dot placement)
+  bool ascending = false;  // xs finite and never falling: a pixel column's points are found by bisection
+  int decimals = 2;        // of the labels as placed (label decimals already applied for columns)
+  int labelHeight = 0;     // h
+  int firstBandLeft = 0;   // K of the top band (dot placement)
   // Width of a label text in the annotation font.
   std::function<int(std::string_view)> width;
 };

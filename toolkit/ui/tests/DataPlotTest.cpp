@@ -317,6 +317,20 @@ TEST_F(DataPlotTest, ContinuousPlotStrokesEachColumnThroughItsExtremes) {
   EXPECT_EQ(image, expected);
 }
 
+// New data start every point at the table's first colour again, whatever indices the old data had.
+TEST_F(DataPlotTest, NewDataDropTheColourIndicesOfTheOld) {
+  IZTDataPlot* p = BarePlot(Stick);
+  const std::vector<double> xs = {0, 50, 100}, ys = {30, 60, 90};
+  ASSERT_EQ(p->SetDataColors(Array<int32_t>(VT_I4, {0x0000FF, 0x00FF00})), S_OK);
+  ASSERT_EQ(p->SetData(Doubles(xs), Doubles(ys)), S_OK);
+  const QImage red = Paint(p);
+  ASSERT_EQ(p->SetColorIndices(Array<int32_t>(VT_I4, {1, 1, 1})), S_OK);
+  ASSERT_NE(Paint(p), red);
+  ASSERT_EQ(p->SetData(Doubles(xs), Doubles(ys)), S_OK);
+  EXPECT_EQ(Paint(p), red);
+  EXPECT_EQ(p->SetColorIndices(Array<int32_t>(VT_I4, {1, 1})), E_INVALIDARG);
+}
+
 // Painting a window again at the size it was laid out for reuses the picture, shown or hidden.
 TEST_F(DataPlotTest, RepaintingAtTheSameSizeKeepsThePicture) {
   for (const DWORD style : {DWORD{WS_VISIBLE}, DWORD{0}}) {

@@ -1,8 +1,10 @@
 #include "toolkit/ui/logic/PlotLogic.h"
 
+#include <cfloat>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 using namespace zt::ui;
 
@@ -219,6 +221,106 @@ TEST(PlotAnnotationTest, BadRangesAndEmptyDataPlaceNothing) {
   in.first = 2;
   in.end = 1;
   EXPECT_TRUE(PlaceDotAnnotations(in).empty());
+}
+
+TEST(PlotColumnTest, ExtremesAreTheFirstOfEqualsAtEveryLengthAndNaNRefusesTheColumn) {
+  const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::vector<float> v;
+    bool ok;
+    int32_t maxAt, minAt;
+  } cases[] = {
+      {{5}, true, 0, 0},
+      {{1, 3, 3, 0, 0}, true, 1, 3},
+      {{2, 2, 2, 2, 2, 2, 2, 2, 9}, true, 8, 0},                            // the extreme past the last full block
+      {{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1}, true, 1, 16},  // two blocks and a tail
+      {{-0.0f, 0.0f}, true, 0, 0},                                          // -0 and 0 are equal: the first counts
+      {{1, 2, 3, 4, 5, 6, 7, kNaNf, 1}, false, 0, 0},
+      {{1, 2, kNaNf}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t maxAt = -1, minAt = -1;
+    EXPECT_EQ(ColumnExtremes(c.v.data(), static_cast<int32_t>(c.v.size()), &maxAt, &minAt), c.ok) << c.v.size();
+    if (!c.ok) continue;
+    EXPECT_EQ(maxAt, c.maxAt) << c.v.size();
+    EXPECT_EQ(minAt, c.minAt) << c.v.size();
+  }
+}
+
+TEST(PlotDataTest, XSummaryFindsExtremesAndOrderWhereverTheBreakFalls) {
+  const std::vector<double> rising = {1, 2, 2, 3, 4, 5, 6, 7, 8};
+  for (size_t n = 0; n <= rising.size(); ++n) {
+    const XSummary s = SummarizeX(rising.data(), n);
+    EXPECT_TRUE(s.ascending) << n;
+    EXPECT_EQ(s.min, n ? 1.0 : DBL_MAX) << n;
+    EXPECT_EQ(s.max, n ? rising[n - 1] : -DBL_MAX) << n;
+  }
+  // A fall, a NaN or an infinity at each position (in a block or in the tail) ends the order; the extremes pass
+  // over a NaN.
+  for (double bad : {-1.0, kNaN, kInf}) {
+    for (size_t at = bad == -1.0 ? 1 : 0; at < rising.size(); ++at) {
+      std::vector<double> x = rising;
+      x[at] = bad;
+      const XSummary s = SummarizeX(x.data(), x.size());
+      EXPECT_FALSE(s.ascending) << bad << " at " << at;
+      EXPECT_EQ(s.min, bad == -1.0 ? -1.0 : at == 0 ? 2.0 : 1.0) << bad << " at " << at;
+      EXPECT_EQ(s.max, bad == kInf ? kInf : at + 1 == x.size() ? 7.0 : 8.0) << bad << " at " << at;
+    }
+  }
+  const double zeros[] = {0.0, -0.0, 1, -0.0, 0.0};
+  EXPECT_FALSE(std::signbit(SummarizeX(zeros, 5).min));
+  EXPECT_TRUE(std::signbit(SummarizeX(zeros + 1, 4).min));
+}
+
+TEST(PlotDataTest, ValuesBecomeFloatsSaturatingBeyondTheirRangeWithExtremesPastNaNs) {
+  const double above = std::nextafter(static_cast<double>(FLT_MAX), kInf);
+  const double in[] = {1.5, above, -above, kNaN, 1e-50, -2.25, FLT_MAX, 3.0, kNaN};
+  float out[9];
+  const ValueRange r = ConvertValues(in, 9, out);
+  const float expected[] = {1.5f, INFINITY, -INFINITY, NAN, 1e-50f, -2.25f, FLT_MAX, 3.0f};
+  for (int i = 0; i < 8; ++i) {
+    if (std::isnan(expected[i]))
+      EXPECT_TRUE(std::isnan(out[i])) << i;
+    else
+      EXPECT_EQ(out[i], expected[i]) << i;
+  }
+  EXPECT_TRUE(std::isnan(out[8]));
+  EXPECT_EQ(r.min, -INFINITY);
+  EXPECT_EQ(r.max, INFINITY);
+  const ValueRange finite = ValuesRange(out + 4, 5);
+  EXPECT_EQ(finite.min, -2.25f);
+  EXPECT_EQ(finite.max, FLT_MAX);
+  const ValueRange none = ConvertValues(in + 3, 1, out);
+  EXPECT_EQ(none.min, FLT_MAX);
+  EXPECT_EQ(none.max, -FLT_MAX);
+}
+
+TEST(PlotAnnotationTest, ColumnsFoundByBisectionGiveTheLabelsOfAPointWalk) {
+  // 20,000 noisy points with peaks, many to a pixel column: the bisection over ascending x must find the same
+  // columns and tallest points as the walk over every point.
+  std::mt19937 random(3);
+  std::normal_distribution<float> noise(0.0f, 2.0f);
+  std::vector<double> xs(20000);
+  std::vector<float> ys(xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = 1000.0 * static_cast<double>(i) / static_cast<double>(xs.size());
+    ys[i] = 10 + noise(random) + ((i / 700) % 3 == 0 ? 60.0f * std::exp(-std::pow((i % 700) / 40.0f - 8, 2.0f)) : 0);
+  }
+  for (bool continuous : {false, true}) {
+    AnnotationInput in = Input(xs.data(), ys.data(), static_cast<int32_t>(xs.size()));
+    in.first = 15;
+    const auto walked = PlaceColumnAnnotations(in, continuous);
+    in.ascending = true;
+    const auto bisected = PlaceColumnAnnotations(in, continuous);
+    ASSERT_GT(walked.size(), 5u);
+    ASSERT_EQ(walked.size(), bisected.size());
+    for (size_t i = 0; i < walked.size(); ++i) {
+      EXPECT_EQ(walked[i].text, bisected[i].text);
+      EXPECT_EQ(walked[i].left, bisected[i].left);
+      EXPECT_EQ(walked[i].top, bisected[i].top);
+      EXPECT_EQ(walked[i].width, Width(walked[i].text));
+    }
+  }
 }
 
 }  // namespace
