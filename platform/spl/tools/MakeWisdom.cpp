@@ -2,9 +2,12 @@
 // one time budget and saves FFTW's wisdom to the file. Run once at build time; the program only reads what it
 // wrote. Exit codes: 0 written, 1 usage, 2 the file could not be written.
 #include <chrono>
+#include <cmath>
 #include <complex>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fftw3.h>
@@ -55,15 +58,15 @@ struct Problem {
   int log2;
 };
 
-// Shortest first, so a longer transform finds the sub-plans it shares with shorter ones already measured; the
-// long ones, which take most of the time, last and the real layouts (the convolutions') before the complex ones,
-// so a budget that runs out costs the least.
+// Shortest first, so a longer transform finds the sub-plans it shares with shorter ones already measured. The
+// long ones take most of the time: the real forward layout (the convolutions' and spectra's) first, then the
+// complex ones, quick to measure once the real ones are known, then the real inverse.
 std::vector<Problem> MeasuringOrder() {
   constexpr int kLong = 17;
   std::vector<Problem> order;
   for (int log2 = spl::kFftWisdomMinLog2; log2 < kLong; ++log2)
     for (const Layout layout : kLayouts) order.push_back({layout, log2});
-  for (const Layout layout : kLayouts)
+  for (const Layout layout : {Layout::ForwardReal, Layout::Forward, Layout::Inverse, Layout::InverseReal})
     for (int log2 = kLong; log2 <= spl::kFftWisdomMaxLog2; ++log2) order.push_back({layout, log2});
   return order;
 }
@@ -76,14 +79,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   // All layouts are measured into one planner. Measuring a layout that runs out of time leaves no measured plan
-  // for it (FFTW keeps its estimate), so each gets what is left of the budget.
+  // for it (FFTW keeps its estimate) and wastes what it took, so a layout whose half length took more than 1/2.5
+  // of what is left is passed over; any other gets all that is left.
   const auto start = Clock::now();
   const std::vector<Problem> order = MeasuringOrder();
+  std::map<std::pair<Layout, int>, double> took;
   for (const Problem& problem : order) {
     const double left = spl::kFftWisdomBudgetSeconds - std::chrono::duration<double>(Clock::now() - start).count();
-    if (left < 1.0) break;
+    const auto half = took.find({problem.layout, problem.log2 - 1});
+    if (left < 1.0 || (half != took.end() && 2.5 * half->second > left)) {
+      took[{problem.layout, problem.log2}] = HUGE_VAL;  // and so every longer one of the layout
+      continue;
+    }
     fftw_set_timelimit(left);
+    const auto begin = Clock::now();
     if (const fftw_plan p = Plan(problem.layout, 1 << problem.log2, FFTW_MEASURE)) fftw_destroy_plan(p);
+    took[{problem.layout, problem.log2}] = std::chrono::duration<double>(Clock::now() - begin).count();
   }
   char* text = fftw_export_wisdom_to_string();
   if (!text) return 2;
