@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/logic/ChargeStateDlgs.h"
@@ -90,6 +91,26 @@ double ElemCompTargetMass(CKorvaneDoc& doc, int t, double x1, double x2, double 
   return std::fabs((g.topType ? next->centroidX : next->apexX) - pickX);
 }
 
+// The document's chromatogram view, and the program's own view class behind it. A cast across the view classes
+// costs about as much as a pick's peak search, so the program's two views are told apart by their exact type and
+// only another kind of view is cast.
+struct ChroViewOfDoc {
+  ChroViewPort* port = nullptr;
+  CChroView* view = nullptr;
+};
+ChroViewOfDoc FindChroViewOf(const CKorvaneDoc& doc) {
+  for (korvane::ui::View* v : doc.views()) {
+    const std::type_info& type = typeid(*v);
+    if (type == typeid(CChroView)) {
+      CChroView* view = static_cast<CChroView*>(v);
+      return {view, view};
+    }
+    if (type == typeid(CSpecView)) continue;
+    if (auto* port = dynamic_cast<ChroViewPort*>(v)) return {port, dynamic_cast<CChroView*>(port)};
+  }
+  return {};
+}
+
 void NoPeak() { korvane::ui::ask(korvane::views::kNoPeaksInRange, korvane::ui::MB_OK | korvane::ui::MB_ICONASTERISK); }
 
 }  // namespace
@@ -159,8 +180,10 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
                        : deconvolution->m_rangeChoice == CDeconvolutionDlg::kSelectedRange  ? R::SelectedRange
                                                                                             : R::Other;
   }
-  open.chroView = doc->findView<ChroViewPort>() != nullptr;
-  CChroView* chroView = dynamic_cast<CChroView*>(doc->findView<ChroViewPort>());
+  const ChroViewOfDoc chroOf = FindChroViewOf(*doc);
+  ChroViewPort* chroPort = chroOf.port;
+  open.chroView = chroPort != nullptr;
+  CChroView* chroView = chroOf.view;
   if (chroView) {
     const ChroViewTools& c = chroView->chroTools();
     open.extractAbsorbance = c.extractedAbsorbance.IsOpen();
@@ -277,7 +300,7 @@ void CSpecView::OnGraphPick(NQPlotGraph& graph, double x1, double y1, double x2,
         break;
       case PickAction::ExtractDirect: {
         // Straight into the chromatogram view's destination trace.
-        ChroViewPort* chro = doc->findView<ChroViewPort>();
+        ChroViewPort* chro = chroPort;
         if (!chro) break;
         const int src = chro->GetActiveTraceIndex(FALSE), dst = chro->GetActiveTraceIndex(TRUE);
         if (!CKorvaneDoc::IsTraceIndex(src) || !CKorvaneDoc::IsTraceIndex(dst)) break;

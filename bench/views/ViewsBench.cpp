@@ -6,7 +6,7 @@
 #include "app/views/CChroView.h"
 #include "app/views/DocTraceSource.h"
 #include "app/views/ViewEnvironment.h"
-#include "app/views/logic/ViewCommandRules.h"
+#include "app/views/logic/PickRouting.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotTrace.h"
@@ -95,6 +95,7 @@ struct LinkedGraphs {
 // The dialog's threshold moved once: every linked graph's cursor is placed at its own height.
 void BM_LinkedThresholdEightGraphs(benchmark::State& state) {
   LinkedGraphs g;
+  for (int i = 0; i < 8; ++i) g.view.Graph(i)->SetDataCursorLocation(4, -1.0);
   double percent = 10.0;
   for (auto _ : state) {
     percent = percent >= 90.0 ? 10.0 : percent + 1.0;
@@ -102,6 +103,11 @@ void BM_LinkedThresholdEightGraphs(benchmark::State& state) {
   }
   state.counters["recompressions"] = static_cast<double>(g.compressions);
   if (g.compressions != 0 || !g.StillCounted()) state.SkipWithError("moving the cursor recompressed a graph");
+  for (int i = 0; i < 8; ++i) {
+    double y = -1.0;
+    g.view.Graph(i)->GetDataCursorLocation(4, y);
+    if (y < 0.0) state.SkipWithError("a linked graph's threshold cursor did not move");
+  }
 }
 BENCHMARK(BM_LinkedThresholdEightGraphs)->Unit(benchmark::kMicrosecond);
 
@@ -122,7 +128,9 @@ void BM_SpectrumNumberPickRange(benchmark::State& state) {
   double x = 1.0;
   for (auto _ : state) {
     x = x > 900000.0 ? 1.0 : x + 17.3;
-    benchmark::DoNotOptimize(korvane::views::SpectrumIndexRange(x + 40.0, x, kPoints));
+    long first = 0, last = 0;
+    benchmark::DoNotOptimize(korvane::views::SpectrumIndexRange(x + 40.0, x, kPoints, first, last));
+    benchmark::DoNotOptimize(first + last);
   }
 }
 BENCHMARK(BM_SpectrumNumberPickRange);

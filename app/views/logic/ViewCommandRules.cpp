@@ -125,19 +125,4 @@ int DualOperationCode(const std::string& text) {
   return 0;
 }
 
-int SpectrumIndexOfNumber(double number, int count) {
-  if (count <= 0 || std::isnan(number)) return -1;
-  const double index = std::trunc(number) - 1.0;
-  if (index <= 0.0) return 0;
-  if (index >= count - 1) return count - 1;
-  return static_cast<int>(index);
-}
-
-std::optional<std::pair<int, int>> SpectrumIndexRange(double x1, double x2, int count) {
-  if (count <= 0 || std::isnan(x1) || std::isnan(x2)) return std::nullopt;
-  if (x1 > x2) std::swap(x1, x2);
-  if (x2 < 1.0) return std::nullopt;
-  return std::pair{SpectrumIndexOfNumber(x1, count), SpectrumIndexOfNumber(x2, count)};
-}
-
 }  // namespace korvane::views

@@ -1,4 +1,4 @@
-// The plot views' command rules without windows: the macro lines each command records, the zero-charge output range, the dual-arithmetic operation code and the spectrum-number axis.
+// The plot views' command rules without windows: the macro lines each command records, the zero-charge output range, and the dual-arithmetic operation code.
 #pragma once
 
 #include "platform/core/WinTypes.h"
@@ -64,12 +64,5 @@ std::optional<float> AdductMass(const std::string& text);
 // The dual-arithmetic operation code of the dialog's operation text: "Subtract" 1, "Compare" 2, "And" 3, "Or" 4,
 // "Not" 5, anything else 0 ("Add").
 int DualOperationCode(const std::string& text);
-
-// The spectrum-number axis counts from 1: the index of a number is the truncated number - 1, clamped to 0..n-1;
-// -1 without spectra.
-int SpectrumIndexOfNumber(double number, int count);
-// The index range a box from x1 to x2 (either order) covers on a spectrum-number axis; none without spectra or when
-// the box lies wholly left of spectrum 1.
-std::optional<std::pair<int, int>> SpectrumIndexRange(double x1, double x2, int count);
 
 }  // namespace korvane::views

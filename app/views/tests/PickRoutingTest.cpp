@@ -206,6 +206,7 @@ TEST(PickRoutingTest, SpectrumNumbersCountFromOne) {
       {-5, -1, 100, false, 0, 0},     //
       {1, 2, 0, false, 0, 0},         // no spectra
       {150, 160, 100, true, 99, 99},  //
+      {NAN, 3, 100, false, 0, 0},     // a pick over no number
   };
   for (const Case& c : cases) {
     long first = -7, last = -7;

@@ -83,23 +83,6 @@ TEST(ViewCommandRules, DualOperationCodes) {
   for (const auto& [text, code] : cases) EXPECT_EQ(DualOperationCode(text), code) << text;
 }
 
-TEST(ViewCommandRules, SpectrumNumbersCountFromOne) {
-  EXPECT_EQ(SpectrumIndexOfNumber(1.4, 10), 0);
-  EXPECT_EQ(SpectrumIndexOfNumber(1.6, 10), 0);
-  EXPECT_EQ(SpectrumIndexOfNumber(2.0, 10), 1);
-  EXPECT_EQ(SpectrumIndexOfNumber(0.2, 10), 0);
-  EXPECT_EQ(SpectrumIndexOfNumber(25.0, 10), 9);
-  EXPECT_EQ(SpectrumIndexOfNumber(3.0, 0), -1);
-  EXPECT_EQ(SpectrumIndexOfNumber(NAN, 10), -1);
-
-  // A box over spectra 5..7 covers indices 4..6, drawn either way.
-  EXPECT_EQ(SpectrumIndexRange(5.0, 7.3, 10), (std::pair{4, 6}));
-  EXPECT_EQ(SpectrumIndexRange(7.3, 5.0, 10), (std::pair{4, 6}));
-  EXPECT_EQ(SpectrumIndexRange(0.5, 2.5, 10), (std::pair{0, 1}));
-  EXPECT_FALSE(SpectrumIndexRange(-3.0, 0.9, 10));
-  EXPECT_FALSE(SpectrumIndexRange(1.0, 2.0, 0));
-}
-
 TEST(ViewCommandRules, ChannelLoadsNeedADestinationInTheirMode) {
   struct Case {
     int mode, lastVisible;
