@@ -131,8 +131,12 @@ float Highest(__m128 a) {
 
 }  // namespace
 
-bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
-  float high = v[0], low = v[0];
+namespace {
+
+// The column's largest (and with kLow its smallest) value; false when one is NaN.
+template <bool kLow>
+bool ColumnValues(const float* v, int32_t n, float& high, float& low) {
+  high = low = v[0];
   bool nan = false;
   int32_t k = 0;
 #ifdef __SSE2__
@@ -140,12 +144,14 @@ bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
   for (; k + 8 <= n; k += 8) {
     const __m128 a = _mm_loadu_ps(v + k), b = _mm_loadu_ps(v + k + 4);
     bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(a, a), _mm_cmpunord_ps(b, b)));
-    low0 = _mm_min_ps(low0, a);
-    low1 = _mm_min_ps(low1, b);
+    if constexpr (kLow) {
+      low0 = _mm_min_ps(low0, a);
+      low1 = _mm_min_ps(low1, b);
+    }
     high0 = _mm_max_ps(high0, a);
     high1 = _mm_max_ps(high1, b);
   }
-  low = Lowest(_mm_min_ps(low0, low1));
+  if constexpr (kLow) low = Lowest(_mm_min_ps(low0, low1));
   high = Highest(_mm_max_ps(high0, high1));
   nan = _mm_movemask_ps(bad) != 0;
 #endif
@@ -155,7 +161,14 @@ bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
     low = y < low ? y : low;
     high = y > high ? y : high;
   }
-  if (nan) return false;
+  return !nan;
+}
+
+}  // namespace
+
+bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
+  float high, low;
+  if (!(minAt ? ColumnValues<true>(v, n, high, low) : ColumnValues<false>(v, n, high, low))) return false;
   // Positions after the values: the first equal to each (ties compare equal whatever their sign of zero).
   if (maxAt) *maxAt = static_cast<int32_t>(FindFirst(v, static_cast<size_t>(n), high));
   if (minAt) *minAt = static_cast<int32_t>(FindFirst(v, static_cast<size_t>(n), low));
