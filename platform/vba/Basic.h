@@ -46,7 +46,15 @@ class NameScope {
 // of a class shares the lookup.
 struct DispatchCache {
   const void* type = nullptr;
-  std::vector<DISPID> ids;  // the member's, then its named arguments'
+  DISPID id = DISPID_UNKNOWN;
+  std::vector<DISPID> named;  // the named arguments' ids (most calls have none)
+};
+
+// A member or argument name, once per module, with the id it had on the last type it was looked up on.
+struct MemberName {
+  std::u16string text;
+  mutable const void* type = nullptr;
+  mutable DISPID id = DISPID_UNKNOWN;
 };
 
 enum class ExprKind : uint8_t { Literal, Local, Member, Index, Builtin, Unary, Binary, Paren };
@@ -75,20 +83,20 @@ enum class Operator : uint8_t {
 struct Expr;
 struct Arg {
   Expr* value = nullptr;
-  const std::u16string* name = nullptr;  // a named argument (Name:=value); interned in the module
+  const MemberName* name = nullptr;  // a named argument (Name:=value); interned in the module
   bool byRef = false;                    // a bare variable: passed by reference
 };
 
 struct Expr {
   ExprKind kind = ExprKind::Literal;
   int column = 0;
-  com::Variant value;  // Literal
+  const com::Variant* value = nullptr;  // Literal; kept in the module
   int slot = -1;       // Local
   Builtin builtin = Builtin::Chr;
   Operator op = Operator::Add;
   Expr* object = nullptr;  // Member: null for the global object; Index: the indexed value; Unary/Paren: operand
   Expr* right = nullptr;   // Binary
-  const std::u16string* name = nullptr;  // Member; interned in the module
+  const MemberName* name = nullptr;  // Member; interned in the module
   std::vector<Arg> args;                 // Member, Index, Builtin
   bool hasArgs = false;                  // Member: an argument list was written
   int height = 1;
@@ -162,7 +170,8 @@ struct Procedure {
 struct CompiledModule {
   std::optional<CompileError> error;
   ExprArena nodes;
-  std::deque<std::u16string> names;  // member and argument names, once each
+  std::deque<MemberName> names;         // member and argument names, once each
+  std::deque<com::Variant> literals;
   std::vector<Procedure> procedures;
   const Procedure* Find(std::string_view name) const;
 };

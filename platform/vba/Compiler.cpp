@@ -1064,7 +1064,7 @@ class Compiler {
     const Token& t = Peek();
     if (t.kind == Tok::Number || t.kind == Tok::String) {
       auto e = Node(ExprKind::Literal, t.column);
-      e->value = t.value;
+      e->value = Literal(t.value);
       ++pos_;
       return e;
     }
@@ -1103,13 +1103,13 @@ class Compiler {
     if (key == "true" || key == "false") {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
-      e->value = com::Variant(key == "true");
+      e->value = Literal(com::Variant(key == "true"));
       return e;
     }
     if (key == "nothing") {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
-      e->value = com::Variant(static_cast<IDispatch*>(nullptr));
+      e->value = Literal(com::Variant(static_cast<IDispatch*>(nullptr)));
       return e;
     }
     if (t.keyword) FailHere("Expected: expression");
@@ -1139,7 +1139,7 @@ class Compiler {
     if (r.kind == Resolved::Constant) {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
-      e->value = r.value;
+      e->value = Literal(r.value);
       return e;
     }
     if (r.kind == Resolved::Global) {
@@ -1163,13 +1163,15 @@ class Compiler {
     return it->second;
   }
 
-  const std::u16string* Intern(const std::string& name) {
+  const MemberName* Intern(const std::string& name) {
     auto it = interned_.find(name);
     if (it != interned_.end()) return it->second;
-    const std::u16string* p = &result_->names.emplace_back(Utf8ToUtf16(name));
+    MemberName* p = &result_->names.emplace_back();
+    p->text = Utf8ToUtf16(name);
     interned_.emplace(name, p);
     return p;
   }
+  const com::Variant* Literal(const com::Variant& value) { return &result_->literals.emplace_back(value); }
 
   // What a name outside the procedure means; asked of the scope once per name and compile.
   struct Resolved {
@@ -1259,7 +1261,7 @@ class Compiler {
   std::vector<Procedure> procedures_;
   std::unordered_map<std::string, int> locals_;
   std::unordered_map<std::string, Resolved> resolved_;
-  std::unordered_map<std::string, const std::u16string*> interned_;
+  std::unordered_map<std::string, const MemberName*> interned_;
   std::unordered_map<std::string, std::optional<std::string>> modules_, procedureModules_;
   CompiledModule* result_ = nullptr;
   std::vector<Block> blocks_;
@@ -1309,22 +1311,22 @@ std::vector<ProcedureHeader> ScanProcedures(std::string_view text) {
       while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
       size_t j = i;
       while (j < l.size() && (IsLetter(l[j]) || IsDigit(l[j]) || l[j] == '_')) ++j;
-      std::string w(l.substr(i, j - i));
+      const std::string_view w = l.substr(i, j - i);
       l.remove_prefix(j);
       return w;
     };
-    std::string w = Lower(word());
+    std::string_view w = word();
     bool isPrivate = false;
-    if (w == "private" || w == "public") {
-      isPrivate = w == "private";
-      w = Lower(word());
+    if (EqualsNoCase(w, "private") || EqualsNoCase(w, "public")) {
+      isPrivate = EqualsNoCase(w, "private");
+      w = word();
     }
-    if (w == "sub") {
-      const std::string name = word();
+    if (EqualsNoCase(w, "sub")) {
+      const std::string_view name = word();
       size_t i = 0;
       while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
       if (IsBasicName(name) && (i == l.size() || l[i] == '(' || l[i] == '\r' || l[i] == '\''))
-        out.push_back(ProcedureHeader{name, isPrivate, line});
+        out.push_back(ProcedureHeader{std::string(name), isPrivate, line});
     }
     if (end == text.size()) break;
     pos = end + 1;
