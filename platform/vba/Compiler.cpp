@@ -2,6 +2,7 @@
 // stack and become jumps, so deep nesting costs no recursion.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -193,22 +194,9 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         for (const char* p : kPairs)
           if (p[0] == c && p[1] == next) found = p;
       } else {
-        switch (c) {
-          case '(': found = "("; break;
-          case ')': found = ")"; break;
-          case ',': found = ","; break;
-          case '.': found = "."; break;
-          case '=': found = "="; break;
-          case '<': found = "<"; break;
-          case '>': found = ">"; break;
-          case '+': found = "+"; break;
-          case '-': found = "-"; break;
-          case '*': found = "*"; break;
-          case '/': found = "/"; break;
-          case '\\': found = "\\"; break;
-          case '&': found = "&"; break;
-          default: break;
-        }
+        static constexpr char kSingles[] = "(),.=<>+-*/\\&";
+        static constexpr char kSingleTexts[] = "(\0)\0,\0.\0=\0<\0>\0+\0-\0*\0/\0\\\0&";  // each with its end
+        if (const char* at = std::strchr(kSingles, c)) found = kSingleTexts + 2 * (at - kSingles);
       }
       if (!found) {
         if (c == ':') Fail("Several statements on one line are not supported", lineNo, col);
