@@ -2,6 +2,7 @@
 // stack and become jumps, so deep nesting costs no recursion.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -193,10 +194,9 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         for (const char* p : kPairs)
           if (p[0] == c && p[1] == next) found = p;
       } else {
-        static const char kSingles[] = "(),.=<>+-*/\\&";
-        static const char* const kSingleText[] = {"(", ")", ",", ".", "=", "<", ">", "+", "-", "*", "/", "\\", "&"};
-        for (size_t k = 0; k + 1 < sizeof kSingles; ++k)
-          if (kSingles[k] == c) found = kSingleText[k];
+        static constexpr char kSingles[] = "(),.=<>+-*/\\&";
+        static constexpr char kSingleTexts[] = "(\0)\0,\0.\0=\0<\0>\0+\0-\0*\0/\0\\\0&";  // each with its end
+        if (const char* at = std::strchr(kSingles, c)) found = kSingleTexts + 2 * (at - kSingles);
       }
       if (!found) {
         if (c == ':') Fail("Several statements on one line are not supported", lineNo, col);
@@ -1100,13 +1100,13 @@ class Compiler {
     if (t.kind != Tok::Name) FailHere("Expected: expression");
     const int c = t.column;
     const std::string& key = t.key;
-    if (key == "true" || key == "false") {
+    if (t.keyword && (key == "true" || key == "false")) {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
       e->value = Literal(com::Variant(key == "true"));
       return e;
     }
-    if (key == "nothing") {
+    if (t.keyword && key == "nothing") {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
       e->value = Literal(com::Variant(static_cast<IDispatch*>(nullptr)));

@@ -682,9 +682,14 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
   using Clock = std::chrono::steady_clock;
   const std::vector<Op>& ops = proc.ops;
   size_t pc = 0;
+  Clock::time_point started = Clock::now();
   while (pc < ops.size()) {
     const Op& op = ops[pc];
-    const Clock::time_point started = Clock::now();
+    // A statement that took long (the last one, with the procedures it called) lets the monitor be asked at once;
+    // one clock reading per statement serves as its end and the next one's start.
+    const Clock::time_point now = Clock::now();
+    if (now - started >= std::chrono::milliseconds(50) && !services_.KeepGoing()) return Outcome::Stopped;
+    started = now;
     try {
       ++statements_;
       if (budget_ && ++steps_ > budget_) Raise(kErrUserInterrupt);
@@ -862,7 +867,6 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
                          {}};
       return Outcome::Failed;
     }
-    if (Clock::now() - started >= std::chrono::milliseconds(50) && !services_.KeepGoing()) return Outcome::Stopped;
   }
   return Outcome::Done;
 }
