@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,20 +105,23 @@ struct Expr {
 };
 
 // A module's expression nodes, made in chunks and freed together with the module; nodes point at each other
-// without owning, so freeing a deep tree takes no recursion.
+// without owning, so freeing a deep tree takes no recursion. Freed chunks are kept for the next compile.
 class ExprArena {
  public:
+  ExprArena() = default;
+  ExprArena(const ExprArena&) = delete;
+  ExprArena& operator=(const ExprArena&) = delete;
+  ~ExprArena();
   Expr* New() {
-    if (used_ == kChunk) {
-      chunks_.push_back(std::make_unique<Expr[]>(kChunk));
-      used_ = 0;
-    }
-    return &chunks_.back()[used_++];
+    if (used_ == kChunk) NewChunk();
+    return new (static_cast<Expr*>(chunks_.back()) + used_++) Expr;
   }
 
- private:
   static constexpr size_t kChunk = 256;
-  std::vector<std::unique_ptr<Expr[]>> chunks_;
+
+ private:
+  void NewChunk();
+  std::vector<void*> chunks_;
   size_t used_ = kChunk;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1293,6 +1295,58 @@ class Compiler {
 };
 
 }  // namespace
+
+namespace {
+
+// Chunks of nodes wait here for the next compile, so a recompiled module reuses memory that is already mapped;
+// the pool grows to the nodes of the modules alive at once.
+class ChunkPool {
+ public:
+  void* Take() {
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer sees every chunk on its own
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        void* p = free_.back();
+        free_.pop_back();
+        return p;
+      }
+    }
+#endif
+    return ::operator new(sizeof(Expr) * ExprArena::kChunk);
+  }
+  void Give(const std::vector<void*>& chunks) {
+#if defined(__SANITIZE_ADDRESS__)
+    for (void* p : chunks) ::operator delete(p);
+#else
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.insert(free_.end(), chunks.begin(), chunks.end());
+#endif
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> free_;
+};
+
+ChunkPool& Chunks() {
+  static ChunkPool* pool = new ChunkPool;  // never destroyed: modules may be freed during exit
+  return *pool;
+}
+
+}  // namespace
+
+void ExprArena::NewChunk() {
+  chunks_.reserve(chunks_.size() + 1);  // before taking, so a failure here leaks nothing
+  chunks_.push_back(Chunks().Take());
+  used_ = 0;
+}
+
+ExprArena::~ExprArena() {
+  for (size_t c = 0; c < chunks_.size(); ++c)
+    std::destroy_n(static_cast<Expr*>(chunks_[c]), c + 1 == chunks_.size() ? used_ : kChunk);
+  Chunks().Give(chunks_);
+}
 
 const Procedure* CompiledModule::Find(std::string_view name) const {
   for (const Procedure& p : procedures)
