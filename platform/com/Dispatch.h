@@ -263,10 +263,23 @@ struct Slot<VARIANT*> {
 template <>
 struct Slot<VARIANT> {
   Variant v;
+  VARIANT lent{};  // an array argument, read where the caller keeps it
+  bool borrowed = false;
   static constexpr VARTYPE type = VT_VARIANT;
-  HRESULT Load(VARIANT* arg) { return VariantCopyInd(&v, arg); }
+  HRESULT Load(VARIANT* arg) {
+    // An [in] array stays the caller's for the call: the member reads it in place, by value as the parameter
+    // says, rather than through a copy of every element. Other values are copied.
+    const VARIANT* a = Deref(arg);
+    if ((a->vt & VT_ARRAY) && (!(a->vt & VT_BYREF) || a->pparray)) {
+      lent.vt = a->vt & static_cast<VARTYPE>(~VT_BYREF);
+      lent.parray = (a->vt & VT_BYREF) ? *a->pparray : a->parray;
+      borrowed = true;
+      return S_OK;
+    }
+    return VariantCopyInd(&v, arg);
+  }
   HRESULT PrepareRetval() { return E_UNEXPECTED; }
-  VARIANT Get() { return v; }  // a view; the slot keeps ownership
+  VARIANT Get() { return borrowed ? lent : static_cast<VARIANT>(v); }  // a view; the slot or the caller owns it
   void Store(VARIANT*) {}
 };
 

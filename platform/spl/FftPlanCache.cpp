@@ -135,7 +135,7 @@ FftPlanCache& FftPlanCache::instance() {
 }
 
 FftPlanCache::~FftPlanCache() {
-  clear();
+  dropPlans();
   // Every transform of the process goes through this cache, so with its plans gone FFTW's own planner
   // memory can go too.
   std::lock_guard<std::mutex> lock(plannerLock());
@@ -148,7 +148,7 @@ std::size_t FftPlanCache::size() const {
   return plans_.size();
 }
 
-void FftPlanCache::clear() {
+void FftPlanCache::dropPlans() {
   std::map<Key, Entry> gone;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -156,9 +156,15 @@ void FftPlanCache::clear() {
     recent_.clear();
   }
   gone.clear();  // destroys the plans no caller holds, outside the lookup lock
-  // What the planner remembers beyond the build's wisdom goes too; the wisdom itself stays read.
+}
+
+void FftPlanCache::clear() {
+  dropPlans();
+  // Whatever the planner remembers goes, also what code planning around the cache left in it; it holds the
+  // build's wisdom again (read once, imported anew), as after the process's first transform.
   std::lock_guard<std::mutex> lock(plannerLock());
-  if (!wisdom().planner) fftw_forget_wisdom();
+  forgetWisdomLocked();
+  holdWisdomLocked();
 }
 
 FftPlanCache::Plan FftPlanCache::plan(FftKind kind, std::size_t n, void* in, void* out) {

@@ -50,9 +50,9 @@ class FftPlanCache {
 
   // Layouts held, one plan each (at most kCapacity).
   std::size_t size() const;
-  // Lets every plan go, with what FFTW's planner remembered of them: the next transform of each layout pays its
-  // planning again. The build's wisdom, read once per process, stays read. For timing first calls; plans in use
-  // stay valid.
+  // Lets every plan go and leaves FFTW's planner holding the build's wisdom alone, as after the process's first
+  // transform: the next transform of each layout pays its planning again. For timing first calls, and for code
+  // that planned around the cache (a benchmark's own measured plan); plans in use stay valid.
   void clear();
 
   FftPlanCache(const FftPlanCache&) = delete;
@@ -61,6 +61,7 @@ class FftPlanCache {
  private:
   FftPlanCache() = default;
   ~FftPlanCache();
+  void dropPlans();
 
   using Key = std::tuple<FftKind, std::size_t, bool, bool>;
   struct Entry {

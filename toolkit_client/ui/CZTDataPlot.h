@@ -76,7 +76,14 @@ class CZTDataPlot : public CZTControlWrapper {
 
   // Data and display.
   ZT_WRAP_BOOL(EnableRedraw, 48)
-  void SetData(const VARIANT& masses, const VARIANT& intensities) { CallMethod(49, {masses, intensities}); }
+  // The arrays are lent to the control for the call (never copied on the way in); the arguments are moved, as a
+  // braced list would copy each.
+  void SetData(const VARIANT& masses, const VARIANT& intensities) {
+    Args args;
+    args.push_back(Borrow(masses));
+    args.push_back(Borrow(intensities));
+    CallMethod(49, std::move(args));
+  }
   ZT_WRAP_LONG(PlotStyle, 50)
   ZT_WRAP_LONG(DataColorDefault, 51)
   ZT_WRAP_BOOL(AnnotateData, 53)
@@ -97,9 +104,17 @@ class CZTDataPlot : public CZTControlWrapper {
   }
   void PixelToWorld(LONG x, LONG y, BOOL* inside, double* worldX, double* worldY);
   void WorldToPixel(double worldX, double worldY, BOOL* inside, LONG* x, LONG* y);
-  void SetDataColors(const VARIANT& colors) { CallMethod(67, {colors}); }
+  void SetDataColors(const VARIANT& colors) {
+    Args args;
+    args.push_back(Borrow(colors));
+    CallMethod(67, std::move(args));
+  }
   void SelectPoint(LONG index, BOOL select) { CallMethod(68, {Long(index), Bool(select)}); }
   ZT_WRAP_LONG(SelectionColor, 69)
   void ClearSelectedPoints() { CallMethod(70); }
-  void SetColorIndices(const VARIANT& indices) { CallMethod(71, {indices}); }
+  void SetColorIndices(const VARIANT& indices) {
+    Args args;
+    args.push_back(Borrow(indices));
+    CallMethod(71, std::move(args));
+  }
 };

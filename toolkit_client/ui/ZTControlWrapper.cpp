@@ -48,6 +48,14 @@ Variant CZTControlWrapper::BoolRef(VARIANT_BOOL* value) {
   return v;
 }
 
+Variant CZTControlWrapper::Borrow(const VARIANT& value) {
+  if (!(value.vt & VT_ARRAY) || (value.vt & VT_BYREF)) return Variant(value);
+  Variant v;
+  v.vt = value.vt | VT_BYREF;
+  v.pparray = const_cast<SAFEARRAY**>(&value.parray);
+  return v;
+}
+
 Variant CZTControlWrapper::DoubleRef(double* value) {
   Variant v;
   v.vt = VT_R8 | VT_BYREF;

@@ -1,7 +1,8 @@
 // The base of the control wrappers: a ControlWindow whose members are each one late-bound call of the hosted
 // control's dispatch interface, with the wire types the controls expect (text as cp1252 BSTR, BOOL as VT_BOOL,
-// long VT_I4, short VT_I2, float VT_R4, double VT_R8, objects VT_DISPATCH). Failures raise DispatchException or
-// ComError and are not caught; a call without a live control raises DispatchException carrying E_UNEXPECTED.
+// long VT_I4, short VT_I2, float VT_R4, double VT_R8, objects VT_DISPATCH, arrays by reference). Failures raise
+// DispatchException or ComError and are not caught; a call without a live control raises DispatchException
+// carrying E_UNEXPECTED.
 #pragma once
 
 #include "platform/ui/control/ControlWindow.h"
@@ -45,6 +46,10 @@ class CZTControlWrapper : public korvane::ui::ControlWindow {
   static Variant LongRef(LONG* value);
   static Variant BoolRef(VARIANT_BOOL* value);
   static Variant DoubleRef(double* value);
+  // An array argument passed by reference to the caller's array: the control reads its arguments during the call,
+  // so a copy of a large array on the way in is only cost. Anything that is not an array by value is copied as
+  // before.
+  static Variant Borrow(const VARIANT& value);
 
   // Out of the wire types, coerced as the result type asks.
   static std::string AsText(const Variant& v);

@@ -2,6 +2,7 @@
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/DispatchDriver.h"
+#include "platform/com/SafeArray.h"
 #include "platform/com/VariantEnumerator.h"
 #include "platform/com/tests/DispatchTestUtil.h"
 
@@ -22,6 +23,7 @@ struct IMeter : IDispatch {
   virtual HRESULT Throw(LONG kind) = 0;
   virtual HRESULT Swallow(VARIANT* value, VARIANT* first, VARIANT* second) = 0;
   virtual HRESULT Aim(LONG n, IDispatch* target) = 0;
+  virtual HRESULT Total(VARIANT values, double* out) = 0;
 };
 
 class Meter : public DispatchObject<Meter, IMeter> {
@@ -38,6 +40,7 @@ class Meter : public DispatchObject<Meter, IMeter> {
         D::Method("Throw", 10, &IMeter::Throw),
         D::Method("Swallow", 11, &IMeter::Swallow).Optional(1),
         D::Method("Aim", 12, &IMeter::Aim).Optional(1),
+        D::Method("Total", 13, &IMeter::Total).Retval(),
     };
     return table;
   }
@@ -95,6 +98,22 @@ class Meter : public DispatchObject<Meter, IMeter> {
   // S_OK with an object, S_FALSE without one.
   HRESULT Aim(LONG, IDispatch* target) override { return target ? S_OK : S_FALSE; }
 
+  // The sum of an array of doubles (noting where its elements lay) or of one value.
+  HRESULT Total(VARIANT values, double* out) override {
+    if (values.vt != (VT_ARRAY | VT_R8)) {
+      Variant converted;
+      const HRESULT hr = VariantChangeType(&converted, &values, 0, VT_R8);
+      if (SUCCEEDED(hr)) *out = converted.dblVal;
+      return hr;
+    }
+    SafeArrayData<double> data(values.parray);
+    elements_ = data.begin();
+    *out = 0.0;
+    for (double v : data) *out += v;
+    return S_OK;
+  }
+
+  const double* elements_ = nullptr;
   std::string lastName_, seen_;
   ComPtr<IErrorInfo> probe_;
   Variant stored_;
@@ -264,7 +283,7 @@ TEST(Dispatch, TypeInfoDescribesTheTable) {
   TYPEATTR* attr = nullptr;
   ASSERT_EQ(ti->GetTypeAttr(&attr), S_OK);
   EXPECT_EQ(attr->guid, IID_IMeter);
-  EXPECT_EQ(attr->cFuncs, 9);
+  EXPECT_EQ(attr->cFuncs, 10);
   ti->ReleaseTypeAttr(attr);
   FUNCDESC* f = nullptr;
   ASSERT_EQ(ti->GetFuncDesc(2, &f), S_OK);  // Mix
@@ -359,6 +378,38 @@ TEST(Dispatch, ByValueVariantArgumentsAreTheMembersOwnCopies) {
   CallInto(r, d.Get(), 11, DISPATCH_METHOD, {Variant(ref)});
   EXPECT_EQ(r.hr, S_OK);
   EXPECT_EQ(target.ToString(), "replaced");
+}
+
+TEST(Dispatch, AnArrayPassedByValueIsReadWhereTheCallerKeepsIt) {
+  Meter* meter = nullptr;
+  ComPtr<IDispatch> d = NewMeter(&meter);
+  SafeArray array = SafeArray::Vector(VT_R8, 3);
+  const double* elements = nullptr;
+  {
+    SafeArrayData<double> data(array);
+    data[0] = 1.0, data[1] = 2.0, data[2] = 3.5;
+    elements = data.data();
+  }
+  Variant values = Variant::FromArray(array.Detach());
+  VARIANT ref;
+  VariantInit(&ref);
+  ref.vt = VT_VARIANT | VT_BYREF;
+  ref.pvarVal = &values;
+  // The array as the caller's rgvarg holds it, by value and through a by-reference VARIANT.
+  for (const VARIANT& arg : {static_cast<const VARIANT&>(values), static_cast<const VARIANT&>(ref)}) {
+    SCOPED_TRACE(arg.vt);
+    meter->elements_ = nullptr;
+    VARIANT argument = arg;
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    Variant result;
+    ASSERT_EQ(d->Invoke(13, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.Out(), nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(result.dblVal, 6.5);
+    EXPECT_EQ(meter->elements_, elements) << "the member reads the caller's elements, not a copy";
+  }
+  // Still the caller's and whole: a release by the call would show under the sanitizers.
+  EXPECT_EQ(SafeArrayData<double>(values.parray)[2], 3.5);
+  EXPECT_EQ(DispatchDriver(d.Get()).Call("Total", {Variant(int32_t{4})}).dblVal, 4.0) << "other values are converted";
 }
 
 TEST(Dispatch, ErrorInfoOfAThrownComErrorIsNotLeaked) {

@@ -1,6 +1,8 @@
 #include "platform/spl/Fft.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cmath>
@@ -157,6 +159,32 @@ TEST(Fft, TheCacheStaysBoundedAndAPlanInUseOutlivesItsEviction) {
   fftw_execute_dft(held.get(), reinterpret_cast<fftw_complex*>(a.data()), reinterpret_cast<fftw_complex*>(b.data()));
   EXPECT_NEAR(b[0].real(), 2.0 * static_cast<double>(n), 1e-9);
   EXPECT_NEAR(std::abs(b[1]), 0.0, 1e-9);
+}
+
+// A long prime length takes a good part of a second to plan; meanwhile a layout the cache holds is handed out at
+// once, since planning happens outside the lookup lock.
+TEST(Fft, ACachedLayoutIsServedWhileAnotherIsBeingPlanned) {
+  auto& cache = spl::FftPlanCache::instance();
+  cache.clear();
+  spl::FftBuffer<Complex> a(256), b(256);
+  const fftw_plan cached = cache.plan(spl::FftKind::Forward, 256, a.data(), b.data()).get();
+  constexpr std::size_t kPrime = 1000003;
+  spl::FftBuffer<Complex> pa(kPrime, spl::Uninitialized{}), pb(kPrime, spl::Uninitialized{});
+  std::atomic<bool> started{false}, planned{false};
+  std::thread planner([&] {
+    started = true;
+    cache.plan(spl::FftKind::Forward, kPrime, pa.data(), pb.data());
+    planned = true;
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  bool same = true;
+  for (int i = 0; i < 1000; ++i) same = same && cache.plan(spl::FftKind::Forward, 256, a.data(), b.data()).get() == cached;
+  const bool servedFirst = !planned;
+  planner.join();
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(servedFirst) << "the cached layout waited for the other one's planning";
+  cache.clear();
 }
 
 // The build measured the power-of-two plans once, beside the library, for every process to read.

@@ -46,6 +46,7 @@ class CRecorder : public ControlObject<CRecorder, IRecorder> {
  public:
   CRecorder() : ControlObject(DIID_RecorderEvents) {}
   static inline std::vector<Call> calls;
+  static inline std::vector<const void*> arrayElements;  // where each array argument's elements lay
   static inline std::map<std::pair<DISPID, std::string>, Variant> values;
   static const DispatchTable& Dispatch() {
     static const DispatchTable table(std::vector<korvane::com::DispatchEntry>{});
@@ -56,8 +57,21 @@ class CRecorder : public ControlObject<CRecorder, IRecorder> {
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD kind, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
     Call call{id, kind, {}};
     const UINT named = params->cNamedArgs;
-    for (UINT i = params->cArgs; i-- > named;) call.args.emplace_back(params->rgvarg[i]);
-    for (UINT i = 0; i < named; ++i) call.args.emplace_back(params->rgvarg[i]);
+    // An array lent by reference is recorded as its value: the caller's array is gone after the call.
+    auto record = [&call](const VARIANT& a) {
+      Variant v;
+      if ((a.vt & VT_ARRAY) && (a.vt & VT_BYREF))
+        VariantCopyInd(&v, &a);
+      else
+        v = a;
+      call.args.push_back(std::move(v));
+    };
+    for (UINT i = params->cArgs; i-- > named;) record(params->rgvarg[i]);
+    for (UINT i = 0; i < named; ++i) record(params->rgvarg[i]);
+    for (UINT i = params->cArgs; i-- > 0;) {
+      const VARIANT& a = params->rgvarg[i];
+      if (a.vt & VT_ARRAY) arrayElements.push_back(((a.vt & VT_BYREF) ? *a.pparray : a.parray)->pvData);
+    }
     LONG nextLong = 7;
     double nextDouble = 2.5;
     for (UINT i = params->cArgs; i-- > 0;) {
@@ -358,6 +372,46 @@ TEST_F(ControlWrapperTest, DataPlotMembersGoByDispidWithTheirWireTypes) {
     EXPECT_EQ(driver.Get(), font.Get());
     EXPECT_FALSE(w.GetMouseIcon().Get());
   }
+}
+
+TEST_F(ControlWrapperTest, DataArraysAreLentToThePlotNotCopied) {
+  CZTDataPlot w;
+  ASSERT_TRUE(w.Create("ignored", "Plot", WS_CHILD, QRect(0, 0, 200, 100), nullptr, 7, nullptr));
+  auto vector = [](VARTYPE vt, std::initializer_list<double> values) {
+    korvane::com::SafeArray a = korvane::com::SafeArray::Vector(vt, static_cast<ULONG>(values.size()));
+    Variant v = Variant::FromArray(a.Detach());
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+      Variant cell(values.begin()[i]);
+      if (vt != VT_R8) VariantChangeType(&cell, &cell, 0, vt);
+      SafeArrayPutElement(v.parray, &i, &cell.llVal);
+    }
+    return v;
+  };
+  const Variant masses = vector(VT_R8, {100.0, 200.0}), intensities = vector(VT_R4, {5.0, 7.0});
+  const Variant colors = vector(VT_UI1, {1, 2});
+  struct Case {
+    std::function<void()> call;
+    std::vector<const void*> expected;
+    std::string described;
+  } cases[] = {
+      {[&] { w.SetData(masses, intensities); }, {masses.parray->pvData, intensities.parray->pvData},
+       "49 1 8197 8196"},
+      {[&] { w.SetDataColors(colors); }, {colors.parray->pvData}, "67 1 8209"},
+      {[&] { w.SetColorIndices(colors); }, {colors.parray->pvData}, "71 1 8209"},
+  };
+  for (const Case& c : cases) {
+    CRecorder::calls.clear();
+    CRecorder::arrayElements.clear();
+    c.call();
+    EXPECT_EQ(CRecorder::arrayElements, c.expected) << c.described;
+    ASSERT_EQ(CRecorder::calls.size(), 1u);
+    EXPECT_EQ(Describe(CRecorder::calls[0]), c.described) << "recorded as their values";
+  }
+  // The caller's arrays are still its own and whole.
+  double last = 0.0;
+  LONG at = 1;
+  ASSERT_EQ(SafeArrayGetElement(masses.parray, &at, &last), S_OK);
+  EXPECT_EQ(last, 200.0);
 }
 
 TEST_F(ControlWrapperTest, PeriodicTableIsotopeListAndMoleculePlotMembers) {
