@@ -18,7 +18,7 @@ inline constexpr int kFftWisdomMaxLog2 = 20;
 // Seconds the tool may spend measuring in all; a layout still unmeasured when they run out keeps FFTW's estimate.
 // The real forward transform of 2^20 points alone takes a minute or more to measure on a busy machine, and its
 // estimate runs about half as fast.
-inline constexpr double kFftWisdomBudgetSeconds = 240.0;
+inline constexpr double kFftWisdomBudgetSeconds = 300.0;
 
 // The file beside the library that holds this code; empty when it cannot be told.
 std::string FftWisdomPath();

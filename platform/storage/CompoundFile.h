@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/UninitAllocator.h"
 #include "platform/core/WinTypes.h"
 #include "platform/storage/StorageDevice.h"
 #include "platform/storage/StorageTypes.h"
@@ -198,25 +199,6 @@ class CompoundFile {
   bool rangeLockReserved_ = false;
 
   // Grows without zero-filling: the FAT of a large file is read from it straight into its storage.
-  template <class T>
-  struct UninitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-      using other = UninitAllocator<U>;
-    };
-    UninitAllocator() = default;
-    template <class U>
-    UninitAllocator(const UninitAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-      ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-      ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-  };
-
   std::vector<uint32_t, UninitAllocator<uint32_t>> fat_;
   size_t freeCount_ = 0;           // FREESECT entries in fat_
   std::vector<uint8_t> flags_;     // kFresh / kPending per sector; kept only by files open for writing

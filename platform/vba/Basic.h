@@ -113,6 +113,7 @@ enum class OpKind : uint8_t {
   EachNext,  // next element into slot, or leave to `jump`
   WithSet,   // slot = value (the With object)
   Clear,     // empties slot
+  Declare,   // a repeated Dim: slot afresh, an array of `count` elements or the type's empty value
   Return,    // Exit Sub, End Sub
   Stop,      // End
 };
@@ -123,6 +124,7 @@ struct Op {
   int line = 0, column = 0;
   int jump = -1;
   int slot = -1, slot2 = -1, slot3 = -1;
+  uint64_t count = 0;  // Declare
   std::unique_ptr<Expr> target, value, limit, step;
   std::string module, procedure;  // CallProc
 };

@@ -459,7 +459,7 @@ class Compiler {
   void Dim() {
     for (;;) {
       const Token& name = ExpectName();
-      if (LocalSlot(name.key) >= 0) Fail("Duplicate declaration in current scope", line_, name.column);
+      const int existing = LocalSlot(name.key);
       Slot slot;
       slot.name = name.text;
       slot.type = VT_VARIANT;
@@ -487,8 +487,18 @@ class Compiler {
         ++pos_;
       }
       slot.line = line_;
-      Proc().vars.push_back(slot);
-      locals_[name.key] = static_cast<int>(Proc().vars.size()) - 1;
+      if (existing >= 0) {
+        // Recorded blocks repeat their declarations: the same type and shape again makes the variable afresh.
+        const Slot& old = Proc().vars[existing];
+        if (old.type != slot.type || old.array != slot.array)
+          Fail("Duplicate declaration in current scope", line_, name.column);
+        const int op = Emit(OpKind::Declare, name.column);
+        Proc().ops[op].slot = existing;
+        Proc().ops[op].count = slot.count;
+      } else {
+        Proc().vars.push_back(slot);
+        locals_[name.key] = static_cast<int>(Proc().vars.size()) - 1;
+      }
       if (AtSymbol(",")) {
         ++pos_;
         continue;
@@ -672,10 +682,11 @@ class Compiler {
     blocks_.pop_back();
     if (b.kind == BlockKind::For) {
       const Op& test = Proc().ops[b.start];
+      const int var = test.slot, limit = test.slot2, step = test.slot3;  // Emit may move the ops
       const int stepOp = Emit(OpKind::ForStep, col);
-      Proc().ops[stepOp].slot = test.slot;
-      Proc().ops[stepOp].slot2 = test.slot2;
-      Proc().ops[stepOp].slot3 = test.slot3;
+      Proc().ops[stepOp].slot = var;
+      Proc().ops[stepOp].slot2 = limit;
+      Proc().ops[stepOp].slot3 = step;
       Proc().ops[stepOp].jump = b.start;
       Patch(b.start, Here());
       for (int e : b.exits) Patch(e, Here());

@@ -612,40 +612,48 @@ void Engine::Assign(const Expr& target, Frame& f, Variant value, bool isSet) {
 
 // ---- running ----
 
+namespace {
+
+// A variable as its declaration makes it: an array of `count` elements or the type's empty value; false when the
+// array cannot be made.
+bool Fresh(const Slot& s, uint64_t count, Variant& v) {
+  if (s.array) {
+    if (count > kMaxArrayElements) return false;
+    SAFEARRAY* psa = SafeArrayCreateVector(s.type, 0, static_cast<ULONG>(count));
+    if (!psa) return false;
+    v = Variant::FromArray(psa);
+    return true;
+  }
+  switch (s.type) {
+    case VT_VARIANT:
+      v.Clear();
+      break;
+    case VT_BSTR:
+      v = StringVariant(u"");
+      break;
+    case VT_DISPATCH:
+      v = Variant(static_cast<IDispatch*>(nullptr));
+      break;
+    case VT_BOOL:
+      v = Variant(false);
+      break;
+    default:
+      v.Clear();
+      v.vt = s.type;
+      v.llVal = 0;
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Engine::Frame::Allocate(const Procedure& p, int& failedLine) {
   vars.resize(p.vars.size());
   for (size_t i = 0; i < p.vars.size(); ++i) {
-    const Slot& s = p.vars[i];
-    Variant& v = vars[i];
-    if (s.array) {
-      if (s.count > kMaxArrayElements) {
-        failedLine = s.line;
-        return false;
-      }
-      SAFEARRAY* psa = SafeArrayCreateVector(s.type, 0, static_cast<ULONG>(s.count));
-      if (!psa) {
-        failedLine = s.line;
-        return false;
-      }
-      v = Variant::FromArray(psa);
-      continue;
-    }
-    switch (s.type) {
-      case VT_VARIANT:
-        break;
-      case VT_BSTR:
-        v = StringVariant(u"");
-        break;
-      case VT_DISPATCH:
-        v = Variant(static_cast<IDispatch*>(nullptr));
-        break;
-      case VT_BOOL:
-        v = Variant(false);
-        break;
-      default:
-        v.vt = s.type;
-        v.llVal = 0;
-        break;
+    if (!Fresh(p.vars[i], p.vars[i].count, vars[i])) {
+      failedLine = p.vars[i].line;
+      return false;
     }
   }
   return true;
@@ -809,6 +817,9 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
         }
         case OpKind::Clear:
           f.vars[op.slot].Clear();
+          break;
+        case OpKind::Declare:
+          if (!Fresh(proc.vars[op.slot], op.count, f.vars[op.slot])) Raise(kErrOutOfMemory);
           break;
         case OpKind::Return:
           return Outcome::Done;

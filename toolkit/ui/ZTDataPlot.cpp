@@ -146,21 +146,10 @@ HRESULT VisitArray(const VARIANT& v, std::initializer_list<VARTYPE> types, Read 
   return S_OK;
 }
 
-// The elements converted to T, each through `convert` when given (from the element's value as a double).
-template <class T, class Convert = std::nullptr_t>
-HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::vector<T>& out,
-                  Convert convertEach = nullptr) {
-  return VisitArray(v, types, [&](const auto* source, size_t count) {
-    // Straight into storage that is not filled first.
-    if constexpr (std::is_same_v<Convert, std::nullptr_t>) {
-      out = std::vector<T>(source, source + count);
-    } else {
-      std::vector<T> converted;
-      converted.reserve(count);
-      for (size_t i = 0; i < count; ++i) converted.push_back(convertEach(static_cast<double>(source[i])));
-      out = std::move(converted);
-    }
-  });
+// The elements converted to T.
+template <class T>
+HRESULT ReadArray(const VARIANT& v, std::initializer_list<VARTYPE> types, std::vector<T>& out) {
+  return VisitArray(v, types, [&](const auto* source, size_t count) { out = std::vector<T>(source, source + count); });
 }
 
 float ToFloat(double v) {
@@ -170,10 +159,26 @@ float ToFloat(double v) {
   return static_cast<float>(v);
 }
 
-// Values as the floats the plot keeps, with their extremes.
-HRESULT ReadValues(const VARIANT& v, std::vector<float>& out, ValueRange& range) {
+// Positions as the doubles the plot keeps, with their extremes and order, in one pass over doubles.
+template <class Values>
+HRESULT ReadPositions(const VARIANT& v, Values& out, XSummary& summary) {
   return VisitArray(v, {VT_I2, VT_I4, VT_R4, VT_R8}, [&](const auto* source, size_t count) {
-    std::vector<float> values(count);
+    Values values(count);
+    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(source)>>, double>) {
+      summary = SummarizeX(source, count, values.data());
+    } else {
+      std::copy(source, source + count, values.begin());
+      summary = SummarizeX(values.data(), count);
+    }
+    out = std::move(values);
+  });
+}
+
+// Values as the floats the plot keeps, with their extremes.
+template <class Values>
+HRESULT ReadValues(const VARIANT& v, Values& out, ValueRange& range) {
+  return VisitArray(v, {VT_I2, VT_I4, VT_R4, VT_R8}, [&](const auto* source, size_t count) {
+    Values values(count);
     if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(source)>>, double>) {
       range = ConvertValues(source, count, values.data());
     } else {
@@ -376,25 +381,26 @@ HRESULT CZTDataPlot::get_Window(LONG* pHwnd) {
 
 HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
   // Both arrays are converted into new storage first: a failure keeps the old data.
-  std::vector<double> xs;
-  HRESULT hr = ReadArray(x, {VT_I2, VT_I4, VT_R4, VT_R8}, xs);
+  Values<double> xs;
+  XSummary xSummary;
+  HRESULT hr = ReadPositions(x, xs, xSummary);
   if (FAILED(hr)) return hr;
   auto lock = Lock();
   // The values go straight to the floats the plot keeps (a log axis keeps their logarithms).
-  std::vector<float> ys;
+  Values<float> ys;
   ValueRange yRange;
   if (m_AxisScaleStyleY == Log) {
-    hr = ReadArray(y, {VT_I2, VT_I4, VT_R4, VT_R8}, ys, [](double value) {
-      const float v = ToFloat(value);
-      return v > 0 ? std::log10(v) : v;
-    });
-    if (SUCCEEDED(hr)) yRange = ValuesRange(ys.data(), ys.size());
+    hr = ReadValues(y, ys, yRange);
+    if (SUCCEEDED(hr)) {
+      for (float& v : ys)
+        if (v > 0) v = std::log10(v);
+      yRange = ValuesRange(ys.data(), ys.size());
+    }
   } else {
     hr = ReadValues(y, ys, yRange);
   }
   if (FAILED(hr)) return hr;
   if (xs.size() != ys.size()) return E_INVALIDARG;
-  const XSummary xSummary = SummarizeX(xs.data(), xs.size());
   xs_ = std::move(xs);
   xsAscending_ = xSummary.ascending;
   ys_ = std::move(ys);
@@ -919,10 +925,19 @@ void CZTDataPlot::drawData(QPainter& p) {
   const auto px = [&](int32_t k) { return plot_.left + RoundPixel((xs_[k] - wx.min) * sx); };
   const auto pyOf = [&](double y) { return plot_.bottom - RoundPixel((y - wy.min) * sy); };
   const auto py = [&](int32_t k) { return ys_[k] >= wy.max ? plot_.top : pyOf(ys_[k]); };
+  // Lines of one pen go to the painter together: one call per colour run, not one per line.
+  std::vector<QLine> lines;
+  const auto flush = [&] {
+    if (lines.empty()) return;
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    lines.clear();
+  };
+  const auto line = [&](const QPoint& from, const QPoint& to) { lines.emplace_back(from, to); };
   OLE_COLOR penColor = 0;
   bool havePen = false;
   const auto usePen = [&](OLE_COLOR c) {
     if (havePen && c == penColor) return;
+    flush();
     penColor = c;
     havePen = true;
     p.setPen(QPen(TranslateOleColor(c), 0));
@@ -968,7 +983,7 @@ void CZTDataPlot::drawData(QPainter& p) {
           if (ColumnExtremes(ys_.data() + i, j - i, &at, nullptr)) {
             at += i;
             usePen(pointColor(at));
-            p.drawLine(x, plot_.bottom, x, ys_[at] > wy.max ? plot_.top : pyOf(ys_[at]));
+            line(QPoint(x, plot_.bottom), QPoint(x, ys_[at] > wy.max ? plot_.top : pyOf(ys_[at])));
             i = j;
             continue;
           }
@@ -985,7 +1000,7 @@ void CZTDataPlot::drawData(QPainter& p) {
           }
         }
         usePen(color);
-        p.drawLine(x, plot_.bottom, x, top);
+        line(QPoint(x, plot_.bottom), QPoint(x, top));
         i = j;
       }
       break;
@@ -1005,7 +1020,7 @@ void CZTDataPlot::drawData(QPainter& p) {
       while (i < end_) {
         const int x = px(i);
         const QPoint firstPoint(x, py(i));
-        p.drawLine(cur, firstPoint);
+        line(cur, firstPoint);
         usePen(pointColor(i));
         int hi = firstPoint.y(), lo = firstPoint.y(), last = firstPoint.y();
         int32_t highest = i;
@@ -1035,9 +1050,9 @@ void CZTDataPlot::drawData(QPainter& p) {
         }
         if (j > i + 1) {
           // The column as one stroke: to its highest point, down to its lowest and on to its last.
-          p.drawLine(firstPoint, QPoint(x, hi));
-          p.drawLine(QPoint(x, hi), QPoint(x, lo));
-          p.drawLine(QPoint(x, lo), QPoint(x, last));
+          line(firstPoint, QPoint(x, hi));
+          line(QPoint(x, hi), QPoint(x, lo));
+          line(QPoint(x, lo), QPoint(x, last));
           usePen(pointColor(highest));
         }
         cur = QPoint(x, last);
@@ -1047,11 +1062,12 @@ void CZTDataPlot::drawData(QPainter& p) {
         const int32_t a = end_ - 1, b = end_;
         const double t = (xs_[b] - xs_[a]) != 0 ? (wx.max - xs_[a]) / (xs_[b] - xs_[a]) : 0;
         const double y = ys_[a] + t * (ys_[b] - ys_[a]);
-        p.drawLine(cur, QPoint(plot_.right, y >= wy.max ? plot_.top : pyOf(y)));
+        line(cur, QPoint(plot_.right, y >= wy.max ? plot_.top : pyOf(y)));
       }
       break;
     }
   }
+  flush();
 
   if (!annotations_.empty()) {
     p.setFont(ControlFont(m_AxisLabelFontHeightY, false, dpi_));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/com/ServerModule.h"
+#include "platform/core/UninitAllocator.h"
 #include "platform/ui/control/Control.h"
 #include "toolkit/ZTControlInterfaces.h"
 #include "toolkit/ui/logic/PlotLogic.h"
@@ -101,9 +102,12 @@ class CZTDataPlot : public korvane::ui::ControlObject<CZTDataPlot, IZTDataPlot> 
   ZT_DATAPLOT_PROPERTIES(ZT_MEMBER)
 #undef ZT_MEMBER
 
-  std::vector<double> xs_;
+  // Storage that is written whole on each SetData, without a fill first.
+  template <class T>
+  using Values = std::vector<T, UninitAllocator<T>>;
+  Values<double> xs_;
   bool xsAscending_ = true;  // finite and never falling: a pixel column's points are one run found by bisection
-  std::vector<float> ys_;
+  Values<float> ys_;
   std::vector<uint8_t> colorIndex_;  // empty until indices are set: every point at entry 0
   std::vector<OLE_COLOR> colors_;
   std::vector<int32_t> selected_;

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // All layouts are measured into one planner. Measuring a layout that runs out of time leaves no measured plan
-  // for it (FFTW keeps its estimate) and wastes what it took, so a layout whose half length took more than 1/2.5
+  // for it (FFTW keeps its estimate) and wastes what it took, so a layout whose half length took more than half
   // of what is left is passed over; any other gets all that is left.
   const auto start = Clock::now();
   const std::vector<Problem> order = MeasuringOrder();
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   for (const Problem& problem : order) {
     const double left = spl::kFftWisdomBudgetSeconds - std::chrono::duration<double>(Clock::now() - start).count();
     const auto half = took.find({problem.layout, problem.log2 - 1});
-    if (left < 1.0 || (half != took.end() && 2.5 * half->second > left)) {
+    if (left < 1.0 || (half != took.end() && 2 * half->second > left)) {
       took[{problem.layout, problem.log2}] = HUGE_VAL;  // and so every longer one of the layout
       continue;
     }

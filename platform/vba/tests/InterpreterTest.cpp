@@ -218,6 +218,49 @@ TEST_F(Interp, ForEachOverCollectionAndArrays) {
   EXPECT_EQ(got[5].lVal, 6);
 }
 
+TEST_F(Interp, ARepeatedDimOfTheSameTypeAndShapeMakesTheVariableAfresh) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> reported;
+    int errorNumber = 0, errorLine = 0;  // a run-time error after the reports
+  } cases[] = {
+      // Another bound: the new one holds and the elements start empty.
+      {"Dim a(1) As Long\na(1) = 5\nDim a(3) As Long\nApplication.Report UBound(a) & \"/\" & a(1)\na(3) = 4\n"
+       "Application.Report a(3)",
+       {"3/0", "4"}},
+      {"Dim a(3) As String\na(3) = \"x\"\nDim a(1) As String\nApplication.Report UBound(a)\na(2) = \"y\"",
+       {"1"},
+       9,
+       5},
+      {"Dim a(1) As Long\nDim a(20000000) As Long", {}, 7, 2},
+      // Scalars take their type's empty value again.
+      {"Dim n As Integer, s As String, v\nn = 5\ns = \"x\"\nv = 3\nDim s As String, n As Integer, v As Variant\n"
+       "Application.Report \"[\" & s & \"]\" & n & \"[\" & v & \"]\"\nn = 40000",
+       {"[]0[]"},
+       6,
+       7},
+      // Each time the statement runs.
+      {"Dim i As Long, total As Long\nFor i = 1 To 3\n  Dim total As Long\n  total = total + i\nNext\n"
+       "Application.Report total",
+       {"3"}},
+  };
+  for (const Case& c : cases) {
+    app->ClearCalls();
+    const HRESULT hr = RunBody(c.body);
+    std::vector<std::string> got;
+    for (const auto& v : AllReported()) got.push_back(v.vt == VT_BSTR ? Text(v) : std::to_string(v.ToLong()));
+    EXPECT_EQ(got, c.reported) << c.body;
+    if (c.errorNumber) {
+      ASSERT_EQ(hr, DISP_E_EXCEPTION) << c.body;
+      EXPECT_EQ(rt.LastError().kind, MacroError::Kind::Runtime) << c.body;
+      EXPECT_EQ(rt.LastError().number, c.errorNumber) << c.body;
+      EXPECT_EQ(rt.LastError().line, c.errorLine + 1) << c.body;  // after the Sub line
+    } else {
+      EXPECT_EQ(hr, S_OK) << c.body << ": " << rt.LastError().text;
+    }
+  }
+}
+
 TEST_F(Interp, EndStopsTheRunAsSuccess) {
   EXPECT_EQ(RunBody("Application.Report 1\nNested\nApplication.Report 2\nEnd Sub\nSub Nested()\nEnd"), kRunStopped);
   EXPECT_EQ(AllReported().size(), 1u);

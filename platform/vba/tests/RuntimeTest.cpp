@@ -8,6 +8,7 @@
 
 #include "platform/com/ComError.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/SafeArray.h"
 #include "platform/storage/StorageTypes.h"
 #include "platform/vba/tests/MacroFixture.h"
 
@@ -168,6 +169,42 @@ TEST_F(Runtime, RecordingAppendsAMacroThatRuns) {
   for (const char* bad : {"Rec1", "REC1", "old", "1x", "a b", "x()\nSub y", "End"})
     EXPECT_EQ(rt.BeginRecording("Module1", bad), E_INVALIDARG) << bad;
   EXPECT_EQ(rt.BeginRecording("Nowhere", "Rec2"), E_INVALIDARG);
+}
+
+TEST_F(Runtime, ARecordingWithTwoCombineBlocksReplaysEach) {
+  ASSERT_EQ(rt.BeginRecording("Module1", "Combine2"), S_OK);
+  // The recorder's block for sum ranges and no background ranges; each block declares its arrays again.
+  const auto block = [&](const std::vector<std::pair<int, int>>& sum) {
+    const std::string top = std::to_string(sum.size() - 1);
+    for (const std::string& line :
+         {std::string("\t' Combine spectra of given ranges"),
+          "\tDim sumStart(" + top + ") As Long, sumEnd(" + top + ") As Long, subStart(0) As Long, subEnd(0) As Long",
+          std::string("\tDim sumCount As Integer, subCount As Integer")})
+      ASSERT_EQ(rt.RecordLine(line), S_OK);
+    for (size_t k = 0; k < sum.size(); ++k) {
+      ASSERT_EQ(rt.RecordLine("\tsumStart(" + std::to_string(k) + ") = " + std::to_string(sum[k].first)), S_OK);
+      ASSERT_EQ(rt.RecordLine("\tsumEnd(" + std::to_string(k) + ") = " + std::to_string(sum[k].second)), S_OK);
+    }
+    for (const std::string& line :
+         {"\tsumCount = " + std::to_string(sum.size()), std::string("\tsubCount = 0"),
+          std::string("\tActiveDocument.ChroView.CombineSpectra sumStart, sumEnd, sumCount, subStart, subEnd, "
+                      "subCount, kvCombineAccumulate, 0#")})
+      ASSERT_EQ(rt.RecordLine(line), S_OK);
+  };
+  block({{2, 3}, {6, 7}});
+  block({{10, 12}});
+  ASSERT_EQ(rt.StopRecording(), S_OK);
+  ASSERT_EQ(rt.Run("Module1", "Combine2"), S_OK) << rt.LastError().text << " line " << rt.LastError().line;
+  ASSERT_EQ(chro->Calls().size(), 2u);
+  const std::vector<std::vector<LONG>> starts = {{2, 6}, {10}}, ends = {{3, 7}, {12}};
+  for (size_t n = 0; n < 2; ++n) {
+    const auto& c = chro->Calls()[n];
+    const com::SafeArray start = com::SafeArray::CopyFrom(c.values[0]), end = com::SafeArray::CopyFrom(c.values[1]);
+    const com::SafeArrayData<LONG> startData(start), endData(end);
+    EXPECT_EQ(std::vector<LONG>(startData.begin(), startData.end()), starts[n]);
+    EXPECT_EQ(std::vector<LONG>(endData.begin(), endData.end()), ends[n]);
+    EXPECT_EQ(c.values[2].iVal, static_cast<int16_t>(starts[n].size()));
+  }
 }
 
 TEST_F(Runtime, RecordingManyLinesStaysLinear) {

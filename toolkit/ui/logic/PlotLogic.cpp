@@ -131,8 +131,12 @@ float Highest(__m128 a) {
 
 }  // namespace
 
-bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
-  float high = v[0], low = v[0];
+namespace {
+
+// The column's largest (and with kLow its smallest) value; false when one is NaN.
+template <bool kLow>
+bool ColumnValues(const float* v, int32_t n, float& high, float& low) {
+  high = low = v[0];
   bool nan = false;
   int32_t k = 0;
 #ifdef __SSE2__
@@ -140,12 +144,14 @@ bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
   for (; k + 8 <= n; k += 8) {
     const __m128 a = _mm_loadu_ps(v + k), b = _mm_loadu_ps(v + k + 4);
     bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(a, a), _mm_cmpunord_ps(b, b)));
-    low0 = _mm_min_ps(low0, a);
-    low1 = _mm_min_ps(low1, b);
+    if constexpr (kLow) {
+      low0 = _mm_min_ps(low0, a);
+      low1 = _mm_min_ps(low1, b);
+    }
     high0 = _mm_max_ps(high0, a);
     high1 = _mm_max_ps(high1, b);
   }
-  low = Lowest(_mm_min_ps(low0, low1));
+  if constexpr (kLow) low = Lowest(_mm_min_ps(low0, low1));
   high = Highest(_mm_max_ps(high0, high1));
   nan = _mm_movemask_ps(bad) != 0;
 #endif
@@ -155,16 +161,27 @@ bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
     low = y < low ? y : low;
     high = y > high ? y : high;
   }
-  if (nan) return false;
+  return !nan;
+}
+
+}  // namespace
+
+bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
+  float high, low;
+  if (!(minAt ? ColumnValues<true>(v, n, high, low) : ColumnValues<false>(v, n, high, low))) return false;
   // Positions after the values: the first equal to each (ties compare equal whatever their sign of zero).
   if (maxAt) *maxAt = static_cast<int32_t>(FindFirst(v, static_cast<size_t>(n), high));
   if (minAt) *minAt = static_cast<int32_t>(FindFirst(v, static_cast<size_t>(n), low));
   return true;
 }
 
-XSummary SummarizeX(const double* x, size_t n) {
+namespace {
+
+template <bool kCopy>
+XSummary Summarize(const double* x, size_t n, double* copy) {
   XSummary s{DBL_MAX, -DBL_MAX, true};
   if (n == 0) return s;
+  if constexpr (kCopy) copy[0] = x[0];
   size_t k = 0;
   bool ascending = std::isfinite(x[0]);
 #ifdef __SSE2__
@@ -173,6 +190,7 @@ XSummary SummarizeX(const double* x, size_t n) {
   const __m128d zero = _mm_setzero_pd();
   for (k = 1; k + 2 <= n; k += 2) {
     const __m128d a = _mm_loadu_pd(x + k - 1), b = _mm_loadu_pd(x + k);
+    if constexpr (kCopy) _mm_storeu_pd(copy + k, b);
     order = _mm_and_pd(order, _mm_and_pd(_mm_cmple_pd(a, b), _mm_cmpeq_pd(_mm_mul_pd(b, zero), zero)));
     low = _mm_min_pd(a, low);
     high = _mm_max_pd(a, high);
@@ -183,11 +201,17 @@ XSummary SummarizeX(const double* x, size_t n) {
   s.min = lane[0] < lane[1] ? lane[0] : lane[1];
   _mm_store_pd(lane, high);
   s.max = lane[0] > lane[1] ? lane[0] : lane[1];
-  // The loop checked the order up to x[k - 1] and took the values up to x[k - 2] into the extremes.
-  for (size_t i = k; i < n; ++i) ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
+  // The loop copied and checked the order up to x[k - 1] and took the values up to x[k - 2] into the extremes.
+  for (size_t i = k; i < n; ++i) {
+    if constexpr (kCopy) copy[i] = x[i];
+    ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
+  }
   --k;
 #else
-  for (size_t i = 1; i < n; ++i) ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
+  for (size_t i = 1; i < n; ++i) {
+    if constexpr (kCopy) copy[i] = x[i];
+    ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
+  }
 #endif
   for (; k < n; ++k) {
     if (x[k] < s.min) s.min = x[k];
@@ -197,6 +221,12 @@ XSummary SummarizeX(const double* x, size_t n) {
   s.max = FirstEqual(x, n, s.max);
   s.ascending = ascending;
   return s;
+}
+
+}  // namespace
+
+XSummary SummarizeX(const double* x, size_t n, double* copy) {
+  return copy ? Summarize<true>(x, n, copy) : Summarize<false>(x, n, nullptr);
 }
 
 namespace {
@@ -439,6 +469,16 @@ std::vector<Annotation> PlaceColumnAnnotations(const AnnotationInput& in, bool c
   for (size_t c : order) {
     Candidate& cand = cands[c];
     if (continuous && c > 0 && c + 1 < count && !(cand.t < cands[c - 1].t && cand.t < cands[c + 1].t)) continue;
+    // A stick as tall or taller within four pixels on each side ends every placement this label could get,
+    // whatever its width: the left one blocks it unless a placed label moved it right, and then the right one
+    // does. Such a candidate is passed over unmeasured.
+    const auto tallerNear = [&](ptrdiff_t direction) {
+      for (ptrdiff_t o = static_cast<ptrdiff_t>(c) + direction;
+           o >= 0 && o < static_cast<ptrdiff_t>(count) && std::abs(cands[o].px - cand.px) <= 4; o += direction)
+        if (cand.t >= cands[o].t) return true;
+      return false;
+    };
+    if (tallerNear(-1) && tallerNear(+1)) continue;
     std::string text = FixedText(in.xs[cand.index], in.decimals);
     const int J = in.width(text);
     const int t = cand.t;

@@ -96,7 +96,8 @@ struct XSummary {
   bool ascending = true;
 };
 // min and max start at DBL_MAX and -DBL_MAX and pass over NaNs; of equal extremes the first counts (-0 and 0).
-XSummary SummarizeX(const double* x, size_t n);
+// With copy, the values are also written there in the same pass.
+XSummary SummarizeX(const double* x, size_t n, double* copy = nullptr);
 
 struct ValueRange {
   float min = 0, max = 0;

@@ -180,6 +180,23 @@ TEST(PlotAnnotationTest, StickPeaksCloserThanALabelShiftTheLowerOneOrDropIt) {
   EXPECT_EQ(one[0].text, "500.00");
 }
 
+// Dense sticks: one flanked within four pixels on both sides by sticks as tall or taller can get no label at any
+// width, so its label is not even measured.
+TEST(PlotAnnotationTest, SticksFlankedByTallerOnesAreNotMeasured) {
+  const double xs[] = {500, 501, 502, 503, 504, 505, 506};
+  const float ys[] = {50, 90, 50, 10, 50, 80, 50};
+  AnnotationInput in = Input(xs, ys, 7);
+  std::vector<std::string> measured;
+  in.width = [&](std::string_view text) {
+    measured.emplace_back(text);
+    return Width(text);
+  };
+  const auto labels = PlaceColumnAnnotations(in, false);
+  EXPECT_EQ(measured, (std::vector<std::string>{"501.00", "505.00", "500.00", "506.00"}));
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].text, "501.00");
+}
+
 TEST(PlotAnnotationTest, ContinuousShouldersGetNoLabelAndEveryLabelStaysInThePlot) {
   const double xs[] = {100, 300, 330, 600, 995};
   const float ys[] = {10, 80, 60, 50, 70};  // 330 is a shoulder of the 300 peak, 600 a valley point
