@@ -41,6 +41,30 @@ T* FetchArray(IZTMassSpectrum* p, HRESULT (IZTMassSpectrum::*get)(VARIANT*), VAR
   return TakeArray<T>(v, vt);
 }
 
+// Asks the toolkit for one whole array and converts it into the caller's vector.
+template <class T, class Out>
+bool FetchInto(IZTMassSpectrum* p, HRESULT (IZTMassSpectrum::*get)(VARIANT*), VARTYPE vt, std::vector<Out>& out) {
+  out.clear();
+  if (!p) return false;
+  VARIANT v;
+  VariantInit(&v);
+  if (FAILED((p->*get)(&v))) return false;
+  bool ok = false;
+  if (v.vt == (VT_ARRAY | vt) && v.parray && SafeArrayGetDim(v.parray) == 1) {
+    LONG lo = 0, hi = -1;
+    void* data = nullptr;
+    if (SUCCEEDED(SafeArrayGetLBound(v.parray, 1, &lo)) && SUCCEEDED(SafeArrayGetUBound(v.parray, 1, &hi)) &&
+        hi >= lo && SUCCEEDED(SafeArrayAccessData(v.parray, &data))) {
+      const T* values = static_cast<const T*>(data);
+      out.assign(values, values + (static_cast<int64_t>(hi) - lo + 1));
+      SafeArrayUnaccessData(v.parray);
+      ok = true;
+    }
+  }
+  VariantClear(&v);
+  return ok;
+}
+
 template <class T>
 bool SendArray(IZTMassSpectrum* p, LONG count, const T* values, VARTYPE vt, HRESULT (IZTMassSpectrum::*put)(VARIANT)) {
   if (!p || !values || count <= 0) return false;
@@ -203,6 +227,14 @@ double* CZTMassSpectrum::GetMassArray() const {
 
 float* CZTMassSpectrum::GetIntensityArray() const {
   return FetchArray<float>(m_p, &IZTMassSpectrum::get_IntensityArray, VT_R4);
+}
+
+bool CZTMassSpectrum::GetMassArray(std::vector<double>& masses) const {
+  return FetchInto<double>(m_p, &IZTMassSpectrum::get_MassArray, VT_R8, masses);
+}
+
+bool CZTMassSpectrum::GetIntensityArray(std::vector<double>& intensities) const {
+  return FetchInto<float>(m_p, &IZTMassSpectrum::get_IntensityArray, VT_R4, intensities);
 }
 
 bool CZTMassSpectrum::SetMassArray(const double* masses) {

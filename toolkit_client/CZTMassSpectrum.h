@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "toolkit/ZTControls.h"
 
@@ -69,6 +70,10 @@ class CZTMassSpectrum {
   // New arrays of GetCount() elements for the caller to free with operator delete, or null.
   double* GetMassArray() const;
   float* GetIntensityArray() const;
+  // The whole arrays as doubles into the caller's vector (its contents replaced), read straight from the toolkit's
+  // transfer; false, with the vector emptied, without an object or when the toolkit hands no array over.
+  bool GetMassArray(std::vector<double>& masses) const;
+  bool GetIntensityArray(std::vector<double>& intensities) const;
   // Send GetCount() elements read from the caller's array.
   bool SetMassArray(const double* masses);
   bool SetIntensityArray(const float* intensities);

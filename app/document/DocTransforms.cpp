@@ -38,22 +38,14 @@ void FillSpectrum(CZTMassSpectrum& ms, std::span<const double> mass, std::span<c
   ms.SetIsCentroid(centroid);
 }
 
-struct FreeToolkitArray {
-  void operator()(void* p) const { ::operator delete(p); }
-};
-
 // The points of a toolkit spectrum as doubles, in one transfer per array; none when the toolkit reports no count
 // or cannot hand the arrays over.
 void ReadSpectrum(const CZTMassSpectrum& ms, std::vector<double>& x, std::vector<double>& y) {
-  x.clear();
-  y.clear();
   const LONG n = ms.GetCount();
-  if (n <= 0) return;
-  const std::unique_ptr<double, FreeToolkitArray> masses(ms.GetMassArray());
-  const std::unique_ptr<float, FreeToolkitArray> intensities(ms.GetIntensityArray());
-  if (!masses || !intensities) return;
-  x.assign(masses.get(), masses.get() + n);
-  y.assign(intensities.get(), intensities.get() + n);
+  if (n <= 0 || !ms.GetMassArray(x) || !ms.GetIntensityArray(y) || x.size() != y.size()) {
+    x.clear();
+    y.clear();
+  }
 }
 
 // The peaks of a trace's last table sorted by mass, as the transforms read them; empty without peaks.
@@ -410,8 +402,9 @@ void CKorvaneDoc::DualTraceArithmetic(int nFirst, int nSecond, int nDst, int nOp
   ReadSpectrum(e, x, y);
   if (x.empty()) return;
   const unsigned long type = first.GetTraceType();
-  if (!m_SpecTraces[nDst].UpdateTraceData(x.data(), y.data(), static_cast<int>(x.size()), nullptr, m_pSpecUserLabels,
-                                          GetBinSize(), EscapePercent(title), type, centroid ? 1 : 0, 0, nullptr))
+  // The destination takes the arrays over (it may be one of the inputs, which are not read past this point).
+  if (!m_SpecTraces[nDst].UpdateTraceData(std::move(x), std::move(y), nullptr, m_pSpecUserLabels, GetBinSize(),
+                                          EscapePercent(title), type, centroid ? 1 : 0, 0, nullptr))
     return;
   if (title.empty()) m_SpecTraces[nDst].SetTraceTitle(title);  // a comparison stays untitled
   DetectSpecPeaks(nDst);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -88,6 +89,24 @@ int CSpecTrace::UpdateTraceData(const double* x, const double* y, int n, VXAnaly
     Init();
     return FALSE;
   }
+  TakeStoredPoints(engine, titleFormat, traceType, centroid, stitched, segments);
+  return TRUE;
+}
+
+int CSpecTrace::UpdateTraceData(std::vector<double>&& x, std::vector<double>&& y, VXAnalysisCalEngine* engine,
+                                VXUserPkLabels*, double, const std::string& titleFormat, unsigned long traceType,
+                                int centroid, int stitched, CPSDCalMgr* segments) {
+  Init();
+  if (x.size() != y.size() || x.size() > static_cast<size_t>(INT_MAX)) return FALSE;
+  m_xStore = std::move(x);
+  m_y = std::move(y);
+  TakeStoredPoints(engine, titleFormat, traceType, centroid, stitched, segments);
+  return TRUE;
+}
+
+void CSpecTrace::TakeStoredPoints(VXAnalysisCalEngine* engine, const std::string& titleFormat,
+                                  unsigned long traceType, int centroid, int stitched, CPSDCalMgr* segments) {
+  const int n = static_cast<int>(m_xStore.size());
   m_count = n;
   m_x = n > 0 ? m_xStore.data() : nullptr;
   HoldEngine(engine);
@@ -98,7 +117,6 @@ int CSpecTrace::UpdateTraceData(const double* x, const double* y, int n, VXAnaly
   CalcBasePeakCoords();
   if (!titleFormat.empty()) FormatTitle(titleFormat);
   if (n > 0) SetOrigXRange(m_x[0], m_x[n - 1]);
-  return TRUE;
 }
 
 void CSpecTrace::CalcBasePeakCoords() {

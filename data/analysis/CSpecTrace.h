@@ -28,6 +28,10 @@ class CSpecTrace : public CTrace {
   int UpdateTraceData(const double* x, const double* y, int n, VXAnalysisCalEngine* engine, VXUserPkLabels* labels,
                       double factor, const std::string& titleFormat, unsigned long traceType, int centroid,
                       int stitched, CPSDCalMgr* segments);
+  // The same, taking the caller's arrays over instead of copying them (they must be of equal size).
+  int UpdateTraceData(std::vector<double>&& x, std::vector<double>&& y, VXAnalysisCalEngine* engine,
+                      VXUserPkLabels* labels, double factor, const std::string& titleFormat, unsigned long traceType,
+                      int centroid, int stitched, CPSDCalMgr* segments);
   double GetBaseXVal() const { return m_baseX; }
   int IsCentroid() const { return m_centroid; }
   void SetCentroid(int on) { m_centroid = on; }
@@ -55,6 +59,9 @@ class CSpecTrace : public CTrace {
   void CalcBasePeakCoords();
 
  private:
+  // The points now in m_xStore and m_y become the trace's, with the rest of a data update.
+  void TakeStoredPoints(VXAnalysisCalEngine* engine, const std::string& titleFormat, unsigned long traceType,
+                        int centroid, int stitched, CPSDCalMgr* segments);
   void SetPeakDefaults();
   void HoldEngine(VXAnalysisCalEngine* engine);
   template <typename T>

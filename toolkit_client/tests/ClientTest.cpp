@@ -224,6 +224,16 @@ TEST_F(Client, IsotopeClusterIntoASpectrum) {
   ASSERT_TRUE(loaded.SetMassArray(masses));
   ASSERT_TRUE(loaded.SetIntensityArray(intensities));
   EXPECT_EQ(loaded.GetMass(1), s.GetMass(1));
+  // Into the caller's vectors: every point, the intensities widened, and old contents replaced.
+  std::vector<double> xs{-1.0}, ys;
+  ASSERT_TRUE(s.GetMassArray(xs));
+  ASSERT_TRUE(s.GetIntensityArray(ys));
+  ASSERT_EQ(xs.size(), static_cast<size_t>(s.GetCount()));
+  ASSERT_EQ(ys.size(), xs.size());
+  for (size_t i = 0; i < xs.size(); ++i) {
+    EXPECT_EQ(xs[i], masses[i]);
+    EXPECT_EQ(ys[i], static_cast<double>(intensities[i]));
+  }
   ::operator delete(masses);
   ::operator delete(intensities);
   CZTMassSpectrum none;

@@ -70,6 +70,9 @@ TEST(UnregisteredClient, EveryMemberGivesItsDefault) {
   EXPECT_EQ(spectrum.GetMass(0), -1.0);
   EXPECT_TRUE(spectrum.GetIsCentroid());
   EXPECT_EQ(spectrum.GetMassArray(), nullptr);
+  std::vector<double> kept{1.0};
+  EXPECT_FALSE(spectrum.GetMassArray(kept));
+  EXPECT_TRUE(kept.empty());
   double lo = 3, hi = 4;
   EXPECT_FALSE(spectrum.GetMassRange(lo, hi));
   EXPECT_EQ(lo, 3.0);  // left alone without an object

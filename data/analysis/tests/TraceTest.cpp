@@ -277,6 +277,27 @@ TEST(SpecTrace, TitlesFromTheBasePeak) {
   EXPECT_EQ(s.GetTraceTitle(), "50% ACN %s %n 1234.6 790 %f");
 }
 
+TEST(SpecTrace, TakingArraysOverMatchesCopyingThem) {
+  const std::vector<double> x{1000.0, 1234.56, 1500.0}, y{10, 789.6, 5};
+  const CSpecTrace copied = MakeSpec(x, y, "Spec [BP = %.1f, %.0f]");
+  CSpecTrace taken = MakeSpec({1, 2}, {3, 4});
+  std::vector<double> xs = x, ys = y;
+  ASSERT_TRUE(taken.UpdateTraceData(std::move(xs), std::move(ys), nullptr, nullptr, 1.0, "Spec [BP = %.1f, %.0f]", 0,
+                                    0, 0, nullptr));
+  ASSERT_EQ(taken.GetArraySize(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(taken.GetXVal(i), x[static_cast<size_t>(i)]);
+  EXPECT_EQ(Ys(taken), y);
+  EXPECT_EQ(taken.GetTraceTitle(), copied.GetTraceTitle());
+  EXPECT_EQ(taken.GetBaseXVal(), 1234.56);
+  double low = 0, high = 0;
+  taken.GetOrigXRange(low, high);
+  EXPECT_EQ(std::make_pair(low, high), std::make_pair(1000.0, 1500.0));
+  // Arrays of different lengths are refused and leave an empty trace.
+  EXPECT_FALSE(taken.UpdateTraceData(std::vector<double>{1, 2}, std::vector<double>{1}, nullptr, nullptr, 1.0, "", 0,
+                                     0, 0, nullptr));
+  EXPECT_EQ(taken.GetArraySize(), 0);
+}
+
 TEST(SpecTrace, BaselineSubtraction) {
   CSpecTrace s = MakeSpec({1, 2, 3}, {0, 5, 20}, "S [BP = %.1f, %.0f]");
   ASSERT_TRUE(s.AdjustTraceBaseline(0, 10, -1, 0, 0, nullptr, 1));
