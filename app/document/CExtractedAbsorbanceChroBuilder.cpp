@@ -63,8 +63,7 @@ unsigned long CExtractedAbsorbanceChroBuilder::Compute(const double* starts, con
         processed = 0;
         break;
       }
-      std::fill(m_pSpecX.begin(), m_pSpecX.end(), 0.0);
-      std::fill(m_pSpecY.begin(), m_pSpecY.end(), 0.0);
+      // Only the points read are looked at, so the buffers are not cleared between spectra.
       n = size;
       VXAnalysisCalEngine* engine = nullptr;
       const int read =

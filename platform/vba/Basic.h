@@ -46,7 +46,15 @@ class NameScope {
 // of a class shares the lookup.
 struct DispatchCache {
   const void* type = nullptr;
-  std::vector<DISPID> ids;  // the member's, then its named arguments'
+  DISPID id = DISPID_UNKNOWN;
+  std::vector<DISPID> named;  // the named arguments' ids (most calls have none)
+};
+
+// A member or argument name, once per module, with the id it had on the last type it was looked up on.
+struct MemberName {
+  std::u16string text;
+  mutable const void* type = nullptr;
+  mutable DISPID id = DISPID_UNKNOWN;
 };
 
 enum class ExprKind : uint8_t { Literal, Local, Member, Index, Builtin, Unary, Binary, Paren };
@@ -74,29 +82,43 @@ enum class Operator : uint8_t {
 
 struct Expr;
 struct Arg {
-  std::unique_ptr<Expr> value;
-  const std::u16string* name = nullptr;  // a named argument (Name:=value); interned in the module
+  Expr* value = nullptr;
+  const MemberName* name = nullptr;  // a named argument (Name:=value); interned in the module
   bool byRef = false;                    // a bare variable: passed by reference
 };
 
 struct Expr {
   ExprKind kind = ExprKind::Literal;
   int column = 0;
-  com::Variant value;  // Literal
+  const com::Variant* value = nullptr;  // Literal; kept in the module
   int slot = -1;       // Local
   Builtin builtin = Builtin::Chr;
   Operator op = Operator::Add;
-  std::unique_ptr<Expr> object;  // Member: null for the global object; Index: the indexed value; Unary/Paren: operand
-  std::unique_ptr<Expr> right;   // Binary
-  const std::u16string* name = nullptr;  // Member; interned in the module
+  Expr* object = nullptr;  // Member: null for the global object; Index: the indexed value; Unary/Paren: operand
+  Expr* right = nullptr;   // Binary
+  const MemberName* name = nullptr;  // Member; interned in the module
   std::vector<Arg> args;                 // Member, Index, Builtin
   bool hasArgs = false;                  // Member: an argument list was written
   int height = 1;
   mutable DispatchCache cache;
+};
 
-  // Nodes come from a pool that keeps its memory: a recompiled module reuses the nodes of the last one.
-  static void* operator new(size_t size);
-  static void operator delete(void* p) noexcept;
+// A module's expression nodes, made in chunks and freed together with the module; nodes point at each other
+// without owning, so freeing a deep tree takes no recursion.
+class ExprArena {
+ public:
+  Expr* New() {
+    if (used_ == kChunk) {
+      chunks_.push_back(std::make_unique<Expr[]>(kChunk));
+      used_ = 0;
+    }
+    return &chunks_.back()[used_++];
+  }
+
+ private:
+  static constexpr size_t kChunk = 256;
+  std::vector<std::unique_ptr<Expr[]>> chunks_;
+  size_t used_ = kChunk;
 };
 
 enum class OpKind : uint8_t {
@@ -125,7 +147,7 @@ struct Op {
   int jump = -1;
   int slot = -1, slot2 = -1, slot3 = -1;
   uint64_t count = 0;  // Declare
-  std::unique_ptr<Expr> target, value, limit, step;
+  Expr *target = nullptr, *value = nullptr, *limit = nullptr, *step = nullptr;  // in the module's arena
   std::string module, procedure;  // CallProc
 };
 
@@ -147,7 +169,9 @@ struct Procedure {
 
 struct CompiledModule {
   std::optional<CompileError> error;
-  std::deque<std::u16string> names;  // member and argument names, once each
+  ExprArena nodes;
+  std::deque<MemberName> names;         // member and argument names, once each
+  std::deque<com::Variant> literals;
   std::vector<Procedure> procedures;
   const Procedure* Find(std::string_view name) const;
 };

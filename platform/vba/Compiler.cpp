@@ -1,8 +1,8 @@
 // Lexer, parser and checker of the macro language. Each line is one statement; blocks are tracked on an explicit
 // stack and become jumps, so deep nesting costs no recursion.
 #include <algorithm>
-#include <mutex>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,7 +26,8 @@ struct Token {
   std::string key;   // names: lower case
   int column = 0;
   bool spaceBefore = false;
-  std::unique_ptr<com::Variant> value;  // literals (most tokens have none)
+  bool keyword = false;  // names: one of the language's words
+  com::Variant value;    // literals
 };
 
 struct CompileFailure {
@@ -62,9 +63,23 @@ com::Variant StringValue(std::string_view utf8) {
   throw CompileFailure{CompileError{std::move(text), line, column}};
 }
 
-// Splits one line into tokens; comments end it.
-void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
-  out.clear();
+const std::unordered_set<std::string>& Keywords();
+bool IsKeyword(const std::string& key) {
+  constexpr size_t kLongest = 8;  // "function", "optional", "property"
+  return key.size() <= kLongest && Keywords().count(key);
+}
+
+// Splits one line into tokens; comments end it. The tokens of the last line are reused, so their strings keep
+// their storage; returns the count, the last an End token.
+size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
+  size_t count = 0;
+  const auto add = [&]() -> Token& {
+    if (count == out.size()) out.emplace_back();
+    Token& t = out[count++];
+    t.kind = Tok::End;
+    t.keyword = false;
+    return t;
+  };
   size_t i = 0;
   const size_t n = line.size();
   while (i < n) {
@@ -76,8 +91,7 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
     }
     if (c == '\0') Fail("Invalid character", lineNo, col);
     if (c == '\'') break;
-    out.emplace_back();
-    Token& t = out.back();
+    Token& t = add();
     t.column = col;
     t.spaceBefore = i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t');
     if (IsLetter(c)) {
@@ -93,10 +107,11 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
       t.key.assign(t.text);
       for (char& ch : t.key)
         if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-      if (out.size() == 1 && t.key == "rem") {
-        out.pop_back();
+      if (count == 1 && t.key == "rem") {
+        --count;
         break;
       }
+      t.keyword = IsKeyword(t.key);
       i = j;
     } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(line[i + 1]))) {
       size_t j = i;
@@ -130,18 +145,18 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         if (suffix == '%' || suffix == '&') {
           const double limit = suffix == '%' ? 32767 : 2147483647;
           if (!whole || value > limit) Fail("Overflow", lineNo, col);
-          t.value = std::make_unique<com::Variant>(suffix == '%' ? com::Variant(static_cast<int16_t>(value))
+          t.value = com::Variant(suffix == '%' ? com::Variant(static_cast<int16_t>(value))
                                                                  : com::Variant(static_cast<int32_t>(value)));
         } else if (suffix == '!') {
-          t.value = std::make_unique<com::Variant>(static_cast<float>(value));
+          t.value = com::Variant(static_cast<float>(value));
         } else {
-          t.value = std::make_unique<com::Variant>(value);
+          t.value = com::Variant(value);
         }
       } else if (whole && value <= 2147483647.0) {
-        t.value = std::make_unique<com::Variant>(static_cast<int32_t>(value));
+        t.value = com::Variant(static_cast<int32_t>(value));
       } else {
         if (!std::isfinite(value)) Fail("Overflow", lineNo, col);
-        t.value = std::make_unique<com::Variant>(value);
+        t.value = com::Variant(value);
       }
       if (j < n && (IsLetter(line[j]) || IsDigit(line[j]) || line[j] == '_'))
         Fail("Expected: end of statement", lineNo, static_cast<int>(j) + 1);
@@ -168,7 +183,7 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
       }
       t.kind = Tok::String;
       t.text = text;
-      t.value = std::make_unique<com::Variant>(StringValue(text));
+      t.value = StringValue(text);
       i = j;
     } else {
       // Two-character symbols first.
@@ -179,10 +194,9 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         for (const char* p : kPairs)
           if (p[0] == c && p[1] == next) found = p;
       } else {
-        static const char kSingles[] = "(),.=<>+-*/\\&";
-        static const char* const kSingleText[] = {"(", ")", ",", ".", "=", "<", ">", "+", "-", "*", "/", "\\", "&"};
-        for (size_t k = 0; k + 1 < sizeof kSingles; ++k)
-          if (kSingles[k] == c) found = kSingleText[k];
+        static constexpr char kSingles[] = "(),.=<>+-*/\\&";
+        static constexpr char kSingleTexts[] = "(\0)\0,\0.\0=\0<\0>\0+\0-\0*\0/\0\\\0&";  // each with its end
+        if (const char* at = std::strchr(kSingles, c)) found = kSingleTexts + 2 * (at - kSingles);
       }
       if (!found) {
         if (c == ':') Fail("Several statements on one line are not supported", lineNo, col);
@@ -198,7 +212,10 @@ void Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
       i += t.text.size();
     }
   }
-  out.emplace_back().column = static_cast<int>(n) + 1;
+  Token& end = add();
+  end.column = static_cast<int>(n) + 1;
+  end.spaceBefore = false;
+  return count;
 }
 
 const std::unordered_set<std::string>& Keywords() {
@@ -277,7 +294,7 @@ class Compiler {
 
  private:
   // ---- tokens ----
-  const Token& Peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, toks_.size() - 1)]; }
+  const Token& Peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, count_ - 1)]; }
   // Sizes first: these run for every token, mostly on mismatches.
   bool AtKey(std::string_view key, size_t ahead = 0) const {
     const Token& t = Peek(ahead);
@@ -289,7 +306,7 @@ class Compiler {
            (s.size() == 1 || t.text[1] == s[1]);
   }
   bool AtEnd() const { return Peek().kind == Tok::End || (lineIf_ > 0 && AtKey("else")); }
-  const Token& Next() { return toks_[pos_ < toks_.size() - 1 ? pos_++ : pos_]; }
+  const Token& Next() { return toks_[pos_ < count_ - 1 ? pos_++ : pos_]; }
   [[noreturn]] void FailHere(std::string text) const { Fail(std::move(text), line_, Peek().column); }
   void Expect(std::string_view symbol) {
     if (!AtSymbol(symbol)) FailHere("Expected: " + std::string(symbol));
@@ -304,7 +321,7 @@ class Compiler {
   }
   const Token& ExpectName() {
     const Token& t = Peek();
-    if (t.kind != Tok::Name || Keywords().count(t.key)) FailHere("Expected: identifier");
+    if (t.kind != Tok::Name || t.keyword) FailHere("Expected: identifier");
     return Next();
   }
 
@@ -329,7 +346,7 @@ class Compiler {
   }
 
   void CompileLine(std::string_view line) {
-    Lex(line, line_, toks_);
+    count_ = Lex(line, line_, toks_);
     pos_ = 0;
     lineIf_ = 0;
     if (Peek().kind == Tok::End) return;
@@ -393,7 +410,7 @@ class Compiler {
       FailHere("Syntax error");
     }
     const std::string& key = first.key;
-    if (!Keywords().count(key)) {  // the common case: a member call or an assignment
+    if (!first.keyword) {  // the common case: a member call or an assignment
       AssignOrCall(col);
       return;
     }
@@ -466,14 +483,14 @@ class Compiler {
       if (AtSymbol("(")) {
         ++pos_;
         const Token& bound = Peek();
-        if (bound.kind != Tok::Number || (bound.value->vt != VT_I4 && bound.value->vt != VT_I2))
+        if (bound.kind != Tok::Number || (bound.value.vt != VT_I4 && bound.value.vt != VT_I2))
           FailHere("Array bounds must be a whole-number literal");
         ++pos_;
         if (AtSymbol(",")) FailHere("Arrays of more than one dimension are not supported");
         if (AtKey("to")) FailHere("Array lower bounds are not supported");
         Expect(")");
         slot.array = true;
-        slot.count = static_cast<uint64_t>(bound.value->vt == VT_I4 ? bound.value->lVal : bound.value->iVal) + 1;
+        slot.count = static_cast<uint64_t>(bound.value.vt == VT_I4 ? bound.value.lVal : bound.value.iVal) + 1;
       }
       if (AtKey("as")) {
         ++pos_;
@@ -642,7 +659,7 @@ class Compiler {
     auto from = Expression();
     ExpectKey("to", "To");
     auto to = Expression();
-    std::unique_ptr<Expr> step;
+    Expr* step = nullptr;
     if (AtKey("step")) {
       ++pos_;
       step = Expression();
@@ -701,7 +718,7 @@ class Compiler {
   }
 
   // `Do While c` / `Loop Until c` and the like: the condition and the value it jumps on.
-  std::unique_ptr<Expr> LoopCondition(bool& isWhile) {
+  Expr* LoopCondition(bool& isWhile) {
     if (AtKey("while") || AtKey("until")) {
       isWhile = AtKey("while");
       ++pos_;
@@ -781,7 +798,7 @@ class Compiler {
   // A call of a project procedure (`Macro2`, `Module.Macro2`); false when the statement is something else.
   bool ProcedureCall(int col, bool viaCall) {
     const Token& first = Peek();
-    if (first.kind != Tok::Name || Keywords().count(first.key) || LocalSlot(first.key) >= 0) return false;
+    if (first.kind != Tok::Name || first.keyword || LocalSlot(first.key) >= 0) return false;
     std::string module, name;
     size_t used = 1;
     if (AtSymbol(".", 1) && Peek(2).kind == Tok::Name) {
@@ -848,10 +865,8 @@ class Compiler {
     if (AtKey("msgbox") && LocalSlot("msgbox") < 0) {
       // MsgBox as a statement takes its arguments without parentheses.
       const Token& name = Next();
-      auto e = std::make_unique<Expr>();
-      e->kind = ExprKind::Builtin;
+      Expr* e = Node(ExprKind::Builtin, name.column);
       e->builtin = Builtin::MsgBox;
-      e->column = name.column;
       if (!AtEnd()) e->args = ArgList(false, false);
       CheckBuiltinArgs(*e);
       ExpectEnd();
@@ -903,13 +918,13 @@ class Compiler {
     Compiler& c_;
   };
 
-  std::unique_ptr<Expr> Node(ExprKind kind, int column) {
-    auto e = std::make_unique<Expr>();
+  Expr* Node(ExprKind kind, int column) {
+    Expr* e = result_->nodes.New();
     e->kind = kind;
     e->column = column;
     return e;
   }
-  std::unique_ptr<Expr> Binary(Operator op, std::unique_ptr<Expr> l, std::unique_ptr<Expr> r, int column) {
+  Expr* Binary(Operator op, Expr* l, Expr* r, int column) {
     auto e = Node(ExprKind::Binary, column);
     e->op = op;
     e->height = std::max(l->height, r->height) + 1;
@@ -918,7 +933,7 @@ class Compiler {
     e->right = std::move(r);
     return e;
   }
-  std::unique_ptr<Expr> Unary(Operator op, std::unique_ptr<Expr> operand, int column) {
+  Expr* Unary(Operator op, Expr* operand, int column) {
     auto e = Node(ExprKind::Unary, column);
     e->op = op;
     e->height = operand->height + 1;
@@ -926,7 +941,7 @@ class Compiler {
     return e;
   }
 
-  std::unique_ptr<Expr> Expression() {
+  Expr* Expression() {
     Depth d(*this);
     auto l = AndExpr();
     while (AtKey("or")) {
@@ -935,7 +950,7 @@ class Compiler {
     }
     return l;
   }
-  std::unique_ptr<Expr> AndExpr() {
+  Expr* AndExpr() {
     auto l = NotExpr();
     while (AtKey("and")) {
       const int c = Next().column;
@@ -943,7 +958,7 @@ class Compiler {
     }
     return l;
   }
-  std::unique_ptr<Expr> NotExpr() {
+  Expr* NotExpr() {
     if (AtKey("not")) {
       Depth d(*this);
       const int c = Next().column;
@@ -951,7 +966,7 @@ class Compiler {
     }
     return Comparison();
   }
-  std::unique_ptr<Expr> Comparison() {
+  Expr* Comparison() {
     auto l = ConcatExpr();
     for (;;) {
       Operator op;
@@ -977,7 +992,7 @@ class Compiler {
       l = Binary(op, std::move(l), ConcatExpr(), c);
     }
   }
-  std::unique_ptr<Expr> ConcatExpr() {
+  Expr* ConcatExpr() {
     auto l = AddExpr();
     while (AtSymbol("&")) {
       const int c = Next().column;
@@ -985,7 +1000,7 @@ class Compiler {
     }
     return l;
   }
-  std::unique_ptr<Expr> AddExpr() {
+  Expr* AddExpr() {
     auto l = ModExpr();
     while (AtSymbol("+") || AtSymbol("-")) {
       const Operator op = AtSymbol("+") ? Operator::Add : Operator::Sub;
@@ -994,7 +1009,7 @@ class Compiler {
     }
     return l;
   }
-  std::unique_ptr<Expr> ModExpr() {
+  Expr* ModExpr() {
     auto l = IntDivExpr();
     while (AtKey("mod")) {
       const int c = Next().column;
@@ -1002,7 +1017,7 @@ class Compiler {
     }
     return l;
   }
-  std::unique_ptr<Expr> IntDivExpr() {
+  Expr* IntDivExpr() {
     auto l = MulExpr();
     while (AtSymbol("\\")) {
       const int c = Next().column;
@@ -1010,7 +1025,7 @@ class Compiler {
     }
     return l;
   }
-  std::unique_ptr<Expr> MulExpr() {
+  Expr* MulExpr() {
     auto l = UnaryExpr();
     while (AtSymbol("*") || AtSymbol("/")) {
       const Operator op = AtSymbol("*") ? Operator::Mul : Operator::Div;
@@ -1019,7 +1034,7 @@ class Compiler {
     }
     return l;
   }
-  std::unique_ptr<Expr> UnaryExpr() {
+  Expr* UnaryExpr() {
     if (AtSymbol("-") || AtSymbol("+")) {
       Depth d(*this);
       const bool neg = AtSymbol("-");
@@ -1045,11 +1060,11 @@ class Compiler {
       if (a.name) Fail("Named arguments are not supported here", line_, e.column);
   }
 
-  std::unique_ptr<Expr> Primary() {
+  Expr* Primary() {
     const Token& t = Peek();
     if (t.kind == Tok::Number || t.kind == Tok::String) {
       auto e = Node(ExprKind::Literal, t.column);
-      e->value = *t.value;
+      e->value = Literal(t.value);
       ++pos_;
       return e;
     }
@@ -1084,20 +1099,20 @@ class Compiler {
     }
     if (t.kind != Tok::Name) FailHere("Expected: expression");
     const int c = t.column;
-    const std::string key = t.key;
-    if (key == "true" || key == "false") {
+    const std::string& key = t.key;
+    if (t.keyword && (key == "true" || key == "false")) {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
-      e->value = com::Variant(key == "true");
+      e->value = Literal(com::Variant(key == "true"));
       return e;
     }
-    if (key == "nothing") {
+    if (t.keyword && key == "nothing") {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
-      e->value = com::Variant(static_cast<IDispatch*>(nullptr));
+      e->value = Literal(com::Variant(static_cast<IDispatch*>(nullptr)));
       return e;
     }
-    if (Keywords().count(key)) FailHere("Expected: expression");
+    if (t.keyword) FailHere("Expected: expression");
     const int slot = LocalSlot(key);
     if (slot >= 0) {
       ++pos_;
@@ -1124,7 +1139,7 @@ class Compiler {
     if (r.kind == Resolved::Constant) {
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
-      e->value = r.value;
+      e->value = Literal(r.value);
       return e;
     }
     if (r.kind == Resolved::Global) {
@@ -1148,13 +1163,15 @@ class Compiler {
     return it->second;
   }
 
-  const std::u16string* Intern(const std::string& name) {
+  const MemberName* Intern(const std::string& name) {
     auto it = interned_.find(name);
     if (it != interned_.end()) return it->second;
-    const std::u16string* p = &result_->names.emplace_back(Utf8ToUtf16(name));
+    MemberName* p = &result_->names.emplace_back();
+    p->text = Utf8ToUtf16(name);
     interned_.emplace(name, p);
     return p;
   }
+  const com::Variant* Literal(const com::Variant& value) { return &result_->literals.emplace_back(value); }
 
   // What a name outside the procedure means; asked of the scope once per name and compile.
   struct Resolved {
@@ -1176,7 +1193,7 @@ class Compiler {
 
   // A primary with its member accesses and argument lists. argsAt receives the token position of the last
   // argument list when it belongs to the final member (for the statement form without Call).
-  std::unique_ptr<Expr> Chain(int* argsAt = nullptr) {
+  Expr* Chain(int* argsAt = nullptr) {
     auto e = Primary();
     int lastArgs = -1;
     for (;;) {
@@ -1244,11 +1261,12 @@ class Compiler {
   std::vector<Procedure> procedures_;
   std::unordered_map<std::string, int> locals_;
   std::unordered_map<std::string, Resolved> resolved_;
-  std::unordered_map<std::string, const std::u16string*> interned_;
+  std::unordered_map<std::string, const MemberName*> interned_;
   std::unordered_map<std::string, std::optional<std::string>> modules_, procedureModules_;
   CompiledModule* result_ = nullptr;
   std::vector<Block> blocks_;
   std::vector<Token> toks_;
+  size_t count_ = 0;
   size_t pos_ = 0;
   int line_ = 0;
   int lineIf_ = 0;
@@ -1258,61 +1276,6 @@ class Compiler {
 };
 
 }  // namespace
-
-namespace {
-
-// Freed nodes wait on a list for the next compile; the pool grows to the largest module compiled so far.
-class NodePool {
- public:
-  void* Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!free_) {
-      auto chunk = std::make_unique<Block[]>(kPerChunk);
-      for (size_t i = 0; i < kPerChunk; ++i) {
-        chunk[i].next = free_;
-        free_ = &chunk[i];
-      }
-      chunks_.push_back(std::move(chunk));
-    }
-    Block* b = free_;
-    free_ = b->next;
-    return b;
-  }
-  void Give(void* p) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto* b = static_cast<Block*>(p);
-    b->next = free_;
-    free_ = b;
-  }
-
- private:
-  union Block {
-    Block* next;
-    alignas(Expr) unsigned char bytes[sizeof(Expr)];
-  };
-  static constexpr size_t kPerChunk = 1024;
-  std::mutex mutex_;
-  Block* free_ = nullptr;
-  std::vector<std::unique_ptr<Block[]>> chunks_;
-};
-
-NodePool& Pool() {
-  static NodePool* pool = new NodePool;  // never destroyed: modules may be freed during exit
-  return *pool;
-}
-
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer sees every node on its own.
-void* Expr::operator new(size_t size) { return ::operator new(size); }
-void Expr::operator delete(void* p) noexcept { ::operator delete(p); }
-#else
-void* Expr::operator new(size_t) { return Pool().Take(); }
-void Expr::operator delete(void* p) noexcept {
-  if (p) Pool().Give(p);
-}
-#endif
 
 const Procedure* CompiledModule::Find(std::string_view name) const {
   for (const Procedure& p : procedures)
@@ -1348,22 +1311,22 @@ std::vector<ProcedureHeader> ScanProcedures(std::string_view text) {
       while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
       size_t j = i;
       while (j < l.size() && (IsLetter(l[j]) || IsDigit(l[j]) || l[j] == '_')) ++j;
-      std::string w(l.substr(i, j - i));
+      const std::string_view w = l.substr(i, j - i);
       l.remove_prefix(j);
       return w;
     };
-    std::string w = Lower(word());
+    std::string_view w = word();
     bool isPrivate = false;
-    if (w == "private" || w == "public") {
-      isPrivate = w == "private";
-      w = Lower(word());
+    if (EqualsNoCase(w, "private") || EqualsNoCase(w, "public")) {
+      isPrivate = EqualsNoCase(w, "private");
+      w = word();
     }
-    if (w == "sub") {
-      const std::string name = word();
+    if (EqualsNoCase(w, "sub")) {
+      const std::string_view name = word();
       size_t i = 0;
       while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
       if (IsBasicName(name) && (i == l.size() || l[i] == '(' || l[i] == '\r' || l[i] == '\''))
-        out.push_back(ProcedureHeader{name, isPrivate, line});
+        out.push_back(ProcedureHeader{std::string(name), isPrivate, line});
     }
     if (end == text.size()) break;
     pos = end + 1;

@@ -278,21 +278,30 @@ Variant Engine::Member(const Expr& e, Frame& f, WORD flags, const VARIANT* value
   if (e.cache.type != type) {
     bool named = false;
     for (const Arg& a : e.args) named = named || a.name;
-    // Other call sites may have looked the name up on this type already.
-    auto& known = typeIds_[type];
-    const auto hit = named ? known.end() : known.find(*e.name);
-    if (hit != known.end()) {
-      e.cache.ids.assign(1, hit->second);
+    if (!named && e.name->type == type) {
+      e.cache.id = e.name->id;  // another call site of this module looked the name up on this type
     } else {
-      std::vector<LPOLESTR> raw{const_cast<LPOLESTR>(e.name->c_str())};
-      for (const Arg& a : e.args)
-        if (a.name) raw.push_back(const_cast<LPOLESTR>(a.name->c_str()));
-      std::vector<DISPID> ids(raw.size(), DISPID_UNKNOWN);
-      if (FAILED(object->GetIDsOfNames(IID_NULL, raw.data(), static_cast<UINT>(raw.size()), LOCALE_USER_DEFAULT,
-                                       ids.data())))
-        Raise(kErrNoSuchMember);
-      if (!named) known.emplace(*e.name, ids[0]);
-      e.cache.ids = std::move(ids);
+      // Or one of another module.
+      auto& known = typeIds_[type];
+      const auto hit = named ? known.end() : known.find(e.name->text);
+      if (hit != known.end()) {
+        e.cache.id = hit->second;
+      } else {
+        std::vector<LPOLESTR> raw{const_cast<LPOLESTR>(e.name->text.c_str())};
+        for (const Arg& a : e.args)
+          if (a.name) raw.push_back(const_cast<LPOLESTR>(a.name->text.c_str()));
+        std::vector<DISPID> ids(raw.size(), DISPID_UNKNOWN);
+        if (FAILED(object->GetIDsOfNames(IID_NULL, raw.data(), static_cast<UINT>(raw.size()), LOCALE_USER_DEFAULT,
+                                         ids.data())))
+          Raise(kErrNoSuchMember);
+        if (!named) known.emplace(e.name->text, ids[0]);
+        e.cache.id = ids[0];
+        e.cache.named.assign(ids.begin() + 1, ids.end());
+      }
+      if (!named) {
+        e.name->type = type;
+        e.name->id = e.cache.id;
+      }
     }
     e.cache.type = type;
   }
@@ -301,13 +310,13 @@ Variant Engine::Member(const Expr& e, Frame& f, WORD flags, const VARIANT* value
   std::vector<DISPID> named;
   for (const Arg& a : e.args) {
     args.push_back(a.byRef ? Reference(f, a.value->slot) : Eval(*a.value, f));
-    if (a.name) named.push_back(e.cache.ids[named.size() + 1]);
+    if (a.name) named.push_back(e.cache.named[named.size()]);
   }
   if (value) {
     args.emplace_back(*value);
     named.push_back(DISPID_PROPERTYPUT);
   }
-  return Dispatch(object, e.cache.ids[0], flags, std::move(args), std::move(named));
+  return Dispatch(object, e.cache.id, flags, std::move(args), std::move(named));
 }
 
 std::vector<LONG> Engine::Indices(const Expr& e, Frame& f, SAFEARRAY* psa) {
@@ -507,7 +516,7 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
 Variant Engine::Eval(const Expr& e, Frame& f) {
   switch (e.kind) {
     case ExprKind::Literal:
-      return e.value;
+      return *e.value;
     case ExprKind::Local:
       return f.vars[e.slot];
     case ExprKind::Paren:
@@ -673,9 +682,14 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
   using Clock = std::chrono::steady_clock;
   const std::vector<Op>& ops = proc.ops;
   size_t pc = 0;
+  Clock::time_point started = Clock::now();
   while (pc < ops.size()) {
     const Op& op = ops[pc];
-    const Clock::time_point started = Clock::now();
+    // A statement that took long (the last one, with the procedures it called) lets the monitor be asked at once;
+    // one clock reading per statement serves as its end and the next one's start.
+    const Clock::time_point now = Clock::now();
+    if (now - started >= std::chrono::milliseconds(50) && !services_.KeepGoing()) return Outcome::Stopped;
+    started = now;
     try {
       ++statements_;
       if (budget_ && ++steps_ > budget_) Raise(kErrUserInterrupt);
@@ -853,7 +867,6 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
                          {}};
       return Outcome::Failed;
     }
-    if (Clock::now() - started >= std::chrono::milliseconds(50) && !services_.KeepGoing()) return Outcome::Stopped;
   }
   return Outcome::Done;
 }

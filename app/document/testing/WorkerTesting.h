@@ -74,7 +74,8 @@ class FakeSuperatomSets : public ISuperatomSets {
 };
 
 // The UI thread's loop while `running()` holds: it delivers the posts and sleeps while none wait, as the
-// program's event loop does, so it wakes as soon as a worker posts (a polling loop would lag or spin).
+// program's event loop does, so it wakes as soon as a worker posts (a polling loop would lag, or wake the process
+// hundreds of times a run and take processor time from the worker).
 template <class Running>
 void DeliverWhile(Running running) {
   static std::mutex mutex;
@@ -91,16 +92,23 @@ void DeliverWhile(Running running) {
     return true;
   }();
   (void)installed;
+  bool delivered = false;
   while (running()) {
     uint64_t seen;
     {
       std::lock_guard<std::mutex> lock(mutex);
       seen = posts;
     }
-    if (korvane::ui::drain() > 0) continue;
+    if (korvane::ui::drain() > 0) {
+      delivered = true;
+      continue;
+    }
     std::unique_lock<std::mutex> lock(mutex);
-    // The wake-up comes only when the queue turns non-empty; the timeout covers a flag cleared without a post.
-    posted.wait_for(lock, std::chrono::milliseconds(1), [&] { return posts != seen; });
+    // The wake-up comes only when the queue turns non-empty. A worker clears its flag just after its last post,
+    // with no post of its own: right after a delivery the loop looks again soon, otherwise it sleeps until a post.
+    const auto timeout = delivered ? std::chrono::milliseconds(1) : std::chrono::milliseconds(20);
+    posted.wait_for(lock, timeout, [&] { return posts != seen; });
+    delivered = false;
   }
 }
 
