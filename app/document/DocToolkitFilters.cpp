@@ -5,6 +5,7 @@
 #include "deconvolution/KPXToolsLoader.h"
 #include "platform/core/Crt.h"
 
+#include <span>
 #include <vector>
 
 namespace {
@@ -13,9 +14,8 @@ int NeverCancel() { return 0; }
 
 // The y values of a trace as floats; empty when it has none.
 std::vector<float> FloatY(const CTrace& trace) {
-  std::vector<float> y(trace.GetArraySize() > 0 ? trace.GetArraySize() : 0);
-  for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<float>(trace.GetYVal(static_cast<int>(i)));
-  return y;
+  const std::span<const double> y = trace.YData();
+  return std::vector<float>(y.begin(), y.end());
 }
 
 }  // namespace
