@@ -20,6 +20,22 @@ constexpr int kMaxExprHeight = 1000;
 
 enum class Tok : uint8_t { Name, Number, String, Symbol, End };
 
+// What a name outside the procedure means; asked of the scope once per name and compile.
+struct Resolved {
+  enum Kind { Procedure, Constant, Global, None } kind = None;
+  com::Variant value;
+};
+
+// Everything a compile learns about one name (in lower case), found once per token.
+struct NameInfo {
+  int local = -1;        // the variable's slot in procedure `localProc` (1-based)
+  size_t localProc = 0;  // 0: no variable
+  std::optional<std::optional<std::string>> module, procedureModule;
+  std::optional<Resolved> resolved;
+  std::string spelling;  // the first spelling interned, and its member name
+  const MemberName* interned = nullptr;
+};
+
 struct Token {
   Tok kind = Tok::End;
   std::string text;  // the name, symbol or literal as written
@@ -27,6 +43,7 @@ struct Token {
   int column = 0;
   bool spaceBefore = false;
   bool keyword = false;  // names: one of the language's words
+  NameInfo* info = nullptr;  // names
   com::Variant value;    // literals
 };
 
@@ -340,13 +357,14 @@ class Compiler {
   }
   int Here() const { return static_cast<int>(procedures_.back().ops.size()); }
   void Patch(int op, int target) { Proc().ops[op].jump = target; }
-  int LocalSlot(const std::string& key) const {
-    const auto it = locals_.find(key);
-    return it == locals_.end() ? -1 : it->second;
+  int LocalSlot(const Token& name) const {
+    return name.info->localProc == procedures_.size() ? name.info->local : -1;
   }
 
   void CompileLine(std::string_view line) {
     count_ = Lex(line, line_, toks_);
+    for (size_t i = 0; i < count_; ++i)
+      if (toks_[i].kind == Tok::Name) toks_[i].info = &names_[toks_[i].key];
     pos_ = 0;
     lineIf_ = 0;
     if (Peek().kind == Tok::End) return;
@@ -394,7 +412,6 @@ class Compiler {
     procedures_.push_back(std::move(p));
     (void)headerColumn;
     inProcedure_ = true;
-    locals_.clear();
     blocks_.clear();
   }
 
@@ -476,7 +493,7 @@ class Compiler {
   void Dim() {
     for (;;) {
       const Token& name = ExpectName();
-      const int existing = LocalSlot(name.key);
+      const int existing = LocalSlot(name);
       Slot slot;
       slot.name = name.text;
       slot.type = VT_VARIANT;
@@ -514,7 +531,8 @@ class Compiler {
         Proc().ops[op].count = slot.count;
       } else {
         Proc().vars.push_back(slot);
-        locals_[name.key] = static_cast<int>(Proc().vars.size()) - 1;
+        name.info->local = static_cast<int>(Proc().vars.size()) - 1;
+        name.info->localProc = procedures_.size();
       }
       if (AtSymbol(",")) {
         ++pos_;
@@ -620,7 +638,7 @@ class Compiler {
 
   int ControlVariable(bool forEach) {
     const Token& name = ExpectName();
-    const int slot = LocalSlot(name.key);
+    const int slot = LocalSlot(name);
     if (slot < 0) Fail("Variable not defined", line_, name.column);
     const Slot& s = Proc().vars[slot];
     if (s.array) Fail("Invalid use of an array as a loop variable", line_, name.column);
@@ -692,7 +710,7 @@ class Compiler {
     Block b = std::move(blocks_.back());
     if (!AtEnd()) {
       const Token& name = ExpectName();
-      if (LocalSlot(name.key) != b.slot) Fail("Invalid Next control variable reference", line_, name.column);
+      if (LocalSlot(name) != b.slot) Fail("Invalid Next control variable reference", line_, name.column);
       if (AtSymbol(",")) FailHere("Expected: end of statement");
       ExpectEnd();
     }
@@ -798,7 +816,7 @@ class Compiler {
   // A call of a project procedure (`Macro2`, `Module.Macro2`); false when the statement is something else.
   bool ProcedureCall(int col, bool viaCall) {
     const Token& first = Peek();
-    if (first.kind != Tok::Name || first.keyword || LocalSlot(first.key) >= 0) return false;
+    if (first.kind != Tok::Name || first.keyword || LocalSlot(first) >= 0) return false;
     std::string module, name;
     size_t used = 1;
     if (AtSymbol(".", 1) && Peek(2).kind == Tok::Name) {
@@ -862,7 +880,7 @@ class Compiler {
 
   void AssignOrCall(int col) {
     if (ProcedureCall(col, false)) return;
-    if (AtKey("msgbox") && LocalSlot("msgbox") < 0) {
+    if (AtKey("msgbox") && LocalSlot(Peek()) < 0) {
       // MsgBox as a statement takes its arguments without parentheses.
       const Token& name = Next();
       Expr* e = Node(ExprKind::Builtin, name.column);
@@ -1094,7 +1112,7 @@ class Compiler {
       object->slot = with;
       auto e = Node(ExprKind::Member, c);
       e->object = std::move(object);
-      e->name = Intern(name.text);
+      e->name = Intern(name);
       return e;
     }
     if (t.kind != Tok::Name) FailHere("Expected: expression");
@@ -1113,7 +1131,7 @@ class Compiler {
       return e;
     }
     if (t.keyword) FailHere("Expected: expression");
-    const int slot = LocalSlot(key);
+    const int slot = LocalSlot(t);
     if (slot >= 0) {
       ++pos_;
       auto e = Node(ExprKind::Local, c);
@@ -1145,42 +1163,42 @@ class Compiler {
     if (r.kind == Resolved::Global) {
       ++pos_;
       auto e = Node(ExprKind::Member, c);
-      e->name = Intern(t.text);
+      e->name = Intern(t);
       return e;
     }
     FailHere("Variable not defined");
   }
 
   const std::optional<std::string>& CachedModule(const Token& t) {
-    auto it = modules_.find(t.key);
-    if (it == modules_.end()) it = modules_.emplace(t.key, scope_.Module(t.text)).first;
-    return it->second;
+    if (!t.info->module) t.info->module = scope_.Module(t.text);
+    return *t.info->module;
   }
   const std::optional<std::string>& CachedProcedureModule(const Token& t) {
-    auto it = procedureModules_.find(t.key);
-    if (it == procedureModules_.end())
-      it = procedureModules_.emplace(t.key, scope_.ProcedureModule(module_, t.text)).first;
-    return it->second;
+    if (!t.info->procedureModule) t.info->procedureModule = scope_.ProcedureModule(module_, t.text);
+    return *t.info->procedureModule;
   }
 
-  const MemberName* Intern(const std::string& name) {
-    auto it = interned_.find(name);
-    if (it != interned_.end()) return it->second;
-    MemberName* p = &result_->names.emplace_back();
-    p->text = Utf8ToUtf16(name);
-    interned_.emplace(name, p);
-    return p;
+  // Member names keep their spelling: the first one of each name is remembered with the name.
+  const MemberName* Intern(const Token& t) {
+    NameInfo& info = *t.info;
+    if (info.interned && info.spelling == t.text) return info.interned;
+    auto it = interned_.find(t.text);
+    if (it == interned_.end()) {
+      MemberName* p = &result_->names.emplace_back();
+      p->text = Utf8ToUtf16(t.text);
+      it = interned_.emplace(t.text, p).first;
+    }
+    if (!info.interned) {
+      info.interned = it->second;
+      info.spelling = t.text;
+    }
+    return it->second;
   }
   const com::Variant* Literal(const com::Variant& value) { return &result_->literals.emplace_back(value); }
 
-  // What a name outside the procedure means; asked of the scope once per name and compile.
-  struct Resolved {
-    enum Kind { Procedure, Constant, Global, None } kind = None;
-    com::Variant value;
-  };
   const Resolved& Resolve(const Token& t) {
-    auto it = resolved_.find(t.key);
-    if (it != resolved_.end()) return it->second;
+    NameInfo& info = *t.info;
+    if (info.resolved) return *info.resolved;
     Resolved r;
     if (CachedProcedureModule(t) || CachedModule(t))
       r.kind = Resolved::Procedure;
@@ -1188,7 +1206,8 @@ class Compiler {
       r.kind = Resolved::Constant;
     else if (scope_.GlobalMember(t.text))
       r.kind = Resolved::Global;
-    return resolved_.emplace(t.key, std::move(r)).first->second;
+    info.resolved = std::move(r);
+    return *info.resolved;
   }
 
   // A primary with its member accesses and argument lists. argsAt receives the token position of the last
@@ -1201,7 +1220,7 @@ class Compiler {
       if (AtSymbol(".") && !Peek().spaceBefore && Peek(1).kind == Tok::Name) {
         const int c = Next().column;
         auto m = Node(ExprKind::Member, c);
-        m->name = Intern(Next().text);
+        m->name = Intern(Next());
         m->height = e->height + 1;
         m->object = std::move(e);
         e = std::move(m);
@@ -1240,7 +1259,7 @@ class Compiler {
       Arg a;
       if (Peek().kind == Tok::Name && AtSymbol(":=", 1)) {
         if (!namedAllowed) FailHere("Named arguments are not supported here");
-        a.name = Intern(Next().text);
+        a.name = Intern(Next());
         ++pos_;
         named = true;
       } else if (named) {
@@ -1259,10 +1278,8 @@ class Compiler {
   std::string module_;
   const NameScope& scope_;
   std::vector<Procedure> procedures_;
-  std::unordered_map<std::string, int> locals_;
-  std::unordered_map<std::string, Resolved> resolved_;
+  std::unordered_map<std::string, NameInfo> names_;  // by lower-case name
   std::unordered_map<std::string, const MemberName*> interned_;
-  std::unordered_map<std::string, std::optional<std::string>> modules_, procedureModules_;
   CompiledModule* result_ = nullptr;
   std::vector<Block> blocks_;
   std::vector<Token> toks_;
