@@ -231,11 +231,14 @@ void CSpecView::RegisterChargeTools() {
     views::OpenDialogTool<CSingleChargeWnd>(t.singleCharge, std::move(d), this, handle(),
                                             views::Environment().toolWindows);
   });
-  onUpdate(kSingleCharge, [this](korvane::ui::CmdUI& ui) {
-    CKorvaneDoc* doc = Document();
-    const unsigned kind = doc ? doc->GetStorageType() : 0;
-    ui.Enable(kind != 5 && kind != 6 && kind != 8);
-  });
+  // The charge conversions have no use on MALDI and tandem data (the multiply-charged command's popup greys).
+  for (UINT id : {kSingleCharge, kMultiChargeDeconvolution}) {
+    onUpdate(id, [this](korvane::ui::CmdUI& ui) {
+      CKorvaneDoc* doc = Document();
+      const unsigned kind = doc ? doc->GetStorageType() : 0;
+      ui.Enable(kind != 5 && kind != 6 && kind != 8);
+    });
+  }
   on(CSingleChargeDlg::kMessage, [this, &t](const Message& m) -> LRESULT {
     CSingleChargeDlg* d = t.singleCharge.get();
     if (!d) return 0;

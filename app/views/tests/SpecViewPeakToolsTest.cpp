@@ -894,8 +894,8 @@ TEST_F(SpecPeakTools, DeisotopingAndSingleChargeStoreTheirTextsOnEveryCode) {
   }
 }
 
-// Single-charge Conversion is offered for every kind of data but 5, 6 and 8; Deisotoping always.
-TEST_F(SpecPeakTools, SingleChargeConversionIsOffByDataKind) {
+// The charge conversions are offered for every kind of data but 5, 6 and 8; Deisotoping always.
+TEST_F(SpecPeakTools, ChargeConversionsAreOffByDataKind) {
   auto enabled = [&](UINT id) {
     korvane::ui::CmdUI ui(id);
     spec->OnCmdMsg(id, &ui);
@@ -905,7 +905,9 @@ TEST_F(SpecPeakTools, SingleChargeConversionIsOffByDataKind) {
   for (unsigned kind : {0u, 1u, 4u, 5u, 6u, 7u, 8u}) {
     SCOPED_TRACE(kind);
     doc->GetAnalysis()->SetStorageType(kind);
-    EXPECT_EQ(enabled(CSpecView::kSingleCharge), kind != 5 && kind != 6 && kind != 8);
+    const bool offered = kind != 5 && kind != 6 && kind != 8;
+    EXPECT_EQ(enabled(CSpecView::kSingleCharge), offered);
+    EXPECT_EQ(enabled(CSpecView::kMultiChargeDeconvolution), offered);
     EXPECT_TRUE(enabled(CSpecView::kDeisotoping));
   }
   doc->GetAnalysis()->SetStorageType(original);
