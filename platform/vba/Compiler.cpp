@@ -313,13 +313,15 @@ class Compiler {
 
  private:
   // ---- tokens ----
-  const Token& Peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, count_ - 1)]; }
-  // Sizes first: these run for every token, mostly on mismatches.
-  bool AtKey(std::string_view key, size_t ahead = 0) const {
+  // Inlined: the parser asks these a dozen times per token, mostly on mismatches (sizes first).
+  [[gnu::always_inline]] const Token& Peek(size_t ahead = 0) const {
+    return toks_[std::min(pos_ + ahead, count_ - 1)];
+  }
+  [[gnu::always_inline]] bool AtKey(std::string_view key, size_t ahead = 0) const {
     const Token& t = Peek(ahead);
     return t.kind == Tok::Name && t.key.size() == key.size() && t.key[0] == key[0] && t.key == key;
   }
-  bool AtSymbol(std::string_view s, size_t ahead = 0) const {
+  [[gnu::always_inline]] bool AtSymbol(std::string_view s, size_t ahead = 0) const {
     const Token& t = Peek(ahead);
     return t.kind == Tok::Symbol && t.text.size() == s.size() && t.text[0] == s[0] &&
            (s.size() == 1 || t.text[1] == s[1]);
