@@ -58,8 +58,14 @@ TEST_F(SetupsTest, SmoothingWritesKeepOnlyValidValues) {
       setup->Put("SmoothFilterWidth", Variant(w.written));
       EXPECT_EQ(setup->Get("SmoothFilterWidth").ToLong(), w.read) << w.written;
     }
-    setup->Put("SmoothFilterType", Variant(int16_t(1)));
-    EXPECT_EQ(setup->Get("SmoothFilterType").ToLong(), 0) << "only Gaussian is stored";
+    const struct {
+      int16_t written;
+      int16_t read;
+    } types[] = {{1, 1}, {2, 1}, {-1, 1}, {0, 0}, {7, 0}};
+    for (const auto& t : types) {
+      setup->Put("SmoothFilterType", Variant(t.written));
+      EXPECT_EQ(setup->Get("SmoothFilterType").ToLong(), t.read) << t.written;
+    }
     setup->Put("TraceReplaceMode", Variant(int16_t(-3)));
     EXPECT_EQ(setup->Get("TraceReplaceMode").ToLong(), -3);
   }
