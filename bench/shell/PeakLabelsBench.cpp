@@ -7,6 +7,7 @@
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
+#include "platform/core/Crt.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ struct ProfileDocument {
     for (int i = 0; i < kPoints; ++i) {
       x[i] = 500.0 + i * 0.002;
       const int k = i % kWidth - kWidth / 2;
-      y[i] = 10.0 + 1000.0 * std::exp(-(k * k) / 200.0) + (i * 7919) % 13;
+      y[i] = 10.0 + 1000.0 * std::exp(-(k * k) / 200.0) + (static_cast<long long>(i) * 7919) % 13;
     }
     CSpecTrace& t = doc.SpecTrace(0);
     t.UpdateTraceData(x.data(), y.data(), kPoints, nullptr, nullptr, 1.0, "Spec", 9, 0, 0, nullptr);
@@ -116,13 +117,10 @@ void BM_FormatAllPeakRows(benchmark::State& state) {
   const VXPeakTable* table = big.doc.SpecTrace(0).m_peakResults.GetPeakTableFromList(0);
   for (auto _ : state) {
     std::string text = "Index\tApex Mass\tLower Bound\tUpper Bound\tCharge (z)\tHeight\tRelative Intensity\tArea\n";
-    char row[256];
     for (int p = 0; p < table->GetNumPeaks(); ++p) {
       const VXPeakTableElement* e = table->GetPeak(p);
-      const int n = std::snprintf(row, sizeof row, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\n",
-                                  static_cast<unsigned>(p + 1), e->apexX, e->leftX, e->rightX, 0, e->apexY,
-                                  100.0 * e->apexY / 1013.0, e->area);
-      text.append(row, static_cast<size_t>(n));
+      StringAppendF(text, "%u\t%lf\t%.2lf\t%.2lf\t%d\t%.0lf\t%.2lf\t%.2lf\n", static_cast<unsigned>(p + 1), e->apexX,
+                    e->leftX, e->rightX, 0, e->apexY, 100.0 * e->apexY / 1013.0, e->area);
     }
     benchmark::DoNotOptimize(text);
   }
