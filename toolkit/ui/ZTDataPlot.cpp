@@ -174,16 +174,17 @@ HRESULT ReadPositions(const VARIANT& v, Values& out, XSummary& summary) {
   });
 }
 
-// Values as the floats the plot keeps, with their extremes.
+// Values as the floats the plot keeps, with their extremes and block summaries.
 template <class Values>
-HRESULT ReadValues(const VARIANT& v, Values& out, ValueRange& range) {
+HRESULT ReadValues(const VARIANT& v, Values& out, ValueRange& range, BlockExtremes& blocks) {
   return VisitArray(v, {VT_I2, VT_I4, VT_R4, VT_R8}, [&](const auto* source, size_t count) {
     Values values(count);
     if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(source)>>, double>) {
-      range = ConvertValues(source, count, values.data());
+      range = ConvertValues(source, count, values.data(), &blocks);
     } else {
       for (size_t i = 0; i < count; ++i) values[i] = ToFloat(static_cast<double>(source[i]));
       range = ValuesRange(values.data(), count);
+      blocks = BlockExtremes::Of(values.data(), count);
     }
     out = std::move(values);
   });
@@ -389,21 +390,24 @@ HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
   // The values go straight to the floats the plot keeps (a log axis keeps their logarithms).
   Values<float> ys;
   ValueRange yRange;
+  BlockExtremes blocks;
   if (m_AxisScaleStyleY == Log) {
-    hr = ReadValues(y, ys, yRange);
+    hr = ReadValues(y, ys, yRange, blocks);
     if (SUCCEEDED(hr)) {
       for (float& v : ys)
         if (v > 0) v = std::log10(v);
       yRange = ValuesRange(ys.data(), ys.size());
+      blocks = BlockExtremes::Of(ys.data(), ys.size());
     }
   } else {
-    hr = ReadValues(y, ys, yRange);
+    hr = ReadValues(y, ys, yRange, blocks);
   }
   if (FAILED(hr)) return hr;
   if (xs.size() != ys.size()) return E_INVALIDARG;
   xs_ = std::move(xs);
   xsAscending_ = xSummary.ascending;
   ys_ = std::move(ys);
+  yBlocks_ = std::move(blocks);
   colorIndex_.clear();  // every point starts at entry 0
   dataXMin_ = xSummary.min;
   dataXMax_ = xSummary.max;
@@ -750,6 +754,7 @@ void CZTDataPlot::layout(int W, int H) {
     in.y = worldY();
     in.xs = xs_.data();
     in.ys = ys_.data();
+    in.blocks = &yBlocks_;
     in.first = first_;
     in.end = end_;
     in.ascending = xsAscending_;
@@ -942,21 +947,14 @@ void CZTDataPlot::drawData(QPainter& p) {
     havePen = true;
     p.setPen(QPen(TranslateOleColor(c), 0));
   };
-  // The end of the run of points from i that fall in pixel column x: galloping then bisection over ascending x,
-  // else one step (the caller walks the points).
-  const auto columnEnd = [&](int32_t i, int x) -> int32_t {
+  // The end of the run of points from i that fall in pixel column x, found over ascending x from the length of
+  // the last run, else one step (the caller walks the points).
+  int32_t runLength = 1;
+  const auto columnEnd = [&](int32_t i, int) -> int32_t {
     if (!xsAscending_) return i + 1;
-    int64_t inside = i, step = 1;
-    while (inside + step < end_ && px(static_cast<int32_t>(inside + step)) == x) {
-      inside += step;
-      step *= 2;
-    }
-    int64_t outside = std::min<int64_t>(inside + step, end_);
-    while (outside - inside > 1) {
-      const int64_t mid = inside + (outside - inside) / 2;
-      (px(static_cast<int32_t>(mid)) == x ? inside : outside) = mid;
-    }
-    return static_cast<int32_t>(inside + 1);
+    const int32_t e = RunEnd(i, end_, runLength, px);
+    runLength = e - i;
+    return e;
   };
 
   switch (m_PlotStyle) {
@@ -980,8 +978,7 @@ void CZTDataPlot::drawData(QPainter& p) {
         if (const int32_t j = columnEnd(i, x); j > i + 1) {
           // The column's tallest point (the first of equals) by one scan of its values.
           int32_t at = i;
-          if (ColumnExtremes(ys_.data() + i, j - i, &at, nullptr)) {
-            at += i;
+          if (ColumnExtremes(ys_.data(), yBlocks_, i, j, &at, nullptr)) {
             usePen(pointColor(at));
             line(QPoint(x, plot_.bottom), QPoint(x, ys_[at] > wy.max ? plot_.top : pyOf(ys_[at])));
             i = j;
@@ -1026,12 +1023,12 @@ void CZTDataPlot::drawData(QPainter& p) {
         int32_t highest = i;
         int32_t j = i + 1;
         int32_t maxAt = 0, minAt = 0;
-        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnExtremes(ys_.data() + i, e - i, &maxAt, &minAt)) {
+        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnExtremes(ys_.data(), yBlocks_, i, e, &maxAt, &minAt)) {
           // Pixel rows fall as values rise, so the column's extremes give its highest and lowest rows; the colour
           // is the first point's that reaches the highest row.
           j = e;
-          hi = std::min(py(i + maxAt), py(i + minAt));
-          lo = std::max(py(i + maxAt), py(i + minAt));
+          hi = std::min(py(maxAt), py(minAt));
+          lo = std::max(py(maxAt), py(minAt));
           last = py(j - 1);
           highest = i;
           // Only a colour table can make that point's colour differ from the others'.
@@ -1049,10 +1046,9 @@ void CZTDataPlot::drawData(QPainter& p) {
           }
         }
         if (j > i + 1) {
-          // The column as one stroke: to its highest point, down to its lowest and on to its last.
-          line(firstPoint, QPoint(x, hi));
+          // The column's stroke, to its highest point, down to its lowest and on to its last, inks exactly the
+          // rows from the highest to the lowest in one pen: one line draws them.
           line(QPoint(x, hi), QPoint(x, lo));
-          line(QPoint(x, lo), QPoint(x, last));
           usePen(pointColor(highest));
         }
         cur = QPoint(x, last);

@@ -108,6 +108,7 @@ class CZTDataPlot : public korvane::ui::ControlObject<CZTDataPlot, IZTDataPlot> 
   Values<double> xs_;
   bool xsAscending_ = true;  // finite and never falling: a pixel column's points are one run found by bisection
   Values<float> ys_;
+  zt::ui::BlockExtremes yBlocks_;  // of ys_
   std::vector<uint8_t> colorIndex_;  // empty until indices are set: every point at entry 0
   std::vector<OLE_COLOR> colors_;
   std::vector<int32_t> selected_;

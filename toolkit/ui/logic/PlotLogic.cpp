@@ -177,49 +177,139 @@ bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt) {
 
 namespace {
 
+// One block's extremes, its largest NaN when it holds one.
+void SummarizeBlock(const float* v, float& high, float& low) {
+#ifdef __SSE2__
+  __m128 low4 = _mm_loadu_ps(v), high4 = low4, bad = _mm_cmpunord_ps(low4, low4);
+  for (int32_t k = 4; k < BlockExtremes::kSize; k += 4) {
+    const __m128 a = _mm_loadu_ps(v + k);
+    bad = _mm_or_ps(bad, _mm_cmpunord_ps(a, a));
+    low4 = _mm_min_ps(a, low4);
+    high4 = _mm_max_ps(a, high4);
+  }
+  low4 = _mm_min_ps(low4, _mm_movehl_ps(low4, low4));
+  low = _mm_cvtss_f32(_mm_min_ss(low4, _mm_shuffle_ps(low4, low4, 1)));
+  high4 = _mm_max_ps(high4, _mm_movehl_ps(high4, high4));
+  high = _mm_movemask_ps(bad) ? NAN : _mm_cvtss_f32(_mm_max_ss(high4, _mm_shuffle_ps(high4, high4, 1)));
+#else
+  if (!ColumnValues<true>(v, BlockExtremes::kSize, high, low)) high = NAN;
+#endif
+}
+
+}  // namespace
+
+BlockExtremes BlockExtremes::Of(const float* v, size_t n) {
+  BlockExtremes b;
+  const size_t count = n / kSize;
+  b.high.resize(count);
+  b.low.resize(count);
+  for (size_t i = 0; i < count; ++i) SummarizeBlock(v + i * kSize, b.high[i], b.low[i]);
+  return b;
+}
+
+bool ColumnExtremes(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, int32_t* maxAt,
+                    int32_t* minAt) {
+  constexpr int32_t kSize = BlockExtremes::kSize;
+  const int32_t first = (begin + kSize - 1) / kSize;
+  const int32_t last = std::min(end / kSize, static_cast<int32_t>(blocks.high.size()));
+  if (last - first < 2) {
+    const bool ok = ColumnExtremes(v + begin, end - begin, maxAt, minAt);
+    if (ok && maxAt) *maxAt += begin;
+    if (ok && minAt) *minAt += begin;
+    return ok;
+  }
+  // The partial block before the whole ones, the whole ones from their summaries, the partial block after.
+  const int32_t headEnd = first * kSize, tailBegin = last * kSize;
+  float high = 0, low = 0, h, l;
+  bool any = false;
+  const auto take = [&](float hv, float lv) {
+    high = any && high >= hv ? high : hv;
+    low = any && low <= lv ? low : lv;
+    any = true;
+  };
+  if (headEnd > begin) {
+    if (!ColumnValues<true>(v + begin, headEnd - begin, h, l)) return false;
+    take(h, l);
+  }
+  for (int32_t b = first; b < last; ++b) {
+    if (std::isnan(blocks.high[static_cast<size_t>(b)])) return false;
+    take(blocks.high[static_cast<size_t>(b)], blocks.low[static_cast<size_t>(b)]);
+  }
+  if (end > tailBegin) {
+    if (!ColumnValues<true>(v + tailBegin, end - tailBegin, h, l)) return false;
+    take(h, l);
+  }
+  // The first value equal to an extreme lies in the first part whose own extreme equals it.
+  const auto firstAt = [&](float value, const std::vector<float>& summary) {
+    const auto head = static_cast<size_t>(headEnd - begin);
+    if (const size_t k = FindFirst(v + begin, head, value); k < head) return begin + static_cast<int32_t>(k);
+    for (int32_t b = first; b < last; ++b)
+      if (summary[static_cast<size_t>(b)] == value)
+        return b * kSize + static_cast<int32_t>(FindFirst(v + b * kSize, kSize, value));
+    return tailBegin + static_cast<int32_t>(FindFirst(v + tailBegin, static_cast<size_t>(end - tailBegin), value));
+  };
+  if (maxAt) *maxAt = firstAt(high, blocks.high);
+  if (minAt) *minAt = firstAt(low, blocks.low);
+  return true;
+}
+
+namespace {
+
+// Extremes passing over NaNs (a NaN lane keeps what it had).
+void DoubleExtremes(const double* x, size_t n, double& low, double& high) {
+  low = DBL_MAX;
+  high = -DBL_MAX;
+  size_t k = 0;
+#ifdef __SSE2__
+  __m128d low2 = _mm_set1_pd(DBL_MAX), high2 = _mm_set1_pd(-DBL_MAX);
+  for (; k + 2 <= n; k += 2) {
+    const __m128d a = _mm_loadu_pd(x + k);
+    low2 = _mm_min_pd(a, low2);
+    high2 = _mm_max_pd(a, high2);
+  }
+  alignas(16) double lane[2];
+  _mm_store_pd(lane, low2);
+  low = lane[0] < lane[1] ? lane[0] : lane[1];
+  _mm_store_pd(lane, high2);
+  high = lane[0] > lane[1] ? lane[0] : lane[1];
+#endif
+  for (; k < n; ++k) {
+    if (x[k] < low) low = x[k];
+    if (x[k] > high) high = x[k];
+  }
+}
+
 template <bool kCopy>
 XSummary Summarize(const double* x, size_t n, double* copy) {
   XSummary s{DBL_MAX, -DBL_MAX, true};
   if (n == 0) return s;
   if constexpr (kCopy) copy[0] = x[0];
-  size_t k = 0;
-  bool ascending = std::isfinite(x[0]);
+  // The pass only copies and compares neighbours (false at a NaN); the extremes of ordered values are its ends.
+  bool ordered = true;
+  size_t k = 1;
 #ifdef __SSE2__
-  // Lanes k and k + 1 against their predecessors; finite values times 0 are 0, infinities and NaNs give NaN.
-  __m128d low = _mm_set1_pd(DBL_MAX), high = _mm_set1_pd(-DBL_MAX), order = _mm_castsi128_pd(_mm_set1_epi32(-1));
-  const __m128d zero = _mm_setzero_pd();
-  for (k = 1; k + 2 <= n; k += 2) {
+  __m128d order = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  for (; k + 2 <= n; k += 2) {
     const __m128d a = _mm_loadu_pd(x + k - 1), b = _mm_loadu_pd(x + k);
     if constexpr (kCopy) _mm_storeu_pd(copy + k, b);
-    order = _mm_and_pd(order, _mm_and_pd(_mm_cmple_pd(a, b), _mm_cmpeq_pd(_mm_mul_pd(b, zero), zero)));
-    low = _mm_min_pd(a, low);
-    high = _mm_max_pd(a, high);
+    order = _mm_and_pd(order, _mm_cmple_pd(a, b));
   }
-  ascending &= _mm_movemask_pd(order) == 3;
-  alignas(16) double lane[2];
-  _mm_store_pd(lane, low);
-  s.min = lane[0] < lane[1] ? lane[0] : lane[1];
-  _mm_store_pd(lane, high);
-  s.max = lane[0] > lane[1] ? lane[0] : lane[1];
-  // The loop copied and checked the order up to x[k - 1] and took the values up to x[k - 2] into the extremes.
-  for (size_t i = k; i < n; ++i) {
-    if constexpr (kCopy) copy[i] = x[i];
-    ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
-  }
-  --k;
-#else
-  for (size_t i = 1; i < n; ++i) {
-    if constexpr (kCopy) copy[i] = x[i];
-    ascending &= std::isfinite(x[i]) && x[i - 1] <= x[i];
-  }
+  ordered = _mm_movemask_pd(order) == 3;
 #endif
   for (; k < n; ++k) {
-    if (x[k] < s.min) s.min = x[k];
-    if (x[k] > s.max) s.max = x[k];
+    if constexpr (kCopy) copy[k] = x[k];
+    ordered &= x[k - 1] <= x[k];
+  }
+  // Never falling between finite ends: every value is finite.
+  s.ascending = ordered && std::isfinite(x[0]) && std::isfinite(x[n - 1]);
+  if (s.ascending) {
+    s.min = x[0];
+    s.max = x[n - 1];
+  } else {
+    DoubleExtremes(x, n, s.min, s.max);
   }
   s.min = FirstEqual(x, n, s.min);
   s.max = FirstEqual(x, n, s.max);
-  s.ascending = ascending;
   return s;
 }
 
@@ -257,28 +347,46 @@ ValueRange ValuesRange(const float* v, size_t n) {
   return Finish(v, n, low, high);
 }
 
-ValueRange ConvertValues(const double* in, size_t n, float* out) {
+ValueRange ConvertValues(const double* in, size_t n, float* out, BlockExtremes* blocks) {
   float low = FLT_MAX, high = -FLT_MAX;
   size_t k = 0;
 #ifdef __SSE2__
-  __m128 low4 = _mm_set1_ps(FLT_MAX), high4 = _mm_set1_ps(-FLT_MAX);
-  const __m128d top = _mm_set1_pd(FLT_MAX), bottom = _mm_set1_pd(-FLT_MAX);
-  const __m128d inf = _mm_set1_pd(HUGE_VAL), minusInf = _mm_set1_pd(-HUGE_VAL);
-  // Beyond float's range an infinity, not the largest float the rounding would give just past it.
-  const auto saturate = [&](__m128d a) {
-    const __m128d above = _mm_cmpgt_pd(a, top), below = _mm_cmplt_pd(a, bottom);
-    a = _mm_or_pd(_mm_andnot_pd(above, a), _mm_and_pd(above, inf));
-    return _mm_or_pd(_mm_andnot_pd(below, a), _mm_and_pd(below, minusInf));
-  };
-  for (; k + 4 <= n; k += 4) {
-    const __m128 f =
-        _mm_movelh_ps(_mm_cvtpd_ps(saturate(_mm_loadu_pd(in + k))), _mm_cvtpd_ps(saturate(_mm_loadu_pd(in + k + 2))));
-    _mm_storeu_ps(out + k, f);
-    low4 = _mm_min_ps(f, low4);
-    high4 = _mm_max_ps(f, high4);
+  const size_t count = blocks ? n / BlockExtremes::kSize : 0;
+  if (blocks) {
+    blocks->high.resize(count);
+    blocks->low.resize(count);
+  }
+  __m128 low4 = _mm_set1_ps(FLT_MAX), high4 = _mm_set1_ps(-FLT_MAX), edge = _mm_setzero_ps();
+  const __m128 largest = _mm_set1_ps(FLT_MAX), sign = _mm_set1_ps(-0.0f);
+  // Block by block, each summarised while it is still in the nearest cache.
+  for (size_t b = 0; b <= count; ++b) {
+    const size_t blockEnd = b < count ? k + BlockExtremes::kSize : n;
+    for (; k + 4 <= blockEnd; k += 4) {
+      const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(in + k)), _mm_cvtpd_ps(_mm_loadu_pd(in + k + 2)));
+      _mm_storeu_ps(out + k, f);
+      edge = _mm_or_ps(edge, _mm_cmpeq_ps(_mm_andnot_ps(sign, f), largest));
+      low4 = _mm_min_ps(f, low4);  // a NaN lane keeps what it had
+      high4 = _mm_max_ps(f, high4);
+    }
+    if (b < count) SummarizeBlock(out + b * BlockExtremes::kSize, blocks->high[b], blocks->low[b]);
   }
   low = Lowest(low4);
   high = Highest(high4);
+  // Rounding gives the largest float to values just beyond float's range, where an infinity is meant: seldom
+  // seen, so mended after the pass, with the extremes of the blocks holding them.
+  if (_mm_movemask_ps(edge)) {
+    for (size_t i = 0; i < k; ++i) {
+      const size_t b = i / BlockExtremes::kSize;
+      if (in[i] > FLT_MAX) {
+        out[i] = high = INFINITY;
+        if (b < count && !std::isnan(blocks->high[b])) blocks->high[b] = INFINITY;
+      }
+      if (in[i] < -FLT_MAX) {
+        out[i] = low = -INFINITY;
+        if (b < count) blocks->low[b] = -INFINITY;
+      }
+    }
+  }
 #endif
   for (; k < n; ++k) {
     const double d = in[k];
@@ -287,6 +395,9 @@ ValueRange ConvertValues(const double* in, size_t n, float* out) {
     if (v < low) low = v;
     if (v > high) high = v;
   }
+#ifndef __SSE2__
+  if (blocks) *blocks = BlockExtremes::Of(out, n);
+#endif
   return Finish(out, n, low, high);
 }
 
@@ -428,29 +539,22 @@ std::vector<Annotation> PlaceColumnAnnotations(const AnnotationInput& in, bool c
   std::vector<Candidate> cands;
   const double scale = in.plot.width() / in.x.span();
   const auto key = [&](int32_t i) { return std::trunc(in.xs[i] * scale); };
+  int32_t runLength = 1;
   for (int32_t i = in.first; i < in.end;) {
-    // The run of points sharing i's column: for ascending x a gallop and bisection over the (monotonic) keys.
+    // The run of points sharing i's column: for ascending x found over the (monotonic) keys.
     const double k = key(i);
     int32_t end = i + 1;
     if (in.ascending) {
-      int64_t inside = i, step = 1;
-      while (inside + step < in.end && key(static_cast<int32_t>(inside + step)) == k) {
-        inside += step;
-        step *= 2;
-      }
-      int64_t outside = std::min<int64_t>(inside + step, in.end);
-      while (outside - inside > 1) {
-        const int64_t mid = inside + (outside - inside) / 2;
-        (key(static_cast<int32_t>(mid)) == k ? inside : outside) = mid;
-      }
-      end = static_cast<int32_t>(inside + 1);
+      end = RunEnd(i, in.end, runLength, key);
+      runLength = end - i;
     } else {
       while (end < in.end && key(end) == k) ++end;
     }
     // Its tallest point, the first of equals; with a NaN the first point's value must be beaten.
     int32_t best = i, at = 0;
-    if (ColumnExtremes(in.ys + i, end - i, &at, nullptr)) {
-      best = i + at;
+    if (in.blocks ? ColumnExtremes(in.ys, *in.blocks, i, end, &at, nullptr)
+                  : ColumnExtremes(in.ys + i, end - i, &at, nullptr)) {
+      best = in.blocks ? at : i + at;
     } else {
       for (int32_t j = i + 1; j < end; ++j)
         if (in.ys[j] > in.ys[best]) best = j;

@@ -90,6 +90,53 @@ Nearest FindNearestPointX(const PixelRect& plot, const Range& x, const Range& y,
 // NaN, and then neither is written.
 bool ColumnExtremes(const float* v, int32_t n, int32_t* maxAt, int32_t* minAt);
 
+// The end of the run of indices from i (below end) whose key equals key(i), for keys that never fall along the
+// indices. Probes gallop from i + hint - 1, where the run is expected to end (the last run's length is a good
+// hint), toward its boundary, then bisect: a few probes near the boundary, not a search of the whole range.
+template <class Key>
+int32_t RunEnd(int32_t i, int32_t end, int32_t hint, const Key& key) {
+  const auto k = key(i);
+  int64_t inside = i, outside = end;
+  const int64_t guess = std::min<int64_t>(int64_t{i} + std::max(hint, 1) - 1, int64_t{end} - 1);
+  if (key(static_cast<int32_t>(guess)) == k) {
+    inside = guess;
+    for (int64_t step = 1;; step *= 2) {
+      if (inside + step >= end) break;
+      if (!(key(static_cast<int32_t>(inside + step)) == k)) {
+        outside = inside + step;
+        break;
+      }
+      inside += step;
+    }
+  } else {
+    outside = guess;
+    for (int64_t step = 1;; step *= 2) {
+      if (outside - step <= i) break;
+      if (key(static_cast<int32_t>(outside - step)) == k) {
+        inside = outside - step;
+        break;
+      }
+      outside -= step;
+    }
+  }
+  while (outside - inside > 1) {
+    const int64_t mid = inside + (outside - inside) / 2;
+    (key(static_cast<int32_t>(mid)) == k ? inside : outside) = mid;
+  }
+  return static_cast<int32_t>(inside + 1);
+}
+
+// The largest and smallest of each block of kSize values (NaN as the largest where the block holds a NaN), so
+// that a long column's extremes need only its partial blocks read.
+struct BlockExtremes {
+  static constexpr int32_t kSize = 64;
+  std::vector<float> high, low;
+  static BlockExtremes Of(const float* v, size_t n);
+};
+// ColumnExtremes of v[begin, end) with positions from v, the blocks of all of v helping.
+bool ColumnExtremes(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, int32_t* maxAt,
+                    int32_t* minAt);
+
 // The smallest and largest of x values and whether they are all finite and never falling.
 struct XSummary {
   double min = 0, max = 0;
@@ -102,8 +149,9 @@ XSummary SummarizeX(const double* x, size_t n, double* copy = nullptr);
 struct ValueRange {
   float min = 0, max = 0;
 };
-// Values to floats, beyond float's range an infinity; with their extremes as ValuesRange gives them.
-ValueRange ConvertValues(const double* in, size_t n, float* out);
+// Values to floats, beyond float's range an infinity; with their extremes as ValuesRange gives them and, with
+// blocks, the floats' BlockExtremes from the same pass.
+ValueRange ConvertValues(const double* in, size_t n, float* out, BlockExtremes* blocks = nullptr);
 // min and max start at FLT_MAX and -FLT_MAX and pass over NaNs; of equal extremes the first counts.
 ValueRange ValuesRange(const float* v, size_t n);
 
@@ -118,6 +166,7 @@ struct AnnotationInput {
   Range x, y;  // world ranges
   const double* xs = nullptr;
   const float* ys = nullptr;
+  const BlockExtremes* blocks = nullptr;  // of ys, when kept
   int32_t first = 0, end = 0;
   bool ascending = false;  // xs finite and never falling: a pixel column's points are found by bisection
   int decimals = 2;        // of the labels as placed (label decimals already applied for columns)

@@ -264,6 +264,62 @@ TEST(PlotColumnTest, ExtremesAreTheFirstOfEqualsAtEveryLengthAndNaNRefusesTheCol
   }
 }
 
+TEST(PlotColumnTest, RunEndsMatchAWalkWhateverTheHint) {
+  // Runs of every length from 1 to 40 in a rising key sequence; hints short, exact, long and past the end.
+  std::vector<int> keys;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> length(1, 40);
+  for (int key = 0; keys.size() < 2000; ++key) keys.insert(keys.end(), static_cast<size_t>(length(random)), key);
+  const auto n = static_cast<int32_t>(keys.size());
+  const auto key = [&](int32_t k) { return keys[static_cast<size_t>(k)]; };
+  for (int32_t i = 0; i < n;) {
+    int32_t walk = i + 1;
+    while (walk < n && keys[static_cast<size_t>(walk)] == keys[static_cast<size_t>(i)]) ++walk;
+    for (int32_t hint : {0, 1, 2, walk - i - 1, walk - i, walk - i + 1, 37, n + 5})
+      ASSERT_EQ(RunEnd(i, n, hint, key), walk) << "run at " << i << ", hint " << hint;
+    i = walk;
+  }
+}
+
+TEST(PlotColumnTest, BlockSummariesGiveTheExtremesOfAPlainScan) {
+  // Few distinct values, so ties between blocks and partial blocks abound; -0 and 0 among them; one NaN.
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> pick(-3, 3);
+  std::vector<float> v(64 * 40 + 17);
+  for (float& y : v) y = pick(random) == 0 ? (pick(random) > 0 ? -0.0f : 0.0f) : static_cast<float>(pick(random));
+  v[64 * 30 + 5] = std::numeric_limits<float>::quiet_NaN();
+  const BlockExtremes blocks = BlockExtremes::Of(v.data(), v.size());
+  ASSERT_EQ(blocks.high.size(), 40u);
+  {
+    // The conversion's own summaries are those of its floats, a value past float's range among them.
+    std::vector<double> d(v.begin(), v.end());
+    d[64 * 7 + 3] = 1e300;
+    d[64 * 8 + 9] = -std::nextafter(static_cast<double>(FLT_MAX), kInf);
+    std::vector<float> f(d.size());
+    BlockExtremes converted;
+    ConvertValues(d.data(), d.size(), f.data(), &converted);
+    const BlockExtremes expected = BlockExtremes::Of(f.data(), f.size());
+    EXPECT_EQ(converted.low, expected.low);
+    for (size_t b = 0; b < expected.high.size(); ++b)
+      EXPECT_TRUE(converted.high[b] == expected.high[b] || (std::isnan(converted.high[b]) && std::isnan(expected.high[b]))) << b;
+    EXPECT_EQ(converted.high[7], INFINITY);
+    EXPECT_EQ(converted.low[8], -INFINITY);
+    EXPECT_TRUE(std::isnan(converted.high[30]));
+  }
+  const auto n = static_cast<int32_t>(v.size());
+  for (int32_t begin : {0, 1, 63, 64, 65, 200, 64 * 29, 64 * 31 - 1}) {
+    for (int32_t end : {begin + 1, begin + 130, begin + 191, begin + 640, 64 * 30, 64 * 30 + 6, n}) {
+      if (end > n || end <= begin) continue;
+      int32_t maxAt = -1, minAt = -1, plainMax = -1, plainMin = -1;
+      const bool ok = ColumnExtremes(v.data(), blocks, begin, end, &maxAt, &minAt);
+      ASSERT_EQ(ok, ColumnExtremes(v.data() + begin, end - begin, &plainMax, &plainMin)) << begin << ".." << end;
+      if (!ok) continue;
+      EXPECT_EQ(maxAt, begin + plainMax) << begin << ".." << end;
+      EXPECT_EQ(minAt, begin + plainMin) << begin << ".." << end;
+    }
+  }
+}
+
 TEST(PlotDataTest, XSummaryFindsExtremesAndOrderWhereverTheBreakFalls) {
   const std::vector<double> rising = {1, 2, 2, 3, 4, 5, 6, 7, 8};
   for (size_t n = 0; n <= rising.size(); ++n) {
@@ -307,6 +363,13 @@ TEST(PlotDataTest, ValuesBecomeFloatsSaturatingBeyondTheirRangeWithExtremesPastN
   const ValueRange finite = ValuesRange(out + 4, 5);
   EXPECT_EQ(finite.min, -2.25f);
   EXPECT_EQ(finite.max, FLT_MAX);
+  // Past the largest float, whether rounding would give it or an infinity, beside values that give neither.
+  const double far[] = {1e300, above, 2.0, -1e300, -above, 0.5, 1.0, 4.0};
+  const ValueRange wide = ConvertValues(far, 8, out);
+  EXPECT_EQ(std::vector<float>(out, out + 8),
+            (std::vector<float>{INFINITY, INFINITY, 2.0f, -INFINITY, -INFINITY, 0.5f, 1.0f, 4.0f}));
+  EXPECT_EQ(wide.min, -INFINITY);
+  EXPECT_EQ(wide.max, INFINITY);
   const ValueRange none = ConvertValues(in + 3, 1, out);
   EXPECT_EQ(none.min, FLT_MAX);
   EXPECT_EQ(none.max, -FLT_MAX);
