@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstddef>
+#include <future>
+#include <system_error>
 #include <type_traits>
 #include <cfloat>
 #include <cmath>
@@ -160,34 +162,45 @@ float ToFloat(double v) {
 }
 
 // Positions as the doubles the plot keeps, with their extremes and order, in one pass over doubles.
-template <class Values>
-HRESULT ReadPositions(const VARIANT& v, Values& out, XSummary& summary) {
-  return VisitArray(v, {VT_I2, VT_I4, VT_R4, VT_R8}, [&](const auto* source, size_t count) {
-    Values values(count);
-    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(source)>>, double>) {
-      summary = SummarizeX(source, count, values.data());
-    } else {
-      std::copy(source, source + count, values.begin());
-      summary = SummarizeX(values.data(), count);
-    }
-    out = std::move(values);
-  });
+template <class T>
+XSummary ReadPositions(const T* source, size_t count, double* out) {
+  if constexpr (std::is_same_v<T, double>) {
+    return SummarizeX(source, count, out);
+  } else {
+    std::copy(source, source + count, out);
+    return SummarizeX(out, count);
+  }
 }
 
 // Values as the floats the plot keeps, with their extremes and block summaries.
-template <class Values>
-HRESULT ReadValues(const VARIANT& v, Values& out, ValueRange& range, BlockExtremes& blocks) {
-  return VisitArray(v, {VT_I2, VT_I4, VT_R4, VT_R8}, [&](const auto* source, size_t count) {
-    Values values(count);
-    if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(source)>>, double>) {
-      range = ConvertValues(source, count, values.data(), &blocks);
-    } else {
-      for (size_t i = 0; i < count; ++i) values[i] = ToFloat(static_cast<double>(source[i]));
-      range = ValuesRange(values.data(), count);
-      blocks = BlockExtremes::Of(values.data(), count);
+template <class T>
+ValueRange ReadValues(const T* source, size_t count, float* out, BlockExtremes& blocks) {
+  if constexpr (std::is_same_v<T, double>) {
+    return ConvertValues(source, count, out, &blocks);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = ToFloat(static_cast<double>(source[i]));
+    blocks = BlockExtremes::Of(out, count);
+    return ValuesRange(out, count);
+  }
+}
+
+// Below this many points a second thread costs more than it saves.
+constexpr size_t kParallelPoints = size_t{1} << 16;
+
+// Runs a and b, on two threads at once when `parallel` (and a thread can be had), else one after the other.
+template <class A, class B>
+void RunBoth(A a, B b, bool parallel) {
+  std::future<void> other;
+  if (parallel) {
+    try {
+      other = std::async(std::launch::async, a);
+    } catch (const std::system_error&) {
+      parallel = false;
     }
-    out = std::move(values);
-  });
+  }
+  if (!parallel) a();
+  b();  // should it throw, the future's destructor still waits for a
+  if (other.valid()) other.get();
 }
 
 }  // namespace
@@ -381,29 +394,38 @@ HRESULT CZTDataPlot::get_Window(LONG* pHwnd) {
 // ---- data ----
 
 HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
-  // Both arrays are converted into new storage first: a failure keeps the old data.
-  Values<double> xs;
-  XSummary xSummary;
-  HRESULT hr = ReadPositions(x, xs, xSummary);
-  if (FAILED(hr)) return hr;
   auto lock = Lock();
-  // The values go straight to the floats the plot keeps (a log axis keeps their logarithms).
+  // Both arrays are converted into new storage first: a failure keeps the old data. The two conversions are
+  // passes over memory of their own, so a large pair runs them at once. The arrays are opened here, on the
+  // caller's thread, which may be passing one array as both.
+  Values<double> xs;
   Values<float> ys;
+  XSummary xSummary;
   ValueRange yRange;
   BlockExtremes blocks;
-  if (m_AxisScaleStyleY == Log) {
-    hr = ReadValues(y, ys, yRange, blocks);
-    if (SUCCEEDED(hr)) {
-      for (float& v : ys)
-        if (v > 0) v = std::log10(v);
-      yRange = ValuesRange(ys.data(), ys.size());
-      blocks = BlockExtremes::Of(ys.data(), ys.size());
-    }
-  } else {
-    hr = ReadValues(y, ys, yRange, blocks);
-  }
+  HRESULT inner = S_OK;
+  bool sameLength = true;
+  const std::initializer_list<VARTYPE> numbers = {VT_I2, VT_I4, VT_R4, VT_R8};
+  HRESULT hr = VisitArray(x, numbers, [&](const auto* xSource, size_t xCount) {
+    inner = VisitArray(y, numbers, [&](const auto* ySource, size_t yCount) {
+      sameLength = xCount == yCount;
+      if (!sameLength) return;
+      xs = Values<double>(xCount);
+      ys = Values<float>(yCount);
+      RunBoth([&] { xSummary = ReadPositions(xSource, xCount, xs.data()); },
+              [&] { yRange = ReadValues(ySource, yCount, ys.data(), blocks); }, xCount >= kParallelPoints);
+    });
+  });
+  if (SUCCEEDED(hr)) hr = inner;
+  if (SUCCEEDED(hr) && !sameLength) hr = E_INVALIDARG;
   if (FAILED(hr)) return hr;
-  if (xs.size() != ys.size()) return E_INVALIDARG;
+  // A log axis keeps the values' logarithms.
+  if (m_AxisScaleStyleY == Log) {
+    for (float& v : ys)
+      if (v > 0) v = std::log10(v);
+    yRange = ValuesRange(ys.data(), ys.size());
+    blocks = BlockExtremes::Of(ys.data(), ys.size());
+  }
   xs_ = std::move(xs);
   xsAscending_ = xSummary.ascending;
   ys_ = std::move(ys);

@@ -110,6 +110,8 @@ TEST_F(DataPlotTest, SetDataAcceptsOneDimensionalNumericArraysAndAFailureKeepsTh
     HRESULT expected;
   } cases[] = {
       {"lengths differ", Doubles({1, 2}), Doubles({1, 2, 3}), E_INVALIDARG},
+      {"long lengths differ", Doubles(std::vector<double>(200000, 4.0)), Doubles(std::vector<double>(200001, 4.0)),
+       E_INVALIDARG},
       {"two dimensions", matrix, Doubles({1, 2, 3, 4}), E_INVALIDARG},
       {"texts", bstrs, Doubles({1, 2, 3}), E_INVALIDARG},
       {"not an array", Variant(1.0), Doubles({1}), E_INVALIDARG},
@@ -125,6 +127,22 @@ TEST_F(DataPlotTest, SetDataAcceptsOneDimensionalNumericArraysAndAFailureKeepsTh
     p->FindNearestPointX(Object(p)->plotRect().right, &index, &distance);
     EXPECT_EQ(index, 2) << c.what;  // still three points
   }
+
+  // A long pair is converted on two threads at once; one array may be passed as both.
+  std::vector<double> ramp(200000);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = 3.0 + 0.5 * static_cast<double>(i);
+  const Variant both = Doubles(ramp);
+  ASSERT_EQ(p->SetData(both, both), S_OK);
+  p->get_DisplayRangeMinimumX(&min);
+  EXPECT_EQ(min, 3.0);
+  double top = 0;
+  p->get_DisplayRangeMaximumY(&top);
+  EXPECT_EQ(top, 100);  // Percent
+  LONG index = -2, distance = -2;
+  Paint(p);
+  p->FindNearestPointX(Object(p)->plotRect().right, &index, &distance);
+  EXPECT_EQ(index, 199999);
+  EXPECT_EQ(distance, 0);
 }
 
 TEST_F(DataPlotTest, IntegerXAndLogYAndTheRangesSetDataResets) {
