@@ -998,11 +998,13 @@ void CZTDataPlot::drawData(QPainter& p) {
       while (i < end_) {
         const int x = px(i);
         if (const int32_t j = columnEnd(i, x); j > i + 1) {
-          // The column's tallest point (the first of equals) by one scan of its values.
-          int32_t at = i;
-          if (ColumnExtremes(ys_.data(), yBlocks_, i, j, &at, nullptr)) {
+          // The column's tallest point (the first of equals); its place matters only for a colour index.
+          float high, low;
+          if (ColumnRange(ys_.data(), yBlocks_, i, j, high, low)) {
+            int32_t at = i;
+            if (!colorIndex_.empty()) ColumnExtremes(ys_.data(), yBlocks_, i, j, &at, nullptr);
             usePen(pointColor(at));
-            line(QPoint(x, plot_.bottom), QPoint(x, ys_[at] > wy.max ? plot_.top : pyOf(ys_[at])));
+            line(QPoint(x, plot_.bottom), QPoint(x, high > wy.max ? plot_.top : pyOf(high)));
             i = j;
             continue;
           }
@@ -1044,13 +1046,14 @@ void CZTDataPlot::drawData(QPainter& p) {
         int hi = firstPoint.y(), lo = firstPoint.y(), last = firstPoint.y();
         int32_t highest = i;
         int32_t j = i + 1;
-        int32_t maxAt = 0, minAt = 0;
-        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnExtremes(ys_.data(), yBlocks_, i, e, &maxAt, &minAt)) {
-          // Pixel rows fall as values rise, so the column's extremes give its highest and lowest rows; the colour
-          // is the first point's that reaches the highest row.
+        float high = 0, low = 0;
+        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnRange(ys_.data(), yBlocks_, i, e, high, low)) {
+          // Pixel rows fall as values rise, so the column's extreme values give its highest and lowest rows; the
+          // colour is the first point's that reaches the highest row.
           j = e;
-          hi = std::min(py(maxAt), py(minAt));
-          lo = std::max(py(maxAt), py(minAt));
+          const auto rowOf = [&](float v) { return v >= wy.max ? plot_.top : pyOf(v); };
+          hi = std::min(rowOf(high), rowOf(low));
+          lo = std::max(rowOf(high), rowOf(low));
           last = py(j - 1);
           highest = i;
           // Only a colour table can make that point's colour differ from the others'.

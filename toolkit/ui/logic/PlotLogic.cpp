@@ -207,20 +207,20 @@ BlockExtremes BlockExtremes::Of(const float* v, size_t n) {
   return b;
 }
 
-bool ColumnExtremes(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, int32_t* maxAt,
-                    int32_t* minAt) {
-  constexpr int32_t kSize = BlockExtremes::kSize;
-  const int32_t first = (begin + kSize - 1) / kSize;
-  const int32_t last = std::min(end / kSize, static_cast<int32_t>(blocks.high.size()));
-  if (last - first < 2) {
-    const bool ok = ColumnExtremes(v + begin, end - begin, maxAt, minAt);
-    if (ok && maxAt) *maxAt += begin;
-    if (ok && minAt) *minAt += begin;
-    return ok;
-  }
-  // The partial block before the whole ones, the whole ones from their summaries, the partial block after.
-  const int32_t headEnd = first * kSize, tailBegin = last * kSize;
-  float high = 0, low = 0, h, l;
+namespace {
+
+// The whole blocks of [begin, end): [first, last); fewer than two leave the range to a plain scan.
+bool WholeBlocks(const BlockExtremes& blocks, int32_t begin, int32_t end, int32_t& first, int32_t& last) {
+  first = (begin + BlockExtremes::kSize - 1) / BlockExtremes::kSize;
+  last = std::min(end / BlockExtremes::kSize, static_cast<int32_t>(blocks.high.size()));
+  return last - first >= 2;
+}
+
+// The partial block before the whole ones, the whole ones from their summaries, the partial block after.
+bool BlockRange(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, int32_t first,
+                int32_t last, float& high, float& low) {
+  const int32_t headEnd = first * BlockExtremes::kSize, tailBegin = last * BlockExtremes::kSize;
+  float h, l;
   bool any = false;
   const auto take = [&](float hv, float lv) {
     high = any && high >= hv ? high : hv;
@@ -239,13 +239,37 @@ bool ColumnExtremes(const float* v, const BlockExtremes& blocks, int32_t begin, 
     if (!ColumnValues<true>(v + tailBegin, end - tailBegin, h, l)) return false;
     take(h, l);
   }
+  return true;
+}
+
+}  // namespace
+
+bool ColumnRange(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, float& high, float& low) {
+  int32_t first, last;
+  if (!WholeBlocks(blocks, begin, end, first, last)) return ColumnValues<true>(v + begin, end - begin, high, low);
+  return BlockRange(v, blocks, begin, end, first, last, high, low);
+}
+
+bool ColumnExtremes(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, int32_t* maxAt,
+                    int32_t* minAt) {
+  int32_t first, last;
+  if (!WholeBlocks(blocks, begin, end, first, last)) {
+    const bool ok = ColumnExtremes(v + begin, end - begin, maxAt, minAt);
+    if (ok && maxAt) *maxAt += begin;
+    if (ok && minAt) *minAt += begin;
+    return ok;
+  }
+  float high = 0, low = 0;
+  if (!BlockRange(v, blocks, begin, end, first, last, high, low)) return false;
   // The first value equal to an extreme lies in the first part whose own extreme equals it.
+  const int32_t headEnd = first * BlockExtremes::kSize, tailBegin = last * BlockExtremes::kSize;
   const auto firstAt = [&](float value, const std::vector<float>& summary) {
     const auto head = static_cast<size_t>(headEnd - begin);
     if (const size_t k = FindFirst(v + begin, head, value); k < head) return begin + static_cast<int32_t>(k);
     for (int32_t b = first; b < last; ++b)
       if (summary[static_cast<size_t>(b)] == value)
-        return b * kSize + static_cast<int32_t>(FindFirst(v + b * kSize, kSize, value));
+        return b * BlockExtremes::kSize + static_cast<int32_t>(FindFirst(v + b * BlockExtremes::kSize,
+                                                                          BlockExtremes::kSize, value));
     return tailBegin + static_cast<int32_t>(FindFirst(v + tailBegin, static_cast<size_t>(end - tailBegin), value));
   };
   if (maxAt) *maxAt = firstAt(high, blocks.high);

@@ -136,6 +136,8 @@ struct BlockExtremes {
 // ColumnExtremes of v[begin, end) with positions from v, the blocks of all of v helping.
 bool ColumnExtremes(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, int32_t* maxAt,
                     int32_t* minAt);
+// The largest and smallest of v[begin, end) alone, the same way; false when one is NaN.
+bool ColumnRange(const float* v, const BlockExtremes& blocks, int32_t begin, int32_t end, float& high, float& low);
 
 // The smallest and largest of x values and whether they are all finite and never falling.
 struct XSummary {

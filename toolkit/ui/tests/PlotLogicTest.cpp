@@ -313,9 +313,16 @@ TEST(PlotColumnTest, BlockSummariesGiveTheExtremesOfAPlainScan) {
       int32_t maxAt = -1, minAt = -1, plainMax = -1, plainMin = -1;
       const bool ok = ColumnExtremes(v.data(), blocks, begin, end, &maxAt, &minAt);
       ASSERT_EQ(ok, ColumnExtremes(v.data() + begin, end - begin, &plainMax, &plainMin)) << begin << ".." << end;
-      if (!ok) continue;
+      float high = 0, low = 0;
+      if (!ok) {
+        EXPECT_FALSE(ColumnRange(v.data(), blocks, begin, end, high, low)) << begin << ".." << end;
+        continue;
+      }
       EXPECT_EQ(maxAt, begin + plainMax) << begin << ".." << end;
       EXPECT_EQ(minAt, begin + plainMin) << begin << ".." << end;
+      ASSERT_TRUE(ColumnRange(v.data(), blocks, begin, end, high, low)) << begin << ".." << end;
+      EXPECT_EQ(high, v[static_cast<size_t>(maxAt)]) << begin << ".." << end;
+      EXPECT_EQ(low, v[static_cast<size_t>(minAt)]) << begin << ".." << end;
     }
   }
 }
