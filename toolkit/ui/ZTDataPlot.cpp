@@ -960,6 +960,23 @@ void CZTDataPlot::drawData(QPainter& p) {
     lines.clear();
   };
   const auto line = [&](const QPoint& from, const QPoint& to) { lines.emplace_back(from, to); };
+  // With one opaque colour for every point the picture is the union of its lines, whatever their order, so a
+  // column's vertical stroke (most of the pixels) is written straight into the layer: the pixels a pen gives
+  // it, without a stroker per line. Other plots keep every line's order through the painter.
+  const QColor only = TranslateOleColor(pointColor(first_));
+  const bool direct = colorIndex_.empty() && p.device() == &layer_ && only.alpha() == 255 &&
+                      p.transform().isIdentity() && !p.hasClipping() &&
+                      p.compositionMode() == QPainter::CompositionMode_SourceOver;
+  const QRgb ink = only.rgb();
+  const auto column = [&](int x, int from, int to) {
+    if (!direct) {
+      line(QPoint(x, from), QPoint(x, to));
+      return;
+    }
+    if (x < 0 || x >= layer_.width()) return;
+    const int top = std::max(std::min(from, to), 0), bottom = std::min(std::max(from, to), layer_.height() - 1);
+    for (int y = top; y <= bottom; ++y) reinterpret_cast<QRgb*>(layer_.scanLine(y))[x] = ink;
+  };
   OLE_COLOR penColor = 0;
   bool havePen = false;
   const auto usePen = [&](OLE_COLOR c) {
@@ -1004,7 +1021,7 @@ void CZTDataPlot::drawData(QPainter& p) {
             int32_t at = i;
             if (!colorIndex_.empty()) ColumnExtremes(ys_.data(), yBlocks_, i, j, &at, nullptr);
             usePen(pointColor(at));
-            line(QPoint(x, plot_.bottom), QPoint(x, high > wy.max ? plot_.top : pyOf(high)));
+            column(x, plot_.bottom, high > wy.max ? plot_.top : pyOf(high));
             i = j;
             continue;
           }
@@ -1021,7 +1038,7 @@ void CZTDataPlot::drawData(QPainter& p) {
           }
         }
         usePen(color);
-        line(QPoint(x, plot_.bottom), QPoint(x, top));
+        column(x, plot_.bottom, top);
         i = j;
       }
       break;
@@ -1073,7 +1090,7 @@ void CZTDataPlot::drawData(QPainter& p) {
         if (j > i + 1) {
           // The column's stroke, to its highest point, down to its lowest and on to its last, inks exactly the
           // rows from the highest to the lowest in one pen: one line draws them.
-          line(QPoint(x, hi), QPoint(x, lo));
+          column(x, hi, lo);
           usePen(pointColor(highest));
         }
         cur = QPoint(x, last);

@@ -335,6 +335,51 @@ TEST_F(DataPlotTest, ContinuousPlotStrokesEachColumnThroughItsExtremes) {
   EXPECT_EQ(image, expected);
 }
 
+// In one colour the same strokes, also where a column reaches past the plot's bottom and top.
+TEST_F(DataPlotTest, OneColourPlotsGiveThePicturesOfTheirStrokes) {
+  for (const LONG style : {Continuous, Stick}) {
+    IZTDataPlot* p = BarePlot(style);
+    p->put_DataColorDefault(0x0000FF);
+    p->put_AxisForceZeroY(VARIANT_FALSE);
+    p->put_AxisRangeStyleY(Manual);
+    p->put_AxisRangeMinimumY(5);
+    p->put_AxisRangeMaximumY(90);
+    p->ResetDisplayRangeY();
+    const std::vector<double> xs = {0, 0.05, 0.1, 0.15, 0.2, 50, 50.05, 50.1, 100};
+    const std::vector<double> ys = {20, 95, -40, 90, 40, 60, 60, 30, 10};
+    ASSERT_EQ(p->SetData(Doubles(xs), Doubles(ys)), S_OK);
+    const QImage image = Paint(p);
+    const zt::ui::PixelRect r = Object(p)->plotRect();
+
+    QImage expected = BareAxes(r);
+    {
+      QPainter e(&expected);
+      e.setPen(QPen(QColor(255, 0, 0), 0));
+      const auto px = [&](double x) { return r.left + static_cast<int>(std::floor(x / 100 * r.width() + 0.5)); };
+      const auto py = [&](double y) {
+        return y >= 90 ? r.top : r.bottom - static_cast<int>(std::floor((y - 5) / 85 * r.height() + 0.5));
+      };
+      const int a = px(0), b = px(50), c = px(100);
+      if (style == Continuous) {
+        e.drawLine(a, py(20), a, py(20));
+        e.drawLine(a, py(20), a, py(95));
+        e.drawLine(a, py(95), a, py(-40));
+        e.drawLine(a, py(-40), a, py(40));
+        e.drawLine(a, py(40), b, py(60));
+        e.drawLine(b, py(60), b, py(60));
+        e.drawLine(b, py(60), b, py(30));
+        e.drawLine(b, py(30), b, py(30));
+        e.drawLine(b, py(30), c, py(10));
+      } else {
+        e.drawLine(a, r.bottom, a, py(95));
+        e.drawLine(b, r.bottom, b, py(60));
+        e.drawLine(c, r.bottom, c, py(10));
+      }
+    }
+    EXPECT_EQ(image, expected) << style;
+  }
+}
+
 // New data start every point at the table's first colour again, whatever indices the old data had.
 TEST_F(DataPlotTest, NewDataDropTheColourIndicesOfTheOld) {
   IZTDataPlot* p = BarePlot(Stick);
