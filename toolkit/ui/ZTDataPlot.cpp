@@ -172,14 +172,14 @@ XSummary ReadPositions(const T* source, size_t count, double* out) {
   }
 }
 
-// Values as the floats the plot keeps, with their extremes and block summaries.
+// Values as the floats the plot keeps, with their extremes and, unless blocks is null, block summaries.
 template <class T>
-ValueRange ReadValues(const T* source, size_t count, float* out, BlockExtremes& blocks) {
+ValueRange ReadValues(const T* source, size_t count, float* out, BlockExtremes* blocks) {
   if constexpr (std::is_same_v<T, double>) {
-    return ConvertValues(source, count, out, &blocks);
+    return ConvertValues(source, count, out, blocks);
   } else {
     for (size_t i = 0; i < count; ++i) out[i] = ToFloat(static_cast<double>(source[i]));
-    blocks = BlockExtremes::Of(out, count);
+    if (blocks) *blocks = BlockExtremes::Of(out, count);
     return ValuesRange(out, count);
   }
 }
@@ -403,6 +403,8 @@ HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
   XSummary xSummary;
   ValueRange yRange;
   BlockExtremes blocks;
+  // A log axis keeps the values' logarithms: their block summaries are made after those.
+  const bool log = m_AxisScaleStyleY == Log;
   HRESULT inner = S_OK;
   bool sameLength = true;
   const std::initializer_list<VARTYPE> numbers = {VT_I2, VT_I4, VT_R4, VT_R8};
@@ -413,14 +415,14 @@ HRESULT CZTDataPlot::SetData(VARIANT x, VARIANT y) {
       xs = Values<double>(xCount);
       ys = Values<float>(yCount);
       RunBoth([&] { xSummary = ReadPositions(xSource, xCount, xs.data()); },
-              [&] { yRange = ReadValues(ySource, yCount, ys.data(), blocks); }, xCount >= kParallelPoints);
+              [&] { yRange = ReadValues(ySource, yCount, ys.data(), log ? nullptr : &blocks); },
+              xCount >= kParallelPoints);
     });
   });
   if (SUCCEEDED(hr)) hr = inner;
   if (SUCCEEDED(hr) && !sameLength) hr = E_INVALIDARG;
   if (FAILED(hr)) return hr;
-  // A log axis keeps the values' logarithms.
-  if (m_AxisScaleStyleY == Log) {
+  if (log) {
     for (float& v : ys)
       if (v > 0) v = std::log10(v);
     yRange = ValuesRange(ys.data(), ys.size());
@@ -989,7 +991,7 @@ void CZTDataPlot::drawData(QPainter& p) {
   // The end of the run of points from i that fall in pixel column x, found over ascending x from the length of
   // the last run, else one step (the caller walks the points).
   int32_t runLength = 1;
-  const auto columnEnd = [&](int32_t i, int) -> int32_t {
+  const auto columnEnd = [&](int32_t i) -> int32_t {
     if (!xsAscending_) return i + 1;
     const int32_t e = RunEnd(i, end_, runLength, px);
     runLength = e - i;
@@ -1014,7 +1016,7 @@ void CZTDataPlot::drawData(QPainter& p) {
       int32_t i = first_;
       while (i < end_) {
         const int x = px(i);
-        if (const int32_t j = columnEnd(i, x); j > i + 1) {
+        if (const int32_t j = columnEnd(i); j > i + 1) {
           // The column's tallest point (the first of equals); its place matters only for a colour index.
           float high, low;
           if (ColumnRange(ys_.data(), yBlocks_, i, j, high, low)) {
@@ -1064,7 +1066,7 @@ void CZTDataPlot::drawData(QPainter& p) {
         int32_t highest = i;
         int32_t j = i + 1;
         float high = 0, low = 0;
-        if (const int32_t e = columnEnd(i, x); e > i + 1 && ColumnRange(ys_.data(), yBlocks_, i, e, high, low)) {
+        if (const int32_t e = columnEnd(i); e > i + 1 && ColumnRange(ys_.data(), yBlocks_, i, e, high, low)) {
           // Pixel rows fall as values rise, so the column's extreme values give its highest and lowest rows; the
           // colour is the first point's that reaches the highest row.
           j = e;
