@@ -133,12 +133,10 @@ HRESULT CAutoColl::Open(BSTR fileName, IDualAutoDoc** retval) {
 HRESULT CAutoColl::Close() {
   return Guard([&] {
     CAutomationCallScope scope;
-    // Each document is offered its save first (answered Yes under the scope); one that refuses stays open.
-    std::vector<com::ComPtr<IDualAutoDoc>> live(m_docs.begin(), m_docs.end());
-    for (auto& object : live) {
-      CKorvaneDoc* document = static_cast<CAutoDoc*>(object.Get())->Document();
-      if (document && document->SaveModified()) document->OnCloseDocument();
-    }
+    // Every document closes without being offered for saving (nor its processing history); each close moves
+    // its object to the detached list.
+    if (Host()) Host()->CloseAllDocuments(false);
+    DetachAll();  // the live list ends empty, whatever a close left behind
   });
 }
 

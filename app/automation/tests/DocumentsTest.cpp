@@ -39,6 +39,11 @@ class DocumentsTest : public wrapperfixture::WrapperTest {
     WrapperTest::SetUp();
     docHost.outputBar = &bar;
     host.openFile = [this](const std::string& path) { return OpenDoc(path); };
+    // The application's close all: every open document runs its own close, nothing is offered.
+    host.closeAll = [this] {
+      for (auto& [path, file] : docs)
+        if (file.document) file.document->OnCloseDocument();
+    };
     ASSERT_EQ(CAutoApp::CreateInstance(app.GetAddressOf()), S_OK);
     documents = DispatchDriver(DispatchDriver(app.Get()).Get("Documents").pdispVal);
   }
@@ -195,6 +200,23 @@ TEST_F(DocumentsTest, CloseClosesEveryDocument) {
   EXPECT_EQ(documents.Get("Count").ToLong(), 0);
   EXPECT_EQ(D(a).Get("Name").ToString(), "");
   EXPECT_FALSE(host.inAutomationCall);
+  EXPECT_EQ(host.calls.back(), "CloseAll quiet scoped");
+}
+
+TEST_F(DocumentsTest, CloseOffersNoProcessingHistory) {
+  // With the history prompt on, a prompt would be answered Cancel and keep its document open.
+  docHost.historyOptions.Set(1, 0, 1);
+  Variant a = Open(WriteSpc("a"));
+  Variant b = Open(WriteSpc("b"));
+  for (auto& [path, file] : docs) {
+    file.document->SpecTrace(0).SetTraceTitle("step");
+    ASSERT_TRUE(file.document->AddSpecTraceToHistory(0));
+  }
+  documents.Call("Close");
+  EXPECT_TRUE(dialogs.historyPrompts.empty());
+  EXPECT_EQ(documents.Get("Count").ToLong(), 0);
+  EXPECT_EQ(D(a).Get("FullName").ToString(), "");
+  EXPECT_EQ(D(b).Get("FullName").ToString(), "");
 }
 
 TEST_F(DocumentsTest, DocumentCloseAndObjectsKeptAfterTheirDocumentWent) {
