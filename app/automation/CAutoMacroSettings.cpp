@@ -13,9 +13,11 @@ void CAutoMacroSettings::Read(const AppProfile& profile) {
   openOn_ = static_cast<int>(profile.GetProfileInt(kSection, "AutoMacroOpenOn", 0));
   list_.push_back(profile.GetProfileString(kSection, "AutoMacroClose", ""));
   closeOn_ = static_cast<int>(profile.GetProfileInt(kSection, "AutoMacroCloseOn", 0));
+  read_ = true;
 }
 
 void CAutoMacroSettings::Write(AppProfile& profile) const {
+  if (!read_) return;
   const char* open = GetOpenMacro();
   const char* close = GetCloseMacro();
   profile.WriteProfileString(kSection, "AutoMacroOpen", open ? open : "");

@@ -16,7 +16,7 @@ class CAutoMacroSettings {
 
   // Reads "AutoMacroOpen", "AutoMacroOpenOn", "AutoMacroClose", "AutoMacroCloseOn" (names "", switches 0).
   void Read(const AppProfile& profile);
-  // Writes the four keys in that order.
+  // Writes the four keys in that order; nothing before `Read` ran (a start that ended early never read them).
   void Write(AppProfile& profile) const;
 
   // Entry 0 or 1 of the list, null when the list is shorter.
@@ -40,6 +40,7 @@ class CAutoMacroSettings {
   std::vector<std::string> list_;
   int openOn_ = 0;
   int closeOn_ = 0;
+  bool read_ = false;
 };
 
 }  // namespace korvane::automation

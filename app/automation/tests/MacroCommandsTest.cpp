@@ -325,6 +325,18 @@ TEST(AutoMacroSettings, TheProfileRoundTripsInKeyOrderAndOddValuesAreTolerated) 
   EXPECT_STREQ(back.GetOpenMacro(), "");
 }
 
+TEST(AutoMacroSettings, NothingIsWrittenBeforeTheyWereRead) {
+  korvane::ui::testing::TempRegistry registry;
+  AppProfile profile("Dunmere", "Korvane");
+  profile.WriteProfileString("MainFrame", "AutoMacroOpen", "Macros.Open");
+  profile.WriteProfileInt("MainFrame", "AutoMacroOpenOn", 1);
+  CAutoMacroSettings unread;
+  unread.Write(profile);
+  EXPECT_EQ(profile.GetProfileString("MainFrame", "AutoMacroOpen", "?"), "Macros.Open");
+  EXPECT_EQ(profile.GetProfileInt("MainFrame", "AutoMacroOpenOn", 0), 1);
+  EXPECT_EQ(profile.GetProfileString("MainFrame", "AutoMacroClose", "unset"), "unset");
+}
+
 TEST(AssignMacroDialog, ButtonsFindTheirMacrosIgnoringCaseAndDeassignClosesAsOk) {
   const std::vector<std::string> listed{"Macros.Alpha", "Macros.Beta"};
   const auto lister = [&](std::vector<std::string>& names) {

@@ -698,6 +698,12 @@ TEST(ShellTest, TheProgramsSwitches) {
   const std::string dataHome = registry.path() + "/data";
   const std::string env =
       "env KORVANE_REGISTRY_DIR='" + registry.path() + "' XDG_DATA_HOME='" + dataHome + "' QT_QPA_PLATFORM=offscreen";
+  // Starts that end before reading the settings leave the stored ones as they were.
+  {
+    AppProfile profile("Dunmere", "Korvane");
+    profile.WriteProfileString("MainFrame", "AutoMacroOpen", "Macros.Opened");
+    profile.WriteProfileInt("MainFrame", "AutoMacroOpenOn", 1);
+  }
   std::string out;
   EXPECT_EQ(RunProgram(env, "/Embedding", &out), 1);
   EXPECT_NE(out.find("embedding or automation"), std::string::npos) << out;
@@ -705,6 +711,11 @@ TEST(ShellTest, TheProgramsSwitches) {
   EXPECT_EQ(RunProgram(env, "/regserver", &out), 0) << out;
   EXPECT_TRUE(std::filesystem::exists(dataHome + "/applications/korvane.desktop"));
   EXPECT_TRUE(std::filesystem::exists(dataHome + "/mime/packages/korvane.xml"));
+  RegistryResetCache();
+  AppProfile profile("Dunmere", "Korvane");
+  EXPECT_EQ(profile.GetProfileString("MainFrame", "AutoMacroOpen"), "Macros.Opened");
+  EXPECT_EQ(profile.GetProfileInt("MainFrame", "AutoMacroOpenOn", 0), 1);
+  EXPECT_EQ(profile.GetProfileString("MainFrame", "AutoMacroClose", "unset"), "unset");
   const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
   EXPECT_EQ(RunProgram(noDisplay, "", &out), 1);
   EXPECT_NE(out.find("needs a graphical display"), std::string::npos) << out;
