@@ -1,5 +1,6 @@
 #include "data/records/ui/logic/VXStorageDlgs.h"
 
+#include "data/analysis/AnalysisFiles.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/MessageBox.h"
@@ -54,7 +55,9 @@ std::string VXStorageCvtDlg::TargetName(const std::string& path) {
 void VXStorageCvtDlg::OnOK() {
   if (!UpdateData(TRUE)) return;
   if (!m_fileName.empty()) {
-    const std::string target = TargetName(m_fileName);
+    // The question names the file the converter will write; its rule wins over the last-dot one.
+    std::string target;
+    if (!MakeConvertedFileName(m_fileName, "dat", target)) target = TargetName(m_fileName);
     std::error_code ec;
     if (std::filesystem::exists(target, ec)) {
       const std::string question =

@@ -83,6 +83,39 @@ TEST_F(StorageCvtDlgFolder, OkAsksOnlyBeforeOverwritingAndNoKeepsTheDialogOpen) 
   }
 }
 
+// The question names the file the converter writes: up to the name's first ".spc" or ".ms".
+TEST_F(StorageCvtDlgFolder, TheQuestionNamesTheConvertersTarget) {
+  const struct {
+    const char* source;
+    const char* existing;  // the file the converter would write
+  } cases[] = {
+      {"run.spc2.spc", "run.dat"},
+      {"run.ms.spc", "run.ms.dat"},  // ".spc" is looked for first
+      {"a.b.ms", "a.b.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    Touch(c.existing);
+    ScriptedBoxes boxes;
+    boxes.expect((dir_ / c.existing).string() + " exists, Conversion will overwite the File\nDo you want to continue",
+                 IDNO);
+    VXStorageCvtDlg dlg;
+    dlg.SetFileName((dir_ / c.source).string());
+    dlg.OnInitDialog();
+    dlg.notify(IDOK, Notify::clicked);
+    EXPECT_FALSE(dlg.ended());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    std::filesystem::remove(dir_ / c.existing);
+  }
+  // The last-dot name alone existing asks nothing: the converter never writes it.
+  Touch("run.spc2.dat");
+  ScriptedBoxes none;
+  VXStorageCvtDlg dlg;
+  dlg.SetFileName((dir_ / "run.spc2.spc").string());
+  dlg.setHeadlessScript([](DialogBase& d) { d.notify(IDOK, Notify::clicked); });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
 TEST(StorageCvtDlgTest, PropertyShowsTheTextsAndOnlyItsOkCopiesThemBack) {
   StorageSummaryTexts texts{"T", "S", "A", "M", "C", "K", "W", "N"};
   VXStorageCvtDlg dlg;
