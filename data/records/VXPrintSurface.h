@@ -30,7 +30,12 @@ class VXPrintSurface {
   // Draws a bitmap file at its own pixel size with its top-left corner at (x, y) and gives that size; false (and
   // nothing drawn) when the file does not load.
   virtual bool DrawBitmapFile(int x, int y, const std::string& path, int& width, int& height) { return false; }
+  // False once the printer refused a page or the finished document.
+  virtual bool Succeeded() const { return true; }
 };
+
+// The box a print-out that did not reach the printer shows.
+inline constexpr char kPrintFailedText[] = "Unable to print: the printer did not accept the document.";
 
 // One label/value line of the record texts: indent 0..3 tabs (another indent drops the label too), the label,
 // tabs by the label's length (five below 6 characters, one fewer per 6 more, at least one), the value, "\n".

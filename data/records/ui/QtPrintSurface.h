@@ -38,6 +38,7 @@ class QtPrintSurface : public VXPrintSurface {
   void TextOut(int x, int y, const std::string& text) override;
   bool SelectFontStyle(const std::string& face, int points, int weight, bool italic) override;
   bool DrawBitmapFile(int x, int y, const std::string& path, int& width, int& height) override;
+  bool Succeeded() const override { return ok_; }
 
   // The painter between StartDoc and EndDoc, for pages that draw more than text; the printable area in device
   // units.

@@ -228,7 +228,8 @@ void CIonFragmCalcDlg::OnBtnPrint() {
   if (!m_choosePrinter) return;
   std::unique_ptr<VXPrintSurface> surface = m_choosePrinter();
   if (!surface) return;
-  PrintIonCalc(*surface, PrintInputs(), m_ions, m_internal);
+  if (!PrintIonCalc(*surface, PrintInputs(), m_ions, m_internal) || !surface->Succeeded())
+    ask(kPrintFailedText, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CIonFragmCalcDlg::OnCancel() {

@@ -4,6 +4,7 @@
 #include "data/calculators/tests/CalculatorTestEnv.h"
 #include "data/calculators/ui/logic/CFragmentationOptionsDlg.h"
 #include "data/calculators/ui/logic/CUserDefAAsDlg.h"
+#include "data/calculators/ui/tests/RecordingSurface.h"
 #include "data/calibration/CRefMassFile.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "platform/ui/core/Messages.h"
@@ -94,6 +95,35 @@ TEST_F(CalcTest, OpensWithTheRecordAndEnablesFragmentationByTheSequence) {
   c.setFocus(Calc::IDC_CLEAR);
   calc->OnActivate(true);
   EXPECT_EQ(c.focusId(), Calc::IDC_SEQUENCE);
+}
+
+TEST_F(CalcTest, APrintOutThePrinterRefusedIsReported) {
+  Open(nullptr);
+  Fragment("PEPTIDE");
+  const struct {
+    const char* what;
+    bool failFont, failDoc, failPage;
+  } cases[] = {
+      {"printed", false, false, false},
+      {"no font", true, false, false},
+      {"no document", false, true, false},
+      {"page refused", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedBoxes boxes;
+    const bool fails = c.failFont || c.failDoc || c.failPage;
+    if (fails) boxes.expect(kPrintFailedText);
+    calc->m_choosePrinter = [&]() -> std::unique_ptr<VXPrintSurface> {
+      auto surface = std::make_unique<calctest::RecordingSurface>(1000, 1000);
+      surface->failFont = c.failFont;
+      surface->failDoc = c.failDoc;
+      surface->failPage = c.failPage;
+      return surface;
+    };
+    calc->OnBtnPrint();
+    EXPECT_EQ(boxes.shown().size(), fails ? 1u : 0u);
+  }
 }
 
 TEST_F(CalcTest, PeptideWithTheDefaultsFillsBothMassesAndTheIonsTable) {

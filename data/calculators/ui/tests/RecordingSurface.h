@@ -22,6 +22,8 @@ class RecordingSurface : public VXPrintSurface {
   std::vector<Text> texts;
   int pages = 0, openPages = 0;
   bool failFont = false;
+  bool failDoc = false;   // StartDoc refuses
+  bool failPage = false;  // the printer refuses a page: the print-out goes on, Succeeded says no
 
   bool SelectFont(const std::string& face, int points, bool bold) override {
     calls.push_back("font " + face + " " + std::to_string(points) + (bold ? " bold" : ""));
@@ -34,7 +36,7 @@ class RecordingSurface : public VXPrintSurface {
   int PageHeight() override { return height_; }
   bool StartDoc(const std::string& name) override {
     calls.push_back("doc " + name);
-    return true;
+    return !failDoc;
   }
   void EndDoc() override { calls.push_back("end doc"); }
   void StartPage() override {
@@ -47,6 +49,7 @@ class RecordingSurface : public VXPrintSurface {
     calls.push_back("end page");
   }
   void TextOut(int x, int y, const std::string& text) override { texts.push_back(Text{pages, x, y, text}); }
+  bool Succeeded() const override { return !failPage; }
 
  private:
   int width_, height_, lineHeight_;

@@ -850,7 +850,8 @@ void MsMethodEditDlg::OnButtonPrint() {
   if (!m_choosePrinter) return;
   std::unique_ptr<VXPrintSurface> printer = m_choosePrinter();
   if (!printer) return;
-  m_method->Print(*printer, m_path);
+  if (!m_method->Print(*printer, m_path) || !printer->Succeeded())
+    ask(kPrintFailedText, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void MsMethodEditDlg::OnApplyInstrumentSettings() {

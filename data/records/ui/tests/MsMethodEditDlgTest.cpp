@@ -1,4 +1,5 @@
 #include "data/records/tests/RecordTestSupport.h"
+#include "data/records/VXPrintSurface.h"
 #include "data/records/ui/logic/MsMethodEditDlg.h"
 #include "data/records/ui/tests/MsMethodTestSupport.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
@@ -108,6 +109,42 @@ TEST_F(EditorTest, ANewMethodStartsWithOneDefaultEventAndAsModified) {
   boxes.expect("MS Method has been edited,\nDo you want to save changes ?", IDNO);
   ed_.notify(Ed::IDC_CLOSE, Notify::clicked);
   EXPECT_EQ(ed_.endCode(), IDCANCEL);
+}
+
+// A printer whose document or pages can be refused; text goes nowhere.
+class RefusingPrinter : public VXPrintSurface {
+ public:
+  RefusingPrinter(bool refuseDoc, bool refusePage) : refuseDoc_(refuseDoc), refusePage_(refusePage) {}
+  bool SelectFont(const std::string&, int, bool) override { return true; }
+  void RestoreFont() override {}
+  int LineHeight() override { return 10; }
+  int AverageCharWidth() override { return 1; }
+  int PageWidth() override { return 1000; }
+  int PageHeight() override { return 1000; }
+  bool StartDoc(const std::string&) override { return !refuseDoc_; }
+  void EndDoc() override {}
+  void StartPage() override {}
+  void EndPage() override {}
+  void TextOut(int, int, const std::string&) override { ++lines; }
+  bool Succeeded() const override { return !refusePage_; }
+  int lines = 0;
+
+ private:
+  bool refuseDoc_, refusePage_;
+};
+
+TEST_F(EditorTest, APrintOutThePrinterRefusedIsReported) {
+  Open();
+  for (auto [refuseDoc, refusePage] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    SCOPED_TRACE(std::to_string(refuseDoc) + std::to_string(refusePage));
+    ScriptedBoxes boxes;
+    if (refuseDoc || refusePage) boxes.expect(kPrintFailedText);
+    ed_.m_choosePrinter = [&]() -> std::unique_ptr<VXPrintSurface> {
+      return std::make_unique<RefusingPrinter>(refuseDoc, refusePage);
+    };
+    ed_.OnButtonPrint();
+    EXPECT_EQ(boxes.shown().size(), refuseDoc || refusePage ? 1u : 0u);
+  }
 }
 
 TEST_F(EditorTest, SegmentCountsOutsideTheRangeAreRefusedAndNewSegmentsFollowEachOther) {
