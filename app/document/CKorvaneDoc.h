@@ -374,7 +374,8 @@ class CKorvaneDoc : public korvane::ui::Document {
   CSpecTrace& SpecTrace(int i) { return m_SpecTraces[i]; }
   VXUserPkLabels* GetChroUserLabels() const { return m_pChroUserLabels; }
   VXUserPkLabels* GetSpecUserLabels() const { return m_pSpecUserLabels; }
-  // The acquisition range of a spectrum trace's data (0 to 2000 when unknown).
+  // The acquisition range kept in a spectrum trace; a trace that has none reports the data file's range of its
+  // data kind, a bad index 0 to 2000.
   void GetSpecAcqRange(int i, double& low, double& high) const;
   void SetSpecAcqRange(int i, double low, double high);
 
@@ -654,8 +655,6 @@ class CKorvaneDoc : public korvane::ui::Document {
   CSpecTraceList m_SpecHistory;
   VXUserPkLabels* m_pChroUserLabels = nullptr;
   VXUserPkLabels* m_pSpecUserLabels = nullptr;
-  // The acquisition mass range of each spectrum trace's data.
-  double specAcqRange_[kTraceCount][2] = {};
   bool chroHistoryFullShown_ = false;
   bool specHistoryFullShown_ = false;
 };

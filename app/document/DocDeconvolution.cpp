@@ -328,7 +328,9 @@ void CKorvaneDoc::ApplyPeakDeconvolution(int trace, int phase) {
   std::unique_ptr<VXAnalysisCalEngine> engineCopy(engine);
   destination.UpdateTraceData(x.data(), y.data(), static_cast<int>(x.size()), engineCopy.get(), m_pSpecUserLabels,
                               GetBinSize(), title, destination.GetTraceType(), 0, 0, nullptr);
-  GetSpectrumAcqRange(WRAPPER_MS_DATA, specAcqRange_[dst][0], specAcqRange_[dst][1]);
+  double acqLow = 0.0, acqHigh = 0.0;
+  GetSpectrumAcqRange(WRAPPER_MS_DATA, acqLow, acqHigh);
+  destination.SetAcqRange(acqLow, acqHigh);
   if (m_bDeconvResultPending)
     ApplyDeconvolutedPeaks(dst, phase);
   else

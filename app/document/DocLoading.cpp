@@ -59,7 +59,9 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
   CSpecTrace& target = m_SpecTraces[trace];
   target.UpdateTraceData(x.data(), y.data(), static_cast<int>(count), engineCopy.get(), m_pSpecUserLabels, GetBinSize(),
                          SpectrumTitleTemplate(facts), kind == WRAPPER_MS_DATA ? 9 : 5, centroid, 0, nullptr);
-  GetSpectrumAcqRange(kind, specAcqRange_[trace][0], specAcqRange_[trace][1]);
+  double acqLow = 0.0, acqHigh = 0.0;
+  GetSpectrumAcqRange(kind, acqLow, acqHigh);
+  target.SetAcqRange(acqLow, acqHigh);
   target.m_history.Import(auditText.c_str());
 
   DetectSpecPeaks(trace);

@@ -38,8 +38,6 @@ BOOL CKorvaneDoc::CopySpecTrace(int from, int to) {
   if (from == to) return TRUE;
   if (!IsTraceIndex(from) || !IsTraceIndex(to)) return FALSE;
   m_SpecTraces[to] = m_SpecTraces[from];
-  specAcqRange_[to][0] = specAcqRange_[from][0];
-  specAcqRange_[to][1] = specAcqRange_[from][1];
   return TRUE;
 }
 
@@ -130,14 +128,18 @@ void CKorvaneDoc::GetSpecAcqRange(int i, double& low, double& high) const {
   low = 0.0;
   high = 2000.0;
   if (!IsTraceIndex(i)) return;
-  low = specAcqRange_[i][0];
-  high = specAcqRange_[i][1];
+  const CSpecTrace& trace = m_SpecTraces[i];
+  if (trace.HasAcqRange()) {
+    trace.GetAcqRange(low, high);
+    return;
+  }
+  // A trace read back from the saved history, or filled without a range: its data came from this file.
+  GetSpectrumAcqRange((trace.GetTraceType() & TRACE_ABSORBANCE) ? WRAPPER_DAD_DATA : WRAPPER_MS_DATA, low, high);
 }
 
 void CKorvaneDoc::SetSpecAcqRange(int i, double low, double high) {
   if (!IsTraceIndex(i)) return;
-  specAcqRange_[i][0] = low;
-  specAcqRange_[i][1] = high;
+  m_SpecTraces[i].SetAcqRange(low, high);
 }
 
 // ---- chromatogram traces ----

@@ -141,8 +141,10 @@ BOOL CKorvaneDoc::SaveResultSpectrum(const std::string& name) {
   if (i < 0 || !m_pAnalysis) return FALSE;
   CSpecTrace& trace = m_SpecTraces[i];
   VXStringList settings;
-  if (FindSpecView()) {
+  if (SpecViewPort* view = FindSpecView()) {
     VXPersistUtils::WriteParamSetting(nullptr, "ResultSpectras", "ResultTraceIndex", i, &settings, 0);
+    // The graph the user set up is what restoring the result brings back.
+    if (!host_.AutomatedProcessing()) view->GetActiveGraphSetup(m_SpecSettings.PlotSetup);
     SaveSpecSettings(FALSE, TRUE, TRUE, &settings);
     for (int t = 0; t < kTraceCount; ++t) m_SpecTraces[t].PersistPeakTableSettings("SpecView", t, &settings, 0);
   }

@@ -74,6 +74,8 @@ CSpecTrace& CSpecTrace::operator=(const CSpecTrace& other) {
   m_stitched = other.m_stitched;
   m_segments = other.m_segments;
   m_calContext = other.m_calContext;
+  m_acqLow = other.m_acqLow;
+  m_acqHigh = other.m_acqHigh;
   return *this;
 }
 

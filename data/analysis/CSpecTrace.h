@@ -36,6 +36,17 @@ class CSpecTrace : public CTrace {
   int IsCentroid() const { return m_centroid; }
   void SetCentroid(int on) { m_centroid = on; }
   int IsStitched() const { return m_stitched; }
+  // The acquisition x range of the data the trace holds, which a result stores. It goes with every copy of the
+  // trace and survives a data update in place; both ends 0 while nobody set it.
+  void GetAcqRange(double& low, double& high) const {
+    low = m_acqLow;
+    high = m_acqHigh;
+  }
+  void SetAcqRange(double low, double high) {
+    m_acqLow = low;
+    m_acqHigh = high;
+  }
+  bool HasAcqRange() const { return m_acqLow != 0.0 || m_acqHigh != 0.0; }
   // Fills exactly two floating-point conversions with the base peak; any other '%' is kept as text.
   void FormatTitle(const std::string& format);
   int MakeSpecCentroid(VXUserPkLabels* labels, double factor);
@@ -75,4 +86,6 @@ class CSpecTrace : public CTrace {
   std::unique_ptr<VXAnalysisCalEngine> m_engine;
   CPSDCalMgr m_segments;
   std::string m_calContext;
+  double m_acqLow = 0.0;
+  double m_acqHigh = 0.0;
 };

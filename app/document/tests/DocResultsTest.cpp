@@ -9,6 +9,7 @@
 #include "platform/ui/core/StringTable.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -143,6 +144,64 @@ TEST_F(DocResults, AMaldiResultKeepsCalibrationCentroidRangeAuditAndTheSettingsO
   EXPECT_EQ(doc->SpecTrace(3).GetPeakDetectionSettings(0).GetRelThreshold(), 7.5);
   EXPECT_EQ(specView.applyViewSetupCount, 1);
   EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.SpecView.RestoreResult \"Cal \"\"A\"\"\"");
+}
+
+TEST_F(DocResults, TheAcquisitionRangeGoesWithTheTraceIntoProcessingHistoryAndTheStoredResult) {
+  ASSERT_TRUE(Open(WriteMaldiCompound("maldi", 2)));
+  double fileLow = 0.0, fileHigh = 0.0;
+  doc->GetSpectrumAcqRange(1, fileLow, fileHigh);
+  ASSERT_NE(fileHigh, 0.0);
+  double low = -1.0, high = -1.0;
+  doc->GetSpecAcqRange(7, low, high);
+  EXPECT_EQ(std::pair(low, high), std::pair(fileLow, fileHigh)) << "a slot never loaded has the file's range";
+
+  PutSpectrum(60, "Base");
+  doc->RemoveSpecHistory(nullptr);  // the entry the data put there predates the range
+  ASSERT_TRUE(doc->AddSpecTraceToHistory(0));
+  ASSERT_EQ(doc->GetSpecHistoryTitles()->size(), 1u);
+  const std::string stored = doc->GetSpecHistoryTitles()->back();
+  const struct {
+    const char* what;
+    int dst;
+    std::function<BOOL()> run;
+  } steps[] = {
+      {"smooth", 1, [&] { return doc->SmoothSpectrum(0, 1, 0, 5); }},
+      {"truncate", 2, [&] { return doc->TruncateSpectrum(0, 2, 500.1, 500.4); }},
+      {"centroid", 3, [&] { return doc->CentroidSpectrum(0, 3); }},
+      {"history", 4, [&] { return doc->RestoreSpecHistoryTrace(stored.c_str(), -1, 4); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(step.run());
+    doc->GetSpecAcqRange(step.dst, low, high);
+    EXPECT_EQ(std::pair(low, high), std::pair(450.0, 3500.0));
+  }
+  // The processed trace's range is the one its result keeps.
+  specView.activeTrace = 1;
+  ASSERT_TRUE(doc->SaveResultSpectrum("Smoothed"));
+  specView.newTraceIndex = 5;
+  ASSERT_TRUE(doc->RestoreResultSpectrum("Smoothed"));
+  doc->GetSpecAcqRange(5, low, high);
+  EXPECT_EQ(std::pair(low, high), std::pair(450.0, 3500.0));
+}
+
+TEST_F(DocResults, AStoredResultKeepsTheGraphAsTheUserSetItUpUnlessProcessingIsAutomated) {
+  ASSERT_TRUE(Open(WriteMaldiCompound("maldi", 2)));
+  PutSpectrum(60, "Base");
+  NQPlotSetup shown = doc->m_SpecSettings.PlotSetup;
+  shown.PlotColor = doc->m_SpecSettings.PlotSetup.PlotColor + 3;
+  specView.graphSetup = shown;
+  for (bool automated : {false, true}) {
+    SCOPED_TRACE(automated ? "automated" : "by the user");
+    host.automatedProcessing = automated;
+    const int own = doc->m_SpecSettings.PlotSetup.PlotColor = shown.PlotColor + 1;
+    const std::string name = automated ? "Automated" : "User";
+    ASSERT_TRUE(doc->SaveResultSpectrum(name));
+    doc->m_SpecSettings.PlotSetup.PlotColor = 0;
+    specView.newTraceIndex = 3;
+    ASSERT_TRUE(doc->RestoreResultSpectrum(name));
+    EXPECT_EQ(doc->m_SpecSettings.PlotSetup.PlotColor, automated ? own : shown.PlotColor);
+  }
 }
 
 TEST_F(DocResults, AMaldiResultLongerThanTheFirstBuffersIsReadWhole) {
