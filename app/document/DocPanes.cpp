@@ -24,13 +24,22 @@ std::string CKorvaneDoc::GetSampleInfoText(int n) {
   if (const double amount = GetSampleAmount(n); !(amount < 0.0))
     text += "Sample Amount: " + StringPrintf("%.2f\n", amount);
 
-  // The processing record of the trace in the active graph of the active view.
+  // The processing record of the trace in the active graph of the active view. Another file's view says nothing
+  // about this file's traces: this file's spectrum view stands in for it.
   korvane::ui::View* view = host_.ActiveView();
+  SpecViewPort* spec = nullptr;
+  ChroViewPort* chro = nullptr;
+  if (view && view->GetDocument() == this) {
+    spec = dynamic_cast<SpecViewPort*>(view);
+    chro = dynamic_cast<ChroViewPort*>(view);
+  } else if (view) {
+    spec = FindSpecView();
+  }
   const CTrace* trace = nullptr;
-  if (auto* spec = dynamic_cast<SpecViewPort*>(view)) {
+  if (spec) {
     const int i = spec->GetActiveTraceIndex(FALSE);
     if (IsTraceIndex(i)) trace = &m_SpecTraces[i];
-  } else if (auto* chro = dynamic_cast<ChroViewPort*>(view)) {
+  } else if (chro) {
     const int i = chro->GetActiveTraceIndex(FALSE);
     if (IsTraceIndex(i)) trace = &m_ChroTraces[i];
   }

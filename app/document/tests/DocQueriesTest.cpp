@@ -344,6 +344,25 @@ TEST_F(DocPanes, AdditionalInformationIsTheActiveViewsProcessingRecord) {
   EXPECT_EQ(doc->GetSampleInfoText(0).find("Additional Info"), std::string::npos);
 }
 
+TEST_F(DocPanes, AnotherFilesActiveViewGivesWayToThisFilesSpectrumView) {
+  ASSERT_TRUE(Open(WriteSpc("acq")));
+  doc->SpecTrace(0).m_history.Import("<Process>this file's step</Process>");
+  doc->SpecTrace(3).m_history.Import("<Process>another slot's step</Process>");
+  std::string own, other;
+  doc->SpecTrace(0).m_history.Export(&own);
+  doc->SpecTrace(3).m_history.Export(&other);
+  ASSERT_FALSE(own.empty());
+  ASSERT_NE(own, other);
+  specView.activeTrace = 0;
+  doctesting::FakeSpecView elsewhere;  // the active view of another open file, on its slot 3
+  elsewhere.activeTrace = 3;
+  host.activeView = &elsewhere;
+  const std::string text = doc->GetSampleInfoText(0);
+  EXPECT_NE(text.find("\nAdditional Info:\n" + own), std::string::npos) << text;
+  EXPECT_EQ(text.find(other), std::string::npos) << text;
+  host.activeView = nullptr;
+}
+
 TEST_F(DocPanes, PanesAreFilledWhileTheStatusBarSaysSo) {
   ASSERT_TRUE(Open(WriteSpc("acq")));
   host.statusTexts.clear();
