@@ -89,7 +89,7 @@ void CKorvaneDoc::ShowResultPane() {
 
 void CKorvaneDoc::ShowResultLine(const std::string& line) {
   ShowResultPane();
-  if (DocOutputBar* bar = host_.OutputBar()) bar->WriteToActivePane(line + " <<" + GetTitle() + ">>");
+  if (DocOutputBar* bar = host_.OutputBar()) bar->WriteToActivePane(line + " <<" + GetTitleText() + ">>");
 }
 
 // ---- history ----

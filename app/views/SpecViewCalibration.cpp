@@ -135,7 +135,7 @@ LRESULT CSpecView::OnManualCalibMessage(const korvane::ui::Message& message) {
       if (DocOutputBar* bar = doc->host().OutputBar()) {
         bar->ActivateTab(0);
         bar->WriteToActivePane("Manual calibration fitted masses and errors for " + doc->GetSpecTraceShortTitle(t) +
-                               " <<" + doc->GetTitle() + ">>");
+                               " <<" + doc->GetTitleText() + ">>");
       }
       doc->ReportManualCalibration(old.get(), doc->GetPendingCalEngine(), dlg->m_arrPeaks, dlg->m_arrRefMasses,
                                    useCentroid, dlg->m_nToleranceUnits);
@@ -174,7 +174,7 @@ LRESULT CSpecView::OnManualCalibMessage(const korvane::ui::Message& message) {
       }
       break;
     case CIntMassCalibDlg::kOutlier:
-      doc->RemoveCalibrationOutlier(t, dlg, 0);
+      doc->RemoveCalibrationOutlier(t, dlg, 1);  // the last match is never removed
       break;
     case CIntMassCalibDlg::kExport:
       doc->ExportManualCalibration(t, dlg);
@@ -471,7 +471,8 @@ LRESULT CSpecView::OnPSDAction(const korvane::ui::Message& m) {
       VXAnalysisCalEngine* psd = sheet->GetPsdCalEngine();
       doc->SetPendingCalEngine(psd);  // the document keeps its own copy
       std::vector<double> masses;
-      for (const CRefMassInfo& r : sheet->GetCurRefMassInfoArr()) masses.push_back(r.mass);
+      // The solve's matches, pair i of which is reference i with peak i; not the reference file's entries.
+      for (const CRefMassInfo& r : sheet->GetCurMatchedRefMassInfoArr()) masses.push_back(r.mass);
       const std::vector<VXPeakTableElement>& peaks = sheet->GetCurPeakMassArr();
       const std::vector<long> segments = sheet->GetCurSegmentNums();
       if (segments.empty()) break;

@@ -11,28 +11,10 @@
 namespace {
 
 using doctesting::DocTest;
-using wrapperfixture::MaldiSettings;
 
 std::string PsdContext(double ratio) { return vantortest::PsdContext(std::to_string(ratio)); }
 
-class DocPSD : public DocTest {
- protected:
-  // One spectrum per calibration context, in PSD mode, each with a peak in the middle. The flight times end just
-  // before the parent ion's, so every segment's masses fall inside its own stitching window.
-  std::string WritePsd(const std::vector<std::string>& cals) {
-    VXVantorAnalysis a;
-    std::string name;
-    EXPECT_EQ(a.CreateAnalysis(VANTOR_MALDI_COMPOUND, "2.1", dir.Path(), "psd", 0, &name, "app", "title", "", "notes"),
-              1);
-    for (const std::string& cal : cals) {
-      std::vector<double> y(200, 10.0);
-      for (int k = 90; k < 110; ++k) y[k] = 10.0 + 1000.0 * std::exp(-std::pow((k - 100) / 4.0, 2));
-      EXPECT_GT(a.WriteRawSpectrum(y.data(), y.size(), 49.0, 2.0, RAW_PSD, MaldiSettings(2), "sp", cal, "log", ""), 0u);
-    }
-    a.TerminateAnalysis();
-    return name;
-  }
-};
+class DocPSD : public DocTest {};
 
 TEST_F(DocPSD, OpeningShowsTheStitchedSpectrumAndTheManagerKeepsOneEngineARatio) {
   ASSERT_TRUE(Open(WritePsd({PsdContext(1.0), PsdContext(0.85), PsdContext(0.85), PsdContext(0.7)})));

@@ -126,6 +126,17 @@ TEST_F(DocFrame, ResultLinesNameTheDocument) {
   doc->ShowResultLine("nowhere");  // no output bar: nothing to write to
 }
 
+TEST_F(DocFrame, AReadOnlyFilesResultLinesSaySo) {
+  const std::string path = WriteSpc("acq");
+  WriteBytes(dir / "acq.set", "1 2\r\n");
+  fs::permissions(dir / "acq.set", fs::perms::owner_read);
+  answers.push_back(true);
+  ASSERT_TRUE(Open(path));
+  bar.resultPane.clear();
+  doc->ShowResultLine("Resolution = 2000");
+  EXPECT_EQ(bar.resultPane, std::vector<std::string>{"Resolution = 2000 <<acq.spc - (Read Only)>>"});
+}
+
 class DocHistory : public DocTest {
  protected:
   void Add(CKorvaneDoc& d, const std::string& title, int trace = 0) {

@@ -4,6 +4,12 @@
 #include <memory>
 
 #include "app/document/testing/FakeDocHost.h"
+#include "app/views/tests/ViewCommandsFixture.h"
+#include "data/analysis/tests/VantorFixture.h"
+#include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "data/calibration/ui/logic/CPSDCalibPropPage.h"
+#include "data/calibration/ui/logic/CPSDPropSheet.h"
+#include "platform/core/Crt.h"
 #include "app/views/CSpecView.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/chart/GraphWidget.h"
@@ -132,6 +138,76 @@ TEST_F(SpecViewCalibrationTest, ImportRemembersTheFolderAndRecordsTheQuotedPath)
   ASSERT_EQ(host.macroLines.size(), 2u);
   EXPECT_EQ(host.macroLines[1], "\tActiveDocument.SpecView.ImportCalibration \"/cal/run \"\"7\"\".cal\"");
   korvane::views::Environment() = korvane::views::ViewEnvironment{};
+}
+
+// A PSD acquisition of two segments open in the document, with the real spectrum view.
+class PsdSolve : public viewtesting::ViewCommandsTest {
+ protected:
+  std::string FixtureFile() override {
+    return WritePsd({vantortest::PsdContext("1.0"), vantortest::PsdContext("0.7")});
+  }
+};
+
+TEST_F(PsdSolve, TheSolveFitsTheMatchedReferencesNotTheReferenceFile) {
+  spec->ShowPSDDialog(1);
+  CPSDPropSheet* sheet = spec->PSDSheet();
+  ASSERT_NE(sheet, nullptr);
+  CPSDCalibPropPage& page = sheet->CalibPage();
+  std::unique_ptr<VXAnalysisCalEngine> engine(doc->GetCurrentCalEngine());
+  ASSERT_NE(engine, nullptr);
+  page.m_pCalEngine.reset(engine->Copy());
+  // Twenty references in the file; three points of the stitched trace matched, each exactly on its reference.
+  for (int i = 0; i < 20; ++i) page.m_arrFileRefs.push_back(RefAt(10.0 + i));
+  const int n = doc->GetSpecTraceSize(0);
+  ASSERT_GT(n, 30);
+  std::vector<double> matched;
+  for (int k : {n / 6, n / 2, 5 * n / 6}) {
+    const double mass = doc->SpecTrace(0).GetXVal(k);
+    VXPeakTableElement peak;
+    peak.apexX = peak.centroidX = mass;
+    peak.apexY = 100.0;
+    const long segment = doc->SpecTrace(0).GetSegmentNum(mass);
+    ASSERT_TRUE(page.m_calibRows.AddRow(RefAt(mass), peak, 1.0, segment, 0.0));
+    page.m_arrRefMasses.push_back(RefAt(mass));
+    page.m_arrPeaks.push_back(peak);
+    page.m_arrMirrorRatios.push_back(1.0);
+    matched.push_back(mass);
+  }
+  bar.ActivateTab(0);
+  bar.resultPane.clear();
+  korvane::ui::send(spec->handle(), vxcaldlg::WM_PSD_ACTION, 3, 0);
+  std::vector<std::string> theoretical;
+  for (const std::string& line : bar.resultPane)
+    if (line.rfind("Theoretical mass = ", 0) == 0) theoretical.push_back(line.substr(0, line.find(" Calibrated")));
+  std::vector<std::string> expected;
+  for (double mass : matched) expected.push_back(StringPrintf("Theoretical mass = %.5lf", mass));
+  EXPECT_EQ(theoretical, expected);
+}
+
+// A MALDI acquisition whose spectra carry their calibration.
+class ManualOutlier : public viewtesting::ViewCommandsTest {
+ protected:
+  std::string FixtureFile() override { return WriteMaldiCompound("maldi", 2); }
+};
+
+TEST_F(ManualOutlier, TheLastMatchIsNeverRemoved) {
+  spec->OnManualCalibration();
+  CIntMassCalibDlg* dlg = spec->ManualCalibration();
+  ASSERT_NE(dlg, nullptr);
+  VXPeakTableElement peak;
+  peak.apexX = peak.centroidX = 1000.0;
+  peak.apexY = 10.0;
+  ASSERT_EQ(dlg->AddMatches({peak}, {RefAt(1000.5)}), 1);
+  // The dialog flags no outlier among fewer than two matches; the view must refuse one flagged all the same.
+  dlg->m_pOutlier = const_cast<CMatchHit*>(dlg->Matches().front());
+  std::vector<VXPeakTableElement> peaks;
+  std::vector<CRefMassInfo> refs;
+  ASSERT_EQ(dlg->GetEliminateOutlierInfo(peaks, refs), 0);
+  korvane::ui::send(spec->handle(), vxcaldlg::WM_MANUAL_CALIB, CIntMassCalibDlg::kOutlier, 0);
+  dlg->GetEliminateOutlierInfo(peaks, refs);
+  EXPECT_EQ(peaks.size(), 1u) << "the only match stays";
+  EXPECT_EQ(dlg->m_pOutlier, nullptr);
+  Post(*spec, vxcaldlg::WM_MANUAL_CALIB, CIntMassCalibDlg::kClosed);
 }
 
 }  // namespace
