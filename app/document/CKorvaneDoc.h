@@ -586,6 +586,9 @@ class CKorvaneDoc : public korvane::ui::Document {
   // Asks this document's deconvolution to stop; 1 failed or refused, 2 stopped, 3 completed, 4 running.
   void CancelPeakDeconvolution();
   int GetDeconvState() const;
+  // The trace of the last deconvolution start and the toolkit's last iteration number (0 before any run).
+  int DeconvolutionTrace() const;
+  int DeconvolutionIteration() const;
   // Cancels every run of every document (for callers that know no document).
   static void RequestCancelProcessing();
   // Cancels this document's runs and waits for their threads.

@@ -34,9 +34,11 @@ void OnIterationText(const char* text) {
   CNumberRules rules;
   rules.infNan = false;
   double iteration = 0.0;
-  if (ParseCNumber(text, text + std::strlen(text), iteration, rules))
-    korvane::ui::post(t_run->mainWindow, WM_DECONV_STATUS, kDeconvIteration,
-                      static_cast<int>(std::clamp(iteration, double{INT_MIN}, double{INT_MAX})));
+  if (ParseCNumber(text, text + std::strlen(text), iteration, rules)) {
+    t_run->iteration.store(static_cast<int>(std::clamp(iteration, double{INT_MIN}, double{INT_MAX})),
+                           std::memory_order_release);
+    korvane::ui::post(t_run->mainWindow, WM_DECONV_STATUS, kDeconvIteration, t_run->document);
+  }
 }
 
 void OnUpdate() {
@@ -50,7 +52,7 @@ void OnUpdate() {
     run->liveX.assign(run->regionX->begin(), run->regionX->begin() + n);
     run->liveY.assign(run->regionResult, run->regionResult + n);
   }
-  korvane::ui::post(run->mainWindow, WM_DECONV_STATUS, kDeconvLiveCurve, run->trace);
+  korvane::ui::post(run->mainWindow, WM_DECONV_STATUS, kDeconvLiveCurve, run->document);
 }
 
 int OnCancelQuery() { return t_run && t_run->cancel.IsSet() ? 1 : 0; }
@@ -128,7 +130,7 @@ BOOL CKorvaneDoc::StartPeakDeconvolution(int trace, const CPeakModelParams& mode
       std::lock_guard<std::mutex> lock(run.mutex);
       run.m_nDeconvState = kDeconvStateFailed;
     }
-    korvane::ui::post(mainWindow, WM_DECONV_STATUS, kDeconvFailed, 0);
+    korvane::ui::post(mainWindow, WM_DECONV_STATUS, kDeconvFailed, korvane::ui::ToLParam(handle()));
     return FALSE;
   };
   if (!ValidModel(model)) return refuse("Invalid peak shape parameters");
@@ -191,7 +193,9 @@ BOOL CKorvaneDoc::StartPeakDeconvolution(int trace, const CPeakModelParams& mode
 
   run.cancel.Clear();
   run.trace = trace;
+  run.iteration.store(0, std::memory_order_release);
   run.mainWindow = mainWindow;
+  run.document = korvane::ui::ToLParam(handle());
   run.silent = host_.SilentMode();
   {
     std::lock_guard<std::mutex> lock(run.mutex);
@@ -212,12 +216,12 @@ BOOL CKorvaneDoc::StartPeakDeconvolution(int trace, const CPeakModelParams& mode
 void CKorvaneDoc::RunPeakDeconvolution(DeconvRun& run, const DeconvRequest& request) {
   const LPARAM self = korvane::ui::ToLParam(handle());
   // The worker's last acts: the status message, then the flags.
-  auto end = [&](int state, WPARAM status, LPARAM value, bool clearRunning) {
+  auto end = [&](int state, WPARAM status, bool clearRunning) {
     {
       std::lock_guard<std::mutex> lock(run.mutex);
       run.m_nDeconvState = state;
     }
-    korvane::ui::post(run.mainWindow, WM_DECONV_STATUS, status, value);
+    korvane::ui::post(run.mainWindow, WM_DECONV_STATUS, status, self);
     if (clearRunning) EndRun(m_bDeconvRunning);
     g_deconvolvingDocument.store(nullptr, std::memory_order_release);
   };
@@ -227,7 +231,7 @@ void CKorvaneDoc::RunPeakDeconvolution(DeconvRun& run, const DeconvRequest& requ
       run.boxes.push_back(text);
     }
     korvane::ui::post(handle(), WM_DOC_WORKER_BOX, 0, self);
-    end(kDeconvStateFailed, kDeconvFailed, 0, true);
+    end(kDeconvStateFailed, kDeconvFailed, true);
   };
 
   const kpx::KPXToolsLoader* tools = request.tools;
@@ -267,7 +271,7 @@ void CKorvaneDoc::RunPeakDeconvolution(DeconvRun& run, const DeconvRequest& requ
     finalY.insert(finalY.end(), result.begin(), result.begin() + n);
     offset += static_cast<size_t>(n);
     if (run.cancel.IsSet()) {
-      if (!request.keepPartial) return end(kDeconvStateStopped, kDeconvStopped, 0, true);
+      if (!request.keepPartial) return end(kDeconvStateStopped, kDeconvStopped, true);
       break;
     }
   }
@@ -276,7 +280,7 @@ void CKorvaneDoc::RunPeakDeconvolution(DeconvRun& run, const DeconvRequest& requ
     run.finalX = std::move(finalX);
     run.finalY = std::move(finalY);
   }
-  end(kDeconvStateCompleted, kDeconvCompleted, request.trace, false);
+  end(kDeconvStateCompleted, kDeconvCompleted, false);
 }
 
 void CKorvaneDoc::ApplyPeakDeconvolution(int trace, int phase) {

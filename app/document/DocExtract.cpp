@@ -7,6 +7,7 @@
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
 #include "platform/core/Crt.h"
+#include "platform/ui/core/MessageBox.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -18,10 +19,15 @@ bool CExtractedIonChroBuilder::Prepare(bool individual, int count) {
   Free();
   const unsigned long n = wrapper_.GetChroChSize(WRAPPER_MS_DATA, 0);
   if (n < 1 || count < 1) return false;
-  time_.assign(n, 0.0);
-  scan_.assign(n, 0.0);
-  events_.assign(n, 0);
-  chromatograms_.assign(individual ? static_cast<size_t>(count) : 1, std::vector<double>(n, 0.0));
+  failure_ = SizeFileBuffers(n, time_, scan_, events_);
+  if (failure_ != FileBuffers::kSized) return false;
+  try {
+    chromatograms_.assign(individual ? static_cast<size_t>(count) : 1, std::vector<double>(n, 0.0));
+  } catch (const std::bad_alloc&) {
+    Free();
+    failure_ = FileBuffers::kNoMemory;
+    return false;
+  }
   const unsigned long read =
       wrapper_.GetChroChData(WRAPPER_MS_DATA, 0, time_.data(), scan_.data(), chromatograms_[0].data(), events_.data());
   if (read == 0) {
@@ -36,6 +42,8 @@ bool CExtractedIonChroBuilder::Prepare(bool individual, int count) {
 
 void CExtractedIonChroBuilder::Free() {
   count_ = 0;
+  specX_.clear();
+  specY_.clear();
   time_.clear();
   scan_.clear();
   events_.clear();
@@ -64,8 +72,11 @@ bool CExtractedIonChroBuilder::BuildMassDifference(VXPeakTableList& list, const 
     if (wrapper_.SetCurSpectrum(WRAPPER_MS_DATA, static_cast<long>(i)) < 0) continue;
     unsigned long size = wrapper_.GetSpectrumSize(WRAPPER_MS_DATA);
     if (specX_.size() < size) {
-      specX_.resize(size);
-      specY_.resize(size);
+      failure_ = SizeFileBuffers(size, specX_, specY_);
+      if (failure_ != FileBuffers::kSized) {
+        Free();
+        return false;
+      }
     }
     VXAnalysisCalEngine* engine = nullptr;
     const int read =
@@ -263,6 +274,8 @@ BOOL CKorvaneDoc::SetExtractedIonChro(int type, int src, int dst, const double* 
   } else {
     built = builder.BuildIonChro(low.data(), high.data(), count, individual != FALSE);
   }
+  if (builder.Failure() != FileBuffers::kSized)
+    korvane::ui::ask(FileBuffersFailure(builder.Failure()), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
   if (built) {
     std::vector<std::string> parts;
     const int p = m_nMassPrecision;

@@ -1,6 +1,7 @@
 // The builders behind the extracted-ion and combined-spectrum commands: each lives for one command.
 #pragma once
 
+#include "app/document/DocRules.h"
 #include "data/analysis/AnalysisRecords.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 
@@ -26,6 +27,8 @@ class CExtractedIonChroBuilder {
                            bool individual);
 
   long PointCount() const { return count_; }
+  // Why the last build could not size its buffers; kSized when it could.
+  FileBuffers Failure() const { return failure_; }
   const std::vector<double>& Time() const { return time_; }
   const std::vector<double>& Scan() const { return scan_; }
   const std::vector<unsigned long>& Events() const { return events_; }
@@ -35,6 +38,7 @@ class CExtractedIonChroBuilder {
  private:
   VXAnalysisWrapper& wrapper_;
   long count_ = 0;
+  FileBuffers failure_ = FileBuffers::kSized;
   std::vector<double> time_, scan_;
   std::vector<unsigned long> events_;
   std::vector<std::vector<double>> chromatograms_;

@@ -4,6 +4,7 @@
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/Crt.h"
+#include "platform/ui/core/MessageBox.h"
 
 #include <cmath>
 #include <memory>
@@ -27,7 +28,11 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
   if (m_pAnalysis->SetCurSpectrum(kind, spectrum) < 0) return FALSE;
   unsigned long count = m_pAnalysis->GetSpectrumSize(kind);
   if (count == 0) return FALSE;
-  std::vector<double> x(count), y(count);
+  std::vector<double> x, y;
+  if (const FileBuffers sized = SizeFileBuffers(count, x, y); sized != FileBuffers::kSized) {
+    korvane::ui::ask(FileBuffersFailure(sized), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+    return FALSE;
+  }
   VXAnalysisCalEngine* engine = nullptr;
   std::string auditText;
   if (!m_pAnalysis->GetSpectrumData(kind, x.data(), y.data(), &count, engine, &auditText)) {
@@ -76,8 +81,12 @@ BOOL CKorvaneDoc::LoadChromatogram(int dataKind, int channel, int settingsTrace,
   if (channel < 0 || channel >= m_pAnalysis->GetNumChroCh(kind)) return FALSE;
   const unsigned long count = m_pAnalysis->GetChroChSize(kind, channel);
   if (count == 0) return FALSE;
-  std::vector<double> time(count), scan(count), y(count);
-  std::vector<unsigned long> events(count);
+  std::vector<double> time, scan, y;
+  std::vector<unsigned long> events;
+  if (const FileBuffers sized = SizeFileBuffers(count, time, scan, y, events); sized != FileBuffers::kSized) {
+    korvane::ui::ask(FileBuffersFailure(sized), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+    return FALSE;
+  }
   if (!m_pAnalysis->GetChroChData(kind, channel, time.data(), scan.data(), y.data(), events.data())) return FALSE;
   const double maxY = m_pAnalysis->GetChroChMax(kind, channel);
   const double minY = m_pAnalysis->GetChroChMin(kind, channel);

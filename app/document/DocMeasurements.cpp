@@ -36,19 +36,24 @@ double CKorvaneDoc::CalcSignalToNoise(int kind, int i, double x, double baseline
   if (nearest >= 0) peak = table->GetPeak(nearest);
   double ratio = 0.0;
   double time = x;
-  long scan = static_cast<long>(x);
-  if (peak && peak->leftX < x && x < peak->rightX) {
+  long scan = 0;
+  // A spectrum number is a whole number: an x or a stored scan value beyond `long` (or NaN, which no peak holds)
+  // has none, and its conversion would be undefined.
+  auto whole = [](double v) { return std::fabs(v) < 9.2e18; };
+  if (peak && peak->leftX < x && x < peak->rightX && whole(x)) {
+    scan = static_cast<long>(x);
     if (!spectrum) {
       // Without a chromatogram view the apex point gives both the time and the spectrum number.
       ChroViewPort* view = FindChroView();
       const int apex = static_cast<int>(peak->apexIndex);
+      const double apexScan = GetChroScanXVal(i, apex);
       if (view && view->IsXAxisTime()) {
-        scan = static_cast<long>(GetChroScanXVal(i, apex));
+        scan = whole(apexScan) ? static_cast<long>(apexScan) : 0;
       } else if (view) {
         time = GetChroTimeXVal(i, apex);
       } else {
         time = GetChroTimeXVal(i, apex);
-        scan = static_cast<long>(GetChroScanXVal(i, apex));
+        scan = whole(apexScan) ? static_cast<long>(apexScan) : 0;
       }
     }
     if (estimate) {

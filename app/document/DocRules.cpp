@@ -106,3 +106,14 @@ std::string AbsorbanceChannelTitle(int channel) {
   if (channel <= 0 || channel > 25 || channel % 5 != 0) return {};
   return StringPrintf("Ch%c Absorbance", static_cast<char>('A' + channel / 5 - 1));
 }
+
+std::string FileBuffersFailure(FileBuffers result) {
+  switch (result) {
+    case FileBuffers::kBeyondFile:
+      return "The data file reports more points than it can hold; it may be damaged.";
+    case FileBuffers::kNoMemory:
+      return "Not enough memory for the points of the data file.";
+    default:
+      return {};
+  }
+}

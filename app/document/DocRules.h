@@ -1,7 +1,11 @@
 // The document's small decisions as plain functions of plain facts, so they are tested without files.
 #pragma once
 
+#include "data/records/VXCodec.h"
+
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 // The TDC dead time for an opened file by the application's ApplyRegistryDeadTime setting: 1 the file's value,
@@ -39,3 +43,28 @@ std::string VbaStringLiteral(const std::string& text);
 
 // The title of diode-array channel 5, 10, 15, 20 or 25 ("ChA Absorbance" ... "ChE Absorbance"); empty otherwise.
 std::string AbsorbanceChannelTitle(int channel);
+
+// The most points one trace read from a data file can have: the largest spectrum block a file stores, at 8 bytes
+// a point. A larger count comes from a damaged file and is refused before anything is allocated.
+inline constexpr unsigned long kMaxFilePoints = VXCodec::kMaxBlockSize / 8;
+
+enum class FileBuffers { kSized, kBeyondFile, kNoMemory };
+
+// Sizes each buffer to `count` zeroed points for data read from a file; on failure all of them are left empty.
+template <class... Buffers>
+FileBuffers SizeFileBuffers(unsigned long count, Buffers&... buffers) {
+  if (count > kMaxFilePoints) return FileBuffers::kBeyondFile;
+  try {
+    (buffers.assign(count, {}), ...);
+  } catch (const std::bad_alloc&) {
+    (buffers.clear(), ...);
+    return FileBuffers::kNoMemory;
+  } catch (const std::length_error&) {
+    (buffers.clear(), ...);
+    return FileBuffers::kNoMemory;
+  }
+  return FileBuffers::kSized;
+}
+
+// What the user is told when the buffers could not be sized; empty for kSized.
+std::string FileBuffersFailure(FileBuffers result);

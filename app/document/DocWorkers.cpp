@@ -70,6 +70,12 @@ void CKorvaneDoc::CancelPeakDeconvolution() {
   if (deconvRun_) deconvRun_->cancel.Set();
 }
 
+int CKorvaneDoc::DeconvolutionTrace() const { return deconvRun_ ? deconvRun_->trace : 0; }
+
+int CKorvaneDoc::DeconvolutionIteration() const {
+  return deconvRun_ ? deconvRun_->iteration.load(std::memory_order_acquire) : 0;
+}
+
 int CKorvaneDoc::GetDeconvState() const {
   if (!deconvRun_) return kDeconvStateCompleted;
   std::lock_guard<std::mutex> lock(deconvRun_->mutex);

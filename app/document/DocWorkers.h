@@ -25,8 +25,10 @@ class KPXToolsLoader;
 inline constexpr UINT WM_ELEMCOMP_STATUS = korvane::ui::WM_USER + 0x48;
 // Posted to the main frame by the Deconvolution dialog: 1 start, 2 stop and close, 3 stop.
 inline constexpr UINT WM_DECONV_COMMAND = korvane::ui::WM_USER + 0x49;
-// Posted to the main window by the deconvolution worker: wParam 1 failed (lParam 0), 2 stopped by the user (0),
-// 3 completed (trace index), 4 iteration (its number), 5 live curve ready (trace index).
+// Posted to the main window by the deconvolution worker: wParam 1 failed, 2 stopped by the user, 3 completed,
+// 4 iteration, 5 live curve ready; lParam the running document's handle (ToLParam), as for WM_ELEMCOMP_STATUS, so a
+// status still queued when another document starts reaches its own file. The document keeps the trace index
+// (`DeconvolutionTrace`) and the last iteration number (`DeconvolutionIteration`).
 inline constexpr UINT WM_DECONV_STATUS = korvane::ui::WM_USER + 0x4B;
 // Posted by a worker to its own document: show the texts the worker queued (a worker never shows a box itself).
 inline constexpr UINT WM_DOC_WORKER_BOX = korvane::ui::WM_USER + 0x4D;
@@ -111,6 +113,7 @@ struct DeconvRequest {
 struct DeconvRun : RegisteredToken {
   std::thread thread;
   int trace = 0;
+  std::atomic<int> iteration{0};  // the toolkit's last iteration number
   mutable std::mutex mutex;
   // Guarded by `mutex`.
   int m_nDeconvState = kDeconvStateCompleted;
@@ -124,5 +127,6 @@ struct DeconvRun : RegisteredToken {
   int regionCount = 0;
   size_t regionOffset = 0;
   korvane::ui::TargetHandle mainWindow;
+  LPARAM document = 0;  // the running document's handle, the lParam of every status
   bool silent = false;
 };

@@ -55,11 +55,12 @@ void MainFrameWorkers::OnPeakDeconvolution() {
   }
   auto dialog = std::make_unique<CDeconvolutionDlg>();
   dialog->m_model = document->m_SpecSettings.PeakModel;
-  // Select Peak Model offers every open file with a valid model.
+  // Select Peak Model offers every open file with a spectrum view and a valid model, titled as its window.
   dialog->m_collectModels = [this] {
     std::vector<PeakModelEntry> entries;
     for (CKorvaneDoc* d : frame_.Documents())
-      if (d && d->m_SpecSettings.PeakModel.IsValid()) entries.push_back({d->GetTitle(), d->m_SpecSettings.PeakModel});
+      if (d && d->FindSpecView() && d->m_SpecSettings.PeakModel.IsValid())
+        entries.push_back({d->GetTitleText(), d->m_SpecSettings.PeakModel});
     return entries;
   };
   CDeconvolutionDlg* opened = m_pDeconvDlg.OpenIfEmpty(
@@ -142,9 +143,13 @@ LRESULT MainFrameWorkers::OnDeconvCommand(const Message& message) {
 }
 
 LRESULT MainFrameWorkers::OnDeconvStatus(const Message& message) {
-  // The statuses come from the run of the recorded document; once that file closed they mean nothing.
-  CKorvaneDoc* running = LiveDocument(m_pDeconvDoc);
-  CDeconvolutionDlg* dialog = m_pDeconvDlg.get();
+  // Each status names the document whose run sent it; once that file closed it means nothing. The dialog and the
+  // record follow only the recorded run (or a refusal before any was recorded): a status still queued when another
+  // file started leaves that run alone.
+  const TargetHandle sender = HandleFromLParam(message.lParam);
+  CKorvaneDoc* running = LiveDocument(sender);
+  const bool recorded = sender && (!m_pDeconvDoc || sender == m_pDeconvDoc);
+  CDeconvolutionDlg* dialog = recorded ? m_pDeconvDlg.get() : nullptr;
   switch (message.wParam) {
     case kDeconvFailed:
     case kDeconvStopped:
@@ -154,21 +159,22 @@ LRESULT MainFrameWorkers::OnDeconvStatus(const Message& message) {
         // which could stop a run started meanwhile.
         Idle(*dialog);
       }
-      m_pDeconvDoc = {};
+      if (recorded) m_pDeconvDoc = {};
       break;
     case kDeconvCompleted:
       if (running) {
         if (dialog) dialog->SetStatus("Completed");
-        running->ApplyPeakDeconvolution(static_cast<int>(message.lParam), kDeconvCompleted);
+        running->ApplyPeakDeconvolution(running->DeconvolutionTrace(), kDeconvCompleted);
       }
-      m_pDeconvDoc = {};
+      if (recorded) m_pDeconvDoc = {};
       if (dialog) Idle(*dialog);
       break;
     case kDeconvIteration:
-      if (dialog && running) dialog->SetStatus(StringPrintf("Iterating -> %d", static_cast<int>(message.lParam)));
+      if (dialog && running)
+        dialog->SetStatus(StringPrintf("Iterating -> %d", running->DeconvolutionIteration()));
       break;
     case kDeconvLiveCurve:
-      if (running) running->ApplyPeakDeconvolution(static_cast<int>(message.lParam), kDeconvLiveCurve);
+      if (running) running->ApplyPeakDeconvolution(running->DeconvolutionTrace(), kDeconvLiveCurve);
       break;
     default:
       break;

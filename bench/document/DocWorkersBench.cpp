@@ -50,7 +50,7 @@ struct Doc {
     Signal(n, x, y);
     window.onMessage = [this](const korvane::ui::Message& m) {
       if (m.id == WM_DECONV_STATUS && (m.wParam == kDeconvCompleted || m.wParam == kDeconvLiveCurve))
-        doc->ApplyPeakDeconvolution(static_cast<int>(m.lParam), static_cast<int>(m.wParam));
+        doc->ApplyPeakDeconvolution(doc->DeconvolutionTrace(), static_cast<int>(m.wParam));
     };
   }
   ~Doc() { doc->StopWorkers(); }

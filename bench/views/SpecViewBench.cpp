@@ -106,8 +106,9 @@ void BM_IterationStatuses(benchmark::State& state) {
   workers.SetDeconvolutionDocument(doc.handle());
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
+    const LPARAM sender = korvane::ui::ToLParam(doc.handle());
     std::thread worker([&] {
-      for (int i = 0; i < n; ++i) korvane::ui::post(owner.handle(), WM_DECONV_STATUS, kDeconvIteration, i);
+      for (int i = 0; i < n; ++i) korvane::ui::post(owner.handle(), WM_DECONV_STATUS, kDeconvIteration, sender);
     });
     size_t drained = 0;
     while (drained < static_cast<size_t>(n)) drained += korvane::ui::drain();

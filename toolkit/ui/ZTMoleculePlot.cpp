@@ -151,6 +151,7 @@ HRESULT CZTMoleculePlot::put_ConnectionTable(IZTConnectionTable* newVal) {
   if (oldId.Get() != newId.Get()) {
     table_ = newVal;
     mol_.Load(newVal);
+    ++loads_;
     activeAtom_ = activeBond_ = -1;
   }
   changed(true);
@@ -347,7 +348,7 @@ HRESULT CZTMoleculePlot::ActiveBond(LONG* from, LONG* to, VARIANT_BOOL* active) 
   auto lock = Lock();
   *from = *to = -1;
   *active = VARIANT_FALSE;
-  if (activeBond_ >= 0) {
+  if (activeBond_ >= 0 && static_cast<size_t>(activeBond_) < mol_.bonds.size()) {
     *from = mol_.bonds[static_cast<size_t>(activeBond_)].from;
     *to = mol_.bonds[static_cast<size_t>(activeBond_)].to;
     *active = VARIANT_TRUE;
@@ -629,11 +630,14 @@ void CZTMoleculePlot::updateBond(int bond) {
 
 void CZTMoleculePlot::setActiveAtom(int atom, int x, int y) {
   if (atom == activeAtom_) return;
+  const unsigned loads = loads_;
   if (activeAtom_ >= 0) {
     const int old = activeAtom_;
     activeAtom_ = -1;
     updateAtom(old);
     Fire(6, {Variant(int32_t(old)), Variant(int32_t(x)), Variant(int32_t(y))});
+    // The host loaded another molecule in the event: `atom` was an atom of the old one.
+    if (loads_ != loads) return;
   }
   activeAtom_ = atom;
   if (atom >= 0) {
@@ -644,12 +648,15 @@ void CZTMoleculePlot::setActiveAtom(int atom, int x, int y) {
 
 void CZTMoleculePlot::setActiveBond(int bond, int x, int y) {
   if (bond == activeBond_) return;
+  const unsigned loads = loads_;
   if (activeBond_ >= 0) {
     const int old = activeBond_;
     activeBond_ = -1;
     updateBond(old);
     const MolBond& b = mol_.bonds[static_cast<size_t>(old)];
     Fire(11, {Variant(int32_t(b.from)), Variant(int32_t(b.to)), Variant(int32_t(x)), Variant(int32_t(y))});
+    // The host loaded another molecule in the event: `bond` was a bond of the old one.
+    if (loads_ != loads) return;
   }
   activeBond_ = bond;
   if (bond >= 0) {
@@ -675,8 +682,9 @@ void CZTMoleculePlot::MouseMove(int x, int y) {
       if (!h || !(x >= h->left && x < h->right && y >= h->top && y < h->bottom)) atom = mol_.AtomAt(x, y);
     }
     if (atom >= 0) {
+      const unsigned loads = loads_;
       setActiveBond(-1, x, y);
-      setActiveAtom(atom, x, y);
+      if (loads_ == loads) setActiveAtom(atom, x, y);
       return;
     }
   }
@@ -694,8 +702,9 @@ void CZTMoleculePlot::MouseMove(int x, int y) {
         }
     }
   }
+  const unsigned loads = loads_;
   setActiveAtom(-1, x, y);
-  setActiveBond(bond, x, y);
+  if (loads_ == loads) setActiveBond(bond, x, y);
 }
 
 void CZTMoleculePlot::ButtonDown(bool right, int x, int y) {

@@ -120,6 +120,7 @@ class CZTMoleculePlot : public korvane::ui::ControlObject<CZTMoleculePlot, IZTMo
   LONG selectionBorderWidth_ = 3;
   bool activeAtoms_ = false, activeBonds_ = false, activeChopBonds_ = false;
   int activeAtom_ = -1, activeBond_ = -1;
+  unsigned loads_ = 0;  // molecules loaded: an index taken before an event may belong to an earlier one
   MoleculeDepiction mol_;
   bool layoutValid_ = false;
   QRect client_;

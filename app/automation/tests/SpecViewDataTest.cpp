@@ -507,7 +507,7 @@ class SpecViewDeconvolution : public SpecViewWorkers {
         return;
       }
       if (m.wParam == kDeconvCompleted || m.wParam == kDeconvLiveCurve)
-        doc->ApplyPeakDeconvolution(static_cast<int>(m.lParam), static_cast<int>(m.wParam));
+        doc->ApplyPeakDeconvolution(doc->DeconvolutionTrace(), static_cast<int>(m.wParam));
     };
   }
   bool closeOnStatus = false;

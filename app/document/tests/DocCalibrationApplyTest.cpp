@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -178,6 +179,33 @@ TEST_F(DocCalibrationApply, SignalToNoiseNeedsXStrictlyInsideThePeak) {
       bar.resultPane.back().rfind("S/N is: 100.0 to 1 at spectrum peak 110.00000, RMS Noise: 0.0, Baseline 10.0", 0),
       0u)
       << bar.resultPane.back();
+}
+
+// A chromatogram on spectrum numbers beyond what a whole number holds: an x there, or NaN, has no spectrum number,
+// so no ratio results and nothing is converted.
+TEST_F(DocCalibrationApply, SignalToNoiseAtAnXWithoutASpectrumNumberFails) {
+  std::vector<double> time, scan, y;
+  std::vector<DWORD> events(21, 0);
+  for (int i = 0; i < 21; ++i)
+    time.push_back(0.1 * i), scan.push_back(1e19 + 1e16 * i), y.push_back(i == 10 ? 110.0 : 10.0);
+  chroView.xAxisTime = FALSE;
+  CChroTrace& trace = doc->ChroTrace(2);
+  trace.UpdateTraceData(time.data(), scan.data(), y.data(), events.data(), 21, 10.0, 110.0, nullptr, "Chro", 10, 0, 1,
+                        0.0, 0);
+  trace.GetPeakTableList()->DeleteAllPeakTables();
+  trace.GetPeakTableList()->AddPeakTableToList();
+  VXPeakTableElement peak;
+  peak.apexX = peak.centroidX = scan[10];
+  peak.apexY = 110.0;
+  peak.apexIndex = 10;
+  peak.leftX = scan[8];
+  peak.rightX = scan[12];
+  peak.leftY = peak.rightY = 10.0;
+  trace.GetPeakTable(-1)->AddPeak(peak);
+  for (double x : {scan[10], std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(doc->CalcSignalToNoise(0, 2, x, 10.0, 0.0, FALSE), 0.0) << x;
+    EXPECT_NE(bar.resultPane.back().find(" failed"), std::string::npos) << bar.resultPane.back();
+  }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class Deconvolution : public DocTest {
     // The frame's part: status 3 and 5 have the document apply.
     window.onMessage = [this](const korvane::ui::Message& m) {
       if (m.id == WM_DECONV_STATUS && (m.wParam == kDeconvCompleted || m.wParam == kDeconvLiveCurve) && applyOnDelivery)
-        doc->ApplyPeakDeconvolution(static_cast<int>(m.lParam), static_cast<int>(m.wParam));
+        doc->ApplyPeakDeconvolution(doc->DeconvolutionTrace(), static_cast<int>(m.wParam));
     };
   }
   void TearDown() override {
@@ -164,8 +164,8 @@ TEST_F(Deconvolution, ARangeRunsThroughTheLibraryAndIsApplied) {
   const auto firstLive = std::find(statuses.begin(), statuses.end(), kDeconvLiveCurve);
   ASSERT_NE(firstLive, statuses.end());
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kDeconvCompleted), 1);
-  for (const auto& r : window.Of(WM_DECONV_STATUS))
-    if (r.wParam == kDeconvLiveCurve || r.wParam == kDeconvCompleted) EXPECT_EQ(r.lParam, 0);
+  for (const auto& r : window.Of(WM_DECONV_STATUS)) EXPECT_EQ(r.lParam, korvane::ui::ToLParam(doc->handle()));
+  EXPECT_EQ(doc->DeconvolutionTrace(), 0);
   EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
   const CSpecTrace& t = doc->SpecTrace(0);
   EXPECT_EQ(t.GetArraySize(), 256);  // points 100 .. 355

@@ -1,5 +1,6 @@
 // Loading spectra and chromatogram channels into traces, and stepping through the spectra.
 #include "app/document/tests/DocFixture.h"
+#include "data/analysis/tests/FlatFixture.h"
 
 #include <climits>
 
@@ -126,6 +127,26 @@ TEST_F(DocNavigation, LoadingRefusesBadTracesChannelsAndSpectra) {
   CKorvaneDoc& empty = NewDoc();
   EXPECT_FALSE(empty.LoadSpectrum(1, 0, 0));
   EXPECT_FALSE(empty.LoadChromatogram(1, 0, 0, 0, TRUE, 0.0));
+}
+
+// A damaged file whose last spectrum claims more points than any file holds: loading it and a mass-difference
+// extraction over the spectra are refused with a message before anything is allocated; the trace keeps its data.
+TEST_F(DocNavigation, APointCountBeyondWhatTheFileHoldsIsRefusedWithAMessage) {
+  flatfixture::Bytes spc = flatfixture::AcquisitionSpc();
+  spc.PokeAt<uint32_t>(512 + 2 * 64 + 16, 0xFFFFFFFFu);  // the third sub-header's point count
+  Put("acq.cgm", flatfixture::AcquisitionCgm().Str());
+  ASSERT_TRUE(Open(Put("acq.spc", spc.Str())));
+  const std::string title = doc->GetSpecTraceTitle(0);
+  const double delta[] = {100.0}, tolerance[] = {0.5};
+  {
+    korvane::ui::testing::ScriptedBoxes boxes;
+    boxes.expect("The data file reports more points than it can hold; it may be damaged.");
+    EXPECT_FALSE(doc->LoadSpectrum(1, 0, 2));
+    boxes.expect("The data file reports more points than it can hold; it may be damaged.");
+    EXPECT_FALSE(doc->SetExtractedIonChro(2, 0, 4, delta, tolerance, 1, FALSE));
+  }
+  EXPECT_EQ(doc->GetSpecTraceTitle(0), title);
+  EXPECT_TRUE(doc->LoadSpectrum(1, 0, 1));
 }
 
 TEST_F(DocNavigation, ChannelsTakeTheSettingsTraceAndTheTimeOffset) {

@@ -130,10 +130,9 @@ void CSmoothingDlg::DoDataExchange(DataExchange* dx) {
   DDX_TextChecked(dx, IDC_WIDTH, m_width);
 }
 
-// Steps from the width in the edit, not from the value last exchanged: the exchange runs first.
+// Steps from the width last exchanged, not from the edit's text, which may not be a number yet.
 void CSmoothingDlg::OnSpin(const Notification& n) {
   n.handled = true;
-  if (!UpdateData(TRUE)) return;
   m_width = StepWidth(m_width, n.delta);
   SetDlgItemText(IDC_WIDTH, StringPrintf("%d", m_width));
   GotoDlgCtrl(IDC_WIDTH);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace korvane::ui;
 using korvane::shell::MainFrameWorkers;
@@ -181,6 +183,18 @@ TEST_F(FrameWorkers, TheDialogOpensOncePerFrameWithTheActiveFilesModel) {
   EXPECT_EQ(tools.RetiredCount(), 0u);
 }
 
+// A file without a spectrum view is not offered, whatever its model.
+TEST_F(FrameWorkers, SelectPeakModelOffersOnlyFilesWithASpectrumView) {
+  docs[1]->m_SpecSettings.PeakModel = Model(50);
+  docs[1]->RemoveView(&views[1]);
+  D& dialog = Open(Model(100));
+  ASSERT_TRUE(dialog.m_collectModels);
+  const std::vector<PeakModelEntry> offered = dialog.m_collectModels();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0].model.center, 100.0f);
+  EXPECT_EQ(offered[0].title, docs[0]->GetTitleText());
+}
+
 TEST_F(FrameWorkers, ACalculationRecordsItsBlockReportsIterationsAndAppliesToItsOwnFileAfterASwitch) {
   ScriptSet(0, 8);
   D& dialog = Open(Model(100));
@@ -216,6 +230,36 @@ TEST_F(FrameWorkers, ACalculationRecordsItsBlockReportsIterationsAndAppliesToIts
   EXPECT_NE(docs[0]->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos);
   EXPECT_EQ(docs[1]->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos);
   EXPECT_EQ(docs[0]->SpecTrace(0).GetArraySize(), 371);  // 1001.5 .. 1020.0 in steps of 0.05
+}
+
+// One file's completion is still queued when another file starts: the result goes to the file that made it, which
+// can run again, and the second file's run stays recorded and running.
+TEST_F(FrameWorkers, AQueuedCompletionReachesItsOwnFileAfterAnotherStarts) {
+  ScriptSet(-1, 8);
+  ASSERT_TRUE(docs[0]->StartPeakDeconvolution(0, Model(100), FALSE, 3, 0, 0, 0, FALSE));
+  // No drain: the completion waits in the queue while the toolkit is let go.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (docs[0]->GetDeconvState() != kDeconvStateCompleted && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(docs[0]->GetDeconvState(), kDeconvStateCompleted);
+  ScriptSet(0, 8);
+  bool started = false;
+  while (!started && std::chrono::steady_clock::now() < limit)
+    started = docs[1]->StartPeakDeconvolution(0, Model(100), FALSE, 3, 0, 0, 0, FALSE) != FALSE;
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(doctesting::DrainUntil([] { return ScriptBlocked() == 1; }));
+  drain();
+  EXPECT_NE(docs[0]->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos);
+  EXPECT_FALSE(docs[0]->m_bDeconvRunning.load());
+  EXPECT_EQ(docs[1]->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos);
+  EXPECT_TRUE(docs[1]->m_bDeconvRunning.load());
+  EXPECT_EQ(workers.deconvolutionDocument(), docs[1]->handle());
+
+  docs[1]->CancelPeakDeconvolution();
+  ASSERT_TRUE(RunEnded(*docs[1]));
+  ScriptSet(-1, 8);
+  EXPECT_TRUE(docs[0]->StartPeakDeconvolution(0, Model(100), FALSE, 3, 0, 0, 0, FALSE));
+  ASSERT_TRUE(RunEnded(*docs[0]));
 }
 
 // The run's end and the dialog's buttons, by how the run goes.
@@ -316,7 +360,7 @@ TEST_F(FrameWorkers, AClosedFilesStatusesAreDropped) {
   // Late curves or a completion for the closed file reach nothing.
   workers.SetDeconvolutionDocument(closed);
   for (WPARAM code : {WPARAM{kDeconvLiveCurve}, WPARAM{kDeconvIteration}, WPARAM{kDeconvCompleted}})
-    post(owner.handle(), WM_DECONV_STATUS, code, 0);
+    post(owner.handle(), WM_DECONV_STATUS, code, ToLParam(closed));
   drain();
   EXPECT_NE(Status(), "Completed");
   EXPECT_EQ(docs[1]->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos);

@@ -233,6 +233,50 @@ TEST_F(MoleculePlotTest, MouseEventsFollowAtomsAndBonds) {
   EXPECT_EQ(d.layouts, layouts);
 }
 
+// The host loads another molecule in the event that a hover change fires first: the atom or bond the move had found
+// belongs to the old molecule, so nothing of it becomes active in the new one.
+TEST_F(MoleculePlotTest, AMoleculeLoadedInAHoverEventLeavesNothingActive) {
+  const struct {
+    const char* name;
+    DISPID loadOn;  // the deactivation event whose handler loads
+    bool fromAtom;  // hover atom 0 first, else bond 3
+  } cases[] = {{"atom left", 6, true}, {"bond left", 11, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ControlWindow host;
+    ASSERT_EQ(host.Create(CLSID_ZTMoleculePlot, "mol", WS_VISIBLE, QRect(0, 0, 500, 200), nullptr, 1), S_OK);
+    ComPtr<IZTMoleculePlot> plot;
+    host.ControlUnknown()->QueryInterface(plot.GetAddressOf());
+    CZTMoleculePlot* object = Object(plot.Get());
+    ComPtr<IZTConnectionTable> table = Read(kChain, kChainBonds);
+    ComPtr<IZTConnectionTable> small = Read({{0, 0, "C"}, {1, 0, "O"}}, {{0, 1, 1}});
+    plot->put_ConnectionTable(table.Get());
+    plot->put_ActiveAtoms(VARIANT_TRUE);
+    plot->put_ActiveBonds(VARIANT_TRUE);
+    QImage image(500, 200, QImage::Format_RGB32);
+    {
+      QPainter p(&image);
+      object->Draw(p, image.rect());
+    }
+    const MoleculeDepiction& d = object->depiction();
+    ASSERT_TRUE(d.valid);
+    const int firstX = c.fromAtom ? d.atoms[0].px : d.bonds[3].midX;
+    const int firstY = c.fromAtom ? d.atoms[0].py : d.bonds[3].midY;
+    const int lastX = d.bonds[4].midX, lastY = d.bonds[4].midY;
+    object->MouseMove(firstX, firstY);
+    ASSERT_TRUE(c.fromAtom ? object->activeAtom() == 0 : object->activeBond() == 3);
+    host.OnEvent(c.loadOn, [&](const std::vector<Variant>&) { plot->put_ConnectionTable(small.Get()); });
+    object->MouseMove(lastX, lastY);
+    EXPECT_EQ(object->activeAtom(), -1);
+    EXPECT_EQ(object->activeBond(), -1);
+    LONG from = 0, to = 0;
+    VARIANT_BOOL active = VARIANT_TRUE;
+    EXPECT_EQ(object->ActiveBond(&from, &to, &active), S_OK);
+    EXPECT_EQ(active, VARIANT_FALSE);
+    EXPECT_EQ(from, -1);
+  }
+}
+
 // A square ring with one double bond, unlabelled and axis-parallel: every bond is a straight run of foreground
 // pixels at the layout's positions; a hover outline on then off leaves the picture as it was.
 TEST_F(MoleculePlotTest, SquareRingPictureAndHoverOutline) {

@@ -148,8 +148,9 @@ TEST(SmoothingDlgTest, RefusedWidthsAreCorrectedAndTheSpinStepsFromTheTypedWidth
     int delta;
     const char* shown;
   } spins[] = {
-      {5, "51", 1, "53"}, {5, "10", 1, "12"}, {5, "10", -1, "8"},           {5, "2001", 1, "2001"},
-      {5, "3", -1, "3"},  {5, "-1", -1, "3"}, {5, "2147483647", 1, "2001"},
+      // The step starts from the width last exchanged; the edit's text, a number or not, is not read.
+      {51, "9", 1, "53"},      {10, "abc", 1, "12"}, {10, "", -1, "8"},         {2001, "3", 1, "2001"},
+      {3, "2001", -1, "3"},    {99999, "x", 1, "2001"}, {-1, "1.5", -1, "3"},
   };
   for (const auto& s : spins) {
     RecordingOwner owner(D::kMessage);
@@ -157,8 +158,21 @@ TEST(SmoothingDlgTest, RefusedWidthsAreCorrectedAndTheSpinStepsFromTheTypedWidth
     dlg.m_width = s.stored;
     ASSERT_TRUE(dlg.Create(owner.handle()));
     dlg.SetDlgItemText(D::IDC_WIDTH, s.typed);
-    Spin(dlg, D::IDC_SPIN, s.delta);
+    {
+      ScriptedBoxes boxes;  // no box
+      Spin(dlg, D::IDC_SPIN, s.delta);
+    }
     EXPECT_EQ(dlg.GetDlgItemText(D::IDC_WIDTH), s.shown) << s.typed << " " << s.delta;
+  }
+  {
+    // Steps add up from the width each one showed.
+    RecordingOwner owner(D::kMessage);
+    D dlg;
+    dlg.m_width = 5;
+    ASSERT_TRUE(dlg.Create(owner.handle()));
+    Spin(dlg, D::IDC_SPIN, 1);
+    Spin(dlg, D::IDC_SPIN, 1);
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_WIDTH), "9");
   }
 
   // Opening clamps the width and the method; both radios are shown only.

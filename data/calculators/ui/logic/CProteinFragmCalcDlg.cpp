@@ -305,6 +305,8 @@ void CProteinFragmCalcDlg::OnBtnListAll() {
 
 void CProteinFragmCalcDlg::OnBtnListMatches() {
   if (!UpdateData(TRUE)) return;
+  // A view without an active trace hands nothing; the peaks of an earlier trace must not stand in for them.
+  CProteinFragmCalc::SetPeakTable(VXPeakTable(), 0);
   if (owner()) sendToOwner(WM_PROTEINFRAGM_GETPEAKTABLE, 0, 0);
   CPFragmPeaks peaks;
   if (!GetPeakMasses(peaks)) {

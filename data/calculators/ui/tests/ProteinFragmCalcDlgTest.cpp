@@ -51,13 +51,14 @@ class RecordingOwner : public MessageTarget {
   };
   Calc* calc = nullptr;
   VXPeakTable table;
+  bool answers = true;  // false: the view has no active trace and hands nothing
   std::vector<Received> received;
   CProteinFragmCalcDlgSettings closedSettings;
   std::vector<int> labelCounts;
 
   LRESULT handleMessage(const Message& m) override {
     received.push_back(Received{m.id, m.wParam, m.lParam, calc->GetDlgItemText(Calc::IDC_SEQUENCE)});
-    if (m.id == WM_PROTEINFRAGM_GETPEAKTABLE) calc->SetPeakTable(table, 0);
+    if (m.id == WM_PROTEINFRAGM_GETPEAKTABLE && answers) calc->SetPeakTable(table, 0);
     if (m.id == WM_PROTEINFRAGM_CLOSED) closedSettings = *calc->GetSettingsStruct();
     if (m.id == WM_PROTEINFRAGM_LABELPEAKS)
       labelCounts.push_back(calc->GetPeakLabelsList() ? calc->GetPeakLabelsList()->GetNumUserLabels() : -1);
@@ -256,6 +257,28 @@ TEST_F(ProteinCalcTest, ListMatchedMassesAsksTheOwnerFirstAndShowsSixColumns) {
   CPFragmLblOptsSettings stored;
   calc->GetLblOptsSettings(&stored);
   EXPECT_EQ(stored, chosen);
+}
+
+// After a match on one trace, a request the view leaves unanswered (no active trace) finds no peaks.
+TEST_F(ProteinCalcTest, ListMatchedMassesWithoutAnActiveTraceUsesNoEarlierPeaks) {
+  Open(nullptr);  // loads the enzymes
+  CProteinFragmCalc digest;
+  digest.SetSequence(kProtein);
+  CPFragmRows rows;
+  ASSERT_EQ(digest.ListAllFragments(rows, 0, 0, eCys, eMassMonoisotopic, eMHPlus, eNTermH, eCTermFreeAcid), 0);
+  Type(kProtein);
+  owner.table = Peaks({rows[0].GetMass()});
+  calc->OnBtnListMatches();
+  ASSERT_EQ(columns, std::vector<int>{6});
+
+  owner.answers = false;
+  {
+    ScriptedBoxes boxes;
+    boxes.expect(kNoPeaks);
+    calc->OnBtnListMatches();
+  }
+  EXPECT_EQ(columns.size(), 1u);
+  EXPECT_EQ(owner.Count(WM_PROTEINFRAGM_GETPEAKTABLE), 2);
 }
 
 TEST_F(ProteinCalcTest, LabelPeaksHandsTheOwnerTheListWithTheAppendFlag) {

@@ -607,21 +607,13 @@ void MsMethodEditDlg::GetEvents() {
       }
     }
   } else {
-    // Links to each event of this segment, with the number of the event they come from, counted once.
-    std::unordered_map<UINT, std::vector<std::pair<UINT, UINT>>> to;  // target event -> (segment, event)
-    ForEachLink(*m_method, [&](const VXMsSegment& s, const VXMsEvent& e, const MsBranchTarget& t) {
-      if (t.segNo == m_curSeg && e.GetEventNo() != t.eventNo)
-        to[t.eventNo].emplace_back(s.GetSegmentNo(), e.GetEventNo());
-    });
+    // The method knows every link to the event, also one from an event of the same number in another segment;
+    // events above k of this segment are gone already. At most 20 events a segment: a query each is cheap.
     for (int k = now; k > wanted; --k) {
       const UINT eventNo = static_cast<UINT>(k);
-      bool linked = false;
-      for (const auto& [s, e] : to[eventNo])
-        if (!(s == m_curSeg && e > eventNo)) linked = true;  // events above k of this segment are gone already
-      if (linked) {
-        UINT count = 0;
-        std::vector<_MsMethodErrorTable> refs;
-        m_method->GetReferenceEventLinks(m_curSeg, eventNo, count, refs);
+      UINT count = 0;
+      std::vector<_MsMethodErrorTable> refs;
+      if (m_method->GetReferenceEventLinks(m_curSeg, eventNo, count, refs)) {
         ShowError(StringPrintf("The Event # %d you are trying to delete has been referenced by the following other "
                                "Event(s), Please remove the references before deleting.",
                                k),

@@ -266,6 +266,24 @@ TEST_F(EditorTest, LoweringCountsStopsAtReferencedSegmentsAndEventsAndShowsTheRe
   EXPECT_EQ(ed_.EventGrid().GetValue(1, 5), "# 5");
 }
 
+// A branch from another segment's event of the same number keeps the event it goes to.
+TEST_F(EditorTest, AnEventReferencedFromTheSameNumberInAnotherSegmentStays) {
+  const std::string path = dir_.file("cross.msm");
+  WriteMethod(path, 2, 3);
+  {
+    VXMsMethod m;
+    m.ReadMethod(path);
+    m.SetJumpSegmentNo(2, 2, 1, 2);  // segment 2, event 2 always goes to segment 1, event 2
+    m.WriteMethod(path);
+  }
+  Open(path);
+  Count(Ed::IDC_EVENTS, "1");
+  EXPECT_EQ(ed_.Method().GetSegmentAt(0)->GetNumEvents(), 2u);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].refs, (std::vector<_MsMethodErrorTable>{{2, 2}}));
+  EXPECT_EQ(Text(Ed::IDC_EVENTS), "2");
+}
+
 TEST_F(EditorTest, LoadFailuresShowTheirTextAndLeaveAnUntitledNewMethod) {
   const std::string good = dir_.file("good.msm");
   WriteMethod(good, 1, 1);
