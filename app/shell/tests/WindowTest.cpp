@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -176,6 +177,16 @@ TEST_F(WindowTest, TheCalibrationDialogsOpenWithTheirControlsApplyAndClose) {
     EXPECT_DOUBLE_EQ(doc->m_SpecSettings.ManualRecal.massWindow, 0.3) << how;
     doc->m_SpecSettings.ManualRecal.massWindow = 0.5;
   }
+}
+
+TEST_F(WindowTest, ThePrintButtonSaysWhenThereIsNoDefaultPrinter) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
+  StartWithFile();
+  korvane::ui::testing::ScriptedBoxes boxes;
+  boxes.expect(
+      "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
+      "file.");
+  EXPECT_TRUE(frame->executeCommand(57608));
 }
 
 // Qt's complaints about the workspace's windows, kept while the test runs.
