@@ -8,6 +8,7 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/MacroHost.h"
+#include "app/shell/OutputBar.h"
 #include "app/shell/ResultNameWindow.h"
 #include "data/records/ui/VXStorageWnds.h"
 #include "platform/ui/Services.h"
@@ -49,6 +50,8 @@ BOOL AppDocHost::SetDefaultDataPath(const std::string& path) { return app_.SetDe
 // The document's Document object, if any, lets go of it.
 void AppDocHost::RemoveFromDocuments(CKorvaneDoc* document) {
   if (korvane::automation::HasAutoDocuments()) korvane::automation::AutoDocuments().TrackDocument(document, false);
+  CMainFrame* frame = app_.mainFrame();
+  if (COutputBar* bar = frame ? frame->outputBar() : nullptr) bar->OnDocumentClosing(document);
 }
 
 CKorvaneDoc* AppDocHost::ActiveDocument() const {
@@ -58,7 +61,8 @@ CKorvaneDoc* AppDocHost::ActiveDocument() const {
 }
 
 void AppDocHost::NoActiveDocument() {
-  if (CMainFrame* frame = app_.mainFrame()) frame->OnDocumentActivated(nullptr);
+  // The panes show the file whose frame is active now, if any.
+  if (CMainFrame* frame = app_.mainFrame()) frame->OnDocumentActivated(ActiveDocument());
 }
 
 void AppDocHost::RemoveFile(CFileInfo* file) {

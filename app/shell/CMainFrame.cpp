@@ -13,6 +13,7 @@
 #include "data/records/ui/QtPrintSurface.h"
 #include "app/shell/Shell.h"
 #include "app/shell/ToolbarPictures.h"
+#include "app/shell/logic/CommandTexts.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
@@ -50,6 +51,7 @@ class CMainFrame::QtMdiHost : public MdiHost {
   }
   void Activate(FrameWindow* f) override {
     if (auto* d = dynamic_cast<CDataFrame*>(f)) {
+      if (!frame_.mdiArea()->subWindowList().contains(d)) return;
       if (d->isMinimized()) d->showNormal();
       frame_.mdiArea()->setActiveSubWindow(d);
     }
@@ -219,6 +221,7 @@ void CMainFrame::RegisterFrameCommands() {
   RegisterString(5249, "Open an existing document\nOpen");
   RegisterString(57664, "Display program information, version number and copyright\nAbout");
   RegisterString(57665, "Quit the application; prompts to save documents\nExit");
+  RegisterButtonTexts();
   onCommand(57651, [this] {
     table_.m_nTileState = 1;
     table_.TileChildWindows(true);
@@ -243,6 +246,10 @@ void CMainFrame::RegisterFrameCommands() {
   onCommand(kPeriodicTable, [this] { OnPeriodicTable(); });
   onUpdate(5245, [this](CmdUI& ui) { ui.Enable(!table_.entries().empty()); });
   onCommand(5273, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
+  // Without the help file, Contents and Index and the Help button are disabled rather than silent.
+  onCommand(57669, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
+  for (UINT id : {5273u, 57669u})
+    onUpdate(id, [this](CmdUI& ui) { ui.Enable(QFileInfo::exists(ToQt(app_.GetHelpFilePath()))); });
   // Automation help opens the program folder's help file through the same viewer, when it exists.
   onCommand(5268, [this] {
     const std::string file = app_.GetAppDirectory() + "Automation.chm";

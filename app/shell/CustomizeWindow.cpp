@@ -4,6 +4,7 @@
 
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/Commands.h"
+#include "platform/ui/core/StringTable.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,8 +21,8 @@ namespace korvane::shell {
 using namespace korvane::ui;
 
 std::string CommandName(UINT id) {
-  std::string tip;
-  if (ToolTipText(id, tip) && !tip.empty()) return tip;
+  // The string's tip, also for the macro buttons, whose frame tips name their macros.
+  if (std::string tip = SplitCommandString(LoadString(id)).tooltip; !tip.empty()) return tip;
   if (const CommandInfo* info = FindCommand(id); info && !info->menuText.empty()) {
     std::string text = info->menuText.substr(0, info->menuText.find('\t'));
     std::erase(text, '&');

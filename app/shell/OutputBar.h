@@ -55,6 +55,10 @@ class COutputBar : public QWidget, private OutputBarListener {
 
   // The active document changed (null: none). Refills or clears the panes of a different document.
   void OnDocumentActivated(CKorvaneDoc* document);
+  // A file that closes leaves the panes when they show it.
+  void OnDocumentClosing(CKorvaneDoc* document) {
+    if (document == shownDoc_) OnDocumentActivated(nullptr);
+  }
   // A view's peak list refill: the pane of its kind, only while that tab is showing.
   void UpdateOutputPeakList(CKorvaneDoc* document, bool spectrum);
   // A double click on a list row (the first selected one): a peak re-centres its view's active trace, a formula

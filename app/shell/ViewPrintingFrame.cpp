@@ -44,8 +44,14 @@ std::unique_ptr<QtPrintSurface> CMainFrame::ChooseViewPrinter(const std::string&
     return QtPrintSurface::Choose(job, this, PrintOutputFolder() + "/" + name + ".pdf", false);
   }
   if (direct || AutomationMode()) {
-    // The default printer without a dialog; none installed: nothing is printed.
-    if (QPrinterInfo::defaultPrinter().isNull()) return nullptr;
+    // The default printer without a dialog; none installed: nothing is printed, and the button says why.
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+      if (!AutomationMode())
+        ask("There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or "
+            "a PDF file.",
+            MB_OK | MB_ICONEXCLAMATION);
+      return nullptr;
+    }
     directPrinter_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
     directPrinter_->setDocName(QString::fromStdString(job));
     return std::make_unique<QtPrintSurface>(*directPrinter_);

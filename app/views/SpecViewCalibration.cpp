@@ -74,8 +74,9 @@ void CSpecView::OnManualCalibration() {
         dlg->m_dMinIntensity = s.intenThreshold;
         dlg->m_nIntensityUnits = s.intenThresType;
         dlg->m_bUseCentroid = doc->m_SpecSettings.GlobalPeaks.topType;
-        auto window = std::make_unique<korvane::ui::DialogWindow>(*dlg);
-        return std::pair{std::move(dlg), std::unique_ptr<QWidget>(std::move(window))};
+        std::unique_ptr<QWidget> window;
+        if (korvane::views::Environment().toolWindows) window = std::make_unique<vxcaldlgui::CIntMassCalibWnd>(*dlg);
+        return std::pair{std::move(dlg), std::move(window)};
       },
       [](CIntMassCalibDlg& dlg) { return dlg.Create(); });
 }
@@ -84,8 +85,9 @@ void CSpecView::OnAutoCalibrationSetup() {
   m_pAutoCalDlg.OpenIfEmpty(
       [this] {
         auto dlg = std::make_unique<VXAutoCalDlg>(handle());
-        auto window = std::make_unique<korvane::ui::DialogWindow>(*dlg);
-        return std::pair{std::move(dlg), std::unique_ptr<QWidget>(std::move(window))};
+        std::unique_ptr<QWidget> window;
+        if (korvane::views::Environment().toolWindows) window = std::make_unique<vxcaldlgui::VXAutoCalWnd>(*dlg);
+        return std::pair{std::move(dlg), std::move(window)};
       },
       [](VXAutoCalDlg& dlg) { return dlg.Create(); });
 }

@@ -218,6 +218,55 @@ void DialogWindow::destroyWindow(DialogBase&) {
   hasWindow_ = false;
 }
 
+namespace {
+// "&x" marks a mnemonic, "&&" shows one "&".
+bool HasMnemonic(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return true;
+    ++i;
+  }
+  return false;
+}
+
+QString WithoutMnemonic(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// The control a static text's mnemonic reaches: the next one after it that takes the focus.
+QWidget* NextFocusControl(QLabel* label) {
+  QWidget* parent = label->parentWidget();
+  if (!parent) return nullptr;
+  const QObjectList& siblings = parent->children();
+  for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+    auto* w = qobject_cast<QWidget*>(siblings[i]);
+    if (w && !w->isWindow() && !qobject_cast<QLabel*>(w) && (w->focusPolicy() & Qt::TabFocus)) return w;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void SettleLabelMnemonics(QWidget* root) {
+  for (QLabel* label : root->findChildren<QLabel*>()) {
+    if (label->buddy() || label->textFormat() == Qt::RichText || !label->text().contains('&')) continue;
+    QWidget* next = HasMnemonic(label->text()) ? NextFocusControl(label) : nullptr;
+    if (next)
+      label->setBuddy(next);
+    else
+      label->setText(WithoutMnemonic(label->text()));
+  }
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+  SettleLabelMnemonics(this);
+  QDialog::showEvent(event);
+}
+
 void DialogWindow::accept() { dialog_.notify(IDOK, Notify::clicked); }
 void DialogWindow::reject() { dialog_.notify(IDCANCEL, Notify::clicked); }
 
@@ -272,9 +321,10 @@ void DialogWindow::setText(int id, std::string_view text) {
     e->setText(t);
   else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
     pe->setPlainText(t);
-  else if (auto* l = qobject_cast<QLabel*>(w))
+  else if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(t);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w))
+    if (isVisible()) SettleLabelMnemonics(l->parentWidget() ? l->parentWidget() : l);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(w))
     b->setText(t);
   else if (auto* g = qobject_cast<QGroupBox*>(w))
     g->setTitle(t);

@@ -138,6 +138,8 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Shown: static texts show their mnemonics (SettleLabelMnemonics).
+  void showEvent(QShowEvent* event) override;
 
  private:
   void connectNotifications(int id, QWidget* widget);
@@ -146,6 +148,11 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   bool hasWindow_ = false;
   bool running_ = false;
 };
+
+// Static texts under `root` as the dialogs' desktop shows them: a label's "&x" underlines x and its key moves to
+// the next control that takes the focus; "&&" shows one "&". A label with no such control shows its text without
+// the marks.
+void SettleLabelMnemonics(QWidget* root);
 
 // Windows virtual-key code for a Qt key (letters and digits as their upper-case characters), 0 when unknown.
 int VirtualKeyFromQt(int qtKey);

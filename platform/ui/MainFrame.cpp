@@ -32,6 +32,14 @@ UINT IdOf(const QAction* a) {
   return a->isSeparator() ? 0 : a->data().toUInt();
 }
 constexpr const char* kViaShortcut = "korvaneViaShortcut";
+constexpr const char* kButtonKeys = "korvaneButtonKeys";  // the key a button's command has, kept or given up
+
+void MenuShortcuts(const QList<QAction*>& actions, QList<QKeySequence>& keys) {
+  for (const QAction* a : actions) {
+    if (a->menu()) MenuShortcuts(a->menu()->actions(), keys);
+    if (!a->shortcut().isEmpty()) keys.push_back(a->shortcut());
+  }
+}
 
 // Marks an action whose shortcut was pressed; the action triggers right after the event.
 class ShortcutMarker : public QObject {
@@ -172,6 +180,7 @@ void MainFrame::setMenus(const std::vector<MenuItemSpec>& menus) {
     });
     ++index;
   }
+  settleShortcuts();
 }
 
 void MainFrame::updateMenu(Menu& menu, int popupIndex) {
@@ -230,7 +239,23 @@ void MainFrame::setCommandBarButtons(QToolBar* bar, const std::vector<UINT>& ids
       continue;
     }
     const CommandInfo* info = FindCommand(id);
-    bar->addAction(commandAction(id, info ? info->menuText : std::to_string(id), bar));
+    QAction* a = commandAction(id, info ? info->menuText : std::to_string(id), bar);
+    a->setProperty(kButtonKeys, a->shortcut());
+    bar->addAction(a);
+  }
+  settleShortcuts();
+}
+
+void MainFrame::settleShortcuts() {
+  QList<QKeySequence> taken;
+  MenuShortcuts(menuBar()->actions(), taken);
+  for (QToolBar* bar : findChildren<QToolBar*>()) {
+    for (QAction* a : bar->actions()) {
+      const QKeySequence keys = a->property(kButtonKeys).value<QKeySequence>();
+      const bool free = !keys.isEmpty() && !taken.contains(keys);
+      a->setShortcut(free ? keys : QKeySequence());
+      if (free) taken.push_back(keys);
+    }
   }
 }
 
@@ -303,7 +328,7 @@ void MainFrame::addChild(ChildFrame* child, bool activate) {
   child->show();
   if (activate)
     child->activateFrame();
-  else if (previous)
+  else if (previous && mdi_->subWindowList().contains(previous))
     mdi_->setActiveSubWindow(previous);  // opened behind the active frame
 }
 
@@ -390,7 +415,8 @@ ChildFrame::~ChildFrame() {
 }
 
 void ChildFrame::activateFrame() {
-  if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+  // A frame on its way out (closed, or not yet added) is no longer the area's to activate.
+  if (QMdiArea* area = mdiArea(); area && area->subWindowList().contains(this)) area->setActiveSubWindow(this);
   if (!activated_) {
     activated_ = true;
     if (firstActivate_) firstActivate_(isMaximized() ? 3 : 1);

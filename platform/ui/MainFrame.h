@@ -99,6 +99,8 @@ class MainFrame : public QMainWindow, public CmdTarget {
  private:
   QMenu* buildMenu(QMenu* into, const std::vector<MenuItemSpec>& items);
   QAction* commandAction(UINT id, const std::string& text, QObject* parent);
+  // One key, one action: a button gives up a key that a menu item or an earlier button carries.
+  void settleShortcuts();
 
   Application* app_;
   QMdiArea* mdi_;

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <mutex>
+#include <sstream>
 
 namespace korvane::ui {
 
@@ -52,13 +55,28 @@ std::vector<std::string> ParseFilter(const std::string& filter) {
     parts.push_back(filter.substr(start, bar - start));
     start = bar + 1;
   }
+  const auto trim = [](std::string text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  };
   std::vector<std::string> out;
   for (size_t i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].empty()) break;
-    std::string patterns = parts[i + 1];
-    std::replace(patterns.begin(), patterns.end(), ';', ' ');
-    // Qt reads the patterns from the parentheses; names that show none get them added.
-    out.push_back(parts[i].find('(') == std::string::npos ? parts[i] + " (" + patterns + ")" : parts[i]);
+    // Qt takes the patterns from the name's last parentheses, separated by blanks: the name shows the pattern part
+    // itself there, and "*.*" (every file on the desktop the filters were written for) becomes "*".
+    std::string patterns;
+    std::stringstream list(parts[i + 1]);
+    for (std::string p; std::getline(list, p, ';');) {
+      p = trim(p);
+      if (p.empty()) continue;
+      if (p == "*.*") p = "*";
+      patterns += (patterns.empty() ? "" : " ") + p;
+    }
+    std::string name = trim(parts[i]);
+    if (const size_t open = name.rfind('('); open != std::string::npos && name.back() == ')')
+      name = trim(name.substr(0, open));
+    out.push_back(name + " (" + patterns + ")");
   }
   return out;
 }
@@ -125,6 +143,9 @@ std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget
   if (request.onAccept) {
     if (auto* box = dialog.findChild<QDialogButtonBox*>())
       if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) cancel->hide();
+    // A typed name completes in place: a completion popup would take the first click on Add to close itself.
+    if (auto* name = dialog.findChild<QLineEdit*>("fileNameEdit"); name && name->completer())
+      name->completer()->setCompletionMode(QCompleter::InlineCompletion);
   }
   std::vector<std::string> out;
   if (dialog.exec() == QDialog::Accepted)

@@ -3,6 +3,8 @@
 #include "VXUtil/src/CFileDirectory.h"
 #include "data/records/VXPrintSurface.h"
 
+#include <algorithm>
+
 namespace korvane::shell {
 
 namespace {
@@ -17,10 +19,27 @@ bool Begin(VXPrintSurface& printer, const std::string& job) {
   return true;
 }
 
-void End(VXPrintSurface& printer, bool pageOpen) {
+void End(VXPrintSurface& printer, bool pageOpen, bool fitted = false) {
   if (pageOpen) printer.EndPage();
   printer.EndDoc();
+  if (fitted) printer.RestoreFont();
   printer.RestoreFont();
+}
+
+// A list whose widest line is wider than the page gets a smaller font, so that every column stays on the page
+// (4 points at the least). True when a font was selected over Begin's.
+bool FitColumns(VXPrintSurface& printer, size_t widestChars) {
+  const double width = static_cast<double>(widestChars) * printer.AverageCharWidth();
+  const int page = printer.PageWidth();
+  if (width <= page || page <= 0) return false;
+  int points = static_cast<int>(10.0 * page / width);
+  // Character widths do not scale exactly with the size: step down until the line fits.
+  for (; points > 4; --points) {
+    if (!printer.SelectFont("Courier New", points, false)) return false;
+    if (static_cast<double>(widestChars) * printer.AverageCharWidth() <= page) return true;
+    printer.RestoreFont();
+  }
+  return printer.SelectFont("Courier New", 4, false);
 }
 
 // The header of the list panes: file name, trace and the heading line.
@@ -34,6 +53,9 @@ void ListHeader(VXPrintSurface& printer, const ListPaneData& pane, const std::st
 template <typename Pane>
 bool PrintElemRows(VXPrintSurface& printer, const Pane& pane, const std::string& job) {
   if (!Begin(printer, job)) return false;
+  size_t widest = pane.PrintHeading().size();
+  for (int r = 0; r < pane.RowCount(); ++r) widest = std::max(widest, pane.PrintLine(r).size());
+  const bool fitted = FitColumns(printer, widest);
   const int l = printer.LineHeight();
   const int pageHeight = printer.PageHeight();
   printer.StartPage();
@@ -56,7 +78,7 @@ bool PrintElemRows(VXPrintSurface& printer, const Pane& pane, const std::string&
       y = 2 * l;
     }
   }
-  End(printer, pageOpen);
+  End(printer, pageOpen, fitted);
   return true;
 }
 
@@ -64,6 +86,9 @@ bool PrintElemRows(VXPrintSurface& printer, const Pane& pane, const std::string&
 
 bool PrintPeakList(VXPrintSurface& printer, const PeakListPane& pane) {
   if (!Begin(printer, "List")) return false;
+  size_t widest = pane.HeadingLine().size();
+  for (int r = 0; r < pane.RowCount(); ++r) widest = std::max(widest, pane.RowLine(r).size());
+  const bool fitted = FitColumns(printer, widest);
   const int l = printer.LineHeight();
   const int pageHeight = printer.PageHeight();
   printer.StartPage();
@@ -87,7 +112,7 @@ bool PrintPeakList(VXPrintSurface& printer, const PeakListPane& pane) {
       y = 4 * l;
     }
   }
-  End(printer, pageOpen);
+  End(printer, pageOpen, fitted);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/calculators/ui/tests/RecordingSurface.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace korvane::shell {
@@ -31,6 +32,65 @@ TEST(OutputPrintingTest, PeakRowsNeverRunPastThePageBottom) {
     EXPECT_LE(printer.texts[i].y + 10, 100) << i;
   }
   EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{1, 80}, {2, 20}, {2, 40}, {2, 60}, {2, 80}, {3, 20}, {3, 40}}));
+}
+
+// A surface whose characters are as wide as the font's points.
+class ScalingSurface : public RecordingSurface {
+ public:
+  using RecordingSurface::RecordingSurface;
+  bool SelectFont(const std::string& face, int points, bool bold) override {
+    sizes.push_back(points);
+    return RecordingSurface::SelectFont(face, points, bold);
+  }
+  void RestoreFont() override {
+    if (!sizes.empty()) sizes.pop_back();
+    RecordingSurface::RestoreFont();
+  }
+  int AverageCharWidth() override { return sizes.empty() ? 0 : sizes.back(); }
+  int LineHeight() override { return sizes.empty() ? 0 : 2 * sizes.back(); }
+  void TextOut(int x, int y, const std::string& text) override {
+    RecordingSurface::TextOut(x, y, text);
+    widths.push_back(x + static_cast<int>(text.size()) * AverageCharWidth());
+  }
+  std::vector<int> sizes, widths;
+};
+
+TEST(OutputPrintingTest, ListsNarrowTheirFontUntilEveryColumnFitsThePage) {
+  PeakListPane spectrum(true, [] { return 0; });
+  spectrum.SetSpecColumns(FALSE);
+  for (int i = 0; i < 3; ++i) spectrum.AddPeakRow(1234.5678 + i, 98765, 1234.6, 1e6, 3, 1234, 1236, 55.5, 120, 0.9, 8000, 2e6);
+  ElemAnalysisPane analysis;
+  analysis.AddRow(301.1, 301.2, 0.1, 0.2, 7.5f, "C17H21NO4", 0.9f, 0);
+  // A page as wide as a share of the list's width at 10 points.
+  const struct {
+    double share;
+    bool fits;  // whether the list's columns can fit at all (4 points at the least)
+    bool narrowed;
+  } cases[] = {{1.2, true, false}, {0.75, true, true}, {0.45, true, true}, {0.2, false, true}};
+  const auto print = [&](int list, ScalingSurface& printer) {
+    return list == 0 ? PrintPeakList(printer, spectrum) : PrintElemAnalysis(printer, analysis);
+  };
+  for (int list = 0; list < 2; ++list) {
+    ScalingSurface wide(1000000, 100000);
+    ASSERT_TRUE(print(list, wide));
+    const int natural = *std::max_element(wide.widths.begin() + 2, wide.widths.end());
+    ASSERT_GT(natural, 500);
+    for (const auto& c : cases) {
+      const int page = static_cast<int>(natural * c.share);
+      ScalingSurface printer(page, 100000);
+      ASSERT_TRUE(print(list, printer));
+      EXPECT_TRUE(printer.sizes.empty()) << "every font selected is given back";
+      const auto fonts = std::count_if(printer.calls.begin(), printer.calls.end(),
+                                       [](const std::string& call) { return call.rfind("font", 0) == 0; });
+      EXPECT_EQ(fonts > 1, c.narrowed) << c.share << " list " << list;
+      // The heading and the rows (after the file name and the trace).
+      const int widest = *std::max_element(printer.widths.begin() + 2, printer.widths.end());
+      if (c.fits) EXPECT_LE(widest, page) << c.share << " list " << list;
+      if (c.fits) EXPECT_GT(widest, page * 8 / 10) << "the font is as large as the page allows";
+      if (!c.fits)
+        EXPECT_NE(std::find(printer.calls.begin(), printer.calls.end(), "font Courier New 4"), printer.calls.end());
+    }
+  }
 }
 
 TEST(OutputPrintingTest, ElementalRowsUseTheirPrintFormats) {

@@ -10,6 +10,7 @@
 #include "platform/vba/ui/StopWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
+#include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/PdfText.h"
 #include "app/session/SampleData.h"
 
@@ -102,11 +103,6 @@ int RunProgram(const std::string& env, const std::string& args, std::string* out
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int RegisterServer(const char* library) {
-  const int status = std::system((std::string("'") + KORVANE_REGSVR + "' '" + library + "' >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The points plot trace 0 of a graph holds.
 std::vector<std::pair<double, double>> GraphPoints(NQPlotGraph* graph) {
   std::vector<std::pair<double, double>> out;
@@ -120,47 +116,6 @@ std::vector<std::pair<double, double>> GraphPoints(NQPlotGraph* graph) {
   for (uint32_t i = 0; i < count; ++i) out.emplace_back(x[i], y[i]);
   return out;
 }
-
-// The flat acquisition of the data layer's fixture: its ".spc" with the ".cgm" beside it.
-std::string WriteAcquisition(const std::string& folder, const std::string& base) {
-  std::ofstream(folder + "/" + base + ".cgm", std::ios::binary) << flatfixture::AcquisitionCgm().Str();
-  std::ofstream(folder + "/" + base + ".spc", std::ios::binary) << flatfixture::AcquisitionSpc().Str();
-  return folder + "/" + base + ".spc";
-}
-
-// The servers an installation registers, and the element table it names for the signal-processing library.
-void RegisterServers() {
-  for (const char* library :
-       {NQSPL_LIBRARY, NQPARAMLIB_LIBRARY, ZTCONTROLS_LIBRARY, NQPEAKLIST_LIBRARY, NQCALIBRATION_LIBRARY})
-    ASSERT_EQ(RegisterServer(library), 0) << library;
-  RegistryResetCache();
-  HKEY key = nullptr;
-  ASSERT_EQ(
-      RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\NQSPL", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-      ERROR_SUCCESS);
-  const std::string ini = KORVANE_ELEMENTS_INI;
-  RegSetValueExA(key, "ElementalDictionary", 0, REG_SZ, reinterpret_cast<const BYTE*>(ini.c_str()),
-                 static_cast<DWORD>(ini.size() + 1));
-  RegCloseKey(key);
-}
-
-// The application started in this process over a registry store of its own.
-class AppTest : public ::testing::Test {
- protected:
-  void Start(bool registerServers) {
-    if (registerServers) RegisterServers();
-    app = std::make_unique<CKorvaneApp>(argc, argv);
-  }
-  void TearDown() override {
-    if (app) app->ExitInstance();
-    app.reset();
-  }
-  int argc = 1;
-  char name[8] = "Korvane";
-  char* argv[2] = {name, nullptr};
-  korvane::ui::testing::TempRegistry registry;
-  std::unique_ptr<CKorvaneApp> app;
-};
 
 TEST_F(AppTest, WithoutTheSignalProcessingServersStartUpStops) {
   Start(false);

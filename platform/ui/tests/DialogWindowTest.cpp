@@ -6,10 +6,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace korvane::ui;
@@ -143,6 +145,50 @@ TEST(DialogWindowTest, ModalRunEndsWithTheButtonsCodeAndF1ReachesHelp) {
 
   QTimer::singleShot(0, &w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
   EXPECT_EQ(d.DoModal(), IDCANCEL);
+}
+
+}  // namespace
+
+namespace {
+
+// A static text's "&" is its mnemonic: shown underlined, never as a character, and its key reaches the control
+// after the label.
+TEST(DialogWindowTest, StaticTextsShowTheirMnemonicsAndTheKeyReachesTheNextControl) {
+  const struct {
+    const char* text;
+    bool controlAfter;
+    const char* shown;  // the label's text once shown
+    bool buddy;
+  } cases[] = {
+      {"&S/N Threshold", true, "&S/N Threshold", true},
+      {"%&Centroid", true, "%&Centroid", true},
+      {"Mass && charge", true, "Mass & charge", false},
+      {"&Last", false, "Last", false},
+      {"Plain", true, "Plain", false},
+  };
+  for (const auto& c : cases) {
+    WidthDialog dialog;
+    DialogWindow window(dialog);
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = window.add(IDC_LOW, new QLineEdit(&window));  // before the label: never its mnemonic's target
+    layout->addWidget(other);
+    auto* label = window.add(77, new QLabel(c.text, &window));
+    layout->addWidget(label);
+    QLineEdit* edit = nullptr;
+    if (c.controlAfter) layout->addWidget(edit = window.add(IDC_WIDTH, new QLineEdit(&window)));
+    window.show();
+    EXPECT_EQ(label->text().toStdString(), c.shown) << c.text;
+    EXPECT_EQ(label->buddy(), c.buddy ? edit : nullptr) << c.text;
+    if (!c.buddy) continue;
+    // The window's copy of the text keeps its marks, as the dialog set it.
+    EXPECT_EQ(window.text(77), c.text);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    const QChar key = label->text()[label->text().indexOf('&') + 1];
+    QTest::keyClick(&window, static_cast<Qt::Key>(key.toUpper().unicode()), Qt::AltModifier);
+    EXPECT_TRUE(edit->hasFocus()) << c.text;
+  }
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -54,8 +58,53 @@ TEST(ServicesTest, OnePrintedPageMakesAValidPdf) {
 TEST(ServicesTest, FiltersBecomeQtNameFilters) {
   EXPECT_EQ(ParseFilter("Label Files (*.lbs)|*.lbs||"), std::vector<std::string>{"Label Files (*.lbs)"});
   EXPECT_EQ(ParseFilter("Spectra|*.spc;*.dat|All Files (*.*)|*.*||"),
-            (std::vector<std::string>{"Spectra (*.spc *.dat)", "All Files (*.*)"}));
+            (std::vector<std::string>{"Spectra (*.spc *.dat)", "All Files (*)"}));
+  EXPECT_EQ(ParseFilter("Korvane Files (*.dat;*.spc;*.ms;*.t2d; *.rs*)|*.dat;*.spc;*.ms;*.rs*;*.t2d;|"),
+            std::vector<std::string>{"Korvane Files (*.dat *.spc *.ms *.rs* *.t2d)"});
   EXPECT_TRUE(ParseFilter("").empty());
+}
+
+// Each filter the program hands a file dialog, as the dialog reads it: which of a folder's files it shows.
+TEST(ServicesTest, TheFileDialogShowsTheFilesEachFilterNames) {
+  const struct {
+    const char* filter;
+    int choice;  // which name filter is selected
+    std::vector<const char*> shown, hidden;
+  } cases[] = {
+      {"Korvane Files (*.dat;*.spc;*.ms;*.t2d; *.rs*)|*.dat;*.spc;*.ms;*.rs*;*.t2d;|", 0,
+       {"lcrun001.dat", "a.spc", "b.ms", "flat.rs1", "c.t2d"}, {"notes.txt", "README"}},
+      {"Korvane Files|*.dat;*.spc;*.ms;*.rs*;*.t2d;|All Files (*.*)|*.*||", 1, {"README", "notes.txt", "a.spc"}, {}},
+      {"Korvane Files (*.spc)|*.spc||", 0, {"a.spc"}, {"lcrun001.dat"}},
+      {"Result Spectrum Files (*.rs*)|*.rs*|Result Chromatogram Files (*.rc*)|*.rc*|", 1, {"x.rcd"}, {"flat.rs1"}},
+      {"Instrument Configuration File(*.bic)|*.bic|LC Configuration File(*.lcm)|*.lcm|", 0, {"i.bic"}, {"m.lcm"}},
+      {"MsMethod Configuration File(*.msm)|*.msm|Instrument Configuration File(*.bic)|*.bic|", 1, {"i.bic"},
+       {"m.msm"}},
+      {"PNG image (*.png)|*.png|SVG picture (*.svg)|*.svg|PDF document (*.pdf)|*.pdf||", 2, {"page.pdf"},
+       {"page.png"}},
+      {"Label files (*.lbs)|*.lbs|All files (*.*)|*.*||", 0, {"l.lbs"}, {"l.lbc"}},
+      {"Spectra|*.spc;*.dat|All Files (*.*)|*.*||", 0, {"a.spc", "lcrun001.dat"}, {"flat.rs1"}},
+      {"Tessel File (*.dral)|*.dral|", 0, {"t.dral"}, {"t.dat"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> filters = ParseFilter(c.filter);
+    ASSERT_GT(filters.size(), static_cast<size_t>(c.choice)) << c.filter;
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList names;
+    for (const std::string& f : filters) names << QString::fromStdString(f);
+    dialog.setNameFilters(names);
+    dialog.selectNameFilter(names[c.choice]);
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QStringList patterns = model->nameFilters();
+    const auto shows = [&](const char* file) {
+      return std::any_of(patterns.begin(), patterns.end(), [&](const QString& p) {
+        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(file).hasMatch();
+      });
+    };
+    for (const char* f : c.shown) EXPECT_TRUE(shows(f)) << c.filter << " hides " << f;
+    for (const char* f : c.hidden) EXPECT_FALSE(shows(f)) << c.filter << " shows " << f;
+  }
 }
 
 TEST(ServicesTest, FileDialogsAreScriptedInTests) {
