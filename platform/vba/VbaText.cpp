@@ -1,0 +1,864 @@
+// Conversions go through VariantChangeType, which already gives the language's texts and rounding; this file adds
+// the language's error numbers, Val, Str and Format.
+#include "platform/vba/VbaText.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "platform/com/WideText.h"
+#include "platform/core/Text.h"
+#include "platform/core/Time.h"
+
+namespace korvane::vba {
+
+namespace {
+
+constexpr int kErrOverflow = 6;
+constexpr int kErrTypeMismatch = 13;
+constexpr int kErrObjectNotSet = 91;
+constexpr int kErrArgNotOptional = 449;
+
+// A by-value view of an argument: VT_BYREF|VT_VARIANT chains are followed in place, other references copied.
+class ByValue {
+ public:
+  explicit ByValue(const VARIANT& v) : p_(&Plain(v)) {
+    if (p_->vt & VT_BYREF) {
+      VariantInit(&copy_);
+      if (SUCCEEDED(VariantCopyInd(&copy_, p_))) p_ = &copy_;
+      else p_ = &empty_;
+    }
+  }
+  ~ByValue() {
+    if (p_ == &copy_) VariantClear(&copy_);
+  }
+  ByValue(const ByValue&) = delete;
+  ByValue& operator=(const ByValue&) = delete;
+  const VARIANT& operator*() const { return *p_; }
+
+ private:
+  const VARIANT* p_;
+  VARIANT copy_{};
+  VARIANT empty_{};
+};
+
+int ErrorOf(HRESULT hr) { return hr == DISP_E_OVERFLOW ? kErrOverflow : kErrTypeMismatch; }
+
+std::u16string BstrText(BSTR b) { return std::u16string(b ? b : u"", SysStringLen(b)); }
+
+const int64_t kEpochShift = DaysFromCivil(1899, 12, 30);
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool StartsNoCase(std::u16string_view text, size_t at, std::u16string_view prefix) {
+  return text.size() - at >= prefix.size() && EqualsNoCase(text.substr(at, prefix.size()), prefix);
+}
+
+std::u16string Ascii(std::string_view s) { return com::AsciiToWide(s); }
+
+std::u16string Padded(int64_t v, int width) {
+  std::string s = std::to_string(v < 0 ? -v : v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+  return Ascii(v < 0 ? "-" + s : s);
+}
+
+// ---- number forms ----
+
+// The digits of |x| rounded half away from zero at `fraction` decimal places, from its 15 significant digits.
+// Returns the integer digits (no leading zeros, possibly empty) and exactly `fraction` fraction digits.
+void RoundedDigits(double x, int fraction, std::string& whole, std::string& frac) {
+  x = std::fabs(x);
+  std::string s;
+  int point = 1;  // digits of s before the decimal point
+  if (x == 0) {
+    s = "0";
+  } else {
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    const std::string_view t(buf, static_cast<size_t>(res.ptr - buf));
+    const size_t e = t.find('e');
+    for (size_t i = 0; i < e; ++i)
+      if (t[i] != '.') s.push_back(t[i]);
+    int exp = 0;
+    std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exp);
+    point = exp + 1;
+  }
+  if (point <= 0) {
+    s.insert(0, static_cast<size_t>(1 - point), '0');
+    point = 1;
+  }
+  const size_t keep = static_cast<size_t>(point + fraction);
+  if (s.size() < keep) s.append(keep - s.size(), '0');
+  if (s.size() > keep) {
+    const bool up = s[keep] >= '5';
+    s.resize(keep);
+    if (up) {
+      size_t i = keep;
+      while (i > 0 && s[i - 1] == '9') s[--i] = '0';
+      if (i == 0) {
+        s.insert(0, 1, '1');
+        ++point;
+      } else {
+        ++s[i - 1];
+      }
+    }
+  }
+  whole = s.substr(0, static_cast<size_t>(point));
+  frac = s.substr(static_cast<size_t>(point));
+  const size_t nz = whole.find_first_not_of('0');
+  whole = nz == std::string::npos ? std::string() : whole.substr(nz);
+}
+
+std::string Grouped(const std::string& digits) {
+  std::string out;
+  const size_t n = digits.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+struct Token {
+  enum Kind { Literal, Digit, Point, Percent, Exponent } kind = Literal;
+  std::u16string text;  // Literal; Exponent: "E+" / "e-" ...
+  char16_t digit = 0;   // Digit: '0' or '#'
+};
+
+std::vector<std::u16string_view> Sections(std::u16string_view form) {
+  std::vector<std::u16string_view> out;
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    if (form[i] == u'"') quoted = !quoted;
+    else if (!quoted && form[i] == u'\\') ++i;
+    else if (!quoted && form[i] == u';') {
+      out.push_back(form.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  out.push_back(form.substr(std::min(start, form.size())));
+  return out;
+}
+
+std::u16string FormatNumberSection(double x, std::u16string_view form, bool withSign) {
+  std::vector<Token> tokens;
+  bool grouping = false, inFraction = false, inExponent = false;
+  int scale = 0, percents = 0;
+  int intPlaces = 0, intZerosFrom = -1, fracPlaces = 0, fracMinimum = 0, expZeros = 0;
+  size_t pendingCommas = 0;  // commas after the last integer placeholder, not yet known to be separators
+  for (size_t i = 0; i < form.size(); ++i) {
+    const char16_t c = form[i];
+    if (c == u'0' || c == u'#') {
+      if (inExponent) {
+        if (c == u'0') ++expZeros;
+        continue;
+      }
+      if (pendingCommas && !inFraction) grouping = true;
+      pendingCommas = 0;
+      Token t;
+      t.kind = Token::Digit;
+      t.digit = c;
+      tokens.push_back(t);
+      if (inFraction) {
+        ++fracPlaces;
+        if (c == u'0') fracMinimum = fracPlaces;
+      } else {
+        if (c == u'0' && intZerosFrom < 0) intZerosFrom = intPlaces;
+        ++intPlaces;
+      }
+    } else if (c == u',' && !inFraction && !inExponent) {
+      if (intPlaces > 0) ++pendingCommas;
+    } else if (c == u'.' && !inFraction && !inExponent) {
+      scale += static_cast<int>(pendingCommas);
+      pendingCommas = 0;
+      inFraction = true;
+      tokens.push_back(Token{Token::Point, u".", 0});
+    } else if (c == u'%') {
+      ++percents;
+      tokens.push_back(Token{Token::Percent, u"%", 0});
+    } else if ((c == u'E' || c == u'e') && i + 1 < form.size() && (form[i + 1] == u'+' || form[i + 1] == u'-') &&
+               !inExponent) {
+      scale += static_cast<int>(pendingCommas);
+      pendingCommas = 0;
+      inExponent = true;
+      tokens.push_back(Token{Token::Exponent, std::u16string{c, form[i + 1]}, 0});
+      ++i;
+    } else if (c == u'\\' && i + 1 < form.size()) {
+      tokens.push_back(Token{Token::Literal, std::u16string(1, form[++i]), 0});
+    } else if (c == u'"') {
+      const size_t end = form.find(u'"', i + 1);
+      const size_t stop = end == std::u16string_view::npos ? form.size() : end;
+      tokens.push_back(Token{Token::Literal, std::u16string(form.substr(i + 1, stop - i - 1)), 0});
+      i = stop;
+    } else {
+      tokens.push_back(Token{Token::Literal, std::u16string(1, c), 0});
+    }
+  }
+  if (!inFraction) scale += static_cast<int>(pendingCommas);
+
+  const bool negative = x < 0;
+  double v = std::fabs(x);
+  for (int i = 0; i < percents; ++i) v *= 100;
+  for (int i = 0; i < scale; ++i) v /= 1000;
+  int exponent = 0;
+  if (inExponent && v != 0) {
+    exponent = static_cast<int>(std::floor(std::log10(v))) - std::max(intPlaces, 0) + 1;
+    if (intPlaces == 0) exponent = static_cast<int>(std::floor(std::log10(v))) + 1;
+    v /= std::pow(10.0, exponent);
+    std::string w, f;
+    RoundedDigits(v, fracPlaces, w, f);
+    if (static_cast<int>(w.size()) > std::max(intPlaces, 0)) {  // rounding carried into one more digit
+      ++exponent;
+      v /= 10;
+    }
+  }
+  std::string whole, frac;
+  RoundedDigits(v, fracPlaces, whole, frac);
+  const int minimumWhole = intZerosFrom < 0 ? 0 : intPlaces - intZerosFrom;
+  if (static_cast<int>(whole.size()) < minimumWhole) whole.insert(0, static_cast<size_t>(minimumWhole) - whole.size(), '0');
+  while (static_cast<int>(frac.size()) > fracMinimum && frac.back() == '0') frac.pop_back();
+  const bool allZero = whole.find_first_not_of('0') == std::string::npos && frac.find_first_not_of('0') == std::string::npos;
+
+  std::u16string out;
+  if (negative && withSign && !allZero) out.push_back(u'-');
+  // Integer digits are right-aligned on their placeholders; extra digits go with the first one.
+  std::string wholeText = grouping ? Grouped(whole) : whole;
+  const int wholeDigits = static_cast<int>(whole.size());
+  int intSeen = 0, fracSeen = 0;
+  for (const Token& t : tokens) {
+    switch (t.kind) {
+      case Token::Literal:
+      case Token::Percent:
+        out += t.text;
+        break;
+      case Token::Point:
+        out.push_back(u'.');
+        break;
+      case Token::Digit:
+        if (fracSeen > 0 || intSeen >= intPlaces) {
+          if (fracSeen < static_cast<int>(frac.size())) out.push_back(static_cast<char16_t>(frac[static_cast<size_t>(fracSeen)]));
+          ++fracSeen;
+        } else if (grouping) {
+          if (intSeen == 0) out += Ascii(wholeText);
+          ++intSeen;
+        } else {
+          // Placeholder k (0-based from the left) of n shows digit (wholeDigits - (n - k)); the first takes the rest.
+          const int fromRight = intPlaces - intSeen;
+          if (intSeen == 0 && wholeDigits > intPlaces)
+            out += Ascii(whole.substr(0, static_cast<size_t>(wholeDigits - intPlaces + 1)));
+          else if (fromRight <= wholeDigits)
+            out.push_back(static_cast<char16_t>(whole[static_cast<size_t>(wholeDigits - fromRight)]));
+          ++intSeen;
+        }
+        break;
+      case Token::Exponent:
+        out.push_back(t.text[0]);
+        if (exponent < 0) out.push_back(u'-');
+        else if (t.text[1] == u'+') out.push_back(u'+');
+        out += Padded(std::abs(exponent), expZeros);
+        break;
+    }
+    if (t.kind == Token::Point) intSeen = intPlaces;
+  }
+  return out;
+}
+
+std::u16string FormatNumber(double x, std::u16string_view form) {
+  const std::vector<std::u16string_view> s = Sections(form);
+  if (x == 0 && s.size() >= 3 && !s[2].empty()) return FormatNumberSection(0, s[2], false);
+  if (x < 0 && s.size() >= 2 && !s[1].empty()) return FormatNumberSection(x, s[1], false);
+  return FormatNumberSection(x, s[0], true);
+}
+
+// ---- date forms ----
+
+bool IsDateForm(std::u16string_view form) {
+  bool quoted = false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    const char16_t c = Lower(form[i]);
+    if (form[i] == u'"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == u'\\') {
+      ++i;
+      continue;
+    }
+    if (c == u'0' || c == u'#') return false;
+  }
+  quoted = false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    const char16_t c = Lower(form[i]);
+    if (form[i] == u'"') quoted = !quoted;
+    if (quoted) continue;
+    if (c == u'\\') {
+      ++i;
+      continue;
+    }
+    if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' || c == u'q' ||
+        c == u'c' || c == u't')
+      return true;
+  }
+  return false;
+}
+
+int DayOfYear(const DateParts& p) {
+  return static_cast<int>(DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
+                          DaysFromCivil(p.year, 1, 1)) + 1;
+}
+
+std::u16string GeneralDate(double serial) {
+  int err = 0;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DATE;
+  v.date = serial;
+  return VariantToText(v, err);
+}
+
+std::u16string FormatDate(double serial, std::u16string_view form);
+
+std::u16string NamedDate(std::u16string_view name, double serial, bool& known) {
+  known = true;
+  if (EqualsNoCase(name, u"General Date")) return GeneralDate(serial);
+  if (EqualsNoCase(name, u"Long Date")) return FormatDate(serial, u"dddd, mmmm d, yyyy");
+  if (EqualsNoCase(name, u"Medium Date")) return FormatDate(serial, u"dd-mmm-yy");
+  if (EqualsNoCase(name, u"Short Date")) return FormatDate(serial, u"m/d/yyyy");
+  if (EqualsNoCase(name, u"Long Time")) return FormatDate(serial, u"h:nn:ss AM/PM");
+  if (EqualsNoCase(name, u"Medium Time")) return FormatDate(serial, u"hh:nn AM/PM");
+  if (EqualsNoCase(name, u"Short Time")) return FormatDate(serial, u"hh:nn");
+  known = false;
+  return {};
+}
+
+std::u16string FormatDate(double serial, std::u16string_view form) {
+  DateParts p;
+  SplitDate(serial, p);
+  struct Piece {
+    char16_t letter = 0;  // d m y h n s w q c t, or 0 for literal / 'a' for an AM/PM marker
+    int count = 0;
+    std::u16string text;
+  };
+  std::vector<Piece> pieces;
+  bool twelveHour = false;
+  for (size_t i = 0; i < form.size();) {
+    const char16_t c = Lower(form[i]);
+    if (StartsNoCase(form, i, u"am/pm") || StartsNoCase(form, i, u"a/p") || StartsNoCase(form, i, u"ampm")) {
+      const size_t len = StartsNoCase(form, i, u"am/pm") ? 5 : (StartsNoCase(form, i, u"a/p") ? 3 : 4);
+      Piece a{u'a', 0, std::u16string(form.substr(i, len))};
+      pieces.push_back(a);
+      twelveHour = true;
+      i += len;
+    } else if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' ||
+               c == u'q' || c == u'c' || c == u't') {
+      size_t j = i;
+      while (j < form.size() && Lower(form[j]) == c) ++j;
+      pieces.push_back(Piece{c, static_cast<int>(j - i), {}});
+      i = j;
+    } else if (c == u'\\' && i + 1 < form.size()) {
+      pieces.push_back(Piece{0, 0, std::u16string(1, form[i + 1])});
+      i += 2;
+    } else if (c == u'"') {
+      const size_t end = form.find(u'"', i + 1);
+      const size_t stop = end == std::u16string_view::npos ? form.size() : end;
+      pieces.push_back(Piece{0, 0, std::u16string(form.substr(i + 1, stop - i - 1))});
+      i = stop + 1;
+    } else {
+      pieces.push_back(Piece{0, 0, std::u16string(1, form[i])});
+      ++i;
+    }
+  }
+  // m after an hour or before a second is the minute.
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    if (pieces[k].letter != u'm' || pieces[k].count > 2) continue;
+    char16_t before = 0, after = 0;
+    for (size_t b = k; b-- > 0;)
+      if (pieces[b].letter && pieces[b].letter != u'a') {
+        before = pieces[b].letter;
+        break;
+      }
+    for (size_t a = k + 1; a < pieces.size(); ++a)
+      if (pieces[a].letter && pieces[a].letter != u'a') {
+        after = pieces[a].letter;
+        break;
+      }
+    if (before == u'h' || after == u's') pieces[k].letter = u'n';
+  }
+  std::u16string out;
+  const int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
+  for (const Piece& piece : pieces) {
+    const int n = piece.count;
+    switch (piece.letter) {
+      case 0:
+        out += piece.text;
+        break;
+      case u'a': {
+        const bool pm = p.hour >= 12;
+        const std::u16string& t = piece.text;
+        if (t.size() == 4) out += pm ? u"PM" : u"AM";  // AMPM
+        else if (t.size() == 3) out.push_back(pm ? t[2] : t[0]);
+        else out += pm ? t.substr(3, 2) : t.substr(0, 2);
+        break;
+      }
+      case u'd':
+        if (n <= 2) out += Padded(p.day, n);
+        else if (n == 3) out += WeekdayNameOf(p.weekday, true);
+        else if (n == 4) out += WeekdayNameOf(p.weekday, false);
+        else if (n == 5) out += FormatDate(std::trunc(serial), u"m/d/yyyy");
+        else out += FormatDate(std::trunc(serial), u"dddd, mmmm d, yyyy");
+        break;
+      case u'm':
+        if (n <= 2) out += Padded(p.month, n);
+        else out += MonthNameOf(p.month, n == 3);
+        break;
+      case u'n':
+        out += Padded(p.minute, std::min(n, 2));
+        break;
+      case u'y':
+        if (n == 1) out += Padded(DayOfYear(p), 1);
+        else if (n <= 3) out += Padded(p.year % 100, 2);
+        else out += Padded(p.year, 4);
+        break;
+      case u'h':
+        out += Padded(twelveHour ? hour12 : p.hour, std::min(n, 2));
+        break;
+      case u's':
+        out += Padded(p.second, std::min(n, 2));
+        break;
+      case u'w':
+        if (n == 1) {
+          out += Padded(p.weekday, 1);
+        } else {
+          DateParts jan1;
+          SplitDate(SerialOfDay(p.year, 1, 1), jan1);
+          out += Padded((DayOfYear(p) + jan1.weekday - 2) / 7 + 1, 1);
+        }
+        break;
+      case u'q':
+        out += Padded((p.month - 1) / 3 + 1, 1);
+        break;
+      case u'c':
+        out += GeneralDate(serial);
+        break;
+      case u't':
+        out += n >= 5 ? FormatDate(serial - std::trunc(serial), u"h:nn:ss AM/PM") : std::u16string(static_cast<size_t>(n), u't');
+        break;
+    }
+  }
+  return out;
+}
+
+char16_t FoldChar(char16_t c, bool upper) {
+  if (c < 0x80) {
+    if (upper && c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+    if (!upper && c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+    return c;
+  }
+  const std::string b = Utf16ToCp1252(std::u16string_view(&c, 1));
+  if (b.size() != 1 || b[0] == '?') return c;
+  const std::u16string back = Cp1252ToUtf16(std::string(1, upper ? Cp1252ToUpper(b[0]) : Cp1252ToLower(b[0])));
+  return back.size() == 1 ? back[0] : c;
+}
+
+}  // namespace
+
+const VARIANT& Plain(const VARIANT& v) {
+  const VARIANT* p = &v;
+  for (int hops = 0; p->vt == (VT_BYREF | VT_VARIANT) && p->pvarVal && hops < 8; ++hops) p = p->pvarVal;
+  return *p;
+}
+
+std::u16string VariantToText(const VARIANT& raw, int& err) {
+  err = 0;
+  ByValue by(raw);
+  const VARIANT& v = *by;
+  switch (v.vt) {
+    case VT_EMPTY:
+      return {};
+    case VT_BSTR:
+      return BstrText(v.bstrVal);
+    case VT_NULL:
+      err = kErrInvalidUseOfNull;
+      return {};
+    case VT_BOOL:
+      return v.boolVal ? u"True" : u"False";
+    case VT_ERROR:
+      if (v.scode == DISP_E_PARAMNOTFOUND) {
+        err = kErrArgNotOptional;
+        return {};
+      }
+      return u"Error " + Ascii(std::to_string(v.scode));
+    case VT_DISPATCH:
+      if (!v.pdispVal) {
+        err = kErrObjectNotSet;
+        return {};
+      }
+      break;
+    case VT_UNKNOWN:
+      err = kErrTypeMismatch;
+      return {};
+    default:
+      if (v.vt & VT_ARRAY) {
+        err = kErrTypeMismatch;
+        return {};
+      }
+  }
+  VARIANT s;
+  VariantInit(&s);
+  const HRESULT hr = VariantChangeType(&s, &v, 0, VT_BSTR);
+  if (FAILED(hr)) {
+    err = v.vt == VT_DATE ? kErrOverflow : kErrTypeMismatch;
+    return {};
+  }
+  std::u16string text = BstrText(s.bstrVal);
+  VariantClear(&s);
+  return text;
+}
+
+int Coerce(const VARIANT& raw, VARTYPE to, com::Variant& out) {
+  ByValue by(raw);
+  const VARIANT& v = *by;
+  if (to == VT_VARIANT) return FAILED(VariantCopy(&out, &v)) ? 7 : 0;
+  if (v.vt == VT_NULL) return kErrInvalidUseOfNull;
+  if (v.vt == VT_DISPATCH && !v.pdispVal) return kErrObjectNotSet;
+  if (to == VT_BSTR) {
+    int err = 0;
+    const std::u16string text = VariantToText(v, err);
+    if (err) return err;
+    out.Clear();
+    out.vt = VT_BSTR;
+    out.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return out.bstrVal ? 0 : 7;
+  }
+  if ((v.vt & VT_ARRAY) || v.vt == VT_ERROR || v.vt == VT_UNKNOWN) return kErrTypeMismatch;
+  if (to == VT_DATE && v.vt == VT_BSTR) {
+    // A date text first; a number text is the serial itself.
+    VARIANT d;
+    VariantInit(&d);
+    if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_DATE))) {
+      out.Clear();
+      out.vt = VT_DATE;
+      out.date = d.date;
+      return 0;
+    }
+    double n = 0;
+    if (!ParseNumberText(BstrText(v.bstrVal), n)) return kErrTypeMismatch;
+    if (!ValidDateSerial(n)) return kErrOverflow;
+    out.Clear();
+    out.vt = VT_DATE;
+    out.date = n;
+    return 0;
+  }
+  VARIANT r;
+  VariantInit(&r);
+  const HRESULT hr = VariantChangeType(&r, &v, 0, to);
+  if (FAILED(hr)) return ErrorOf(hr);
+  out.Attach(&r);
+  return 0;
+}
+
+bool ParseNumberText(std::u16string_view text, double& value) {
+  std::u16string s;
+  s.reserve(text.size());
+  for (char16_t c : text) {
+    if (c == 0 || c >= 0x80) return false;
+    s.push_back(c);
+  }
+  double d = 0;
+  if (FAILED(VarR8FromStr(s.c_str(), LOCALE_USER_DEFAULT, 0, &d)) || !std::isfinite(d)) return false;
+  value = d;
+  return true;
+}
+
+double ValOf(std::u16string_view text) {
+  std::string s;  // the text without the blanks Val skips
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') continue;
+    if (c >= 0x80) break;
+    s.push_back(static_cast<char>(c));
+  }
+  if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
+    const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
+    uint64_t v = 0;
+    size_t digits = 0;
+    for (size_t i = 2; i < s.size(); ++i) {
+      const char c = s[i];
+      int d = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99));
+      if (d >= base || v > 0xFFFFFFFFu) break;
+      v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+      ++digits;
+    }
+    if (v <= 0xFFFF && digits <= (base == 16 ? 4u : 6u)) return static_cast<int16_t>(v);
+    if (v <= 0xFFFFFFFFu) return static_cast<int32_t>(v);
+    return static_cast<double>(v);
+  }
+  size_t p = 0;
+  std::string num;
+  if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
+    if (s[p] == '-') num.push_back('-');
+    ++p;
+  }
+  bool any = false, point = false;
+  for (; p < s.size(); ++p) {
+    if (s[p] >= '0' && s[p] <= '9') {
+      num.push_back(s[p]);
+      any = true;
+    } else if (s[p] == '.' && !point) {
+      num.push_back('.');
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any) return 0;
+  if (p < s.size() && (s[p] == 'e' || s[p] == 'E' || s[p] == 'd' || s[p] == 'D')) {
+    size_t q = p + 1;
+    std::string e = "e";
+    if (q < s.size() && (s[q] == '+' || s[q] == '-')) e.push_back(s[q++]);
+    const size_t start = q;
+    while (q < s.size() && s[q] >= '0' && s[q] <= '9') e.push_back(s[q++]);
+    if (q > start) num += e;
+  }
+  double d = 0;
+  const char* b = num.data();
+  if (*b == '-') ++b;
+  std::from_chars(b, num.data() + num.size(), d);
+  if (std::isinf(d) || std::isnan(d)) d = 0;
+  return num[0] == '-' ? -d : d;
+}
+
+int ToDouble(const VARIANT& raw, double& out) {
+  ByValue by(raw);
+  const VARIANT& v = *by;
+  switch (v.vt) {
+    case VT_EMPTY:
+      out = 0;
+      return 0;
+    case VT_NULL:
+      return kErrInvalidUseOfNull;
+    case VT_R8:
+      out = v.dblVal;
+      return 0;
+    case VT_I4:
+      out = v.lVal;
+      return 0;
+    case VT_I2:
+      out = v.iVal;
+      return 0;
+    case VT_BOOL:
+      out = v.boolVal ? -1 : 0;
+      return 0;
+    case VT_BSTR:
+      return ParseNumberText(BstrText(v.bstrVal), out) ? 0 : kErrTypeMismatch;
+    default:
+      break;
+  }
+  com::Variant r;
+  const int err = Coerce(v, VT_R8, r);
+  if (!err) out = r.dblVal;
+  return err;
+}
+
+int ToLong(const VARIANT& v, int32_t& out) {
+  const VARIANT& p = Plain(v);
+  if (p.vt == VT_I4) {
+    out = p.lVal;
+    return 0;
+  }
+  com::Variant r;
+  const int err = Coerce(v, VT_I4, r);
+  if (!err) out = r.lVal;
+  return err;
+}
+
+int ToBool(const VARIANT& v, bool& out) {
+  com::Variant r;
+  const int err = Coerce(v, VT_BOOL, r);
+  if (!err) out = r.boolVal != 0;
+  return err;
+}
+
+int ToDate(const VARIANT& v, double& serial) {
+  com::Variant r;
+  const int err = Coerce(v, VT_DATE, r);
+  if (!err) serial = r.date;
+  return err;
+}
+
+bool ValidDateSerial(double serial) { return std::isfinite(serial) && serial >= -657434.0 && serial < 2958466.0; }
+
+bool SplitDate(double serial, DateParts& parts) {
+  if (!ValidDateSerial(serial)) return false;
+  double whole = std::trunc(serial);
+  int64_t secs = std::llround(std::fabs(serial - whole) * 86400.0);
+  if (secs >= 86400) {
+    secs -= 86400;
+    whole += 1;
+  }
+  const int64_t days = static_cast<int64_t>(whole) + kEpochShift;
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days, &y, &m, &d);
+  parts.year = static_cast<int>(y);
+  parts.month = static_cast<int>(m);
+  parts.day = static_cast<int>(d);
+  parts.hour = static_cast<int>(secs / 3600);
+  parts.minute = static_cast<int>(secs / 60 % 60);
+  parts.second = static_cast<int>(secs % 60);
+  parts.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7) + 1;  // 1970-01-01 was a Thursday
+  return true;
+}
+
+double SerialOfDay(int64_t year, int64_t month, int64_t day) {
+  const int64_t m0 = month - 1;
+  const int64_t yearShift = m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12);
+  const int64_t y = year + yearShift;
+  const int64_t m = m0 - yearShift * 12 + 1;
+  return static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), 1) + (day - 1) - kEpochShift);
+}
+
+double JoinDate(double daySerial, double seconds) {
+  // On a continuous scale first; dates before 1899-12-30 keep their time as a positive fraction of a negative day.
+  const double linear = daySerial + seconds / 86400.0;
+  const double whole = std::floor(linear);
+  const double frac = linear - whole;
+  return whole >= 0 ? whole + frac : whole - frac;
+}
+
+std::u16string MonthNameOf(int month, bool abbreviate) {
+  static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+  if (month < 1 || month > 12) return {};
+  const std::string name = kNames[month - 1];
+  return Ascii(abbreviate ? name.substr(0, 3) : name);
+}
+
+std::u16string WeekdayNameOf(int weekday, bool abbreviate) {
+  static const char* const kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  if (weekday < 1 || weekday > 7) return {};
+  const std::string name = kNames[weekday - 1];
+  return Ascii(abbreviate ? name.substr(0, 3) : name);
+}
+
+int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& out) {
+  ByValue by(raw);
+  const VARIANT& v = *by;
+  out.clear();
+  if (v.vt == VT_NULL || v.vt == VT_EMPTY) {
+    const std::vector<std::u16string_view> s = Sections(form);
+    if (v.vt == VT_NULL && s.size() >= 4) out = FormatNumberSection(0, s[3], false);
+    return 0;
+  }
+  if ((v.vt & VT_ARRAY) || v.vt == VT_UNKNOWN) return kErrTypeMismatch;
+  int err = 0;
+  if (form.empty()) {
+    out = VariantToText(v, err);
+    return err;
+  }
+  // What the value is as a number and as a date, when it is one.
+  double number = 0, serial = 0;
+  bool isNumber = false, isDate = false;
+  if (v.vt == VT_BSTR) {
+    isNumber = ParseNumberText(BstrText(v.bstrVal), number);
+    VARIANT d;
+    VariantInit(&d);
+    if (!isNumber && SUCCEEDED(VariantChangeType(&d, &v, 0, VT_DATE))) {
+      isDate = true;
+      serial = number = d.date;
+    }
+  } else if (v.vt == VT_DATE) {
+    isDate = isNumber = true;
+    serial = number = v.date;
+  } else {
+    err = ToDouble(v, number);
+    if (err) return err;
+    isNumber = true;
+    serial = number;
+  }
+
+  bool known = false;
+  if (isNumber || isDate) {
+    std::u16string named = NamedDate(form, serial, known);
+    if (known) {
+      if (!ValidDateSerial(serial)) return kErrOverflow;
+      out = std::move(named);
+      return 0;
+    }
+  }
+  if (isNumber) {
+    static const struct {
+      const char16_t* name;
+      const char16_t* form;
+    } kNamed[] = {{u"Currency", u"$#,##0.00;($#,##0.00)"}, {u"Fixed", u"0.00"},     {u"Standard", u"#,##0.00"},
+                  {u"Percent", u"0.00%"},                   {u"Scientific", u"0.00E+00"}};
+    for (const auto& n : kNamed)
+      if (EqualsNoCase(form, n.name)) {
+        out = FormatNumber(number, n.form);
+        return 0;
+      }
+    if (EqualsNoCase(form, u"General Number")) {
+      com::Variant d(number);
+      out = VariantToText(d, err);
+      return err;
+    }
+    static const char16_t* const kTwoWay[][3] = {
+        {u"Yes/No", u"Yes", u"No"}, {u"True/False", u"True", u"False"}, {u"On/Off", u"On", u"Off"}};
+    for (const auto& n : kTwoWay)
+      if (EqualsNoCase(form, n[0])) {
+        out = number != 0 ? n[1] : n[2];
+        return 0;
+      }
+  }
+  if (IsDateForm(form)) {
+    if (!isDate && !isNumber) {
+      out = VariantToText(v, err);
+      return err;
+    }
+    if (!ValidDateSerial(serial)) return kErrOverflow;
+    out = FormatDate(serial, form);
+    return 0;
+  }
+  if (!isNumber) {  // text that is no number comes back as it is
+    out = VariantToText(v, err);
+    return err;
+  }
+  out = FormatNumber(number, form);
+  return 0;
+}
+
+std::u16string FoldCase(std::u16string s, bool upper) {
+  for (char16_t& c : s) c = FoldChar(c, upper);
+  return s;
+}
+
+int StrOf(const VARIANT& raw, std::u16string& out) {
+  ByValue by(raw);
+  const VARIANT& v = *by;
+  int err = 0;
+  if (v.vt == VT_BSTR) {
+    double d = 0;
+    if (!ParseNumberText(BstrText(v.bstrVal), d)) return kErrTypeMismatch;
+    com::Variant n(d);
+    return StrOf(n, out);
+  }
+  out = VariantToText(v, err);
+  if (err) return err;
+  if (v.vt == VT_BOOL || v.vt == VT_DATE || v.vt == VT_DISPATCH) return 0;
+  // Numbers: a blank for the sign of positive ones, and no zero before the point.
+  std::u16string body = out;
+  const bool negative = !body.empty() && body[0] == u'-';
+  if (negative) body.erase(0, 1);
+  if (body.size() > 1 && body[0] == u'0' && body[1] == u'.') body.erase(0, 1);
+  out = (negative ? u"-" : u" ") + body;
+  return 0;
+}
+
+}  // namespace korvane::vba
