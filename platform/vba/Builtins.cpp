@@ -1201,6 +1201,110 @@ int GetObject(Call& c) {
   return ObjectResult(c, object, err);
 }
 
+// ---- files ----
+
+int FileNumber(const Call& c, size_t i, int32_t& n) {
+  if (int err = c.Long(i, n)) return err;
+  return n < 1 || n > FileTable::kMaxNumber ? kErrBadFileNumber : 0;
+}
+
+int Eof(Call& c) {
+  int32_t n = 0;
+  bool eof = false;
+  if (int err = FileNumber(c, 0, n)) return err;
+  if (int err = c.state.files.Eof(n, eof)) return err;
+  return SetBool(c, eof);
+}
+
+int Lof(Call& c) {
+  int32_t n = 0;
+  int64_t length = 0;
+  if (int err = FileNumber(c, 0, n)) return err;
+  if (int err = c.state.files.Lof(n, length)) return err;
+  return c.SetLong(length);
+}
+
+int FreeFile(Call& c) {
+  int32_t range = 0;
+  int number = 0;
+  if (int err = c.Long(0, range, 0)) return err;
+  if (int err = c.state.files.FreeFile(number, range)) return err;
+  return c.SetInteger(number);
+}
+
+int Dir(Call& c) {
+  RunState& s = c.state;
+  if (c.Has(0)) {
+    std::u16string pattern;
+    int32_t attributes = 0;
+    if (c.IsNull(0)) return kErrInvalidUseOfNull;
+    if (int err = c.Text(0, pattern)) return err;
+    if (int err = c.Long(1, attributes, 0)) return err;
+    s.dirMatches.clear();
+    s.dirNext = 0;
+    s.dirActive = false;
+    if (int err = ListMatches(pattern, attributes, s.dirMatches)) return err;
+    s.dirActive = true;
+  } else if (!s.dirActive) {
+    return kErrInvalidCall;  // Dir without a pattern before any, or after the last match was reported
+  }
+  if (s.dirNext >= s.dirMatches.size()) {
+    s.dirActive = false;
+    s.dirMatches.clear();
+    return c.SetText(u"");
+  }
+  return c.SetText(s.dirMatches[s.dirNext++]);
+}
+
+int FileLen(Call& c) {
+  std::u16string path;
+  int64_t length = 0;
+  if (int err = c.Text(0, path)) return err;
+  if (int err = FileLength(path, length)) return err;
+  return c.SetLong(length);
+}
+
+int CurDir(Call& c) {
+  std::u16string path;
+  if (int err = CurrentFolder(path)) return err;
+  return c.SetText(path);
+}
+
+int OnePath(Call& c, int (*op)(const std::u16string&)) {
+  std::u16string path;
+  if (c.IsNull(0)) return kErrInvalidUseOfNull;
+  if (int err = c.Text(0, path)) return err;
+  if (path.empty()) return kErrInvalidCall;
+  if (int err = op(path)) return err;
+  c.result.Clear();
+  return 0;
+}
+int MkDir(Call& c) { return OnePath(c, MakeFolder); }
+int RmDir(Call& c) { return OnePath(c, RemoveFolder); }
+int ChDir(Call& c) { return OnePath(c, ChangeFolder); }
+
+int Kill(Call& c) {
+  std::u16string pattern;
+  if (c.IsNull(0)) return kErrInvalidUseOfNull;
+  if (int err = c.Text(0, pattern)) return err;
+  if (int err = KillFiles(pattern, c.state.files)) return err;
+  c.result.Clear();
+  return 0;
+}
+
+int TwoPaths(Call& c, int (*op)(const std::u16string&, const std::u16string&, const FileTable&)) {
+  std::u16string from, to;
+  if (c.IsNull(0) || c.IsNull(1)) return kErrInvalidUseOfNull;
+  if (int err = c.Text(0, from)) return err;
+  if (int err = c.Text(1, to)) return err;
+  if (from.empty() || to.empty()) return kErrInvalidCall;
+  if (int err = op(from, to, c.state.files)) return err;
+  c.result.Clear();
+  return 0;
+}
+int Name(Call& c) { return TwoPaths(c, RenameFile); }
+int FileCopy(Call& c) { return TwoPaths(c, CopyOneFile); }
+
 struct Entry {
   int minArgs, maxArgs;
   Fn fn;
@@ -1309,6 +1413,18 @@ const std::unordered_map<std::string_view, Entry>& Table() {
         {"environ", 1, 1, Environ, "environ$"},
         {"createobject", 1, 2, CreateObject, nullptr},
         {"getobject", 0, 2, GetObject, nullptr},
+        {"eof", 1, 1, Eof, nullptr},
+        {"lof", 1, 1, Lof, nullptr},
+        {"freefile", 0, 1, FreeFile, nullptr},
+        {"dir", 0, 2, Dir, "dir$"},
+        {"filelen", 1, 1, FileLen, nullptr},
+        {"curdir", 0, 1, CurDir, "curdir$"},
+        {"mkdir", 1, 1, MkDir, nullptr},
+        {"rmdir", 1, 1, RmDir, nullptr},
+        {"chdir", 1, 1, ChDir, nullptr},
+        {"kill", 1, 1, Kill, nullptr},
+        {"name", 2, 2, Name, nullptr},
+        {"filecopy", 2, 2, FileCopy, nullptr},
     };
     for (const Def& d : defs) {
       t.emplace(d.name, Entry{d.minArgs, d.maxArgs, d.fn, false});

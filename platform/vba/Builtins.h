@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/com/Variant.h"
+#include "platform/vba/FileTable.h"
 
 namespace korvane::vba {
 
@@ -31,8 +32,9 @@ class BuiltinHost {
 
 // The state one run keeps between calls.
 struct RunState {
+  FileTable files;
   // Dir: the matches of the last pattern not handed out yet.
-  std::vector<std::string> dirMatches;
+  std::vector<std::u16string> dirMatches;
   size_t dirNext = 0;
   bool dirActive = false;
   // Rnd: the generator's 24-bit state and its last value (Rnd(0) repeats it).
