@@ -14,6 +14,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/Time.h"
 #include "platform/vba/Basic.h"
+#include "platform/vba/Collection.h"
 #include "platform/vba/VbaError.h"
 #include "platform/vba/VbaText.h"
 
@@ -825,6 +826,7 @@ int TypeName(Call& c) {
   if (v.vt & VT_ARRAY) return c.SetText(com::AsciiToWide(std::string(TypeNameOf(v.vt & VT_TYPEMASK)) + "()"));
   if (v.vt == VT_DISPATCH) {
     if (!v.pdispVal) return c.SetText(u"Nothing");
+    if (IsCollection(v.pdispVal)) return c.SetText(u"Collection");
     // The object's own class name, when its type description gives one.
     ITypeInfo* info = nullptr;
     if (SUCCEEDED(v.pdispVal->GetTypeInfo(0, 0, &info)) && info) {
