@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/com/WideText.h"
@@ -65,74 +66,218 @@ bool StartsNoCase(std::u16string_view text, size_t at, std::u16string_view prefi
 
 std::u16string Ascii(std::string_view s) { return com::AsciiToWide(s); }
 
-std::u16string Padded(int64_t v, int width) {
-  std::string s = std::to_string(v < 0 ? -v : v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
-  return Ascii(v < 0 ? "-" + s : s);
-}
-
 // ---- number forms ----
 
-// The digits of |x| rounded half away from zero at `fraction` decimal places, from its 15 significant digits.
-// Returns the integer digits (no leading zeros, possibly empty) and exactly `fraction` fraction digits.
-void RoundedDigits(double x, int fraction, std::string& whole, std::string& frac) {
-  x = std::fabs(x);
-  std::string s;
-  int point = 1;  // digits of s before the decimal point
-  if (x == 0) {
-    s = "0";
-  } else {
-    char buf[40];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-    const std::string_view t(buf, static_cast<size_t>(res.ptr - buf));
-    const size_t e = t.find('e');
-    for (size_t i = 0; i < e; ++i)
-      if (t[i] != '.') s.push_back(t[i]);
-    int exp = 0;
-    std::from_chars(t.data() + e + (t[e + 1] == '+' ? 2 : 1), t.data() + t.size(), exp);
-    point = exp + 1;
-  }
-  if (point <= 0) {
-    s.insert(0, static_cast<size_t>(1 - point), '0');
-    point = 1;
-  }
-  const size_t keep = static_cast<size_t>(point + fraction);
-  if (s.size() < keep) s.append(keep - s.size(), '0');
-  if (s.size() > keep) {
-    const bool up = s[keep] >= '5';
-    s.resize(keep);
-    if (up) {
-      size_t i = keep;
-      while (i > 0 && s[i - 1] == '9') s[--i] = '0';
-      if (i == 0) {
-        s.insert(0, 1, '1');
-        ++point;
-      } else {
-        ++s[i - 1];
+// Appends v's decimal digits, zero-padded to `width`.
+void AppendNumber(std::u16string& out, int64_t v, int width) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v < 0 ? -v : v);
+  if (v < 0) out.push_back(u'-');
+  for (int n = static_cast<int>(res.ptr - buf); n < width; ++n) out.push_back(u'0');
+  for (const char* p = buf; p < res.ptr; ++p) out.push_back(static_cast<char16_t>(*p));
+}
+
+constexpr int kMaxFraction = 300;
+
+// The digits of |x| rounded half away from zero at `fraction` decimal places, from its 15 significant digits:
+// whole digits without leading zeros (possibly none), then exactly `fraction` fraction digits.
+struct Digits {
+  char buf[720];
+  const char* whole = buf;
+  int wholeLength = 0;
+  const char* frac = buf;
+  int fracLength = 0;
+
+  Digits(double x, int fraction) {
+    x = std::fabs(x);
+    char* s = buf + 1;  // room for a carry
+    int n = 0, point = 1;
+    if (x == 0) {
+      s[n++] = '0';
+    } else {
+      char t[40];
+      auto res = std::to_chars(t, t + sizeof t, x, std::chars_format::scientific, 14);
+      const char* e = std::find(t, res.ptr, 'e');
+      int exp = 0;
+      std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exp);
+      point = exp + 1;
+      if (point <= 0) {
+        for (int i = 0; i < 1 - point; ++i) s[n++] = '0';
+        point = 1;
+      }
+      for (const char* p = t; p < e; ++p)
+        if (*p != '.') s[n++] = *p;
+    }
+    const int keep = point + fraction;
+    while (n < keep) s[n++] = '0';
+    if (n > keep) {
+      const bool up = s[keep] >= '5';
+      n = keep;
+      if (up) {
+        int i = keep;
+        while (i > 0 && s[i - 1] == '9') s[--i] = '0';
+        if (i == 0) {
+          *--s = '1';
+          ++point;
+          ++n;
+        } else {
+          ++s[i - 1];
+        }
       }
     }
+    int lead = 0;
+    while (lead < point && s[lead] == '0') ++lead;
+    whole = s + lead;
+    wholeLength = point - lead;
+    frac = s + point;
+    fracLength = n - point;
   }
-  whole = s.substr(0, static_cast<size_t>(point));
-  frac = s.substr(static_cast<size_t>(point));
-  const size_t nz = whole.find_first_not_of('0');
-  whole = nz == std::string::npos ? std::string() : whole.substr(nz);
-}
-
-std::string Grouped(const std::string& digits) {
-  std::string out;
-  const size_t n = digits.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
+  Digits(const Digits&) = delete;
+};
 
 struct Token {
-  enum Kind { Literal, Digit, Point, Percent, Exponent } kind = Literal;
-  std::u16string text;  // Literal; Exponent: "E+" / "e-" ...
-  char16_t digit = 0;   // Digit: '0' or '#'
+  enum Kind { Literal, Digit, Point, Exponent } kind = Literal;
+  std::u16string text;  // Literal (and '%'); Exponent: "E+" / "e-" ...
 };
+
+// One ';'-separated section of a number form, parsed.
+struct NumberSection {
+  std::vector<Token> tokens;
+  bool grouping = false, exponent = false;
+  int scale = 0, percents = 0;
+  int intPlaces = 0, intZerosFrom = -1, fracPlaces = 0, fracMinimum = 0, expZeros = 0;
+  bool empty = true;
+};
+
+NumberSection ParseNumberSection(std::u16string_view form) {
+  NumberSection s;
+  s.empty = form.empty();
+  bool inFraction = false;
+  size_t pendingCommas = 0;  // commas after the last integer placeholder, not yet known to be separators
+  const auto literal = [&s](std::u16string_view text) {
+    if (!s.tokens.empty() && s.tokens.back().kind == Token::Literal) s.tokens.back().text += text;
+    else s.tokens.push_back(Token{Token::Literal, std::u16string(text)});
+  };
+  for (size_t i = 0; i < form.size(); ++i) {
+    const char16_t c = form[i];
+    if (c == u'0' || c == u'#') {
+      if (s.exponent) {
+        if (c == u'0') ++s.expZeros;
+        continue;
+      }
+      if (pendingCommas && !inFraction) s.grouping = true;
+      pendingCommas = 0;
+      s.tokens.push_back(Token{Token::Digit, std::u16string(1, c)});
+      if (inFraction) {
+        ++s.fracPlaces;
+        if (c == u'0') s.fracMinimum = s.fracPlaces;
+      } else {
+        if (c == u'0' && s.intZerosFrom < 0) s.intZerosFrom = s.intPlaces;
+        ++s.intPlaces;
+      }
+    } else if (c == u',' && !inFraction && !s.exponent) {
+      if (s.intPlaces > 0) ++pendingCommas;
+    } else if (c == u'.' && !inFraction && !s.exponent) {
+      s.scale += static_cast<int>(pendingCommas);
+      pendingCommas = 0;
+      inFraction = true;
+      s.tokens.push_back(Token{Token::Point, u"."});
+    } else if (c == u'%') {
+      ++s.percents;
+      literal(u"%");
+    } else if ((c == u'E' || c == u'e') && i + 1 < form.size() && (form[i + 1] == u'+' || form[i + 1] == u'-') &&
+               !s.exponent) {
+      s.scale += static_cast<int>(pendingCommas);
+      pendingCommas = 0;
+      s.exponent = true;
+      s.tokens.push_back(Token{Token::Exponent, std::u16string{c, form[i + 1]}});
+      ++i;
+    } else if (c == u'\\' && i + 1 < form.size()) {
+      literal(form.substr(++i, 1));
+    } else if (c == u'"') {
+      const size_t end = form.find(u'"', i + 1);
+      const size_t stop = end == std::u16string_view::npos ? form.size() : end;
+      literal(form.substr(i + 1, stop - i - 1));
+      i = stop;
+    } else {
+      literal(form.substr(i, 1));
+    }
+  }
+  if (!inFraction) s.scale += static_cast<int>(pendingCommas);
+  s.fracPlaces = std::min(s.fracPlaces, kMaxFraction);
+  s.fracMinimum = std::min(s.fracMinimum, kMaxFraction);
+  return s;
+}
+
+void FormatNumberSection(double x, const NumberSection& s, bool withSign, std::u16string& out) {
+  const bool negative = x < 0;
+  double v = std::fabs(x);
+  for (int i = 0; i < s.percents; ++i) v *= 100;
+  for (int i = 0; i < s.scale; ++i) v /= 1000;
+  int exponent = 0;
+  if (s.exponent && v != 0 && std::isfinite(v)) {
+    exponent = static_cast<int>(std::floor(std::log10(v))) - s.intPlaces + 1;
+    v /= std::pow(10.0, exponent);
+    const Digits carry(v, s.fracPlaces);
+    if (carry.wholeLength > s.intPlaces) {  // rounding carried into one more digit
+      ++exponent;
+      v /= 10;
+    }
+  }
+  const Digits d(v, s.fracPlaces);
+  const int minimumWhole = s.intZerosFrom < 0 ? 0 : s.intPlaces - s.intZerosFrom;
+  const int wholeDigits = std::max(d.wholeLength, minimumWhole);
+  const int pad = wholeDigits - d.wholeLength;  // leading zeros the placeholders ask for
+  const auto wholeDigit = [&](int k) { return k < pad ? '0' : d.whole[k - pad]; };
+  int fracShown = d.fracLength;
+  while (fracShown > s.fracMinimum && d.frac[fracShown - 1] == '0') --fracShown;
+  bool allZero = true;
+  for (int k = 0; k < d.wholeLength && allZero; ++k) allZero = d.whole[k] == '0';
+  for (int k = 0; k < d.fracLength && allZero; ++k) allZero = d.frac[k] == '0';
+
+  if (negative && withSign && !allZero) out.push_back(u'-');
+  int intSeen = 0, fracSeen = 0;
+  bool afterPoint = false;
+  for (const Token& t : s.tokens) {
+    switch (t.kind) {
+      case Token::Literal:
+        out += t.text;
+        break;
+      case Token::Point:
+        out.push_back(u'.');
+        afterPoint = true;
+        break;
+      case Token::Digit:
+        if (afterPoint || intSeen >= s.intPlaces) {
+          if (fracSeen < fracShown) out.push_back(static_cast<char16_t>(d.frac[fracSeen]));
+          ++fracSeen;
+        } else if (s.grouping) {
+          if (intSeen == 0)
+            for (int k = 0; k < wholeDigits; ++k) {
+              if (k > 0 && (wholeDigits - k) % 3 == 0) out.push_back(u',');
+              out.push_back(static_cast<char16_t>(wholeDigit(k)));
+            }
+          ++intSeen;
+        } else {
+          // Digits are right-aligned on their placeholders; the first one takes any extra digits.
+          const int fromRight = s.intPlaces - intSeen;
+          if (intSeen == 0 && wholeDigits > s.intPlaces) {
+            for (int k = 0; k <= wholeDigits - s.intPlaces; ++k) out.push_back(static_cast<char16_t>(wholeDigit(k)));
+          } else if (fromRight <= wholeDigits) {
+            out.push_back(static_cast<char16_t>(wholeDigit(wholeDigits - fromRight)));
+          }
+          ++intSeen;
+        }
+        break;
+      case Token::Exponent:
+        out.push_back(t.text[0]);
+        if (exponent < 0) out.push_back(u'-');
+        else if (t.text[1] == u'+') out.push_back(u'+');
+        AppendNumber(out, std::abs(exponent), s.expZeros);
+        break;
+    }
+  }
+}
 
 std::vector<std::u16string_view> Sections(std::u16string_view form) {
   std::vector<std::u16string_view> out;
@@ -150,140 +295,10 @@ std::vector<std::u16string_view> Sections(std::u16string_view form) {
   return out;
 }
 
-std::u16string FormatNumberSection(double x, std::u16string_view form, bool withSign) {
-  std::vector<Token> tokens;
-  bool grouping = false, inFraction = false, inExponent = false;
-  int scale = 0, percents = 0;
-  int intPlaces = 0, intZerosFrom = -1, fracPlaces = 0, fracMinimum = 0, expZeros = 0;
-  size_t pendingCommas = 0;  // commas after the last integer placeholder, not yet known to be separators
-  for (size_t i = 0; i < form.size(); ++i) {
-    const char16_t c = form[i];
-    if (c == u'0' || c == u'#') {
-      if (inExponent) {
-        if (c == u'0') ++expZeros;
-        continue;
-      }
-      if (pendingCommas && !inFraction) grouping = true;
-      pendingCommas = 0;
-      Token t;
-      t.kind = Token::Digit;
-      t.digit = c;
-      tokens.push_back(t);
-      if (inFraction) {
-        ++fracPlaces;
-        if (c == u'0') fracMinimum = fracPlaces;
-      } else {
-        if (c == u'0' && intZerosFrom < 0) intZerosFrom = intPlaces;
-        ++intPlaces;
-      }
-    } else if (c == u',' && !inFraction && !inExponent) {
-      if (intPlaces > 0) ++pendingCommas;
-    } else if (c == u'.' && !inFraction && !inExponent) {
-      scale += static_cast<int>(pendingCommas);
-      pendingCommas = 0;
-      inFraction = true;
-      tokens.push_back(Token{Token::Point, u".", 0});
-    } else if (c == u'%') {
-      ++percents;
-      tokens.push_back(Token{Token::Percent, u"%", 0});
-    } else if ((c == u'E' || c == u'e') && i + 1 < form.size() && (form[i + 1] == u'+' || form[i + 1] == u'-') &&
-               !inExponent) {
-      scale += static_cast<int>(pendingCommas);
-      pendingCommas = 0;
-      inExponent = true;
-      tokens.push_back(Token{Token::Exponent, std::u16string{c, form[i + 1]}, 0});
-      ++i;
-    } else if (c == u'\\' && i + 1 < form.size()) {
-      tokens.push_back(Token{Token::Literal, std::u16string(1, form[++i]), 0});
-    } else if (c == u'"') {
-      const size_t end = form.find(u'"', i + 1);
-      const size_t stop = end == std::u16string_view::npos ? form.size() : end;
-      tokens.push_back(Token{Token::Literal, std::u16string(form.substr(i + 1, stop - i - 1)), 0});
-      i = stop;
-    } else {
-      tokens.push_back(Token{Token::Literal, std::u16string(1, c), 0});
-    }
-  }
-  if (!inFraction) scale += static_cast<int>(pendingCommas);
-
-  const bool negative = x < 0;
-  double v = std::fabs(x);
-  for (int i = 0; i < percents; ++i) v *= 100;
-  for (int i = 0; i < scale; ++i) v /= 1000;
-  int exponent = 0;
-  if (inExponent && v != 0) {
-    exponent = static_cast<int>(std::floor(std::log10(v))) - std::max(intPlaces, 0) + 1;
-    if (intPlaces == 0) exponent = static_cast<int>(std::floor(std::log10(v))) + 1;
-    v /= std::pow(10.0, exponent);
-    std::string w, f;
-    RoundedDigits(v, fracPlaces, w, f);
-    if (static_cast<int>(w.size()) > std::max(intPlaces, 0)) {  // rounding carried into one more digit
-      ++exponent;
-      v /= 10;
-    }
-  }
-  std::string whole, frac;
-  RoundedDigits(v, fracPlaces, whole, frac);
-  const int minimumWhole = intZerosFrom < 0 ? 0 : intPlaces - intZerosFrom;
-  if (static_cast<int>(whole.size()) < minimumWhole) whole.insert(0, static_cast<size_t>(minimumWhole) - whole.size(), '0');
-  while (static_cast<int>(frac.size()) > fracMinimum && frac.back() == '0') frac.pop_back();
-  const bool allZero = whole.find_first_not_of('0') == std::string::npos && frac.find_first_not_of('0') == std::string::npos;
-
-  std::u16string out;
-  if (negative && withSign && !allZero) out.push_back(u'-');
-  // Integer digits are right-aligned on their placeholders; extra digits go with the first one.
-  std::string wholeText = grouping ? Grouped(whole) : whole;
-  const int wholeDigits = static_cast<int>(whole.size());
-  int intSeen = 0, fracSeen = 0;
-  for (const Token& t : tokens) {
-    switch (t.kind) {
-      case Token::Literal:
-      case Token::Percent:
-        out += t.text;
-        break;
-      case Token::Point:
-        out.push_back(u'.');
-        break;
-      case Token::Digit:
-        if (fracSeen > 0 || intSeen >= intPlaces) {
-          if (fracSeen < static_cast<int>(frac.size())) out.push_back(static_cast<char16_t>(frac[static_cast<size_t>(fracSeen)]));
-          ++fracSeen;
-        } else if (grouping) {
-          if (intSeen == 0) out += Ascii(wholeText);
-          ++intSeen;
-        } else {
-          // Placeholder k (0-based from the left) of n shows digit (wholeDigits - (n - k)); the first takes the rest.
-          const int fromRight = intPlaces - intSeen;
-          if (intSeen == 0 && wholeDigits > intPlaces)
-            out += Ascii(whole.substr(0, static_cast<size_t>(wholeDigits - intPlaces + 1)));
-          else if (fromRight <= wholeDigits)
-            out.push_back(static_cast<char16_t>(whole[static_cast<size_t>(wholeDigits - fromRight)]));
-          ++intSeen;
-        }
-        break;
-      case Token::Exponent:
-        out.push_back(t.text[0]);
-        if (exponent < 0) out.push_back(u'-');
-        else if (t.text[1] == u'+') out.push_back(u'+');
-        out += Padded(std::abs(exponent), expZeros);
-        break;
-    }
-    if (t.kind == Token::Point) intSeen = intPlaces;
-  }
-  return out;
-}
-
-std::u16string FormatNumber(double x, std::u16string_view form) {
-  const std::vector<std::u16string_view> s = Sections(form);
-  if (x == 0 && s.size() >= 3 && !s[2].empty()) return FormatNumberSection(0, s[2], false);
-  if (x < 0 && s.size() >= 2 && !s[1].empty()) return FormatNumberSection(x, s[1], false);
-  return FormatNumberSection(x, s[0], true);
-}
-
 // ---- date forms ----
 
 bool IsDateForm(std::u16string_view form) {
-  bool quoted = false;
+  bool quoted = false, letters = false;
   for (size_t i = 0; i < form.size(); ++i) {
     const char16_t c = Lower(form[i]);
     if (form[i] == u'"') quoted = !quoted;
@@ -293,86 +308,55 @@ bool IsDateForm(std::u16string_view form) {
       continue;
     }
     if (c == u'0' || c == u'#') return false;
-  }
-  quoted = false;
-  for (size_t i = 0; i < form.size(); ++i) {
-    const char16_t c = Lower(form[i]);
-    if (form[i] == u'"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == u'\\') {
-      ++i;
-      continue;
-    }
     if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' || c == u'q' ||
         c == u'c' || c == u't')
-      return true;
+      letters = true;
   }
-  return false;
+  return letters;
 }
 
-int DayOfYear(const DateParts& p) {
-  return static_cast<int>(DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
-                          DaysFromCivil(p.year, 1, 1)) + 1;
-}
+struct DatePiece {
+  char16_t letter = 0;  // d m n y h s w q c t; 'a' for an AM/PM marker; 0 for literal text
+  int count = 0;
+  std::u16string text;
+};
 
-std::u16string GeneralDate(double serial) {
-  int err = 0;
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_DATE;
-  v.date = serial;
-  return VariantToText(v, err);
-}
-
-std::u16string FormatDate(double serial, std::u16string_view form);
-
-std::u16string NamedDate(std::u16string_view name, double serial, bool& known) {
-  known = true;
-  if (EqualsNoCase(name, u"General Date")) return GeneralDate(serial);
-  if (EqualsNoCase(name, u"Long Date")) return FormatDate(serial, u"dddd, mmmm d, yyyy");
-  if (EqualsNoCase(name, u"Medium Date")) return FormatDate(serial, u"dd-mmm-yy");
-  if (EqualsNoCase(name, u"Short Date")) return FormatDate(serial, u"m/d/yyyy");
-  if (EqualsNoCase(name, u"Long Time")) return FormatDate(serial, u"h:nn:ss AM/PM");
-  if (EqualsNoCase(name, u"Medium Time")) return FormatDate(serial, u"hh:nn AM/PM");
-  if (EqualsNoCase(name, u"Short Time")) return FormatDate(serial, u"hh:nn");
-  known = false;
-  return {};
-}
-
-std::u16string FormatDate(double serial, std::u16string_view form) {
-  DateParts p;
-  SplitDate(serial, p);
-  struct Piece {
-    char16_t letter = 0;  // d m y h n s w q c t, or 0 for literal / 'a' for an AM/PM marker
-    int count = 0;
-    std::u16string text;
-  };
-  std::vector<Piece> pieces;
+struct DateForm {
+  std::vector<DatePiece> pieces;
   bool twelveHour = false;
+};
+
+DateForm ParseDateForm(std::u16string_view form) {
+  DateForm f;
+  auto& pieces = f.pieces;
+  const auto literal = [&pieces](std::u16string_view text) {
+    if (!pieces.empty() && pieces.back().letter == 0) pieces.back().text += text;
+    else pieces.push_back(DatePiece{0, 0, std::u16string(text)});
+  };
   for (size_t i = 0; i < form.size();) {
     const char16_t c = Lower(form[i]);
-    if (StartsNoCase(form, i, u"am/pm") || StartsNoCase(form, i, u"a/p") || StartsNoCase(form, i, u"ampm")) {
-      const size_t len = StartsNoCase(form, i, u"am/pm") ? 5 : (StartsNoCase(form, i, u"a/p") ? 3 : 4);
-      Piece a{u'a', 0, std::u16string(form.substr(i, len))};
-      pieces.push_back(a);
-      twelveHour = true;
-      i += len;
+    const size_t marker = StartsNoCase(form, i, u"am/pm") ? 5 : StartsNoCase(form, i, u"ampm") ? 4
+                        : StartsNoCase(form, i, u"a/p")   ? 3 : 0;
+    if (marker) {
+      pieces.push_back(DatePiece{u'a', 0, std::u16string(form.substr(i, marker))});
+      f.twelveHour = true;
+      i += marker;
     } else if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' ||
                c == u'q' || c == u'c' || c == u't') {
       size_t j = i;
       while (j < form.size() && Lower(form[j]) == c) ++j;
-      pieces.push_back(Piece{c, static_cast<int>(j - i), {}});
+      pieces.push_back(DatePiece{c, static_cast<int>(j - i), {}});
       i = j;
     } else if (c == u'\\' && i + 1 < form.size()) {
-      pieces.push_back(Piece{0, 0, std::u16string(1, form[i + 1])});
+      literal(form.substr(i + 1, 1));
       i += 2;
     } else if (c == u'"') {
       const size_t end = form.find(u'"', i + 1);
       const size_t stop = end == std::u16string_view::npos ? form.size() : end;
-      pieces.push_back(Piece{0, 0, std::u16string(form.substr(i + 1, stop - i - 1))});
+      literal(form.substr(i + 1, stop - i - 1));
       i = stop + 1;
     } else {
-      pieces.push_back(Piece{0, 0, std::u16string(1, form[i])});
+      literal(form.substr(i, 1));
       ++i;
     }
   }
@@ -392,9 +376,88 @@ std::u16string FormatDate(double serial, std::u16string_view form) {
       }
     if (before == u'h' || after == u's') pieces[k].letter = u'n';
   }
-  std::u16string out;
+  return f;
+}
+
+// A form parsed once for both readings; the last few forms used are kept, as a report loop uses the same ones.
+struct ParsedForm {
+  std::u16string text;
+  bool isDate = false;
+  std::vector<NumberSection> sections;
+  DateForm date;
+};
+
+const ParsedForm& Parsed(std::u16string_view form) {
+  thread_local std::vector<std::unique_ptr<ParsedForm>> cache;
+  for (size_t i = 0; i < cache.size(); ++i)
+    if (cache[i]->text == form) {
+      if (i > 0) std::swap(cache[i], cache[i - 1]);  // the busiest forms move to the front
+      return *cache[i > 0 ? i - 1 : 0];
+    }
+  auto p = std::make_unique<ParsedForm>();
+  p->text = std::u16string(form);
+  p->isDate = IsDateForm(form);
+  if (p->isDate) {
+    p->date = ParseDateForm(form);
+  } else {
+    for (std::u16string_view s : Sections(form)) p->sections.push_back(ParseNumberSection(s));
+  }
+  if (cache.size() >= 32) cache.pop_back();
+  cache.push_back(std::move(p));
+  return *cache.back();
+}
+
+void FormatNumber(double x, const ParsedForm& form, std::u16string& out) {
+  const auto& s = form.sections;
+  if (x == 0 && s.size() >= 3 && !s[2].empty) return FormatNumberSection(0, s[2], false, out);
+  if (x < 0 && s.size() >= 2 && !s[1].empty) return FormatNumberSection(x, s[1], false, out);
+  FormatNumberSection(x, s[0], true, out);
+}
+
+int DayOfYear(const DateParts& p) {
+  return static_cast<int>(DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
+                          DaysFromCivil(p.year, 1, 1)) + 1;
+}
+
+std::u16string GeneralDate(double serial) {
+  int err = 0;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_DATE;
+  v.date = serial;
+  return VariantToText(v, err);
+}
+
+void FormatDate(double serial, const DateForm& form, std::u16string& out);
+
+void FormatDate(double serial, std::u16string_view form, std::u16string& out) {
+  FormatDate(serial, Parsed(form).date, out);
+}
+
+bool NamedDate(std::u16string_view name, double serial, std::u16string& out) {
+  static const struct {
+    const char16_t* name;
+    const char16_t* form;
+  } kNamed[] = {{u"Long Date", u"dddd, mmmm d, yyyy"}, {u"Medium Date", u"dd-mmm-yy"},
+                {u"Short Date", u"m/d/yyyy"},          {u"Long Time", u"h:nn:ss AM/PM"},
+                {u"Medium Time", u"hh:nn AM/PM"},      {u"Short Time", u"hh:nn"}};
+  if (EqualsNoCase(name, u"General Date")) {
+    out = GeneralDate(serial);
+    return true;
+  }
+  for (const auto& n : kNamed)
+    if (EqualsNoCase(name, n.name)) {
+      FormatDate(serial, n.form, out);
+      return true;
+    }
+  return false;
+}
+
+void FormatDate(double serial, const DateForm& form, std::u16string& out) {
+  DateParts p;
+  SplitDate(serial, p);
   const int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
-  for (const Piece& piece : pieces) {
+  for (const DatePiece& piece : form.pieces) {
     const int n = piece.count;
     switch (piece.letter) {
       case 0:
@@ -409,51 +472,50 @@ std::u16string FormatDate(double serial, std::u16string_view form) {
         break;
       }
       case u'd':
-        if (n <= 2) out += Padded(p.day, n);
+        if (n <= 2) AppendNumber(out, p.day, n);
         else if (n == 3) out += WeekdayNameOf(p.weekday, true);
         else if (n == 4) out += WeekdayNameOf(p.weekday, false);
-        else if (n == 5) out += FormatDate(std::trunc(serial), u"m/d/yyyy");
-        else out += FormatDate(std::trunc(serial), u"dddd, mmmm d, yyyy");
+        else FormatDate(std::trunc(serial), n == 5 ? u"m/d/yyyy" : u"dddd, mmmm d, yyyy", out);
         break;
       case u'm':
-        if (n <= 2) out += Padded(p.month, n);
+        if (n <= 2) AppendNumber(out, p.month, n);
         else out += MonthNameOf(p.month, n == 3);
         break;
       case u'n':
-        out += Padded(p.minute, std::min(n, 2));
+        AppendNumber(out, p.minute, std::min(n, 2));
         break;
       case u'y':
-        if (n == 1) out += Padded(DayOfYear(p), 1);
-        else if (n <= 3) out += Padded(p.year % 100, 2);
-        else out += Padded(p.year, 4);
+        if (n == 1) AppendNumber(out, DayOfYear(p), 1);
+        else if (n <= 3) AppendNumber(out, p.year % 100, 2);
+        else AppendNumber(out, p.year, 4);
         break;
       case u'h':
-        out += Padded(twelveHour ? hour12 : p.hour, std::min(n, 2));
+        AppendNumber(out, form.twelveHour ? hour12 : p.hour, std::min(n, 2));
         break;
       case u's':
-        out += Padded(p.second, std::min(n, 2));
+        AppendNumber(out, p.second, std::min(n, 2));
         break;
       case u'w':
         if (n == 1) {
-          out += Padded(p.weekday, 1);
+          AppendNumber(out, p.weekday, 1);
         } else {
           DateParts jan1;
           SplitDate(SerialOfDay(p.year, 1, 1), jan1);
-          out += Padded((DayOfYear(p) + jan1.weekday - 2) / 7 + 1, 1);
+          AppendNumber(out, (DayOfYear(p) + jan1.weekday - 2) / 7 + 1, 1);
         }
         break;
       case u'q':
-        out += Padded((p.month - 1) / 3 + 1, 1);
+        AppendNumber(out, (p.month - 1) / 3 + 1, 1);
         break;
       case u'c':
         out += GeneralDate(serial);
         break;
       case u't':
-        out += n >= 5 ? FormatDate(serial - std::trunc(serial), u"h:nn:ss AM/PM") : std::u16string(static_cast<size_t>(n), u't');
+        if (n >= 5) FormatDate(serial - std::trunc(serial), u"h:nn:ss AM/PM", out);
+        else out.append(static_cast<size_t>(n), u't');
         break;
     }
   }
-  return out;
 }
 
 char16_t FoldChar(char16_t c, bool upper) {
@@ -754,7 +816,7 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
   out.clear();
   if (v.vt == VT_NULL || v.vt == VT_EMPTY) {
     const std::vector<std::u16string_view> s = Sections(form);
-    if (v.vt == VT_NULL && s.size() >= 4) out = FormatNumberSection(0, s[3], false);
+    if (v.vt == VT_NULL && s.size() >= 4) FormatNumberSection(0, ParseNumberSection(s[3]), false, out);
     return 0;
   }
   if ((v.vt & VT_ARRAY) || v.vt == VT_UNKNOWN) return kErrTypeMismatch;
@@ -784,16 +846,12 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
     serial = number;
   }
 
-  bool known = false;
-  if (isNumber || isDate) {
-    std::u16string named = NamedDate(form, serial, known);
-    if (known) {
-      if (!ValidDateSerial(serial)) return kErrOverflow;
-      out = std::move(named);
-      return 0;
-    }
+  // The named forms are words; a form of placeholders is none of them.
+  const bool word = form.size() >= 5 && ((form[0] >= u'A' && form[0] <= u'Z') || (form[0] >= u'a' && form[0] <= u'z'));
+  if (word && (isNumber || isDate)) {
+    if (NamedDate(form, serial, out)) return ValidDateSerial(serial) ? 0 : kErrOverflow;
   }
-  if (isNumber) {
+  if (word && isNumber) {
     static const struct {
       const char16_t* name;
       const char16_t* form;
@@ -801,7 +859,7 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
                   {u"Percent", u"0.00%"},                   {u"Scientific", u"0.00E+00"}};
     for (const auto& n : kNamed)
       if (EqualsNoCase(form, n.name)) {
-        out = FormatNumber(number, n.form);
+        FormatNumber(number, Parsed(n.form), out);
         return 0;
       }
     if (EqualsNoCase(form, u"General Number")) {
@@ -817,20 +875,21 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
         return 0;
       }
   }
-  if (IsDateForm(form)) {
+  const ParsedForm& parsed = Parsed(form);
+  if (parsed.isDate) {
     if (!isDate && !isNumber) {
       out = VariantToText(v, err);
       return err;
     }
     if (!ValidDateSerial(serial)) return kErrOverflow;
-    out = FormatDate(serial, form);
+    FormatDate(serial, parsed.date, out);
     return 0;
   }
   if (!isNumber) {  // text that is no number comes back as it is
     out = VariantToText(v, err);
     return err;
   }
-  out = FormatNumber(number, form);
+  FormatNumber(number, parsed, out);
   return 0;
 }
 
