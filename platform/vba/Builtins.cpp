@@ -1083,14 +1083,32 @@ int DateDiff(Call& c) {
   return c.SetLong(r);
 }
 
+// The first day of week 1 of a year: the week holding January 1 (rule 1), the first week with four days of the
+// year (2), or the first whole week (3).
+int64_t FirstWeekStart(int64_t year, int first, int rule) {
+  const int64_t jan1 = static_cast<int64_t>(SerialOfDay(year, 1, 1));
+  const int before = (WeekdayOfDay(jan1) - first + 7) % 7;  // days of that week still in the year before
+  return jan1 - before + ((rule == 2 && before >= 4) || (rule == 3 && before > 0) ? 7 : 0);
+}
+
+int64_t WeekOfYear(int64_t day, int64_t year, int first, int rule) {
+  const int64_t start = FirstWeekStart(year, first, rule);
+  if (day < start) return WeekOfYear(day, year - 1, first, rule);  // the last week of the year before
+  if (rule == 2 && day >= FirstWeekStart(year + 1, first, rule)) return 1;
+  return (day - start) / 7 + 1;
+}
+
 int DatePart(Call& c) {
   std::u16string what;
   if (int err = Interval(c, what)) return err;
   if (c.IsNull(1)) return c.NullResult();
   Moment m;
-  int32_t first = 1;
+  int32_t first = 1, rule = 1;
   if (int err = MomentOf(c, 1, m)) return err;
   if (int err = FirstDay(c, 2, first)) return err;
+  if (int err = c.Long(3, rule, 1)) return err;
+  if (rule < 0 || rule > 3) return kErrInvalidCall;
+  if (rule == 0) rule = 1;
   const DateParts& p = m.p;
   const int64_t dayOfYear = m.day - static_cast<int64_t>(SerialOfDay(p.year, 1, 1)) + 1;
   int64_t r = 0;
@@ -1100,10 +1118,8 @@ int DatePart(Call& c) {
   else if (what == u"y") r = dayOfYear;
   else if (what == u"d") r = p.day;
   else if (what == u"w") r = (p.weekday - first + 7) % 7 + 1;
-  else if (what == u"ww") {
-    const int jan1 = (WeekdayOfDay(static_cast<int64_t>(SerialOfDay(p.year, 1, 1))) - first + 7) % 7;
-    r = (dayOfYear - 1 + jan1) / 7 + 1;
-  } else if (what == u"h") r = p.hour;
+  else if (what == u"ww") r = WeekOfYear(m.day, p.year, first, rule);
+  else if (what == u"h") r = p.hour;
   else if (what == u"n") r = p.minute;
   else r = p.second;
   return c.SetInteger(r);
@@ -1313,9 +1329,14 @@ struct Entry {
   bool dollar;  // this name is the $ form
 };
 
-const std::unordered_map<std::string_view, Entry>& Table() {
-  static const std::unordered_map<std::string_view, Entry> table = [] {
-    std::unordered_map<std::string_view, Entry> t;
+struct Functions {
+  std::vector<Entry> entries;
+  std::unordered_map<std::string_view, int> index;
+};
+
+const Functions& Table() {
+  static const Functions table = [] {
+    Functions t;
     struct Def {
       const char* name;
       int minArgs, maxArgs;
@@ -1429,8 +1450,12 @@ const std::unordered_map<std::string_view, Entry>& Table() {
         {"filecopy", 2, 2, FileCopy, nullptr},
     };
     for (const Def& d : defs) {
-      t.emplace(d.name, Entry{d.minArgs, d.maxArgs, d.fn, false});
-      if (d.dollarName) t.emplace(d.dollarName, Entry{d.minArgs, d.maxArgs, d.fn, true});
+      t.index.emplace(d.name, static_cast<int>(t.entries.size()));
+      t.entries.push_back(Entry{d.minArgs, d.maxArgs, d.fn, false});
+      if (d.dollarName) {
+        t.index.emplace(d.dollarName, static_cast<int>(t.entries.size()));
+        t.entries.push_back(Entry{d.minArgs, d.maxArgs, d.fn, true});
+      }
     }
     return t;
   }();
@@ -1439,21 +1464,25 @@ const std::unordered_map<std::string_view, Entry>& Table() {
 
 }  // namespace
 
-bool BuiltinArity(std::string_view lowerName, int& minArgs, int& maxArgs) {
+int BuiltinIndex(std::string_view lowerName) {
   const auto& t = Table();
-  const auto it = t.find(lowerName);
-  if (it == t.end()) return false;
-  minArgs = it->second.minArgs;
-  maxArgs = it->second.maxArgs;
+  const auto it = t.index.find(lowerName);
+  return it == t.index.end() ? -1 : it->second;
+}
+
+bool BuiltinArity(std::string_view lowerName, int& minArgs, int& maxArgs) {
+  const int i = BuiltinIndex(lowerName);
+  if (i < 0) return false;
+  minArgs = Table().entries[static_cast<size_t>(i)].minArgs;
+  maxArgs = Table().entries[static_cast<size_t>(i)].maxArgs;
   return true;
 }
 
-int CallBuiltin(std::string_view lowerName, std::vector<com::Variant>& args, com::Variant& result, RunState& state,
+int CallBuiltin(int index, std::vector<com::Variant>& args, com::Variant& result, RunState& state,
                 BuiltinHost& host) {
   const auto& t = Table();
-  const auto it = t.find(lowerName);
-  if (it == t.end()) return kErrInvalidCall;
-  const Entry& e = it->second;
+  if (index < 0 || static_cast<size_t>(index) >= t.entries.size()) return kErrInvalidCall;
+  const Entry& e = t.entries[static_cast<size_t>(index)];
   if (static_cast<int>(args.size()) > e.maxArgs) return kErrWrongArgCount;
   // A required argument left out; one passed on as missing (an omitted Optional) fails where it is used, so
   // IsMissing and TypeName still see it.
@@ -1466,6 +1495,11 @@ int CallBuiltin(std::string_view lowerName, std::vector<com::Variant>& args, com
   } catch (const com::ComError&) {
     return kErrOutOfMemory;
   }
+}
+
+int CallBuiltin(std::string_view lowerName, std::vector<com::Variant>& args, com::Variant& result, RunState& state,
+                BuiltinHost& host) {
+  return CallBuiltin(BuiltinIndex(lowerName), args, result, state, host);
 }
 
 bool VbConstant(std::string_view lowerName, com::Variant& value) {

@@ -50,6 +50,9 @@ bool BuiltinArity(std::string_view lowerName, int& minArgs, int& maxArgs);
 // Calls it; `args` in the order written.
 int CallBuiltin(std::string_view lowerName, std::vector<com::Variant>& args, com::Variant& result, RunState& state,
                 BuiltinHost& host);
+// The same through a number looked up once (-1: no built-in), for call sites that run many times.
+int BuiltinIndex(std::string_view lowerName);
+int CallBuiltin(int index, std::vector<com::Variant>& args, com::Variant& result, RunState& state, BuiltinHost& host);
 // vbCrLf, vbTab, vbYesNo, vbTextCompare, ... by lower-case name.
 bool VbConstant(std::string_view lowerName, com::Variant& value);
 

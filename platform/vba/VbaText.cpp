@@ -902,6 +902,10 @@ int StrOf(const VARIANT& raw, std::u16string& out) {
   ByValue by(raw);
   const VARIANT& v = *by;
   int err = 0;
+  if (v.vt == VT_EMPTY) {
+    out = u" 0";
+    return 0;
+  }
   if (v.vt == VT_BSTR) {
     double d = 0;
     if (!ParseNumberText(BstrText(v.bstrVal), d)) return kErrTypeMismatch;

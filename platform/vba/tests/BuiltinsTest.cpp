@@ -369,6 +369,12 @@ TEST_F(Builtins, DateFunctions) {
       {"datepart", {T(u"y"), dec15}, "349"},
       {"datepart", {T(u"ww"), dec15}, "51"},
       {"datepart", {T(u"w"), dec15, L(2)}, "2"},
+      {"datepart", {T(u"ww"), dec15, L(2), L(2)}, "51"},  // weeks as ISO 8601 counts them
+      {"datepart", {T(u"ww"), T(u"2027-01-01"), L(2), L(2)}, "53"},
+      {"datepart", {T(u"ww"), T(u"2024-12-30"), L(2), L(2)}, "1"},
+      {"datepart", {T(u"ww"), T(u"2026-01-03"), L(1), L(3)}, "52"},
+      {"datepart", {T(u"ww"), T(u"2026-01-04"), L(1), L(3)}, "1"},
+      {"datepart", {T(u"ww"), dec15, L(1), L(4)}, "", 5},
       {"datepart", {T(u"n"), dec15At}, "5"},
       {"monthname", {L(12)}, "December"},
       {"monthname", {L(12), B(true)}, "Dec"},
@@ -460,6 +466,15 @@ TEST_F(Builtins, ArityAndMissingArguments) {
   EXPECT_EQ(hi, kAnyArgCount);
   EXPECT_FALSE(BuiltinArity("instr$", lo, hi));
   EXPECT_FALSE(BuiltinArity("left ", lo, hi));
+  // By a number looked up once.
+  const int left = BuiltinIndex("left$");
+  ASSERT_GE(left, 0);
+  EXPECT_EQ(BuiltinIndex("nosuch"), -1);
+  std::vector<Variant> args{T(u"abc"), L(2)};
+  Variant two;
+  ASSERT_EQ(CallBuiltin(left, args, two, state, host), 0);
+  EXPECT_EQ(Show(two), "ab");
+  EXPECT_EQ(CallBuiltin(-1, args, two, state, host), 5);
   Variant r;
   EXPECT_EQ(Run("left", {T(u"a")}, r), 449);
   EXPECT_EQ(Run("left", {T(u"a"), Missing()}, r), 449);

@@ -287,7 +287,7 @@ TEST(VbaText, StrShowsASignPlace) {
   } cases[] = {
       {Variant(5.0), " 5", 0},        {Variant(int32_t{-5}), "-5", 0}, {Variant(0.5), " .5", 0},
       {Variant(-0.25), "-.25", 0},    {Text(u"12"), " 12", 0},         {Variant(true), "True", 0},
-      {Date(kDec15), "12/15/2026", 0}, {Text(u"x"), "", 13},
+      {Date(kDec15), "12/15/2026", 0}, {Text(u"x"), "", 13},       {Variant(), " 0", 0},
   };
   for (const auto& c : cases) {
     std::u16string out;
