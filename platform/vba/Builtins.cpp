@@ -774,9 +774,8 @@ int IsDate(Call& c) {
   const VARIANT& v = c.At(0);
   if (v.vt == VT_DATE) return SetBool(c, true);
   if (v.vt != VT_BSTR) return SetBool(c, false);
-  VARIANT d;
-  VariantInit(&d);
-  return SetBool(c, SUCCEEDED(VariantChangeType(&d, &v, 0, VT_DATE)));
+  double serial = 0;
+  return SetBool(c, ParseDateText(std::u16string_view(v.bstrVal ? v.bstrVal : u"", SysStringLen(v.bstrVal)), serial));
 }
 
 const char* TypeNameOf(VARTYPE vt) {

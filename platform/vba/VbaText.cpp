@@ -603,12 +603,11 @@ int Coerce(const VARIANT& raw, VARTYPE to, com::Variant& out) {
   if ((v.vt & VT_ARRAY) || v.vt == VT_ERROR || v.vt == VT_UNKNOWN) return kErrTypeMismatch;
   if (to == VT_DATE && v.vt == VT_BSTR) {
     // A date text first; a number text is the serial itself.
-    VARIANT d;
-    VariantInit(&d);
-    if (SUCCEEDED(VariantChangeType(&d, &v, 0, VT_DATE))) {
+    double d = 0;
+    if (ParseDateText(BstrText(v.bstrVal), d)) {
       out.Clear();
       out.vt = VT_DATE;
-      out.date = d.date;
+      out.date = d;
       return 0;
     }
     double n = 0;
@@ -625,6 +624,101 @@ int Coerce(const VARIANT& raw, VARTYPE to, com::Variant& out) {
   if (FAILED(hr)) return ErrorOf(hr);
   out.Attach(&r);
   return 0;
+}
+
+namespace {
+
+// "15 Dec 2026", "December 15, 2026", "Tuesday, 15-Dec-26", "Dec 2026", each with an optional time.
+bool ParseNamedMonthDate(std::u16string_view text, double& serial) {
+  // The time, when there is one, starts at the digits before the first ':'.
+  size_t timeAt = text.find(u':');
+  std::u16string_view time;
+  if (timeAt != std::u16string_view::npos) {
+    while (timeAt > 0 && text[timeAt - 1] >= u'0' && text[timeAt - 1] <= u'9') --timeAt;
+    time = text.substr(timeAt);
+    text = text.substr(0, timeAt);
+  }
+  int month = 0;
+  std::vector<std::u16string_view> numbers;
+  for (size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    size_t j = i;
+    if (c >= u'0' && c <= u'9') {
+      while (j < text.size() && text[j] >= u'0' && text[j] <= u'9') ++j;
+      numbers.push_back(text.substr(i, j - i));
+    } else if (Lower(c) >= u'a' && Lower(c) <= u'z') {
+      while (j < text.size() && Lower(text[j]) >= u'a' && Lower(text[j]) <= u'z') ++j;
+      const std::u16string_view word = text.substr(i, j - i);
+      bool known = false;
+      for (int m = 1; m <= 12 && !known; ++m) {
+        const std::u16string name = MonthNameOf(m, false);
+        if (word.size() >= 3 && word.size() <= name.size() && StartsNoCase(name, 0, word) &&
+            (word.size() == 3 || word.size() == name.size() || EqualsNoCase(word, u"Sept"))) {
+          if (month) return false;
+          month = m;
+          known = true;
+        }
+      }
+      for (int w = 1; w <= 7 && !known; ++w) {
+        const std::u16string name = WeekdayNameOf(w, false);
+        known = EqualsNoCase(word, name) || EqualsNoCase(word, name.substr(0, 3));
+      }
+      if (!known) return false;
+    } else if (c == u' ' || c == u',' || c == u'-' || c == u'/' || c == u'.' || c == u'\t') {
+      j = i + 1;
+    } else {
+      return false;
+    }
+    i = j;
+  }
+  if (!month || numbers.empty() || numbers.size() > 2) return false;
+  const auto value = [](std::u16string_view digits) {
+    int v = 0;
+    for (char16_t d : digits.substr(0, 6)) v = v * 10 + (d - u'0');
+    return v;
+  };
+  int day = 1, year = 0;
+  if (numbers.size() == 2) {
+    const bool yearFirst = numbers[0].size() >= 3;
+    day = value(numbers[yearFirst ? 1 : 0]);
+    year = value(numbers[yearFirst ? 0 : 1]);
+    if (numbers[yearFirst ? 0 : 1].size() <= 2) year += year < 30 ? 2000 : 1900;
+  } else if (numbers[0].size() >= 3 || value(numbers[0]) > 31) {
+    year = value(numbers[0]);
+  } else {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    day = value(numbers[0]);
+    year = now.wYear;
+  }
+  if (year < 100 || year > 9999 || day < 1 || day > SerialOfDay(year, month + 1, 1) - SerialOfDay(year, month, 1))
+    return false;
+  double seconds = 0;
+  if (!time.empty()) {
+    double t = 0;
+    if (!ParseDateText(time, t) || t < 0 || t >= 1) return false;
+    seconds = std::round(t * 86400);
+  }
+  serial = JoinDate(SerialOfDay(year, month, day), seconds);
+  return true;
+}
+
+}  // namespace
+
+bool ParseDateText(std::u16string_view text, double& serial) {
+  std::u16string s(text);
+  VARIANT in, out;
+  VariantInit(&out);
+  in.vt = VT_BSTR;
+  in.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+  if (!in.bstrVal) return false;
+  const HRESULT hr = VariantChangeType(&out, &in, 0, VT_DATE);
+  SysFreeString(in.bstrVal);
+  if (SUCCEEDED(hr)) {
+    serial = out.date;
+    return true;
+  }
+  return ParseNamedMonthDate(text, serial);
 }
 
 bool ParseNumberText(std::u16string_view text, double& value) {
@@ -830,11 +924,9 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
   bool isNumber = false, isDate = false;
   if (v.vt == VT_BSTR) {
     isNumber = ParseNumberText(BstrText(v.bstrVal), number);
-    VARIANT d;
-    VariantInit(&d);
-    if (!isNumber && SUCCEEDED(VariantChangeType(&d, &v, 0, VT_DATE))) {
+    if (!isNumber && ParseDateText(BstrText(v.bstrVal), serial)) {
       isDate = true;
-      serial = number = d.date;
+      number = serial;
     }
   } else if (v.vt == VT_DATE) {
     isDate = isNumber = true;

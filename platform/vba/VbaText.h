@@ -29,6 +29,10 @@ int Coerce(const VARIANT& in, VARTYPE to, com::Variant& out);
 // thousands commas, a fraction, an exponent (E or D), or &H/&O whole numbers.
 bool ParseNumberText(std::u16string_view text, double& value);
 
+// Whether the text is a date as CDate reads one: month/day/year or year-month-day numbers, or a month by its
+// English name ("15 Dec 2026", "December 15, 2026"), each with an optional time; or a time alone.
+bool ParseDateText(std::u16string_view text, double& serial);
+
 // Val: the longest number at the start of the text, blanks, tabs and line feeds inside it ignored; 0 when none.
 double ValOf(std::u16string_view text);
 

@@ -295,6 +295,7 @@ TEST_F(Builtins, TestsOfValuesAndChoices) {
       {"isobject", {L(1)}, "False"},
       {"isdate", {T(u"2026-12-15")}, "True"},
       {"isdate", {T(u"15 bananas")}, "False"},
+      {"isdate", {T(u"15 Dec 2026")}, "True"},
       {"isdate", {L(5)}, "False"},
       {"ismissing", {Missing()}, "True"},
       {"ismissing", {L(0)}, "False"},
