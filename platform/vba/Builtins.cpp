@@ -1154,7 +1154,7 @@ int MsgBox(Call& c) {
   if (int err = c.Long(1, buttons, 0)) return err;
   if (c.Has(2))
     if (int err = c.Text(2, title)) return err;
-  return c.SetInteger(c.host.MsgBox(prompt, buttons, title));
+  return c.SetLong(c.host.MsgBox(prompt, buttons, title));
 }
 
 int InputBox(Call& c) {

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 
 #include "platform/core/File.h"
@@ -180,7 +182,18 @@ int FileTable::FreeFile(int& number, int range) const {
 int FileTable::Write(OpenFile& file, const std::string& bytes) {
   if (file.mode == Mode::Input) return kErrBadFileMode;
   if (bytes.empty()) return 0;
-  return std::fwrite(bytes.data(), 1, bytes.size(), file.f) == bytes.size() ? 0 : kErrDeviceIO;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size()) return kErrDeviceIO;
+  const size_t end = bytes.find_last_of("\r\n");
+  file.column = end == std::string::npos ? file.column + static_cast<int64_t>(bytes.size())
+                                         : static_cast<int64_t>(bytes.size() - end);
+  return 0;
+}
+
+int FileTable::Column(int fileNumber, int& column) {
+  OpenFile* file = nullptr;
+  if (int err = Find(fileNumber, file)) return err;
+  column = static_cast<int>(std::min<int64_t>(file->column, INT32_MAX));
+  return 0;
 }
 
 int FileTable::Print(int fileNumber, const std::u16string& text) {

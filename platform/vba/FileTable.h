@@ -55,6 +55,8 @@ class FileTable {
   // Input #: one comma- or line-separated item; quoted items are texts, numbers become Double, the # forms
   // their values, an empty item Empty.
   int InputItem(int fileNumber, com::Variant& value);
+  // The column the next Print # text starts at (1 after a line end), for the print zones and Tab.
+  int Column(int fileNumber, int& column);
   int Eof(int fileNumber, bool& eof);
   int Lof(int fileNumber, int64_t& length);
   // Whether a file is open under any number (Kill and Name refuse open files).
@@ -65,6 +67,7 @@ class FileTable {
     FILE* f = nullptr;
     Mode mode = Mode::Input;
     std::string path;
+    int64_t column = 1;
   };
   int Find(int fileNumber, OpenFile*& file);
   int Write(OpenFile& file, const std::string& bytes);

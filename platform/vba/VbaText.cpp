@@ -1016,4 +1016,28 @@ int StrOf(const VARIANT& raw, std::u16string& out) {
   return 0;
 }
 
+int PrintItemText(const VARIANT& raw, std::u16string& out) {
+  ByValue by(raw);
+  const VARIANT& v = *by;
+  switch (v.vt) {
+    case VT_NULL:
+      out = u"Null";
+      return 0;
+    case VT_EMPTY:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_DISPATCH: {
+      int err = 0;
+      out = VariantToText(v, err);
+      return err;
+    }
+    default:
+      if (int err = StrOf(v, out)) return err;
+      out.push_back(u' ');
+      return 0;
+  }
+}
+
 }  // namespace korvane::vba

@@ -73,4 +73,8 @@ std::u16string FoldCase(std::u16string s, bool upper);
 // Str: numbers with a leading blank when not negative.
 int StrOf(const VARIANT& v, std::u16string& out);
 
+// One item of Print # and Debug.Print: numbers with a blank before (for the sign) and after, other values as
+// their text, Null as "Null".
+int PrintItemText(const VARIANT& v, std::u16string& out);
+
 }  // namespace korvane::vba

@@ -408,6 +408,11 @@ TEST_F(Builtins, RandomNumbersRepeatFromANegativeSeed) {
     EXPECT_EQ(r.vt, VT_R4);
     return r.fltVal;
   };
+  // A run starts where the language's generator starts.
+  EXPECT_FLOAT_EQ(rnd({}), 0.7055475f);
+  EXPECT_FLOAT_EQ(rnd({}), 0.533424f);
+  EXPECT_FLOAT_EQ(rnd({D(0)}), 0.533424f);
+  EXPECT_FLOAT_EQ(rnd({}), 0.5795186f);
   const float a = rnd({D(-1)});
   const float b = rnd({});
   EXPECT_EQ(rnd({D(0)}), b);  // Rnd(0) repeats the last number

@@ -307,5 +307,21 @@ TEST(VbaText, StrShowsASignPlace) {
   }
 }
 
+TEST(VbaText, PrintShowsNumbersBetweenBlanks) {
+  const struct {
+    Variant value;
+    const char* text;
+  } cases[] = {
+      {Variant(5.0), " 5 "},           {Variant(int32_t{-5}), "-5 "}, {Variant(0.25), " .25 "},
+      {Text(u"5"), "5"},               {Variant(true), "True"},      {Variant::Null(), "Null"},
+      {Variant(), ""},                 {Date(kDec15), "12/15/2026"},
+  };
+  for (const auto& c : cases) {
+    std::u16string out;
+    EXPECT_EQ(PrintItemText(c.value, out), 0) << c.text;
+    EXPECT_EQ(U8(out), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace korvane::vba

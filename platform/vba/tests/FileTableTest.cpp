@@ -62,7 +62,13 @@ class FileTest : public ::testing::Test {
 
 TEST_F(FileTest, PrintAndWriteAsTheLanguageWritesThemAndReadBack) {
   ASSERT_EQ(files.Open(P("report.csv"), Mode::Output, 1), 0);
-  EXPECT_EQ(files.Print(1, u"Mass\tH\u00e9ight\r\n"), 0);
+  int column = 0;
+  EXPECT_EQ(files.Print(1, u"Mass\t"), 0);
+  EXPECT_EQ(files.Column(1, column), 0);
+  EXPECT_EQ(column, 6);
+  EXPECT_EQ(files.Print(1, u"H\u00e9ight\r\n"), 0);
+  EXPECT_EQ(files.Column(1, column), 0);
+  EXPECT_EQ(column, 1);
   const double when = JoinDate(46371, 13 * 3600 + 5 * 60 + 9);
   EXPECT_EQ(files.WriteItems(1, {Variant(u"a,b"), Variant(1.5), Variant(true), Variant::Null(), Variant(when, VT_DATE),
                                  Variant(), Variant(int32_t{-2}), Variant(46371.0, VT_DATE)}),
