@@ -295,6 +295,69 @@ std::vector<std::u16string_view> Sections(std::u16string_view form) {
   return out;
 }
 
+// ---- text forms ----
+
+// A form for text: '@' (a character or a blank) and '&' (a character or nothing) placeholders, filled from the
+// right unless '!' asks for the left; '<' and '>' force lower or upper case. A form of only '<', '>' and '!'
+// changes the case alone.
+bool IsTextForm(std::u16string_view form) {
+  bool quoted = false, placeholders = false, onlyCase = true;
+  for (size_t i = 0; i < form.size(); ++i) {
+    const char16_t c = form[i];
+    if (c == u'"') {
+      quoted = !quoted;
+      onlyCase = false;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == u'\\') {
+      ++i;
+      onlyCase = false;
+    } else if (c == u'@' || c == u'&') {
+      placeholders = true;
+    } else if (c != u'<' && c != u'>' && c != u'!') {
+      onlyCase = false;
+    }
+  }
+  return placeholders || onlyCase;
+}
+
+void FormatText(std::u16string text, std::u16string_view form, std::u16string& out) {
+  bool leftFirst = false;
+  int places = 0;
+  for (char16_t c : form) {
+    if (c == u'!') leftFirst = true;
+    if (c == u'<') text = FoldCase(std::move(text), false);
+    if (c == u'>') text = FoldCase(std::move(text), true);
+    if (c == u'@' || c == u'&') ++places;
+  }
+  const int length = static_cast<int>(text.size());
+  const int extra = std::max(0, length - places);
+  int k = 0;  // placeholders seen
+  for (size_t i = 0; i < form.size(); ++i) {
+    const char16_t c = form[i];
+    if (c == u'@' || c == u'&') {
+      // The text's character for placeholder k, or -1 when it has none there.
+      const int at = leftFirst ? k : length - places + k;
+      if (!leftFirst && k == 0 && extra > 0) out.append(text, 0, static_cast<size_t>(extra));
+      if (at >= 0 && at < length) out.push_back(text[static_cast<size_t>(at)]);
+      else if (c == u'@') out.push_back(u' ');
+      ++k;
+      if (leftFirst && k == places && extra > 0) out.append(text, static_cast<size_t>(places), std::u16string::npos);
+    } else if (c == u'"') {
+      const size_t end = form.find(u'"', i + 1);
+      const size_t stop = end == std::u16string_view::npos ? form.size() : end;
+      out += form.substr(i + 1, stop - i - 1);
+      i = stop;
+    } else if (c == u'\\' && i + 1 < form.size()) {
+      out.push_back(form[++i]);
+    } else if (c != u'<' && c != u'>' && c != u'!') {
+      out.push_back(c);
+    }
+  }
+  if (places == 0) out += text;
+}
+
 // ---- date forms ----
 
 bool IsDateForm(std::u16string_view form) {
@@ -966,6 +1029,12 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
         out = number != 0 ? n[1] : n[2];
         return 0;
       }
+  }
+  if (IsTextForm(form)) {
+    const std::u16string text = VariantToText(v, err);
+    if (err) return err;
+    FormatText(text, form, out);
+    return 0;
   }
   const ParsedForm& parsed = Parsed(form);
   if (parsed.isDate) {

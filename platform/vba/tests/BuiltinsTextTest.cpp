@@ -221,6 +221,15 @@ TEST(VbaText, FormatNumberForms) {
       {Variant(1.0), u"Yes/No", "Yes"},
       {Variant(0.0), u"True/False", "False"},
       {Variant(-1.0), u"On/Off", "On"},
+      {Text(u"ab"), u"@@@@", "  ab"},  // text forms fill from the right
+      {Text(u"ab"), u"!@@@@", "ab  "},
+      {Text(u"ab"), u"&&&&", "ab"},
+      {Text(u"abcde"), u"@@@", "abcde"},
+      {Text(u"abcde"), u"!@@@", "abcde"},
+      {Variant(12.0), u"@@@@@", "   12"},
+      {Text(u"5551234"), u"@@@-@@@@", "555-1234"},
+      {Text(u"Peak"), u">", "PEAK"},
+      {Text(u"Peak"), u"<@@@@@@", "  peak"},
   };
   for (const auto& c : cases) {
     std::u16string out;
