@@ -179,14 +179,8 @@ class VbaCollection : public com::ComObject<VbaCollection, IDispatch> {
     if (before && after) return kErrInvalidCall;
     auto item = std::make_unique<Item>();
     if (key) {
-      if (key->vt != VT_BSTR) {
-        int err = 0;
-        const std::u16string text = VariantToText(*key, err);
-        if (err || key->vt == VT_NULL) return kErrTypeMismatch;
-        item->key = FoldCase(text, true);
-      } else {
-        item->key = FoldCase(std::u16string(key->bstrVal ? key->bstrVal : u"", SysStringLen(key->bstrVal)), true);
-      }
+      if (key->vt != VT_BSTR) return kErrTypeMismatch;  // keys are texts; a number would read as a position
+      item->key = FoldCase(std::u16string(key->bstrVal ? key->bstrVal : u"", SysStringLen(key->bstrVal)), true);
       if (keys_.count(item->key)) return kErrKeyInUse;
     }
     if (FAILED(VariantCopyInd(&item->value, &value))) return kErrOutOfMemory;

@@ -1001,6 +1001,7 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
     serial = number;
   }
 
+  if (!std::isfinite(number)) return kErrOverflow;
   // The named forms are words; a form of placeholders is none of them.
   const bool word = form.size() >= 5 && ((form[0] >= u'A' && form[0] <= u'Z') || (form[0] >= u'a' && form[0] <= u'z'));
   if (word && (isNumber || isDate)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/com/SafeArray.h"
@@ -273,6 +274,7 @@ TEST(VbaText, FormatDateForms) {
   }
   std::u16string out;
   EXPECT_EQ(FormatValue(Variant(1e10), u"yyyy", out), 6);
+  EXPECT_EQ(FormatValue(Variant(HUGE_VAL), u"0.00", out), 6);
 }
 
 TEST(VbaText, DatesSplitAndJoinAcrossTheZeroDay) {

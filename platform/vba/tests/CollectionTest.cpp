@@ -85,6 +85,7 @@ TEST_F(CollectionTest, FailuresCarryTheLanguagesNumbers) {
   EXPECT_EQ(ErrorOf([&] { d.Get(DISPID_VALUE, {Variant(int32_t{0})}); }), 9);
   EXPECT_EQ(ErrorOf([&] { d.Get(DISPID_VALUE, {Variant(u"eleven")}); }), 5);
   EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant(u"TEN")}); }), 457);
+  EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant(int32_t{7})}); }), 13);
   EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant::Missing(), Variant(int32_t{1}), Variant(int32_t{1})}); }), 5);
   EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant::Missing(), Variant(int32_t{5})}); }), 9);
   EXPECT_EQ(ErrorOf([&] { d.Call("Remove", {Variant(u"nine")}); }), 5);
