@@ -10,6 +10,8 @@
 #include "platform/core/File.h"
 #include "platform/core/LastError.h"
 #include "platform/core/Text.h"
+#include "platform/vba/Basic.h"
+#include "platform/vba/VbaError.h"
 #include "platform/vba/VbaText.h"
 
 namespace korvane::vba {
@@ -169,7 +171,7 @@ void FileTable::CloseAll() {
 }
 
 int FileTable::FreeFile(int& number, int range) const {
-  if (range < 0 || range > 1) return 5;
+  if (range < 0 || range > 1) return kErrInvalidCall;
   const int first = range == 0 ? 1 : 256, last = range == 0 ? 255 : kMaxNumber;
   for (int n = first; n <= last; ++n)
     if (!files_[static_cast<size_t>(n)]) {
@@ -224,6 +226,7 @@ int FileTable::LineInput(int fileNumber, std::u16string& line) {
   if (c == EOF) return kErrInputPastEnd;
   std::string bytes;
   while (c != EOF && c != '\r' && c != '\n') {
+    if (bytes.size() >= kMaxStringChars) return kErrOutOfMemory;  // a "line" no text can hold
     bytes.push_back(static_cast<char>(c));
     c = std::getc(f);
   }
@@ -247,12 +250,16 @@ int FileTable::InputItem(int fileNumber, com::Variant& value) {
   bool quoted = false;
   if (c == '"') {
     quoted = true;
-    for (c = std::getc(f); c != EOF && c != '"'; c = std::getc(f)) bytes.push_back(static_cast<char>(c));
+    for (c = std::getc(f); c != EOF && c != '"'; c = std::getc(f)) {
+      if (bytes.size() >= kMaxStringChars) return kErrOutOfMemory;
+      bytes.push_back(static_cast<char>(c));
+    }
     // What follows the closing quote up to the separator is skipped.
     c = c == EOF ? EOF : std::getc(f);
     while (c != EOF && c != ',' && c != '\r' && c != '\n') c = std::getc(f);
   } else {
     while (c != EOF && c != ',' && c != '\r' && c != '\n') {
+      if (bytes.size() >= kMaxStringChars) return kErrOutOfMemory;
       bytes.push_back(static_cast<char>(c));
       c = std::getc(f);
     }
