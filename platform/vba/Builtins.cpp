@@ -1488,6 +1488,15 @@ int CallBuiltin(int index, std::vector<com::Variant>& args, com::Variant& result
   if (static_cast<int>(args.size()) < e.minArgs) return kErrArgNotOptional;
   Call call{args, result, state, host, e.dollar};
   try {
+    // Typed variables passed by reference are read as their values; arrays stay where they are.
+    for (Variant& a : args) {
+      const VARIANT& p = Plain(a);
+      if ((p.vt & VT_BYREF) && !(p.vt & VT_ARRAY)) {
+        Variant value;
+        if (FAILED(VariantCopyInd(&value, &p))) return kErrTypeMismatch;
+        a = std::move(value);
+      }
+    }
     return e.fn(call);
   } catch (const std::bad_alloc&) {
     return kErrOutOfMemory;

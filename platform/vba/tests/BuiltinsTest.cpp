@@ -227,6 +227,28 @@ TEST_F(Builtins, ArraysSplitJoinAndFilter) {
   EXPECT_EQ(Run("join", {T(u"abc")}, joined), 13);
 }
 
+TEST_F(Builtins, TypedVariablesByReferenceReadAsTheirValues) {
+  LONG count = -7;
+  BSTR name = SysAllocString(u"peak");
+  SAFEARRAY* psa = SafeArrayCreateVector(VT_I4, 1, 3);
+  const auto ref = [](VARTYPE vt, void* p) {
+    Variant v;
+    v.vt = VT_BYREF | vt;
+    v.byref = p;
+    return v;
+  };
+  EXPECT_EQ(Shown("typename", {ref(VT_I4, &count)}), "Long");
+  EXPECT_EQ(Shown("isnumeric", {ref(VT_I4, &count)}), "True");
+  EXPECT_EQ(Shown("abs", {ref(VT_I4, &count)}), "7");
+  EXPECT_EQ(Shown("len", {ref(VT_BSTR, &name)}), "4");
+  EXPECT_EQ(Shown("ucase", {ref(VT_BSTR, &name)}), "PEAK");
+  EXPECT_EQ(Shown("typename", {ref(VT_ARRAY | VT_I4, &psa)}), "Long()");
+  EXPECT_EQ(Shown("ubound", {ref(VT_ARRAY | VT_I4, &psa)}), "3");
+  EXPECT_EQ(count, -7);  // read, never written
+  SysFreeString(name);
+  SafeArrayDestroy(psa);
+}
+
 TEST_F(Builtins, ConversionsAndNumbers) {
   Check({
       {"cstr", {D(2.5)}, "2.5"},
