@@ -80,13 +80,24 @@ class VbaCollection : public com::ComObject<VbaCollection, IDispatch> {
     if (!params) params = &none;
     // Arguments in the order written; named ones (Add only) by their parameter number.
     std::vector<const VARIANT*> args(4, nullptr);
+    Variant values[4];  // arguments by reference, read as their values
+    const auto take = [&](size_t slot, const VARIANT& given) {
+      const VARIANT& p = Plain(given);
+      if (!(p.vt & VT_BYREF) || (p.vt & VT_ARRAY)) {
+        args[slot] = &p;
+        return true;
+      }
+      args[slot] = &values[slot];
+      return SUCCEEDED(VariantCopyInd(&values[slot], &p));
+    };
     const UINT positional = params->cArgs - params->cNamedArgs;
     if (positional > 4) return DISP_E_BADPARAMCOUNT;
-    for (UINT i = 0; i < positional; ++i) args[i] = &Plain(params->rgvarg[params->cArgs - 1 - i]);
+    for (UINT i = 0; i < positional; ++i)
+      if (!take(i, params->rgvarg[params->cArgs - 1 - i])) return DISP_E_TYPEMISMATCH;
     for (UINT i = 0; i < params->cNamedArgs; ++i) {
       const DISPID p = params->rgdispidNamedArgs[i];
       if (p < 0 || p > 3 || args[static_cast<size_t>(p)]) return DISP_E_PARAMNOTFOUND;
-      args[static_cast<size_t>(p)] = &Plain(params->rgvarg[i]);
+      if (!take(static_cast<size_t>(p), params->rgvarg[i])) return DISP_E_TYPEMISMATCH;
     }
     const auto given = [&](size_t i) {
       return args[i] && !(args[i]->vt == VT_ERROR && args[i]->scode == DISP_E_PARAMNOTFOUND);

@@ -42,7 +42,9 @@ std::string DateItem(double serial) {
 }
 
 int ItemText(const VARIANT& raw, std::string& out) {
-  const VARIANT& v = Plain(raw);
+  com::Variant value;  // by value: a typed variable by reference is written as its type
+  if (FAILED(VariantCopyInd(&value, &Plain(raw)))) return kErrTypeMismatch;
+  const VARIANT& v = value;
   switch (v.vt) {
     case VT_EMPTY:
       out.clear();

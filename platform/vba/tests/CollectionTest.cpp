@@ -66,6 +66,17 @@ TEST_F(CollectionTest, AddsWithKeysBeforeAndAfter) {
   EXPECT_EQ(Text(d.Get(DISPID_VALUE, {Variant(u"Ke")})), "e");
   EXPECT_EQ(Text(d.Call("Item", {Variant(u"KA")})), "a");
   EXPECT_EQ(Text(d.Get("Count")), "5");
+  // Keys and positions held in typed variables, passed by reference.
+  BSTR key = SysAllocString(u"kb");
+  LONG at = 3;
+  Variant byKey, byPosition;
+  byKey.vt = VT_BYREF | VT_BSTR;
+  byKey.pbstrVal = &key;
+  byPosition.vt = VT_BYREF | VT_I4;
+  byPosition.plVal = &at;
+  EXPECT_EQ(Text(d.Get(DISPID_VALUE, {byKey})), "b");
+  EXPECT_EQ(Text(d.Get(DISPID_VALUE, {byPosition})), "c");
+  SysFreeString(key);
 }
 
 TEST_F(CollectionTest, RemovesByPositionAndKeyAndKeepsKeysRight) {

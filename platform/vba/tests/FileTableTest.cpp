@@ -73,12 +73,21 @@ TEST_F(FileTest, PrintAndWriteAsTheLanguageWritesThemAndReadBack) {
   EXPECT_EQ(files.WriteItems(1, {Variant(u"a,b"), Variant(1.5), Variant(true), Variant::Null(), Variant(when, VT_DATE),
                                  Variant(), Variant(int32_t{-2}), Variant(46371.0, VT_DATE)}),
             0);
+  BSTR byRefText = SysAllocString(u"r");
+  VARIANT_BOOL byRefFlag = VARIANT_TRUE;
+  Variant text, flag;
+  text.vt = VT_BYREF | VT_BSTR;
+  text.pbstrVal = &byRefText;
+  flag.vt = VT_BYREF | VT_BOOL;
+  flag.pboolVal = &byRefFlag;
+  EXPECT_EQ(files.WriteItems(1, {text, flag}), 0);  // typed variables by reference
+  SysFreeString(byRefText);
   EXPECT_EQ(files.WriteItems(1, {}), 0);
   int64_t length = 0;
   EXPECT_EQ(files.Lof(1, length), 0);
   ASSERT_EQ(files.Close(1), 0);
   const std::string expected =
-      "Mass\tH\xe9ight\r\n\"a,b\",1.5,#TRUE#,#NULL#,#2026-12-15 13:05:09#,,-2,#2026-12-15#\r\n\r\n";
+      "Mass\tH\xe9ight\r\n\"a,b\",1.5,#TRUE#,#NULL#,#2026-12-15 13:05:09#,,-2,#2026-12-15#\r\n\"r\",#TRUE#\r\n\r\n";
   EXPECT_EQ(Bytes("report.csv"), expected);
   EXPECT_EQ(length, static_cast<int64_t>(expected.size()));
 
@@ -99,6 +108,8 @@ TEST_F(FileTest, PrintAndWriteAsTheLanguageWritesThemAndReadBack) {
   EXPECT_EQ(items[5].vt, VT_EMPTY);
   EXPECT_EQ(items[6].dblVal, -2);
   EXPECT_EQ(items[7].date, 46371.0);
+  ASSERT_EQ(files.LineInput(2, line), 0);
+  EXPECT_EQ(line, u"\"r\",#TRUE#");
   bool eof = true;
   EXPECT_EQ(files.Eof(2, eof), 0);
   EXPECT_FALSE(eof);  // the empty line is left
