@@ -100,13 +100,13 @@ using Fn = int (*)(Call&);
 
 // ---- text ----
 
-// vbBinaryCompare (0) or vbTextCompare (1).
+// vbBinaryCompare (0), vbTextCompare (1), or the calling module's Option Compare (-1, or left out).
 int CompareMode(const Call& c, size_t i, bool& text) {
-  int32_t mode = 0;
-  const int err = c.Long(i, mode, 0);
+  int32_t mode = -1;
+  const int err = c.Long(i, mode, -1);
   if (err) return err;
   if (mode < -1 || mode > 2) return kErrInvalidCall;
-  text = mode == 1;
+  text = mode == -1 ? c.state.textCompare : mode == 1;
   return 0;
 }
 

@@ -33,6 +33,9 @@ class BuiltinHost {
 // The state one run keeps between calls.
 struct RunState {
   FileTable files;
+  // Option Compare Text of the module making the call: InStr, StrComp, Replace, ... compare without case when
+  // their compare argument is left out.
+  bool textCompare = false;
   // Dir: the matches of the last pattern not handed out yet.
   std::vector<std::u16string> dirMatches;
   size_t dirNext = 0;

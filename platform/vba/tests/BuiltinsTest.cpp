@@ -179,6 +179,13 @@ TEST_F(Builtins, StringFunctions) {
       {"format$", {Dt(kDec15At), T(u"yyyy-mm-dd hh:nn:ss")}, "2026-12-15 13:05:09"},
       {"format", {D(1234.5)}, "1234.5"},
   });
+  // Under Option Compare Text a left-out compare argument compares without case; a given one still holds.
+  state.textCompare = true;
+  EXPECT_EQ(Shown("instr", {T(u"ABC"), T(u"b")}), "2");
+  EXPECT_EQ(Shown("strcomp", {T(u"a"), T(u"A")}), "0");
+  EXPECT_EQ(Shown("strcomp", {T(u"a"), T(u"A"), L(0)}), "1");
+  EXPECT_EQ(Shown("replace", {T(u"aXbx"), T(u"x"), T(u"-")}), "a-b-");
+  state.textCompare = false;
   // The larger texts are built in one pass.
   Variant big;
   ASSERT_EQ(Run("replace", {Variant(std::string(200000, 'a')), T(u"a"), T(u"bb")}, big), 0);
