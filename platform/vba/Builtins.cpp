@@ -689,7 +689,9 @@ int Tan(Call& c) { return Math(c, 5); }
 int Atn(Call& c) { return Math(c, 6); }
 
 // The language's 24-bit generator: x = (x * 1140671485 + 12820163) mod 2^24.
-void NextRandom(RunState& s) { s.rndState = static_cast<uint32_t>((uint64_t{s.rndState} * 1140671485u + 12820163u) & 0xFFFFFF); }
+void NextRandom(RunState& s) {
+  s.rndState = static_cast<uint32_t>((uint64_t{s.rndState} * 1140671485u + 12820163u) & 0xFFFFFF);
+}
 
 int Rnd(Call& c) {
   double n = 1;
@@ -1110,17 +1112,22 @@ int DatePart(Call& c) {
   if (rule == 0) rule = 1;
   const DateParts& p = m.p;
   const int64_t dayOfYear = m.day - static_cast<int64_t>(SerialOfDay(p.year, 1, 1)) + 1;
+  const struct {
+    const char16_t* interval;
+    int64_t value;
+  } parts[] = {{u"yyyy", p.year},
+               {u"q", (p.month - 1) / 3 + 1},
+               {u"m", p.month},
+               {u"y", dayOfYear},
+               {u"d", p.day},
+               {u"w", (p.weekday - first + 7) % 7 + 1},
+               {u"ww", WeekOfYear(m.day, p.year, first, rule)},
+               {u"h", p.hour},
+               {u"n", p.minute},
+               {u"s", p.second}};
   int64_t r = 0;
-  if (what == u"yyyy") r = p.year;
-  else if (what == u"q") r = (p.month - 1) / 3 + 1;
-  else if (what == u"m") r = p.month;
-  else if (what == u"y") r = dayOfYear;
-  else if (what == u"d") r = p.day;
-  else if (what == u"w") r = (p.weekday - first + 7) % 7 + 1;
-  else if (what == u"ww") r = WeekOfYear(m.day, p.year, first, rule);
-  else if (what == u"h") r = p.hour;
-  else if (what == u"n") r = p.minute;
-  else r = p.second;
+  for (const auto& part : parts)
+    if (what == part.interval) r = part.value;
   return c.SetInteger(r);
 }
 
@@ -1477,8 +1484,7 @@ bool BuiltinArity(std::string_view lowerName, int& minArgs, int& maxArgs) {
   return true;
 }
 
-int CallBuiltin(int index, std::vector<com::Variant>& args, com::Variant& result, RunState& state,
-                BuiltinHost& host) {
+int CallBuiltin(int index, std::vector<com::Variant>& args, com::Variant& result, RunState& state, BuiltinHost& host) {
   const auto& t = Table();
   if (index < 0 || static_cast<size_t>(index) >= t.entries.size()) return kErrInvalidCall;
   const Entry& e = t.entries[static_cast<size_t>(index)];
@@ -1512,30 +1518,77 @@ int CallBuiltin(std::string_view lowerName, std::vector<com::Variant>& args, com
 
 bool VbConstant(std::string_view lowerName, com::Variant& value) {
   static const std::unordered_map<std::string_view, const char16_t*> texts = {
-      {"vbcrlf", u"\r\n"}, {"vbnewline", u"\r\n"}, {"vbcr", u"\r"},        {"vblf", u"\n"},
-      {"vbtab", u"\t"},    {"vbback", u"\b"},      {"vbformfeed", u"\f"},  {"vbverticaltab", u"\v"},
-      {"vbnullstring", u""},
+      {"vbcrlf", u"\r\n"}, {"vbnewline", u"\r\n"}, {"vbcr", u"\r"},          {"vblf", u"\n"},       {"vbtab", u"\t"},
+      {"vbback", u"\b"},   {"vbformfeed", u"\f"},  {"vbverticaltab", u"\v"}, {"vbnullstring", u""},
   };
   static const std::unordered_map<std::string_view, int32_t> numbers = {
-      {"vbokonly", 0},         {"vbokcancel", 1},          {"vbabortretryignore", 2}, {"vbyesnocancel", 3},
-      {"vbyesno", 4},          {"vbretrycancel", 5},       {"vbcritical", 16},        {"vbquestion", 32},
-      {"vbexclamation", 48},   {"vbinformation", 64},      {"vbdefaultbutton1", 0},   {"vbdefaultbutton2", 256},
-      {"vbdefaultbutton3", 512}, {"vbdefaultbutton4", 768}, {"vbapplicationmodal", 0}, {"vbsystemmodal", 4096},
-      {"vbmsgboxsetforeground", 65536}, {"vbmsgboxright", 524288},
-      {"vbok", 1},             {"vbcancel", 2},            {"vbabort", 3},            {"vbretry", 4},
-      {"vbignore", 5},         {"vbyes", 6},               {"vbno", 7},
-      {"vbbinarycompare", 0},  {"vbtextcompare", 1},
-      {"vbusesystemdayofweek", 0}, {"vbsunday", 1},        {"vbmonday", 2},           {"vbtuesday", 3},
-      {"vbwednesday", 4},      {"vbthursday", 5},          {"vbfriday", 6},           {"vbsaturday", 7},
-      {"vbusesystem", 0},      {"vbfirstjan1", 1},         {"vbfirstfourdays", 2},    {"vbfirstfullweek", 3},
-      {"vbempty", 0},          {"vbnull", 1},              {"vbinteger", 2},          {"vblong", 3},
-      {"vbsingle", 4},         {"vbdouble", 5},            {"vbcurrency", 6},         {"vbdate", 7},
-      {"vbstring", 8},         {"vbobject", 9},            {"vberror", 10},           {"vbboolean", 11},
-      {"vbvariant", 12},       {"vbdataobject", 13},       {"vbdecimal", 14},         {"vbbyte", 17},
-      {"vbarray", 8192},       {"vbtrue", -1},             {"vbfalse", 0},            {"vbusedefault", -2},
+      {"vbokonly", 0},
+      {"vbokcancel", 1},
+      {"vbabortretryignore", 2},
+      {"vbyesnocancel", 3},
+      {"vbyesno", 4},
+      {"vbretrycancel", 5},
+      {"vbcritical", 16},
+      {"vbquestion", 32},
+      {"vbexclamation", 48},
+      {"vbinformation", 64},
+      {"vbdefaultbutton1", 0},
+      {"vbdefaultbutton2", 256},
+      {"vbdefaultbutton3", 512},
+      {"vbdefaultbutton4", 768},
+      {"vbapplicationmodal", 0},
+      {"vbsystemmodal", 4096},
+      {"vbmsgboxsetforeground", 65536},
+      {"vbmsgboxright", 524288},
+      {"vbok", 1},
+      {"vbcancel", 2},
+      {"vbabort", 3},
+      {"vbretry", 4},
+      {"vbignore", 5},
+      {"vbyes", 6},
+      {"vbno", 7},
+      {"vbbinarycompare", 0},
+      {"vbtextcompare", 1},
+      {"vbusesystemdayofweek", 0},
+      {"vbsunday", 1},
+      {"vbmonday", 2},
+      {"vbtuesday", 3},
+      {"vbwednesday", 4},
+      {"vbthursday", 5},
+      {"vbfriday", 6},
+      {"vbsaturday", 7},
+      {"vbusesystem", 0},
+      {"vbfirstjan1", 1},
+      {"vbfirstfourdays", 2},
+      {"vbfirstfullweek", 3},
+      {"vbempty", 0},
+      {"vbnull", 1},
+      {"vbinteger", 2},
+      {"vblong", 3},
+      {"vbsingle", 4},
+      {"vbdouble", 5},
+      {"vbcurrency", 6},
+      {"vbdate", 7},
+      {"vbstring", 8},
+      {"vbobject", 9},
+      {"vberror", 10},
+      {"vbboolean", 11},
+      {"vbvariant", 12},
+      {"vbdataobject", 13},
+      {"vbdecimal", 14},
+      {"vbbyte", 17},
+      {"vbarray", 8192},
+      {"vbtrue", -1},
+      {"vbfalse", 0},
+      {"vbusedefault", -2},
       {"vbobjecterror", static_cast<int32_t>(0x80040000)},
-      {"vbnormal", 0},         {"vbreadonly", 1},          {"vbhidden", 2},           {"vbsystem", 4},
-      {"vbvolume", 8},         {"vbdirectory", 16},        {"vbarchive", 32},
+      {"vbnormal", 0},
+      {"vbreadonly", 1},
+      {"vbhidden", 2},
+      {"vbsystem", 4},
+      {"vbvolume", 8},
+      {"vbdirectory", 16},
+      {"vbarchive", 32},
   };
   if (lowerName == "vbnullchar") {
     value.Clear();

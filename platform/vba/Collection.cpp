@@ -57,7 +57,11 @@ class VbaCollection : public com::ComObject<VbaCollection, IDispatch> {
     static const struct {
       const char16_t* name;
       DISPID id;
-    } kMembers[] = {{u"ADD", kAdd}, {u"ITEM", DISPID_VALUE}, {u"COUNT", kCount}, {u"REMOVE", kRemove}, {u"_NEWENUM", DISPID_NEWENUM}};
+    } kMembers[] = {{u"ADD", kAdd},
+                    {u"ITEM", DISPID_VALUE},
+                    {u"COUNT", kCount},
+                    {u"REMOVE", kRemove},
+                    {u"_NEWENUM", DISPID_NEWENUM}};
     static const char16_t* const kParams[] = {u"ITEM", u"KEY", u"BEFORE", u"AFTER"};
     const std::u16string name = FoldCase(names[0], true);
     ids[0] = DISPID_UNKNOWN;
@@ -107,7 +111,8 @@ class VbaCollection : public com::ComObject<VbaCollection, IDispatch> {
       switch (id) {
         case DISPID_VALUE: {
           if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
-          if (positional != 1 || params->cNamedArgs > 1) return given(0) ? DISP_E_BADPARAMCOUNT : Fail(excep, kErrArgNotOptional);
+          if (positional != 1 || params->cNamedArgs > 1)
+            return given(0) ? DISP_E_BADPARAMCOUNT : Fail(excep, kErrArgNotOptional);
           size_t at = 0;
           if (int err = Locate(*args[0], at)) return Fail(excep, err);
           if (result) return VariantCopy(result, &items_[at]->value);
@@ -170,7 +175,8 @@ class VbaCollection : public com::ComObject<VbaCollection, IDispatch> {
   // The position of an item named by 1-based index or by key: 9 outside the positions, 5 for no such key.
   int Locate(const VARIANT& which, size_t& at) const {
     if (which.vt == VT_BSTR) {
-      const auto it = keys_.find(FoldCase(std::u16string(which.bstrVal ? which.bstrVal : u"", SysStringLen(which.bstrVal)), true));
+      const auto it =
+          keys_.find(FoldCase(std::u16string(which.bstrVal ? which.bstrVal : u"", SysStringLen(which.bstrVal)), true));
       if (it == keys_.end()) return kErrInvalidCall;
       for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == it->second) {

@@ -25,7 +25,9 @@ bool ParentExists(const std::string& path) {
   return ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string TwoDigits(int v) { return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10); }
+std::string TwoDigits(int v) {
+  return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
+}
 
 // The #...# form Write # gives a date.
 std::string DateItem(double serial) {
@@ -366,8 +368,9 @@ int Matches(const std::string& pattern, int attributes, std::vector<std::string>
   const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
-    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_NO_MORE_FILES ? 0
-                                                                                                   : kErrPathFileAccess;
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_NO_MORE_FILES
+               ? 0
+               : kErrPathFileAccess;
   }
   do {
     const std::string name = data.cFileName;
@@ -418,7 +421,8 @@ int MakeFolder(const std::u16string& path) {
 
 int RemoveFolder(const std::u16string& path) {
   const std::string native = FilePathOf(path);
-  if (!RemoveDirectoryA(native.c_str())) return GetLastError() == ERROR_FILE_NOT_FOUND ? kErrPathNotFound : LastFileError();
+  if (!RemoveDirectoryA(native.c_str()))
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? kErrPathNotFound : LastFileError();
   return 0;
 }
 

@@ -28,8 +28,10 @@ class ByValue {
   explicit ByValue(const VARIANT& v) : p_(&Plain(v)) {
     if (p_->vt & VT_BYREF) {
       VariantInit(&copy_);
-      if (SUCCEEDED(VariantCopyInd(&copy_, p_))) p_ = &copy_;
-      else p_ = &empty_;
+      if (SUCCEEDED(VariantCopyInd(&copy_, p_)))
+        p_ = &copy_;
+      else
+        p_ = &empty_;
     }
   }
   ~ByValue() {
@@ -155,8 +157,10 @@ NumberSection ParseNumberSection(std::u16string_view form) {
   bool inFraction = false;
   size_t pendingCommas = 0;  // commas after the last integer placeholder, not yet known to be separators
   const auto literal = [&s](std::u16string_view text) {
-    if (!s.tokens.empty() && s.tokens.back().kind == Token::Literal) s.tokens.back().text += text;
-    else s.tokens.push_back(Token{Token::Literal, std::u16string(text)});
+    if (!s.tokens.empty() && s.tokens.back().kind == Token::Literal)
+      s.tokens.back().text += text;
+    else
+      s.tokens.push_back(Token{Token::Literal, std::u16string(text)});
   };
   for (size_t i = 0; i < form.size(); ++i) {
     const char16_t c = form[i];
@@ -271,8 +275,10 @@ void FormatNumberSection(double x, const NumberSection& s, bool withSign, std::u
         break;
       case Token::Exponent:
         out.push_back(t.text[0]);
-        if (exponent < 0) out.push_back(u'-');
-        else if (t.text[1] == u'+') out.push_back(u'+');
+        if (exponent < 0)
+          out.push_back(u'-');
+        else if (t.text[1] == u'+')
+          out.push_back(u'+');
         AppendNumber(out, std::abs(exponent), s.expZeros);
         break;
     }
@@ -284,8 +290,10 @@ std::vector<std::u16string_view> Sections(std::u16string_view form) {
   size_t start = 0;
   bool quoted = false;
   for (size_t i = 0; i < form.size(); ++i) {
-    if (form[i] == u'"') quoted = !quoted;
-    else if (!quoted && form[i] == u'\\') ++i;
+    if (form[i] == u'"')
+      quoted = !quoted;
+    else if (!quoted && form[i] == u'\\')
+      ++i;
     else if (!quoted && form[i] == u';') {
       out.push_back(form.substr(start, i - start));
       start = i + 1;
@@ -340,8 +348,10 @@ void FormatText(std::u16string text, std::u16string_view form, std::u16string& o
       // The text's character for placeholder k, or -1 when it has none there.
       const int at = leftFirst ? k : length - places + k;
       if (!leftFirst && k == 0 && extra > 0) out.append(text, 0, static_cast<size_t>(extra));
-      if (at >= 0 && at < length) out.push_back(text[static_cast<size_t>(at)]);
-      else if (c == u'@') out.push_back(u' ');
+      if (at >= 0 && at < length)
+        out.push_back(text[static_cast<size_t>(at)]);
+      else if (c == u'@')
+        out.push_back(u' ');
       ++k;
       if (leftFirst && k == places && extra > 0) out.append(text, static_cast<size_t>(places), std::u16string::npos);
     } else if (c == u'"') {
@@ -393,19 +403,23 @@ DateForm ParseDateForm(std::u16string_view form) {
   DateForm f;
   auto& pieces = f.pieces;
   const auto literal = [&pieces](std::u16string_view text) {
-    if (!pieces.empty() && pieces.back().letter == 0) pieces.back().text += text;
-    else pieces.push_back(DatePiece{0, 0, std::u16string(text)});
+    if (!pieces.empty() && pieces.back().letter == 0)
+      pieces.back().text += text;
+    else
+      pieces.push_back(DatePiece{0, 0, std::u16string(text)});
   };
   for (size_t i = 0; i < form.size();) {
     const char16_t c = Lower(form[i]);
-    const size_t marker = StartsNoCase(form, i, u"am/pm") ? 5 : StartsNoCase(form, i, u"ampm") ? 4
-                        : StartsNoCase(form, i, u"a/p")   ? 3 : 0;
+    const size_t marker = StartsNoCase(form, i, u"am/pm")  ? 5
+                          : StartsNoCase(form, i, u"ampm") ? 4
+                          : StartsNoCase(form, i, u"a/p")  ? 3
+                                                           : 0;
     if (marker) {
       pieces.push_back(DatePiece{u'a', 0, std::u16string(form.substr(i, marker))});
       f.twelveHour = true;
       i += marker;
-    } else if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' ||
-               c == u'q' || c == u'c' || c == u't') {
+    } else if (c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's' || c == u'w' || c == u'q' ||
+               c == u'c' || c == u't') {
       size_t j = i;
       while (j < form.size() && Lower(form[j]) == c) ++j;
       pieces.push_back(DatePiece{c, static_cast<int>(j - i), {}});
@@ -479,7 +493,8 @@ void FormatNumber(double x, const ParsedForm& form, std::u16string& out) {
 
 int DayOfYear(const DateParts& p) {
   return static_cast<int>(DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
-                          DaysFromCivil(p.year, 1, 1)) + 1;
+                          DaysFromCivil(p.year, 1, 1)) +
+         1;
 }
 
 std::u16string GeneralDate(double serial) {
@@ -501,9 +516,8 @@ bool NamedDate(std::u16string_view name, double serial, std::u16string& out) {
   static const struct {
     const char16_t* name;
     const char16_t* form;
-  } kNamed[] = {{u"Long Date", u"dddd, mmmm d, yyyy"}, {u"Medium Date", u"dd-mmm-yy"},
-                {u"Short Date", u"m/d/yyyy"},          {u"Long Time", u"h:nn:ss AM/PM"},
-                {u"Medium Time", u"hh:nn AM/PM"},      {u"Short Time", u"hh:nn"}};
+  } kNamed[] = {{u"Long Date", u"dddd, mmmm d, yyyy"}, {u"Medium Date", u"dd-mmm-yy"},   {u"Short Date", u"m/d/yyyy"},
+                {u"Long Time", u"h:nn:ss AM/PM"},      {u"Medium Time", u"hh:nn AM/PM"}, {u"Short Time", u"hh:nn"}};
   if (EqualsNoCase(name, u"General Date")) {
     out = GeneralDate(serial);
     return true;
@@ -529,28 +543,40 @@ void FormatDate(double serial, const DateForm& form, std::u16string& out) {
       case u'a': {
         const bool pm = p.hour >= 12;
         const std::u16string& t = piece.text;
-        if (t.size() == 4) out += pm ? u"PM" : u"AM";  // AMPM
-        else if (t.size() == 3) out.push_back(pm ? t[2] : t[0]);
-        else out += pm ? t.substr(3, 2) : t.substr(0, 2);
+        if (t.size() == 4)
+          out += pm ? u"PM" : u"AM";  // AMPM
+        else if (t.size() == 3)
+          out.push_back(pm ? t[2] : t[0]);
+        else
+          out += pm ? t.substr(3, 2) : t.substr(0, 2);
         break;
       }
       case u'd':
-        if (n <= 2) AppendNumber(out, p.day, n);
-        else if (n == 3) out += WeekdayNameOf(p.weekday, true);
-        else if (n == 4) out += WeekdayNameOf(p.weekday, false);
-        else FormatDate(std::trunc(serial), n == 5 ? u"m/d/yyyy" : u"dddd, mmmm d, yyyy", out);
+        if (n <= 2)
+          AppendNumber(out, p.day, n);
+        else if (n == 3)
+          out += WeekdayNameOf(p.weekday, true);
+        else if (n == 4)
+          out += WeekdayNameOf(p.weekday, false);
+        else
+          FormatDate(std::trunc(serial), n == 5 ? u"m/d/yyyy" : u"dddd, mmmm d, yyyy", out);
         break;
       case u'm':
-        if (n <= 2) AppendNumber(out, p.month, n);
-        else out += MonthNameOf(p.month, n == 3);
+        if (n <= 2)
+          AppendNumber(out, p.month, n);
+        else
+          out += MonthNameOf(p.month, n == 3);
         break;
       case u'n':
         AppendNumber(out, p.minute, std::min(n, 2));
         break;
       case u'y':
-        if (n == 1) AppendNumber(out, DayOfYear(p), 1);
-        else if (n <= 3) AppendNumber(out, p.year % 100, 2);
-        else AppendNumber(out, p.year, 4);
+        if (n == 1)
+          AppendNumber(out, DayOfYear(p), 1);
+        else if (n <= 3)
+          AppendNumber(out, p.year % 100, 2);
+        else
+          AppendNumber(out, p.year, 4);
         break;
       case u'h':
         AppendNumber(out, form.twelveHour ? hour12 : p.hour, std::min(n, 2));
@@ -574,8 +600,10 @@ void FormatDate(double serial, const DateForm& form, std::u16string& out) {
         out += GeneralDate(serial);
         break;
       case u't':
-        if (n >= 5) FormatDate(serial - std::trunc(serial), u"h:nn:ss AM/PM", out);
-        else out.append(static_cast<size_t>(n), u't');
+        if (n >= 5)
+          FormatDate(serial - std::trunc(serial), u"h:nn:ss AM/PM", out);
+        else
+          out.append(static_cast<size_t>(n), u't');
         break;
     }
   }
@@ -810,7 +838,8 @@ double ValOf(std::u16string_view text) {
     size_t digits = 0;
     for (size_t i = 2; i < s.size(); ++i) {
       const char c = s[i];
-      int d = c >= '0' && c <= '9' ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99));
+      int d = c >= '0' && c <= '9' ? c - '0'
+                                   : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : (c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99));
       if (d >= base || v > 0xFFFFFFFFu) break;
       v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
       ++digits;
@@ -1011,8 +1040,11 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
     static const struct {
       const char16_t* name;
       const char16_t* form;
-    } kNamed[] = {{u"Currency", u"$#,##0.00;($#,##0.00)"}, {u"Fixed", u"0.00"},     {u"Standard", u"#,##0.00"},
-                  {u"Percent", u"0.00%"},                   {u"Scientific", u"0.00E+00"}};
+    } kNamed[] = {{u"Currency", u"$#,##0.00;($#,##0.00)"},
+                  {u"Fixed", u"0.00"},
+                  {u"Standard", u"#,##0.00"},
+                  {u"Percent", u"0.00%"},
+                  {u"Scientific", u"0.00E+00"}};
     for (const auto& n : kNamed)
       if (EqualsNoCase(form, n.name)) {
         FormatNumber(number, Parsed(n.form), out);

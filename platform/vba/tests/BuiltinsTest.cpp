@@ -471,7 +471,8 @@ TEST_F(Builtins, TheUserAndTheProgramThroughTheHost) {
   host.inputCancelled = true;
   ASSERT_EQ(Run("inputbox", {T(u"Last scan?")}, r), 0);
   EXPECT_EQ(Show(r), "");
-  EXPECT_EQ(host.asked, (std::vector<std::string>{"Done|4|Report", "Plain|0|", "First scan?|Range|10", "Last scan?||"}));
+  EXPECT_EQ(host.asked,
+            (std::vector<std::string>{"Done|4|Report", "Plain|0|", "First scan?|Range|10", "Last scan?||"}));
   ASSERT_EQ(Run("doevents", {}, r), 0);
   EXPECT_EQ(host.doEvents, 1);
 
@@ -520,7 +521,7 @@ TEST(VbConstants, NamesGiveTheirValues) {
   const struct {
     const char* name;
     const char* shown;
-  } cases[] = {{"vbcrlf", "\r\n"}, {"vbtab", "\t"},       {"vbyesno", "4"},     {"vbtextcompare", "1"},
+  } cases[] = {{"vbcrlf", "\r\n"}, {"vbtab", "\t"},         {"vbyesno", "4"},    {"vbtextcompare", "1"},
                {"vbyes", "6"},     {"vbinformation", "64"}, {"vbsaturday", "7"}, {"vbobjecterror", "-2147221504"}};
   for (const auto& c : cases) {
     Variant v;

@@ -151,20 +151,13 @@ TEST(VbaText, NumberTextsReadStrictlyAndByVal) {
     double value;
     double val;
   } cases[] = {
-      {u"12", true, 12, 12},
-      {u" 1.5e3 ", true, 1500, 1500},
-      {u"1d2", true, 100, 100},
-      {u"-.5", true, -0.5, -0.5},
-      {u"1,000", true, 1000, 1},
-      {u"&HFF", true, 255, 255},
-      {u"&HFFFF", true, -1, -1},
-      {u"&O17", true, 15, 15},
-      {u"12abc", false, 0, 12},
-      {u"  1 2 3", false, 0, 123},
-      {u"-1.5e2x", false, 0, -150},
-      {u"1e", false, 0, 1},
-      {u"abc", false, 0, 0},
-      {u"", false, 0, 0},
+      {u"12", true, 12, 12},        {u" 1.5e3 ", true, 1500, 1500},
+      {u"1d2", true, 100, 100},     {u"-.5", true, -0.5, -0.5},
+      {u"1,000", true, 1000, 1},    {u"&HFF", true, 255, 255},
+      {u"&HFFFF", true, -1, -1},    {u"&O17", true, 15, 15},
+      {u"12abc", false, 0, 12},     {u"  1 2 3", false, 0, 123},
+      {u"-1.5e2x", false, 0, -150}, {u"1e", false, 0, 1},
+      {u"abc", false, 0, 0},        {u"", false, 0, 0},
       {u"\u00bd", false, 0, 0},
   };
   for (const auto& c : cases) {
@@ -292,7 +285,7 @@ TEST(VbaText, DatesSplitAndJoinAcrossTheZeroDay) {
   EXPECT_EQ(p.month, 12);
   EXPECT_EQ(p.day, 29);
   EXPECT_EQ(p.hour, 6);
-  EXPECT_EQ(p.weekday, 6);  // Friday
+  EXPECT_EQ(p.weekday, 6);                       // Friday
   ASSERT_TRUE(SplitDate(kDec15 + 0.999999, p));  // rounds to the next midnight
   EXPECT_EQ(p.day, 16);
   EXPECT_EQ(p.hour, 0);
@@ -305,9 +298,15 @@ TEST(VbaText, StrShowsASignPlace) {
     const char* text;
     int err;
   } cases[] = {
-      {Variant(5.0), " 5", 0},        {Variant(int32_t{-5}), "-5", 0}, {Variant(0.5), " .5", 0},
-      {Variant(-0.25), "-.25", 0},    {Text(u"12"), " 12", 0},         {Variant(true), "True", 0},
-      {Date(kDec15), "12/15/2026", 0}, {Text(u"x"), "", 13},       {Variant(), " 0", 0},
+      {Variant(5.0), " 5", 0},
+      {Variant(int32_t{-5}), "-5", 0},
+      {Variant(0.5), " .5", 0},
+      {Variant(-0.25), "-.25", 0},
+      {Text(u"12"), " 12", 0},
+      {Variant(true), "True", 0},
+      {Date(kDec15), "12/15/2026", 0},
+      {Text(u"x"), "", 13},
+      {Variant(), " 0", 0},
   };
   for (const auto& c : cases) {
     std::u16string out;
@@ -323,9 +322,8 @@ TEST(VbaText, PrintShowsNumbersBetweenBlanks) {
     Variant value;
     const char* text;
   } cases[] = {
-      {Variant(5.0), " 5 "},           {Variant(int32_t{-5}), "-5 "}, {Variant(0.25), " .25 "},
-      {Text(u"5"), "5"},               {Variant(true), "True"},      {Variant::Null(), "Null"},
-      {Variant(), ""},                 {Date(kDec15), "12/15/2026"},
+      {Variant(5.0), " 5 "},   {Variant(int32_t{-5}), "-5 "}, {Variant(0.25), " .25 "}, {Text(u"5"), "5"},
+      {Variant(true), "True"}, {Variant::Null(), "Null"},     {Variant(), ""},          {Date(kDec15), "12/15/2026"},
   };
   for (const auto& c : cases) {
     std::u16string out;

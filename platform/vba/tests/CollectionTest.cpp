@@ -57,7 +57,7 @@ class CollectionTest : public ::testing::Test {
 TEST_F(CollectionTest, AddsWithKeysBeforeAndAfter) {
   Add({Variant(u"b"), Variant(u"kb")});
   Add({Variant(u"d")});
-  Add({Variant(u"a"), Variant(u"ka"), Variant(int32_t{1})});  // before the first
+  Add({Variant(u"a"), Variant(u"ka"), Variant(int32_t{1})});                     // before the first
   Add({Variant(u"c"), Variant::Missing(), Variant::Missing(), Variant(u"KB")});  // after the item keyed kb
   EXPECT_EQ(Items(), "a,b,c,d");
   // Named arguments, in any order.
@@ -86,7 +86,7 @@ TEST_F(CollectionTest, RemovesByPositionAndKeyAndKeepsKeysRight) {
   d.Call("Remove", {Variant(u"Z")});
   EXPECT_EQ(Items(), "y");
   EXPECT_EQ(Text(d.Get(DISPID_VALUE, {Variant(u"y")})), "y");  // its key still finds it after the shifts
-  Add({Variant(u"x2"), Variant(u"x")});                         // a removed key is free again
+  Add({Variant(u"x2"), Variant(u"x")});                        // a removed key is free again
   EXPECT_EQ(Items(), "y,x2");
 }
 
@@ -97,7 +97,10 @@ TEST_F(CollectionTest, FailuresCarryTheLanguagesNumbers) {
   EXPECT_EQ(ErrorOf([&] { d.Get(DISPID_VALUE, {Variant(u"eleven")}); }), 5);
   EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant(u"TEN")}); }), 457);
   EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant(int32_t{7})}); }), 13);
-  EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant::Missing(), Variant(int32_t{1}), Variant(int32_t{1})}); }), 5);
+  EXPECT_EQ(ErrorOf([&] {
+              Add({Variant(int32_t{1}), Variant::Missing(), Variant(int32_t{1}), Variant(int32_t{1})});
+            }),
+            5);
   EXPECT_EQ(ErrorOf([&] { Add({Variant(int32_t{1}), Variant::Missing(), Variant(int32_t{5})}); }), 9);
   EXPECT_EQ(ErrorOf([&] { d.Call("Remove", {Variant(u"nine")}); }), 5);
   EXPECT_EQ(ErrorOf([&] { d.Call("Remove", {Variant(int32_t{3})}); }), 9);
