@@ -464,14 +464,17 @@ struct ParsedForm {
   DateForm date;
 };
 
-const ParsedForm& Parsed(std::u16string_view form) {
-  thread_local std::vector<std::unique_ptr<ParsedForm>> cache;
+// Shared, so a form being written keeps living while a nested form (ddddd, ttttt) pushes it out of the cache.
+std::shared_ptr<const ParsedForm> Parsed(std::u16string_view form) {
+  thread_local std::vector<std::shared_ptr<const ParsedForm>> cache;
   for (size_t i = 0; i < cache.size(); ++i)
     if (cache[i]->text == form) {
-      if (i > 0) std::swap(cache[i], cache[i - 1]);  // the busiest forms move to the front
-      return *cache[i > 0 ? i - 1 : 0];
+      // The last used first: a report's few forms stay at the front, forms used once fall off the end.
+      std::rotate(cache.begin(), cache.begin() + static_cast<ptrdiff_t>(i),
+                  cache.begin() + static_cast<ptrdiff_t>(i) + 1);
+      return cache[0];
     }
-  auto p = std::make_unique<ParsedForm>();
+  auto p = std::make_shared<ParsedForm>();
   p->text = std::u16string(form);
   p->isDate = IsDateForm(form);
   if (p->isDate) {
@@ -480,8 +483,8 @@ const ParsedForm& Parsed(std::u16string_view form) {
     for (std::u16string_view s : Sections(form)) p->sections.push_back(ParseNumberSection(s));
   }
   if (cache.size() >= 32) cache.pop_back();
-  cache.push_back(std::move(p));
-  return *cache.back();
+  cache.insert(cache.begin(), p);
+  return p;
 }
 
 void FormatNumber(double x, const ParsedForm& form, std::u16string& out) {
@@ -509,7 +512,8 @@ std::u16string GeneralDate(double serial) {
 void FormatDate(double serial, const DateForm& form, std::u16string& out);
 
 void FormatDate(double serial, std::u16string_view form, std::u16string& out) {
-  FormatDate(serial, Parsed(form).date, out);
+  const auto parsed = Parsed(form);
+  FormatDate(serial, parsed->date, out);
 }
 
 bool NamedDate(std::u16string_view name, double serial, std::u16string& out) {
@@ -1047,7 +1051,7 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
                   {u"Scientific", u"0.00E+00"}};
     for (const auto& n : kNamed)
       if (EqualsNoCase(form, n.name)) {
-        FormatNumber(number, Parsed(n.form), out);
+        FormatNumber(number, *Parsed(n.form), out);
         return 0;
       }
     if (EqualsNoCase(form, u"General Number")) {
@@ -1069,7 +1073,8 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
     FormatText(text, form, out);
     return 0;
   }
-  const ParsedForm& parsed = Parsed(form);
+  const auto holder = Parsed(form);
+  const ParsedForm& parsed = *holder;
   if (parsed.isDate) {
     if (!isDate && !isNumber) {
       out = VariantToText(v, err);
