@@ -1,6 +1,8 @@
 // Updates of an electrospray ".dat" killed with SIGKILL at points spread over the bytes they write: the file
 // opens and holds the old content or the new, and a later save goes through.
+#include "data/analysis/VXAnalysisData.h"
 #include "data/analysis/tests/CompoundFixture.h"
+#include "data/analysis/tests/FlatFixture.h"
 #include "data/calibration/VXOspreyCalEngine.h"
 #include "platform/core/testing/KillPoints.h"
 
@@ -108,6 +110,58 @@ TEST_F(KilledDatSave, ResultSpectrum) {
     const double constants[2] = {3.0e-4, 0.5};
     return a.SaveSpecDataFile("sum", x.data(), y.data(), 2000, "sum", 100.0, 2100.0, constants, 0, TRUE) != 0;
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The flat files keep settings and labels in side files beside the data file, saved whole.
+TEST_F(CompoundAnalysis, KilledSideFileSavesOfAFlatFileKeepTheOldOrTheNewText) {
+  const std::string data = dir / "res.rs1";
+  WriteBytes(data, flatfixture::ResultSpectrum({100.0f, 200.0f, 300.0f}, {1.0f, 5.0f, 2.0f}, false, false,
+                                               flatfixture::kAcqDate, "result", 100.0, 300.0, flatfixture::kAcqLog)
+                       .Str());
+  struct Case {
+    const char* name;
+    std::function<int(VXAnalysisData&, const std::string&)> save;
+    std::function<int(VXAnalysisData&, std::string&)> read;
+  } cases[] = {
+      {"settings", [](VXAnalysisData& a, const std::string& t) { return a.SaveSettingsData(t); },
+       [](VXAnalysisData& a, std::string& t) { return a.GetSettingsData(t); }},
+      {"labels", [](VXAnalysisData& a, const std::string& t) { return a.SaveSpecPeakLabel(t); },
+       [](VXAnalysisData& a, std::string& t) { return a.GetSpecPeakLabel(t); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string older = "SpecView\\Smoothing=5\r\n", newer = std::string(20000, 'x') + "\r\n";
+    auto saveText = [&](const std::string& text) {
+      VXAnalysisData a;
+      return a.OpenAnalysis(data.c_str(), 0) == 1 && c.save(a, text) != 0;
+    };
+    auto readText = [&] {
+      VXAnalysisData a;
+      std::string text;
+      if (a.OpenAnalysis(data.c_str(), 1) == 1) c.read(a, text);
+      return text;
+    };
+    ASSERT_TRUE(saveText(older));
+    const std::string old = readText(), fresh = (saveText(newer), readText());
+    ASSERT_NE(old, fresh);
+    const auto save = [&] { return saveText(newer); };
+    const auto full = RunSaveInChild(save);
+    ASSERT_TRUE(full.finished);
+    int killed = 0;
+    for (uint64_t point : KillPoints(full.written, 200)) {
+      ASSERT_TRUE(saveText(older));
+      killed += RunSaveInChild(save, point).killed;
+      const std::string now = readText();
+      ASSERT_TRUE(now == old || now == fresh) << "killed at byte " << point << " of " << full.written;
+    }
+    EXPECT_GE(killed, 199);
+    ASSERT_TRUE(saveText(newer));
+    EXPECT_EQ(readText(), fresh);
+  }
 }
 
 }  // namespace
