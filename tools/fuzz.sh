@@ -28,7 +28,7 @@ run_one() {
   mkdir -p "$BUILD/corpus/$t" "$BUILD/crashes/$t" "$BUILD/seeds/$t"
   # Every run starts with the seeds and what earlier runs found; new inputs go to the corpus.
   "$BUILD/bin/fuzz_$t" "$BUILD/corpus/$t" "$BUILD/seeds/$t" -dict=fuzz/korvane.dict \
-    -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2560 -max_len=262144 -print_final_stats=1 \
+    -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2560 -max_len=1048576 -print_final_stats=1 \
     -artifact_prefix="$BUILD/crashes/$t/" > "$BUILD/logs/$t.log" 2>&1
 }
 
