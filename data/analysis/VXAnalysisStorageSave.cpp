@@ -279,29 +279,55 @@ int VXAnalysisStorage::DeleteResultChro(const std::string& name) {
 }
 
 // A listing opens the result parent read-write unless it is open already, which a file opened read-only
-// refuses (its results would list as none); there the parent is held open read-only for the listing.
-int VXAnalysisStorage::GetNumResultSpcs(unsigned long* count) {
+// refuses (its results would list as none); there the parent is held open read-only for the listing. A save
+// killed before it put its element in place leaves the element under the scratch name (the next save removes
+// it); listings pass over it.
+namespace {
+
+BOOL ResultNames(VXStorage& storage, bool streams, const char* parent, std::vector<std::string>& out) {
+  out.clear();
   DWORD n = 0;
-  const BOOL ok = m_storage->IsOpen() && m_storage->GetNumSubStorage(&n, "ResSpectrum");
-  if (count) *count = n;
+  if (!(streams ? storage.GetNumStream(&n, parent) : storage.GetNumSubStorage(&n, parent))) return FALSE;
+  if (n == 0) return TRUE;
+  std::vector<std::string> all(n);
+  std::string* names = all.data();
+  if (!(streams ? storage.GetStreamList(names, n, parent) : storage.GetSubStorageList(names, n, parent)))
+    return FALSE;
+  for (std::string& name : all)
+    if (name != kScratch) out.push_back(std::move(name));
+  return TRUE;
+}
+
+BOOL CountResults(VXStorage& storage, bool streams, const char* parent, unsigned long* count) {
+  std::vector<std::string> names;
+  const BOOL ok = storage.IsOpen() && ResultNames(storage, streams, parent, names);
+  if (count) *count = ok ? names.size() : 0;
   return ok;
+}
+
+BOOL ListResults(VXStorage& storage, bool streams, const char* parent, std::string* names, unsigned capacity) {
+  std::vector<std::string> found;
+  if (!storage.IsOpen() || capacity == 0 || !ResultNames(storage, streams, parent, found)) return FALSE;
+  for (size_t i = 0; i < found.size() && i < capacity; ++i) names[i] = found[i];
+  return TRUE;
+}
+
+}  // namespace
+
+int VXAnalysisStorage::GetNumResultSpcs(unsigned long* count) {
+  return CountResults(*m_storage, false, "ResSpectrum", count);
 }
 
 int VXAnalysisStorage::GetResultSpcList(std::string*& names, unsigned capacity) {
-  if (!m_storage->IsOpen() || capacity == 0) return FALSE;
-  return m_storage->GetSubStorageList(names, capacity, "ResSpectrum");
+  return names ? ListResults(*m_storage, false, "ResSpectrum", names, capacity) : FALSE;
 }
 
 int VXAnalysisStorage::GetNumResultChros(unsigned long* count) {
-  DWORD n = 0;
-  const BOOL ok = m_storage->IsOpen() && m_storage->GetNumStream(&n, "ResChro");
-  if (count) *count = n;
-  return ok;
+  return CountResults(*m_storage, true, "ResChro", count);
 }
 
 int VXAnalysisStorage::GetResultChroList(std::string*& names, unsigned capacity) {
-  if (!m_storage->IsOpen() || capacity == 0) return FALSE;
-  return m_storage->GetStreamList(names, capacity, "ResChro");
+  return names ? ListResults(*m_storage, true, "ResChro", names, capacity) : FALSE;
 }
 
 int VXAnalysisStorage::GetResultChroSize(const std::string& name, unsigned long& size, int) {

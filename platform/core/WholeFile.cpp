@@ -1,9 +1,14 @@
 #include "platform/core/WholeFile.h"
 
+#include "platform/core/SaveWriteProbe.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,7 +149,10 @@ FileResult AtomicFile::Create(const std::string& target, mode_t newFileMode) {
 
 FileResult AtomicFile::Write(std::string_view data) {
   if (fd_ < 0 || committed_) return Failure(FileStatus::WriteFailed, EBADF);
-  if (!WriteAll(fd_, data.data(), data.size())) return Failure(FileStatus::WriteFailed, errno);
+  const size_t allowed =
+      SaveWriteAllowance(SaveWriteProbed() ? static_cast<uint64_t>(::lseek(fd_, 0, SEEK_CUR)) : 0, data.size());
+  if (!WriteAll(fd_, data.data(), allowed)) return Failure(FileStatus::WriteFailed, errno);
+  if (allowed < data.size()) EndProcessAtCutWrite();
   return {};
 }
 
@@ -167,4 +175,22 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view data, m
   if (r.Ok()) r = file.Commit();
   if (r.Ok() && written) *written = st;
   return r;
+}
+
+namespace {
+std::atomic<SaveWriteProbe> g_saveWriteProbe{nullptr};
+}  // namespace
+
+void SetSaveWriteProbe(SaveWriteProbe probe) { g_saveWriteProbe.store(probe); }
+
+bool SaveWriteProbed() { return g_saveWriteProbe.load(std::memory_order_relaxed) != nullptr; }
+
+size_t SaveWriteAllowance(uint64_t offset, size_t n) {
+  const SaveWriteProbe probe = g_saveWriteProbe.load(std::memory_order_relaxed);
+  return probe ? std::min(probe(offset, n), n) : n;
+}
+
+void EndProcessAtCutWrite() {
+  std::raise(SIGKILL);
+  std::_Exit(137);
 }

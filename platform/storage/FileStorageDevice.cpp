@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/SaveWriteProbe.h"
 #include "platform/core/WholeFile.h"
 #include "platform/storage/StorageTypes.h"
 
@@ -99,9 +100,10 @@ bool FileStorageDevice::readAt(uint64_t off, void* buf, size_t n, size_t& got) {
 
 bool FileStorageDevice::writeAt(uint64_t off, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
+  const size_t allowed = SaveWriteAllowance(off, n);
   size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+  while (done < allowed) {
+    ssize_t r = ::pwrite(fd_, p + done, allowed - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -109,6 +111,7 @@ bool FileStorageDevice::writeAt(uint64_t off, const void* buf, size_t n) {
     if (r == 0) return false;
     done += static_cast<size_t>(r);
   }
+  if (allowed < n) EndProcessAtCutWrite();
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include "app/document/tests/DocFixture.h"
 #include "platform/core/Crt.h"
 #include "platform/core/WholeFile.h"
+#include "platform/core/testing/KillPoints.h"
+#include "platform/core/tests/TempDir.h"
 
 #include <cmath>
 #include <limits>
@@ -293,5 +295,43 @@ TEST_F(Exporter, TheDocumentConvertsTheOpenFileRecordsAndRefusesItsOwnFiles) {
   EXPECT_EQ(asked.fileName, "");
   EXPECT_EQ(asked.filter, "ASCII data files (*.txt)|*.txt||");
 }
+
+}  // namespace
+
+// An export killed with SIGKILL at 200 points spread over the bytes it writes leaves the old file or the new one,
+// and the next export goes through beside what the killed ones left.
+namespace {
+
+class KilledExport : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledExport, TheTargetIsTheOldOrTheNewFile) {
+  ScriptedSource source;
+  for (int i = 0; i < 6; ++i) source.Add(400, 0.5 * i);
+  TempDir dir;
+  const std::string path = dir / "export.txt";
+  const std::string before = "an older export\r\n";
+  const bool jcamp = GetParam();
+  const auto save = [&] {
+    CDataFileExporter exporter(source);
+    return jcamp ? exporter.ExportJCAMPDX(path, 1) : exporter.ExportASCII(path);
+  };
+  ASSERT_TRUE(WriteFileAtomically(path, before).Ok());
+  const auto full = korvane::testing::RunSaveInChild(save);
+  ASSERT_TRUE(full.finished);
+  const std::string after = Slurp(path);
+  ASSERT_NE(after, before);
+  int killed = 0;
+  for (uint64_t point : korvane::testing::KillPoints(full.written, 200)) {
+    ASSERT_TRUE(WriteFileAtomically(path, before).Ok());
+    killed += korvane::testing::RunSaveInChild(save, point).killed;
+    const std::string now = Slurp(path);
+    ASSERT_TRUE(now == before || now == after) << "killed at byte " << point << " of " << full.written;
+  }
+  EXPECT_GE(killed, 199);
+  ASSERT_TRUE(save());
+  EXPECT_EQ(Slurp(path), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(AsciiAndJcamp, KilledExport, ::testing::Bool());
 
 }  // namespace
