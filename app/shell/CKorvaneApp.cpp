@@ -16,6 +16,7 @@
 #include "app/shell/MacroHost.h"
 #include "app/shell/Shell.h"
 #include "app/shell/logic/FileOpenPresenter.h"
+#include "platform/ui/DialogHelp.h"
 #include "platform/ui/Services.h"
 #include "deconvolution/KPXToolsLoader.h"
 #include "platform/com/ComApi.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,7 @@ void CKorvaneApp::InstallDocuments() {
 CKorvaneApp::~CKorvaneApp() {
   SetDocumentViewZoomHandlers({}, {});
   korvane::ui::DialogBase::SetDefaultHelp(nullptr);
+  korvane::ui::SetHelpAvailable(nullptr);
   setLastStage(nullptr);
   if (macros_) macros_->Shutdown();
   frame_.reset();
@@ -142,6 +145,7 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   frame_ = std::make_unique<CMainFrame>(*this);
   frame_->Create();
   // Dialogs that add no help of their own open the program's help at their topic.
+  korvane::ui::SetHelpAvailable([this] { return QFileInfo::exists(QString::fromStdString(GetHelpFilePath())); });
   korvane::ui::DialogBase::SetDefaultHelp([this](UINT topic) {
     if (frame_) frame_->ShowHelp(GetHelpFilePath(), topic);
   });

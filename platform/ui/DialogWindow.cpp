@@ -1,5 +1,6 @@
 #include "platform/ui/DialogWindow.h"
 
+#include "platform/ui/DialogHelp.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -262,8 +263,19 @@ void SettleLabelMnemonics(QWidget* root) {
   }
 }
 
+namespace {
+std::function<bool()>& HelpCheck() {
+  static std::function<bool()> check;
+  return check;
+}
+}  // namespace
+
+void SetHelpAvailable(std::function<bool()> available) { HelpCheck() = std::move(available); }
+bool HelpAvailable() { return !HelpCheck() || HelpCheck()(); }
+
 void DialogWindow::showEvent(QShowEvent* event) {
   SettleLabelMnemonics(this);
+  if (QWidget* help = control(IDHELP); help && !HelpAvailable()) help->setEnabled(false);
   QDialog::showEvent(event);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/DialogHelp.h"
 
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
@@ -189,6 +190,20 @@ TEST(DialogWindowTest, StaticTextsShowTheirMnemonicsAndTheKeyReachesTheNextContr
     QTest::keyClick(&window, static_cast<Qt::Key>(key.toUpper().unicode()), Qt::AltModifier);
     EXPECT_TRUE(edit->hasFocus()) << c.text;
   }
+}
+
+// Without the program's help a dialog's Help button is shown disabled.
+TEST(DialogWindowTest, TheHelpButtonIsDisabledWhileThereIsNoHelp) {
+  for (const bool available : {true, false}) {
+    SetHelpAvailable([available] { return available; });
+    WidthDialog dialog;
+    DialogWindow window(dialog);
+    auto* help = window.add(IDHELP, new QPushButton("&Help", &window));
+    window.show();
+    EXPECT_EQ(help->isEnabled(), available);
+  }
+  SetHelpAvailable(nullptr);
+  EXPECT_TRUE(HelpAvailable());
 }
 
 }  // namespace
