@@ -289,6 +289,8 @@ class NQPlotGraph {
   void OnContextMenu(QWidget* window, const QPoint& screen);
   // The context menu's preparation without tracking it: the click at a kit pixel, then the enable rules.
   void PrepareContextMenu(const QPoint& kitPixel, korvane::ui::Menu& menu);
+  // The context menu's choice: Remove Trace goes to the view (this graph made active first), the rest here.
+  void RunContextCommand(UINT id);
 
   void OnZoom();
   void OnUnzoom();

@@ -199,7 +199,16 @@ void NQPlotGraph::OnContextMenu(QWidget* window, const QPoint& screen) {
   // The graph may go while the menu is open (its page closes): run the choice only on a graph still there.
   const QPointer<chart::GraphWidget> kit = m_pKit;
   const QAction* chosen = popup.exec(screen);
-  if (chosen && kit) OnCmdMsg(chosen->data().toUInt(), nullptr);
+  if (chosen && kit) RunContextCommand(chosen->data().toUInt());
+}
+
+void NQPlotGraph::RunContextCommand(UINT id) {
+  // Remove Trace is the view's: it takes the trace out of the view's slots, not only the graph off the page.
+  if (id == ID_GRAPH_HIDEGRAPH && View()) {
+    ActivateGraph();
+    if (View()->OnCmdMsg(id, nullptr)) return;
+  }
+  OnCmdMsg(id, nullptr);
 }
 
 void NQPlotGraph::PrepareContextMenu(const QPoint& kitPixel, Menu& menu) {

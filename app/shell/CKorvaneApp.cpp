@@ -59,6 +59,7 @@ CKorvaneApp::CKorvaneApp(int& argc, char** argv) : Application(argc, argv) {
   macros_ = std::make_unique<MacroHost>(*this);
   // The macro commands are the last stage of every command route.
   setLastStage([this](UINT id, CmdUI* ui) { return macros_->commands().OnCmdMsg(id, ui); });
+  setLastStageProbe([this](UINT id) { return macros_->commands().hasCommandHandler(id); });
 }
 
 void CKorvaneApp::InstallDocuments() {
@@ -83,6 +84,7 @@ CKorvaneApp::~CKorvaneApp() {
   korvane::ui::DialogBase::SetDefaultHelp(nullptr);
   korvane::ui::SetHelpAvailable(nullptr);
   setLastStage(nullptr);
+  setLastStageProbe(nullptr);
   if (macros_) macros_->Shutdown();
   frame_.reset();
   if (readyMarker_) RemoveRuntimeMarker(kReadyMarker);
@@ -274,9 +276,42 @@ void CKorvaneApp::OnFileOpenData() {
   ApplyFileOpen(target, list.files(), choice, settings_.m_nSettingsSource, settings_.m_strFileOpenSETFile);
 }
 
+void CKorvaneApp::OnFileOpen() {
+  if (!frame_) return;
+  FileDialogRequest request;
+  request.open = true;
+  request.mustExist = true;
+  request.title = "Open";
+  request.filter = FileOpenDataFilter(docManager(), settings_.m_bNewFeaturesEnabled);
+  request.folder = settings_.m_strDefaultDataPath;
+  const std::vector<std::string> chosen = RunFileDialog(request, frame_.get());
+  if (chosen.empty()) return;
+  // The dialog's settings choice starts at the application's own settings.
+  settings_.m_nSettingsSource = 0;
+  OpenDataFile(chosen.front(), false);
+}
+
 void CKorvaneApp::RegisterCommands() {
   onCommand(ID_FILE_OPEN_DATA, [this] { OnFileOpenData(); });
-  onCommand(ID_APP_ABOUT, [this] { ShowAbout(frame_.get()); });
+  onCommand(ID_APP_ABOUT, [this] { ShowAbout(frame_.get(), settings_.m_bNewFeaturesEnabled != FALSE); });
+  onCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+  // The recent files' entries open their file.
+  onCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 15, [this](UINT id) {
+    RecentFileList* list = recentFiles();
+    const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+    if (!list || index >= list->count()) return;
+    const std::string path = (*list)[index];
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      list->Remove(index);
+      ask(path + " file not found.", MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+    OpenDocumentFile(path);
+  });
+  onUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + 15, [this](CmdUI& ui) {
+    ui.Enable(recentFiles() && static_cast<int>(ui.id() - ID_FILE_MRU_FILE1) < recentFiles()->count());
+  });
   onCommand(ID_APP_EXIT, [this] {
     if (frame_) frame_->close();
   });

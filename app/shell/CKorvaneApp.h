@@ -119,6 +119,8 @@ class CKorvaneApp : public korvane::ui::Application {
   void InstallDocuments();
   void CreateTemplates();
   void RegisterCommands();
+  // Command 57601: one file chosen with the system's dialog, opened with the application's settings.
+  void OnFileOpen();
   void OnFileOpenData();
   // The marker a starter waits for once the main window exists, named as the window class was.
   static constexpr const char* kReadyMarker = "KorvaneClass";

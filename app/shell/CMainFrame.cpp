@@ -14,7 +14,11 @@
 #include "app/shell/Shell.h"
 #include "app/shell/ToolbarPictures.h"
 #include "app/shell/logic/CommandTexts.h"
+#include "app/shell/logic/FrameMenus.h"
 #include "app/shell/logic/MainFrameRules.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
+#include "app/processing/ui/ProcessingPrompts.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/StringTable.h"
@@ -52,11 +56,13 @@ class CMainFrame::QtMdiHost : public MdiHost {
   void Activate(FrameWindow* f) override {
     if (auto* d = dynamic_cast<CDataFrame*>(f)) {
       if (!frame_.mdiArea()->subWindowList().contains(d)) return;
+      const Arranging quiet(frame_);
       if (d->isMinimized()) d->showNormal();
       frame_.mdiArea()->setActiveSubWindow(d);
     }
   }
   void Tile(bool horizontal) override {
+    const Arranging quiet(frame_);
     // Frames side by side (vertical tiling) or one above another (horizontal tiling), skipping minimised ones.
     QMdiArea* area = frame_.mdiArea();
     QList<QMdiSubWindow*> shown;
@@ -77,7 +83,10 @@ class CMainFrame::QtMdiHost : public MdiHost {
       }
     }
   }
-  void Cascade() override { frame_.mdiArea()->cascadeSubWindows(); }
+  void Cascade() override {
+    const Arranging quiet(frame_);
+    frame_.mdiArea()->cascadeSubWindows();
+  }
   bool GetPlacement(FrameWindow* f, int& show) const override {
     auto* d = dynamic_cast<CDataFrame*>(f);
     if (!d) return false;
@@ -87,6 +96,7 @@ class CMainFrame::QtMdiHost : public MdiHost {
   void SetPlacement(FrameWindow* f, int show) override {
     auto* d = dynamic_cast<CDataFrame*>(f);
     if (!d) return;
+    const Arranging quiet(frame_);
     if (show == kShowMaximized)
       d->showMaximized();
     else if (show == kShowMinimized)
@@ -169,6 +179,7 @@ void CMainFrame::Create() {
   const AppSettings& s = app_.settings();
   // The views choose their peak-detection sheet by the application's detector.
   korvane::views::Environment().peakDetectType = s.m_nPeakDetectType;
+  korvane::views::Environment().newFeaturesEnabled = s.m_bNewFeaturesEnabled;
   PlaceWindow(s.m_rcMainWindow);
   maximizeOnShow_ = s.m_bMaximized;
   table_.m_nTileState = s.m_nChildTileState;
@@ -179,7 +190,10 @@ void CMainFrame::Create() {
   };
   RegisterFrameCommands();
   commands_->Register();
-  BuildMenus();
+  BuildMenus(FrameMenuKind::Main);
+  setPopupHook([this](Menu& menu, int popupIndex) { OnMenuPopup(menu, popupIndex); });
+  // The menu bar is the active child's: the spectrum or chromatogram frame's, or the frame's own without a file.
+  connect(mdiArea(), &QMdiArea::subWindowActivated, this, [this] { FollowActiveChild(); });
   BuildBars();
   CreateOutputBars();
   setStatusPanes({"", "", ""});
@@ -257,6 +271,42 @@ void CMainFrame::RegisterFrameCommands() {
   });
   onUpdate(5268, [this](CmdUI& ui) { ui.Enable(QFileInfo::exists(ToQt(app_.GetAppDirectory() + "Automation.chm"))); });
   onUpdate(57665, [this](CmdUI& ui) { ui.Enable(!app_.m_bStartedAsServer); });
+  onCommand(57606, [this] { PageSetup(this); });
+  onCommand(5210, [this] {
+    AppSettings& s = app_.settings();
+    CProcHistoryOptions options;
+    options.Set(s.historyEnableState, s.historyActionOnClose, s.historyDontShowAgain);
+    if (const auto chosen = ProcessingPrompts::RunHistoryOptions(this, options)) {
+      s.historyEnableState = chosen->enableState;
+      s.historyActionOnClose = chosen->actionOnClose;
+      s.historyDontShowAgain = chosen->showDialog;
+    }
+  });
+  onCommand(5056, [this] { RestoreView(true); });
+  onCommand(5055, [this] { RestoreView(false); });
+  for (const bool chromatogram : {true, false}) {
+    onUpdate(chromatogram ? 5056 : 5055, [this, chromatogram](CmdUI& ui) {
+      ChildFrame* child = activeChild();
+      auto* doc = child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
+      bool enable = doc && !doc->GetResultFileKind().IsResultFile();
+      if (enable && chromatogram) enable = doc->GetNumSpectra(1) >= 2 && !doc->FindChroView();
+      if (enable && !chromatogram) enable = !doc->FindSpecView();
+      ui.Enable(enable);
+    });
+  }
+  onUpdate(57607, [this](CmdUI& ui) { ui.Enable(activeChild() && activeChild()->document()); });
+  onCommand(59393, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
+  onUpdate(59393, [this](CmdUI& ui) { ui.SetCheck(statusBar()->isHidden() ? 0 : 1); });
+  onCommand(5040, [this] { setTabbedView(mdiArea()->viewMode() != QMdiArea::TabbedView, tabIcons_); });
+  onUpdate(5040, [this](CmdUI& ui) { ui.SetCheck(mdiArea()->viewMode() == QMdiArea::TabbedView ? 1 : 0); });
+  onCommand(5041, [this] {
+    tabIcons_ = !tabIcons_;
+    setTabbedView(true, tabIcons_);
+  });
+  onUpdate(5041, [this](CmdUI& ui) {
+    ui.Enable(mdiArea()->viewMode() == QMdiArea::TabbedView);
+    ui.SetCheck(tabIcons_ ? 1 : 0);
+  });
   // The dialog tags its messages; the table drops those of a dialog that is gone.
   on(WM_ACTIVATE_FILE, [this](const Message& m) {
     const int id = static_cast<int>(m.lParam);
@@ -271,64 +321,54 @@ void CMainFrame::RegisterFrameCommands() {
   });
 }
 
-namespace {
-constexpr const char* kSettingFilesText = "Setting Files";
-}  // namespace
-
-void CMainFrame::BuildMenus() {
-  const std::vector<MenuItemSpec> menus = {
-      {Menu::kPopupId,
-       "&File",
-       {{5249, "&Open...\tCtrl+O"},
-        {Menu::kPopupId, kSettingFilesText, {{ID_SETTING_FILE1, kSettingFilesText}}},
-        {57606, "P&rint Setup..."},
-        {0, ""},
-        {57616, "Recent File"},
-        {0, ""},
-        {57665, "E&xit"}}},
-      {Menu::kPopupId, "&View", {{5036, "&Output Window"}, {59393, "&Status Bar"}, {59392, "&Toolbar ..."}}},
-      {Menu::kPopupId,
-       "&Tools",
-       {{5210, "Processing &History Options..."},
-        {5068, "&Customize Toolbar ..."},
-        {5044, "Customize Tool &Menu ..."},
-        {0, ""},
-        {5157, "&Visual Basic Editor...\tAlt+F11"},
-        {5177, "&Macros...\tAlt+F8"},
-        {5178, "R&ecord New Macro..."},
-        {5179, "S&top Macro Recording"},
-        {5180, "&Assign Macro..."},
-        {5246, "A&utomatic Macros ..."}}},
-      {Menu::kPopupId,
-       "&Window",
-       {{57651, "Tile &Horizontal"},
-        {57652, "Tile &Vertical"},
-        {57650, "&Cascade"},
-        {0, ""},
-        {5245, "Activate File..."}}},
-      {Menu::kPopupId,
-       "&Help",
-       {{5273, "&Contents and Index"}, {5268, "A&utomation Help"}, {0, ""}, {57664, "&About Korvane..."}}},
-  };
-  setMenus(menus);
+void CMainFrame::BuildMenus(FrameMenuKind kind) {
+  menuKind_ = kind;
+  setMenus(FrameMenus(kind));
+  // The recent settings files apply to an open file: without one the submenu stays out of sight.
+  if (kind != FrameMenuKind::Main) return;
   for (QAction* a : menuBar()->actions().front()->menu()->actions())
     if (a->menu() && a->text() == kSettingFilesText) a->setVisible(false);
-  setPopupHook([this](Menu& menu, int popupIndex) {
-    const QList<QAction*> top = menuBar()->actions();
-    commands_->OnPopup(menu, popupIndex < top.size() ? FromQt(top[popupIndex]->text()) : std::string());
-    if (popupIndex != 0) return;
-    // The recent settings files apply to an open file: the submenu is part of the File menu while one is.
-    for (QAction* a : top[0]->menu()->actions())
-      if (a->menu() && a->text() == kSettingFilesText) a->setVisible(activeChild() != nullptr);
-    if (!app_.recentFiles()) return;
-    for (int i = 0; i < menu.count(); ++i) {
-      if (menu.idAt(i) == ID_FILE_MRU_FILE1 ||
-          (menu.idAt(i) > ID_FILE_MRU_FILE1 && menu.idAt(i) < ID_FILE_MRU_FILE1 + 8)) {
-        app_.recentFiles()->UpdateMenu(menu);
-        break;
-      }
+}
+
+void CMainFrame::FollowActiveChild() {
+  // While the area has frames but none active (the main window lost the focus), the bar stays as it is.
+  QMdiSubWindow* active = mdiArea()->activeSubWindow();
+  if (!active && !mdiArea()->subWindowList().isEmpty()) return;
+  auto* frame = dynamic_cast<CDataFrame*>(active);
+  const FrameMenuKind kind =
+      !frame ? FrameMenuKind::Main : frame->isSpectrumFrame() ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram;
+  if (kind != menuKind_) BuildMenus(kind);
+}
+
+void CMainFrame::OnMenuPopup(Menu& menu, int popupIndex) {
+  if (popupIndex < 0) return;
+  const QList<QAction*> top = menuBar()->actions();
+  const std::string text = popupIndex < top.size() ? FromQt(top[popupIndex]->text()) : std::string();
+  commands_->OnPopup(menu, text);
+  // Popups whose state their commands decide: the history list the views fill, and the charge conversions' popup
+  // greyed with its command.
+  const CommandRoute r = route();
+  for (int i = 0; i < menu.count(); ++i) {
+    if (menu.idAt(i) != Menu::kPopupId) continue;
+    const std::string popupText = menu.textAt(i);
+    Menu* popup = menu.popupAt(i);
+    if (!popup || popup->count() == 0) continue;
+    if (popupText == kHistoryPopupText) {
+      CmdUI ui(popup->idAt(0), &menu, i);
+      if (!r.update(ui)) menu.enableAt(i, false);
+    } else if (popupText == kMultipleChargePopupText) {
+      CmdUI ui(popup->idAt(0));
+      r.updateOrDisable(ui);
+      menu.enableAt(i, ui.enabled().value_or(true));
     }
-  });
+  }
+  if (text != "&File" || !app_.recentFiles()) return;
+  for (int i = 0; i < menu.count(); ++i) {
+    if (menu.idAt(i) >= ID_FILE_MRU_FILE1 && menu.idAt(i) < ID_FILE_MRU_FILE1 + 16) {
+      app_.recentFiles()->UpdateMenu(menu);
+      break;
+    }
+  }
 }
 
 void CMainFrame::BuildBars() {
@@ -365,6 +405,7 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
   Document* doc = frame->document();
   frame->onFirstActivate([this, frame, doc](int) {
     if (doc) table_.AddDocFrame(doc, frame, frame->isSpectrumFrame());
+    const Arranging quiet(*this);
     if (table_.m_bChildrenMaximized)
       frame->showMaximized();
     else
@@ -373,9 +414,10 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
     RefreshActivateDialog();
   });
   frame->onSysCommand([this](int command, bool after) {
-    if (!after) return true;
+    // States the frame itself sets while tiling or placing windows are not the user's commands.
+    if (!after || arranging_ > 0) return true;
     if (command == 3) table_.m_bChildrenMaximized = true;
-    if (command == 9 || command == 6) table_.TileChildWindows(false);
+    if (command == 9 || command == 6) TileChildWindows(false);
     table_.UpdateActivateFileList(2);
     RefreshActivateDialog();
     return true;
@@ -389,8 +431,28 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
     table_.RemoveDocFrame(doc, static_cast<FrameWindow*>(static_cast<CDataFrame*>(frame)));
     table_.UpdateActivateFileList(1);
     RefreshActivateDialog();
+    // The rest are tiled again once the area has let go of the closed frame; the menu bar follows the new front.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          TileChildWindows(false);
+          FollowActiveChild();
+        },
+        Qt::QueuedConnection);
   });
   addChild(frame, true);
+}
+
+bool CMainFrame::RestoreView(bool chromatogram) {
+  ChildFrame* child = activeChild();
+  auto* doc = child ? dynamic_cast<CKorvaneDoc*>(child->document()) : nullptr;
+  if (doc && (chromatogram ? doc->FindChroView() != nullptr : doc->FindSpecView() != nullptr)) return true;
+  if (!doc || !app_.CreateFrame(chromatogram ? IDR_CHRO_TEMPLATE : IDR_DATA_TEMPLATE, *doc)) {
+    ask("Failed to execute command.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  table_.TileChildWindows(false);
+  return true;
 }
 
 void CMainFrame::ProgressStart(const std::string& text, int range) {

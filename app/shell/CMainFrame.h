@@ -5,6 +5,7 @@
 
 #include "app/shell/MainFrameWorkers.h"
 #include "app/shell/logic/DocFrameTable.h"
+#include "app/shell/logic/FrameMenus.h"
 #include "app/views/ViewTools.h"
 #include "platform/ui/MainFrame.h"
 
@@ -73,6 +74,10 @@ class CMainFrame : public korvane::ui::MainFrame {
   // Command 5141: the Periodic Table over the application's element table, for reference; its result is unused.
   static constexpr UINT kPeriodicTable = 5141;
   void OnPeriodicTable();
+  // Commands 5056 and 5055: the active file's chromatogram or spectrum frame made again when it was closed.
+  bool RestoreView(bool chromatogram);
+  // The menu bar's current kind.
+  FrameMenuKind menuKind() const { return menuKind_; }
 
   // The output window: its panes as the document sees them (null before creation), the bar itself, the
   // refresh when another document becomes active (null: none), and its visibility.
@@ -116,12 +121,22 @@ class CMainFrame : public korvane::ui::MainFrame {
 
  private:
   class QtMdiHost;
+  // While alive, child-window state changes come from the frame itself.
+  struct Arranging {
+    explicit Arranging(CMainFrame& f) : frame(f) { ++frame.arranging_; }
+    ~Arranging() { --frame.arranging_; }
+    CMainFrame& frame;
+  };
+  int arranging_ = 0;
   class OutputHost;
   class FileHost;
   class WorkerHost;
   void CreateOutputBars();
   std::unique_ptr<QtPrintSurface> ChooseViewPrinter(const std::string& job, bool direct);
-  void BuildMenus();
+  void BuildMenus(FrameMenuKind kind);
+  // The menu bar of the active child's kind.
+  void FollowActiveChild();
+  void OnMenuPopup(korvane::ui::Menu& menu, int popupIndex);
   void BuildBars();
   void RegisterFrameCommands();
   void RefreshActivateDialog();
@@ -135,6 +150,8 @@ class CMainFrame : public korvane::ui::MainFrame {
   std::unique_ptr<CActivateFileDlg> activateDlg_;
   std::unique_ptr<ActivateFileWindow> activateWnd_;
   bool maximizeOnShow_ = false;
+  FrameMenuKind menuKind_ = FrameMenuKind::Main;
+  bool tabIcons_ = true;
   std::unique_ptr<OutputBarHost> outputHost_;
   COutputBar* outputBar_ = nullptr;
   std::unique_ptr<FileViewHost> fileHost_;

@@ -1,6 +1,8 @@
 #include "app/shell/Shell.h"
 
 #include "data/calculators/ui/logic/CalculatorStrings.h"
+#include "data/calibration/ui/logic/CalDlgSupport.h"
+#include "data/records/ui/logic/RecordDialogStrings.h"
 #include "data/records/VXRDataMessages.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/ui/logic/VXDlgExchange.h"
@@ -70,8 +72,8 @@ std::string FileOpenDataFilter(const DocManager& docs, bool newFeatures) {
   return filter + "All Files (*.*)|*.*||";
 }
 
-int ShowAbout(QWidget* parent) {
-  AboutDialog about;
+int ShowAbout(QWidget* parent, bool newFeatures) {
+  AboutDialog about(newFeatures);
   DialogWindow window(about, parent);
   auto* grid = new QGridLayout(&window);
   grid->addWidget(new QLabel("Korvane Version 4.5", &window), 0, 0, 1, 2);
@@ -92,8 +94,11 @@ void RegisterShellServices() {
   VXRDataMessages::SetMessageHandler([](int, const std::string& text) { ask(text); });
   VXRDataMessages::SetQuestionHandler(
       [](int, const std::string& text) { return ask(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES; });
+  // Every library's dialog texts: the windows read them from the string table.
   vxdlg::RegisterPeakDialogStrings();
   vxcalc::RegisterCalculatorStrings();
+  vxcaldlg::RegisterCalibrationDialogStrings();
+  vxrecdlg::RegisterRecordDialogStrings();
   RegisterString(IDS_ABOUT_NOTE, " ");
   RegisterCommand({ID_FILE_OPEN_DATA, "&Open...\tCtrl+O", 0, "Ctrl+O", ""});
   RegisterCommand({ID_APP_EXIT, "E&xit", 0, "", ""});

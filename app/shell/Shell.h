@@ -41,7 +41,7 @@ std::string FileOpenDataFilter(const korvane::ui::DocManager& docs, bool newFeat
 
 // Binds the libraries' message sinks to boxes and registers the shell's strings and commands.
 void RegisterShellServices();
-// Builds and runs the About dialog modally.
-int ShowAbout(QWidget* parent);
+// Builds and runs the About dialog modally; the unreleased-features warning shows when `newFeatures` is set.
+int ShowAbout(QWidget* parent, bool newFeatures = false);
 
 }  // namespace korvane::shell

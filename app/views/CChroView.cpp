@@ -134,8 +134,8 @@ void CChroView::RegisterAxisCommands() {
     record(true);
   });
   onCommand(kToggleAxis, [this] { SetXAxisUnit(m_nXAxisUnit == 0 ? 1 : 0, false); });
-  // The peak tools hold x values of the shown unit.
-  const auto free = [this] { return !chroTools_.peakDetect; };
+  // The peak tools and the user-label list hold x values of the shown unit.
+  const auto free = [this] { return !chroTools_.peakDetect && !chroTools_.userLabels; };
   onUpdate(kSpectrumNumberAxis, [this, free](CmdUI& ui) {
     ui.Enable(free());
     ui.SetCheck(m_nXAxisUnit == 1);

@@ -112,6 +112,8 @@ class CChroView : public TracePlotView, public ChroViewPort {
   void RefreshSlot(int n) override {
     LoadGraph(n);
     UpdatePeakLabels(n);
+    // The chromatogram peak list shows the active trace's peaks.
+    if (n == GetActiveTraceIndex(FALSE)) UpdateOutputPeakList();
   }
 
  private:

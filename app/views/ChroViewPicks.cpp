@@ -97,6 +97,9 @@ void CChroView::OnGraphPick(NQPlotGraph&, double x1, double, double x2, double) 
   auto* spec = doc->findView<SpecViewPort>();
   auto* specView = dynamic_cast<CSpecView*>(spec);
   open.specView = spec != nullptr;
+  // The spectrum view's open Add/Subtract list takes the range instead of a combination.
+  CAddSubtractSpectraDlg* specAddSubtract = specView ? specView->specTools().addSubtract.get() : nullptr;
+  open.specAddSubtract = specAddSubtract != nullptr;
 
   for (const PickAction step : korvane::views::RouteChroPick(open, peak.has_value())) {
     switch (step) {
@@ -147,7 +150,8 @@ void CChroView::OnGraphPick(NQPlotGraph&, double x1, double, double x2, double) 
         targets.centroid->SetXRange(x1, x2, decimals);
         break;
       case PickAction::SpecViewAddSubtractRange:
-        break;  // the spectrum view hosts no add/subtract list
+        specAddSubtract->AppendRange(range);
+        break;
       case PickAction::CombineSpectra: {
         const int before = spec->GetActiveTraceIndex(FALSE), dest = spec->GetActiveTraceIndex(TRUE);
         if (!CKorvaneDoc::IsTraceIndex(dest)) break;

@@ -230,7 +230,7 @@ int CChroView::ActiveSpectrumKind() {
   CKorvaneDoc* doc = Doc();
   const int a = GetActiveTraceIndex(FALSE);
   if (!doc || !IsSlot(a)) return 1;
-  return (doc->ChroTrace(a).GetTraceType() & 0x10) ? 0 : 1;
+  return (doc->ChroTrace(a).GetTraceType() & TRACE_ABSORBANCE) ? 0 : 1;
 }
 
 void CChroView::CombineSpectra(const CAddSubtractSpectraDlg& d) {
@@ -241,7 +241,7 @@ void CChroView::CombineSpectra(const CAddSubtractSpectraDlg& d) {
   const int a = GetActiveTraceIndex(FALSE);
   if (IsSlot(a)) {
     filter = doc->GetChroEventFilter(a);
-    absorbance = (doc->ChroTrace(a).GetTraceType() & 0x10) ? TRUE : FALSE;
+    absorbance = (doc->ChroTrace(a).GetTraceType() & TRACE_ABSORBANCE) ? TRUE : FALSE;
   }
   const int src = doc->GetActiveSpecTrace(FALSE);
   const int dst = doc->GetActiveSpecTrace(TRUE);

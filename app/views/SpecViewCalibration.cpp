@@ -48,7 +48,7 @@ void CSpecView::OnManualCalibration() {
   CKorvaneDoc* doc = Document();
   if (!doc) return;
   const PickTargets open = OpenPickTargets();
-  if (open.peakDetect) {
+  if (open.peakDetect || peakTools_.peakLabel) {
     korvane::ui::ask(kCloseDetection);
     return;
   }

@@ -232,7 +232,7 @@ int CSpecView::SpectrumCount() {
   CKorvaneDoc* doc = Doc();
   if (!doc) return 0;
   const int a = GetActiveTraceIndex(FALSE);
-  const bool absorbance = IsSlot(a) && (doc->SpecTrace(a).GetTraceType() & 0x10) != 0;
+  const bool absorbance = IsSlot(a) && (doc->SpecTrace(a).GetTraceType() & TRACE_ABSORBANCE) != 0;
   return static_cast<int>(doc->GetNumSpectra(absorbance ? 0 : 1));
 }
 
@@ -247,10 +247,10 @@ bool CSpecView::CombineSpectra(const CAddSubtractSpectraDlg& d) {
     const int a = chro->GetActiveTraceIndex(FALSE);
     if (CKorvaneDoc::IsTraceIndex(a)) {
       filter = doc->GetChroEventFilter(a);
-      absorbance = (doc->ChroTrace(a).GetTraceType() & 0x10) ? TRUE : FALSE;
+      absorbance = (doc->ChroTrace(a).GetTraceType() & TRACE_ABSORBANCE) ? TRUE : FALSE;
     }
   } else if (CKorvaneDoc::IsTraceIndex(src)) {
-    absorbance = (doc->SpecTrace(src).GetTraceType() & 0x10) ? TRUE : FALSE;
+    absorbance = (doc->SpecTrace(src).GetTraceType() & TRACE_ABSORBANCE) ? TRUE : FALSE;
   }
   if (!IsSlot(dst)) return true;
   CopyXRange(src, dst);

@@ -11,7 +11,8 @@ namespace {
 std::function<void(korvane::ui::View*, double, double)> g_zoomed;
 std::function<void(korvane::ui::View*, int)> g_unzoomed;
 
-void Reload(void* self, int slot) { static_cast<TracePlotView*>(self)->LoadGraph(slot); }
+// A slot that takes another trace is drawn again with that trace's labels.
+void Reload(void* self, int slot) { static_cast<TracePlotView*>(self)->ReloadSlot(slot); }
 }  // namespace
 
 void TracePlotView::SetLinkedZoomHandlers(std::function<void(korvane::ui::View*, double, double)> zoomed,

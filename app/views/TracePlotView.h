@@ -134,6 +134,8 @@ class TracePlotView : public NQPlotView,
   void ApplyViewSetup();
   void GetActiveGraphSetup(NQPlotSetup& setup) const;
   virtual void LoadGraph(int n) = 0;
+  // Graph n again from the document, with its peak labels.
+  void ReloadSlot(int n) { RefreshSlot(n); }
 
   // Prints the page into `rect` of a painter the main frame prepared; with `footer` the file's acquisition time,
   // shortened path and comments go at the bottom first.

@@ -58,6 +58,9 @@ class Application : public CmdTarget {
   // Commands the application handles after the frames and documents, and the last stage after it.
   void setLastStage(std::function<bool(UINT id, CmdUI* ui)> stage) { lastStage_ = std::move(stage); }
   const std::function<bool(UINT, CmdUI*)>& lastStage() const { return lastStage_; }
+  // Whether the last stage has a command handler for an id: items it would not take are disabled.
+  void setLastStageProbe(std::function<bool(UINT id)> probe) { lastStageProbe_ = std::move(probe); }
+  const std::function<bool(UINT)>& lastStageProbe() const { return lastStageProbe_; }
 
  private:
   void idle();
@@ -72,6 +75,7 @@ class Application : public CmdTarget {
   std::function<bool()> mayContinue_;
   std::function<void()> aboutToWait_;
   std::function<bool(UINT, CmdUI*)> lastStage_;
+  std::function<bool(UINT)> lastStageProbe_;
   LONG idleCount_ = 0;
   bool idleScheduled_ = false;
 };

@@ -159,7 +159,12 @@ QAction* MainFrame::commandAction(UINT id, const std::string& text, QObject* par
 QMenu* MainFrame::buildMenu(QMenu* into, const std::vector<MenuItemSpec>& items) {
   for (const MenuItemSpec& item : items) {
     if (item.id == Menu::kPopupId || !item.items.empty()) {
-      buildMenu(into->addMenu(MenuText(item.text)), item.items);
+      QMenu* popup = buildMenu(into->addMenu(MenuText(item.text)), item.items);
+      // A submenu's items are brought up to date when it opens, as the menu bar's popups are.
+      connect(popup, &QMenu::aboutToShow, this, [this, popup] {
+        QtMenu wrapper(popup);
+        updateMenu(wrapper, -1);
+      });
     } else if (item.id == 0) {
       into->addSeparator();
     } else {
@@ -170,6 +175,9 @@ QMenu* MainFrame::buildMenu(QMenu* into, const std::vector<MenuItemSpec>& items)
 }
 
 void MainFrame::setMenus(const std::vector<MenuItemSpec>& menus) {
+  // The old popups go once control returns to the event loop: the menu bar may change from one of their items.
+  for (QAction* a : menuBar()->actions())
+    if (QMenu* old = a->menu()) old->deleteLater();
   menuBar()->clear();
   int index = 0;
   for (const MenuItemSpec& popup : menus) {
@@ -213,7 +221,10 @@ void MainFrame::showContextMenu(const std::vector<MenuItemSpec>& items, CmdTarge
   for (int i = 0; i < wrapper.count(); ++i) {
     CmdUI ui(wrapper.idAt(i), &wrapper, i);
     if (ui.id() == 0 || ui.id() == Menu::kPopupId) continue;
-    if (!r.update(ui)) route().update(ui);
+    if (!r.update(ui)) {
+      const CommandRoute frameRoute = route();
+      if (!frameRoute.update(ui)) ui.Enable((owner && owner->hasCommandHandler(ui.id())) || frameRoute.hasHandler(ui.id()));
+    }
     ui.applyToMenu();
   }
   menu.exec(globalPos);
@@ -337,6 +348,7 @@ CommandRoute MainFrame::route() const {
   if (ChildFrame* child = activeChild()) r.then(child->view()).then(child).then(child->document());
   r.then(const_cast<MainFrame*>(this)).then(app_);
   if (app_ && app_->lastStage()) r.lastStage(app_->lastStage());
+  if (app_ && app_->lastStageProbe()) r.lastStageHas(app_->lastStageProbe());
   return r;
 }
 
@@ -348,7 +360,7 @@ void MainFrame::updateToolbars() {
     for (QAction* a : bar->actions()) {
       if (a->isSeparator()) continue;
       CmdUI ui(a->data().toUInt());
-      if (!r.update(ui)) continue;
+      r.updateOrDisable(ui);
       if (ui.enabled()) a->setEnabled(*ui.enabled());
       if (ui.checked()) {
         a->setCheckable(true);
@@ -430,6 +442,14 @@ void ChildFrame::closeFrame() {
 
 bool ChildFrame::sysCommand(int command) {
   if (sysCommand_ && !sysCommand_(command, false)) return false;
+  // The state change below reports here, once, rather than from changeEvent.
+  const bool wasIn = inSysCommand_;
+  inSysCommand_ = true;
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restore{inSysCommand_, wasIn};
   switch (command) {
     case 3:
       showMaximized();
@@ -458,6 +478,20 @@ void ChildFrame::closeEvent(QCloseEvent* event) {
     }
   }
   QMdiSubWindow::closeEvent(event);
+}
+
+void ChildFrame::changeEvent(QEvent* event) {
+  QMdiSubWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || inSysCommand_ || !sysCommand_) return;
+  const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+  const int command = isMinimized() ? 6 : isMaximized() ? 3 : 9;
+  const bool changed = command == 6   ? !(before & Qt::WindowMinimized)
+                       : command == 3 ? !(before & Qt::WindowMaximized)
+                                      : (before & (Qt::WindowMinimized | Qt::WindowMaximized)) != 0;
+  if (!changed) return;
+  inSysCommand_ = true;
+  sysCommand_(command, true);
+  inSysCommand_ = false;
 }
 
 void ChildFrame::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -132,11 +132,14 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // The window's own maximise, minimise and restore buttons report through the after-hook too.
+  void changeEvent(QEvent* event) override;
 
  private:
   View* view_;
   bool activated_ = false;
   bool closing_ = false;
+  bool inSysCommand_ = false;
   std::function<void(int)> firstActivate_;
   std::function<bool(int, bool)> sysCommand_;
   std::function<void()> captionDoubleClick_;

@@ -39,6 +39,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -228,6 +230,8 @@ class LabSession : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(korvane::session::WriteSamples(folder, &files, &error)) << error;
     app = std::make_unique<CKorvaneApp>(argc, argv);
+    // The whole-file JCAMP-DX export is one of the new features.
+    app->profile().WriteProfileInt("MainFrame", "NewFeaturesEnabled", 1);
   }
   void TearDown() override {
     if (app) app->ExitInstance();
@@ -294,7 +298,8 @@ class LabSession : public ::testing::Test {
       korvane::ui::testing::ScriptedBoxes boxes;
       boxes.expect("Disabling saturation correction could affect mass accuracy. Do you still want to disable?",
                    korvane::ui::IDYES);
-      spec->OnCmdMsg(CSpecView::kSaturationOff, nullptr);
+      Activate(run, true);  // a click on the spectrum window
+      ASSERT_TRUE(Choose({"&Process", "A&uto Saturation Correction", "O&ff"}));
     }
     ASSERT_TRUE(run->ShowSpectrumAt(0, FALSE));
     const auto raw = GraphPoints(spec->Graph(0));
@@ -349,7 +354,8 @@ class LabSession : public ::testing::Test {
       qobject_cast<QPushButton*>(window->control(korvane::ui::IDOK))->click();
       return true;
     });
-    ASSERT_TRUE(app->mainFrame()->executeCommand(ID_SPECTRUM_AT));
+    Activate(run, true);  // a click on the spectrum window
+    ASSERT_TRUE(Choose({"&Display", "&Spectrum", "At ..."}));
     ASSERT_EQ(typing.answered(), 1);
     ASSERT_EQ(run->GetSpectrumIndex(1), number - 1);
   }
@@ -359,7 +365,7 @@ class LabSession : public ::testing::Test {
     korvane::automation::MacroCommands& macros = app->macros().commands();
     ASSERT_NE(macros.project(), nullptr);
     macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(korvane::ui::IDOK); };
-    ASSERT_TRUE(app->mainFrame()->executeCommand(kRecordNewMacro));
+    ASSERT_TRUE(Choose({"&Tools", "R&ecord New Macro..."}));
     ASSERT_EQ(macros.project()->m_nRecordState, 2);
   }
 
@@ -413,10 +419,11 @@ class LabSession : public ::testing::Test {
     }
     korvane::ui::SetFileDialogScript(
         [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{settings}; });
-    run->OnRestoreProcessingSettings();
+    ASSERT_TRUE(Choose({"&File", "Restore Processing Settings ..."}));
     korvane::ui::SetFileDialogScript(nullptr);
     ASSERT_EQ(run->m_SpecSettings.AutoRecal.refMasses.size(), s.peaks.size());
-    spec->OnCmdMsg(CSpecView::kAutoCalibrationOn, nullptr);
+    Activate(run, true);  // a click on the spectrum window
+    ASSERT_TRUE(Choose({"&Process", "Auto Calibrate &State", "O&n"}));
     ASSERT_TRUE(run->m_SpecSettings.AutoRecalOn);
     const size_t reportFrom = ResultText().size();
     ASSERT_NO_FATAL_FAILURE(ShowSpectrumNumber(100));
@@ -474,7 +481,8 @@ class LabSession : public ::testing::Test {
       korvane::ui::drain();
     };
 
-    spec->OnCmdMsg(CSpecView::kSmoothing, nullptr);
+    Activate(run, true);  // a click on the spectrum window
+    ASSERT_TRUE(Choose({"&Process", "Smoothing ..."}));
     ASSERT_TRUE(spec->specTools().smoothing);
     EXPECT_EQ(spec->specTools().smoothing->m_method, 1);  // Savitzky-Golay, from the restored settings
     spec->specTools().smoothing->m_width = 7;
@@ -492,7 +500,8 @@ class LabSession : public ::testing::Test {
       EXPECT_NEAR(ys[i], want, 1e-9 * std::fabs(want) + 1e-9) << i;
     }
 
-    spec->OnCmdMsg(CSpecView::kAddSubtractSpectra, nullptr);
+    Activate(run, true);  // a click on the spectrum window
+    ASSERT_TRUE(Choose({"&Process", "&Add/Subtract Spectra ..."}));
     ASSERT_TRUE(spec->specTools().addSubtract);
     spec->specTools().addSubtract->m_mode = 0;
     spec->specTools().addSubtract->m_add = {{99, 99}};
@@ -524,7 +533,8 @@ class LabSession : public ::testing::Test {
     ASSERT_EQ(titles->size(), 2u);
     EXPECT_NE((*titles)[0].find("/100:100-5:5"), std::string::npos) << (*titles)[0];
     EXPECT_NE((*titles)[1].find("Osprey Spec #100 AC=>SM7"), std::string::npos) << (*titles)[1];
-    spec->OnCmdMsg(CSpecView::kFirstHistoryItem + 1, nullptr);
+    Activate(run, true);  // a click on the spectrum window
+    ASSERT_TRUE(Choose({"&Process", "Pro&cessing History", "&2 *"}));
     const int restored = run->GetActiveSpecTrace(FALSE);
     EXPECT_EQ(TraceX(restored), smoothedX);
     EXPECT_EQ(TraceY(restored), smoothedY);
@@ -538,11 +548,18 @@ class LabSession : public ::testing::Test {
     const int trace = run->GetActiveSpecTrace(FALSE);
     korvane::ui::SetFileDialogScript(
         [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{out + "/spectrum.txt"}; });
-    spec->OnCmdMsg(TracePlotView::kExportASCIISpectrumCommand, nullptr);
-    korvane::ui::SetFileDialogScript(nullptr);
+    Activate(run, true);  // a click on the spectrum window
+    ASSERT_TRUE(Choose({"&File", "&Export", "ASCII Spectrum ..."}));
     ASSERT_TRUE(std::filesystem::is_regular_file(out + "/spectrum.txt"));
-    ASSERT_TRUE(run->ConvertDataToASCII(out + "/run.txt"));
-    ASSERT_TRUE(run->ConvertDataToJCAMPDX(out + "/run.jdx"));
+    korvane::ui::SetFileDialogScript(
+        [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{out + "/run.txt"}; });
+    ASSERT_TRUE(Choose({"&File", "&Export", "ASCII &Text ..."}));
+    korvane::ui::SetFileDialogScript(
+        [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{out + "/run.jdx"}; });
+    ASSERT_TRUE(Choose({"&File", "&Export", "JCAMP-DX"}));
+    korvane::ui::SetFileDialogScript(nullptr);
+    ASSERT_TRUE(std::filesystem::is_regular_file(out + "/run.txt"));
+    ASSERT_TRUE(std::filesystem::is_regular_file(out + "/run.jdx"));
 
     // The trace: its title, then x with six decimals and y with six significant digits.
     const TextSpectra one = ReadTraceText(out + "/spectrum.txt");
@@ -586,15 +603,13 @@ class LabSession : public ::testing::Test {
   // The spectrum window printed to a PDF file: one page that names the file and carries the peak labels.
   void PrintTheSpectrum() {
     CMainFrame* frame = app->mainFrame();
-    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
-      if (auto* f = dynamic_cast<CDataFrame*>(w); f && f->isSpectrumFrame() && f->document() == run)
-        frame->mdiArea()->setActiveSubWindow(w);
+    Activate(run, true);
     auto* front = dynamic_cast<CDataFrame*>(frame->activeChild());
     ASSERT_TRUE(front && front->isSpectrumFrame());
     const std::string printed = folder + "/printed";
     std::filesystem::create_directories(printed);
     CMainFrame::SetPrintOutputFolder(printed);
-    frame->PrintActiveView(false);
+    ASSERT_TRUE(Choose({"&File", "&Print File with Instrument Settings..."}));
     CMainFrame::SetPrintOutputFolder({});
     const std::string pdf = printed + "/" + run->GetTitleText() + " with Instrument Settings.pdf";
     ASSERT_TRUE(std::filesystem::is_regular_file(pdf)) << pdf;
@@ -644,7 +659,7 @@ class LabSession : public ::testing::Test {
   // Record New Macro's stop: the module holds the steps' commands in the order they were given.
   void StopRecording() {
     korvane::automation::MacroCommands& macros = app->macros().commands();
-    ASSERT_TRUE(app->mainFrame()->executeCommand(kStopRecording));
+    ASSERT_TRUE(Choose({"&Tools", "S&top Macro Recording"}));
     ASSERT_EQ(macros.project()->m_nRecordState, 0);
     const std::string text = macros.host().Runtime()->ModuleText(0);
     EXPECT_EQ(text.rfind("Sub Macro1()\n\t' Korvane Macro Recorded ", 0), 0u) << text;
@@ -674,7 +689,7 @@ class LabSession : public ::testing::Test {
   void ReplayOnTheReopenedFile() {
     {
       ModalAnswer purge("Processing History", "&Purge");
-      app->mainFrame()->executeCommand(kCloseAll);
+      ASSERT_TRUE(Choose({"&File", "Close &All"}));
       EXPECT_EQ(purge.answered(), 1);
     }
     ASSERT_TRUE(app->docManager().documents().empty());
@@ -713,14 +728,17 @@ class LabSession : public ::testing::Test {
     ASSERT_NE(app->OpenDocumentFile(files.flat), nullptr);
     ASSERT_NE(app->OpenDocumentFile(files.maldi), nullptr);
     ASSERT_EQ(app->docManager().documents().size(), 3u);
-    frame->TileChildWindows(true);
+    ASSERT_TRUE(Choose({"&Window", "Tile &Vertical"}));
     QApplication::processEvents();
+    // Each spectrum window's view joins the link from its own Display menu.
     std::vector<CSpecView*> views;
     for (size_t i = 0; i < 3; ++i) {
       ASSERT_NE(Document(i), nullptr);
       views.push_back(Document(i)->findView<CSpecView>());
       ASSERT_NE(views.back(), nullptr);
-      views.back()->SetViewLinkMode(TRUE);
+      Activate(Document(i), true);
+      ASSERT_TRUE(Choose({"&Display", "&Link View"}));
+      EXPECT_TRUE(views.back()->GetViewLinkMode());
     }
     // Tiled: the windows lie side by side without overlapping.
     const QList<QMdiSubWindow*> windows = frame->mdiArea()->subWindowList();
@@ -749,14 +767,14 @@ class LabSession : public ::testing::Test {
     CMainFrame* frame = app->mainFrame();
     {
       ModalAnswer cancel("Processing History", "Cancel");
-      frame->executeCommand(kCloseAll);
+      ASSERT_TRUE(Choose({"&File", "Close &All"}));
       EXPECT_EQ(cancel.answered(), 1);
       EXPECT_NE(cancel.text().find("processing history"), std::string::npos) << cancel.text();
     }
     EXPECT_EQ(app->docManager().documents().size(), 3u);
     {
       ModalAnswer purge("Processing History", "&Purge");
-      frame->executeCommand(kCloseAll);
+      ASSERT_TRUE(Choose({"&File", "Close &All"}));
       EXPECT_EQ(purge.answered(), 1);
     }
     EXPECT_TRUE(app->docManager().documents().empty());
@@ -792,7 +810,7 @@ class LabSession : public ::testing::Test {
       });
       korvane::ui::testing::ScriptedBoxes boxes;
       boxes.expect(message);
-      app->mainFrame()->executeCommand(kFileOpen);
+      ASSERT_TRUE(Choose({"&File", "&Open..."}));
       korvane::ui::SetFileDialogScript(nullptr);
       EXPECT_EQ(boxes.shown().size(), 1u);
       ASSERT_EQ(app->docManager().documents().size(), 1u);
@@ -858,9 +876,39 @@ class LabSession : public ::testing::Test {
     int answered_ = 0;
   };
 
-  static constexpr UINT kRecordNewMacro = 5178, kStopRecording = 5179;
-  static constexpr UINT kCloseAll = 5095;
-  static constexpr UINT kFileOpen = ID_FILE_OPEN_DATA;
+  // Opens the menu bar's popups along `path` as a person does (each popup brought up to date as it opens) and
+  // clicks the item at its end. An element ending in "*" matches the start of an item's text.
+  ::testing::AssertionResult Choose(const std::vector<std::string>& path) {
+    QList<QAction*> items = app->mainFrame()->menuBar()->actions();
+    for (size_t i = 0; i < path.size(); ++i) {
+      const std::string& want = path[i];
+      const bool prefix = !want.empty() && want.back() == '*';
+      QAction* found = nullptr;
+      for (QAction* a : items) {
+        const std::string text = a->text().toStdString();
+        if (a->isVisible() && (prefix ? text.rfind(want.substr(0, want.size() - 1), 0) == 0 : text == want)) found = a;
+      }
+      if (!found) return ::testing::AssertionFailure() << "no item \"" << want << "\"";
+      if (!found->isEnabled()) return ::testing::AssertionFailure() << "\"" << want << "\" is greyed";
+      if (i + 1 == path.size()) {
+        found->trigger();
+        QApplication::processEvents();
+        return ::testing::AssertionSuccess();
+      }
+      if (!found->menu()) return ::testing::AssertionFailure() << "\"" << want << "\" opens no popup";
+      Q_EMIT found->menu()->aboutToShow();
+      items = found->menu()->actions();
+    }
+    return ::testing::AssertionFailure() << "an empty path";
+  }
+  // Brings the file's spectrum or chromatogram window to the front, as a click on it does.
+  void Activate(CKorvaneDoc* document, bool spectrum) {
+    CMainFrame* frame = app->mainFrame();
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+      if (auto* f = dynamic_cast<CDataFrame*>(w); f && f->isSpectrumFrame() == spectrum && f->document() == document)
+        frame->mdiArea()->setActiveSubWindow(w);
+    QApplication::processEvents();
+  }
   int argc = 1;
   char name[8] = "Korvane";
   char* argv[2] = {name, nullptr};

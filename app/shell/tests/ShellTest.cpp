@@ -26,6 +26,7 @@
 #include "app/views/CChroView.h"
 #include "app/views/CSpecView.h"
 #include "app/views/ChroViewTools.h"
+#include "app/views/ViewEnvironment.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/logic/SpectrumPrompts.h"
@@ -41,6 +42,7 @@
 #include <unistd.h>
 #include "platform/ui/Services.h"
 #include "platform/ui/core/Messages.h"
+#include "platform/ui/core/StringTable.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 #include "toolkit_client/CZTElementIO.h"
@@ -74,6 +76,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -619,23 +622,37 @@ TEST(ShellTest, TheProgramOpensItsFileAndALaterStartsFile) {
 }
 
 TEST(ShellTest, AboutShowsTheVersionAndTheProgramsPath) {
-  std::vector<std::string> labels;
-  QTimer::singleShot(0, [&] {
-    QWidget* about = QApplication::activeModalWidget();
-    ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->windowTitle(), "About Korvane");
-    for (QLabel* l : about->findChildren<QLabel*>())
-      if (!l->isHidden()) labels.push_back(l->text().toStdString());
-    for (QPushButton* b : about->findChildren<QPushButton*>()) b->click();
-  });
-  ShowAbout(nullptr);
-  ASSERT_GE(labels.size(), 5u);
-  EXPECT_EQ(labels[0], "Korvane Version 4.5");
-  EXPECT_EQ(labels[1], "Exe Name:");
-  EXPECT_EQ(labels[2], QCoreApplication::applicationFilePath().toStdString());
-  EXPECT_EQ(labels[3], "Build Date:");
-  EXPECT_EQ(labels[4].size(), std::string("12/13/2026 15:49:06").size()) << labels[4];
-  EXPECT_EQ(std::count(labels.begin(), labels.end(), "Warning: UNRELEASED FEATURES ARE ENABLED."), 0);
+  // The warning line follows the new-features setting.
+  for (const bool newFeatures : {false, true}) {
+    SCOPED_TRACE(newFeatures);
+    std::vector<std::string> labels;
+    QTimer::singleShot(0, [&] {
+      QWidget* about = QApplication::activeModalWidget();
+      ASSERT_NE(about, nullptr);
+      EXPECT_EQ(about->windowTitle(), "About Korvane");
+      for (QLabel* l : about->findChildren<QLabel*>())
+        if (!l->isHidden()) labels.push_back(l->text().toStdString());
+      for (QPushButton* b : about->findChildren<QPushButton*>()) b->click();
+    });
+    ShowAbout(nullptr, newFeatures);
+    ASSERT_GE(labels.size(), 5u);
+    EXPECT_EQ(labels[0], "Korvane Version 4.5");
+    EXPECT_EQ(labels[1], "Exe Name:");
+    EXPECT_EQ(labels[2], QCoreApplication::applicationFilePath().toStdString());
+    EXPECT_EQ(labels[3], "Build Date:");
+    EXPECT_EQ(labels[4].size(), std::string("12/13/2026 15:49:06").size()) << labels[4];
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Warning: UNRELEASED FEATURES ARE ENABLED."),
+              newFeatures ? 1 : 0);
+  }
+}
+
+TEST(ShellTest, StartUpRegistersEveryLibrarysDialogTexts) {
+  RegisterShellServices();
+  // One text of each library whose windows read theirs from the string table: the calibration dialogs (the PSD
+  // sheet's caption, the reference-file filter) and the record dialogs.
+  const std::pair<UINT, const char*> texts[] = {
+      {26223, "PSD Calibration"}, {26215, "Reference Files (*.ref)"}, {26095, "Error reading Instrument Setting file"}};
+  for (const auto& [id, text] : texts) EXPECT_EQ(korvane::ui::LoadString(id), text) << id;
 }
 
 TEST(ShellTest, TheLibrariesQuestionsBecomeYesNoBoxes) {
@@ -1428,8 +1445,9 @@ TEST_F(AppTest, TheSettingFilesSubmenuRestoresTheActiveFilesSettings) {
   Start(true);
   korvane::ui::testing::ScriptedBoxes boxes;
   ASSERT_TRUE(app->InitInstance(argc, argv).run);
-  QMenu* file = app->mainFrame()->menuBar()->actions().front()->menu();
   const auto settingFiles = [&]() -> QAction* {
+    // The menu bar follows the active file: its File menu is looked up each time.
+    QMenu* file = app->mainFrame()->menuBar()->actions().front()->menu();
     Q_EMIT file->aboutToShow();
     for (QAction* a : file->actions())
       if (a->menu() && a->text() == "Setting Files") return a;
@@ -1459,6 +1477,80 @@ TEST_F(AppTest, TheSettingFilesSubmenuRestoresTheActiveFilesSettings) {
   app->CloseAllDocuments();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(settingFiles()->isVisible());
+}
+
+// Every menu of the data frames, with an electrospray LC/MS file and a MALDI file open: each item's command has a
+// handler on the route and shows the state its update handler gives; every command of the views and the document
+// sits in a menu, but for those only the toolbars and the graph's own menu carry; the items offered only with the
+// new features are left out while they are off and come with them.
+TEST_F(AppTest, EveryDataFrameMenuItemReachesAHandlerAndEveryCommandHasAMenu) {
+  Start(true);
+  ASSERT_TRUE(app->InitInstance(argc, argv).run);
+  korvane::session::SampleFiles files;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error)) << error;
+  ASSERT_NE(app->OpenDocumentFile(files.run), nullptr);
+  ASSERT_NE(app->OpenDocumentFile(files.maldi), nullptr);
+  CMainFrame* frame = app->mainFrame();
+  // Toolbar buttons (Add Trace, Replace/Add, Toggle X axis, Noise Filter, the calibration state, direct print, the
+  // page's zoom, unzoom, blow-up and Remove Trace), the graph-selection notice, F1 and the resolution smoothing the
+  // new features would bring without a menu text.
+  const std::set<UINT> noMenu = {5065, 5152, 5103, 5153, 5250, 57608, 28018, 28019, 28020, 28042,
+                                 28043, 28065, 57670, 5207};
+  // The spectrum frame keeps Advanced Baseline Correction; the chromatogram frame has no peak processing of these.
+  const std::set<UINT> specNewFeatures = {5214, 5212, 5228, 5242, 5227, 5269};
+  const std::set<UINT> chroNewFeatures = {5214, 5231, 5269};
+  // Off after on: the items leave the menus as they open.
+  for (const int features : {1, 0}) {
+    korvane::views::Environment().newFeaturesEnabled = features;
+    int frames = 0;
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList()) {
+      auto* data = dynamic_cast<CDataFrame*>(w);
+      ASSERT_NE(data, nullptr);
+      SCOPED_TRACE(w->windowTitle().toStdString() + (features ? " with the new features" : ""));
+      frame->mdiArea()->setActiveSubWindow(w);
+      QApplication::processEvents();
+      ASSERT_EQ(frame->activeChild(), data);
+      EXPECT_EQ(frame->menuKind(), data->isSpectrumFrame() ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram);
+      ++frames;
+      const korvane::ui::CommandRoute route = frame->route();
+      std::set<UINT> shown;
+      std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        Q_EMIT menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+          if (a->isSeparator()) continue;
+          if (a->menu()) {
+            walk(a->menu());
+            continue;
+          }
+          const UINT id = a->data().toUInt();
+          shown.insert(id);
+          EXPECT_TRUE(route.hasHandler(id)) << id << " " << a->text().toStdString();
+          korvane::ui::CmdUI ui(id);
+          route.updateOrDisable(ui);
+          if (ui.enabled()) EXPECT_EQ(a->isEnabled(), *ui.enabled()) << id << " " << a->text().toStdString();
+        }
+      };
+      for (QAction* top : frame->menuBar()->actions()) walk(top->menu());
+      const std::set<UINT>& newFeatures = data->isSpectrumFrame() ? specNewFeatures : chroNewFeatures;
+      for (UINT id : newFeatures) EXPECT_EQ(shown.count(id), features ? 1u : 0u) << id;
+      // The menus as built hold every command; some take themselves out where they do not apply (Apply Calibration
+      // To All on a single-spectrum file).
+      const std::vector<UINT> built = MenuCommands(FrameMenus(frame->menuKind()));
+      std::vector<UINT> missing;
+      for (korvane::ui::CmdTarget* t : {static_cast<korvane::ui::CmdTarget*>(data->view()),
+                                        static_cast<korvane::ui::CmdTarget*>(data->document())})
+        for (UINT id : t->commandIds()) {
+          // History entries past the first come with the history.
+          const bool laterHistory = (id > 5162 && id <= 5167) || (id > 5168 && id <= 5173);
+          if (std::find(built.begin(), built.end(), id) == built.end() && !noMenu.count(id) && !laterHistory)
+            missing.push_back(id);
+        }
+      EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    }
+    EXPECT_EQ(frames, 3);  // the run's spectrum and chromatogram frames and the MALDI file's spectrum frame
+  }
+  korvane::views::Environment().newFeaturesEnabled = 0;
 }
 
 // File > Open: the open files start the list; the dialog's Add, Add All and Remove change it, its settings choice

@@ -2,6 +2,9 @@
 // removal over an opened document.
 #include "app/views/tests/ViewCommandsFixture.h"
 
+#include "app/document/DocTypes.h"
+#include "app/processing/logic/PeakLabelDlgs.h"
+#include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "peakutil/VXPeakTableList.h"
 #include "peakutil/VXUserPkLabels.h"
@@ -537,6 +540,33 @@ TEST_F(ChroTools, AFailedExtractionKeepsTheDialogAndGivesTheSlotBack) {
   EXPECT_FALSE(chro->IsTraceVisible(1));
   Post(*chro, CExtractedRangesDlg::kIon.messageId, 2);
   EXPECT_FALSE(chro->chroTools().extractedIon);
+}
+
+// A box drawn on the chromatogram while the spectrum view's Add/Subtract list is open goes into that list; the
+// spectrum view's traces stay as they were.
+TEST_F(ChroTools, AChromatogramRangeGoesToTheSpectrumViewsOpenAddSubtractList) {
+  TwoTraces();
+  Command(*spec, CSpecView::kAddSubtractSpectra);
+  CAddSubtractSpectraDlg* list = spec->specTools().addSubtract.get();
+  ASSERT_NE(list, nullptr);
+  const int rows = list->controls().itemCount(list->focusedList());
+  const int active = spec->GetActiveTraceIndex(FALSE);
+  const bool shown = spec->IsTraceVisible(active + 1);
+  chro->OnGraphPick(*chro->Graph(0), 2.0, 0.0, 3.0, 0.0);
+  EXPECT_EQ(list->controls().itemCount(list->focusedList()), rows + 1);
+  EXPECT_EQ(spec->GetActiveTraceIndex(FALSE), active);
+  EXPECT_EQ(spec->IsTraceVisible(active + 1), shown);
+}
+
+// The axis commands wait while a dialog that holds x values of the shown unit is open.
+TEST_F(ChroTools, AxisCommandsWaitForThePeakDetectionAndUserLabelDialogs) {
+  TwoTraces();
+  for (UINT id : {CChroView::kSpectrumNumberAxis, CChroView::kToggleAxis}) EXPECT_TRUE(Enabled(id)) << id;
+  Command(*chro, CChroView::kPeakLabel);
+  Post(*chro, CChroPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
+  ASSERT_TRUE(chro->chroTools().userLabels);
+  for (UINT id : {CChroView::kSpectrumNumberAxis, CChroView::kToggleAxis, CChroView::kTimeAxis})
+    EXPECT_FALSE(Enabled(id)) << id;
 }
 
 }  // namespace

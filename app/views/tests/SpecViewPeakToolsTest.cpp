@@ -112,6 +112,19 @@ TEST_F(SpecPeakTools, TheActiveSpectrumIsTheActiveTracesPoints) {
   EXPECT_EQ(y[3], doc->SpecTrace(1).GetYVal(3));
 }
 
+// Manual calibration waits while the Peak Label dialog is open.
+TEST_F(SpecPeakTools, ManualCalibrationRefusesWhileThePeakLabelDialogIsOpen) {
+  Command(*spec, CSpecView::kPeakLabel);
+  ASSERT_TRUE(spec->peakTools().peakLabel);
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("You must close all peak dectection and labeling dialog boxes before using this function.");
+    spec->OnManualCalibration();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+  }
+  EXPECT_EQ(spec->ManualCalibration(), nullptr);
+}
+
 // ---- the trace's own peak-detection sheet ----
 
 TEST_F(SpecPeakTools, OwnSheetOpensOnceWithItsCursorsAndClosesWithThem) {
@@ -284,9 +297,11 @@ TEST_F(SpecPeakTools, AnAxisSwitchRefillsThePeakList) {
   for (int unit : {1, 0}) {
     bar.calls.clear();
     chro->SetXAxisUnit(unit, false);
-    EXPECT_EQ(bar.CallsStartingWith("SetPeakListColumns 0"),
-              std::vector<std::string>{unit == 1 ? "SetPeakListColumns 0 0" : "SetPeakListColumns 0 1"})
-        << unit;
+    // The graphs' update refills the list of the active trace, and the switch once more: each time in the new unit.
+    const std::vector<std::string> refills = bar.CallsStartingWith("SetPeakListColumns 0");
+    ASSERT_FALSE(refills.empty()) << unit;
+    for (const std::string& call : refills)
+      EXPECT_EQ(call, unit == 1 ? "SetPeakListColumns 0 0" : "SetPeakListColumns 0 1") << unit;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/Commands.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
+#include "app/views/logic/ViewCommandRules.h"
 #include "graph/PeakLabels.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
@@ -327,6 +328,70 @@ TEST_F(ViewData, LabelsFollowTheSettingsAndSitOnTheData) {
   c.PeakEnable = FALSE;
   chro->UpdatePeakLabels(0);
   EXPECT_EQ(chroLabels->GetCount(), 0);
+}
+
+// Labels travel with their trace when the slots move: a graph never shows one trace under another's labels.
+TEST_F(ViewData, PeakLabelsMoveWithTheirTraces) {
+  doc->m_SpecSettings.GlobalPeaks.topType = 0;
+  doc->m_SpecSettings.GlobalPeaks.decimals = 2;
+  struct Case {
+    const char* name;
+    UINT command;
+    int active;
+    int graph;  // the graph that shows slot 1's trace afterwards
+  };
+  const Case cases[] = {{"remove", korvane::views::ID_REMOVE_TRACE, 0, 0},
+                        {"duplicate", korvane::views::ID_DUPLICATE_TRACE, 1, 2},
+                        {"remove inactive", korvane::views::ID_REMOVE_INACTIVE, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 2; ++i) {
+      const Data d = Peak(100, 1000.0 + 1000.0 * i, 0.1);
+      SetSpectrum(i, d);
+      doc->SpecTrace(i).m_peakResults.DeleteAllPeakTables();
+      PutPeak(doc->SpecTrace(i), d, 47, 40, 60);
+      spec->ShowTrace(i, TRUE);
+      spec->LoadGraph(i);
+      spec->UpdatePeakLabels(i);
+    }
+    for (int i = 2; i < 8; ++i) spec->ShowTrace(i, FALSE);
+    ASSERT_TRUE(spec->SetActiveTrace(c.active));
+    Command(*spec, c.command);
+    VXPeakLabelList* labels = spec->Graph(c.graph)->PeakLabels();
+    ASSERT_EQ(labels->GetCount(), 1);
+    EXPECT_EQ(labels->GetAt(0)->m_strText, "2004.70");
+  }
+}
+
+// The chromatogram view's update of its active slot refills the chromatogram peak list; another slot's does not.
+TEST_F(ViewData, AChromatogramUpdateOfTheActiveSlotRefillsItsPeakList) {
+  LoadZoomed(false, 1.0, 1.0, 11.0);
+  SetChromatogram(1, Peak(100, 1.0, 0.1));
+  chro->ShowTrace(1, TRUE);
+  ASSERT_TRUE(chro->SetActiveTrace(0));
+  bar.activeTab = 1;
+  for (const int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    bar.calls.clear();
+    chro->OnUpdate(nullptr, static_cast<LPARAM>(HINT_CHROMATOGRAM | slot), nullptr);
+    EXPECT_EQ(bar.CallsStartingWith("SetPeakListItemCount").size(), slot == 0 ? 1u : 0u);
+  }
+}
+
+// The graph menu's Remove Trace is the view's: the later trace moves up into the slot and the line is recorded.
+TEST_F(ViewData, TheGraphMenusRemoveTraceIsTheViews) {
+  for (int i = 0; i < 2; ++i) {
+    SetSpectrum(i, Peak(100, 1000.0 + 1000.0 * i, 0.1));
+    spec->ShowTrace(i, TRUE);
+    spec->LoadGraph(i);
+  }
+  host.macroLines.clear();
+  spec->Graph(0)->RunContextCommand(korvane::views::ID_REMOVE_TRACE);
+  EXPECT_EQ(spec->NumVisibleGraph(), 1);
+  ASSERT_GT(doc->SpecTrace(0).GetArraySize(), 0);
+  EXPECT_EQ(doc->SpecTrace(0).GetXVal(0), 2000.0);
+  EXPECT_NE(std::find(host.macroLines.begin(), host.macroLines.end(), "\t' Remove active spectrum trace"),
+            host.macroLines.end());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/core/Commands.h"
 #include "platform/ui/core/CommandCode.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,16 @@ bool CmdTarget::hasCommandHandler(UINT id) const {
     if (r.command && id >= r.first && id <= r.last) return true;
   return false;
 }
+std::vector<UINT> CmdTarget::commandIds() const {
+  std::vector<UINT> ids;
+  for (const Range& r : ranges_)
+    if (r.command)
+      for (UINT id = r.first; id >= r.first && id <= r.last; ++id) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
 bool CmdTarget::hasUpdateHandler(UINT id) const {
   for (const Range& r : ranges_)
     if (r.update && id >= r.first && id <= r.last) return true;
@@ -165,12 +176,28 @@ bool CommandRoute::update(CmdUI& ui) const {
   return last_ && last_(ui.id(), &ui);
 }
 
+bool CommandRoute::hasHandler(UINT id) const {
+  for (CmdTarget* t : targets_)
+    if (t && t->hasCommandHandler(id)) return true;
+  return lastHas_ && lastHas_(id);
+}
+
+void CommandRoute::updateOrDisable(CmdUI& ui) const {
+  if (!update(ui)) ui.Enable(hasHandler(ui.id()));
+}
+
 void CommandRoute::updateMenu(Menu& menu) const {
   for (int i = 0; i < menu.count(); ++i) {
     const UINT id = menu.idAt(i);
     if (id == 0 || id == Menu::kPopupId) continue;
+    const int before = menu.count();
     CmdUI ui(id, &menu, i);
-    update(ui);
+    updateOrDisable(ui);
+    // An update handler may take its item out of the menu; the next item then sits at this index.
+    if (menu.count() < before) {
+      --i;
+      continue;
+    }
     ui.applyToMenu();
   }
 }

@@ -144,6 +144,8 @@ class CmdTarget : public MessageTarget {
   virtual bool OnCmdMsg(UINT id, CmdUI* ui);
   bool hasCommandHandler(UINT id) const;
   bool hasUpdateHandler(UINT id) const;
+  // The ids this target has command handlers for, each once, in ascending order.
+  std::vector<UINT> commandIds() const;
 
  private:
   struct Range {
@@ -166,17 +168,27 @@ class CommandRoute {
     last_ = std::move(stage);
     return *this;
   }
+  // Tells whether the last stage has a command handler for an id (unset: it has none).
+  CommandRoute& lastStageHas(std::function<bool(UINT id)> probe) {
+    lastHas_ = std::move(probe);
+    return *this;
+  }
   // Runs the first handler found. The update handler is not consulted: a command sent directly runs even when its
   // update handler would disable it.
   bool execute(UINT id) const;
   // Runs the first update handler found; true when one ran.
   bool update(CmdUI& ui) const;
+  // Whether some target, or the last stage, has a command handler for `id`.
+  bool hasHandler(UINT id) const;
+  // The update handler's state; without one, an item is enabled exactly when some handler takes its command.
+  void updateOrDisable(CmdUI& ui) const;
   // Updates every item of a menu (recursing into popups is left to the opener) and writes the results into it.
   void updateMenu(Menu& menu) const;
 
  private:
   std::vector<CmdTarget*> targets_;
   std::function<bool(UINT, CmdUI*)> last_;
+  std::function<bool(UINT)> lastHas_;
 };
 
 }  // namespace korvane::ui

@@ -56,6 +56,25 @@ TEST(CommandsTest, MenuOpeningRunsUpdatesAndADirectSendIgnoresThem) {
   EXPECT_EQ(ran, 1);
 }
 
+TEST(CommandsTest, AnItemNoHandlerTakesIsDisabledAndARemovedItemSkipsNone) {
+  // 1: no handler anywhere; 2: a command handler only; 3: the last stage's; 4: an update handler that enables a
+  // command nobody handles (the update decides); 5 removes itself, so 6 moves up and must still be updated.
+  MenuModel menu({{1, "none"}, {2, "handled"}, {3, "last"}, {4, "updated"}, {5, "removed"}, {6, "next"}});
+  CmdTarget frame;
+  frame.onCommand(2, [] {});
+  frame.onUpdate(4, [](CmdUI& ui) { ui.Enable(true); });
+  frame.onUpdate(5, [](CmdUI& ui) { ui.menu()->removeAt(ui.index()); });
+  CommandRoute route;
+  route.then(&frame).lastStage([](UINT, CmdUI*) { return false; }).lastStageHas([](UINT id) { return id == 3; });
+  route.updateMenu(menu);
+  ASSERT_EQ(menu.count(), 5);
+  const std::pair<UINT, bool> expected[] = {{1, false}, {2, true}, {3, true}, {4, true}, {6, false}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(menu.idAt(i), expected[i].first);
+    EXPECT_EQ(menu.enabledAt(i), expected[i].second) << expected[i].first;
+  }
+}
+
 TEST(CommandsTest, LaterHandlersReplaceEarlierOnesAndMenusEditById) {
   CmdTarget t;
   int which = 0;

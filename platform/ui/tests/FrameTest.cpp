@@ -179,6 +179,12 @@ TEST_F(FrameTest, ChildFramesReportActivationWindowCommandsAndMayOpenBehind) {
   EXPECT_FALSE(first->isMinimized());
   EXPECT_EQ(commands, (std::vector<std::string>{"3 before", "3 after", "6 before"}));
   EXPECT_EQ(first->windowTitle(), "run1.spc");
+  // The window's own buttons change its state directly; the changes report through the hook after the fact.
+  commands.clear();
+  first->showNormal();
+  first->showMinimized();
+  first->showNormal();
+  EXPECT_EQ(commands, (std::vector<std::string>{"9 after", "6 after", "9 after"}));
 
   auto* behind = new ChildFrame(new View, new QLabel("two"), "run1.spc (chromatogram)");
   frame.addChild(behind, false);
