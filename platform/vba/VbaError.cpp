@@ -14,8 +14,50 @@ const char* ErrorText(int number) {
       return "Subscript out of range";
     case kErrDivisionByZero:
       return "Division by zero";
+    case 3:
+      return "Return without GoSub";
+    case kErrArrayLocked:
+      return "This array is fixed or temporarily locked";
     case kErrTypeMismatch:
       return "Type mismatch";
+    case 16:
+      return "Expression too complex";
+    case kErrResumeWithoutError:
+      return "Resume without error";
+    case kErrSubNotDefined:
+      return "Sub or Function not defined";
+    case kErrBadFileNumber:
+      return "Bad file name or number";
+    case kErrFileNotFound:
+      return "File not found";
+    case kErrBadFileMode:
+      return "Bad file mode";
+    case kErrFileAlreadyOpen:
+      return "File already open";
+    case kErrDeviceIo:
+      return "Device I/O error";
+    case kErrFileExists:
+      return "File already exists";
+    case 61:
+      return "Disk full";
+    case kErrInputPastEnd:
+      return "Input past end of file";
+    case 67:
+      return "Too many files";
+    case kErrPermissionDenied:
+      return "Permission denied";
+    case kErrPathFileAccess:
+      return "Path/File access error";
+    case kErrPathNotFound:
+      return "Path not found";
+    case 92:
+      return "For loop not initialized";
+    case kErrInvalidNull:
+      return "Invalid use of Null";
+    case kErrCantCreateObject:
+      return "ActiveX component can't create object";
+    case kErrNamedArgNotFound:
+      return "Named argument not found";
     case kErrUserInterrupt:
       return "User interrupt occurred";
     case kErrOutOfStack:

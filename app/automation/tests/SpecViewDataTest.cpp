@@ -521,6 +521,12 @@ TEST_F(SpecViewDeconvolution, TheWholeTraceDeconvolutesWhileMessagesFlow) {
   ASSERT_TRUE(Ok("PeakDeconvolution", {1005.0, 1020.0}));
 }
 
+TEST_F(SpecViewDeconvolution, AMacrosStopCancelsTheRunAndGivesFalse) {
+  autoHost.stopRequested = true;
+  EXPECT_FALSE(Ok("PeakDeconvolution", {0.0, 0.0}));
+  EXPECT_FALSE(doc->m_bDeconvRunning.load());
+}
+
 TEST_F(SpecViewDeconvolution, TheDocumentClosingDuringTheWaitGivesFalse) {
   closeOnStatus = true;
   EXPECT_FALSE(Ok("PeakDeconvolution", {0.0, 0.0}));
