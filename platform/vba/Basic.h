@@ -74,7 +74,7 @@ enum class ExprKind : uint8_t {
   TypeOf,     // TypeOf object Is `text`
   New,        // New `text`
 };
-enum class Builtin : uint8_t { Chr, LBound, UBound, MsgBox, IsMissing };
+enum class Builtin : uint8_t { LBound, UBound, IsMissing };
 enum class ErrMember : uint8_t { Number, Description, Source, Raise, Clear };
 enum class Operator : uint8_t {
   Neg,
@@ -114,7 +114,7 @@ struct Expr {
   int column = 0;
   const com::Variant* value = nullptr;  // Literal; kept in the module
   int slot = -1;       // Local
-  Builtin builtin = Builtin::Chr;
+  Builtin builtin = Builtin::LBound;
   Operator op = Operator::Add;
   Expr* object = nullptr;  // Member: null for the global object; Index: the indexed value; Unary/Paren: operand
   Expr* right = nullptr;   // Binary

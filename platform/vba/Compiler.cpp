@@ -13,6 +13,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/Time.h"
 #include "platform/vba/Basic.h"
+#include "platform/vba/Builtins.h"
 
 namespace korvane::vba {
 namespace {
@@ -54,15 +55,15 @@ struct Token {
   com::Variant value;    // literals
 };
 
-// The library's functions and constants (none until it is linked in).
+// The library's functions and vb constants.
 bool LibraryArity(const std::string& key, int* lo, int* hi) {
-  (void)key, (void)lo, (void)hi;
-  return false;
+  int a = 0, b = 0;
+  if (!BuiltinArity(key, a, b)) return false;
+  if (lo) *lo = a;
+  if (hi) *hi = b;
+  return true;
 }
-bool LibraryConstant(const std::string& key, com::Variant& value) {
-  (void)key, (void)value;
-  return false;
-}
+bool LibraryConstant(const std::string& key, com::Variant& value) { return VbConstant(key, value); }
 
 struct CompileFailure {
   CompileError error;
@@ -1721,16 +1722,18 @@ class Compiler {
     }
     if (FileStatement(col)) return;
     if (ProcedureCall(col, false)) return;
-    if (AtKey("msgbox") && !IsVar(Peek())) {
-      // MsgBox as a statement takes its arguments without parentheses.
+    if (AtKey("name") && !IsVar(Peek()) && !AtSymbol("=", 1)) {
+      // Name old As new.
       const Token& name = Next();
-      Expr* e = Node(ExprKind::Builtin, name.column);
-      e->builtin = Builtin::MsgBox;
-      if (!AtEnd()) e->args = ArgList(false, false);
-      CheckBuiltinArgs(*e);
+      Expr* e = Node(ExprKind::Library, name.column);
+      e->text = "name";
+      Arg from, to;
+      from.value = Expression();
+      ExpectKey("as", "As");
+      to.value = Expression();
+      e->args = {from, to};
       ExpectEnd();
-      const int op = Emit(OpKind::Call, col);
-      Proc().ops[op].value = std::move(e);
+      Proc().ops[Emit(OpKind::Call, col)].value = e;
       return;
     }
     if (first.kind == Tok::Name && IsLibrary(first.key) && !IsVar(first) && !AtSymbol("=", 1) && !AtSymbol("(", 1)) {
@@ -2041,18 +2044,16 @@ class Compiler {
     return l;
   }
 
+  // The functions the interpreter answers itself: they look at a variable in place.
   static bool IsBuiltin(const std::string& key) {
-    if (key.size() < 3 || (key[0] != 'c' && key[0] != 'l' && key[0] != 'u' && key[0] != 'm' && key[0] != 'i'))
-      return false;
-    return key == "chr" || key == "chr$" || key == "lbound" || key == "ubound" || key == "msgbox" ||
-           key == "ismissing";
+    if (key.size() < 6 || (key[0] != 'l' && key[0] != 'u' && key[0] != 'i')) return false;
+    return key == "lbound" || key == "ubound" || key == "ismissing";
   }
   static bool IsLibrary(const std::string& key) { return LibraryArity(key, nullptr, nullptr); }
 
   void CheckBuiltinArgs(const Expr& e) {
     size_t lo = 1, hi = 1;
     if (e.builtin == Builtin::LBound || e.builtin == Builtin::UBound) hi = 2;
-    if (e.builtin == Builtin::MsgBox) hi = 3;
     if (e.args.size() < lo || e.args.size() > hi)
       Fail("Wrong number of arguments or invalid property assignment", line_, e.column);
     for (const Arg& a : e.args)
@@ -2199,11 +2200,9 @@ class Compiler {
     if (IsBuiltin(key)) {
       ++pos_;
       auto e = Node(ExprKind::Builtin, c);
-      e->builtin = key == "lbound"      ? Builtin::LBound
-                   : key == "ubound"    ? Builtin::UBound
-                   : key == "msgbox"    ? Builtin::MsgBox
-                   : key == "ismissing" ? Builtin::IsMissing
-                                        : Builtin::Chr;
+      e->builtin = key == "lbound"   ? Builtin::LBound
+                   : key == "ubound" ? Builtin::UBound
+                                     : Builtin::IsMissing;
       if (!AtSymbol("(")) FailHere("Expected: (");
       ++pos_;
       e->args = ArgList(true, false);

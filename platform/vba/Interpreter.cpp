@@ -11,6 +11,10 @@
 #include "platform/ui/core/MessageBox.h"
 #include "platform/vba/Interpreter.h"
 
+#include "platform/vba/Builtins.h"
+#include "platform/vba/Collection.h"
+#include "platform/vba/VbaText.h"
+
 namespace korvane::vba {
 
 struct Num {
@@ -126,12 +130,20 @@ namespace {
 
 
 // A value converted for a typed variable or array element.
-Variant Coerced(const VARIANT& v, VARTYPE type) { return Converted(v, type); }
+Variant Coerced(const VARIANT& v, VARTYPE type) {
+  Variant out;
+  if (const int err = Coerce(v, type, out)) Raise(err);
+  return out;
+}
 
 // `New Collection` and `Dim ... As New Collection`.
 Variant CreateNew(const std::string& className) {
-  (void)className;
-  Raise(kErrCantCreateObject);
+  if (className != "collection") Raise(kErrCantCreateObject);
+  IDispatch* made = nullptr;
+  if (FAILED(CreateCollection(&made)) || !made) Raise(kErrOutOfMemory);
+  Variant v(made);
+  made->Release();
+  return v;
 }
 
 // The class name an object gives through its type information, empty when it gives none.
@@ -147,20 +159,107 @@ std::u16string ClassName(IDispatch* d) {
 
 }  // namespace
 
-struct Engine::Library {
+Variant MissingArg();
+void ChargeMemory(size_t bytes);
+
+// The library's state for one run (files, Dir, Rnd) and what its functions ask of the program.
+struct Engine::Library : BuiltinHost {
   explicit Library(Engine& e) : engine(e) {}
-  void Reset() {}
+  void Reset() { state = std::make_unique<RunState>(); }
+
+  int MsgBox(const std::u16string& prompt, int buttons, const std::u16string& title) override {
+    const std::string text = Utf16ToCp1252(prompt);
+    const std::string caption = title.empty() ? ui::BoxCaption() : Utf16ToCp1252(title);
+    // The macro's own box is shown even while automation answers the program's boxes.
+    ui::BoxPresenter* presenter = ui::CurrentBoxPresenter();
+    return presenter ? presenter->show(ui::BoxRequest{text, caption, static_cast<UINT>(buttons)})
+                     : ui::ask(text, caption, static_cast<UINT>(buttons));
+  }
+  bool InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                std::u16string& answer) override {
+    return engine.services_.InputBox(prompt, title, deflt, answer);
+  }
+  void DoEvents() override { engine.pollNow_ = true; }
+  IDispatch* CreateRegisteredObject(const std::u16string& progId, int& err) override {
+    return engine.services_.CreateObject(progId, err);
+  }
+
   Engine& engine;
+  std::unique_ptr<RunState> state = std::make_unique<RunState>();
 };
 
 Variant Engine::CallLibrary(const Expr& e, Frame& f) {
-  (void)e, (void)f;
-  Raise(kErrInvalidCall);
+  static const char kLibraryTag = 0;
+  if (e.cache.type != &kLibraryTag) {
+    e.cache.id = BuiltinIndex(e.text);
+    e.cache.type = &kLibraryTag;
+  }
+  if (e.cache.id < 0) Raise(kErrSubNotDefined);
+  std::vector<Variant> args;
+  args.reserve(e.args.size());
+  for (const Arg& a : e.args) args.push_back(a.value ? Eval(*a.value, f) : MissingArg());
+  Variant result;
+  if (const int err = vba::CallBuiltin(static_cast<int>(e.cache.id), args, result, *library_->state, *library_))
+    Raise(err);
+  if (result.vt == VT_BSTR) ChargeMemory(SysStringByteLen(result.bstrVal));
+  return result;
 }
 
+// Open, Close, Print #, Write #, Input #, Line Input # through the run's file table.
 void Engine::FileStatement(const Op& op, Frame& f) {
-  (void)op, (void)f;
-  Raise(kErrBadFileNumber);
+  FileTable& files = library_->state->files;
+  auto number = [&](const Expr& e) { return ToWhole(Eval(e, f)); };
+  auto check = [](int err) {
+    if (err) Raise(err);
+  };
+  if (op.kind == OpKind::Print) {
+    const int n = number(*op.value);
+    int column = 0;
+    check(files.Column(n, column));
+    --column;  // 1-based
+    check(files.Print(n, PrintText(op.items, f, column)));
+    return;
+  }
+  switch (static_cast<vba::FileStatement>(op.fileOp)) {
+    case vba::FileStatement::Open: {
+      static const FileTable::Mode kModes[] = {FileTable::Mode::Input, FileTable::Mode::Output,
+                                               FileTable::Mode::Append, FileTable::Mode::Binary,
+                                               FileTable::Mode::Random};
+      const std::u16string path = ToText(Eval(*op.target, f));
+      check(files.Open(path, kModes[op.slot], number(*op.value)));
+      return;
+    }
+    case vba::FileStatement::Close:
+      if (op.items.empty()) {
+        files.CloseAll();
+        return;
+      }
+      for (const PrintItem& item : op.items) check(files.Close(number(*item.value)));
+      return;
+    case vba::FileStatement::Write: {
+      std::vector<Variant> values;
+      for (const PrintItem& item : op.items)
+        if (item.value) values.push_back(Eval(*item.value, f));
+      check(files.WriteItems(number(*op.value), values));
+      return;
+    }
+    case vba::FileStatement::Input: {
+      const int n = number(*op.value);
+      for (const PrintItem& item : op.items) {
+        Variant v;
+        check(files.InputItem(n, v));
+        Assign(*item.value, f, std::move(v), false);
+      }
+      return;
+    }
+    case vba::FileStatement::LineInput: {
+      std::u16string line;
+      check(files.LineInput(number(*op.value), line));
+      Assign(*op.items[0].value, f, StringVariant(line), false);
+      return;
+    }
+  }
+  Raise(kErrInvalidCall);
 }
 
 namespace {
@@ -176,12 +275,16 @@ struct Fatal {
   MacroError error;
 };
 
+}  // namespace
+
 Variant MissingArg() {
   Variant v;
   v.vt = VT_ERROR;
   v.scode = DISP_E_PARAMNOTFOUND;
   return v;
 }
+namespace {
+
 bool IsMissingValue(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
 
 // Whether comparison `op` holds for an order of -1, 0 or 1.
@@ -280,9 +383,6 @@ namespace {
 thread_local Engine::MemoryBudget* tBudget = nullptr;  // the running engine's
 }
 
-// Checks a new string or array of `bytes` against the run's budget: large ones each time, small ones now and
-// then (asking the allocator costs a few microseconds).
-void ChargeMemory(size_t bytes);
 
 // ---- variables ----
 
@@ -441,9 +541,8 @@ Num Engine::ToNum(const VARIANT& raw) {
     case VT_UNKNOWN:
       return ToNum(DefaultValue(v));
     default: {
-      const Variant d = Converted(v, VT_R8);
       n.whole = false;
-      n.d = d.dblVal;
+      if (const int err = ToDouble(v, n.d)) Raise(err);
       return n;
     }
   }
@@ -464,7 +563,11 @@ bool Engine::ToBool(const VARIANT& raw) {
   const VARIANT& v = Deref(raw);
   if (v.vt == VT_BOOL) return v.boolVal != 0;
   if (v.vt == VT_EMPTY) return false;
-  if (v.vt == VT_BSTR) return Converted(v, VT_BOOL).boolVal != 0;
+  if (v.vt == VT_BSTR) {
+    bool b = false;
+    if (const int err = vba::ToBool(v, b)) Raise(err);
+    return b;
+  }
   if (IsObject(v) || (v.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
   return ToNum(v).AsDouble() != 0;
 }
@@ -475,8 +578,10 @@ std::u16string Engine::ToText(const VARIANT& raw) {
   if (v.vt == VT_EMPTY) return {};
   if (IsObject(v)) return ToText(DefaultValue(v));
   if (v.vt & VT_ARRAY) Raise(kErrTypeMismatch);
-  const Variant s = Converted(v, VT_BSTR);
-  return std::u16string(s.bstrVal ? s.bstrVal : u"", s.bstrVal ? SysStringLen(s.bstrVal) : 0);
+  int err = 0;
+  std::u16string text = VariantToText(v, err);
+  if (err) Raise(err);
+  return text;
 }
 
 Variant Engine::DefaultValue(const VARIANT& v) {
@@ -642,11 +747,6 @@ Variant Engine::Index(const Expr& e, Frame& f) {
 
 Variant Engine::CallBuiltin(const Expr& e, Frame& f) {
   switch (e.builtin) {
-    case Builtin::Chr: {
-      const int32_t n = ToWhole(Eval(*e.args[0].value, f));
-      if (n < 0 || n > 255) Raise(kErrInvalidCall);
-      return StringVariant(Cp1252ToUtf16(std::string(1, static_cast<char>(n))));
-    }
     case Builtin::LBound:
     case Builtin::UBound: {
       Variant holder;
@@ -665,16 +765,6 @@ Variant Engine::CallBuiltin(const Expr& e, Frame& f) {
     case Builtin::IsMissing: {
       Variant holder;
       return Variant(IsMissingValue(Deref(ValueOf(*e.args[0].value, f, holder))));
-    }
-    case Builtin::MsgBox: {
-      const std::string prompt = Utf16ToCp1252(ToText(Eval(*e.args[0].value, f)));
-      const int32_t buttons = e.args.size() > 1 ? ToWhole(Eval(*e.args[1].value, f)) : 0;
-      const std::string title = e.args.size() > 2 ? Utf16ToCp1252(ToText(Eval(*e.args[2].value, f))) : ui::BoxCaption();
-      // The macro's own box is shown even while automation answers the program's boxes.
-      ui::BoxPresenter* presenter = ui::CurrentBoxPresenter();
-      const int answer = presenter ? presenter->show(ui::BoxRequest{prompt, title, static_cast<UINT>(buttons)})
-                                   : ui::ask(prompt, title, static_cast<UINT>(buttons));
-      return Variant(static_cast<int32_t>(answer));
     }
   }
   Raise(kErrInvalidCall);
@@ -1019,6 +1109,12 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
       if (!IsObject(o)) Raise(kErrObjectRequired);
       if (!o.punkVal) return Variant(false);
       if (e.text == "object") return Variant(true);
+      if (e.text == "collection") {
+        com::ComPtr<IDispatch> c;
+        if (FAILED(o.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(c.GetAddressOf()))))
+          return Variant(false);
+        return Variant(IsCollection(c.Get()));
+      }
       com::ComPtr<IDispatch> d;
       if (FAILED(o.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(d.GetAddressOf()))))
         return Variant(false);
@@ -1080,7 +1176,7 @@ void Engine::StoreVar(Variant& dst, const Slot& s, Variant value, bool isSet) {
     dst.vt = s.type;
     return;
   }
-  if (value.vt == VT_NULL) Raise(kErrInvalidNull);
+  if (value.vt == VT_NULL) Raise(kErrInvalidUseOfNull);
   if (value.vt == VT_BSTR && s.type == VT_BSTR) {
     dst = std::move(value);
     return;
@@ -1385,18 +1481,7 @@ std::u16string Engine::PrintText(const std::vector<PrintItem>& items, Frame& f, 
       const Variant v = Eval(*item.value, f);
       const VARIANT& d = Deref(v);
       std::u16string text;
-      if (d.vt == VT_NULL) {
-        text = u"Null";
-      } else if (d.vt == VT_BOOL || d.vt == VT_BSTR || d.vt == VT_EMPTY || d.vt == VT_DATE || IsObject(d)) {
-        text = ToText(d);
-      } else {
-        text = ToText(d);
-        // Print shows fractions without their leading zero.
-        if (text.size() > 1 && text[0] == u'0' && text[1] == u'.') text.erase(0, 1);
-        if (text.size() > 2 && text[0] == u'-' && text[1] == u'0' && text[2] == u'.') text.erase(1, 1);
-        if (text.empty() || text[0] != u'-') text.insert(text.begin(), u' ');
-        text += u' ';
-      }
+      if (const int err = PrintItemText(d, text)) Raise(err);
       out += text;
       column += static_cast<int>(text.size());
     }

@@ -30,6 +30,11 @@ class Engine {
     virtual void DebugOutput(const std::u16string& text) = 0;
     // Err.Source of the macros' own errors.
     virtual std::string ProjectName() = 0;
+    // InputBox: false when the user cancelled.
+    virtual bool InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                          std::u16string& answer) = 0;
+    // CreateObject/GetObject of the program's registered classes (AddRef'ed), or null and the error number.
+    virtual IDispatch* CreateObject(const std::u16string& progId, int& err) = 0;
   };
   enum class Outcome { Done, Stopped, Failed };
   struct MemoryBudget;

@@ -76,6 +76,15 @@ class MacroRuntime::RuntimeServices : public Engine::Services {
     }
   }
   std::string ProjectName() override { return rt_.name_.empty() ? "VBAProject" : rt_.name_; }
+  bool InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                std::u16string& answer) override {
+    return rt_.inputBox_ && rt_.inputBox_(prompt, title, deflt, answer);
+  }
+  IDispatch* CreateObject(const std::u16string& progId, int& err) override {
+    if (rt_.objectFactory_) return rt_.objectFactory_(progId, err);
+    err = kErrCantCreateObject;
+    return nullptr;
+  }
 
  private:
   MacroRuntime& rt_;

@@ -88,6 +88,15 @@ class MacroRuntime {
   static uint64_t DefaultMemoryBudget();
   // Where Debug.Print writes (UTF-8 text with its line ends); standard error when unset.
   void SetDebugOutput(std::function<void(const std::string& text)> output) { debugOutput_ = std::move(output); }
+  // InputBox's question to the user: false when cancelled (the box then gives ""); without one every InputBox is
+  // cancelled.
+  using InputBoxFn = std::function<bool(const std::u16string& prompt, const std::u16string& title,
+                                        const std::u16string& deflt, std::u16string& answer)>;
+  void SetInputBox(InputBoxFn ask) { inputBox_ = std::move(ask); }
+  // CreateObject/GetObject: an object of the program's registered classes (AddRef'ed), or null and the language's
+  // error number (429 when unset).
+  using ObjectFactoryFn = std::function<IDispatch*(const std::u16string& progId, int& err)>;
+  void SetObjectFactory(ObjectFactoryFn factory) { objectFactory_ = std::move(factory); }
   // False while a run is on the stack.
   bool QueryClose() const { return depth_ == 0; }
   // While a run is on the stack: the user asked it to stop (asks the monitor, which keeps the window alive).
@@ -190,6 +199,8 @@ class MacroRuntime {
   uint64_t stepBudget_ = kDefaultStepBudget;
   uint64_t memoryBudget_ = 0;
   std::function<void(const std::string&)> debugOutput_;
+  InputBoxFn inputBox_;
+  ObjectFactoryFn objectFactory_;
 
   std::unique_ptr<RuntimeServices> services_;
   std::unique_ptr<Engine> engine_;

@@ -26,33 +26,33 @@ const char* ErrorText(int number) {
       return "Resume without error";
     case kErrSubNotDefined:
       return "Sub or Function not defined";
-    case kErrBadFileNumber:
+    case 52:
       return "Bad file name or number";
-    case kErrFileNotFound:
+    case 53:
       return "File not found";
-    case kErrBadFileMode:
+    case 54:
       return "Bad file mode";
-    case kErrFileAlreadyOpen:
+    case 55:
       return "File already open";
-    case kErrDeviceIo:
+    case 57:
       return "Device I/O error";
-    case kErrFileExists:
+    case 58:
       return "File already exists";
     case 61:
       return "Disk full";
-    case kErrInputPastEnd:
+    case 62:
       return "Input past end of file";
     case 67:
       return "Too many files";
-    case kErrPermissionDenied:
+    case 70:
       return "Permission denied";
-    case kErrPathFileAccess:
+    case 75:
       return "Path/File access error";
-    case kErrPathNotFound:
+    case 76:
       return "Path not found";
     case 92:
       return "For loop not initialized";
-    case kErrInvalidNull:
+    case 94:
       return "Invalid use of Null";
     case kErrCantCreateObject:
       return "ActiveX component can't create object";

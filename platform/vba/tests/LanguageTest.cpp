@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "platform/vba/tests/MacroFixture.h"
 
@@ -183,6 +184,73 @@ TEST_F(Language, TypesOperatorsAndLiterals) {
       {"Dim o As Object\nDebug.Print o Is Nothing\nSet o = Application\nDebug.Print TypeOf o Is Object; o Is Nothing",
        "True|TrueFalse"},
   });
+}
+
+TEST_F(Language, LibraryFunctionsCollectionsAndTypes) {
+  RunCases({
+      {"Debug.Print Format(1234.5, \"#,##0.00\"); \" \"; Format(0.256, \"0.0%\"); \" \"; Len(\"abc\"); "
+       "UCase$(\"x\"); Mid(\"hello\", 2, 3)",
+       "1,234.50 25.6%  3 Xell"},
+      {"Dim c As New Collection, v\nc.Add 10, \"a\"\nc.Add 20\nc.Add 30, \"c\"\nc.Remove \"a\"\n"
+       "For Each v In c\nDebug.Print v;\nNext\nDebug.Print c.Count; c(\"c\"); TypeOf c Is Collection",
+       " 20  30  2  30 True"},
+      {"Dim c As Collection\nSet c = New Collection\nc.Add \"x\"\nDebug.Print TypeName(c); c.Item(1)", "Collectionx"},
+      {"Dim c As New Collection\nc.Add 1, \"k\"\nc.Add 2, \"k\"", "", 457},
+      {"Dim d As Date\nd = #2026-12-15 13:45:00#\nDebug.Print Year(d); Month(d); Format(d, \"yyyy-mm-dd hh:nn:ss\")",
+       " 2026  12 2026-12-15 13:45:00"},
+      {"Dim v, s As String\nv = Array(1, \"two\", 3.5)\nDebug.Print UBound(v); v(1); IsArray(v); IsEmpty(s)\n"
+       "s = Join(Split(\"a,b,c\", \",\"), \"-\")\nDebug.Print s; vbTab = Chr(9); 1 / 3",
+       " 2 twoTrueFalse|a-b-cTrue .333333333333333"},
+      {"Debug.Print CInt(2.5); CInt(3.5); CLng(\"12\"); CDbl(\"1.5\") * 2; Round(2.45, 1); Int(-2.5); Fix(-2.5)",
+       " 2  4  12  3  2.4 -3 -2"},
+      {"Debug.Print CInt(\"x\")", "", 13},
+      {"Dim s As String\ns = \"\"\nDebug.Print s = vbNullString; StrComp(\"a\", \"A\", vbTextCompare); "
+       "IIf(1 > 2, \"y\", \"n\")",
+       "True 0 n"},
+  });
+}
+
+TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
+  char tmpl[] = "/tmp/korvane-vba-files-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string body = "Dim n, line1, a, b, f\nf = \"" + dir +
+                           "/r.txt\"\nn = FreeFile\nOpen f For Output As #n\nPrint #n, \"x\"; 1\nWrite #n, \"q\", 2\n"
+                           "Close #n\nOpen f For Append As #1\nPrint #1, \"tail\"\nClose\n"
+                           "Open f For Input As #2\nLine Input #2, line1\nInput #2, a, b\n"
+                           "Debug.Print line1; \"|\"; a; b; EOF(2)\nLine Input #2, line1\nDebug.Print line1; EOF(2)\n"
+                           "Close #2\nName f As \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir +
+                           "/*.txt\")\nKill \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\") = \"\"";
+  RunCases({{body.c_str(), "x 1 |q 2 False|tailTrue|s.txt|True"}});
+  RunCases({{("Open \"" + dir + "/none.txt\" For Input As #1").c_str(), "", 53},
+            {"Print #3, 1", "", 52},
+            {("Open \"" + dir + "/a.txt\" For Output As #1\nOpen \"" + dir + "/b.txt\" For Output As #1").c_str(), "",
+             55}});
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Language, InputBoxAsksThroughTheHost) {
+  std::vector<std::u16string> answers{u"5", u"9"};
+  rt.SetInputBox([&](const std::u16string& prompt, const std::u16string&, const std::u16string& deflt,
+                     std::u16string& answer) {
+    EXPECT_EQ(deflt, u"1");
+    if (answers.empty()) return false;
+    answer = answers.front() + (prompt == u"From?" ? u"" : u"0");
+    answers.erase(answers.begin());
+    return true;
+  });
+  RunCases({{"Dim a, b\na = InputBox(\"From?\", \"Range\", \"1\")\nb = InputBox(\"To?\", \"Range\", \"1\")\n"
+             "Debug.Print CLng(a) + CLng(b); \"[\" & InputBox(\"More?\", , \"1\") & \"]\"",
+             " 95 []"}});
+}
+
+TEST_F(Language, TheMemoryBudgetStopsARunWithError7) {
+  rt.SetMemoryBudget(64u << 20);
+  RunCases({{"Dim s As String\ns = Space(1000)\nDo\ns = s & s\nLoop", "", 7, 5},
+            {"Dim a()\nReDim a(1000000, 100)", "", 7, 3},
+            {"Dim s As String\nOn Error Resume Next\ns = String(100000000, \"x\")\nDebug.Print Err.Number; Len(s)",
+             " 7  0"}});
+  // The next run starts within its budget again.
+  RunCases({{"Dim s As String\ns = Space(1000000)\nDebug.Print Len(s)", " 1000000"}});
 }
 
 TEST_F(Language, OptionCompareTextFoldsCase) {
