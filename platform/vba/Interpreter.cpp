@@ -57,8 +57,16 @@ Variant Converted(const VARIANT& v, VARTYPE type) {
   return out;
 }
 
+}  // namespace
+
+// Checks a new string or array of `bytes` against the run's memory budget.
+void ChargeMemory(size_t bytes);
+
+namespace {
+
 Variant StringVariant(const std::u16string& s) {
   if (s.size() > kMaxStringChars) Raise(kErrOutOfMemory);
+  ChargeMemory(s.size() * sizeof(char16_t));
   Variant v;
   v.vt = VT_BSTR;
   v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
@@ -160,7 +168,6 @@ std::u16string ClassName(IDispatch* d) {
 }  // namespace
 
 Variant MissingArg();
-void ChargeMemory(size_t bytes);
 
 // The library's state for one run (files, Dir, Rnd) and what its functions ask of the program.
 struct Engine::Library : BuiltinHost {
@@ -1527,6 +1534,8 @@ void Engine::StartRun(uint64_t budget, uint64_t memoryBudget) {
   memory_->base = mi.uordblks + mi.hblkhd;
   library_->Reset();
 }
+
+void Engine::FinishRun() { library_->Reset(); }
 
 // An error at `pc`: where the procedure's handler goes on, or the failure carried to the caller.
 size_t Engine::Handle(Frame& f, size_t pc, int number, const std::string& text, const std::string& source,

@@ -49,6 +49,8 @@ class Engine {
   // Statements a run may still take (0: no limit) and the count so far; the bytes its strings and arrays may
   // take together (0: no limit).
   void StartRun(uint64_t budget, uint64_t memoryBudget = 0);
+  // After the outermost run however it ended: the files it left open are closed.
+  void FinishRun();
 
  private:
   struct Frame {

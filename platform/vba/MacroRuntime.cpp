@@ -309,10 +309,12 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     outcome = engine_->Call(code, spelled, *proc, error);
   } catch (...) {
     --depth_;
+    if (outermost) engine_->FinishRun();
     if (outermost && monitor_) monitor_->RunFinished();
     throw;
   }
   --depth_;
+  if (outermost) engine_->FinishRun();
   if (outermost && monitor_) monitor_->RunFinished();
   switch (outcome) {
     case Engine::Outcome::Done:

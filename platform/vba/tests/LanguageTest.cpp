@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/vba/tests/MacroFixture.h"
 
@@ -221,6 +222,12 @@ TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
                            "Close #2\nName f As \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir +
                            "/*.txt\")\nKill \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\") = \"\"";
   RunCases({{body.c_str(), "x 1 |q 2 False|tailTrue|s.txt|True"}});
+  // A file the macro leaves open is closed (and complete) when the run ends, also after an error.
+  RunCases({{("Open \"" + dir + "/open.txt\" For Output As #1\nPrint #1, \"kept\"\nErr.Raise 5").c_str(), "", 5}});
+  std::ifstream left(dir + "/open.txt");
+  std::string kept;
+  std::getline(left, kept);
+  EXPECT_EQ(kept, "kept\r");
   RunCases({{("Open \"" + dir + "/none.txt\" For Input As #1").c_str(), "", 53},
             {"Print #3, 1", "", 52},
             {("Open \"" + dir + "/a.txt\" For Output As #1\nOpen \"" + dir + "/b.txt\" For Output As #1").c_str(), "",
