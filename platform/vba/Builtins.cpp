@@ -533,12 +533,18 @@ int Val(Call& c) {
   return c.SetDouble(ValOf(s));
 }
 
+int FirstDay(const Call& c, size_t i, int32_t& first);
+int FirstWeek(const Call& c, size_t i, int32_t& rule);
+
 int Format(Call& c) {
   if (!c.Has(0)) return kErrArgNotOptional;
   std::u16string form, out;
+  int32_t first = 1, rule = 1;
   if (c.Has(1))
     if (int err = c.Text(1, form)) return err;
-  if (int err = FormatValue(c.At(0), form, out)) return err;
+  if (int err = FirstDay(c, 2, first)) return err;
+  if (int err = FirstWeek(c, 3, rule)) return err;
+  if (int err = FormatValue(c.At(0), form, out, first, rule)) return err;
   return c.SetText(out);
 }
 
@@ -954,6 +960,14 @@ int FirstDay(const Call& c, size_t i, int32_t& first) {
   return 0;
 }
 
+// vbFirstJan1 (1), vbFirstFourDays (2), vbFirstFullWeek (3); the system's (0) is the first.
+int FirstWeek(const Call& c, size_t i, int32_t& rule) {
+  if (int err = c.Long(i, rule, 1)) return err;
+  if (rule < 0 || rule > 3) return kErrInvalidCall;
+  if (rule == 0) rule = 1;
+  return 0;
+}
+
 int Weekday(Call& c) {
   if (c.IsNull(0)) return c.NullResult();
   DateParts p;
@@ -1050,9 +1064,6 @@ int MomentOf(Call& c, size_t i, Moment& m) {
   return 0;
 }
 
-// Weekday (1 = Sunday) of a day number: day 0 (1899-12-30) was a Saturday.
-int WeekdayOfDay(int64_t day) { return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1; }
-
 int DateDiff(Call& c) {
   std::u16string what;
   if (int err = Interval(c, what)) return err;
@@ -1075,28 +1086,13 @@ int DateDiff(Call& c) {
     r = (b.day - a.day) / 7;
   } else if (what == u"ww") {
     // Week starts (the chosen first day) crossed.
-    const auto start = [first](int64_t day) { return day - (WeekdayOfDay(day) - first + 7) % 7; };
+    const auto start = [first](int64_t day) { return day - (WeekdayOf(day) - first + 7) % 7; };
     r = (start(b.day) - start(a.day)) / 7;
   } else {
     const int64_t unit = what == u"h" ? 3600 : (what == u"n" ? 60 : 1);
     r = FloorDiv(b.Total(), unit) - FloorDiv(a.Total(), unit);
   }
   return c.SetLong(r);
-}
-
-// The first day of week 1 of a year: the week holding January 1 (rule 1), the first week with four days of the
-// year (2), or the first whole week (3).
-int64_t FirstWeekStart(int64_t year, int first, int rule) {
-  const int64_t jan1 = static_cast<int64_t>(SerialOfDay(year, 1, 1));
-  const int before = (WeekdayOfDay(jan1) - first + 7) % 7;  // days of that week still in the year before
-  return jan1 - before + ((rule == 2 && before >= 4) || (rule == 3 && before > 0) ? 7 : 0);
-}
-
-int64_t WeekOfYear(int64_t day, int64_t year, int first, int rule) {
-  const int64_t start = FirstWeekStart(year, first, rule);
-  if (day < start) return WeekOfYear(day, year - 1, first, rule);  // the last week of the year before
-  if (rule == 2 && day >= FirstWeekStart(year + 1, first, rule)) return 1;
-  return (day - start) / 7 + 1;
 }
 
 int DatePart(Call& c) {
@@ -1107,9 +1103,7 @@ int DatePart(Call& c) {
   int32_t first = 1, rule = 1;
   if (int err = MomentOf(c, 1, m)) return err;
   if (int err = FirstDay(c, 2, first)) return err;
-  if (int err = c.Long(3, rule, 1)) return err;
-  if (rule < 0 || rule > 3) return kErrInvalidCall;
-  if (rule == 0) rule = 1;
+  if (int err = FirstWeek(c, 3, rule)) return err;
   const DateParts& p = m.p;
   const int64_t dayOfYear = m.day - static_cast<int64_t>(SerialOfDay(p.year, 1, 1)) + 1;
   const struct {
@@ -1121,7 +1115,7 @@ int DatePart(Call& c) {
                {u"y", dayOfYear},
                {u"d", p.day},
                {u"w", (p.weekday - first + 7) % 7 + 1},
-               {u"ww", WeekOfYear(m.day, p.year, first, rule)},
+               {u"ww", WeekOfYear(m.day, first, rule)},
                {u"h", p.hour},
                {u"n", p.minute},
                {u"s", p.second}};

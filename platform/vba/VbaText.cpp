@@ -464,14 +464,17 @@ struct ParsedForm {
   DateForm date;
 };
 
-const ParsedForm& Parsed(std::u16string_view form) {
-  thread_local std::vector<std::unique_ptr<ParsedForm>> cache;
+// Shared, so a form being written keeps living while a nested form (ddddd, ttttt) pushes it out of the cache.
+std::shared_ptr<const ParsedForm> Parsed(std::u16string_view form) {
+  thread_local std::vector<std::shared_ptr<const ParsedForm>> cache;
   for (size_t i = 0; i < cache.size(); ++i)
     if (cache[i]->text == form) {
-      if (i > 0) std::swap(cache[i], cache[i - 1]);  // the busiest forms move to the front
-      return *cache[i > 0 ? i - 1 : 0];
+      // The last used first: a report's few forms stay at the front, forms used once fall off the end.
+      std::rotate(cache.begin(), cache.begin() + static_cast<ptrdiff_t>(i),
+                  cache.begin() + static_cast<ptrdiff_t>(i) + 1);
+      return cache[0];
     }
-  auto p = std::make_unique<ParsedForm>();
+  auto p = std::make_shared<ParsedForm>();
   p->text = std::u16string(form);
   p->isDate = IsDateForm(form);
   if (p->isDate) {
@@ -480,8 +483,8 @@ const ParsedForm& Parsed(std::u16string_view form) {
     for (std::u16string_view s : Sections(form)) p->sections.push_back(ParseNumberSection(s));
   }
   if (cache.size() >= 32) cache.pop_back();
-  cache.push_back(std::move(p));
-  return *cache.back();
+  cache.insert(cache.begin(), p);
+  return p;
 }
 
 void FormatNumber(double x, const ParsedForm& form, std::u16string& out) {
@@ -506,10 +509,15 @@ std::u16string GeneralDate(double serial) {
   return VariantToText(v, err);
 }
 
-void FormatDate(double serial, const DateForm& form, std::u16string& out);
+struct Week {
+  int firstDay = 1, rule = 1;
+};
+
+void FormatDate(double serial, const DateForm& form, const Week& week, std::u16string& out);
 
 void FormatDate(double serial, std::u16string_view form, std::u16string& out) {
-  FormatDate(serial, Parsed(form).date, out);
+  const auto parsed = Parsed(form);
+  FormatDate(serial, parsed->date, Week{}, out);
 }
 
 bool NamedDate(std::u16string_view name, double serial, std::u16string& out) {
@@ -530,7 +538,7 @@ bool NamedDate(std::u16string_view name, double serial, std::u16string& out) {
   return false;
 }
 
-void FormatDate(double serial, const DateForm& form, std::u16string& out) {
+void FormatDate(double serial, const DateForm& form, const Week& week, std::u16string& out) {
   DateParts p;
   SplitDate(serial, p);
   const int hour12 = p.hour % 12 == 0 ? 12 : p.hour % 12;
@@ -585,13 +593,11 @@ void FormatDate(double serial, const DateForm& form, std::u16string& out) {
         AppendNumber(out, p.second, std::min(n, 2));
         break;
       case u'w':
-        if (n == 1) {
-          AppendNumber(out, p.weekday, 1);
-        } else {
-          DateParts jan1;
-          SplitDate(SerialOfDay(p.year, 1, 1), jan1);
-          AppendNumber(out, (DayOfYear(p) + jan1.weekday - 2) / 7 + 1, 1);
-        }
+        if (n == 1)
+          AppendNumber(out, (p.weekday - week.firstDay + 7) % 7 + 1, 1);
+        else
+          AppendNumber(
+              out, WeekOfYear(static_cast<int64_t>(SerialOfDay(p.year, p.month, p.day)), week.firstDay, week.rule), 1);
         break;
       case u'q':
         AppendNumber(out, (p.month - 1) / 3 + 1, 1);
@@ -981,6 +987,30 @@ double JoinDate(double daySerial, double seconds) {
   return whole >= 0 ? whole + frac : whole - frac;
 }
 
+int WeekdayOf(int64_t day) { return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1; }  // day 0 was a Saturday
+
+namespace {
+
+// The first day of week 1 of a year.
+int64_t FirstWeekStart(int64_t year, int firstDay, int rule) {
+  const int64_t jan1 = static_cast<int64_t>(SerialOfDay(year, 1, 1));
+  const int before = (WeekdayOf(jan1) - firstDay + 7) % 7;  // days of that week still in the year before
+  return jan1 - before + ((rule == 2 && before >= 4) || (rule == 3 && before > 0) ? 7 : 0);
+}
+
+}  // namespace
+
+int WeekOfYear(int64_t day, int firstDay, int rule) {
+  DateParts p;
+  if (!SplitDate(static_cast<double>(day), p)) return 0;
+  int64_t start = FirstWeekStart(p.year, firstDay, rule);
+  if (day < start)
+    start = FirstWeekStart(p.year - 1, firstDay, rule);  // the last week of the year before
+  else if (rule == 2 && day >= FirstWeekStart(p.year + 1, firstDay, rule))
+    return 1;
+  return static_cast<int>((day - start) / 7 + 1);
+}
+
 std::u16string MonthNameOf(int month, bool abbreviate) {
   static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
@@ -996,7 +1026,7 @@ std::u16string WeekdayNameOf(int weekday, bool abbreviate) {
   return Ascii(abbreviate ? name.substr(0, 3) : name);
 }
 
-int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& out) {
+int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& out, int firstDay, int firstWeek) {
   ByValue by(raw);
   const VARIANT& v = *by;
   out.clear();
@@ -1047,7 +1077,7 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
                   {u"Scientific", u"0.00E+00"}};
     for (const auto& n : kNamed)
       if (EqualsNoCase(form, n.name)) {
-        FormatNumber(number, Parsed(n.form), out);
+        FormatNumber(number, *Parsed(n.form), out);
         return 0;
       }
     if (EqualsNoCase(form, u"General Number")) {
@@ -1069,14 +1099,15 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
     FormatText(text, form, out);
     return 0;
   }
-  const ParsedForm& parsed = Parsed(form);
+  const auto holder = Parsed(form);
+  const ParsedForm& parsed = *holder;
   if (parsed.isDate) {
     if (!isDate && !isNumber) {
       out = VariantToText(v, err);
       return err;
     }
     if (!ValidDateSerial(serial)) return kErrOverflow;
-    FormatDate(serial, parsed.date, out);
+    FormatDate(serial, parsed.date, Week{firstDay, firstWeek}, out);
     return 0;
   }
   if (!isNumber) {  // text that is no number comes back as it is

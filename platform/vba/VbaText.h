@@ -55,6 +55,12 @@ double SerialOfDay(int64_t year, int64_t month, int64_t day);
 // Joins a day serial and a time of day (seconds), as the language stores dates before 1899-12-30.
 double JoinDate(double daySerial, double seconds);
 bool ValidDateSerial(double serial);
+// The weekday (1 = Sunday) of a day serial.
+int WeekdayOf(int64_t day);
+// The week of its year a day serial falls in, weeks starting on firstDay (1 = Sunday): week 1 holds January 1
+// (rule 1), or is the first with four days of the year (2), or the first whole week (3). Days before week 1 are
+// in the last week of the year before; under rule 2 the days of a week that is mostly next year's are in week 1.
+int WeekOfYear(int64_t day, int firstDay, int rule);
 
 // The language's English month and weekday names ("January", "Sunday"); weekday 1 is Sunday.
 std::u16string MonthNameOf(int month, bool abbreviate);
@@ -65,7 +71,9 @@ std::u16string WeekdayNameOf(int weekday, bool abbreviate);
 // Scientific, Yes/No, True/False, On/Off, General Date, Long Date, Medium Date, Short Date, Long Time, Medium Time,
 // Short Time) and date forms of d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss AM/PM am/pm and literals.
 // An empty form gives the value's text.
-int FormatValue(const VARIANT& value, std::u16string_view form, std::u16string& out);
+// firstDay and firstWeek (as WeekOfYear takes them) set what the w and ww of date forms count.
+int FormatValue(const VARIANT& value, std::u16string_view form, std::u16string& out, int firstDay = 1,
+                int firstWeek = 1);
 
 // UCase/LCase of the letters the ANSI code page has (cp1252, accented ones included); other characters stay.
 std::u16string FoldCase(std::u16string s, bool upper);

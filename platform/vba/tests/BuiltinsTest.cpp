@@ -178,6 +178,10 @@ TEST_F(Builtins, StringFunctions) {
       {"format", {D(3.14159), T(u"0.00")}, "3.14"},
       {"format$", {Dt(kDec15At), T(u"yyyy-mm-dd hh:nn:ss")}, "2026-12-15 13:05:09"},
       {"format", {D(1234.5)}, "1234.5"},
+      {"format", {Dt(kDec15), T(u"w ww")}, "3 51"},
+      {"format", {Dt(kDec15), T(u"w ww"), L(2), L(2)}, "2 51"},
+      {"format", {T(u"2027-01-01"), T(u"ww"), L(2), L(2)}, "53"},
+      {"format", {Dt(kDec15), T(u"w"), L(8)}, "", 5},
   });
   // Under Option Compare Text a left-out compare argument compares without case; a given one still holds.
   state.textCompare = true;

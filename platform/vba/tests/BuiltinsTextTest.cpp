@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/com/SafeArray.h"
@@ -266,6 +267,17 @@ TEST(VbaText, FormatDateForms) {
     EXPECT_EQ(U8(out), c.text) << U8(c.form);
   }
   std::u16string out;
+  // A form that formats nested forms stays whole while they push it out of the forms kept (on a thread of its
+  // own, whose kept forms start empty).
+  std::thread([&] {
+    std::u16string text;
+    for (int i = 0; i < 40; ++i) {
+      const std::u16string form = u"d \"" + Utf8ToUtf16(std::to_string(i)) + u"\"";
+      ASSERT_EQ(FormatValue(Date(when), form, text), 0);
+    }
+    ASSERT_EQ(FormatValue(Date(when), u"ddddd ttttt \"new\"", text), 0);
+    EXPECT_EQ(U8(text), "12/15/2026 1:05:09 PM new");
+  }).join();
   EXPECT_EQ(FormatValue(Variant(1e10), u"yyyy", out), 6);
   EXPECT_EQ(FormatValue(Variant(HUGE_VAL), u"0.00", out), 6);
 }
