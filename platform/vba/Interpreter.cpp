@@ -798,6 +798,9 @@ Variant Engine::Invoke(const Expr& e, Frame& f) {
     module = &spelled;
   }
   if (depth_ >= kMaxDepth) Raise(kErrOutOfStack);
+  // Calls deep in long expressions: out of stack space before the thread's stack is.
+  const char here = 0;
+  if (stackBase_ && stackBase_ - &here > kStackBytes) Raise(kErrOutOfStack);
   Frame callee;
   callee.proc = p;
   callee.code = std::move(code);
@@ -1557,10 +1560,18 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
                              const Procedure& proc, MacroError& error) {
   MemoryBudget* const outer = tBudget;
   tBudget = memory_.get();
+  const char base = 0;
+  const char* const outerBase = stackBase_;
+  if (!stackBase_) stackBase_ = &base;
   struct Restore {
     MemoryBudget* outer;
-    ~Restore() { tBudget = outer; }
-  } restore{outer};
+    const char*& stackBase;
+    const char* outerBase;
+    ~Restore() {
+      tBudget = outer;
+      stackBase = outerBase;
+    }
+  } restore{outer, stackBase_, outerBase};
   Frame f;
   f.proc = &proc;
   f.code = std::move(code);

@@ -119,6 +119,9 @@ class Engine {
   std::unordered_map<const void*, std::unordered_map<std::u16string, DISPID>> typeIds_;
   uint64_t budget_ = 0, steps_ = 0, statements_ = 0;
   bool pollNow_ = false;
+  // The stack where the outermost run began, and what the runs' calls may take of it.
+  const char* stackBase_ = nullptr;
+  static constexpr ptrdiff_t kStackBytes = ptrdiff_t{3} << 20;
   int debugColumn_ = 0;
   // Err
   int errNumber_ = 0;

@@ -278,6 +278,13 @@ TEST_F(Errors, HostileSourcesGiveCompileErrorsWithoutDeepRecursion) {
 TEST_F(Errors, RecursionStopsAtTheDepthLimit) {
   ASSERT_EQ(RunBody("Test"), DISP_E_EXCEPTION);
   EXPECT_EQ(rt.LastError().number, kErrOutOfStack);
+  // A recursive Function called from deep inside a long expression ends the same way, not with the thread's stack.
+  std::string deep = "Function F(n)\nIf n > 0 Then F = F(n - 1)";
+  for (int i = 0; i < 900; ++i) deep += " + 1";
+  deep += "\nEnd Function\nSub Test()\nApplication.Report F(250)\nEnd Sub\n";
+  rt.SetModuleText(0, deep);
+  ASSERT_EQ(rt.Run("Module1", "Test"), DISP_E_EXCEPTION);
+  EXPECT_EQ(rt.LastError().number, kErrOutOfStack);
   // Running itself by name through the program counts toward the same depth.
   int deepest = 0;
   app->On("RunMacroByName", [&](FakeDispatch&, DISPPARAMS*, VARIANT*, EXCEPINFO*) {
