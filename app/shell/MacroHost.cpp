@@ -119,6 +119,10 @@ bool MacroHost::InitVBA(CMainFrame& frame) {
   monitor_ = std::make_unique<korvane::vba::StopWindowMonitor>([&host] { host.DisableMainWindow(); },
                                                                [&host] { host.EnableMainWindow(); });
   host.Runtime()->SetRunMonitor(monitor_.get());
+  // The memory one run's strings and arrays may take, in MiB ("Macros", "MemoryBudgetMB"); 0 keeps a quarter of
+  // the machine's memory.
+  const int budgetMiB = app_.profile().GetProfileInt("Macros", "MemoryBudgetMB", 0);
+  if (budgetMiB > 0) host.Runtime()->SetMemoryBudget(static_cast<uint64_t>(budgetMiB) << 20);
   // A macro's InputBox asks over the main window; Cancel gives the macro "".
   host.Runtime()->SetInputBox([window](const std::u16string& prompt, const std::u16string& title,
                                        const std::u16string& deflt, std::u16string& answer) {
