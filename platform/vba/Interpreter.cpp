@@ -1418,25 +1418,22 @@ bool Engine::AppendInPlace(const Op& op, Frame& f) {
     pieces[n++] = x->right;
     x = x->object;
   }
-  Variant& dst = Ref(*op.target, f);
-  if (dst.vt != VT_BSTR) return false;
+  if (Ref(*op.target, f).vt != VT_BSTR) return false;
+  // Every piece first, so a failing one leaves the variable as it was.
+  std::u16string tail;
   for (size_t k = n; k-- > 0;) {
     const Variant v = Eval(*pieces[k], f);
     const VARIANT& d = Deref(v);
-    if (d.vt == VT_NULL) continue;
-    Variant& target = Ref(*op.target, f);  // the piece may have changed the variable
-    if (target.vt != VT_BSTR) Raise(kErrTypeMismatch);
-    if (d.vt == VT_BSTR) {
-      const UINT len = SysStringLen(d.bstrVal);
-      if (SysStringLen(target.bstrVal) + size_t{len} > kMaxStringChars) Raise(kErrOutOfMemory);
-      ChargeMemory(len * 2);
-      if (!SysAppendStringLen(&target.bstrVal, d.bstrVal, len)) Raise(kErrOutOfMemory);
-    } else {
-      const std::u16string t = ToText(d);
-      if (SysStringLen(target.bstrVal) + t.size() > kMaxStringChars) Raise(kErrOutOfMemory);
-      if (!SysAppendStringLen(&target.bstrVal, t.data(), static_cast<UINT>(t.size()))) Raise(kErrOutOfMemory);
-    }
+    if (d.vt == VT_BSTR)
+      tail.append(d.bstrVal ? d.bstrVal : u"", SysStringLen(d.bstrVal));
+    else if (d.vt != VT_NULL)
+      tail += ToText(d);
   }
+  Variant& target = Ref(*op.target, f);  // a piece may have changed the variable
+  if (target.vt != VT_BSTR) Raise(kErrTypeMismatch);
+  if (SysStringLen(target.bstrVal) + tail.size() > kMaxStringChars) Raise(kErrOutOfMemory);
+  ChargeMemory(tail.size() * sizeof(char16_t));
+  if (!SysAppendStringLen(&target.bstrVal, tail.data(), static_cast<UINT>(tail.size()))) Raise(kErrOutOfMemory);
   return true;
 }
 

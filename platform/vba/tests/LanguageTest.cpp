@@ -168,6 +168,8 @@ TEST_F(Language, ErrorHandling) {
       {"On Error GoTo H\nErr.Raise 5\nH:\nErr.Raise 6", "", 6, 5},
       {"On Error GoTo H\nErr.Raise 5\nOn Error GoTo 0\nH:\nOn Error GoTo 0\nDebug.Print 1 / 0", "", 11},
       {"Resume Next", "", 20},
+      // A failing piece of `s = s & ...` leaves s as it was.
+      {"Dim s As String\ns = \"a\"\nOn Error Resume Next\ns = s & \"b\" & (1 / 0)\nDebug.Print s", "a"},
       {"Err.Raise 513\n", "", 513},
   });
 }
