@@ -204,7 +204,17 @@ Variant Engine::CallLibrary(const Expr& e, Frame& f) {
   if (e.cache.id < 0) Raise(kErrSubNotDefined);
   std::vector<Variant> args;
   args.reserve(e.args.size());
-  for (const Arg& a : e.args) args.push_back(a.value ? Eval(*a.value, f) : MissingArg());
+  for (const Arg& a : e.args) {
+    if (a.value && a.value->kind == ExprKind::Literal) {
+      // A literal (a Format form, a separator) is read where it lies: the functions read arguments through.
+      Variant ref;
+      ref.vt = VT_BYREF | VT_VARIANT;
+      ref.pvarVal = const_cast<com::Variant*>(a.value->value);
+      args.push_back(std::move(ref));
+    } else {
+      args.push_back(a.value ? Eval(*a.value, f) : MissingArg());
+    }
+  }
   Variant result;
   if (const int err = vba::CallBuiltin(static_cast<int>(e.cache.id), args, result, *library_->state, *library_))
     Raise(err);
@@ -1422,6 +1432,11 @@ bool Engine::AppendInPlace(const Op& op, Frame& f) {
   // Every piece first, so a failing one leaves the variable as it was.
   std::u16string tail;
   for (size_t k = n; k-- > 0;) {
+    if (pieces[k]->kind == ExprKind::Literal && pieces[k]->value->vt == VT_BSTR) {
+      const BSTR b = pieces[k]->value->bstrVal;
+      tail.append(b ? b : u"", SysStringLen(b));
+      continue;
+    }
     const Variant v = Eval(*pieces[k], f);
     const VARIANT& d = Deref(v);
     if (d.vt == VT_BSTR)
