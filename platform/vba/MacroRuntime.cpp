@@ -309,12 +309,12 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     outcome = engine_->Call(code, spelled, *proc, error);
   } catch (...) {
     --depth_;
-    if (outermost) engine_->FinishRun();
+    if (outermost) FinishRun();
     if (outermost && monitor_) monitor_->RunFinished();
     throw;
   }
   --depth_;
-  if (outermost) engine_->FinishRun();
+  if (outermost) FinishRun();
   if (outermost && monitor_) monitor_->RunFinished();
   switch (outcome) {
     case Engine::Outcome::Done:
@@ -328,6 +328,17 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
   }
   error_ = std::move(error);
   return Finish(DISP_E_EXCEPTION);
+}
+
+// The run's files close, and the modules' variables go with their objects: the next run starts afresh, and no
+// object of the program outlives the run in a module variable.
+void MacroRuntime::FinishRun() {
+  engine_->FinishRun();
+  for (Module& m : modules_)
+    if (m.code) {
+      m.code->moduleValues.clear();
+      m.code->moduleReady = false;
+    }
 }
 
 HRESULT MacroRuntime::Finish(HRESULT hr) {

@@ -181,6 +181,7 @@ class MacroRuntime {
   void Touch(Module& m);
   void MarkChanged();
   HRESULT Finish(HRESULT hr);
+  void FinishRun();
   std::shared_ptr<const CompiledModule> Code(size_t i);
 
   std::string name_;

@@ -122,6 +122,13 @@ TEST_F(Language, DeclarationsAndScope) {
   });
 }
 
+TEST_F(Language, EachRunStartsWithTheModulesVariablesEmpty) {
+  rt.SetModuleText(0, "Private n As Long\nSub Test()\nStatic k As Long\nn = n + 1\nk = k + 1\nDebug.Print n; k\nEnd Sub");
+  ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
+  ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
+  EXPECT_EQ(printed, " 1  1 \r\n 1  1 \r\n");
+}
+
 TEST_F(Language, Statements) {
   RunCases({
       {"Dim i, s\ni = 0\nWhile i < 3\ni = i + 1\nWend\nDo\ni = i - 1\nLoop While i > 1\nDebug.Print i", " 1"},
