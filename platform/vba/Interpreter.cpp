@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator
+#endif
 
 #include "platform/com/DispatchDriver.h"
 #include "platform/core/Text.h"
@@ -1522,12 +1525,25 @@ std::u16string Engine::PrintText(const std::vector<PrintItem>& items, Frame& f, 
 }
 // ---- running ----
 
+namespace {
+
+// The bytes the heap has handed out (the sanitizer's allocator keeps its own count).
+size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+#endif
+}
+
+}  // namespace
+
 void ChargeMemory(size_t bytes) {
   Engine::MemoryBudget* b = tBudget;
   if (!b || !b->limit) return;
   if (bytes < 65536 && (++b->tick & 255) != 0) return;
-  const struct mallinfo2 mi = mallinfo2();
-  const size_t used = mi.uordblks + mi.hblkhd;
+  const size_t used = HeapBytesInUse();
   if (static_cast<uint64_t>(used) + bytes > static_cast<uint64_t>(b->base) + b->limit) Raise(kErrOutOfMemory);
 }
 
@@ -1545,8 +1561,7 @@ void Engine::StartRun(uint64_t budget, uint64_t memoryBudget) {
   ClearErr();
   debugColumn_ = 0;
   memory_->limit = memoryBudget;
-  const struct mallinfo2 mi = mallinfo2();
-  memory_->base = mi.uordblks + mi.hblkhd;
+  memory_->base = HeapBytesInUse();
   library_->Reset();
 }
 
