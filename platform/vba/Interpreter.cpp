@@ -54,12 +54,6 @@ void Check(HRESULT hr) {
   Raise(hr == DISP_E_OVERFLOW ? kErrOverflow : kErrTypeMismatch);
 }
 
-Variant Converted(const VARIANT& v, VARTYPE type) {
-  Variant out;
-  Check(VariantChangeType(&out, &v, VARIANT_ALPHABOOL, type));
-  return out;
-}
-
 }  // namespace
 
 // Checks a new string or array of `bytes` against the run's memory budget.

@@ -50,7 +50,9 @@ class Language : public MacroFixture {
         EXPECT_EQ(hr, DISP_E_EXCEPTION) << c.source;
         EXPECT_EQ(rt.LastError().kind, MacroError::Kind::Runtime) << c.source << ": " << rt.LastError().text;
         EXPECT_EQ(rt.LastError().number, c.error) << c.source;
-        if (c.line) EXPECT_EQ(rt.LastError().line, c.line) << c.source;
+        if (c.line) {
+          EXPECT_EQ(rt.LastError().line, c.line) << c.source;
+        }
       } else {
         EXPECT_EQ(hr, S_OK) << c.source << ": " << rt.LastError().text << " (line " << rt.LastError().line << ")";
       }
