@@ -87,6 +87,8 @@ class AutomationHost {
   // Handles the messages waiting for this thread, for a member that waits while the program stays responsive.
   // The default delivers the posted messages of the UI queue.
   virtual void PumpMessages();
+  // The user asked a running macro to stop (its Stop window): a member that waits gives up.
+  virtual bool MacroStopRequested() { return false; }
 
   // ---- the macro project; without one the answers of a missing project or settings ----
   // All macro names ("Module.Macro"); false when they cannot be listed.

@@ -923,16 +923,24 @@ HRESULT CAutoSpec::PeakDeconvolution(double dStartMass, double dEndMass, LONG* r
       CKorvaneDoc* open = Document();
       return open && ui::Resolve(handle) == open ? open : nullptr;
     };
+    // A running macro's Stop cancels the run; the wait goes on until its worker has ended.
+    bool cancelled = false;
     for (;;) {
-      if (AutomationHost* host = Host())
+      AutomationHost* host = Host();
+      if (host)
         host->PumpMessages();
       else
         ui::drain();
       document = current();
       if (!document) return;
       if (!document->m_bDeconvRunning.load()) break;
+      if (!cancelled && host && host->MacroStopRequested()) {
+        document->CancelPeakDeconvolution();
+        cancelled = true;
+      }
       document->WaitForRunEnd(true, std::chrono::milliseconds(100));
     }
+    if (cancelled) return;
     *retval = Bool(document->GetDeconvState() == 3);
   });
 }

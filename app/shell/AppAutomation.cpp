@@ -1,5 +1,8 @@
 #include "app/shell/AppAutomation.h"
 
+#include "app/automation/CVBAHost.h"
+#include "platform/vba/MacroRuntime.h"
+
 #include "app/automation/CAutoDoc.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocHost.h"
@@ -158,6 +161,11 @@ void AppAutomationHost::PrintAllViews() {
 void AppAutomationHost::PumpMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   korvane::ui::drain();
+}
+
+bool AppAutomationHost::MacroStopRequested() {
+  korvane::vba::MacroRuntime* runtime = app_.macros().commands().host().Runtime();
+  return runtime && runtime->StopRequested();
 }
 
 bool AppAutomationHost::GetAllMacroNames(std::vector<std::string>& names) {

@@ -65,6 +65,7 @@ class AppAutomationHost : public korvane::automation::AutomationHost {
   bool GetAllMacroNames(std::vector<std::string>& names) override;
   std::array<std::string, 10> GetAssignedMacroNames() override;
   bool RunMacroByName(const std::string& name) override;
+  bool MacroStopRequested() override;
   bool RunAssignedMacro(int index) override;
   bool HasAutoMacroSettings() const override { return true; }
   bool AutoMacroEnabled(bool fileOpen) const override;

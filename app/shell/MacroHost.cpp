@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 #include <QAction>
+#include <QInputDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
@@ -118,6 +119,20 @@ bool MacroHost::InitVBA(CMainFrame& frame) {
   monitor_ = std::make_unique<korvane::vba::StopWindowMonitor>([&host] { host.DisableMainWindow(); },
                                                                [&host] { host.EnableMainWindow(); });
   host.Runtime()->SetRunMonitor(monitor_.get());
+  // The memory one run's strings and arrays may take, in MiB ("Macros", "MemoryBudgetMB"); 0 keeps a quarter of
+  // the machine's memory.
+  const int budgetMiB = app_.profile().GetProfileInt("Macros", "MemoryBudgetMB", 0);
+  if (budgetMiB > 0) host.Runtime()->SetMemoryBudget(static_cast<uint64_t>(budgetMiB) << 20);
+  // A macro's InputBox asks over the main window; Cancel gives the macro "".
+  host.Runtime()->SetInputBox([window](const std::u16string& prompt, const std::u16string& title,
+                                       const std::u16string& deflt, std::u16string& answer) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        window, title.empty() ? korvane::ui::ToQt(korvane::ui::BoxCaption()) : QString::fromStdU16String(title),
+        QString::fromStdU16String(prompt), QLineEdit::Normal, QString::fromStdU16String(deflt), &ok);
+    if (ok) answer = text.toStdU16String();
+    return ok;
+  });
   return true;
 }
 
@@ -151,6 +166,7 @@ void MacroHost::RefreshButtonTips() {
 void MacroHost::Shutdown() {
   if (CVBAHost* host = &commands_.host(); host->Runtime()) {
     host->Runtime()->SetRunMonitor(nullptr);
+    host->Runtime()->SetInputBox(nullptr);
     host->Runtime()->SetRecordListener(nullptr);
   }
   editor_.reset();

@@ -353,6 +353,8 @@ BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);
 BSTR SysAllocStringByteLen(const char* psz, UINT cb);
 int SysReAllocString(BSTR* pbstr, const OLECHAR* psz);
 int SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT cch);
+// Appends cch characters to *pbstr, in place when its block has room; FALSE (string unchanged) when out of memory.
+int SysAppendStringLen(BSTR* pbstr, const OLECHAR* psz, UINT cch);
 void SysFreeString(BSTR bstr);
 UINT SysStringLen(BSTR bstr);
 UINT SysStringByteLen(BSTR bstr);

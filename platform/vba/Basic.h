@@ -58,8 +58,24 @@ struct MemberName {
   mutable DISPID id = DISPID_UNKNOWN;
 };
 
-enum class ExprKind : uint8_t { Literal, Local, Member, Index, Builtin, Unary, Binary, Paren };
-enum class Builtin : uint8_t { Chr, LBound, UBound, MsgBox };
+enum class ExprKind : uint8_t {
+  Literal,
+  Local,
+  Member,
+  Index,
+  Builtin,
+  Unary,
+  Binary,
+  Paren,
+  ModuleVar,  // a module-level or Static variable: `slot` in the module's storage
+  CallProc,   // a project procedure: `text` the module, `procedure` its name
+  ErrObj,     // Err.Number, .Description, .Source, .Raise, .Clear (`errMember`)
+  Library,    // a built-in function of the library, `text` its lower-case name
+  TypeOf,     // TypeOf object Is `text`
+  New,        // New `text`
+};
+enum class Builtin : uint8_t { LBound, UBound, IsMissing };
+enum class ErrMember : uint8_t { Number, Description, Source, Raise, Clear };
 enum class Operator : uint8_t {
   Neg,
   Not,
@@ -79,6 +95,11 @@ enum class Operator : uint8_t {
   Is,
   And,
   Or,
+  Pow,
+  Like,
+  Xor,
+  Eqv,
+  Imp,
 };
 
 struct Expr;
@@ -93,7 +114,7 @@ struct Expr {
   int column = 0;
   const com::Variant* value = nullptr;  // Literal; kept in the module
   int slot = -1;       // Local
-  Builtin builtin = Builtin::Chr;
+  Builtin builtin = Builtin::LBound;
   Operator op = Operator::Add;
   Expr* object = nullptr;  // Member: null for the global object; Index: the indexed value; Unary/Paren: operand
   Expr* right = nullptr;   // Binary
@@ -101,6 +122,11 @@ struct Expr {
   std::vector<Arg> args;                 // Member, Index, Builtin
   bool hasArgs = false;                  // Member: an argument list was written
   int height = 1;
+  bool textCompare = false;             // comparisons and Like under Option Compare Text
+  bool sameModule = false;              // CallProc: a procedure of the calling module, `procIndex` in it
+  ErrMember errMember = ErrMember::Number;
+  int procIndex = -1;
+  std::string text, procedure;
   mutable DispatchCache cache;
 };
 
@@ -129,7 +155,6 @@ enum class OpKind : uint8_t {
   Let,       // target = value
   Set,       // Set target = value
   Call,      // an expression evaluated for its effect (member call, MsgBox)
-  CallProc,  // a project procedure
   Branch,    // jump to `jump` when the condition (value) equals `when`
   Jump,
   ForInit,   // slot = value; limit slot2 = limit; step slot3 = step
@@ -140,8 +165,20 @@ enum class OpKind : uint8_t {
   WithSet,   // slot = value (the With object)
   Clear,     // empties slot
   Declare,   // a repeated Dim: slot afresh, an array of `count` elements or the type's empty value
-  Return,    // Exit Sub, End Sub
+  Return,    // Exit Sub/Function (when: Err is cleared), End Sub/Function
   Stop,      // End
+  OnError,   // when: Resume Next; else jump to the handler, or none when jump < 0 (slot -2: GoTo -1)
+  Resume,    // slot 0: the failing statement, 1: the one after it, 2: `jump`
+  ReDim,     // target = a new array of `bounds` (when: Preserve), elements of `vt`
+  Erase,     // target
+  Print,     // Debug.Print `items`; with `value`: Print #value
+  FileOp,    // Open/Close/Write #/Input #/Line Input #: `fileOp`, `value` the file number, `items`
+};
+
+// One item of a Print list and the separator after it (';', ',' or 0).
+struct PrintItem {
+  struct Expr* value = nullptr;
+  char separator = 0;
 };
 
 struct Op {
@@ -152,8 +189,13 @@ struct Op {
   int slot = -1, slot2 = -1, slot3 = -1;
   uint64_t count = 0;  // Declare
   Expr *target = nullptr, *value = nullptr, *limit = nullptr, *step = nullptr;  // in the module's arena
-  std::string module, procedure;  // CallProc
+  std::vector<std::pair<Expr*, Expr*>> bounds;  // Declare, ReDim: lower (null: Option Base) and upper
+  std::vector<PrintItem> items;                 // Print, FileOp
+  VARTYPE vt = VT_VARIANT;                      // ReDim
+  int fileOp = 0;                               // FileOp: one of FileStatement
 };
+
+enum class FileStatement : int { Open = 1, Close, Write, Input, LineInput };
 
 struct Slot {
   std::string name;           // empty for the interpreter's own vars
@@ -161,12 +203,25 @@ struct Slot {
   bool array = false;
   uint64_t count = 0;  // elements of an array (bound + 1)
   int line = 0;        // the declaring line
+  std::vector<std::pair<Expr*, Expr*>> bounds;  // a fixed array's bounds (constant expressions); none: dynamic
+  bool isNew = false;  // Dim ... As New: made on first use
+  std::string className;
+};
+
+struct Param {
+  int slot = -1;
+  std::string key;  // lower case, for named arguments
+  bool byVal = false, optional = false, paramArray = false;
+  Expr* deflt = nullptr;  // Optional's default
 };
 
 struct Procedure {
   std::string name;
   bool isPrivate = false;
+  bool isFunction = false;
   int line = 0;
+  std::vector<Param> params;
+  int result = -1;  // Function: the slot of its value
   std::vector<Slot> vars;
   std::vector<Op> ops;
 };
@@ -177,6 +232,11 @@ struct CompiledModule {
   std::deque<MemberName> names;         // member and argument names, once each
   std::deque<com::Variant> literals;
   std::vector<Procedure> procedures;
+  std::vector<Slot> moduleVars;  // module-level and Static variables
+  int optionBase = 0;
+  // The module's variables, made on first use and kept while the module's code lives.
+  mutable std::vector<com::Variant> moduleValues;
+  mutable bool moduleReady = false;
   const Procedure* Find(std::string_view name) const;
 };
 
@@ -189,6 +249,7 @@ struct ProcedureHeader {
   std::string name;
   bool isPrivate = false;
   int line = 0;
+  bool isFunction = false, hasParams = false;
 };
 std::vector<ProcedureHeader> ScanProcedures(std::string_view text);
 

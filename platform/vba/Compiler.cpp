@@ -11,7 +11,9 @@
 #include "platform/com/ComError.h"
 #include "platform/core/Crt.h"
 #include "platform/core/Text.h"
+#include "platform/core/Time.h"
 #include "platform/vba/Basic.h"
+#include "platform/vba/Builtins.h"
 
 namespace korvane::vba {
 namespace {
@@ -32,6 +34,10 @@ struct Resolved {
 struct NameInfo {
   int local = -1;        // the variable's slot in procedure `localProc` (1-based)
   size_t localProc = 0;  // 0: no variable
+  int staticVar = -1;    // a Static variable of procedure `localProc`: its module slot
+  Expr* localConst = nullptr;   // a Const of procedure `localProc`
+  int moduleVar = -1;           // a module-level variable
+  Expr* moduleConst = nullptr;  // a module-level Const
   std::optional<std::optional<std::string>> module, procedureModule;
   std::optional<Resolved> resolved;
   std::string spelling;  // the first spelling interned, and its member name
@@ -48,6 +54,16 @@ struct Token {
   NameInfo* info = nullptr;  // names
   com::Variant value;    // literals
 };
+
+// The library's functions and vb constants.
+bool LibraryArity(const std::string& key, int* lo, int* hi) {
+  int a = 0, b = 0;
+  if (!BuiltinArity(key, a, b)) return false;
+  if (lo) *lo = a;
+  if (hi) *hi = b;
+  return true;
+}
+bool LibraryConstant(const std::string& key, com::Variant& value) { return VbConstant(key, value); }
 
 struct CompileFailure {
   CompileError error;
@@ -84,8 +100,82 @@ com::Variant StringValue(std::string_view utf8) {
 
 const std::unordered_set<std::string>& Keywords();
 bool IsKeyword(const std::string& key) {
-  constexpr size_t kLongest = 8;  // "function", "optional", "property"
+  constexpr size_t kLongest = 10;  // "paramarray", "implements", "raiseevent", "withevents"
   return key.size() <= kLongest && Keywords().count(key);
+}
+
+// The end ('#') of a date literal starting at line[i] ('#'), npos when it is none (a file number, a suffix).
+size_t DateLiteralEnd(std::string_view line, size_t i) {
+  bool digit = false, mark = false;
+  for (size_t j = i + 1; j < line.size(); ++j) {
+    const char c = line[j];
+    if (c == '#') return digit && mark ? j : std::string_view::npos;
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (c == '/' || c == '-' || c == ':') {
+      mark = true;
+    } else if (!(c == ' ' || c == '.' || c == ',' || c == 'A' || c == 'a' || c == 'P' || c == 'p' || c == 'M' ||
+                 c == 'm')) {
+      return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// #2026-12-15#, #12/15/2026#, either with a time, or a time alone: days since 1899-12-30 and the day's fraction.
+bool ParseDateLiteral(std::string_view text, double& out) {
+  std::vector<int> nums;
+  std::vector<char> seps;
+  bool pm = false, am = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      int v = 0;
+      size_t k = 0;
+      while (i < text.size() && IsDigit(text[i]) && k < 6) v = v * 10 + (text[i++] - '0'), ++k;
+      nums.push_back(v);
+      continue;
+    }
+    if (c == 'a' || c == 'A' || c == 'p' || c == 'P') {
+      (c == 'a' || c == 'A' ? am : pm) = true;
+      ++i;
+      if (i < text.size() && (text[i] == 'm' || text[i] == 'M')) ++i;
+      continue;
+    }
+    if (c == '/' || c == '-' || c == ':' || c == ' ' || c == ',') seps.push_back(c);
+    ++i;
+  }
+  int y = 1899, mo = 12, d = 30, h = 0, mi = 0, sec = 0;
+  size_t at = 0;
+  const bool hasDate = std::count(text.begin(), text.end(), '/') + std::count(text.begin(), text.end(), '-') > 0;
+  if (hasDate) {
+    if (nums.size() < 3) return false;
+    if (text.find('-') != std::string_view::npos && nums[0] > 31) {
+      y = nums[0], mo = nums[1], d = nums[2];
+    } else {
+      mo = nums[0], d = nums[1], y = nums[2];
+      if (y < 100) y += y < 30 ? 2000 : 1900;
+    }
+    at = 3;
+  }
+  if (at < nums.size()) {
+    h = nums[at];
+    if (at + 1 < nums.size()) mi = nums[at + 1];
+    if (at + 2 < nums.size()) sec = nums[at + 2];
+    if (at + 3 < nums.size()) return false;
+    if (pm && h < 12) h += 12;
+    if (am && h == 12) h = 0;
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || y < 100 || y > 9999 || h > 23 || mi > 59 || sec > 59) return false;
+  static const unsigned kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (static_cast<unsigned>(d) > kMonthDays[mo - 1]) return false;
+  if (mo == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return false;
+  const double day = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
+                                         DaysFromCivil(1899, 12, 30));
+  out = day + (h * 3600 + mi * 60 + sec) / 86400.0;
+  (void)seps;
+  return true;
 }
 
 // Splits one line into tokens; comments end it. The tokens of the last line are reused, so their strings keep
@@ -204,6 +294,42 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
       t.text = text;
       t.value = StringValue(text);
       i = j;
+    } else if (c == '&' && i + 2 < n && (line[i + 1] == 'H' || line[i + 1] == 'h' || line[i + 1] == 'O' ||
+                                          line[i + 1] == 'o') &&
+               std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+      // &H and &O literals: Integer when they fit 16 bits, else Long; the bits give the sign.
+      const bool hex = line[i + 1] == 'H' || line[i + 1] == 'h';
+      size_t j = i + 2;
+      uint64_t value = 0;
+      while (j < n && (hex ? std::isxdigit(static_cast<unsigned char>(line[j])) != 0 : (line[j] >= '0' && line[j] <= '7'))) {
+        const char d = line[j];
+        value = value * (hex ? 16 : 8) + static_cast<uint64_t>(IsDigit(d) ? d - '0' : (d | 0x20) - 'a' + 10);
+        if (value > 0xFFFFFFFFull) Fail("Overflow", lineNo, col);
+        ++j;
+      }
+      bool asLong = value > 0xFFFF;
+      if (j < n && line[j] == '&') {
+        asLong = true;
+        ++j;
+      } else if (j < n && line[j] == '%') {
+        if (asLong) Fail("Overflow", lineNo, col);
+        ++j;
+      }
+      t.kind = Tok::Number;
+      t.text.assign(line.substr(i, j - i));
+      t.value = asLong ? com::Variant(static_cast<int32_t>(static_cast<uint32_t>(value)))
+                       : com::Variant(static_cast<int16_t>(static_cast<uint16_t>(value)));
+      if (j < n && (IsLetter(line[j]) || IsDigit(line[j]) || line[j] == '_'))
+        Fail("Expected: end of statement", lineNo, static_cast<int>(j) + 1);
+      i = j;
+    } else if (c == '#' && DateLiteralEnd(line, i) != std::string_view::npos) {
+      const size_t j = DateLiteralEnd(line, i);
+      double date = 0;
+      if (!ParseDateLiteral(line.substr(i + 1, j - i - 1), date)) Fail("Invalid date", lineNo, col);
+      t.kind = Tok::Number;
+      t.text.assign(line.substr(i, j + 1 - i));
+      t.value = com::Variant(date, VT_DATE);
+      i = j + 1;
     } else {
       // Two-character symbols first.
       const char next = i + 1 < n ? line[i + 1] : 0;
@@ -213,19 +339,12 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         for (const char* p : kPairs)
           if (p[0] == c && p[1] == next) found = p;
       } else {
-        static constexpr char kSingles[] = "(),.=<>+-*/\\&";
-        static constexpr char kSingleTexts[] = "(\0)\0,\0.\0=\0<\0>\0+\0-\0*\0/\0\\\0&";  // each with its end
+        static constexpr char kSingles[] = "(),.=<>+-*/\\&:;#^";
+        static constexpr char kSingleTexts[] =
+            "(\0)\0,\0.\0=\0<\0>\0+\0-\0*\0/\0\\\0&\0:\0;\0#\0^";  // each with its end
         if (const char* at = std::strchr(kSingles, c)) found = kSingleTexts + 2 * (at - kSingles);
       }
-      if (!found) {
-        if (c == ':') Fail("Several statements on one line are not supported", lineNo, col);
-        if (c == '_') Fail("Line continuation is not supported", lineNo, col);
-        if (c == '^') Fail("The ^ operator is not supported", lineNo, col);
-        Fail("Invalid character", lineNo, col);
-      }
-      if (found[0] == '&' && found[1] == 0 && i + 1 < n &&
-          (line[i + 1] == 'H' || line[i + 1] == 'h' || line[i + 1] == 'O' || line[i + 1] == 'o'))
-        Fail("Hexadecimal and octal numbers are not supported", lineNo, col);
+      if (!found) Fail("Invalid character", lineNo, col);
       t.kind = Tok::Symbol;
       t.text = found;
       i += t.text.size();
@@ -239,46 +358,63 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
 
 const std::unordered_set<std::string>& Keywords() {
   static const std::unordered_set<std::string> k{
-      "and",      "or",       "not",    "mod",    "is",   "to",      "step",   "then",  "else",  "elseif",  "end",
-      "if",       "for",      "next",   "each",   "in",   "do",      "loop",   "while", "until", "exit",    "call",
-      "set",      "with",     "dim",    "as",     "sub",  "private", "public", "true",  "false", "nothing", "rem",
-      "option",   "function", "const",  "redim",  "wend", "select",  "case",   "goto",  "gosub", "on",      "type",
-      "property", "let",      "static", "resume", "stop", "like",    "new",    "byval", "byref", "optional"};
+      "and",      "or",       "not",    "mod",    "is",      "to",       "step",       "then",     "else",
+      "elseif",   "end",      "if",     "for",    "next",    "each",     "in",         "do",       "loop",
+      "while",    "until",    "exit",   "call",   "set",     "with",     "dim",        "as",       "sub",
+      "private",  "public",   "true",   "false",  "nothing", "rem",      "option",     "function", "const",
+      "redim",    "wend",     "select", "case",   "goto",    "gosub",    "on",         "type",     "property",
+      "let",      "static",   "resume", "stop",   "like",    "new",      "byval",      "byref",    "optional",
+      "xor",      "eqv",      "imp",    "empty",  "null",    "typeof",   "paramarray", "preserve", "erase",
+      "declare",  "implements", "event", "raiseevent", "withevents", "global"};
   return k;
 }
 
 // Statements of full VBA that macros here cannot use.
 const std::unordered_map<std::string, const char*>& LeftOut() {
-  static const std::unordered_map<std::string, const char*> k{{"function", "Function procedures are not supported"},
-                                                              {"const", "Const is not supported"},
-                                                              {"redim", "ReDim is not supported"},
-                                                              {"while", "While ... Wend is not supported"},
-                                                              {"wend", "While ... Wend is not supported"},
-                                                              {"select", "Select Case is not supported"},
-                                                              {"case", "Select Case is not supported"},
-                                                              {"goto", "GoTo is not supported"},
-                                                              {"gosub", "GoSub is not supported"},
-                                                              {"on", "On Error and On ... GoTo are not supported"},
-                                                              {"type", "User-defined types are not supported"},
-                                                              {"property", "Property procedures are not supported"},
-                                                              {"let", "Let is not supported"},
-                                                              {"static", "Static is not supported"},
-                                                              {"resume", "Resume is not supported"},
-                                                              {"stop", "Stop is not supported"},
-                                                              {"const", "Const is not supported"}};
+  static const std::unordered_map<std::string, const char*> k{
+      {"gosub", "GoSub is not supported"},
+      {"type", "User-defined types are not supported"},
+      {"property", "Property procedures are not supported"},
+      {"stop", "Stop is not supported"},
+      {"declare", "Declare statements are not supported"},
+      {"implements", "Implements is not supported"},
+      {"event", "Events are not supported"},
+      {"raiseevent", "Events are not supported"},
+      {"withevents", "Events are not supported"}};
   return k;
 }
 
-enum class BlockKind { If, For, Each, Do, With };
+enum class BlockKind { If, For, Each, Do, With, While, Select };
 
 struct Block {
   Block(BlockKind k, int l) : kind(k), line(l) {}
   BlockKind kind;
   int line = 0;
-  int start = -1;    // For: the test op; Each: the next op; Do: the loop top
-  int pending = -1;  // If: the branch to the next arm
+  int start = -1;    // For: the test op; Each: the next op; Do/While: the loop top
+  int pending = -1;  // If/Select: the branch to the next arm
   std::vector<int> exits;
-  int slot = -1;  // For/Each: the control variable; With: the object
+  int slot = -1;  // For/Each: the control variable; With: the object; Select: the value tested
+  bool anyCase = false, sawElse = false;
+};
+
+// A jump to a label, patched at the procedure's end.
+struct PendingJump {
+  int op;
+  std::string key;
+  int line, column;
+};
+
+// A call of a procedure of this module, checked against its parameters at the module's end.
+struct PendingCall {
+  Expr* call;
+  size_t procedure;  // the calling procedure
+  int line, column;
+};
+
+// A logical line's pieces joined by line continuations: where each starts in the logical line.
+struct Segment {
+  size_t start;
+  int line;
 };
 
 class Compiler {
@@ -288,25 +424,59 @@ class Compiler {
   std::shared_ptr<CompiledModule> Compile(std::string_view text) {
     auto result = std::make_shared<CompiledModule>();
     result_ = result.get();
-    lineCount_ = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     try {
       size_t pos = 0;
-      line_ = 0;
+      int physical = 0;
+      std::string joined;
       while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++line_;
-        CompileLine(line);
-        if (end == text.size()) break;
-        pos = end + 1;
+        segments_.clear();
+        joined.clear();
+        const int first = physical + 1;
+        bool more = true;
+        for (;;) {
+          size_t end = text.find('\n', pos);
+          if (end == std::string_view::npos) end = text.size();
+          std::string_view line = text.substr(pos, end - pos);
+          if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+          ++physical;
+          more = end < text.size();
+          pos = end + 1;
+          segments_.push_back(Segment{joined.size(), physical});
+          size_t last = line.find_last_not_of(" \t");
+          // " _" at the end continues the line on the next one.
+          if (last != std::string_view::npos && line[last] == '_' && (last == 0 || line[last - 1] == ' ' ||
+                                                                      line[last - 1] == '\t') && more) {
+            joined.append(line.substr(0, last));
+            continue;
+          }
+          joined.append(line);
+          break;
+        }
+        line_ = first;
+        CompileLine(joined);
+        if (!more) break;
       }
-      if (inProcedure_) Fail("Expected: End Sub", line_, 1);
+      if (inProcedure_) Fail(Proc().isFunction ? "Expected: End Function" : "Expected: End Sub", line_, 1);
+      CheckCalls();
       result->procedures = std::move(procedures_);
+      result->moduleVars = std::move(moduleVars_);
+      result->optionBase = optionBase_;
     } catch (const CompileFailure& f) {
       result->error = f.error;
+      // A continued line: the piece the column falls in.
+      if (segments_.size() > 1 && f.error.line == line_) {
+        for (size_t k = segments_.size(); k-- > 0;)
+          if (static_cast<size_t>(f.error.column) > segments_[k].start) {
+            result->error->line = segments_[k].line;
+            result->error->column = f.error.column - static_cast<int>(segments_[k].start);
+            break;
+          }
+      }
       result->procedures.clear();
+    } catch (const std::bad_alloc&) {
+      result->procedures.clear();
+      result->moduleVars.clear();
+      result->error = CompileError{"Out of memory", line_, 1};
     }
     return result;
   }
@@ -326,7 +496,7 @@ class Compiler {
     return t.kind == Tok::Symbol && t.text.size() == s.size() && t.text[0] == s[0] &&
            (s.size() == 1 || t.text[1] == s[1]);
   }
-  bool AtEnd() const { return Peek().kind == Tok::End || (lineIf_ > 0 && AtKey("else")); }
+  bool AtEnd() const { return Peek().kind == Tok::End || AtSymbol(":") || (lineIf_ > 0 && AtKey("else")); }
   const Token& Next() { return toks_[pos_ < count_ - 1 ? pos_++ : pos_]; }
   [[noreturn]] void FailHere(std::string text) const { Fail(std::move(text), line_, Peek().column); }
   void Expect(std::string_view symbol) {
@@ -361,8 +531,72 @@ class Compiler {
   }
   int Here() const { return static_cast<int>(procedures_.back().ops.size()); }
   void Patch(int op, int target) { Proc().ops[op].jump = target; }
+  bool InProc() const { return inProcedure_; }
   int LocalSlot(const Token& name) const {
-    return name.info->localProc == procedures_.size() ? name.info->local : -1;
+    return inProcedure_ && name.info->localProc == procedures_.size() ? name.info->local : -1;
+  }
+  Expr* LocalNode(int slot, int column) {
+    Expr* e = Node(ExprKind::Local, column);
+    e->slot = slot;
+    return e;
+  }
+  // The variable a name means here: the procedure's own, its Static ones, the module's; null when none.
+  Expr* VarRef(const Token& t) {
+    const NameInfo& i = *t.info;
+    if (inProcedure_ && i.localProc == procedures_.size()) {
+      if (i.local >= 0) return LocalNode(i.local, t.column);
+      if (i.staticVar >= 0) {
+        Expr* e = Node(ExprKind::ModuleVar, t.column);
+        e->slot = i.staticVar;
+        return e;
+      }
+      if (i.localConst) return nullptr;
+    }
+    if (i.moduleVar >= 0) {
+      Expr* e = Node(ExprKind::ModuleVar, t.column);
+      e->slot = i.moduleVar;
+      return e;
+    }
+    return nullptr;
+  }
+  Expr* ConstRef(const Token& t) {
+    const NameInfo& i = *t.info;
+    if (inProcedure_ && i.localProc == procedures_.size() && i.localConst) return i.localConst;
+    if (inProcedure_ && i.localProc == procedures_.size() && (i.local >= 0 || i.staticVar >= 0)) return nullptr;
+    return i.moduleConst;
+  }
+  const Slot& SlotOf(const Expr& e) const {
+    return e.kind == ExprKind::Local ? procedures_.back().vars[e.slot] : moduleVars_[e.slot];
+  }
+  // An undeclared name: a Variant of the procedure, unless Option Explicit.
+  Expr* Implicit(const Token& t) {
+    if (explicit_) Fail("Variable not defined", line_, t.column);
+    Slot s;
+    s.name = t.text;
+    s.line = line_;
+    Proc().vars.push_back(std::move(s));
+    t.info->local = static_cast<int>(Proc().vars.size()) - 1;
+    t.info->localProc = procedures_.size();
+    t.info->staticVar = -1;
+    t.info->localConst = nullptr;
+    return LocalNode(t.info->local, t.column);
+  }
+  bool IsCurrentFunction(const Token& t) const {
+    return inProcedure_ && procedures_.back().isFunction && t.kind == Tok::Name &&
+           EqualsNoCase(t.text, procedures_.back().name);
+  }
+  // Whether a name means nothing yet here (for implicit variables).
+  bool Unknown(const Token& t) {
+    if (t.kind != Tok::Name || t.keyword) return false;
+    if (IsVar(t) || ConstRef(t) || IsBuiltin(t.key) || IsLibrary(t.key) || t.key == "err" || t.key == "debug")
+      return false;
+    return Resolve(t).kind == Resolved::None;
+  }
+  bool IsVar(const Token& t) const {
+    const NameInfo& i = *t.info;
+    if (inProcedure_ && i.localProc == procedures_.size() && (i.local >= 0 || i.staticVar >= 0)) return true;
+    if (inProcedure_ && i.localProc == procedures_.size() && i.localConst) return false;
+    return i.moduleVar >= 0;
   }
 
   void CompileLine(std::string_view line) {
@@ -372,57 +606,320 @@ class Compiler {
     pos_ = 0;
     lineIf_ = 0;
     if (Peek().kind == Tok::End) return;
-    if (!inProcedure_) {
-      ModuleLevel();
-      return;
+    if (inProcedure_) {
+      // A line label or number.
+      const Token& t = Peek();
+      if (t.kind == Tok::Number && (t.value.vt == VT_I4 || t.value.vt == VT_I2) && t.text.find_first_not_of("0123456789") == std::string::npos) {
+        DefineLabel(t.text, t.column);
+        ++pos_;
+        if (AtSymbol(":")) ++pos_;
+      } else if (t.kind == Tok::Name && !t.keyword && AtSymbol(":", 1)) {
+        DefineLabel(t.key, t.column);
+        pos_ += 2;
+      }
     }
-    Statement();
+    for (;;) {
+      while (AtSymbol(":")) ++pos_;
+      if (Peek().kind == Tok::End) return;
+      if (!inProcedure_)
+        ModuleLevel();
+      else
+        Statement();
+      if (Peek().kind == Tok::End) return;
+      if (!AtSymbol(":")) FailHere("Expected: end of statement");
+    }
+  }
+
+  void DefineLabel(const std::string& key, int column) {
+    if (!labels_.emplace(key, Here()).second) Fail("Duplicate label", line_, column);
+  }
+  void JumpToLabel(int op) {
+    const Token& t = Peek();
+    if (!(t.kind == Tok::Number || (t.kind == Tok::Name && !t.keyword))) FailHere("Expected: label");
+    jumps_.push_back(PendingJump{op, t.kind == Tok::Name ? t.key : t.text, line_, t.column});
+    ++pos_;
   }
 
   void ModuleLevel() {
+    const Token& first = Peek();
     if (AtKey("option")) {
       ++pos_;
-      ExpectKey("explicit", "Explicit");
+      if (AtKey("explicit")) {
+        explicit_ = true;
+      } else if (AtKey("base")) {
+        ++pos_;
+        const Token& b = Peek();
+        if (b.kind != Tok::Number || (b.text != "0" && b.text != "1")) FailHere("Expected: 0 or 1");
+        optionBase_ = b.text == "1" ? 1 : 0;
+      } else if (AtKey("compare")) {
+        ++pos_;
+        if (!AtKey("text") && !AtKey("binary") && !AtKey("database")) FailHere("Expected: Binary or Text");
+        textCompare_ = AtKey("text");
+      } else if (!AtKey("private")) {
+        FailHere("Expected: Base or Compare or Explicit or Private");
+      }
+      ++pos_;
+      if (AtKey("module")) ++pos_;
       ExpectEnd();
       return;
     }
-    bool isPrivate = false;
-    if (AtKey("private") || AtKey("public")) {
+    if (first.kind == Tok::Name && first.key == "attribute") {  // an exported module's header
+      pos_ = count_ - 1;
+      return;
+    }
+    if (first.kind == Tok::Name && first.key == "version" && Peek(1).kind == Tok::Number)
+      FailHere("Class modules and forms are not supported");
+    if (first.kind == Tok::Name && (first.key == "begin" || first.key == "enum"))
+      FailHere(first.key == "enum" ? "Enum is not supported" : "Forms are not supported");
+    bool isPrivate = false, scoped = false;
+    if (AtKey("private") || AtKey("public") || AtKey("global") || (first.kind == Tok::Name && first.key == "friend")) {
       isPrivate = AtKey("private");
+      scoped = true;
       ++pos_;
+      if (Peek().kind == Tok::Name && Peek().key == "enum") FailHere("Enum is not supported");
     }
-    if (AtKey("function") || AtKey("property")) FailHere(LeftOut().at(Peek().key));
-    if (!AtKey("sub")) {
-      if (AtKey("dim")) FailHere("Module-level variables are not supported");
-      if (Peek().kind == Tok::Name && LeftOut().count(Peek().key)) FailHere(LeftOut().at(Peek().key));
-      FailHere("Invalid outside procedure");
+    if (AtKey("static")) ++pos_;
+    if (Peek().kind == Tok::Name && LeftOut().count(Peek().key)) FailHere(LeftOut().at(Peek().key));
+    if (AtKey("sub") || AtKey("function")) {
+      Header(isPrivate);
+      return;
     }
-    const int headerColumn = toks_[0].column;
+    if (AtKey("const")) {
+      ++pos_;
+      Const(false);
+      return;
+    }
+    if (AtKey("dim") || scoped) {
+      if (AtKey("dim")) ++pos_;
+      for (;;) {
+        Slot slot;
+        const Token& name = Declarator(slot);
+        if (name.info->moduleVar >= 0 || name.info->moduleConst) Fail("Duplicate declaration in current scope", line_, name.column);
+        moduleVars_.push_back(std::move(slot));
+        name.info->moduleVar = static_cast<int>(moduleVars_.size()) - 1;
+        if (!AtSymbol(",")) break;
+        ++pos_;
+      }
+      ExpectEnd();
+      return;
+    }
+    FailHere("Invalid outside procedure");
+  }
+
+  // [Public|Private] Sub|Function Name[(parameters)] [As Type]
+  void Header(bool isPrivate) {
+    const bool isFunction = AtKey("function");
     ++pos_;
     const Token& name = ExpectName();
     for (const Procedure& p : procedures_)
       if (EqualsNoCase(p.name, name.text)) Fail("Ambiguous name detected: " + name.text, line_, name.column);
+    if (name.info->moduleVar >= 0 || name.info->moduleConst)
+      Fail("Ambiguous name detected: " + name.text, line_, name.column);
+    Procedure p;
+    p.name = name.text;
+    p.isPrivate = isPrivate;
+    p.isFunction = isFunction;
+    p.line = line_;
+    procedures_.push_back(std::move(p));
+    inProcedure_ = true;
+    blocks_.clear();
+    labels_.clear();
+    jumps_.clear();
     if (AtSymbol("(")) {
       ++pos_;
-      if (!AtSymbol(")")) FailHere("Parameters are not supported");
+      bool optionalSeen = false;
+      while (!AtSymbol(")")) {
+        Param param;
+        if (AtKey("optional")) {
+          ++pos_;
+          param.optional = optionalSeen = true;
+        }
+        if (AtKey("byval") || AtKey("byref")) {
+          param.byVal = AtKey("byval");
+          ++pos_;
+        }
+        if (AtKey("paramarray")) {
+          if (param.optional) FailHere("Expected: identifier");
+          ++pos_;
+          param.paramArray = true;
+        }
+        if (!param.optional && !param.paramArray && optionalSeen) FailHere("Expected: Optional");
+        Slot slot;
+        const Token& pname = Declarator(slot, true);
+        if (LocalSlot(pname) >= 0) Fail("Duplicate declaration in current scope", line_, pname.column);
+        if (param.paramArray && (slot.type != VT_VARIANT || !slot.array))
+          Fail("ParamArray must be declared as an array of Variant", line_, pname.column);
+        if (param.paramArray) slot.array = false;  // the slot holds a Variant with the array
+        if (AtSymbol("=")) {
+          if (!param.optional) FailHere("Expected: )");
+          ++pos_;
+          param.deflt = Expression();
+          CheckConstant(param.deflt);
+        }
+        param.key = pname.key;
+        Proc().vars.push_back(std::move(slot));
+        param.slot = static_cast<int>(Proc().vars.size()) - 1;
+        pname.info->local = param.slot;
+        pname.info->localProc = procedures_.size();
+        pname.info->staticVar = -1;
+        pname.info->localConst = nullptr;
+        const bool last = param.paramArray;
+        Proc().params.push_back(std::move(param));
+        if (AtSymbol(",")) {
+          if (last) FailHere("Expected: )");
+          ++pos_;
+          continue;
+        }
+        if (!AtSymbol(")")) FailHere("Expected: )");
+      }
+      ++pos_;
+    }
+    VARTYPE type = VT_VARIANT;
+    if (AtKey("as")) {
+      if (!isFunction) FailHere("Expected: end of statement");
+      ++pos_;
+      std::string cls;
+      type = TypeName(cls);
+      if (AtSymbol("(")) {
+        ++pos_;
+        Expect(")");
+        type = VT_VARIANT;
+      }
+    }
+    ExpectEnd();
+    if (isFunction) {
+      Slot result;
+      result.type = type;
+      result.line = line_;
+      Proc().vars.push_back(std::move(result));
+      Proc().result = static_cast<int>(Proc().vars.size()) - 1;
+    }
+  }
+
+  VARTYPE TypeName(std::string& className) {
+    const Token& type = Peek();
+    static const std::unordered_map<std::string, VARTYPE> kTypes{
+        {"byte", VT_UI1},      {"integer", VT_I2},  {"long", VT_I4},         {"single", VT_R4},
+        {"double", VT_R8},     {"currency", VT_CY}, {"date", VT_DATE},       {"string", VT_BSTR},
+        {"boolean", VT_BOOL},  {"variant", VT_VARIANT}, {"object", VT_DISPATCH}, {"collection", VT_DISPATCH}};
+    const auto it = type.kind == Tok::Name ? kTypes.find(type.key) : kTypes.end();
+    if (it == kTypes.end()) FailHere("User-defined type not defined");
+    className = type.key;
+    ++pos_;
+    if (it->second == VT_BSTR && AtSymbol("*")) FailHere("Fixed-length strings are not supported");
+    return it->second;
+  }
+
+  // name[(bounds)] [As [New] Type]; a parameter takes only `()`.
+  const Token& Declarator(Slot& slot, bool parameter = false) {
+    const Token& name = ExpectName();
+    slot.name = name.text;
+    slot.type = VT_VARIANT;
+    slot.line = line_;
+    if (AtSymbol("(")) {
+      ++pos_;
+      slot.array = true;
+      if (!AtSymbol(")")) {
+        if (parameter) FailHere("Expected: )");
+        slot.bounds = Bounds();
+      }
+      Expect(")");
+    }
+    if (AtKey("as")) {
+      ++pos_;
+      if (AtKey("new")) {
+        if (parameter || slot.array) FailHere("Invalid use of New keyword");
+        ++pos_;
+        slot.isNew = true;
+      }
+      slot.type = TypeName(slot.className);
+      if (slot.isNew && slot.className != "collection") Fail("Invalid use of New keyword", line_, Peek().column);
+    }
+    return name;
+  }
+
+  // Dimensions: `upper` or `lower To upper`, comma-separated, at most 60.
+  std::vector<std::pair<Expr*, Expr*>> Bounds(bool constant = true) {
+    std::vector<std::pair<Expr*, Expr*>> out;
+    for (;;) {
+      Expr* lo = nullptr;
+      Expr* hi = Expression();
+      if (AtKey("to")) {
+        ++pos_;
+        lo = hi;
+        hi = Expression();
+      }
+      if (constant) {
+        if (lo) CheckConstant(lo);
+        CheckConstant(hi);
+      }
+      out.emplace_back(lo, hi);
+      if (out.size() > 60) FailHere("Too many dimensions");
+      if (!AtSymbol(",")) return out;
+      ++pos_;
+    }
+  }
+
+  void CheckConstant(const Expr* e) {
+    std::vector<const Expr*> todo{e};
+    while (!todo.empty()) {
+      const Expr* x = todo.back();
+      todo.pop_back();
+      switch (x->kind) {
+        case ExprKind::Literal:
+          break;
+        case ExprKind::Unary:
+        case ExprKind::Paren:
+          todo.push_back(x->object);
+          break;
+        case ExprKind::Binary:
+          todo.push_back(x->object);
+          todo.push_back(x->right);
+          break;
+        default:
+          Fail("Constant expression required", line_, x->column);
+      }
+    }
+  }
+
+  // Const name [As Type] = value, ...: each use of the name is its value.
+  void Const(bool local) {
+    for (;;) {
+      const Token& name = ExpectName();
+      if (local ? (LocalSlot(name) >= 0 || (name.info->localProc == procedures_.size() && name.info->localConst))
+                : (name.info->moduleVar >= 0 || name.info->moduleConst != nullptr))
+        Fail("Duplicate declaration in current scope", line_, name.column);
+      if (AtKey("as")) {
+        ++pos_;
+        std::string cls;
+        TypeName(cls);
+      }
+      Expect("=");
+      Expr* value = Expression();
+      CheckConstant(value);
+      Expr* e = Node(ExprKind::Paren, value->column);
+      e->object = value;
+      e->height = value->height + 1;
+      if (local) {
+        name.info->localConst = e;
+        name.info->localProc = procedures_.size();
+        name.info->local = -1;
+        name.info->staticVar = -1;
+      } else {
+        name.info->moduleConst = e;
+      }
+      if (!AtSymbol(",")) break;
       ++pos_;
     }
     ExpectEnd();
-    Procedure p;
-    p.ops.reserve(static_cast<size_t>(std::max(0, lineCount_ - line_)) + 1);
-    p.name = name.text;
-    p.isPrivate = isPrivate;
-    p.line = line_;
-    procedures_.push_back(std::move(p));
-    (void)headerColumn;
-    inProcedure_ = true;
-    blocks_.clear();
   }
-
   // ---- statements ----
   void Statement() {
     const Token& first = Peek();
     const int col = first.column;
+    if (!blocks_.empty() && blocks_.back().kind == BlockKind::Select && !blocks_.back().anyCase &&
+        !AtKey("case") && !AtKey("end"))
+      FailHere("Statements and labels invalid between Select Case and first Case");
     if (first.kind != Tok::Name) {
       if (AtSymbol(".")) {
         AssignOrCall(col);
@@ -435,15 +932,26 @@ class Compiler {
       AssignOrCall(col);
       return;
     }
-    if (LeftOut().count(key) && key != "stop") FailHere(LeftOut().at(key));
+    if (LeftOut().count(key)) FailHere(LeftOut().at(key));
     const bool single = lineIf_ > 0;
     auto noBlock = [&] {
       if (single) FailHere("Block statements are not allowed in a one-line If");
     };
     if (key == "dim") {
-      noBlock();
       ++pos_;
-      Dim();
+      Dim(false);
+    } else if (key == "static") {
+      ++pos_;
+      Dim(true);
+    } else if (key == "const") {
+      ++pos_;
+      Const(true);
+    } else if (key == "redim") {
+      ++pos_;
+      ReDim(col);
+    } else if (key == "erase") {
+      ++pos_;
+      Erase(col);
     } else if (key == "if") {
       ++pos_;
       If(col);
@@ -470,6 +978,32 @@ class Compiler {
       noBlock();
       ++pos_;
       Loop(col);
+    } else if (key == "while") {
+      noBlock();
+      ++pos_;
+      While(col);
+    } else if (key == "wend") {
+      noBlock();
+      ++pos_;
+      Wend(col);
+    } else if (key == "select") {
+      noBlock();
+      ++pos_;
+      Select(col);
+    } else if (key == "case") {
+      noBlock();
+      ++pos_;
+      Case(col);
+    } else if (key == "goto") {
+      ++pos_;
+      JumpToLabel(Emit(OpKind::Jump, col));
+      ExpectEnd();
+    } else if (key == "on") {
+      ++pos_;
+      OnError(col);
+    } else if (key == "resume") {
+      ++pos_;
+      Resume(col);
     } else if (key == "exit") {
       ++pos_;
       Exit(col);
@@ -479,64 +1013,51 @@ class Compiler {
     } else if (key == "set") {
       ++pos_;
       SetStatement(col);
+    } else if (key == "let") {
+      ++pos_;
+      AssignOrCall(Peek().column);
     } else if (key == "with") {
       noBlock();
       ++pos_;
       With(col);
-    } else if (key == "sub" || key == "private" || key == "public") {
-      FailHere("Expected: End Sub");
+    } else if (key == "sub" || key == "function" || key == "private" || key == "public") {
+      FailHere(Proc().isFunction ? "Expected: End Function" : "Expected: End Sub");
     } else if (key == "option") {
       FailHere("Invalid inside procedure");
-    } else if (key == "stop") {
-      FailHere(LeftOut().at(key));
     } else {
       AssignOrCall(col);
     }
   }
 
-  void Dim() {
+  void Dim(bool isStatic) {
     for (;;) {
-      const Token& name = ExpectName();
-      const int existing = LocalSlot(name);
       Slot slot;
-      slot.name = name.text;
-      slot.type = VT_VARIANT;
-      if (AtSymbol("(")) {
-        ++pos_;
-        const Token& bound = Peek();
-        if (bound.kind != Tok::Number || (bound.value.vt != VT_I4 && bound.value.vt != VT_I2))
-          FailHere("Array bounds must be a whole-number literal");
-        ++pos_;
-        if (AtSymbol(",")) FailHere("Arrays of more than one dimension are not supported");
-        if (AtKey("to")) FailHere("Array lower bounds are not supported");
-        Expect(")");
-        slot.array = true;
-        slot.count = static_cast<uint64_t>(bound.value.vt == VT_I4 ? bound.value.lVal : bound.value.iVal) + 1;
-      }
-      if (AtKey("as")) {
-        ++pos_;
-        const Token& type = Peek();
-        static const std::unordered_map<std::string, VARTYPE> kTypes{
-            {"integer", VT_I2},  {"long", VT_I4},      {"single", VT_R4},       {"double", VT_R8},
-            {"string", VT_BSTR}, {"boolean", VT_BOOL}, {"variant", VT_VARIANT}, {"object", VT_DISPATCH}};
-        const auto it = type.kind == Tok::Name ? kTypes.find(type.key) : kTypes.end();
-        if (it == kTypes.end()) FailHere("User-defined type not defined");
-        slot.type = it->second;
-        ++pos_;
-      }
-      slot.line = line_;
-      if (existing >= 0) {
+      const Token& name = Declarator(slot);
+      const int existing = LocalSlot(name);
+      if (isStatic) {
+        if (existing >= 0 || (name.info->localProc == procedures_.size() && (name.info->staticVar >= 0 || name.info->localConst)))
+          Fail("Duplicate declaration in current scope", line_, name.column);
+        moduleVars_.push_back(std::move(slot));
+        name.info->staticVar = static_cast<int>(moduleVars_.size()) - 1;
+        name.info->localProc = procedures_.size();
+        name.info->local = -1;
+        name.info->localConst = nullptr;
+      } else if (existing >= 0) {
         // Recorded blocks repeat their declarations: the same type and shape again makes the variable afresh.
         const Slot& old = Proc().vars[existing];
-        if (old.type != slot.type || old.array != slot.array)
+        if (old.type != slot.type || old.array != slot.array || old.bounds.empty() != slot.bounds.empty())
           Fail("Duplicate declaration in current scope", line_, name.column);
         const int op = Emit(OpKind::Declare, name.column);
         Proc().ops[op].slot = existing;
-        Proc().ops[op].count = slot.count;
+        Proc().ops[op].bounds = slot.bounds;
       } else {
-        Proc().vars.push_back(slot);
+        if (name.info->localProc == procedures_.size() && (name.info->staticVar >= 0 || name.info->localConst))
+          Fail("Duplicate declaration in current scope", line_, name.column);
+        Proc().vars.push_back(std::move(slot));
         name.info->local = static_cast<int>(Proc().vars.size()) - 1;
         name.info->localProc = procedures_.size();
+        name.info->staticVar = -1;
+        name.info->localConst = nullptr;
       }
       if (AtSymbol(",")) {
         ++pos_;
@@ -547,10 +1068,83 @@ class Compiler {
     }
   }
 
+  // ReDim [Preserve] name(bounds) [As Type], ...
+  void ReDim(int col) {
+    bool preserve = false;
+    if (AtKey("preserve")) {
+      preserve = true;
+      ++pos_;
+    }
+    for (;;) {
+      const Token& name = ExpectName();
+      Expr* target = VarRef(name);
+      if (!target) {
+        if (ConstRef(name) || Resolve(name).kind != Resolved::None) Fail("Expected: variable", line_, name.column);
+        target = Implicit(name);
+        Slot& s = Proc().vars[target->slot];
+        s.array = true;
+      }
+      const Slot& s = SlotOf(*target);
+      if (s.array && !s.bounds.empty()) Fail("Array already dimensioned", line_, name.column);
+      if (!s.array && s.type != VT_VARIANT) Fail("Expected: array", line_, name.column);
+      Expect("(");
+      auto bounds = Bounds(false);
+      Expect(")");
+      VARTYPE vt = s.array ? s.type : static_cast<VARTYPE>(VT_VARIANT);
+      if (AtKey("as")) {
+        ++pos_;
+        std::string cls;
+        const VARTYPE declared = TypeName(cls);
+        if (s.array && declared != s.type) Fail("Can't change data types of array elements", line_, name.column);
+        vt = declared;
+      }
+      if (s.array && s.type == VT_VARIANT && target->kind == ExprKind::Local && Proc().vars[target->slot].line == line_)
+        Proc().vars[target->slot].type = vt;  // an implicit ReDim declares the array's type
+      const int op = Emit(OpKind::ReDim, col);
+      Proc().ops[op].target = target;
+      Proc().ops[op].bounds = std::move(bounds);
+      Proc().ops[op].when = preserve;
+      Proc().ops[op].vt = s.array ? SlotOf(*target).type : vt;
+      if (!AtSymbol(",")) break;
+      ++pos_;
+    }
+    ExpectEnd();
+  }
+
+  void Erase(int col) {
+    for (;;) {
+      const Token& name = ExpectName();
+      Expr* target = VarRef(name);
+      if (!target) Fail(explicit_ ? "Variable not defined" : "Expected: array", line_, name.column);
+      const Slot& s = SlotOf(*target);
+      if (!s.array && s.type != VT_VARIANT) Fail("Expected: array", line_, name.column);
+      const int op = Emit(OpKind::Erase, col);
+      Proc().ops[op].target = target;
+      if (!AtSymbol(",")) break;
+      ++pos_;
+    }
+    ExpectEnd();
+  }
+
+  // The statements of a one-line If's arm, `:`-separated.
+  void LineArm() {
+    if (Peek().kind == Tok::Number) {  // Then 100: GoTo that line
+      JumpToLabel(Emit(OpKind::Jump, Peek().column));
+      return;
+    }
+    for (;;) {
+      Statement();
+      if (!AtSymbol(":")) return;
+      while (AtSymbol(":")) ++pos_;
+      if (Peek().kind == Tok::End || AtKey("else")) return;
+    }
+  }
+
   void If(int col) {
     auto cond = Expression();
     ExpectKey("then", "Then");
-    if (Peek().kind == Tok::End) {
+    if (Peek().kind == Tok::End || (AtSymbol(":") && Peek(1).kind == Tok::End)) {
+      if (lineIf_ > 0) FailHere("Block statements are not allowed in a one-line If");
       if (blocks_.size() >= static_cast<size_t>(kMaxNesting)) Fail("Too many nested blocks", line_, col);
       const int branch = Emit(OpKind::Branch, col);
       Proc().ops[branch].value = std::move(cond);
@@ -559,17 +1153,17 @@ class Compiler {
       blocks_.push_back(std::move(b));
       return;
     }
-    // One-line If: a single statement, optionally Else and another.
+    // One-line If: statements, optionally Else and more.
     if (lineIf_ >= kMaxNesting) Fail("Too many nested blocks", line_, col);
     const int branch = Emit(OpKind::Branch, col);
     Proc().ops[branch].value = std::move(cond);
     ++lineIf_;
-    Statement();
+    LineArm();
     if (AtKey("else")) {
       const int skip = Emit(OpKind::Jump, Peek().column);
       Patch(branch, Here());
       ++pos_;
-      Statement();
+      LineArm();
       Patch(skip, Here());
     } else {
       Patch(branch, Here());
@@ -602,6 +1196,23 @@ class Compiler {
     }
   }
 
+  static const char* Unclosed(BlockKind kind) {
+    switch (kind) {
+      case BlockKind::If:
+        return "Block If without End If";
+      case BlockKind::Do:
+        return "Do without Loop";
+      case BlockKind::With:
+        return "Expected: End With";
+      case BlockKind::While:
+        return "While without Wend";
+      case BlockKind::Select:
+        return "Select Case without End Select";
+      default:
+        return "For without Next";
+    }
+  }
+
   void End(int col) {
     if (AtEnd()) {
       Emit(OpKind::Stop, col);
@@ -622,28 +1233,39 @@ class Compiler {
       const int clear = Emit(OpKind::Clear, col);
       Proc().ops[clear].slot = b.slot;
       blocks_.pop_back();
-    } else if (AtKey("sub")) {
+    } else if (AtKey("select")) {
       ++pos_;
       ExpectEnd();
-      if (!blocks_.empty()) {
-        const Block& b = blocks_.back();
-        const char* text = b.kind == BlockKind::If     ? "Block If without End If"
-                           : b.kind == BlockKind::Do   ? "Do without Loop"
-                           : b.kind == BlockKind::With ? "Expected: End With"
-                                                       : "For without Next";
-        Fail(text, b.line, 1);
-      }
+      Block& b = Innermost(BlockKind::Select, "End Select without Select Case", col);
+      if (b.pending >= 0) Patch(b.pending, Here());
+      for (int e : b.exits) Patch(e, Here());
+      blocks_.pop_back();
+    } else if (AtKey("sub") || AtKey("function")) {
+      const bool isFunction = AtKey("function");
+      if (isFunction != Proc().isFunction) FailHere(Proc().isFunction ? "Expected: End Function" : "Expected: End Sub");
+      ++pos_;
+      ExpectEnd();
+      if (!blocks_.empty()) Fail(Unclosed(blocks_.back().kind), blocks_.back().line, 1);
       Emit(OpKind::Return, col);
+      for (const PendingJump& j : jumps_) {
+        const auto it = labels_.find(j.key);
+        if (it == labels_.end()) Fail("Label not defined", j.line, j.column);
+        Patch(j.op, it->second);
+      }
       inProcedure_ = false;
     } else {
-      FailHere("Expected: If or Sub or With or end of statement");
+      FailHere("Expected: If or Select or Sub or Function or With or end of statement");
     }
   }
 
   int ControlVariable(bool forEach) {
     const Token& name = ExpectName();
-    const int slot = LocalSlot(name);
-    if (slot < 0) Fail("Variable not defined", line_, name.column);
+    int slot = LocalSlot(name);
+    if (slot < 0) {
+      if (IsVar(name)) Fail("Invalid use of a module-level variable as a loop variable", line_, name.column);
+      if (ConstRef(name)) Fail("Variable required - can't assign to this expression", line_, name.column);
+      slot = Implicit(name)->slot;
+    }
     const Slot& s = Proc().vars[slot];
     if (s.array) Fail("Invalid use of an array as a loop variable", line_, name.column);
     if (forEach ? (s.type != VT_VARIANT && s.type != VT_DISPATCH)
@@ -651,7 +1273,6 @@ class Compiler {
       Fail(forEach ? "For Each control variable must be Variant or Object" : "Type mismatch", line_, name.column);
     return slot;
   }
-
   void For(int col) {
     if (blocks_.size() >= static_cast<size_t>(kMaxNesting)) Fail("Too many nested blocks", line_, col);
     if (AtKey("each")) {
@@ -708,17 +1329,7 @@ class Compiler {
     blocks_.push_back(std::move(b));
   }
 
-  void NextStatement(int col) {
-    if (blocks_.empty() || (blocks_.back().kind != BlockKind::For && blocks_.back().kind != BlockKind::Each))
-      Fail("Next without For", line_, col);
-    Block b = std::move(blocks_.back());
-    if (!AtEnd()) {
-      const Token& name = ExpectName();
-      if (LocalSlot(name) != b.slot) Fail("Invalid Next control variable reference", line_, name.column);
-      if (AtSymbol(",")) FailHere("Expected: end of statement");
-      ExpectEnd();
-    }
-    blocks_.pop_back();
+  void CloseFor(Block b, int col) {
     if (b.kind == BlockKind::For) {
       const Op& test = Proc().ops[b.start];
       const int var = test.slot, limit = test.slot2, step = test.slot3;  // Emit may move the ops
@@ -736,6 +1347,26 @@ class Compiler {
       Proc().ops[clear].slot = Proc().ops[b.start].slot2;
       Patch(b.start, clear);
       for (int e : b.exits) Patch(e, clear);
+    }
+  }
+
+  void NextStatement(int col) {
+    // `Next j, i` closes two loops.
+    for (;;) {
+      if (blocks_.empty() || (blocks_.back().kind != BlockKind::For && blocks_.back().kind != BlockKind::Each))
+        Fail("Next without For", line_, col);
+      Block b = std::move(blocks_.back());
+      bool more = false;
+      if (!AtEnd()) {
+        const Token& name = ExpectName();
+        if (LocalSlot(name) != b.slot) Fail("Invalid Next control variable reference", line_, name.column);
+        more = AtSymbol(",");
+        if (more) ++pos_;
+        else ExpectEnd();
+      }
+      blocks_.pop_back();
+      CloseFor(std::move(b), col);
+      if (!more) return;
     }
   }
 
@@ -784,15 +1415,140 @@ class Compiler {
     for (int e : exits) Patch(e, Here());
   }
 
+  void While(int col) {
+    if (blocks_.size() >= static_cast<size_t>(kMaxNesting)) Fail("Too many nested blocks", line_, col);
+    Block b{BlockKind::While, line_};
+    b.start = Here();
+    auto cond = Expression();
+    ExpectEnd();
+    const int branch = Emit(OpKind::Branch, col);
+    Proc().ops[branch].value = cond;
+    Proc().ops[branch].when = false;
+    b.exits.push_back(branch);
+    blocks_.push_back(std::move(b));
+  }
+
+  void Wend(int col) {
+    Block& b = Innermost(BlockKind::While, "Wend without While", col);
+    ExpectEnd();
+    const int start = b.start;
+    std::vector<int> exits = std::move(b.exits);
+    blocks_.pop_back();
+    Patch(Emit(OpKind::Jump, col), start);
+    for (int e : exits) Patch(e, Here());
+  }
+
+  void Select(int col) {
+    if (blocks_.size() >= static_cast<size_t>(kMaxNesting)) Fail("Too many nested blocks", line_, col);
+    ExpectKey("case", "Case");
+    Expr* value = Expression();
+    ExpectEnd();
+    const int slot = NewHidden();
+    const int op = Emit(OpKind::Let, col);
+    Proc().ops[op].target = LocalNode(slot, col);
+    Proc().ops[op].value = value;
+    Block b{BlockKind::Select, line_};
+    b.slot = slot;
+    blocks_.push_back(std::move(b));
+  }
+
+  // Case a, b To c, Is > d / Case Else: each arm a branch past it when no item matches.
+  void Case(int col) {
+    Block& b = Innermost(BlockKind::Select, "Case without Select Case", col);
+    if (b.sawElse) Fail("Case without Select Case", line_, col);
+    if (b.anyCase) b.exits.push_back(Emit(OpKind::Jump, col));
+    if (b.pending >= 0) Patch(b.pending, Here());
+    b.pending = -1;
+    b.anyCase = true;
+    if (AtKey("else")) {
+      ++pos_;
+      b.sawElse = true;
+      return;  // the statement list continues after `:`
+    }
+    const int slot = b.slot;
+    Expr* cond = nullptr;
+    for (;;) {
+      Expr* item;
+      const int c = Peek().column;
+      Expr* sel = LocalNode(slot, c);
+      if (AtKey("is")) {
+        ++pos_;
+        Operator op;
+        if (!ComparisonOperator(op) || op == Operator::Is || op == Operator::Like)
+          FailHere("Expected: comparison operator");
+        ++pos_;
+        item = Binary(op, sel, ConcatExpr(), c);
+      } else {
+        Expr* lo = Expression();
+        if (AtKey("to")) {
+          ++pos_;
+          Expr* hi = Expression();
+          item = Binary(Operator::And, Binary(Operator::Ge, sel, lo, c), Binary(Operator::Le, sel, hi, c), c);
+        } else {
+          item = Binary(Operator::Eq, sel, lo, c);
+        }
+      }
+      cond = cond ? Binary(Operator::Or, cond, item, c) : item;
+      if (!AtSymbol(",")) break;
+      ++pos_;
+    }
+    const int branch = Emit(OpKind::Branch, col);
+    Proc().ops[branch].value = cond;
+    Proc().ops[branch].when = false;
+    blocks_.back().pending = branch;
+  }
+
+  // On Error GoTo label | 0 | -1, On Error Resume Next.
+  void OnError(int col) {
+    if (!(Peek().kind == Tok::Name && Peek().key == "error")) FailHere("On ... GoTo and On ... GoSub are not supported");
+    ++pos_;
+    const int op = Emit(OpKind::OnError, col);
+    if (AtKey("resume")) {
+      ++pos_;
+      ExpectKey("next", "Next");
+      Proc().ops[op].when = true;
+    } else {
+      ExpectKey("goto", "GoTo or Resume");
+      if (Peek().kind == Tok::Number && Peek().text == "0") {
+        ++pos_;
+      } else if (AtSymbol("-") && Peek(1).kind == Tok::Number && Peek(1).text == "1") {
+        pos_ += 2;
+        Proc().ops[op].slot = -2;
+      } else {
+        JumpToLabel(op);
+      }
+    }
+    ExpectEnd();
+  }
+
+  void Resume(int col) {
+    const int op = Emit(OpKind::Resume, col);
+    Proc().ops[op].slot = 0;
+    if (AtKey("next")) {
+      ++pos_;
+      Proc().ops[op].slot = 1;
+    } else if (Peek().kind == Tok::Number && Peek().text == "0") {
+      ++pos_;
+    } else if (!AtEnd()) {
+      Proc().ops[op].slot = 2;
+      JumpToLabel(op);
+    }
+    ExpectEnd();
+  }
+
   void Exit(int col) {
-    if (AtKey("sub")) {
+    if (AtKey("sub") || AtKey("function")) {
+      const bool isFunction = AtKey("function");
+      if (isFunction != Proc().isFunction)
+        FailHere(isFunction ? "Exit Function not allowed in Sub or Property"
+                            : "Exit Sub not allowed in Function or Property");
       ++pos_;
       ExpectEnd();
-      Emit(OpKind::Return, col);
+      Proc().ops[Emit(OpKind::Return, col)].when = true;
       return;
     }
     const bool isFor = AtKey("for");
-    if (!isFor && !AtKey("do")) FailHere("Expected: Do or For or Sub");
+    if (!isFor && !AtKey("do")) FailHere("Expected: Do or For or Sub or Function");
     ++pos_;
     ExpectEnd();
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
@@ -817,12 +1573,12 @@ class Compiler {
     blocks_.push_back(std::move(b));
   }
 
-  // A call of a project procedure (`Macro2`, `Module.Macro2`); false when the statement is something else.
-  bool ProcedureCall(int col, bool viaCall) {
+  // A call of a project procedure: `Name`, `Module.Name`, null when the tokens name something else.
+  Expr* ProcedureCallee(size_t& used) {
     const Token& first = Peek();
-    if (first.kind != Tok::Name || first.keyword || LocalSlot(first) >= 0) return false;
+    if (first.kind != Tok::Name || first.keyword || IsVar(first) || ConstRef(first)) return nullptr;
     std::string module, name;
-    size_t used = 1;
+    used = 1;
     if (AtSymbol(".", 1) && Peek(2).kind == Tok::Name) {
       const auto& m = CachedModule(first);
       if (m && scope_.HasProcedure(*m, Peek(2).text, module_)) {
@@ -832,32 +1588,74 @@ class Compiler {
       }
     }
     if (module.empty()) {
-      if (IsBuiltin(first.key)) return false;
+      if (IsBuiltin(first.key) || first.key == "err") return nullptr;
       const auto& m = CachedProcedureModule(first);
-      if (!m) return false;
+      if (!m) return nullptr;
       module = *m;
       name = first.text;
     }
+    Expr* e = Node(ExprKind::CallProc, first.column);
+    e->text = module;
+    e->procedure = name;
+    e->sameModule = EqualsNoCase(module, module_);
+    return e;
+  }
+
+  void NoteCall(Expr* e, int column) {
+    if (e->sameModule) calls_.push_back(PendingCall{e, procedures_.size(), line_, column});
+  }
+
+  // A procedure call statement; false when the statement is something else.
+  bool ProcedureCall(int col, bool viaCall) {
+    size_t used = 0;
+    Expr* e = ProcedureCallee(used);
+    if (!e) return false;
     pos_ += used;
-    if (viaCall && AtSymbol("(") && AtSymbol(")", 1)) pos_ += 2;
-    if (!AtEnd()) FailHere("Wrong number of arguments or invalid property assignment");
-    const int op = Emit(OpKind::CallProc, col);
-    Proc().ops[op].module = module;
-    Proc().ops[op].procedure = name;
+    const int argsColumn = AtEnd() ? e->column : Peek().column;
+    if (viaCall) {
+      if (AtSymbol("(")) {
+        ++pos_;
+        e->args = ArgList(true, true);
+        Expect(")");
+      }
+    } else if (!AtEnd()) {
+      e->args = ArgList(false, true);
+    }
+    ExpectEnd();
+    NoteCall(e, argsColumn);
+    const int op = Emit(OpKind::Call, col);
+    Proc().ops[op].value = e;
     return true;
   }
 
   void CallStatement(int col) {
     if (ProcedureCall(col, true)) return;
     auto chain = Chain();
-    if (chain->kind != ExprKind::Member) FailHere("Expected: Sub or method");
+    if (chain->kind != ExprKind::Member && chain->kind != ExprKind::Library && chain->kind != ExprKind::Builtin)
+      FailHere("Expected: Sub or method");
     ExpectEnd();
     const int op = Emit(OpKind::Call, col);
     Proc().ops[op].value = std::move(chain);
   }
 
+  // The target of an assignment to the function's own name, null when the statement is something else.
+  Expr* ResultTarget() {
+    if (!IsCurrentFunction(Peek()) || IsVar(Peek()) || !AtSymbol("=", 1)) return nullptr;
+    Expr* e = LocalNode(Proc().result, Peek().column);
+    ++pos_;
+    return e;
+  }
+
   void SetStatement(int col) {
-    auto target = Chain();
+    Expr* target = ResultTarget();
+    if (!target) {
+      if (Unknown(Peek()) && AtSymbol("=", 1)) {
+        target = Implicit(Peek());
+        ++pos_;
+      } else {
+        target = Chain();
+      }
+    }
     CheckTarget(*target, true);
     Expect("=");
     auto value = Expression();
@@ -868,9 +1666,9 @@ class Compiler {
   }
 
   void CheckTarget(const Expr& target, bool isSet) {
-    if (target.kind == ExprKind::Local) {
-      const Slot& s = Proc().vars[target.slot];
-      if (s.array) Fail("Can't assign to array", line_, target.column);
+    if (target.kind == ExprKind::Local || target.kind == ExprKind::ModuleVar) {
+      const Slot& s = SlotOf(target);
+      if (s.array && (!s.bounds.empty() || isSet)) Fail("Can't assign to array", line_, target.column);
       if (isSet && s.type != VT_VARIANT && s.type != VT_DISPATCH) Fail("Object required", line_, target.column);
       return;
     }
@@ -879,22 +1677,76 @@ class Compiler {
         if (a.name) Fail("Named arguments are not allowed here", line_, target.column);
       return;
     }
+    if (target.kind == ExprKind::ErrObj && !isSet &&
+        (target.errMember == ErrMember::Number || target.errMember == ErrMember::Description ||
+         target.errMember == ErrMember::Source))
+      return;
+    if (target.kind == ExprKind::Paren && target.object && target.object->kind == ExprKind::Literal)
+      Fail("Assignment to constant not permitted", line_, target.column);
     Fail("Expected: variable or property", line_, target.column);
   }
 
+  // Debug.Print and Print #: expressions, each followed by `;`, `,` or nothing.
+  std::vector<PrintItem> PrintItems() {
+    std::vector<PrintItem> items;
+    while (!AtEnd()) {
+      PrintItem item;
+      if (!AtSymbol(";") && !AtSymbol(",")) item.value = Expression();
+      if (AtSymbol(";") || AtSymbol(",")) {
+        item.separator = Next().text[0];
+      } else if (!AtEnd()) {
+        item.separator = ';';  // items side by side print as with `;`
+      }
+      items.push_back(item);
+    }
+    return items;
+  }
+
   void AssignOrCall(int col) {
-    if (ProcedureCall(col, false)) return;
-    if (AtKey("msgbox") && LocalSlot(Peek()) < 0) {
-      // MsgBox as a statement takes its arguments without parentheses.
-      const Token& name = Next();
-      Expr* e = Node(ExprKind::Builtin, name.column);
-      e->builtin = Builtin::MsgBox;
-      if (!AtEnd()) e->args = ArgList(false, false);
-      CheckBuiltinArgs(*e);
+    if (Expr* result = ResultTarget()) {
+      ++pos_;
+      Expr* value = Expression();
       ExpectEnd();
-      const int op = Emit(OpKind::Call, col);
-      Proc().ops[op].value = std::move(e);
+      const int op = Emit(OpKind::Let, col);
+      Proc().ops[op].target = result;
+      Proc().ops[op].value = value;
       return;
+    }
+    const Token& first = Peek();
+    if (first.kind == Tok::Name && first.key == "debug" && !IsVar(first) && AtSymbol(".", 1) && AtKey("print", 2)) {
+      pos_ += 3;
+      const int op = Emit(OpKind::Print, col);
+      Proc().ops[op].items = PrintItems();
+      ExpectEnd();
+      return;
+    }
+    if (FileStatement(col)) return;
+    if (ProcedureCall(col, false)) return;
+    if (AtKey("name") && !IsVar(Peek()) && !AtSymbol("=", 1)) {
+      // Name old As new.
+      const Token& name = Next();
+      Expr* e = Node(ExprKind::Library, name.column);
+      e->text = "name";
+      Arg from, to;
+      from.value = Expression();
+      ExpectKey("as", "As");
+      to.value = Expression();
+      e->args = {from, to};
+      ExpectEnd();
+      Proc().ops[Emit(OpKind::Call, col)].value = e;
+      return;
+    }
+    if (first.kind == Tok::Name && IsLibrary(first.key) && !IsVar(first) && !AtSymbol("=", 1) && !AtSymbol("(", 1)) {
+      // A library procedure as a statement: `Randomize`, `Kill path`.
+      const Token& name = Next();
+      Expr* e = LibraryCall(name, false);
+      ExpectEnd();
+      Proc().ops[Emit(OpKind::Call, col)].value = e;
+      return;
+    }
+    if (Unknown(first)) {
+      if (!AtSymbol("=", 1)) Fail("Sub or Function not defined", line_, first.column);
+      Implicit(first);
     }
     int argsAt = -1;
     auto chain = Chain(&argsAt);
@@ -904,8 +1756,29 @@ class Compiler {
       auto value = Expression();
       ExpectEnd();
       const int op = Emit(OpKind::Let, col);
-      Proc().ops[op].target = std::move(chain);
-      Proc().ops[op].value = std::move(value);
+      Proc().ops[op].target = chain;
+      Proc().ops[op].value = value;
+      // `s = s & ...` appends in place.
+      if ((chain->kind == ExprKind::Local || chain->kind == ExprKind::ModuleVar) && value->kind == ExprKind::Binary &&
+          value->op == Operator::Concat) {
+        const Expr* x = value;
+        while (x->kind == ExprKind::Binary && x->op == Operator::Concat) x = x->object;
+        Proc().ops[op].when = x->kind == chain->kind && x->slot == chain->slot;
+      }
+      return;
+    }
+    if (chain->kind == ExprKind::ErrObj && (chain->errMember == ErrMember::Raise || chain->errMember == ErrMember::Clear)) {
+      if (!AtEnd()) {
+        if (chain->errMember == ErrMember::Clear) FailHere("Expected: end of statement");
+        chain->args = ArgList(false, true);
+      }
+      ExpectEnd();
+      Proc().ops[Emit(OpKind::Call, col)].value = chain;
+      return;
+    }
+    if (chain->kind == ExprKind::Library && argsAt < 0) {
+      ExpectEnd();
+      Proc().ops[Emit(OpKind::Call, col)].value = chain;
       return;
     }
     if (chain->kind != ExprKind::Member) FailHere("Expected: =");
@@ -931,6 +1804,92 @@ class Compiler {
     Proc().ops[op].value = std::move(chain);
   }
 
+  // Open/Close/Print #/Write #/Input #/Line Input #; false when the statement is something else.
+  bool FileStatement(int col) {
+    const Token& t = Peek();
+    if (t.kind != Tok::Name || IsVar(t)) return false;
+    const std::string& k = t.key;
+    int kind = 0;
+    if (k == "open" && Peek(1).kind != Tok::Symbol) kind = static_cast<int>(FileStatement::Open);
+    else if (k == "close" && (AtEnd() || Peek(1).kind == Tok::End || AtSymbol("#", 1) || Peek(1).kind == Tok::Number || AtSymbol(":", 1)))
+      kind = static_cast<int>(FileStatement::Close);
+    else if (k == "print" && AtSymbol("#", 1)) kind = -1;
+    else if (k == "write" && AtSymbol("#", 1)) kind = static_cast<int>(FileStatement::Write);
+    else if (k == "input" && AtSymbol("#", 1)) kind = static_cast<int>(FileStatement::Input);
+    else if (k == "line" && AtKey("input", 1) && AtSymbol("#", 2)) kind = static_cast<int>(FileStatement::LineInput);
+    if (kind == 0) return false;
+    ++pos_;
+    if (kind == static_cast<int>(FileStatement::LineInput)) ++pos_;
+    auto fileNumber = [&] {
+      if (AtSymbol("#")) ++pos_;
+      return Expression();
+    };
+    if (kind == static_cast<int>(FileStatement::Open)) {
+      // Open path For Input|Output|Append|Binary|Random [Access ...] [Lock ...] As [#]n [Len = n]
+      const int op = Emit(OpKind::FileOp, col);
+      Proc().ops[op].fileOp = kind;
+      Expr* path = Expression();
+      ExpectKey("for", "For");
+      static const char* const kModes[] = {"input", "output", "append", "binary", "random"};
+      int mode = -1;
+      for (int m = 0; m < 5; ++m)
+        if (Peek().kind == Tok::Name && Peek().key == kModes[m]) mode = m;
+      if (mode < 0) FailHere("Expected: Input or Output or Append or Binary or Random");
+      ++pos_;
+      while (Peek().kind == Tok::Name && (Peek().key == "access" || Peek().key == "read" || Peek().key == "write" ||
+                                          Peek().key == "shared" || Peek().key == "lock"))
+        ++pos_;
+      ExpectKey("as", "As");
+      Proc().ops[op].value = fileNumber();
+      Proc().ops[op].target = path;
+      Proc().ops[op].slot = mode;
+      ExpectEnd();
+      return true;
+    }
+    if (kind == static_cast<int>(FileStatement::Close)) {
+      const int op = Emit(OpKind::FileOp, col);
+      Proc().ops[op].fileOp = kind;
+      while (!AtEnd()) {
+        PrintItem item;
+        item.value = fileNumber();
+        Proc().ops[op].items.push_back(item);
+        if (!AtSymbol(",")) break;
+        ++pos_;
+      }
+      ExpectEnd();
+      return true;
+    }
+    Expr* number = fileNumber();
+    const int op = Emit(kind < 0 ? OpKind::Print : OpKind::FileOp, col);
+    Proc().ops[op].fileOp = kind < 0 ? 0 : kind;
+    Proc().ops[op].value = number;
+    if (AtSymbol(",")) {
+      ++pos_;
+    } else if (!AtEnd()) {
+      FailHere("Expected: ,");
+    }
+    if (kind < 0 || kind == static_cast<int>(FileStatement::Write)) {
+      Proc().ops[op].items = PrintItems();
+    } else {
+      // Input # and Line Input #: variables to read into.
+      for (;;) {
+        Expr* target = nullptr;
+        if (Unknown(Peek()) && !AtSymbol("(", 1)) {
+          target = Implicit(Next());
+        } else {
+          target = Chain();
+        }
+        CheckTarget(*target, false);
+        PrintItem item;
+        item.value = target;
+        Proc().ops[op].items.push_back(item);
+        if (kind == static_cast<int>(FileStatement::LineInput) || !AtSymbol(",")) break;
+        ++pos_;
+      }
+    }
+    ExpectEnd();
+    return true;
+  }
   // ---- expressions ----
   struct Depth {
     explicit Depth(Compiler& c) : c_(c) {
@@ -951,32 +1910,32 @@ class Compiler {
     e->op = op;
     e->height = std::max(l->height, r->height) + 1;
     if (e->height > kMaxExprHeight) Fail("Expression too complex", line_, column);
-    e->object = std::move(l);
-    e->right = std::move(r);
+    e->object = l;
+    e->right = r;
+    e->textCompare = textCompare_;
     return e;
   }
   Expr* Unary(Operator op, Expr* operand, int column) {
     auto e = Node(ExprKind::Unary, column);
     e->op = op;
     e->height = operand->height + 1;
-    e->object = std::move(operand);
+    e->object = operand;
     return e;
   }
 
+  // Imp, Eqv, Xor, Or, And, Not, comparisons, &, + -, Mod, \, * /, unary -, ^: loosest first.
   Expr* Expression() {
     Depth d(*this);
-    auto l = AndExpr();
-    while (AtKey("or")) {
-      const int c = Next().column;
-      l = Binary(Operator::Or, std::move(l), AndExpr(), c);
-    }
-    return l;
+    return Logical(0);
   }
-  Expr* AndExpr() {
-    auto l = NotExpr();
-    while (AtKey("and")) {
+  Expr* Logical(int level) {
+    static const char* const kOps[] = {"imp", "eqv", "xor", "or", "and"};
+    static const Operator kOperators[] = {Operator::Imp, Operator::Eqv, Operator::Xor, Operator::Or, Operator::And};
+    if (level == 5) return NotExpr();
+    auto l = Logical(level + 1);
+    while (AtKey(kOps[level])) {
       const int c = Next().column;
-      l = Binary(Operator::And, std::move(l), NotExpr(), c);
+      l = Binary(kOperators[level], l, Logical(level + 1), c);
     }
     return l;
   }
@@ -988,37 +1947,36 @@ class Compiler {
     }
     return Comparison();
   }
+  // The comparison operator at the current token, if any.
+  bool ComparisonOperator(Operator& op) const {
+    static const std::pair<const char*, Operator> kSymbols[] = {{"=", Operator::Eq},  {"<>", Operator::Ne},
+                                                                {"<", Operator::Lt},  {">", Operator::Gt},
+                                                                {"<=", Operator::Le}, {">=", Operator::Ge}};
+    for (const auto& [text, which] : kSymbols)
+      if (AtSymbol(text)) {
+        op = which;
+        return true;
+      }
+    if (AtKey("is") || AtKey("like")) {
+      op = AtKey("is") ? Operator::Is : Operator::Like;
+      return true;
+    }
+    return false;
+  }
   Expr* Comparison() {
     auto l = ConcatExpr();
     for (;;) {
       Operator op;
-      if (AtSymbol("="))
-        op = Operator::Eq;
-      else if (AtSymbol("<>"))
-        op = Operator::Ne;
-      else if (AtSymbol("<"))
-        op = Operator::Lt;
-      else if (AtSymbol(">"))
-        op = Operator::Gt;
-      else if (AtSymbol("<="))
-        op = Operator::Le;
-      else if (AtSymbol(">="))
-        op = Operator::Ge;
-      else if (AtKey("is"))
-        op = Operator::Is;
-      else if (AtKey("like"))
-        FailHere("Like is not supported");
-      else
-        return l;
+      if (!ComparisonOperator(op)) return l;
       const int c = Next().column;
-      l = Binary(op, std::move(l), ConcatExpr(), c);
+      l = Binary(op, l, ConcatExpr(), c);
     }
   }
   Expr* ConcatExpr() {
     auto l = AddExpr();
     while (AtSymbol("&")) {
       const int c = Next().column;
-      l = Binary(Operator::Concat, std::move(l), AddExpr(), c);
+      l = Binary(Operator::Concat, l, AddExpr(), c);
     }
     return l;
   }
@@ -1027,7 +1985,7 @@ class Compiler {
     while (AtSymbol("+") || AtSymbol("-")) {
       const Operator op = AtSymbol("+") ? Operator::Add : Operator::Sub;
       const int c = Next().column;
-      l = Binary(op, std::move(l), ModExpr(), c);
+      l = Binary(op, l, ModExpr(), c);
     }
     return l;
   }
@@ -1035,7 +1993,7 @@ class Compiler {
     auto l = IntDivExpr();
     while (AtKey("mod")) {
       const int c = Next().column;
-      l = Binary(Operator::Mod, std::move(l), IntDivExpr(), c);
+      l = Binary(Operator::Mod, l, IntDivExpr(), c);
     }
     return l;
   }
@@ -1043,7 +2001,7 @@ class Compiler {
     auto l = MulExpr();
     while (AtSymbol("\\")) {
       const int c = Next().column;
-      l = Binary(Operator::IntDiv, std::move(l), MulExpr(), c);
+      l = Binary(Operator::IntDiv, l, MulExpr(), c);
     }
     return l;
   }
@@ -1052,7 +2010,7 @@ class Compiler {
     while (AtSymbol("*") || AtSymbol("/")) {
       const Operator op = AtSymbol("*") ? Operator::Mul : Operator::Div;
       const int c = Next().column;
-      l = Binary(op, std::move(l), UnaryExpr(), c);
+      l = Binary(op, l, UnaryExpr(), c);
     }
     return l;
   }
@@ -1062,24 +2020,68 @@ class Compiler {
       const bool neg = AtSymbol("-");
       const int c = Next().column;
       auto operand = UnaryExpr();
-      return neg ? Unary(Operator::Neg, std::move(operand), c) : std::move(operand);
+      return neg ? Unary(Operator::Neg, operand, c) : operand;
     }
-    return Chain();
+    return PowExpr();
+  }
+  // ^ binds tighter than unary minus on its left (-2 ^ 2 = -4) and takes one on its right (2 ^ -1).
+  Expr* PowExpr() {
+    auto l = Chain();
+    while (AtSymbol("^")) {
+      const int c = Next().column;
+      Expr* r;
+      if (AtSymbol("-") || AtSymbol("+")) {
+        Depth d(*this);
+        const bool neg = AtSymbol("-");
+        const int uc = Next().column;
+        r = Chain();
+        if (neg) r = Unary(Operator::Neg, r, uc);
+      } else {
+        r = Chain();
+      }
+      l = Binary(Operator::Pow, l, r, c);
+    }
+    return l;
   }
 
+  // The functions the interpreter answers itself: they look at a variable in place.
   static bool IsBuiltin(const std::string& key) {
-    if (key.size() < 3 || (key[0] != 'c' && key[0] != 'l' && key[0] != 'u' && key[0] != 'm')) return false;
-    return key == "chr" || key == "chr$" || key == "lbound" || key == "ubound" || key == "msgbox";
+    if (key.size() < 6 || (key[0] != 'l' && key[0] != 'u' && key[0] != 'i')) return false;
+    return key == "lbound" || key == "ubound" || key == "ismissing";
   }
+  static bool IsLibrary(const std::string& key) { return LibraryArity(key, nullptr, nullptr); }
 
   void CheckBuiltinArgs(const Expr& e) {
     size_t lo = 1, hi = 1;
     if (e.builtin == Builtin::LBound || e.builtin == Builtin::UBound) hi = 2;
-    if (e.builtin == Builtin::MsgBox) hi = 3;
     if (e.args.size() < lo || e.args.size() > hi)
       Fail("Wrong number of arguments or invalid property assignment", line_, e.column);
     for (const Arg& a : e.args)
-      if (a.name) Fail("Named arguments are not supported here", line_, e.column);
+      if (a.name || !a.value) Fail("Named arguments are not supported here", line_, e.column);
+  }
+
+  // A library function; its arguments in parentheses, or (as a statement) without them.
+  Expr* LibraryCall(const Token& name, bool inParens) {
+    Expr* e = Node(ExprKind::Library, name.column);
+    e->text = name.key;
+    if (inParens) {
+      if (AtSymbol("(")) {
+        ++pos_;
+        e->args = ArgList(true, true);
+        Expect(")");
+      }
+    } else if (!AtEnd()) {
+      e->args = ArgList(false, true);
+    }
+    int lo = 0, hi = 0;
+    LibraryArity(name.key, &lo, &hi);
+    if (static_cast<int>(e->args.size()) < lo || static_cast<int>(e->args.size()) > hi)
+      Fail("Wrong number of arguments or invalid property assignment", line_, name.column);
+    for (Arg& a : e->args) {
+      if (a.name) Fail("Named arguments are not supported here", line_, name.column);
+      a.byRef = false;
+    }
+    return e;
   }
 
   Expr* Primary() {
@@ -1097,7 +2099,7 @@ class Compiler {
       Expect(")");
       auto e = Node(ExprKind::Paren, c);
       e->height = inner->height + 1;
-      e->object = std::move(inner);
+      e->object = inner;
       return e;
     }
     if (AtSymbol(".")) {
@@ -1112,34 +2114,87 @@ class Compiler {
           break;
         }
       if (with < 0) Fail("Invalid or unqualified reference", line_, c);
-      auto object = Node(ExprKind::Local, c);
-      object->slot = with;
       auto e = Node(ExprKind::Member, c);
-      e->object = std::move(object);
+      e->object = LocalNode(with, c);
       e->name = Intern(name);
       return e;
     }
     if (t.kind != Tok::Name) FailHere("Expected: expression");
     const int c = t.column;
     const std::string& key = t.key;
-    if (t.keyword && (key == "true" || key == "false")) {
+    if (t.keyword) {
+      com::Variant v;
+      if (key == "true" || key == "false") {
+        v = com::Variant(key == "true");
+      } else if (key == "nothing") {
+        v = com::Variant(static_cast<IDispatch*>(nullptr));
+      } else if (key == "null") {
+        v.vt = VT_NULL;
+      } else if (key == "empty") {
+      } else if (key == "new") {
+        ++pos_;
+        const Token& cls = ExpectName();
+        if (cls.key != "collection") Fail("Invalid use of New keyword", line_, cls.column);
+        auto e = Node(ExprKind::New, c);
+        e->text = cls.key;
+        return e;
+      } else if (key == "typeof") {
+        ++pos_;
+        Expr* object = Chain();
+        ExpectKey("is", "Is");
+        std::string type = ExpectName().key;
+        while (AtSymbol(".") && Peek(1).kind == Tok::Name) {
+          pos_ += 1;
+          type = Next().key;  // Library.Class: the class
+        }
+        auto e = Node(ExprKind::TypeOf, c);
+        e->object = object;
+        e->text = type;
+        e->height = object->height + 1;
+        return e;
+      } else {
+        FailHere("Expected: expression");
+      }
       ++pos_;
       auto e = Node(ExprKind::Literal, c);
-      e->value = Literal(com::Variant(key == "true"));
+      e->value = Literal(v);
       return e;
     }
-    if (t.keyword && key == "nothing") {
+    if (Expr* v = VarRef(t)) {
       ++pos_;
-      auto e = Node(ExprKind::Literal, c);
-      e->value = Literal(com::Variant(static_cast<IDispatch*>(nullptr)));
+      return v;
+    }
+    // In its own body a Function's name without an argument list is its value.
+    if (IsCurrentFunction(t) && !AtSymbol("(", 1)) {
+      ++pos_;
+      return LocalNode(Proc().result, c);
+    }
+    if (Expr* k = ConstRef(t)) {
+      ++pos_;
+      Expr* e = Node(ExprKind::Paren, c);  // at this use's column
+      e->object = k->object;
+      e->height = k->height;
       return e;
     }
-    if (t.keyword) FailHere("Expected: expression");
-    const int slot = LocalSlot(t);
-    if (slot >= 0) {
+    if (key == "err") {
       ++pos_;
-      auto e = Node(ExprKind::Local, c);
-      e->slot = slot;
+      auto e = Node(ExprKind::ErrObj, c);
+      if (AtSymbol(".") && Peek(1).kind == Tok::Name) {
+        static const std::pair<const char*, ErrMember> kMembers[] = {{"number", ErrMember::Number},
+                                                                     {"description", ErrMember::Description},
+                                                                     {"source", ErrMember::Source},
+                                                                     {"raise", ErrMember::Raise},
+                                                                     {"clear", ErrMember::Clear}};
+        const std::string& m = Peek(1).key;
+        bool found = false;
+        for (const auto& [n, which] : kMembers)
+          if (m == n) {
+            e->errMember = which;
+            found = true;
+          }
+        if (!found) Fail("Method or data member not found", line_, Peek(1).column);
+        pos_ += 2;
+      }
       return e;
     }
     if (IsBuiltin(key)) {
@@ -1147,14 +2202,26 @@ class Compiler {
       auto e = Node(ExprKind::Builtin, c);
       e->builtin = key == "lbound"   ? Builtin::LBound
                    : key == "ubound" ? Builtin::UBound
-                   : key == "msgbox" ? Builtin::MsgBox
-                                     : Builtin::Chr;
+                                     : Builtin::IsMissing;
       if (!AtSymbol("(")) FailHere("Expected: (");
       ++pos_;
       e->args = ArgList(true, false);
       Expect(")");
       CheckBuiltinArgs(*e);
       return e;
+    }
+    size_t used = 0;
+    if (Expr* call = ProcedureCallee(used)) {
+      pos_ += used;
+      const int argsColumn = Peek().column;
+      if (AtSymbol("(")) {
+        Depth d(*this);
+        ++pos_;
+        call->args = ArgList(true, true);
+        Expect(")");
+      }
+      NoteCall(call, argsColumn);
+      return call;
     }
     const Resolved& r = Resolve(t);
     if (r.kind == Resolved::Procedure) FailHere("Expected Function or variable");
@@ -1170,9 +2237,22 @@ class Compiler {
       e->name = Intern(t);
       return e;
     }
-    FailHere("Variable not defined");
+    com::Variant constant;
+    if (LibraryConstant(key, constant)) {
+      ++pos_;
+      auto e = Node(ExprKind::Literal, c);
+      e->value = Literal(constant);
+      return e;
+    }
+    if (IsLibrary(key)) {
+      ++pos_;
+      return LibraryCall(t, true);
+    }
+    if (explicit_) FailHere("Variable not defined");
+    if (AtSymbol("(", 1)) FailHere("Sub or Function not defined");
+    ++pos_;
+    return Implicit(t);
   }
-
   const std::optional<std::string>& CachedModule(const Token& t) {
     if (!t.info->module) t.info->module = scope_.Module(t.text);
     return *t.info->module;
@@ -1226,8 +2306,8 @@ class Compiler {
         auto m = Node(ExprKind::Member, c);
         m->name = Intern(Next());
         m->height = e->height + 1;
-        m->object = std::move(e);
-        e = std::move(m);
+        m->object = e;
+        e = m;
         lastArgs = -1;
       } else if (AtSymbol("(")) {
         Depth d(*this);
@@ -1241,8 +2321,8 @@ class Compiler {
           auto ix = Node(ExprKind::Index, e->column);
           ix->args = ArgList(true, false);
           ix->height = e->height + 1;
-          ix->object = std::move(e);
-          e = std::move(ix);
+          ix->object = e;
+          e = ix;
           lastArgs = -1;
         }
         Expect(")");
@@ -1269,21 +2349,65 @@ class Compiler {
       } else if (named) {
         FailHere("Expected: named parameter");
       }
+      if (namedAllowed && !a.name && AtSymbol(",")) {
+        args.push_back(a);  // left out: the callee's default
+        ++pos_;
+        continue;
+      }
       if (AtSymbol(",") || (inParens && AtSymbol(")")) || AtEnd()) FailHere("Expected: expression");
       a.value = Expression();
-      a.byRef = a.value->kind == ExprKind::Local;
-      args.push_back(std::move(a));
+      a.byRef = a.value->kind == ExprKind::Local || a.value->kind == ExprKind::ModuleVar;
+      args.push_back(a);
       if (!AtSymbol(",")) break;
       ++pos_;
     }
     return args;
   }
 
+  // Calls of this module's procedures, against their parameters.
+  void CheckCalls() {
+    std::unordered_map<std::string, int> index;
+    for (size_t i = 0; i < procedures_.size(); ++i) index.emplace(Lower(procedures_[i].name), static_cast<int>(i));
+    for (const PendingCall& c : calls_) {
+      Expr& e = *c.call;
+      const auto it = index.find(Lower(e.procedure));
+      if (it == index.end()) Fail("Sub or Function not defined", c.line, e.column);
+      e.procIndex = it->second;
+      const Procedure& p = procedures_[it->second];
+      const bool paramArray = !p.params.empty() && p.params.back().paramArray;
+      const size_t fixed = p.params.size() - (paramArray ? 1 : 0);
+      std::vector<bool> given(p.params.size(), false);
+      size_t positional = 0;
+      for (const Arg& a : e.args) {
+        if (a.name) {
+          const std::string key = Lower(Utf16ToUtf8(a.name->text));
+          size_t k = 0;
+          while (k < fixed && p.params[k].key != key) ++k;
+          if (k == fixed) Fail("Named argument not found", c.line, c.column);
+          if (given[k]) Fail("Named argument already specified", c.line, c.column);
+          given[k] = true;
+        } else {
+          if (positional >= fixed && !paramArray)
+            Fail("Wrong number of arguments or invalid property assignment", c.line, c.column);
+          if (positional < fixed) given[positional] = a.value != nullptr;
+          ++positional;
+        }
+      }
+      for (size_t k = 0; k < fixed; ++k)
+        if (!given[k] && !p.params[k].optional) Fail("Argument not optional", c.line, c.column);
+    }
+  }
+
   std::string module_;
   const NameScope& scope_;
   std::vector<Procedure> procedures_;
+  std::vector<Slot> moduleVars_;
   std::unordered_map<std::string, NameInfo> names_;  // by lower-case name
   std::unordered_map<std::string, const MemberName*> interned_;
+  std::unordered_map<std::string, int> labels_;
+  std::vector<PendingJump> jumps_;
+  std::vector<PendingCall> calls_;
+  std::vector<Segment> segments_;
   CompiledModule* result_ = nullptr;
   std::vector<Block> blocks_;
   std::vector<Token> toks_;
@@ -1291,9 +2415,10 @@ class Compiler {
   size_t pos_ = 0;
   int line_ = 0;
   int lineIf_ = 0;
-  int lineCount_ = 0;
   int depth_ = 0;
+  int optionBase_ = 0;
   bool inProcedure_ = false;
+  bool explicit_ = false, textCompare_ = false;
 };
 
 }  // namespace
@@ -1358,8 +2483,15 @@ const Procedure* CompiledModule::Find(std::string_view name) const {
 
 std::shared_ptr<const CompiledModule> CompileModule(std::string_view moduleName, std::string_view text,
                                                     const NameScope& scope) {
-  Compiler compiler(moduleName, scope);
-  return compiler.Compile(text);
+  try {
+    Compiler compiler(moduleName, scope);
+    return compiler.Compile(text);
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the compile could record it: a module that says so, so Check reports it.
+    auto failed = std::make_shared<CompiledModule>();
+    failed->error = CompileError{"Out of memory", 1, 1};
+    return failed;
+  }
 }
 
 bool IsBasicName(std::string_view name) {
@@ -1390,16 +2522,26 @@ std::vector<ProcedureHeader> ScanProcedures(std::string_view text) {
     };
     std::string_view w = word();
     bool isPrivate = false;
-    if (EqualsNoCase(w, "private") || EqualsNoCase(w, "public")) {
+    if (EqualsNoCase(w, "private") || EqualsNoCase(w, "public") || EqualsNoCase(w, "global") ||
+        EqualsNoCase(w, "friend")) {
       isPrivate = EqualsNoCase(w, "private");
       w = word();
     }
-    if (EqualsNoCase(w, "sub")) {
+    if (EqualsNoCase(w, "static")) w = word();
+    const bool isFunction = EqualsNoCase(w, "function");
+    if (isFunction || EqualsNoCase(w, "sub")) {
       const std::string_view name = word();
       size_t i = 0;
       while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
-      if (IsBasicName(name) && (i == l.size() || l[i] == '(' || l[i] == '\r' || l[i] == '\''))
-        out.push_back(ProcedureHeader{std::string(name), isPrivate, line});
+      if (IsBasicName(name) && (i == l.size() || l[i] == '(' || l[i] == '\r' || l[i] == '\'' || l[i] == ':')) {
+        bool hasParams = false;
+        if (i < l.size() && l[i] == '(') {
+          size_t k = i + 1;
+          while (k < l.size() && (l[k] == ' ' || l[k] == '\t')) ++k;
+          hasParams = k < l.size() && l[k] != ')';
+        }
+        out.push_back(ProcedureHeader{std::string(name), isPrivate, line, isFunction, hasParams});
+      }
     }
     if (end == text.size()) break;
     pos = end + 1;

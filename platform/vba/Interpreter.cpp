@@ -3,11 +3,20 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator
+#endif
 
 #include "platform/com/DispatchDriver.h"
 #include "platform/core/Text.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/vba/Interpreter.h"
+
+#include "platform/vba/Builtins.h"
+#include "platform/vba/Collection.h"
+#include "platform/vba/VbaText.h"
 
 namespace korvane::vba {
 
@@ -45,14 +54,16 @@ void Check(HRESULT hr) {
   Raise(hr == DISP_E_OVERFLOW ? kErrOverflow : kErrTypeMismatch);
 }
 
-Variant Converted(const VARIANT& v, VARTYPE type) {
-  Variant out;
-  Check(VariantChangeType(&out, &v, VARIANT_ALPHABOOL, type));
-  return out;
-}
+}  // namespace
+
+// Checks a new string or array of `bytes` against the run's memory budget.
+void ChargeMemory(size_t bytes);
+
+namespace {
 
 Variant StringVariant(const std::u16string& s) {
   if (s.size() > kMaxStringChars) Raise(kErrOutOfMemory);
+  ChargeMemory(s.size() * sizeof(char16_t));
   Variant v;
   v.vt = VT_BSTR;
   v.bstrVal = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
@@ -120,6 +131,387 @@ Variant LoadElement(VARTYPE vt, const void* p) {
 
 }  // namespace
 
+namespace {
+
+
+// A value converted for a typed variable or array element.
+Variant Coerced(const VARIANT& v, VARTYPE type) {
+  Variant out;
+  if (const int err = Coerce(v, type, out)) Raise(err);
+  return out;
+}
+
+// `New Collection` and `Dim ... As New Collection`.
+Variant CreateNew(const std::string& className) {
+  if (className != "collection") Raise(kErrCantCreateObject);
+  IDispatch* made = nullptr;
+  if (FAILED(CreateCollection(&made)) || !made) Raise(kErrOutOfMemory);
+  Variant v(made);
+  made->Release();
+  return v;
+}
+
+// The class name an object gives through its type information, empty when it gives none.
+std::u16string ClassName(IDispatch* d) {
+  com::ComPtr<ITypeInfo> info;
+  if (FAILED(d->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.GetAddressOf())) || !info) return {};
+  BSTR name = nullptr;
+  if (FAILED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr)) || !name) return {};
+  std::u16string out(name, SysStringLen(name));
+  SysFreeString(name);
+  return out;
+}
+
+}  // namespace
+
+Variant MissingArg();
+
+// The library's state for one run (files, Dir, Rnd) and what its functions ask of the program.
+struct Engine::Library : BuiltinHost {
+  explicit Library(Engine& e) : engine(e) {}
+  void Reset() { state = std::make_unique<RunState>(); }
+
+  int MsgBox(const std::u16string& prompt, int buttons, const std::u16string& title) override {
+    const std::string text = Utf16ToCp1252(prompt);
+    const std::string caption = title.empty() ? ui::BoxCaption() : Utf16ToCp1252(title);
+    // The macro's own box is shown even while automation answers the program's boxes.
+    ui::BoxPresenter* presenter = ui::CurrentBoxPresenter();
+    return presenter ? presenter->show(ui::BoxRequest{text, caption, static_cast<UINT>(buttons)})
+                     : ui::ask(text, caption, static_cast<UINT>(buttons));
+  }
+  bool InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                std::u16string& answer) override {
+    return engine.services_.InputBox(prompt, title, deflt, answer);
+  }
+  void DoEvents() override { engine.pollNow_ = true; }
+  IDispatch* CreateRegisteredObject(const std::u16string& progId, int& err) override {
+    return engine.services_.CreateObject(progId, err);
+  }
+
+  Engine& engine;
+  std::unique_ptr<RunState> state = std::make_unique<RunState>();
+};
+
+Variant Engine::CallLibrary(const Expr& e, Frame& f) {
+  static const char kLibraryTag = 0;
+  if (e.cache.type != &kLibraryTag) {
+    e.cache.id = BuiltinIndex(e.text);
+    e.cache.type = &kLibraryTag;
+  }
+  if (e.cache.id < 0) Raise(kErrSubNotDefined);
+  std::vector<Variant> args;
+  args.reserve(e.args.size());
+  for (const Arg& a : e.args) {
+    if (a.value && a.value->kind == ExprKind::Literal) {
+      // A literal (a Format form, a separator) is read where it lies: the functions read arguments through.
+      Variant ref;
+      ref.vt = VT_BYREF | VT_VARIANT;
+      ref.pvarVal = const_cast<com::Variant*>(a.value->value);
+      args.push_back(std::move(ref));
+    } else {
+      args.push_back(a.value ? Eval(*a.value, f) : MissingArg());
+    }
+  }
+  Variant result;
+  if (const int err = vba::CallBuiltin(static_cast<int>(e.cache.id), args, result, *library_->state, *library_))
+    Raise(err);
+  if (result.vt == VT_BSTR) ChargeMemory(SysStringByteLen(result.bstrVal));
+  return result;
+}
+
+// Open, Close, Print #, Write #, Input #, Line Input # through the run's file table.
+void Engine::FileStatement(const Op& op, Frame& f) {
+  FileTable& files = library_->state->files;
+  auto number = [&](const Expr& e) { return ToWhole(Eval(e, f)); };
+  auto check = [](int err) {
+    if (err) Raise(err);
+  };
+  if (op.kind == OpKind::Print) {
+    const int n = number(*op.value);
+    int column = 0;
+    check(files.Column(n, column));
+    --column;  // 1-based
+    check(files.Print(n, PrintText(op.items, f, column)));
+    return;
+  }
+  switch (static_cast<vba::FileStatement>(op.fileOp)) {
+    case vba::FileStatement::Open: {
+      static const FileTable::Mode kModes[] = {FileTable::Mode::Input, FileTable::Mode::Output,
+                                               FileTable::Mode::Append, FileTable::Mode::Binary,
+                                               FileTable::Mode::Random};
+      const std::u16string path = ToText(Eval(*op.target, f));
+      check(files.Open(path, kModes[op.slot], number(*op.value)));
+      return;
+    }
+    case vba::FileStatement::Close:
+      if (op.items.empty()) {
+        files.CloseAll();
+        return;
+      }
+      for (const PrintItem& item : op.items) check(files.Close(number(*item.value)));
+      return;
+    case vba::FileStatement::Write: {
+      std::vector<Variant> values;
+      for (const PrintItem& item : op.items)
+        if (item.value) values.push_back(Eval(*item.value, f));
+      check(files.WriteItems(number(*op.value), values));
+      return;
+    }
+    case vba::FileStatement::Input: {
+      const int n = number(*op.value);
+      for (const PrintItem& item : op.items) {
+        Variant v;
+        check(files.InputItem(n, v));
+        Assign(*item.value, f, std::move(v), false);
+      }
+      return;
+    }
+    case vba::FileStatement::LineInput: {
+      std::u16string line;
+      check(files.LineInput(number(*op.value), line));
+      Assign(*op.items[0].value, f, StringVariant(line), false);
+      return;
+    }
+  }
+  Raise(kErrInvalidCall);
+}
+
+namespace {
+
+// A run that failed where no handler took it, carried up through the callers with where it happened.
+struct Failure {
+  MacroError error;
+};
+// End, the user's Stop.
+struct Halt {};
+// A failure no handler may take (the statement budget).
+struct Fatal {
+  MacroError error;
+};
+
+}  // namespace
+
+Variant MissingArg() {
+  Variant v;
+  v.vt = VT_ERROR;
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
+namespace {
+
+bool IsMissingValue(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+
+// Whether comparison `op` holds for an order of -1, 0 or 1.
+bool Holds(Operator op, int order) {
+  switch (op) {
+    case Operator::Eq:
+      return order == 0;
+    case Operator::Ne:
+      return order != 0;
+    case Operator::Lt:
+      return order < 0;
+    case Operator::Gt:
+      return order > 0;
+    case Operator::Le:
+      return order <= 0;
+    default:
+      return order >= 0;
+  }
+}
+
+char16_t Fold(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+// One element of a Like pattern at p[j] against c: its length in the pattern, 0 when it does not match; -1 for a
+// malformed pattern.
+int LikeElement(std::u16string_view p, size_t j, char16_t c, bool fold) {
+  const char16_t pc = p[j];
+  if (pc == u'?') return 1;
+  if (pc == u'#') return c >= u'0' && c <= u'9' ? 1 : 0;
+  if (pc == u'[') {
+    size_t k = j + 1;
+    bool negate = false;
+    if (k < p.size() && p[k] == u'!') {
+      negate = true;
+      ++k;
+    }
+    bool hit = false;
+    const char16_t x = fold ? Fold(c) : c;
+    while (k < p.size() && p[k] != u']') {
+      char16_t lo = p[k], hi = p[k];
+      if (k + 2 < p.size() && p[k + 1] == u'-' && p[k + 2] != u']') {
+        hi = p[k + 2];
+        k += 3;
+      } else {
+        ++k;
+      }
+      if (fold) lo = Fold(lo), hi = Fold(hi);
+      if (x >= lo && x <= hi) hit = true;
+    }
+    if (k >= p.size()) return -1;
+    return hit != negate ? static_cast<int>(k + 1 - j) : 0;
+  }
+  return (fold ? Fold(pc) == Fold(c) : pc == c) ? 1 : 0;
+}
+
+// The Like operator: ? one character, * any run, # a digit, [a-z] [!a-z] a set; iterative, backtracking to the
+// last * only, so it takes linear space and at most quadratic time.
+bool LikeMatch(std::u16string_view s, std::u16string_view p, bool fold) {
+  size_t i = 0, j = 0, starP = std::u16string_view::npos, starS = 0;
+  while (i < s.size()) {
+    if (j < p.size() && p[j] == u'*') {
+      starP = ++j;
+      starS = i;
+      continue;
+    }
+    if (j < p.size()) {
+      const int len = LikeElement(p, j, s[i], fold);
+      if (len < 0) Raise(kErrInvalidCall);
+      if (len > 0) {
+        ++i;
+        j += static_cast<size_t>(len);
+        continue;
+      }
+    }
+    if (starP == std::u16string_view::npos) return false;
+    j = starP;
+    i = ++starS;
+  }
+  while (j < p.size() && p[j] == u'*') ++j;
+  return j == p.size();
+}
+
+}  // namespace
+
+// The run's memory for strings and arrays: what the allocator holds beyond what it held when the run started.
+struct Engine::MemoryBudget {
+  uint64_t limit = 0;
+  size_t base = 0;
+  uint32_t tick = 0;
+};
+
+namespace {
+thread_local Engine::MemoryBudget* tBudget = nullptr;  // the running engine's
+}
+
+
+// ---- variables ----
+
+std::vector<Variant>& Engine::ModuleValues(Frame& f) {
+  const CompiledModule& code = *f.code;
+  if (!code.moduleReady) {
+    code.moduleValues.clear();
+    code.moduleValues.resize(code.moduleVars.size());
+    for (size_t i = 0; i < code.moduleVars.size(); ++i)
+      MakeVar(code.moduleVars[i], code.moduleVars[i].bounds, code.optionBase, f, code.moduleValues[i]);
+    code.moduleReady = true;
+  }
+  return code.moduleValues;
+}
+
+Variant& Engine::LocalRef(Frame& f, int slot) {
+  Variant& v = f.vars[slot];
+  if (v.vt == (VT_BYREF | VT_VARIANT)) return *static_cast<Variant*>(v.pvarVal);
+  return v;
+}
+
+Variant& Engine::Ref(const Expr& e, Frame& f) {
+  Variant& v = e.kind == ExprKind::Local ? f.vars[e.slot] : ModuleValues(f)[e.slot];
+  if (v.vt == (VT_BYREF | VT_VARIANT)) return *static_cast<Variant*>(v.pvarVal);
+  return v;
+}
+
+const Slot& Engine::SlotOf(const Expr& e, Frame& f) const {
+  return e.kind == ExprKind::Local ? f.proc->vars[e.slot] : f.code->moduleVars[e.slot];
+}
+
+// A variable's value in place, or the expression's value in `holder`.
+const VARIANT& Engine::ValueOf(const Expr& e, Frame& f, Variant& holder) {
+  if (e.kind == ExprKind::Local || e.kind == ExprKind::ModuleVar) return Ref(e, f);
+  holder = Eval(e, f);
+  return Deref(holder);
+}
+
+std::vector<SAFEARRAYBOUND> Engine::EvalBounds(const std::vector<std::pair<Expr*, Expr*>>& bounds, int base,
+                                               Frame& f) {
+  std::vector<SAFEARRAYBOUND> out;
+  uint64_t total = 1;
+  for (const auto& [lo, hi] : bounds) {
+    const int32_t l = lo ? ToWhole(Eval(*lo, f)) : base;
+    const int32_t h = ToWhole(Eval(*hi, f));
+    if (int64_t{h} < int64_t{l} - 1) Raise(kErrSubscript);
+    const uint64_t n = static_cast<uint64_t>(int64_t{h} - l + 1);
+    total *= std::max<uint64_t>(n, 1);
+    if (total > kMaxArrayElements) Raise(kErrOutOfMemory);
+    out.push_back(SAFEARRAYBOUND{static_cast<ULONG>(n), l});
+  }
+  return out;
+}
+
+namespace {
+
+Variant MakeArray(VARTYPE vt, std::vector<SAFEARRAYBOUND>& bounds) {
+  uint64_t count = 1;
+  for (const SAFEARRAYBOUND& b : bounds) count *= b.cElements;
+  ChargeMemory(static_cast<size_t>(count) * (vt == VT_VARIANT ? sizeof(VARIANT) : 8));
+  SAFEARRAY* psa = SafeArrayCreate(vt, static_cast<UINT>(bounds.size()), bounds.data());
+  if (!psa) Raise(kErrOutOfMemory);
+  return Variant::FromArray(psa);
+}
+
+}  // namespace
+
+// A variable as its declaration makes it: a fixed array of its bounds, a dynamic one without elements, or the
+// type's empty value.
+void Engine::MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f,
+                     Variant& v) {
+  if (s.array) {
+    if (bounds.empty()) {
+      v.Clear();
+      v.vt = VT_ARRAY | s.type;
+      v.parray = nullptr;
+      return;
+    }
+    auto b = EvalBounds(bounds, base, f);
+    v = MakeArray(s.type, b);
+    return;
+  }
+  switch (s.type) {
+    case VT_VARIANT:
+      v.Clear();
+      break;
+    case VT_BSTR:
+      v = StringVariant(u"");
+      break;
+    case VT_DISPATCH:
+      v = Variant(static_cast<IDispatch*>(nullptr));
+      if (s.isNew) v = CreateNew(s.className);
+      break;
+    case VT_BOOL:
+      v = Variant(false);
+      break;
+    default:
+      v.Clear();
+      v.vt = s.type;
+      v.llVal = 0;
+      break;
+  }
+}
+
+void Engine::Allocate(Frame& f) {
+  const Procedure& p = *f.proc;
+  f.vars.resize(p.vars.size());
+  for (size_t i = 0; i < p.vars.size(); ++i) {
+    try {
+      MakeVar(p.vars[i], p.vars[i].bounds, f.code->optionBase, f, f.vars[i]);
+    } catch (const RuntimeError& x) {
+      throw Failure{MacroError{MacroError::Kind::Runtime, x.Number(), x.Text(), *f.module, p.name, p.vars[i].line, 1, {}}};
+    }
+  }
+}
 // ---- values ----
 
 Num Engine::ToNum(const VARIANT& raw) {
@@ -163,9 +555,8 @@ Num Engine::ToNum(const VARIANT& raw) {
     case VT_UNKNOWN:
       return ToNum(DefaultValue(v));
     default: {
-      const Variant d = Converted(v, VT_R8);
       n.whole = false;
-      n.d = d.dblVal;
+      if (const int err = ToDouble(v, n.d)) Raise(err);
       return n;
     }
   }
@@ -186,7 +577,11 @@ bool Engine::ToBool(const VARIANT& raw) {
   const VARIANT& v = Deref(raw);
   if (v.vt == VT_BOOL) return v.boolVal != 0;
   if (v.vt == VT_EMPTY) return false;
-  if (v.vt == VT_BSTR) return Converted(v, VT_BOOL).boolVal != 0;
+  if (v.vt == VT_BSTR) {
+    bool b = false;
+    if (const int err = vba::ToBool(v, b)) Raise(err);
+    return b;
+  }
   if (IsObject(v) || (v.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
   return ToNum(v).AsDouble() != 0;
 }
@@ -197,8 +592,10 @@ std::u16string Engine::ToText(const VARIANT& raw) {
   if (v.vt == VT_EMPTY) return {};
   if (IsObject(v)) return ToText(DefaultValue(v));
   if (v.vt & VT_ARRAY) Raise(kErrTypeMismatch);
-  const Variant s = Converted(v, VT_BSTR);
-  return std::u16string(s.bstrVal ? s.bstrVal : u"", s.bstrVal ? SysStringLen(s.bstrVal) : 0);
+  int err = 0;
+  std::u16string text = VariantToText(v, err);
+  if (err) Raise(err);
+  return text;
 }
 
 Variant Engine::DefaultValue(const VARIANT& v) {
@@ -211,6 +608,15 @@ Variant Engine::DefaultValue(const VARIANT& v) {
 
 Variant Engine::Dispatch(IDispatch* object, DISPID id, WORD flags, std::vector<Variant> args,
                          std::vector<DISPID> named) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  struct Timed {
+    Clock::time_point started;
+    bool& pollNow;
+    ~Timed() {
+      if (Clock::now() - started >= std::chrono::milliseconds(50)) pollNow = true;  // the monitor is asked at once
+    }
+  } timed{started, pollNow_};
   try {
     return com::DispatchDriver(object).Invoke(id, flags, std::move(args), std::move(named));
   } catch (const com::DispatchException& x) {
@@ -231,14 +637,7 @@ IDispatch* Engine::ObjectOf(const Expr& e, Frame& f, Variant& holder) {
     if (!g) Raise(kErrObjectRequired);
     return g;
   }
-  const VARIANT* v;
-  if (e.object->kind == ExprKind::Local) {
-    v = &f.vars[e.object->slot];
-  } else {
-    holder = Eval(*e.object, f);
-    v = &holder;
-  }
-  const VARIANT& o = Deref(*v);
+  const VARIANT& o = Deref(ValueOf(*e.object, f, holder));
   if (o.vt == VT_DISPATCH) {
     if (!o.pdispVal) Raise(kErrObjectNotSet);
     return o.pdispVal;
@@ -254,11 +653,12 @@ IDispatch* Engine::ObjectOf(const Expr& e, Frame& f, Variant& holder) {
   Raise(kErrObjectRequired);
 }
 
-// A variable passed by reference: the callee's [out] values land in the frame.
-Variant Engine::Reference(Frame& f, int slot) {
-  Variant& s = f.vars[slot];
+// A variable passed by reference: the callee's [out] values land in the variable.
+Variant Engine::Reference(const Expr& e, Frame& f) {
+  Variant& s = Ref(e, f);
+  const Slot& slot = SlotOf(e, f);
   Variant r;
-  if (f.proc->vars[slot].type == VT_VARIANT && !f.proc->vars[slot].array) {
+  if (slot.type == VT_VARIANT && !slot.array) {
     r.vt = VT_BYREF | VT_VARIANT;
     r.pvarVal = &s;
   } else if (s.vt & VT_ARRAY) {
@@ -309,7 +709,7 @@ Variant Engine::Member(const Expr& e, Frame& f, WORD flags, const VARIANT* value
   if (!e.args.empty() || value) args.reserve(e.args.size() + 1);
   std::vector<DISPID> named;
   for (const Arg& a : e.args) {
-    args.push_back(a.byRef ? Reference(f, a.value->slot) : Eval(*a.value, f));
+    args.push_back(a.byRef ? Reference(*a.value, f) : a.value ? Eval(*a.value, f) : MissingArg());
     if (a.name) named.push_back(e.cache.named[named.size()]);
   }
   if (value) {
@@ -322,31 +722,32 @@ Variant Engine::Member(const Expr& e, Frame& f, WORD flags, const VARIANT* value
 std::vector<LONG> Engine::Indices(const Expr& e, Frame& f, SAFEARRAY* psa) {
   if (e.args.size() != SafeArrayGetDim(psa)) Raise(kErrSubscript);
   std::vector<LONG> idx;
+  idx.reserve(e.args.size());
   for (const Arg& a : e.args) idx.push_back(ToWhole(Eval(*a.value, f)));
   return idx;
 }
 
 Variant Engine::Index(const Expr& e, Frame& f) {
   Variant holder;
-  const VARIANT* base;
-  if (e.object->kind == ExprKind::Local) {
-    base = &f.vars[e.object->slot];
-  } else {
-    holder = Eval(*e.object, f);
-    base = &holder;
-  }
-  const VARIANT& v = Deref(*base);
-  if (SAFEARRAY* psa = ArrayOf(v)) {
-    std::vector<LONG> idx = Indices(e, f, psa);
+  const VARIANT& v = Deref(ValueOf(*e.object, f, holder));
+  if (v.vt & VT_ARRAY) {
+    SAFEARRAY* psa = ArrayOf(v);
+    if (!psa) Raise(kErrSubscript);
     void* p = nullptr;
-    if (FAILED(SafeArrayPtrOfIndex(psa, idx.data(), &p))) Raise(kErrSubscript);
+    if (e.args.size() == 1 && psa->cDims == 1) {
+      const int64_t at = int64_t{ToWhole(Eval(*e.args[0].value, f))} - psa->rgsabound[0].lLbound;
+      if (at < 0 || at >= psa->rgsabound[0].cElements) Raise(kErrSubscript);
+      p = static_cast<char*>(psa->pvData) + static_cast<size_t>(at) * psa->cbElements;
+    } else {
+      std::vector<LONG> idx = Indices(e, f, psa);
+      if (FAILED(SafeArrayPtrOfIndex(psa, idx.data(), &p))) Raise(kErrSubscript);
+    }
     VARTYPE vt = VT_EMPTY;
     SafeArrayGetVartype(psa, &vt);
     return LoadElement(vt, p);
   }
   if (IsObject(v)) {
     Variant keep(v);
-    Variant h2;
     std::vector<Variant> args;
     for (const Arg& a : e.args) args.push_back(Eval(*a.value, f));
     if (!keep.punkVal) Raise(kErrObjectNotSet);
@@ -360,23 +761,13 @@ Variant Engine::Index(const Expr& e, Frame& f) {
 
 Variant Engine::CallBuiltin(const Expr& e, Frame& f) {
   switch (e.builtin) {
-    case Builtin::Chr: {
-      const int32_t n = ToWhole(Eval(*e.args[0].value, f));
-      if (n < 0 || n > 255) Raise(kErrInvalidCall);
-      return StringVariant(Cp1252ToUtf16(std::string(1, static_cast<char>(n))));
-    }
     case Builtin::LBound:
     case Builtin::UBound: {
       Variant holder;
-      const VARIANT* base;
-      if (e.args[0].value->kind == ExprKind::Local) {
-        base = &f.vars[e.args[0].value->slot];
-      } else {
-        holder = Eval(*e.args[0].value, f);
-        base = &holder;
-      }
-      SAFEARRAY* psa = ArrayOf(Deref(*base));
-      if (!psa) Raise(kErrTypeMismatch);
+      const VARIANT& v = Deref(ValueOf(*e.args[0].value, f, holder));
+      if (!(v.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
+      SAFEARRAY* psa = ArrayOf(v);
+      if (!psa) Raise(kErrSubscript);
       const int32_t dim = e.args.size() > 1 ? ToWhole(Eval(*e.args[1].value, f)) : 1;
       if (dim < 1 || static_cast<UINT>(dim) > SafeArrayGetDim(psa)) Raise(kErrSubscript);
       LONG bound = 0;
@@ -385,20 +776,178 @@ Variant Engine::CallBuiltin(const Expr& e, Frame& f) {
         Raise(kErrSubscript);
       return Variant(static_cast<int32_t>(bound));
     }
-    case Builtin::MsgBox: {
-      const std::string prompt = Utf16ToCp1252(ToText(Eval(*e.args[0].value, f)));
-      const int32_t buttons = e.args.size() > 1 ? ToWhole(Eval(*e.args[1].value, f)) : 0;
-      const std::string title = e.args.size() > 2 ? Utf16ToCp1252(ToText(Eval(*e.args[2].value, f))) : ui::BoxCaption();
-      // The macro's own box is shown even while automation answers the program's boxes.
-      ui::BoxPresenter* presenter = ui::CurrentBoxPresenter();
-      const int answer = presenter ? presenter->show(ui::BoxRequest{prompt, title, static_cast<UINT>(buttons)})
-                                   : ui::ask(prompt, title, static_cast<UINT>(buttons));
-      return Variant(static_cast<int32_t>(answer));
+    case Builtin::IsMissing: {
+      Variant holder;
+      return Variant(IsMissingValue(Deref(ValueOf(*e.args[0].value, f, holder))));
     }
   }
   Raise(kErrInvalidCall);
 }
 
+// ---- procedures ----
+
+Variant Engine::Invoke(const Expr& e, Frame& f) {
+  std::shared_ptr<const CompiledModule> code;
+  const Procedure* p = nullptr;
+  std::string spelled;
+  const std::string* module = f.module;
+  if (e.sameModule && e.procIndex >= 0) {
+    code = f.code;
+    p = &code->procedures[e.procIndex];
+  } else {
+    code = services_.Code(e.text, spelled);
+    if (!code) Raise(kErrSubNotDefined);
+    if (code->error)
+      throw Failure{MacroError{MacroError::Kind::Compile, 0, code->error->text, spelled, {}, code->error->line,
+                               code->error->column, {}}};
+    p = code->Find(e.procedure);
+    if (!p) Raise(kErrSubNotDefined);
+    module = &spelled;
+  }
+  if (depth_ >= kMaxDepth) Raise(kErrOutOfStack);
+  // Calls deep in long expressions: out of stack space before the thread's stack is.
+  const char here = 0;
+  if (stackBase_ && stackBase_ - &here > kStackBytes) Raise(kErrOutOfStack);
+  Frame callee;
+  callee.proc = p;
+  callee.code = std::move(code);
+  callee.module = module;
+  Allocate(callee);
+  Bind(e, f, callee);
+  ++depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
+  Run(callee);
+  if (!p->isFunction) return {};
+  Variant result = std::move(callee.vars[p->result]);
+  return result;
+}
+
+// The arguments of a call into the callee's parameters: by reference where the caller passed a variable of the
+// parameter's own type, else by value.
+void Engine::Bind(const Expr& e, Frame& f, Frame& callee) {
+  const Procedure& p = *callee.proc;
+  const bool paramArray = !p.params.empty() && p.params.back().paramArray;
+  const size_t fixed = p.params.size() - (paramArray ? 1 : 0);
+  std::vector<const Arg*> given(fixed, nullptr), rest;
+  size_t positional = 0;
+  for (const Arg& a : e.args) {
+    if (a.name) {
+      const std::string key = Cp1252Lower(Utf16ToUtf8(a.name->text));
+      size_t k = 0;
+      while (k < fixed && p.params[k].key != key) ++k;
+      if (k == fixed) Raise(kErrNamedArgNotFound);
+      given[k] = &a;
+    } else {
+      if (positional < fixed)
+        given[positional] = &a;
+      else if (paramArray)
+        rest.push_back(&a);
+      else
+        Raise(kErrWrongArgCount);
+      ++positional;
+    }
+  }
+  for (size_t k = 0; k < fixed; ++k) {
+    const Param& prm = p.params[k];
+    const Slot& ps = p.vars[prm.slot];
+    Variant& dst = callee.vars[prm.slot];
+    const Arg* a = given[k];
+    if (!a || !a->value) {
+      if (!prm.optional) Raise(kErrArgNotOptional);
+      if (prm.deflt)
+        StoreVar(dst, ps, Eval(*prm.deflt, callee), false);
+      else if (ps.type == VT_VARIANT && !ps.array)
+        dst = MissingArg();
+      continue;
+    }
+    if (a->byRef && !prm.byVal) {
+      Variant& src = Ref(*a->value, f);
+      const Slot& ss = SlotOf(*a->value, f);
+      if (ss.type == ps.type && ss.array == ps.array) {
+        dst.Clear();
+        dst.vt = VT_BYREF | VT_VARIANT;
+        dst.pvarVal = &src;
+        continue;
+      }
+    }
+    Variant v = Eval(*a->value, f);
+    if (v.vt & VT_BYREF) {
+      Variant plain;
+      Check(VariantCopyInd(&plain, &v));
+      v = std::move(plain);
+    }
+    if (ps.array) {
+      if (!(v.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
+      dst = std::move(v);
+    } else {
+      const bool object = IsObject(v) && (ps.type == VT_VARIANT || ps.type == VT_DISPATCH);
+      StoreVar(dst, ps, std::move(v), object);
+    }
+  }
+  if (paramArray) {
+    SAFEARRAYBOUND b{static_cast<ULONG>(rest.size()), 0};
+    SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, 1, &b);
+    if (!psa) Raise(kErrOutOfMemory);
+    Variant arr = Variant::FromArray(psa);
+    for (size_t i = 0; i < rest.size(); ++i) {
+      Variant v = rest[i]->value ? Eval(*rest[i]->value, f) : MissingArg();
+      if (v.vt & VT_BYREF) {
+        Variant plain;
+        Check(VariantCopyInd(&plain, &v));
+        v = std::move(plain);
+      }
+      LONG at = static_cast<LONG>(i);
+      Check(SafeArrayPutElement(psa, &at, &v));
+    }
+    callee.vars[p.params.back().slot] = std::move(arr);
+  }
+}
+
+void Engine::SetErr(int number, const std::string& text, const std::string& source) {
+  errNumber_ = number;
+  errText_ = text;
+  errSource_ = source;
+}
+
+Variant Engine::ErrObject(const Expr& e, Frame& f) {
+  switch (e.errMember) {
+    case ErrMember::Number:
+      return Variant(static_cast<int32_t>(errNumber_));
+    case ErrMember::Description:
+      return StringVariant(Cp1252ToUtf16(errText_));
+    case ErrMember::Source:
+      return StringVariant(Cp1252ToUtf16(errSource_));
+    case ErrMember::Clear:
+      ClearErr();
+      return {};
+    case ErrMember::Raise: {
+      // Raise number, [source], [description]; by position or by name.
+      const Expr* parts[3] = {nullptr, nullptr, nullptr};
+      size_t at = 0;
+      for (const Arg& a : e.args) {
+        size_t k = at++;
+        if (a.name) {
+          const std::string n = Cp1252Lower(Utf16ToUtf8(a.name->text));
+          k = n == "number" ? 0 : n == "source" ? 1 : n == "description" ? 2 : n == "helpfile" || n == "helpcontext" ? 3 : 4;
+          if (k == 4) Raise(kErrNamedArgNotFound);
+        }
+        if (k < 3) parts[k] = a.value;
+      }
+      if (!parts[0]) Raise(kErrArgNotOptional);
+      const int32_t number = ToWhole(Eval(*parts[0], f));
+      if (number <= 0 || number > 65535 + 0x7FFF0000) {
+        if (number <= 0) Raise(kErrInvalidCall);
+      }
+      std::string source = parts[1] ? Utf16ToCp1252(ToText(Eval(*parts[1], f))) : services_.ProjectName();
+      std::string text = parts[2] ? Utf16ToCp1252(ToText(Eval(*parts[2], f))) : ErrorText(number);
+      throw RuntimeError(number, std::move(text), std::move(source));
+    }
+  }
+  Raise(kErrInvalidCall);
+}
 Variant Engine::Arith(Operator op, const VARIANT& l, const VARIANT& r) {
   const Num a = ToNum(l), b = ToNum(r);
   Num n;
@@ -427,6 +976,16 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
   const Variant rv = Eval(*e.right, f);
   const VARIANT& l = Deref(lv);
   const VARIANT& r = Deref(rv);
+  if ((l.vt == VT_NULL || r.vt == VT_NULL) && e.op != Operator::Is) {
+    // Null spreads through operators; & treats it as "".
+    if (e.op == Operator::Concat) {
+      if (l.vt == VT_NULL && r.vt == VT_NULL) return lv;
+      return StringVariant(l.vt == VT_NULL ? ToText(r) : ToText(l));
+    }
+    Variant null;
+    null.vt = VT_NULL;
+    return null;
+  }
   switch (e.op) {
     case Operator::Add:
       if (l.vt == VT_BSTR && r.vt == VT_BSTR) return StringVariant(ToText(l) + ToText(r));
@@ -442,6 +1001,15 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
       n.d = x / y;
       return FromNum(n);
     }
+    case Operator::Pow: {
+      const double x = ToNum(l).AsDouble(), y = ToNum(r).AsDouble();
+      if (x < 0 && y != std::floor(y)) Raise(kErrInvalidCall);
+      if (x == 0 && y < 0) Raise(kErrDivisionByZero);
+      Num n;
+      n.whole = false;
+      n.d = std::pow(x, y);
+      return FromNum(n);
+    }
     case Operator::IntDiv:
     case Operator::Mod: {
       const int64_t x = ToWhole(l), y = ToWhole(r);
@@ -452,6 +1020,8 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
     }
     case Operator::Concat:
       return StringVariant(ToText(l) + ToText(r));
+    case Operator::Like:
+      return Variant(LikeMatch(ToText(l), ToText(r), e.textCompare));
     case Operator::Eq:
     case Operator::Ne:
     case Operator::Lt:
@@ -459,33 +1029,16 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
     case Operator::Le:
     case Operator::Ge: {
       if (IsObject(l) || IsObject(r) || (l.vt & VT_ARRAY) || (r.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
-      Variant a(l), b(r);
-      const HRESULT c = VarCmp(&a, &b, LOCALE_USER_DEFAULT, 0);
-      if (FAILED(c)) Raise(kErrTypeMismatch);
-      bool result = false;
-      if (c != VARCMP_NULL) {
-        switch (e.op) {
-          case Operator::Eq:
-            result = c == VARCMP_EQ;
-            break;
-          case Operator::Ne:
-            result = c != VARCMP_EQ;
-            break;
-          case Operator::Lt:
-            result = c == VARCMP_LT;
-            break;
-          case Operator::Gt:
-            result = c == VARCMP_GT;
-            break;
-          case Operator::Le:
-            result = c != VARCMP_GT;
-            break;
-          default:
-            result = c != VARCMP_LT;
-            break;
-        }
+      HRESULT c;
+      if ((l.vt == VT_I4 || l.vt == VT_I2) && (r.vt == VT_I4 || r.vt == VT_I2)) {
+        const int32_t a = l.vt == VT_I4 ? l.lVal : l.iVal, b = r.vt == VT_I4 ? r.lVal : r.iVal;
+        c = a < b ? VARCMP_LT : a > b ? VARCMP_GT : VARCMP_EQ;
+      } else {
+        Variant a(l), b(r);
+        c = VarCmp(&a, &b, LOCALE_USER_DEFAULT, e.textCompare ? NORM_IGNORECASE : 0);
+        if (FAILED(c)) Raise(kErrTypeMismatch);
       }
-      return Variant(result);
+      return Variant(Holds(e.op, static_cast<int>(c) - 1));
     }
     case Operator::Is: {
       if (!IsObject(l) || !IsObject(r)) Raise(kErrObjectRequired);
@@ -500,12 +1053,37 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
     }
     case Operator::And:
     case Operator::Or:
+    case Operator::Xor:
+    case Operator::Eqv:
+    case Operator::Imp:
       if (l.vt == VT_BOOL && r.vt == VT_BOOL) {
         const bool a = l.boolVal != 0, b = r.boolVal != 0;
-        return Variant(e.op == Operator::And ? (a && b) : (a || b));
+        switch (e.op) {
+          case Operator::And:
+            return Variant(a && b);
+          case Operator::Or:
+            return Variant(a || b);
+          case Operator::Xor:
+            return Variant(a != b);
+          case Operator::Eqv:
+            return Variant(a == b);
+          default:
+            return Variant(!a || b);
+        }
       } else {
         const int32_t a = ToWhole(l), b = ToWhole(r);
-        return Variant(static_cast<int32_t>(e.op == Operator::And ? (a & b) : (a | b)));
+        switch (e.op) {
+          case Operator::And:
+            return Variant(static_cast<int32_t>(a & b));
+          case Operator::Or:
+            return Variant(static_cast<int32_t>(a | b));
+          case Operator::Xor:
+            return Variant(static_cast<int32_t>(a ^ b));
+          case Operator::Eqv:
+            return Variant(static_cast<int32_t>(~(a ^ b)));
+          default:
+            return Variant(static_cast<int32_t>(~a | b));
+        }
       }
     default:
       break;
@@ -517,8 +1095,13 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
   switch (e.kind) {
     case ExprKind::Literal:
       return *e.value;
-    case ExprKind::Local:
-      return f.vars[e.slot];
+    case ExprKind::Local: {
+      const Variant& v = f.vars[e.slot];
+      if (v.vt == (VT_BYREF | VT_VARIANT)) return Variant(*v.pvarVal);
+      return v;
+    }
+    case ExprKind::ModuleVar:
+      return Ref(e, f);
     case ExprKind::Paren:
       return Eval(*e.object, f);
     case ExprKind::Member:
@@ -529,9 +1112,35 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
       return CallBuiltin(e, f);
     case ExprKind::Binary:
       return Binary(e, f);
+    case ExprKind::CallProc:
+      return Invoke(e, f);
+    case ExprKind::ErrObj:
+      return ErrObject(e, f);
+    case ExprKind::Library:
+      return CallLibrary(e, f);
+    case ExprKind::New:
+      return CreateNew(e.text);
+    case ExprKind::TypeOf: {
+      const Variant v = Eval(*e.object, f);
+      const VARIANT& o = Deref(v);
+      if (!IsObject(o)) Raise(kErrObjectRequired);
+      if (!o.punkVal) return Variant(false);
+      if (e.text == "object") return Variant(true);
+      if (e.text == "collection") {
+        com::ComPtr<IDispatch> c;
+        if (FAILED(o.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(c.GetAddressOf()))))
+          return Variant(false);
+        return Variant(IsCollection(c.Get()));
+      }
+      com::ComPtr<IDispatch> d;
+      if (FAILED(o.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(d.GetAddressOf()))))
+        return Variant(false);
+      return Variant(EqualsNoCase(Utf16ToUtf8(ClassName(d.Get())), e.text));
+    }
     case ExprKind::Unary: {
       const Variant v = Eval(*e.object, f);
       const VARIANT& o = Deref(v);
+      if (o.vt == VT_NULL) return v;
       if (e.op == Operator::Not) {
         if (o.vt == VT_BOOL) return Variant(o.boolVal == 0);
         return Variant(static_cast<int32_t>(~ToWhole(o)));
@@ -547,9 +1156,7 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
 
 // ---- stores ----
 
-void Engine::StoreLocal(Frame& f, int slot, Variant value, bool isSet) {
-  const Slot& s = f.proc->vars[slot];
-  Variant& dst = f.vars[slot];
+void Engine::StoreVar(Variant& dst, const Slot& s, Variant value, bool isSet) {
   if (value.vt & VT_BYREF) {
     Variant plain;
     Check(VariantCopyInd(&plain, &value));
@@ -569,43 +1176,87 @@ void Engine::StoreLocal(Frame& f, int slot, Variant value, bool isSet) {
     return;
   }
   if (s.type == VT_DISPATCH) Raise(IsObject(value) ? kErrObjectNotSet : kErrTypeMismatch);
+  if (s.array) {
+    if (!(value.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
+    dst = std::move(value);
+    return;
+  }
   if (IsObject(value)) value = DefaultValue(value);
   if (s.type == VT_VARIANT) {
+    if (IsMissingValue(value)) Raise(kErrArgNotOptional);
     dst = std::move(value);
     return;
   }
   if ((value.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
-  dst = Converted(value, s.type);
+  if (value.vt == s.type && s.type != VT_BSTR) {
+    dst.llVal = value.llVal;
+    dst.vt = s.type;
+    return;
+  }
+  if (value.vt == VT_NULL) Raise(kErrInvalidUseOfNull);
+  if (value.vt == VT_BSTR && s.type == VT_BSTR) {
+    dst = std::move(value);
+    return;
+  }
+  dst = Coerced(value, s.type);
+}
+
+void Engine::StoreLocal(Frame& f, int slot, Variant value, bool isSet) {
+  StoreVar(LocalRef(f, slot), f.proc->vars[slot], std::move(value), isSet);
 }
 
 void Engine::StoreElement(const Expr& target, Frame& f, Variant value, bool isSet) {
-  if (target.object->kind != ExprKind::Local) Raise(kErrTypeMismatch);
-  VARIANT& base = f.vars[target.object->slot];
-  SAFEARRAY* psa = ArrayOf(Deref(base));
-  if (!psa) Raise(kErrTypeMismatch);
-  std::vector<LONG> idx = Indices(target, f, psa);
+  if (target.object->kind != ExprKind::Local && target.object->kind != ExprKind::ModuleVar) Raise(kErrTypeMismatch);
+  VARIANT& base = Ref(*target.object, f);
+  if (!(base.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
+  SAFEARRAY* psa = ArrayOf(base);
+  if (!psa) Raise(kErrSubscript);
   VARTYPE vt = VT_EMPTY;
   SafeArrayGetVartype(psa, &vt);
-  HRESULT hr;
   if (isSet && !IsObject(value)) Raise(kErrObjectRequired);
+  if (value.vt & VT_BYREF) {
+    Variant plain;
+    Check(VariantCopyInd(&plain, &value));
+    value = std::move(plain);
+  }
+  // The element's place: one dimension directly, more through the array's own index arithmetic.
+  void* p = nullptr;
+  if (target.args.size() == 1 && psa->cDims == 1) {
+    const int64_t at = int64_t{ToWhole(Eval(*target.args[0].value, f))} - psa->rgsabound[0].lLbound;
+    if (at < 0 || at >= psa->rgsabound[0].cElements) Raise(kErrSubscript);
+    p = static_cast<char*>(psa->pvData) + static_cast<size_t>(at) * psa->cbElements;
+  } else {
+    std::vector<LONG> idx = Indices(target, f, psa);
+    if (FAILED(SafeArrayPtrOfIndex(psa, idx.data(), &p))) Raise(kErrSubscript);
+  }
   if (vt == VT_VARIANT) {
     if (!isSet && IsObject(value)) value = DefaultValue(value);
-    hr = SafeArrayPutElement(psa, idx.data(), &value);
+    *static_cast<Variant*>(static_cast<VARIANT*>(p)) = std::move(value);
   } else if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
     if (!isSet) Raise(kErrObjectNotSet);
-    hr = SafeArrayPutElement(psa, idx.data(), value.punkVal);
+    IUnknown*& slot = *static_cast<IUnknown**>(p);
+    if (value.punkVal) value.punkVal->AddRef();
+    if (slot) slot->Release();
+    slot = value.punkVal;
   } else {
     if (IsObject(value)) value = DefaultValue(value);
-    Variant c = Converted(value, vt);
-    hr = SafeArrayPutElement(psa, idx.data(), vt == VT_BSTR ? static_cast<void*>(c.bstrVal) : &c.llVal);
+    Variant c = value.vt == vt ? std::move(value) : Coerced(value, vt);
+    if (vt == VT_BSTR) {
+      BSTR& slot = *static_cast<BSTR*>(p);
+      SysFreeString(slot);
+      slot = c.bstrVal;
+      c.vt = VT_EMPTY;
+    } else {
+      std::memcpy(p, &c.llVal, psa->cbElements);
+    }
   }
-  if (FAILED(hr)) Raise(hr == DISP_E_BADINDEX ? kErrSubscript : ErrorNumberOf(hr));
 }
 
 void Engine::Assign(const Expr& target, Frame& f, Variant value, bool isSet) {
   switch (target.kind) {
     case ExprKind::Local:
-      StoreLocal(f, target.slot, std::move(value), isSet);
+    case ExprKind::ModuleVar:
+      StoreVar(Ref(target, f), SlotOf(target, f), std::move(value), isSet);
       return;
     case ExprKind::Index:
       StoreElement(target, f, std::move(value), isSet);
@@ -614,89 +1265,375 @@ void Engine::Assign(const Expr& target, Frame& f, Variant value, bool isSet) {
       if (isSet && !IsObject(value)) Raise(kErrObjectRequired);
       Member(target, f, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, &value);
       return;
+    case ExprKind::ErrObj:
+      if (target.errMember == ErrMember::Number)
+        errNumber_ = ToWhole(value);
+      else if (target.errMember == ErrMember::Description)
+        errText_ = Utf16ToCp1252(ToText(value));
+      else
+        errSource_ = Utf16ToCp1252(ToText(value));
+      return;
     default:
       Raise(kErrInvalidCall);
   }
 }
 
+// ---- whole-number fast paths ----
+// Loops of whole-number arithmetic evaluate without Variants: pure nodes (literals, variables, + - * \ Mod, unary
+// minus) whose values are Integer or Long. False leaves the node to the general path; nothing has happened then.
+bool Engine::FastWhole(const Expr& e, Frame& f, int64_t& out) {
+  switch (e.kind) {
+    case ExprKind::Literal:
+      if (e.value->vt == VT_I4) {
+        out = e.value->lVal;
+        return true;
+      }
+      if (e.value->vt == VT_I2) {
+        out = e.value->iVal;
+        return true;
+      }
+      return false;
+    case ExprKind::Local: {
+      const VARIANT* v = &f.vars[e.slot];
+      if (v->vt == (VT_BYREF | VT_VARIANT)) v = v->pvarVal;
+      if (v->vt == VT_I4) {
+        out = v->lVal;
+        return true;
+      }
+      if (v->vt == VT_I2) {
+        out = v->iVal;
+        return true;
+      }
+      return false;
+    }
+    case ExprKind::Paren:
+      return FastWhole(*e.object, f, out);
+    case ExprKind::Unary:
+      if (e.op != Operator::Neg || !FastWhole(*e.object, f, out)) return false;
+      out = -out;
+      break;
+    case ExprKind::Binary: {
+      int64_t a, b;
+      switch (e.op) {
+        case Operator::Add:
+        case Operator::Sub:
+        case Operator::Mul:
+        case Operator::Mod:
+        case Operator::IntDiv:
+          break;
+        default:
+          return false;
+      }
+      if (!FastWhole(*e.object, f, a) || !FastWhole(*e.right, f, b)) return false;
+      switch (e.op) {
+        case Operator::Add:
+          out = a + b;
+          break;
+        case Operator::Sub:
+          out = a - b;
+          break;
+        case Operator::Mul:
+          out = a * b;
+          break;
+        default:
+          if (b == 0) Raise(kErrDivisionByZero);
+          out = e.op == Operator::Mod ? a % b : a / b;
+          break;
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (out < INT32_MIN || out > INT32_MAX) Raise(kErrOverflow);
+  return true;
+}
+
+// A comparison of whole numbers; false when the general path must answer.
+bool Engine::FastCondition(const Expr& e, Frame& f, bool& out) {
+  if (e.kind != ExprKind::Binary) return false;
+  int64_t a, b;
+  switch (e.op) {
+    case Operator::Eq:
+    case Operator::Ne:
+    case Operator::Lt:
+    case Operator::Gt:
+    case Operator::Le:
+    case Operator::Ge:
+      if (!FastWhole(*e.object, f, a) || !FastWhole(*e.right, f, b)) return false;
+      break;
+    default:
+      return false;
+  }
+  out = Holds(e.op, (a > b) - (a < b));
+  return true;
+}
+
+// `n = whole-number expression` into an Integer, Long or (for computed values) Variant variable, and
+// `a(i) = ...` into a one-dimensional Integer, Long or Double array.
+bool Engine::FastLet(const Op& op, Frame& f) {
+  const Expr& t = *op.target;
+  if (t.kind == ExprKind::Local) {
+    const Slot& s = f.proc->vars[t.slot];
+    if (s.array) return false;
+    if (s.type == VT_VARIANT && op.value->kind != ExprKind::Binary && op.value->kind != ExprKind::Unary) return false;
+    if (s.type != VT_I4 && s.type != VT_I2 && s.type != VT_VARIANT) return false;
+    int64_t v;
+    if (!FastWhole(*op.value, f, v)) return false;
+    Variant& dst = LocalRef(f, t.slot);
+    if (s.type == VT_I2) {
+      if (v < INT16_MIN || v > INT16_MAX) Raise(kErrOverflow);
+      dst.iVal = static_cast<int16_t>(v);
+      return true;
+    }
+    if (dst.vt != VT_I4) {
+      dst.Clear();
+      dst.vt = VT_I4;
+    }
+    dst.lVal = static_cast<int32_t>(v);
+    return true;
+  }
+  if (t.kind != ExprKind::Index || t.object->kind != ExprKind::Local || t.args.size() != 1) return false;
+  const VARIANT& base = LocalRef(f, t.object->slot);
+  if (!(base.vt & VT_ARRAY) || (base.vt & VT_BYREF)) return false;
+  SAFEARRAY* psa = base.parray;
+  const VARTYPE vt = base.vt & VT_TYPEMASK;
+  if (!psa || psa->cDims != 1 || (vt != VT_I4 && vt != VT_I2 && vt != VT_R8)) return false;
+  int64_t at, v;
+  if (!FastWhole(*t.args[0].value, f, at) || !FastWhole(*op.value, f, v)) return false;
+  at -= psa->rgsabound[0].lLbound;
+  if (at < 0 || at >= psa->rgsabound[0].cElements) Raise(kErrSubscript);
+  char* p = static_cast<char*>(psa->pvData) + static_cast<size_t>(at) * psa->cbElements;
+  if (vt == VT_I4) {
+    *reinterpret_cast<int32_t*>(p) = static_cast<int32_t>(v);
+  } else if (vt == VT_I2) {
+    if (v < INT16_MIN || v > INT16_MAX) Raise(kErrOverflow);
+    *reinterpret_cast<int16_t*>(p) = static_cast<int16_t>(v);
+  } else {
+    *reinterpret_cast<double*>(p) = static_cast<double>(v);
+  }
+  return true;
+}
+
+// `s = s & a & b`: the pieces appended to s where it lies, so a report built line by line costs linear time.
+bool Engine::AppendInPlace(const Op& op, Frame& f) {
+  const Expr* pieces[16];
+  size_t n = 0;
+  const Expr* x = op.value;
+  while (x->kind == ExprKind::Binary && x->op == Operator::Concat) {
+    if (n == 16) return false;
+    pieces[n++] = x->right;
+    x = x->object;
+  }
+  if (Ref(*op.target, f).vt != VT_BSTR) return false;
+  // Every piece first, so a failing one leaves the variable as it was.
+  std::u16string tail;
+  for (size_t k = n; k-- > 0;) {
+    if (pieces[k]->kind == ExprKind::Literal && pieces[k]->value->vt == VT_BSTR) {
+      const BSTR b = pieces[k]->value->bstrVal;
+      tail.append(b ? b : u"", SysStringLen(b));
+      continue;
+    }
+    const Variant v = Eval(*pieces[k], f);
+    const VARIANT& d = Deref(v);
+    if (d.vt == VT_BSTR)
+      tail.append(d.bstrVal ? d.bstrVal : u"", SysStringLen(d.bstrVal));
+    else if (d.vt != VT_NULL)
+      tail += ToText(d);
+  }
+  Variant& target = Ref(*op.target, f);  // a piece may have changed the variable
+  if (target.vt != VT_BSTR) Raise(kErrTypeMismatch);
+  if (SysStringLen(target.bstrVal) + tail.size() > kMaxStringChars) Raise(kErrOutOfMemory);
+  ChargeMemory(tail.size() * sizeof(char16_t));
+  if (!SysAppendStringLen(&target.bstrVal, tail.data(), static_cast<UINT>(tail.size()))) Raise(kErrOutOfMemory);
+  return true;
+}
+
+void Engine::ReDim(const Op& op, Frame& f) {
+  Variant& dst = Ref(*op.target, f);
+  auto bounds = EvalBounds(op.bounds, f.code->optionBase, f);
+  SAFEARRAY* old = (dst.vt & VT_ARRAY) ? ArrayOf(dst) : nullptr;
+  if (op.when && old) {
+    // Preserve: only the last dimension's upper bound may change.
+    if (old->cDims != bounds.size()) Raise(kErrSubscript);
+    for (UINT d = 1; d <= old->cDims; ++d) {
+      LONG lo = 0, hi = 0;
+      SafeArrayGetLBound(old, d, &lo);
+      SafeArrayGetUBound(old, d, &hi);
+      const SAFEARRAYBOUND& b = bounds[d - 1];
+      if (b.lLbound != lo || (d < old->cDims && b.cElements != static_cast<ULONG>(hi - lo + 1))) Raise(kErrSubscript);
+    }
+    uint64_t count = 1;
+    for (const SAFEARRAYBOUND& b : bounds) count *= b.cElements;
+    ChargeMemory(static_cast<size_t>(count) * old->cbElements);
+    SAFEARRAYBOUND last = bounds.back();
+    const HRESULT hr = SafeArrayRedim(old, &last);
+    if (FAILED(hr)) Raise(hr == E_OUTOFMEMORY ? kErrOutOfMemory : kErrArrayLocked);
+    return;
+  }
+  dst = MakeArray(op.vt, bounds);
+}
+
+void Engine::Erase(const Op& op, Frame& f) {
+  Variant& dst = Ref(*op.target, f);
+  const Slot& s = SlotOf(*op.target, f);
+  if (s.array && !s.bounds.empty()) {
+    MakeVar(s, s.bounds, f.code->optionBase, f, dst);  // a fixed array keeps its size, its elements emptied
+    return;
+  }
+  if (!(dst.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
+  const VARTYPE vt = dst.vt;
+  dst.Clear();
+  if (s.array) {
+    dst.vt = vt;
+    dst.parray = nullptr;
+  }
+}
+
+// Debug.Print and Print #: numbers with a sign place before and a space after, `,` to the next 14-column zone,
+// a line end unless the list ends in `;` or `,`.
+std::u16string Engine::PrintText(const std::vector<PrintItem>& items, Frame& f, int& column) {
+  std::u16string out;
+  bool newline = true;
+  for (const PrintItem& item : items) {
+    if (item.value) {
+      const Variant v = Eval(*item.value, f);
+      const VARIANT& d = Deref(v);
+      std::u16string text;
+      if (const int err = PrintItemText(d, text)) Raise(err);
+      out += text;
+      column += static_cast<int>(text.size());
+    }
+    newline = item.separator == 0;
+    if (item.separator == ',') {
+      const int pad = 14 - column % 14;
+      out.append(static_cast<size_t>(pad), u' ');
+      column += pad;
+    }
+  }
+  if (newline) {
+    out += u"\r\n";
+    column = 0;
+  }
+  return out;
+}
 // ---- running ----
 
 namespace {
 
-// A variable as its declaration makes it: an array of `count` elements or the type's empty value; false when the
-// array cannot be made.
-bool Fresh(const Slot& s, uint64_t count, Variant& v) {
-  if (s.array) {
-    if (count > kMaxArrayElements) return false;
-    SAFEARRAY* psa = SafeArrayCreateVector(s.type, 0, static_cast<ULONG>(count));
-    if (!psa) return false;
-    v = Variant::FromArray(psa);
-    return true;
-  }
-  switch (s.type) {
-    case VT_VARIANT:
-      v.Clear();
-      break;
-    case VT_BSTR:
-      v = StringVariant(u"");
-      break;
-    case VT_DISPATCH:
-      v = Variant(static_cast<IDispatch*>(nullptr));
-      break;
-    case VT_BOOL:
-      v = Variant(false);
-      break;
-    default:
-      v.Clear();
-      v.vt = s.type;
-      v.llVal = 0;
-      break;
-  }
-  return true;
+// The bytes the heap has handed out (the sanitizer's allocator keeps its own count).
+size_t HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+#endif
 }
 
 }  // namespace
 
-bool Engine::Frame::Allocate(const Procedure& p, int& failedLine) {
-  vars.resize(p.vars.size());
-  for (size_t i = 0; i < p.vars.size(); ++i) {
-    if (!Fresh(p.vars[i], p.vars[i].count, vars[i])) {
-      failedLine = p.vars[i].line;
-      return false;
-    }
+void ChargeMemory(size_t bytes) {
+  Engine::MemoryBudget* b = tBudget;
+  if (!b || !b->limit) return;
+  if (bytes < 65536 && (++b->tick & 255) != 0) return;
+  const size_t used = HeapBytesInUse();
+  if (static_cast<uint64_t>(used) + bytes > static_cast<uint64_t>(b->base) + b->limit) Raise(kErrOutOfMemory);
+}
+
+Engine::Engine(Services& services, int& depth)
+    : services_(services), depth_(depth), memory_(std::make_unique<MemoryBudget>()),
+      library_(std::make_unique<Library>(*this)) {}
+
+Engine::~Engine() {
+  if (tBudget == memory_.get()) tBudget = nullptr;
+}
+
+void Engine::StartRun(uint64_t budget, uint64_t memoryBudget) {
+  budget_ = budget;
+  steps_ = 0;
+  ClearErr();
+  debugColumn_ = 0;
+  memory_->limit = memoryBudget;
+  memory_->base = HeapBytesInUse();
+  library_->Reset();
+}
+
+void Engine::FinishRun() { library_->Reset(); }
+
+// An error at `pc`: where the procedure's handler goes on, or the failure carried to the caller.
+size_t Engine::Handle(Frame& f, size_t pc, int number, const std::string& text, const std::string& source,
+                      const MacroError* inner) {
+  if (f.onError == 0 || (f.onError == 2 && f.inHandler)) {
+    if (inner) throw Failure{*inner};
+    const Op& op = f.proc->ops[pc];
+    throw Failure{MacroError{MacroError::Kind::Runtime, number, text, *f.module, f.proc->name, op.line, op.column,
+                             source}};
   }
-  return true;
+  SetErr(number, text, source.empty() ? services_.ProjectName() : source);
+  if (f.onError == 1) return pc + 1;
+  f.inHandler = true;
+  f.errPc = pc;
+  return f.handler;
 }
 
 Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const std::string& module,
                              const Procedure& proc, MacroError& error) {
+  MemoryBudget* const outer = tBudget;
+  tBudget = memory_.get();
+  const char base = 0;
+  const char* const outerBase = stackBase_;
+  if (!stackBase_) stackBase_ = &base;
+  struct Restore {
+    MemoryBudget* outer;
+    const char*& stackBase;
+    const char* outerBase;
+    ~Restore() {
+      tBudget = outer;
+      stackBase = outerBase;
+    }
+  } restore{outer, stackBase_, outerBase};
   Frame f;
   f.proc = &proc;
   f.code = std::move(code);
-  int failedLine = 0;
-  if (!f.Allocate(proc, failedLine)) {
-    error = MacroError{
-        MacroError::Kind::Runtime, kErrOutOfMemory, ErrorText(kErrOutOfMemory), module, proc.name, failedLine, 1, {}};
+  f.module = &module;
+  try {
+    Allocate(f);
+    Run(f);
+    return Outcome::Done;
+  } catch (Failure& x) {
+    error = std::move(x.error);
+    return Outcome::Failed;
+  } catch (Fatal& x) {
+    error = std::move(x.error);
+    return Outcome::Failed;
+  } catch (const Halt&) {
+    return Outcome::Stopped;
+  } catch (const RuntimeError& x) {  // making the module's variables
+    error = MacroError{MacroError::Kind::Runtime, x.Number(), x.Text(), module, proc.name, proc.line, 1, x.Source()};
     return Outcome::Failed;
   }
-  using Clock = std::chrono::steady_clock;
-  const std::vector<Op>& ops = proc.ops;
+}
+
+void Engine::Run(Frame& f) {
+  const std::vector<Op>& ops = f.proc->ops;
   size_t pc = 0;
-  Clock::time_point started = Clock::now();
   while (pc < ops.size()) {
     const Op& op = ops[pc];
-    // A statement that took long (the last one, with the procedures it called) lets the monitor be asked at once;
-    // one clock reading per statement serves as its end and the next one's start.
-    const Clock::time_point now = Clock::now();
-    if (now - started >= std::chrono::milliseconds(50) && !services_.KeepGoing()) return Outcome::Stopped;
-    started = now;
+    // The monitor is asked every 1,024 statements and at once after a member call of 50 ms or more.
+    if ((++statements_ & 1023) == 0 || pollNow_) {
+      pollNow_ = false;
+      if (!services_.KeepGoing()) throw Halt{};
+    }
+    if (budget_ && ++steps_ > budget_)
+      throw Fatal{MacroError{MacroError::Kind::Runtime, kErrUserInterrupt, ErrorText(kErrUserInterrupt), *f.module,
+                               f.proc->name, op.line, op.column, {}}};
     try {
-      ++statements_;
-      if (budget_ && ++steps_ > budget_) Raise(kErrUserInterrupt);
-      if ((statements_ & 1023) == 0 && !services_.KeepGoing()) return Outcome::Stopped;
       size_t next = pc + 1;
       switch (op.kind) {
         case OpKind::Let:
+          if (FastLet(op, f)) break;
+          if (op.when && AppendInPlace(op, f)) break;
           Assign(*op.target, f, Eval(*op.value, f), false);
           break;
         case OpKind::Set:
@@ -705,29 +1642,12 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
         case OpKind::Call:
           Eval(*op.value, f);
           break;
-        case OpKind::CallProc: {
-          std::string spelled;
-          std::shared_ptr<const CompiledModule> callee = services_.Code(op.module, spelled);
-          if (!callee || callee->error) {
-            if (callee) {
-              error = MacroError{MacroError::Kind::Compile, 0, callee->error->text, spelled, {}, callee->error->line,
-                                 callee->error->column,     {}};
-              return Outcome::Failed;
-            }
-            Raise(kErrInvalidCall);
-          }
-          const Procedure* p = callee->Find(op.procedure);
-          if (!p) Raise(kErrInvalidCall);
-          if (depth_ >= kMaxDepth) Raise(kErrOutOfStack);
-          ++depth_;
-          const Outcome r = Call(callee, spelled, *p, error);
-          --depth_;
-          if (r != Outcome::Done) return r;
+        case OpKind::Branch: {
+          bool holds;
+          if (!FastCondition(*op.value, f, holds)) holds = ToBool(Eval(*op.value, f));
+          if (holds == op.when) next = static_cast<size_t>(op.jump);
           break;
         }
-        case OpKind::Branch:
-          if (ToBool(Eval(*op.value, f)) == op.when) next = static_cast<size_t>(op.jump);
-          break;
         case OpKind::Jump:
           next = static_cast<size_t>(op.jump);
           break;
@@ -735,7 +1655,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
           Variant start = Eval(*op.value, f);
           const Num limit = ToNum(Eval(*op.limit, f));
           const Num step = op.step ? ToNum(Eval(*op.step, f)) : Num{};
-          if (op.step ? step.AsDouble() == 0 : false) Raise(kErrInvalidCall);
+          if (op.step && step.AsDouble() == 0) Raise(kErrInvalidCall);
           f.vars[op.slot2] = FromNum(limit);
           Num one;
           one.i = 1;
@@ -744,19 +1664,33 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
           break;
         }
         case OpKind::ForTest: {
-          const Num cur = ToNum(f.vars[op.slot]), limit = ToNum(f.vars[op.slot2]), step = ToNum(f.vars[op.slot3]);
+          const VARIANT& c = LocalRef(f, op.slot);
+          const VARIANT& l = f.vars[op.slot2];
+          const VARIANT& s = f.vars[op.slot3];
           bool done;
-          if (cur.whole && limit.whole && step.whole)
-            done = step.i > 0 ? cur.i > limit.i : cur.i < limit.i;
-          else
-            done = step.AsDouble() > 0 ? cur.AsDouble() > limit.AsDouble() : cur.AsDouble() < limit.AsDouble();
+          if (c.vt == VT_I4 && l.vt == VT_I4 && s.vt == VT_I4) {
+            done = s.lVal >= 0 ? c.lVal > l.lVal : c.lVal < l.lVal;
+          } else {
+            const Num cur = ToNum(c), limit = ToNum(l), step = ToNum(s);
+            if (cur.whole && limit.whole && step.whole)
+              done = step.i >= 0 ? cur.i > limit.i : cur.i < limit.i;
+            else
+              done = step.AsDouble() >= 0 ? cur.AsDouble() > limit.AsDouble() : cur.AsDouble() < limit.AsDouble();
+          }
           if (done) next = static_cast<size_t>(op.jump);
           break;
         }
-        case OpKind::ForStep:
-          StoreLocal(f, op.slot, Arith(Operator::Add, f.vars[op.slot], f.vars[op.slot3]), false);
+        case OpKind::ForStep: {
+          Variant& c = LocalRef(f, op.slot);
+          const VARIANT& s = f.vars[op.slot3];
+          if (c.vt == VT_I4 && s.vt == VT_I4 && !__builtin_add_overflow(c.lVal, s.lVal, &c.lVal)) {
+            next = static_cast<size_t>(op.jump);
+            break;
+          }
+          StoreLocal(f, op.slot, Arith(Operator::Add, c, s), false);
           next = static_cast<size_t>(op.jump);
           break;
+        }
         case OpKind::EachInit: {
           Variant source = Eval(*op.value, f);
           if (source.vt & VT_BYREF) {
@@ -789,9 +1723,10 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
         case OpKind::EachNext: {
           Variant& holder = f.vars[op.slot2];
           Variant item;
-          if (SAFEARRAY* psa = ArrayOf(holder)) {
-            uint64_t total = 1;
-            for (UINT d = 1; d <= SafeArrayGetDim(psa); ++d) {
+          if (holder.vt & VT_ARRAY) {
+            SAFEARRAY* psa = ArrayOf(holder);
+            uint64_t total = psa ? 1 : 0;
+            for (UINT d = 1; psa && d <= SafeArrayGetDim(psa); ++d) {
               LONG lo = 0, hi = -1;
               SafeArrayGetLBound(psa, d, &lo);
               SafeArrayGetUBound(psa, d, &hi);
@@ -804,10 +1739,7 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
             }
             VARTYPE vt = VT_EMPTY;
             SafeArrayGetVartype(psa, &vt);
-            void* data = nullptr;
-            Check(SafeArrayAccessData(psa, &data));
-            item = LoadElement(vt, static_cast<char*>(data) + static_cast<size_t>(at) * SafeArrayGetElemsize(psa));
-            SafeArrayUnaccessData(psa);
+            item = LoadElement(vt, static_cast<char*>(psa->pvData) + static_cast<size_t>(at) * SafeArrayGetElemsize(psa));
             f.vars[op.slot3].lVal = at + 1;
           } else {
             auto* en = static_cast<IEnumVARIANT*>(holder.punkVal);
@@ -833,42 +1765,62 @@ Engine::Outcome Engine::Call(std::shared_ptr<const CompiledModule> code, const s
           f.vars[op.slot].Clear();
           break;
         case OpKind::Declare:
-          if (!Fresh(proc.vars[op.slot], op.count, f.vars[op.slot])) Raise(kErrOutOfMemory);
+          MakeVar(f.proc->vars[op.slot], op.bounds, f.code->optionBase, f, LocalRef(f, op.slot));
           break;
         case OpKind::Return:
-          return Outcome::Done;
+          if (op.when) ClearErr();
+          return;
         case OpKind::Stop:
-          return Outcome::Stopped;
+          throw Halt{};
+        case OpKind::OnError:
+          ClearErr();
+          if (op.slot == -2) {
+            f.inHandler = false;
+          } else if (op.when) {
+            f.onError = 1;
+          } else if (op.jump >= 0) {
+            f.onError = 2;
+            f.handler = static_cast<size_t>(op.jump);
+          } else {
+            f.onError = 0;
+          }
+          break;
+        case OpKind::Resume:
+          if (!f.inHandler) Raise(kErrResumeWithoutError);
+          ClearErr();
+          f.inHandler = false;
+          next = op.slot == 0 ? f.errPc : op.slot == 1 ? f.errPc + 1 : static_cast<size_t>(op.jump);
+          break;
+        case OpKind::ReDim:
+          ReDim(op, f);
+          break;
+        case OpKind::Erase:
+          Erase(op, f);
+          break;
+        case OpKind::Print:
+          if (op.value) {
+            FileStatement(op, f);
+          } else {
+            services_.DebugOutput(PrintText(op.items, f, debugColumn_));
+          }
+          break;
+        case OpKind::FileOp:
+          FileStatement(op, f);
+          break;
       }
       pc = next;
     } catch (const RuntimeError& x) {
-      error = MacroError{
-          MacroError::Kind::Runtime, x.Number(), x.Text(), module, proc.name, op.line, op.column, x.Source()};
-      return Outcome::Failed;
+      pc = Handle(f, pc, x.Number(), x.Text(), x.Source(), nullptr);
+    } catch (const Failure& x) {
+      if (x.error.kind != MacroError::Kind::Runtime) throw;
+      pc = Handle(f, pc, x.error.number, x.error.text, x.error.source, &x.error);
     } catch (const com::ComError& x) {
       const int number = ErrorNumberOf(x.Error());
-      error = MacroError{MacroError::Kind::Runtime,
-                         number,
-                         x.Description().empty() ? ErrorText(number) : x.Description(),
-                         module,
-                         proc.name,
-                         op.line,
-                         op.column,
-                         x.Source()};
-      return Outcome::Failed;
+      pc = Handle(f, pc, number, x.Description().empty() ? ErrorText(number) : x.Description(), x.Source(), nullptr);
     } catch (const std::bad_alloc&) {
-      error = MacroError{MacroError::Kind::Runtime,
-                         kErrOutOfMemory,
-                         ErrorText(kErrOutOfMemory),
-                         module,
-                         proc.name,
-                         op.line,
-                         op.column,
-                         {}};
-      return Outcome::Failed;
+      pc = Handle(f, pc, kErrOutOfMemory, ErrorText(kErrOutOfMemory), {}, nullptr);
     }
   }
-  return Outcome::Done;
 }
 
 }  // namespace korvane::vba

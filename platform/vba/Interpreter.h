@@ -26,44 +26,87 @@ class Engine {
     virtual std::shared_ptr<const CompiledModule> Code(std::string_view module, std::string& spelled) = 0;
     // Polls the run monitor: false stops the run.
     virtual bool KeepGoing() = 0;
+    // Debug.Print's text, line ends included.
+    virtual void DebugOutput(const std::u16string& text) = 0;
+    // Err.Source of the macros' own errors.
+    virtual std::string ProjectName() = 0;
+    // InputBox: false when the user cancelled.
+    virtual bool InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                          std::u16string& answer) = 0;
+    // CreateObject/GetObject of the program's registered classes (AddRef'ed), or null and the error number.
+    virtual IDispatch* CreateObject(const std::u16string& progId, int& err) = 0;
   };
   enum class Outcome { Done, Stopped, Failed };
+  struct MemoryBudget;
   static constexpr int kMaxDepth = MacroRuntime::kMaxDepth;
 
-  Engine(Services& services, int& depth) : services_(services), depth_(depth) {}
+  Engine(Services& services, int& depth);
+  ~Engine();
 
   // Runs one procedure (the caller has counted it into the depth).
   Outcome Call(std::shared_ptr<const CompiledModule> code, const std::string& module, const Procedure& proc,
                MacroError& error);
-  // Statements a run may still take (0: no limit) and the count so far.
-  void StartRun(uint64_t budget) {
-    budget_ = budget;
-    steps_ = 0;
-  }
+  // Statements a run may still take (0: no limit) and the count so far; the bytes its strings and arrays may
+  // take together (0: no limit).
+  void StartRun(uint64_t budget, uint64_t memoryBudget = 0);
+  // After the outermost run however it ended: the files it left open are closed.
+  void FinishRun();
 
  private:
   struct Frame {
     const Procedure* proc = nullptr;
     std::shared_ptr<const CompiledModule> code;  // kept alive while the frame runs
+    const std::string* module = nullptr;
     std::vector<com::Variant> vars;
-    bool Allocate(const Procedure& p, int& failedLine);
+    // On Error: 0 none, 1 Resume Next, 2 GoTo `handler`; inside the handler after an error at `errPc`.
+    int onError = 0;
+    size_t handler = 0, errPc = 0;
+    bool inHandler = false;
   };
+
+  void Run(Frame& f);
+  size_t Handle(Frame& f, size_t pc, int number, const std::string& text, const std::string& source,
+                const MacroError* inner);
+  void Allocate(Frame& f);
+  void MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f,
+               com::Variant& out);
+  std::vector<SAFEARRAYBOUND> EvalBounds(const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f);
+  std::vector<com::Variant>& ModuleValues(Frame& f);
+  com::Variant& Ref(const Expr& e, Frame& f);
+  com::Variant& LocalRef(Frame& f, int slot);
+  const Slot& SlotOf(const Expr& e, Frame& f) const;
+  const VARIANT& ValueOf(const Expr& e, Frame& f, com::Variant& holder);
 
   com::Variant Eval(const Expr& e, Frame& f);
   com::Variant Member(const Expr& e, Frame& f, WORD flags, const VARIANT* value);
   com::Variant Index(const Expr& e, Frame& f);
   com::Variant CallBuiltin(const Expr& e, Frame& f);
+  com::Variant CallLibrary(const Expr& e, Frame& f);
+  com::Variant Invoke(const Expr& e, Frame& f);
+  void Bind(const Expr& e, Frame& caller, Frame& callee);
+  com::Variant ErrObject(const Expr& e, Frame& f);
   com::Variant Binary(const Expr& e, Frame& f);
   com::Variant Arith(Operator op, const VARIANT& l, const VARIANT& r);
   com::Variant DefaultValue(const VARIANT& v);
   com::Variant Dispatch(IDispatch* object, DISPID id, WORD flags, std::vector<com::Variant> args,
                         std::vector<DISPID> named);
-  com::Variant Reference(Frame& f, int slot);
+  com::Variant Reference(const Expr& e, Frame& f);
   IDispatch* ObjectOf(const Expr& e, Frame& f, com::Variant& holder);
   std::vector<LONG> Indices(const Expr& e, Frame& f, SAFEARRAY* psa);
   void Assign(const Expr& target, Frame& f, com::Variant value, bool isSet);
+  void StoreVar(com::Variant& dst, const Slot& s, com::Variant value, bool isSet);
   void StoreLocal(Frame& f, int slot, com::Variant value, bool isSet);
   void StoreElement(const Expr& target, Frame& f, com::Variant value, bool isSet);
+  bool AppendInPlace(const Op& op, Frame& f);
+  bool FastWhole(const Expr& e, Frame& f, int64_t& out);
+  bool FastCondition(const Expr& e, Frame& f, bool& out);
+  bool FastLet(const Op& op, Frame& f);
+  void ReDim(const Op& op, Frame& f);
+  void Erase(const Op& op, Frame& f);
+  std::u16string PrintText(const std::vector<PrintItem>& items, Frame& f, int& column);
+  void FileStatement(const Op& op, Frame& f);
+  void SetErr(int number, const std::string& text, const std::string& source);
+  void ClearErr() { SetErr(0, {}, {}); }
 
   Num ToNum(const VARIANT& v);
   int32_t ToWhole(const VARIANT& v);
@@ -75,6 +118,17 @@ class Engine {
   // Member ids by object type (its interface table) and name, shared by every call site.
   std::unordered_map<const void*, std::unordered_map<std::u16string, DISPID>> typeIds_;
   uint64_t budget_ = 0, steps_ = 0, statements_ = 0;
+  bool pollNow_ = false;
+  // The stack where the outermost run began, and what the runs' calls may take of it.
+  const char* stackBase_ = nullptr;
+  static constexpr ptrdiff_t kStackBytes = ptrdiff_t{3} << 20;
+  int debugColumn_ = 0;
+  // Err
+  int errNumber_ = 0;
+  std::string errText_, errSource_;
+  std::unique_ptr<MemoryBudget> memory_;
+  struct Library;
+  std::unique_ptr<Library> library_;
 };
 
 }  // namespace korvane::vba

@@ -1,5 +1,9 @@
 #include "platform/vba/MacroRuntime.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/com/ComError.h"
 #include "platform/com/WideText.h"
 #include "platform/core/Crt.h"
@@ -62,13 +66,40 @@ class MacroRuntime::RuntimeServices : public Engine::Services {
     return rt_.Code(static_cast<size_t>(i));
   }
   bool KeepGoing() override { return !rt_.monitor_ || rt_.monitor_->Poll(); }
+  void DebugOutput(const std::u16string& text) override {
+    const std::string utf8 = Utf16ToUtf8(text);
+    if (rt_.debugOutput_) {
+      rt_.debugOutput_(utf8);
+    } else {
+      std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+      std::fflush(stderr);
+    }
+  }
+  std::string ProjectName() override { return rt_.name_.empty() ? "VBAProject" : rt_.name_; }
+  bool InputBox(const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                std::u16string& answer) override {
+    return rt_.inputBox_ && rt_.inputBox_(prompt, title, deflt, answer);
+  }
+  IDispatch* CreateObject(const std::u16string& progId, int& err) override {
+    if (rt_.objectFactory_) return rt_.objectFactory_(progId, err);
+    err = kErrCantCreateObject;
+    return nullptr;
+  }
 
  private:
   MacroRuntime& rt_;
 };
 
 MacroRuntime::MacroRuntime()
-    : services_(std::make_unique<RuntimeServices>(*this)), engine_(std::make_unique<Engine>(*services_, depth_)) {}
+    : memoryBudget_(DefaultMemoryBudget()),
+      services_(std::make_unique<RuntimeServices>(*this)),
+      engine_(std::make_unique<Engine>(*services_, depth_)) {}
+
+uint64_t MacroRuntime::DefaultMemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return uint64_t{1} << 30;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) / 4;
+}
 
 MacroRuntime::~MacroRuntime() = default;
 
@@ -223,7 +254,7 @@ std::vector<std::string> MacroRuntime::Macros() const {
   std::vector<std::string> out;
   for (size_t i = 0; i < modules_.size(); ++i)
     for (const ProcedureHeader& h : Procedures(i))
-      if (!h.isPrivate) out.push_back(modules_[i].name + "." + h.name);
+      if (!h.isPrivate && !h.isFunction && !h.hasParams) out.push_back(modules_[i].name + "." + h.name);
   return out;
 }
 
@@ -255,7 +286,7 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     return Finish(DISP_E_EXCEPTION);
   }
   const Procedure* proc = code->Find(procedure);
-  if (!proc) {
+  if (!proc || proc->isFunction || !proc->params.empty()) {  // a macro is a Sub without parameters
     error_ = MacroError{};
     error_.kind = MacroError::Kind::NotFound;
     return Finish(DISP_E_MEMBERNOTFOUND);
@@ -268,7 +299,7 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
   // A nested run (a macro running a macro through the program) shares the outer run's statement budget.
   const bool outermost = depth_ == 0;
   if (outermost) {
-    engine_->StartRun(mainWindow_ ? 0 : stepBudget_);
+    engine_->StartRun(mainWindow_ ? 0 : stepBudget_, memoryBudget_);
     if (monitor_) monitor_->RunStarting(spelled + "." + proc->name);
   }
   ++depth_;
@@ -278,10 +309,12 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
     outcome = engine_->Call(code, spelled, *proc, error);
   } catch (...) {
     --depth_;
+    if (outermost) FinishRun();
     if (outermost && monitor_) monitor_->RunFinished();
     throw;
   }
   --depth_;
+  if (outermost) FinishRun();
   if (outermost && monitor_) monitor_->RunFinished();
   switch (outcome) {
     case Engine::Outcome::Done:
@@ -295,6 +328,17 @@ HRESULT MacroRuntime::Run(std::string_view module, std::string_view procedure) {
   }
   error_ = std::move(error);
   return Finish(DISP_E_EXCEPTION);
+}
+
+// The run's files close, and the modules' variables go with their objects: the next run starts afresh, and no
+// object of the program outlives the run in a module variable.
+void MacroRuntime::FinishRun() {
+  engine_->FinishRun();
+  for (Module& m : modules_)
+    if (m.code) {
+      m.code->moduleValues.clear();
+      m.code->moduleReady = false;
+    }
 }
 
 HRESULT MacroRuntime::Finish(HRESULT hr) {

@@ -81,8 +81,26 @@ class MacroRuntime {
   void SetMessageSink(MessageSink* sink) { sink_ = sink; }
   // Statements a run may take while there is no main window (the monitor cannot stop it); error 18 beyond.
   void SetStepBudget(uint64_t statements) { stepBudget_ = statements; }
+  // Bytes one run's strings and arrays may take together (0: no limit); past it the run stops with error 7.
+  // By default a quarter of the machine's memory.
+  void SetMemoryBudget(uint64_t bytes) { memoryBudget_ = bytes; }
+  uint64_t MemoryBudget() const { return memoryBudget_; }
+  static uint64_t DefaultMemoryBudget();
+  // Where Debug.Print writes (UTF-8 text with its line ends); standard error when unset.
+  void SetDebugOutput(std::function<void(const std::string& text)> output) { debugOutput_ = std::move(output); }
+  // InputBox's question to the user: false when cancelled (the box then gives ""); without one every InputBox is
+  // cancelled.
+  using InputBoxFn = std::function<bool(const std::u16string& prompt, const std::u16string& title,
+                                        const std::u16string& deflt, std::u16string& answer)>;
+  void SetInputBox(InputBoxFn ask) { inputBox_ = std::move(ask); }
+  // CreateObject/GetObject: an object of the program's registered classes (AddRef'ed), or null and the language's
+  // error number (429 when unset).
+  using ObjectFactoryFn = std::function<IDispatch*(const std::u16string& progId, int& err)>;
+  void SetObjectFactory(ObjectFactoryFn factory) { objectFactory_ = std::move(factory); }
   // False while a run is on the stack.
   bool QueryClose() const { return depth_ == 0; }
+  // While a run is on the stack: the user asked it to stop (asks the monitor, which keeps the window alive).
+  bool StopRequested() const { return depth_ > 0 && monitor_ && !monitor_->Poll(); }
   bool Running() const { return depth_ > 0; }
 
   // ---- project ----
@@ -102,7 +120,7 @@ class MacroRuntime {
   const std::vector<ProcedureHeader>& Procedures(size_t i) const;
   // Any procedure of that name, Private ones too.
   bool HasProcedure(std::string_view module, std::string_view procedure) const;
-  // "Module.Macro" for every Sub not marked Private, in module order, then source order.
+  // "Module.Macro" for every Sub without parameters not marked Private, in module order, then source order.
   std::vector<std::string> Macros() const;
   // Removes the Sub's lines (header to "End Sub") and a blank line before it; E_INVALIDARG when there is no such
   // Sub or it has no end, E_ACCESSDENIED in the module being recorded into.
@@ -163,6 +181,7 @@ class MacroRuntime {
   void Touch(Module& m);
   void MarkChanged();
   HRESULT Finish(HRESULT hr);
+  void FinishRun();
   std::shared_ptr<const CompiledModule> Code(size_t i);
 
   std::string name_;
@@ -179,6 +198,10 @@ class MacroRuntime {
   RunMonitor* monitor_ = nullptr;
   MessageSink* sink_ = nullptr;
   uint64_t stepBudget_ = kDefaultStepBudget;
+  uint64_t memoryBudget_ = 0;
+  std::function<void(const std::string&)> debugOutput_;
+  InputBoxFn inputBox_;
+  ObjectFactoryFn objectFactory_;
 
   std::unique_ptr<RuntimeServices> services_;
   std::unique_ptr<Engine> engine_;

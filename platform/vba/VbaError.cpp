@@ -14,8 +14,50 @@ const char* ErrorText(int number) {
       return "Subscript out of range";
     case kErrDivisionByZero:
       return "Division by zero";
+    case 3:
+      return "Return without GoSub";
+    case kErrArrayLocked:
+      return "This array is fixed or temporarily locked";
     case kErrTypeMismatch:
       return "Type mismatch";
+    case 16:
+      return "Expression too complex";
+    case kErrResumeWithoutError:
+      return "Resume without error";
+    case kErrSubNotDefined:
+      return "Sub or Function not defined";
+    case 52:
+      return "Bad file name or number";
+    case 53:
+      return "File not found";
+    case 54:
+      return "Bad file mode";
+    case 55:
+      return "File already open";
+    case 57:
+      return "Device I/O error";
+    case 58:
+      return "File already exists";
+    case 61:
+      return "Disk full";
+    case 62:
+      return "Input past end of file";
+    case 67:
+      return "Too many files";
+    case 70:
+      return "Permission denied";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
+    case 92:
+      return "For loop not initialized";
+    case 94:
+      return "Invalid use of Null";
+    case kErrCantCreateObject:
+      return "ActiveX component can't create object";
+    case kErrNamedArgNotFound:
+      return "Named argument not found";
     case kErrUserInterrupt:
       return "User interrupt occurred";
     case kErrOutOfStack:

@@ -33,6 +33,9 @@ class FakeAutomationHost : public korvane::automation::AutomationHost {
   void PostCloseMainWindow() override { calls.push_back("PostClose"); }
   void EnableSystemClose(bool enable) override { systemCloseEnabled = enable; }
 
+  bool MacroStopRequested() override { return stopRequested; }
+  bool stopRequested = false;
+
   bool InAutomationCall() const override { return inAutomationCall; }
   void SetInAutomationCall(bool on) override { inAutomationCall = on; }
   bool StartedAsServer() const override { return startedAsServer; }

@@ -1,5 +1,11 @@
 // The SpecView object's data access, processing, measurement, calibration and worker members on documents of the
 // data layer's fixture files, and a client's script against the user's own commands.
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/vba/MacroRuntime.h"
+#include "platform/vba/testing/FakeDispatch.h"
 #include "app/automation/AutoArrays.h"
 #include "app/automation/tests/SpecViewFixture.h"
 #include "app/document/DocWorkers.h"
@@ -444,6 +450,114 @@ TEST_F(SpecViewWorkers, DeconvolutionRefusesBadRangesAtOnce) {
   EXPECT_FALSE(doc->m_bDeconvRunning.load());
 }
 
+// Macros as lab staff write them, run by the macro runtime against this document's own objects: a report of
+// every spectrum written with Format and a Function choosing a charge by Select Case, a batch over a folder's
+// ".dat" files with Dir that skips the unreadable one with On Error Resume Next, and a range asked with InputBox.
+TEST_F(SpecViewData, HandWrittenLabMacrosRunAgainstTheObjects) {
+  auto global = korvane::vba::testing::FakeDispatch::Create("global");
+  global->KnowsOnly({"ActiveDocument"});
+  global->SetChild("ActiveDocument", docObject.Get());
+  korvane::vba::MacroRuntime rt;
+  rt.SetGlobalObject(global.Get());
+  std::string printed;
+  rt.SetDebugOutput([&](const std::string& text) { printed += text; });
+  std::vector<std::u16string> answers{u"0", u"100000"};
+  rt.SetInputBox([&](const std::u16string&, const std::u16string&, const std::u16string&, std::u16string& a) {
+    if (answers.empty()) return false;
+    a = answers.front();
+    answers.erase(answers.begin());
+    return true;
+  });
+  char tmpl[] = "/tmp/korvane-lab-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/a.dat") << "first\r\n";
+  std::ofstream(dir + "/c.dat") << "third\r\n";
+  std::ofstream(dir + "/b.dat");  // empty: its first line is past its end (error 62)
+  const std::string report = dir + "/report.csv", batch = dir + "/batch.txt";
+  ASSERT_EQ(rt.AddModule("Lab",
+                         "Option Explicit\n"
+                         "Function ChargeOf(mass As Double) As Integer\n"
+                         "    Select Case mass\n"
+                         "        Case Is < 1000: ChargeOf = 1\n"
+                         "        Case 1000 To 2500: ChargeOf = 2\n"
+                         "        Case Else: ChargeOf = 3\n"
+                         "    End Select\n"
+                         "End Function\n"
+                         "Sub Report()\n"
+                         "    Dim f As Integer, i As Long, n As Long, m As Double, h As Double, peaks, count As Long\n"
+                         "    f = FreeFile\n"
+                         "    Open \"" + report + "\" For Output As #f\n"
+                         "    Print #f, \"Spectrum,BaseMass,Intensity,Peaks,Charge\"\n"
+                         "    n = ActiveDocument.SpecView.TotalSpectrum\n"
+                         "    For i = 1 To n\n"
+                         "        ActiveDocument.SpecView.SetSpectrumAt i\n"
+                         "        ActiveDocument.SpecView.GetBasePeak m, h\n"
+                         "        count = ActiveDocument.SpecView.GetPeakData2(-1, 0, 0, 0, peaks)\n"
+                         "        Print #f, i & \",\" & Format(m, \"0.0000\") & \",\" & Format(h, \"0\") & \",\" & _\n"
+                         "            count & \",\" & ChargeOf(m)\n"
+                         "    Next i\n"
+                         "    Close #f\n"
+                         "    Debug.Print n\n"
+                         "End Sub\n"
+                         "Sub Batch()\n"
+                         "    Dim file As String, text As String, good As Long, bad As Long, out As Integer\n"
+                         "    out = FreeFile\n"
+                         "    Open \"" + batch + "\" For Output As #out\n"
+                         "    file = Dir(\"" + dir + "/*.dat\")\n"
+                         "    Do While file <> \"\"\n"
+                         "        On Error Resume Next\n"
+                         "        Open \"" + dir + "/\" & file For Input As #9\n"
+                         "        Line Input #9, text\n"
+                         "        If Err.Number <> 0 Then bad = bad + 1: Err.Clear Else good = good + 1: Print #out, text\n"
+                         "        Close #9\n"
+                         "        On Error GoTo 0\n"
+                         "        file = Dir\n"
+                         "    Loop\n"
+                         "    Print #out, good & \" read, \" & bad & \" skipped\"\n"
+                         "    Close #out\n"
+                         "End Sub\n"
+                         "Sub Range()\n"
+                         "    Dim lo As Double, hi As Double, peaks, count As Long\n"
+                         "    lo = CDbl(InputBox(\"From mass?\", \"Range\", \"0\"))\n"
+                         "    hi = CDbl(InputBox(\"To mass?\", \"Range\", \"0\"))\n"
+                         "    count = ActiveDocument.SpecView.GetPeakData2(-1, 0, lo, hi, peaks)\n"
+                         "    Debug.Print count\n"
+                         "End Sub\n"),
+            S_OK);
+  ASSERT_EQ(rt.Check(0), std::nullopt);
+
+  ASSERT_EQ(rt.Run("Lab", "Report"), S_OK) << rt.LastError().text << " line " << rt.LastError().line;
+  EXPECT_EQ(printed, " 3 \r\n");
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "Spectrum,BaseMass,Intensity,Peaks,Charge\r");
+  const std::regex row(R"((\d+),(\d+\.\d{4}),(\d+),(\d+),([123])\r)");
+  int rows = 0;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+    EXPECT_EQ(std::stoi(m[1]), ++rows);
+    const double mass = std::stod(m[2]);
+    EXPECT_EQ(std::stoi(m[5]), mass < 1000 ? 1 : mass <= 2500 ? 2 : 3) << line;
+  }
+  EXPECT_EQ(rows, 3);
+
+  ASSERT_EQ(rt.Run("Lab", "Batch"), S_OK) << rt.LastError().text << " line " << rt.LastError().line;
+  std::ifstream batchIn(batch);
+  std::vector<std::string> lines;
+  while (std::getline(batchIn, line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first\r", "third\r", "2 read, 1 skipped\r"}));
+
+  printed.clear();
+  ASSERT_EQ(rt.Run("Lab", "Range"), S_OK) << rt.LastError().text;
+  EXPECT_TRUE(answers.empty());
+  Variant all;
+  const long expected = spec.Call("GetPeakData2", {int16_t(-1), int16_t(0), 0.0, 100000.0, Ref(all)}).ToLong();
+  EXPECT_EQ(printed, " " + std::to_string(expected) + " \r\n");
+  std::filesystem::remove_all(dir);
+}
+
 // A client's script records the lines the user's own commands record.
 TEST_F(SpecViewWorkers, AScriptRecordsWhatTheUsersCommandsRecord) {
   ReopenSpec(WriteMaldiCompound("script", 3));
@@ -519,6 +633,12 @@ TEST_F(SpecViewDeconvolution, TheWholeTraceDeconvolutesWhileMessagesFlow) {
   EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
   EXPECT_FALSE(window.Of(WM_DECONV_STATUS).empty());
   ASSERT_TRUE(Ok("PeakDeconvolution", {1005.0, 1020.0}));
+}
+
+TEST_F(SpecViewDeconvolution, AMacrosStopCancelsTheRunAndGivesFalse) {
+  autoHost.stopRequested = true;
+  EXPECT_FALSE(Ok("PeakDeconvolution", {0.0, 0.0}));
+  EXPECT_FALSE(doc->m_bDeconvRunning.load());
 }
 
 TEST_F(SpecViewDeconvolution, TheDocumentClosingDuringTheWaitGivesFalse) {

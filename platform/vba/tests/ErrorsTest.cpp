@@ -159,29 +159,53 @@ TEST_F(Errors, CompileErrorsGiveLineAndColumnAndRunNothing) {
     const char* message;
     int line, column;
   } cases[] = {
-      {"Sub Test()\nApplication.Report 1\nx = 1\nEnd Sub", "Variable not defined", 3, 1},
+      {"Option Explicit\nSub Test()\nApplication.Report 1\nx = 1\nEnd Sub", "Variable not defined", 4, 1},
+      {"Sub Test()\nApplication.Report 1\nx 1\nEnd Sub", "Sub or Function not defined", 3, 1},
       {"Sub Test()\nApplication.Report 1\n  Dim s\n  s = \"abc\nEnd Sub", "Expected: \"", 4, 7},
       {"Sub Test()\nApplication.Report 1\nNext\nEnd Sub", "Next without For", 3, 1},
       {"Sub Test()\nApplication.Report 1\nIf True Then\nEnd Sub", "Block If without End If", 3, 1},
       {"Sub Test()\nApplication.Report 1\nDo\nEnd Sub", "Do without Loop", 3, 1},
       {"Sub Test()\nApplication.Report 1\nWith Application\nEnd Sub", "Expected: End With", 3, 1},
+      {"Sub Test()\nApplication.Report 1\nWhile True\nEnd Sub", "While without Wend", 3, 1},
+      {"Sub Test()\nApplication.Report 1\nSelect Case 1\nEnd Sub", "Select Case without End Select", 3, 1},
+      {"Sub Test()\nApplication.Report 1\nSelect Case 1\nApplication.Report 2\nEnd Select\nEnd Sub",
+       "Statements and labels invalid between Select Case and first Case", 4, 1},
       {"Sub Test()\nApplication.Report 1\nLoop\nEnd Sub", "Loop without Do", 3, 1},
+      {"Sub Test()\nApplication.Report 1\nWend\nEnd Sub", "Wend without While", 3, 1},
       {"Sub Test()\nApplication.Report 1\n", "Expected: End Sub", 3, 1},
-      {"Sub Test()\nApplication.Report 1\nDim a As Long: a = 1\nEnd Sub",
-       "Several statements on one line are not supported", 3, 14},
-      {"Sub Test()\nApplication.Report 1\nApplication.Report 1 + _\nEnd Sub", "Line continuation is not supported", 3,
-       24},
-      {"Sub Test()\nApplication.Report 1\nApplication.Report &H10\nEnd Sub",
-       "Hexadecimal and octal numbers are not supported", 3, 20},
-      {"Sub Test()\nApplication.Report 1\nApplication.Report 2 ^ 3\nEnd Sub", "The ^ operator is not supported", 3, 22},
-      {"Sub Test()\nApplication.Report 1\nDim a(1, 2)\nEnd Sub", "Arrays of more than one dimension are not supported",
-       3, 8},
-      {"Sub Test()\nApplication.Report 1\nOn Error Resume Next\nEnd Sub", "On Error and On ... GoTo are not supported",
-       3, 1},
-      {"Sub Test()\nApplication.Report 1\nSelect Case 1\nEnd Sub", "Select Case is not supported", 3, 1},
-      {"Sub Test()\nApplication.Report 1\nEnd Sub\nFunction F()\nEnd Function", "Function procedures are not supported",
-       4, 1},
-      {"Sub Test(x)\nEnd Sub", "Parameters are not supported", 1, 10},
+      {"Sub Test()\nApplication.Report 1\nEnd Sub\nFunction F()\n", "Expected: End Function", 5, 1},
+      {"Sub Test()\nApplication.Report 1\nEnd Function\n", "Expected: End Sub", 3, 5},
+      {"Sub Test()\nApplication.Report 1\nDim a As Long: a = 1 b\nEnd Sub", "Expected: end of statement", 3, 22},
+      {"Sub Test()\nApplication.Report 1\nApplication.Report 1 + _\n  2 +\nEnd Sub", "Expected: expression", 4, 6},
+      {"Sub Test()\nApplication.Report 1\nGoTo Nowhere\nEnd Sub", "Label not defined", 3, 6},
+      {"Sub Test()\nApplication.Report 1\nOn Error GoTo Nowhere\nEnd Sub", "Label not defined", 3, 15},
+      {"Sub Test()\nApplication.Report 1\nOn 2 GoTo A, B\nEnd Sub", "On ... GoTo and On ... GoSub are not supported",
+       3, 4},
+      {"Sub Test()\nApplication.Report 1\nA:\nA:\nEnd Sub", "Duplicate label", 4, 1},
+      {"Sub Test()\nApplication.Report 1\nExit Function\nEnd Sub", "Exit Function not allowed in Sub or Property", 3,
+       6},
+      {"Sub Test()\nApplication.Report 1\nDim a(2)\nReDim a(3)\nEnd Sub", "Array already dimensioned", 4, 7},
+      {"Sub Test()\nApplication.Report 1\nDim n As Long\nReDim n(3)\nEnd Sub", "Expected: array", 4, 7},
+      {"Sub Test()\nApplication.Report 1\nDim a(n)\nEnd Sub", "Constant expression required", 3, 7},
+      {"Sub Test()\nApplication.Report 1\nConst K = 2\nK = 3\nEnd Sub", "Assignment to constant not permitted", 4, 1},
+      {"Sub Test()\nApplication.Report 1\nF 1, 2\nEnd Sub\nSub F(a)\nEnd Sub",
+       "Wrong number of arguments or invalid property assignment", 3, 3},
+      {"Sub Test()\nApplication.Report 1\nF\nEnd Sub\nSub F(a)\nEnd Sub", "Argument not optional", 3, 1},
+      {"Sub Test()\nApplication.Report 1\nF b:=1\nEnd Sub\nSub F(a)\nEnd Sub", "Named argument not found", 3, 3},
+      {"Sub Test()\nApplication.Report 1\nEnd Sub\nSub F(Optional a, b)\nEnd Sub", "Expected: Optional", 4, 19},
+      {"Sub Test()\nApplication.Report 1\nEnd Sub\nSub F(ParamArray a())\nEnd Sub\nSub F()\nEnd Sub",
+       "Ambiguous name detected: F", 6, 5},
+      {"Sub Test()\nApplication.Report &H1G\nEnd Sub", "Expected: end of statement", 2, 23},
+      {"Sub Test()\nApplication.Report #2026-02-30#\nEnd Sub", "Invalid date", 2, 20},
+      // Left out of the language, each at its line.
+      {"Sub Test()\nApplication.Report 1\nEnd Sub\nDeclare Function GetTickCount Lib \"kernel32\" () As Long",
+       "Declare statements are not supported", 4, 1},
+      {"Type Point\n  x As Long\nEnd Type\nSub Test()\nEnd Sub", "User-defined types are not supported", 1, 1},
+      {"Sub Test()\nEnd Sub\nProperty Get P()\nEnd Property", "Property procedures are not supported", 3, 1},
+      {"Implements Foo\nSub Test()\nEnd Sub", "Implements is not supported", 1, 1},
+      {"Public Event Done()\nSub Test()\nEnd Sub", "Events are not supported", 1, 8},
+      {"VERSION 1.0 CLASS\nSub Test()\nEnd Sub", "Class modules and forms are not supported", 1, 1},
+      {"Sub Test()\nApplication.Report 1\nGoSub X\nX:\nEnd Sub", "GoSub is not supported", 3, 1},
       {"Sub Test()\nApplication.Report 1\nDim n As Long\nDim n\nEnd Sub", "Duplicate declaration in current scope", 4,
        5},
       {"Sub Test()\nApplication.Report 1\nDim a(2) As Long\nDim b, a(2) As Integer\nEnd Sub",
@@ -253,6 +277,13 @@ TEST_F(Errors, HostileSourcesGiveCompileErrorsWithoutDeepRecursion) {
 
 TEST_F(Errors, RecursionStopsAtTheDepthLimit) {
   ASSERT_EQ(RunBody("Test"), DISP_E_EXCEPTION);
+  EXPECT_EQ(rt.LastError().number, kErrOutOfStack);
+  // A recursive Function called from deep inside a long expression ends the same way, not with the thread's stack.
+  std::string deep = "Function F(n)\nIf n > 0 Then F = F(n - 1)";
+  for (int i = 0; i < 900; ++i) deep += " + 1";
+  deep += "\nEnd Function\nSub Test()\nApplication.Report F(250)\nEnd Sub\n";
+  rt.SetModuleText(0, deep);
+  ASSERT_EQ(rt.Run("Module1", "Test"), DISP_E_EXCEPTION);
   EXPECT_EQ(rt.LastError().number, kErrOutOfStack);
   // Running itself by name through the program counts toward the same depth.
   int deepest = 0;

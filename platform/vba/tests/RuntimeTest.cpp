@@ -41,6 +41,16 @@ TEST_F(Runtime, MacrosAreThePublicSubsInModuleThenSourceOrder) {
   EXPECT_TRUE(rt.HasProcedure("module1", "HIDDEN"));
   EXPECT_FALSE(rt.HasProcedure("Module1", "Commented"));
   EXPECT_FALSE(rt.HasProcedure("Nowhere", "Zeta"));
+  // Functions and Subs with parameters are no macros, and Run does not start them.
+  rt.SetModuleText(0, "Sub Macro()\nEnd Sub\nFunction F()\nEnd Function\nSub P(x)\nEnd Sub\nSub Q( )\nEnd Sub\n"
+                      "Private Static Sub S()\nEnd Sub\n");
+  rt.RemoveModule(1);
+  EXPECT_EQ(rt.Macros(), (std::vector<std::string>{"Module1.Macro", "Module1.Q"}));
+  EXPECT_TRUE(rt.HasProcedure("Module1", "F"));
+  EXPECT_TRUE(rt.HasProcedure("Module1", "S"));
+  EXPECT_EQ(rt.Run("Module1", "F"), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(rt.Run("Module1", "P"), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(rt.Run("Module1", "Q"), S_OK);
 }
 
 TEST_F(Runtime, UnknownMacrosAreReportedByName) {

@@ -42,6 +42,17 @@ MacroEditor::MacroEditor(MacroRuntime& runtime, Hooks hooks, QWidget* parent)
   auto* right = new QSplitter(Qt::Vertical, split);
   stack_ = new QStackedWidget(right);
   errors_ = new QListWidget(right);
+  // Debug.Print's text of the runs while the editor exists.
+  output_ = new QPlainTextEdit(right);
+  output_->setReadOnly(true);
+  output_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  output_->setMaximumBlockCount(10000);
+  rt_.SetDebugOutput([this](const std::string& text) {
+    QString t = Q(text);
+    t.remove(QLatin1Char('\r'));
+    output_->moveCursor(QTextCursor::End);
+    output_->insertPlainText(t);
+  });
   right->setStretchFactor(0, 4);
   split->setStretchFactor(1, 4);
   setCentralWidget(split);
@@ -77,7 +88,7 @@ MacroEditor::MacroEditor(MacroRuntime& runtime, Hooks hooks, QWidget* parent)
   Reload();
 }
 
-MacroEditor::~MacroEditor() = default;
+MacroEditor::~MacroEditor() { rt_.SetDebugOutput(nullptr); }
 
 QPlainTextEdit* MacroEditor::MakeEditor(int module) {
   auto* edit = new QPlainTextEdit(stack_);

@@ -1,6 +1,6 @@
 // The macro editor: the project's modules in a list (add, rename, remove), one plain text editor per module,
 // Save (Ctrl+S) through the project-save event, Check (every module compiled, errors listed, a double click goes to
-// the line) and Run (F5: the Sub around the cursor, run through the host). The module being recorded into is
+// the line) and Run (F5: the Sub around the cursor, run through the host); Debug.Print writes below the errors. The module being recorded into is
 // read-only and shows each recorded line as it arrives. Closing only hides the window.
 #pragma once
 
@@ -49,6 +49,8 @@ class MacroEditor : public QMainWindow {
 
   QListWidget* moduleList() const { return modules_; }
   QListWidget* errorList() const { return errors_; }
+  // Debug.Print's output.
+  QPlainTextEdit* output() const { return output_; }
   QPlainTextEdit* editor(int module) const;
   int currentModule() const;
   QLabel* position() const { return position_; }
@@ -65,6 +67,7 @@ class MacroEditor : public QMainWindow {
   QListWidget* modules_ = nullptr;
   QStackedWidget* stack_ = nullptr;
   QListWidget* errors_ = nullptr;
+  QPlainTextEdit* output_ = nullptr;
   QLabel* position_ = nullptr;
   std::vector<QPlainTextEdit*> editors_;
   int recording_ = -1;

@@ -65,6 +65,21 @@ TEST_F(EditorTest, CheckListsErrorsAndRunTakesTheSubAtTheCursor) {
   EXPECT_EQ(saves, 1);
 }
 
+TEST_F(EditorTest, DebugPrintWritesToTheEditorsOutputWhileItExists) {
+  std::string elsewhere;
+  {
+    MacroEditor editor(rt, hooks);
+    editor.editor(0)->setPlainText("Sub Third()\nDebug.Print \"a\"; 1\nDebug.Print \"b\";\nDebug.Print 2.5\nEnd Sub\n");
+    editor.GoTo("Macros", 1);
+    EXPECT_EQ(editor.RunAtCursor(), S_OK);
+    EXPECT_EQ(editor.output()->toPlainText().toStdString(), "a 1 \nb 2.5 \n");
+  }
+  // Without the editor the runtime's own output (standard error unless set) takes it.
+  rt.SetDebugOutput([&](const std::string& text) { elsewhere += text; });
+  EXPECT_EQ(rt.Run("Macros", "Third"), S_OK);
+  EXPECT_EQ(elsewhere, "a 1 \r\nb 2.5 \r\n");
+}
+
 TEST_F(EditorTest, ModulesAreAddedRenamedAndRemovedByTheirRules) {
   MacroEditor editor(rt, hooks);
   EXPECT_FALSE(editor.AddModule("macros"));  // taken, ignoring case

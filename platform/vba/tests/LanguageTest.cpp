@@ -1,0 +1,314 @@
+// The language as hand-written macros use it: each case a module whose Sub Test prints with Debug.Print, with the
+// text it prints and the run-time error it ends with (0: none).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/vba/tests/MacroFixture.h"
+
+namespace korvane::vba::testing {
+namespace {
+
+class Language : public MacroFixture {
+ protected:
+  Language() {
+    rt.SetDebugOutput([this](const std::string& text) { printed += text; });
+  }
+
+  struct Case {
+    const char* source;    // a whole module, or a body for Sub Test when it has no "Sub "
+    const char* expected;  // Debug.Print's text, lines joined by '|'
+    int error = 0;         // the run-time error the run ends with
+    int line = 0;          // and its line, when given
+  };
+
+  void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      printed.clear();
+      std::string text = c.source;
+      if (text.find("Sub ") == std::string::npos) text = "Sub Test()\n" + text + "\nEnd Sub\n";
+      rt.SetModuleText(0, text);
+      const HRESULT hr = rt.Run("Module1", "Test");
+      // Lines joined by '|', each without the space printed after a number at its end.
+      std::string got;
+      size_t from = 0;
+      for (size_t p = printed.find("\r\n"); ; p = printed.find("\r\n", from)) {
+        std::string line = printed.substr(from, p == std::string::npos ? std::string::npos : p - from);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (p == std::string::npos) {
+          got += line;
+          break;
+        }
+        got += line + "|";
+        from = p + 2;
+      }
+      if (!got.empty() && got.back() == '|') got.pop_back();
+      EXPECT_EQ(got, c.expected) << c.source;
+      if (c.error) {
+        EXPECT_EQ(hr, DISP_E_EXCEPTION) << c.source;
+        EXPECT_EQ(rt.LastError().kind, MacroError::Kind::Runtime) << c.source << ": " << rt.LastError().text;
+        EXPECT_EQ(rt.LastError().number, c.error) << c.source;
+        if (c.line) {
+          EXPECT_EQ(rt.LastError().line, c.line) << c.source;
+        }
+      } else {
+        EXPECT_EQ(hr, S_OK) << c.source << ": " << rt.LastError().text << " (line " << rt.LastError().line << ")";
+      }
+    }
+  }
+
+  std::string printed;
+};
+
+TEST_F(Language, ProceduresTakeParametersAndReturnValues) {
+  RunCases({
+      // Function value by assignment to its name; recursion.
+      {"Function Fact(n As Long) As Long\nIf n <= 1 Then Fact = 1 Else Fact = n * Fact(n - 1)\nEnd Function\n"
+       "Sub Test()\nDebug.Print Fact(10)\nEnd Sub",
+       " 3628800"},
+      // ByRef is the default; ByVal copies; parentheses around a variable pass its value.
+      {"Sub Bump(a As Long, ByVal b As Long)\na = a + 1\nb = b + 1\nEnd Sub\n"
+       "Sub Test()\nDim x As Long, y As Long\nBump x, y\nCall Bump(x, y)\nBump (x), y\nDebug.Print x; y\nEnd Sub",
+       " 2  0"},
+      // A Variant passed to a typed ByRef parameter goes by value.
+      {"Sub SetIt(s As String)\ns = \"set\"\nEnd Sub\nSub Test()\nDim v\nv = \"old\"\nSetIt v\nDebug.Print v\nEnd Sub",
+       "old"},
+      // Optional with a default, IsMissing, named arguments, skipped arguments.
+      {"Function F(a, Optional b = 10, Optional c) As String\nF = a & \"/\" & b & \"/\" & IsMissing(c)\nEnd Function\n"
+       "Sub Test()\nDebug.Print F(1)\nDebug.Print F(1, 2, 3)\nDebug.Print F(c:=5, a:=0)\nDebug.Print F(7, , 8)\nEnd Sub",
+       "1/10/True|1/2/False|0/10/False|7/10/False"},
+      // ParamArray collects the rest.
+      {"Function Total(ParamArray xs()) As Double\nDim v\nFor Each v In xs\nTotal = Total + v\nNext\nEnd Function\n"
+       "Sub Test()\nDebug.Print Total(1, 2.5, 3); Total()\nEnd Sub",
+       " 6.5  0"},
+      // Exit Function/Sub, a Function called as a statement, Private procedures.
+      {"Private Function Half(x)\nHalf = x / 2\nExit Function\nHalf = -1\nEnd Function\n"
+       "Sub Test()\nHalf 3\nDebug.Print Half(3)\nExit Sub\nDebug.Print \"no\"\nEnd Sub",
+       " 1.5"},
+      // Arrays by reference: the callee's ReDim reaches the caller.
+      {"Sub Grow(a() As Long)\nReDim Preserve a(UBound(a) + 2)\na(UBound(a)) = 9\nEnd Sub\n"
+       "Sub Test()\nDim a() As Long\nReDim a(1)\na(1) = 4\nGrow a\nDebug.Print UBound(a); a(1); a(3)\nEnd Sub",
+       " 3  4  9"},
+      // The depth limit stays.
+      {"Function Deep(n)\nDeep = Deep(n + 1)\nEnd Function\nSub Test()\nDebug.Print Deep(1)\nEnd Sub", "", 28},
+  });
+}
+
+TEST_F(Language, DeclarationsAndScope) {
+  RunCases({
+      // Module-level variables are shared and keep their values between calls of one run; Const at both levels.
+      {"Option Explicit\nPrivate count As Long\nPublic Const Stride = 5\nSub Add()\nConst Twice = Stride * 2\n"
+       "count = count + Twice\nEnd Sub\nSub Test()\nAdd\nAdd\nDebug.Print count\nEnd Sub",
+       " 20"},
+      // Static keeps its value between calls.
+      {"Function Counter() As Long\nStatic n As Long\nn = n + 1\nCounter = n\nEnd Function\n"
+       "Sub Test()\nCounter\nCounter\nDebug.Print Counter()\nEnd Sub",
+       " 3"},
+      // Without Option Explicit an undeclared name is a Variant.
+      {"total = 0\nFor i = 1 To 4\ntotal = total + i\nNext\nDebug.Print total; i", " 10  5"},
+      // Bounds, several dimensions, Option Base, ReDim Preserve and Erase.
+      {"Option Base 1\nSub Test()\nDim m(1 To 3, 0 To 2) As Long, b(2)\nm(3, 2) = 7\n"
+       "Debug.Print LBound(m, 1); UBound(m, 2); m(3, 2); LBound(b)\n"
+       "Dim d() As String\nReDim d(2)\nd(2) = \"x\"\nReDim Preserve d(5)\nDebug.Print d(2); UBound(d)\n"
+       "Erase d\nDebug.Print UBound(d)\nEnd Sub",
+       " 1  2  7  1|x 5", 9, 12},
+      {"Dim a(2) As Long\na(3) = 1", "", 9, 3},
+      {"Dim m()\nReDim m(1, 1)\nReDim Preserve m(1, 3)\nm(1, 3) = 2\nDebug.Print m(1, 3)\nReDim Preserve m(2, 3)",
+       " 2", 9, 7},
+      // Typed variables coerce on assignment, with banker's rounding and overflow.
+      {"Dim i As Integer, l As Long, s As String, b As Boolean, d As Double\ni = 2.5\nl = 3.5\ns = 12\nb = 1\n"
+       "d = \"1.25\"\nDebug.Print i; l; s; b; d\ni = 40000",
+       " 2  4 12True 1.25", 6, 9},
+  });
+}
+
+TEST_F(Language, EachRunStartsWithTheModulesVariablesEmpty) {
+  rt.SetModuleText(0, "Private n As Long\nSub Test()\nStatic k As Long\nn = n + 1\nk = k + 1\nDebug.Print n; k\nEnd Sub");
+  ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
+  ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
+  EXPECT_EQ(printed, " 1  1 \r\n 1  1 \r\n");
+}
+
+TEST_F(Language, Statements) {
+  RunCases({
+      {"Dim i, s\ni = 0\nWhile i < 3\ni = i + 1\nWend\nDo\ni = i - 1\nLoop While i > 1\nDebug.Print i", " 1"},
+      // Several statements on a line, continuation, comments, Rem.
+      {"Dim a: a = 1: Debug.Print a ' a comment\nDebug.Print a + _\n  1 _\n  + 1\nRem the end", " 1| 3"},
+      {"Dim x\nFor x = 1 To 3: Debug.Print x;: Next\nIf x > 3 Then Debug.Print \"a\": Debug.Print \"b\" Else "
+       "Debug.Print \"c\"",
+       " 1  2  3 a|b"},
+      // Select Case with Is, To, lists and Else.
+      {"Function Charge(m As Double) As Integer\nSelect Case m\nCase Is < 0: Charge = -1\n"
+       "Case 0, 1 To 500.5: Charge = 1\nCase 501 To 1000\nCharge = 2\nCase Else\nCharge = 3\nEnd Select\nEnd Function\n"
+       "Sub Test()\nDebug.Print Charge(-4); Charge(0); Charge(250); Charge(700); Charge(5000)\nEnd Sub",
+       "-1  1  1  2  3"},
+      {"Select Case \"b\"\nCase \"a\", \"c\": Debug.Print 1\nCase \"b\": Debug.Print 2\nEnd Select", " 2"},
+      // GoTo with labels and line numbers; Exit Do.
+      {"Dim n\nn = 0\nAgain:\nn = n + 1\nIf n < 3 Then GoTo Again\nGoTo 100\nn = 99\n100 Debug.Print n\n"
+       "Do\nExit Do\nLoop\nDebug.Print \"out\"",
+       " 3|out"},
+      // Nested For with Next j, i.
+      {"Dim i, j, t\nFor i = 1 To 3\nFor j = 1 To 2\nt = t + 1\nNext j, i\nDebug.Print t", " 6"},
+      // Debug.Print zones and separators.
+      {"Debug.Print 1, \"a\"; \"b\"\nDebug.Print \"x\";\nDebug.Print \"y\"\nDebug.Print -2.5; True; Null",
+       " 1            ab|xy|-2.5 TrueNull"},
+  });
+}
+
+TEST_F(Language, ErrorHandling) {
+  RunCases({
+      {"On Error Resume Next\nDim x\nx = 1 / 0\nDebug.Print Err.Number; Err.Description\nErr.Clear\n"
+       "Debug.Print Err.Number",
+       " 11 Division by zero| 0"},
+      {"On Error GoTo Fail\nDebug.Print \"a\"\nErr.Raise 1000, \"Mine\", \"custom\"\nDebug.Print \"b\"\nExit Sub\n"
+       "Fail:\nDebug.Print Err.Number; Err.Source; \" \"; Err.Description\nResume Next",
+       "a| 1000 Mine custom|b"},
+      // Resume retries the failing statement; Resume label goes on elsewhere.
+      {"Dim d\nd = 0\nOn Error GoTo Fix\nDebug.Print 6 / d\nOn Error GoTo Other\nErr.Raise 5\nDebug.Print \"skipped\"\n"
+       "Later:\nDebug.Print \"later\"\nExit Sub\nFix:\nd = 2\nResume\nOther:\nResume Later",
+       " 3|later"},
+      // An error in a callee without a handler reaches the caller's.
+      {"Sub Inner()\nErr.Raise 9\nEnd Sub\nSub Test()\nOn Error Resume Next\nInner\nDebug.Print Err.Number\nEnd Sub",
+       " 9"},
+      // Without a handler the run fails at the innermost line; an error in the handler is not handled again.
+      {"Sub Inner()\nDim a(1)\na(5) = 1\nEnd Sub\nSub Test()\nInner\nEnd Sub", "", 9, 3},
+      {"On Error GoTo H\nErr.Raise 5\nH:\nErr.Raise 6", "", 6, 5},
+      {"On Error GoTo H\nErr.Raise 5\nOn Error GoTo 0\nH:\nOn Error GoTo 0\nDebug.Print 1 / 0", "", 11},
+      {"Resume Next", "", 20},
+      // A failing piece of `s = s & ...` leaves s as it was.
+      {"Dim s As String\ns = \"a\"\nOn Error Resume Next\ns = s & \"b\" & (1 / 0)\nDebug.Print s", "a"},
+      {"Err.Raise 513\n", "", 513},
+  });
+}
+
+TEST_F(Language, TypesOperatorsAndLiterals) {
+  RunCases({
+      {"Debug.Print &HFF; &H7FFF; &HFFFF; &H10000; &O17; &HFFFFFFFF", " 255  32767 -1  65536  15 -1"},
+      {"Debug.Print 2 ^ 10; -2 ^ 2; 2 ^ -1; 10 Mod 3; 7 \\ 2", " 1024 -4  .5  1  3"},
+      {"Debug.Print True Xor False; 5 Xor 3; True Eqv False; False Imp True; 12 And 10", "True 6 FalseTrue 8"},
+      {"Debug.Print \"abc\" Like \"a*\"; \"abc\" Like \"a?d\"; \"a1\" Like \"a#\"; \"b\" Like \"[a-c]\"; "
+       "\"B\" Like \"[!a-c]\"",
+       "TrueFalseTrueTrueTrue"},
+      {"Dim d As Date\nd = #2026-12-15#\nDebug.Print d > #12/14/2026 11:59 PM#; d < #2026-12-15 00:00:01#", "TrueTrue"},
+      {"Dim v\nv = Null\nDebug.Print v + 1; \"a\" & v & \"b\"", "Nullab"},
+      {"Dim o As Object\nDebug.Print o Is Nothing\nSet o = Application\nDebug.Print TypeOf o Is Object; o Is Nothing",
+       "True|TrueFalse"},
+  });
+}
+
+TEST_F(Language, LibraryFunctionsCollectionsAndTypes) {
+  RunCases({
+      {"Debug.Print Format(1234.5, \"#,##0.00\"); \" \"; Format(0.256, \"0.0%\"); \" \"; Len(\"abc\"); "
+       "UCase$(\"x\"); Mid(\"hello\", 2, 3)",
+       "1,234.50 25.6%  3 Xell"},
+      {"Dim c As New Collection, v\nc.Add 10, \"a\"\nc.Add 20\nc.Add 30, \"c\"\nc.Remove \"a\"\n"
+       "For Each v In c\nDebug.Print v;\nNext\nDebug.Print c.Count; c(\"c\"); TypeOf c Is Collection",
+       " 20  30  2  30 True"},
+      {"Dim c As Collection\nSet c = New Collection\nc.Add \"x\"\nDebug.Print TypeName(c); c.Item(1)", "Collectionx"},
+      {"Dim c As New Collection\nc.Add 1, \"k\"\nc.Add 2, \"k\"", "", 457},
+      {"Dim d As Date\nd = #2026-12-15 13:45:00#\nDebug.Print Year(d); Month(d); Format(d, \"yyyy-mm-dd hh:nn:ss\")",
+       " 2026  12 2026-12-15 13:45:00"},
+      {"Dim v, s As String\nv = Array(1, \"two\", 3.5)\nDebug.Print UBound(v); v(1); IsArray(v); IsEmpty(s)\n"
+       "s = Join(Split(\"a,b,c\", \",\"), \"-\")\nDebug.Print s; vbTab = Chr(9); 1 / 3",
+       " 2 twoTrueFalse|a-b-cTrue .333333333333333"},
+      {"Debug.Print CInt(2.5); CInt(3.5); CLng(\"12\"); CDbl(\"1.5\") * 2; Round(2.45, 1); Int(-2.5); Fix(-2.5)",
+       " 2  4  12  3  2.4 -3 -2"},
+      {"Debug.Print CInt(\"x\")", "", 13},
+      {"Dim s As String\ns = \"\"\nDebug.Print s = vbNullString; StrComp(\"a\", \"A\", vbTextCompare); "
+       "IIf(1 > 2, \"y\", \"n\")",
+       "True 0 n"},
+  });
+}
+
+TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
+  char tmpl[] = "/tmp/korvane-vba-files-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string body = "Dim n, line1, a, b, f\nf = \"" + dir +
+                           "/r.txt\"\nn = FreeFile\nOpen f For Output As #n\nPrint #n, \"x\"; 1\nWrite #n, \"q\", 2\n"
+                           "Close #n\nOpen f For Append As #1\nPrint #1, \"tail\"\nClose\n"
+                           "Open f For Input As #2\nLine Input #2, line1\nInput #2, a, b\n"
+                           "Debug.Print line1; \"|\"; a; b; EOF(2)\nLine Input #2, line1\nDebug.Print line1; EOF(2)\n"
+                           "Close #2\nName f As \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir +
+                           "/*.txt\")\nKill \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\") = \"\"";
+  RunCases({{body.c_str(), "x 1 |q 2 False|tailTrue|s.txt|True"}});
+  // A file the macro leaves open is closed (and complete) when the run ends, also after an error.
+  RunCases({{("Open \"" + dir + "/open.txt\" For Output As #1\nPrint #1, \"kept\"\nErr.Raise 5").c_str(), "", 5}});
+  std::ifstream left(dir + "/open.txt");
+  std::string kept;
+  std::getline(left, kept);
+  EXPECT_EQ(kept, "kept\r");
+  RunCases({{("Open \"" + dir + "/none.txt\" For Input As #1").c_str(), "", 53},
+            {"Print #3, 1", "", 52},
+            {("Open \"" + dir + "/a.txt\" For Output As #1\nOpen \"" + dir + "/b.txt\" For Output As #1").c_str(), "",
+             55}});
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Language, InputBoxAsksThroughTheHost) {
+  std::vector<std::u16string> answers{u"5", u"9"};
+  rt.SetInputBox([&](const std::u16string& prompt, const std::u16string&, const std::u16string& deflt,
+                     std::u16string& answer) {
+    EXPECT_EQ(deflt, u"1");
+    if (answers.empty()) return false;
+    answer = answers.front() + (prompt == u"From?" ? u"" : u"0");
+    answers.erase(answers.begin());
+    return true;
+  });
+  RunCases({{"Dim a, b\na = InputBox(\"From?\", \"Range\", \"1\")\nb = InputBox(\"To?\", \"Range\", \"1\")\n"
+             "Debug.Print CLng(a) + CLng(b); \"[\" & InputBox(\"More?\", , \"1\") & \"]\"",
+             " 95 []"}});
+}
+
+TEST_F(Language, TheMemoryBudgetStopsARunWithError7) {
+  rt.SetMemoryBudget(64u << 20);
+  RunCases({{"Dim s As String\ns = Space(1000)\nDo\ns = s & s\nLoop", "", 7, 5},
+            {"Dim a()\nReDim a(1000000, 100)", "", 7, 3},
+            {"Dim s As String\nOn Error Resume Next\ns = String(100000000, \"x\")\nDebug.Print Err.Number; Len(s)",
+             " 7  0"}});
+  // The next run starts within its budget again.
+  RunCases({{"Dim s As String\ns = Space(1000000)\nDebug.Print Len(s)", " 1000000"}});
+}
+
+TEST_F(Language, OptionCompareTextFoldsCase) {
+  RunCases({
+      {"Option Compare Text\nSub Test()\nDebug.Print \"ABC\" = \"abc\"; \"B\" Like \"b\"\nSelect Case \"X\"\n"
+       "Case \"x\": Debug.Print 1\nEnd Select\nEnd Sub",
+       "TrueTrue| 1"},
+      {"Sub Test()\nDebug.Print \"ABC\" = \"abc\"\nEnd Sub", "False"},
+  });
+}
+
+// A scope with nothing outside the module.
+class NoNames : public NameScope {
+ public:
+  std::optional<std::string> ProcedureModule(std::string_view, std::string_view name) const override {
+    return name.rfind("P", 0) == 0 ? std::optional<std::string>("Big") : std::nullopt;
+  }
+  std::optional<std::string> Module(std::string_view) const override { return std::nullopt; }
+  bool HasProcedure(std::string_view, std::string_view, std::string_view) const override { return false; }
+  bool Constant(std::string_view, com::Variant&) const override { return false; }
+  bool GlobalMember(std::string_view) const override { return false; }
+};
+
+TEST(LanguageCompile, ALargeModuleCompilesInLinearSpaceAndTime) {
+  // 50,000 lines: 10,000 small procedures, each calling the next.
+  std::string text = "Option Explicit\nPrivate total As Long\n";
+  for (int i = 0; i < 10000; ++i)
+    text += "Sub P" + std::to_string(i) + "(n As Long)\n  total = total + n\n  If n > 0 Then P" +
+            std::to_string(i + 1 < 10000 ? i + 1 : 0) + " n - 1\nEnd Sub\n\n";
+  NoNames scope;
+  const auto started = std::chrono::steady_clock::now();
+  const auto code = CompileModule("Big", text, scope);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_FALSE(code->error) << code->error->text << " line " << code->error->line;
+  ASSERT_EQ(code->procedures.size(), 10000u);
+  size_t slots = 0;
+  for (const Procedure& p : code->procedures) slots += p.ops.capacity();
+  EXPECT_LT(slots, 10000u * 8);  // a few per statement, none reserved for the rest of the module
+  EXPECT_LT(seconds, 5.0);  // well under a second in a release build on an idle machine; quadratic work takes minutes
+}
+
+}  // namespace
+}  // namespace korvane::vba::testing
