@@ -17,6 +17,7 @@
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/logic/SpectrumPrompts.h"
 #include "app/processing/ui/PromptWindows.h"
+#include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/CRefMassFile.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/Crt.h"
@@ -138,6 +139,30 @@ TEST(SampleData, TheToolWritesTheThreeFilesSmallAndRepeatable) {
   EXPECT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "'", &out), 2);
   EXPECT_NE(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "/lcrun001.dat/x'", &out), 0);
   EXPECT_NE(out.find("korvane-sample-data: "), std::string::npos) << out;
+}
+
+TEST(SampleData, TheRunTakesItsLengthFromTheCommandLine) {
+  korvane::ui::testing::TempRegistry home;
+  const std::string folder = home.path() + "/long";
+  const std::string tool = std::string("'") + KORVANE_SAMPLE_DATA + "' ";
+  std::string out;
+  ASSERT_EQ(RunCommand(tool + "--spectra 1001 '" + folder + "'", &out), 0) << out;
+  VXAnalysisWrapper run;
+  ASSERT_TRUE(run.OpenAnalysis((folder + "/lcrun001.dat").c_str(), 1));
+  EXPECT_EQ(run.GetNumSpectra(WRAPPER_MS_DATA), 1001u);
+  EXPECT_EQ(run.GetChroChSize(WRAPPER_MS_DATA, 0), 1001u);
+  EXPECT_EQ(run.GetNumSegments(), 2u);
+  EXPECT_EQ(run.GetNumSpectra(WRAPPER_DAD_DATA), 101u);
+  // The last spectrum is whole: its points are the sample run's masses.
+  ASSERT_GE(run.SetCurSpectrum(WRAPPER_MS_DATA, 1000), 0);
+  EXPECT_EQ(run.GetSpectrumSize(WRAPPER_MS_DATA), korvane::session::Samples().run[0].x.size());
+  // Counts that are no run are usage errors, and write nothing.
+  for (const char* bad : {"1", "0", "-5", "12x", "", "99999999999"}) {
+    const std::string other = home.path() + "/bad";
+    EXPECT_EQ(RunCommand(tool + "--spectra '" + bad + "' '" + other + "'", &out), 2) << bad;
+    EXPECT_FALSE(std::filesystem::exists(other)) << bad;
+  }
+  EXPECT_EQ(RunCommand(tool + "'" + folder + "' --spectra", &out), 2);
 }
 
 // A small reader of the text exports, independent of the program's import: spectra as lists of points.
