@@ -4,9 +4,11 @@
 #include "app/session/SampleData.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
+#include "platform/core/ProcessHeap.h"
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +67,8 @@ Opened OpenAndCheck(const std::string& path, int spectra) {
 }
 
 TEST(LargeRun, OpensInTimeLinearInItsLength) {
+  // The program's heap policy, so that the opens time the work rather than the first touch of fresh mappings.
+  korvane::ConfigureProcessHeap();
   korvane::ui::testing::TempRegistry home;
   const std::string folder = home.path() + "/runs";
   std::filesystem::create_directories(folder);
@@ -81,6 +85,8 @@ TEST(LargeRun, OpensInTimeLinearInItsLength) {
   ASSERT_TRUE(korvane::session::WriteSamples(folder + "/long", &longRun, &error, kLong)) << error;
   EXPECT_GT(static_cast<double>(std::filesystem::file_size(longRun.run)), 0.9 * kBytesPerSpectrum * kLong);
 
+  // The opens are timed on a quiet disk, not beside the write-back of what was just written.
+  ::sync();
   const Opened a = OpenAndCheck(shortRun.run, kShort);
   const Opened b = OpenAndCheck(longRun.run, kLong);
   std::printf("opened %d spectra in %.1f ms, %d in %.1f ms\n", kShort, a.seconds * 1e3, kLong, b.seconds * 1e3);
