@@ -1,4 +1,4 @@
-// A document over an LC/MS run of realistic length (the sample run at 10,000 spectra, about 170 MB, written when
+// A document over an LC/MS run of realistic length (the sample run at 10,000 spectra, about 130 MB, written when
 // the program starts), each measure beside its floor: opening to the first spectrum and the chromatogram against
 // reading the bytes the open needs, stepping, an extracted-ion chromatogram against reading every spectrum's bytes
 // once, and the heap the open keeps against the data the views show.
