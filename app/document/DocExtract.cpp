@@ -13,6 +13,30 @@
 #include <cfloat>
 #include <memory>
 
+namespace {
+
+// The status-bar progress of a walk over the run's spectra, stepped once every tenth of them by the data layer,
+// and ended however the walk ends.
+class WalkProgress {
+ public:
+  WalkProgress(DocHost& host, VXAnalysisWrapper& wrapper, const char* text) : host_(host), wrapper_(wrapper) {
+    host_.ProgressStart(text);
+    wrapper_.SetWalkProgress([&host] { host.ProgressStep(); });
+  }
+  ~WalkProgress() {
+    wrapper_.SetWalkProgress({});
+    host_.ProgressEnd();
+  }
+  WalkProgress(const WalkProgress&) = delete;
+  WalkProgress& operator=(const WalkProgress&) = delete;
+
+ private:
+  DocHost& host_;
+  VXAnalysisWrapper& wrapper_;
+};
+
+}  // namespace
+
 // ---- CExtractedIonChroBuilder ----
 
 bool CExtractedIonChroBuilder::Prepare(bool individual, int count) {
@@ -65,10 +89,12 @@ bool CExtractedIonChroBuilder::BuildIonChro(const double* low, const double* hig
 }
 
 bool CExtractedIonChroBuilder::BuildMassDifference(VXPeakTableList& list, const double* delta, const double* tolerance,
-                                                   int count, bool individual) {
+                                                   int count, bool individual, const std::function<void()>& step) {
   if (!Prepare(individual, count)) return false;
   const unsigned long spectra = wrapper_.GetNumSpectra(WRAPPER_MS_DATA);
+  const unsigned long every = std::max(1ul, spectra / 10);
   for (unsigned long i = 0; i < spectra && static_cast<long>(i) < count_; ++i) {
+    if (step && i % every == every - 1) step();
     if (wrapper_.SetCurSpectrum(WRAPPER_MS_DATA, static_cast<long>(i)) < 0) continue;
     unsigned long size = wrapper_.GetSpectrumSize(WRAPPER_MS_DATA);
     if (specX_.size() < size) {
@@ -267,12 +293,15 @@ BOOL CKorvaneDoc::SetExtractedIonChro(int type, int src, int dst, const double* 
   DocWaitCursor wait(host_);
   CExtractedIonChroBuilder builder(*m_pAnalysis);
   bool built = false;
-  if (type == 2) {
-    VXPeakTableList settings;
-    m_SpecTraces[0].GetPeakTableList(settings);
-    built = builder.BuildMassDifference(settings, a, b, count, individual != FALSE);
-  } else {
-    built = builder.BuildIonChro(low.data(), high.data(), count, individual != FALSE);
+  {
+    WalkProgress progress(host_, *m_pAnalysis, "Extracting Chromatogram ...");
+    if (type == 2) {
+      VXPeakTableList settings;
+      m_SpecTraces[0].GetPeakTableList(settings);
+      built = builder.BuildMassDifference(settings, a, b, count, individual != FALSE, [this] { host_.ProgressStep(); });
+    } else {
+      built = builder.BuildIonChro(low.data(), high.data(), count, individual != FALSE);
+    }
   }
   if (builder.Failure() != FileBuffers::kSized)
     korvane::ui::ask(FileBuffersFailure(builder.Failure()), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
@@ -331,9 +360,13 @@ BOOL CKorvaneDoc::CombineSpectra(int dst, const RangeInt* sum, int sumCount, con
   backgroundCount = background ? std::max(0, backgroundCount) : 0;
   DocWaitCursor wait(host_);
   CSpectrumAccumulator accumulator(*m_pAnalysis);
-  const bool done =
-      diodeArray ? accumulator.CombineDADSpectra(sum, sumCount, background, backgroundCount, mode, eventFilter, window)
-                 : accumulator.CombineSpectra(sum, sumCount, background, backgroundCount, mode, eventFilter, window);
+  bool done = false;
+  if (diodeArray) {
+    done = accumulator.CombineDADSpectra(sum, sumCount, background, backgroundCount, mode, eventFilter, window);
+  } else {
+    WalkProgress progress(host_, *m_pAnalysis, "Combining Spectra ...");
+    done = accumulator.CombineSpectra(sum, sumCount, background, backgroundCount, mode, eventFilter, window);
+  }
   if (!done) return FALSE;
 
   const WrapperDataType kind = diodeArray ? WRAPPER_DAD_DATA : WRAPPER_MS_DATA;

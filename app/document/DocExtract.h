@@ -5,6 +5,7 @@
 #include "data/analysis/AnalysisRecords.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ class CExtractedIonChroBuilder {
   // For every spectrum: peaks detected with `list`, then per range the areas of every peak pair delta[k] apart
   // (within tolerance[k]).
   bool BuildMassDifference(VXPeakTableList& list, const double* delta, const double* tolerance, int count,
-                           bool individual);
+                           bool individual, const std::function<void()>& step = {});
 
   long PointCount() const { return count_; }
   // Why the last build could not size its buffers; kSized when it could.

@@ -22,7 +22,7 @@
 namespace korvane::session {
 namespace {
 
-constexpr int kRunSpectra = 210;
+constexpr int kRunSpectra = kSampleRunSpectra;
 constexpr int kDadEvery = 10;
 constexpr double kLowMass = 760.0, kHighMass = 920.0;
 constexpr double kResolution = 2000.0;
@@ -48,7 +48,8 @@ double Gauss(double x, double centre, double fwhm) {
   return std::exp(-0.5 * (x - centre) * (x - centre) / (s * s));
 }
 
-std::vector<RunPeak> RunPeaks() {
+// The peaks of a run of `spectra`: the compounds elute at the same fractions of any run's length.
+std::vector<RunPeak> RunPeaks(int spectra) {
   const double references[] = {772.4127, 801.9334, 836.5208, 859.0781, 887.3392, 905.7115};
   const double heights[] = {6000, 9000, 4500, 12000, 7000, 5000};
   const double elution[] = {40, 70, 100, 100, 130, 165};
@@ -59,37 +60,66 @@ std::vector<RunPeak> RunPeaks() {
     const double t = std::sqrt(p.reference / kTrueA) + kTrueT0;
     p.observed = kCalA * (t - kCalT0) * (t - kCalT0);
     p.height = heights[k];
-    p.elutionSpectrum = elution[k];
+    p.elutionSpectrum = elution[k] * spectra / kRunSpectra;
     out.push_back(p);
   }
   return out;
 }
 
+// The spectra of a run, computed one after another so a long run never sits in memory whole. Each peak's profile
+// over the flight-time bins is the same in every spectrum and is computed once.
+class RunSource {
+ public:
+  explicit RunSource(int spectra)
+      : spectra_(spectra), peaks_(RunPeaks(spectra)), width_(25.0 * spectra / kRunSpectra) {
+    const long firstBin = std::lround(std::ceil(std::sqrt(kLowMass / kCalA) + kCalT0));
+    const long lastBin = std::lround(std::floor(std::sqrt(kHighMass / kCalA) + kCalT0));
+    profiles_.resize(peaks_.size());
+    for (long bin = firstBin; bin <= lastBin; ++bin) {
+      const double x = kCalA * (bin - kCalT0) * (bin - kCalT0);
+      x_.push_back(static_cast<float>(x));
+      for (size_t p = 0; p < peaks_.size(); ++p)
+        profiles_[p].push_back(Gauss(x, peaks_[p].observed, peaks_[p].observed / kResolution));
+    }
+  }
+
+  void Next(RunSpectrum& r) {
+    const int i = next_++;
+    r.segment = i < spectra_ / 2 ? "Seg-A" : "Seg-B";
+    r.timeMs = static_cast<uint32_t>(500 + 1500 * int64_t{i});
+    std::vector<double> scale(peaks_.size());
+    for (size_t p = 0; p < peaks_.size(); ++p) {
+      const double d = (i - peaks_[p].elutionSpectrum) / width_;
+      scale[p] = peaks_[p].height * (0.35 + 0.65 * std::exp(-d * d));
+    }
+    r.x = x_;
+    r.y.resize(x_.size());
+    for (size_t k = 0; k < x_.size(); ++k) {
+      double y = 20.0 + noise_.Next(4);
+      for (size_t p = 0; p < peaks_.size(); ++p) y += scale[p] * profiles_[p][k];
+      r.y[k] = static_cast<uint32_t>(std::lround(y));
+    }
+  }
+
+ private:
+  int spectra_;
+  int next_ = 0;
+  std::vector<RunPeak> peaks_;
+  double width_;
+  Noise noise_;
+  std::vector<float> x_;
+  std::vector<std::vector<double>> profiles_;  // per peak, per bin
+};
+
 SampleSet Build() {
   SampleSet s;
-  s.peaks = RunPeaks();
+  s.peaks = RunPeaks(kRunSpectra);
   s.resolution = kResolution;
   s.acquisitionCal = {kCalA, kCalT0};
   s.dadScans = (kRunSpectra + kDadEvery - 1) / kDadEvery;
-  Noise noise;
-  const long firstBin = std::lround(std::ceil(std::sqrt(kLowMass / kCalA) + kCalT0));
-  const long lastBin = std::lround(std::floor(std::sqrt(kHighMass / kCalA) + kCalT0));
-  for (int i = 0; i < kRunSpectra; ++i) {
-    RunSpectrum r;
-    r.segment = i < kRunSpectra / 2 ? "Seg-A" : "Seg-B";
-    r.timeMs = static_cast<uint32_t>(500 + 1500 * i);
-    for (long bin = firstBin; bin <= lastBin; ++bin) {
-      const double x = kCalA * (bin - kCalT0) * (bin - kCalT0);
-      double y = 20.0 + noise.Next(4);
-      for (const RunPeak& p : s.peaks) {
-        const double d = (i - p.elutionSpectrum) / 25.0;
-        y += p.height * (0.35 + 0.65 * std::exp(-d * d)) * Gauss(x, p.observed, p.observed / kResolution);
-      }
-      r.x.push_back(static_cast<float>(x));
-      r.y.push_back(static_cast<uint32_t>(std::lround(y)));
-    }
-    s.run.push_back(std::move(r));
-  }
+  RunSource source(kRunSpectra);
+  s.run.resize(kRunSpectra);
+  for (RunSpectrum& r : s.run) source.Next(r);
 
   for (int k = 0; k < 2001; ++k) {
     const double x = 500.0 + k;
@@ -128,7 +158,7 @@ std::unique_ptr<VXMsMethod> RunMethod() {
 
 // The run in two segments driven by a sample table: the first with an MS method, the second with an instrument
 // configuration and an LC method; both carry diode-array data, one scan with every tenth mass spectrum.
-bool WriteRun(const SampleSet& s, const std::string& folder, std::string* path, std::string* error) {
+bool WriteRun(int spectra, const std::string& folder, std::string* path, std::string* error) {
   const std::vector<uint8_t> methodImage = RunMethod()->FileImage();
   CInstrumentConfig config;
   const std::vector<uint8_t> configImage = config.FileImage();
@@ -150,8 +180,10 @@ bool WriteRun(const SampleSet& s, const std::string& folder, std::string* path, 
   if (!w.CreateAnalysis(version, dir, name, &acq, fileName, &table, nullptr))
     return Fail(error, "cannot create the LC run in '" + folder + "'");
   int scan = 0;
-  for (size_t i = 0; i < s.run.size(); ++i) {
-    const RunSpectrum& r = s.run[i];
+  RunSource source(spectra);
+  RunSpectrum r;
+  for (int i = 0; i < spectra; ++i) {
+    source.Next(r);
     const bool first = r.segment == "Seg-A";
     SPECHEADER h;
     h.numPoints = static_cast<uint32_t>(r.x.size());
@@ -163,7 +195,7 @@ bool WriteRun(const SampleSet& s, const std::string& folder, std::string* path, 
     h.lastX = r.x.back();
     h.acqTimeMs = r.timeMs;
     h.readings = {0.0f, 22.0f, 30.0f, 3500.0f, 150.0f};
-    h.calConsts = {s.acquisitionCal[0], s.acquisitionCal[1]};
+    h.calConsts = {kCalA, kCalT0};
     SetFieldText(h.segmentName, r.segment);
     SetFieldText(h.sampleId, "Sample-1");
     h.segmentFlags = first ? 0x81 : 0x02;
@@ -246,14 +278,15 @@ const SampleSet& Samples() {
   return set;
 }
 
-bool WriteSamples(const std::string& folder, SampleFiles* files, std::string* error) {
+bool WriteSamples(const std::string& folder, SampleFiles* files, std::string* error, int runSpectra) {
+  if (runSpectra < 2) return Fail(error, "a run needs at least two spectra");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!std::filesystem::is_directory(folder)) return Fail(error, "cannot make the folder '" + folder + "'");
   const std::string dir = std::filesystem::absolute(folder).lexically_normal().string();
   const SampleSet& s = Samples();
   SampleFiles out;
-  if (!WriteRun(s, dir, &out.run, error) || !WriteFlat(s, dir, &out.flat, error) ||
+  if (!WriteRun(runSpectra, dir, &out.run, error) || !WriteFlat(s, dir, &out.flat, error) ||
       !WriteMaldi(s, dir, &out.maldi, error))
     return false;
   if (files) *files = out;

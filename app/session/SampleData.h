@@ -46,8 +46,13 @@ struct SampleFiles {
   std::string maldi;  // the MALDI ".dat"
 };
 
-// Writes the three files into `folder` (made when missing), replacing files of the same names. False with a
-// message in *error when a file cannot be written.
-bool WriteSamples(const std::string& folder, SampleFiles* files, std::string* error);
+// The spectra of the sample LC run.
+inline constexpr int kSampleRunSpectra = 210;
+
+// Writes the three files into `folder` (made when missing), replacing files of the same names; the run holds
+// `runSpectra` spectra (the sample set's own run at the default). False with a message in *error when a file
+// cannot be written.
+bool WriteSamples(const std::string& folder, SampleFiles* files, std::string* error,
+                  int runSpectra = kSampleRunSpectra);
 
 }  // namespace korvane::session

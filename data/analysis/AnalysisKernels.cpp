@@ -226,11 +226,44 @@ void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int b
       while (low > 0 && t[i] - t[low - 1] <= dead) --low;
       if (low > j0) j0 = low;
     }
-    double sum = 0.0;
-    for (size_t j = j0; j < i; ++j)
-      if (t[i] - t[j] <= dead) sum += y[j];
-    double f = 1.0 - (sum + y[i] * 0.5) / shots;
-    if (!(f >= 0.1)) f = 0.1;
-    y[i] /= f;
+    y[i] = CorrectedCount(t, y, i, j0, dead, shots);
   }
+}
+
+double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, double dead, double shots) {
+  double sum = 0.0;
+  for (size_t j = j0; j < i; ++j)
+    if (t[i] - t[j] <= dead) sum += y[j];
+  double f = 1.0 - (sum + y[i] * 0.5) / shots;
+  if (!(f >= 0.1)) f = 0.1;
+  return y[i] / f;
+}
+
+double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
+                           int binSize, double shots) {
+  if (n < 2) return SumIntensityInRange(low, high, t, y, n);
+  const double dead = deadTime;
+  bool ascending = true;
+  for (size_t i = 1; i < n && ascending; ++i) ascending = t[i] >= t[i - 1];
+  double sum = 0.0;
+  for (size_t i = static_cast<size_t>(NearestIndex(t, n, low)); i < n && t[i] <= high; ++i) {
+    if (i == 0) {
+      sum += y[0];
+      continue;
+    }
+    // The window CorrectSaturation gives point i: from the bin-size estimate, and with ascending times from the
+    // first point within the dead time.
+    size_t j0 = 0;
+    if (binSize > 0 && deadTime >= 0) {
+      const size_t reach = static_cast<size_t>(deadTime / binSize);
+      j0 = i > reach ? i - reach : 0;
+    }
+    if (ascending) {
+      size_t first = i;
+      while (first > 0 && t[i] - t[first - 1] <= dead) --first;
+      if (first > j0) j0 = first;
+    }
+    sum += CorrectedCount(t, y, i, j0, dead, shots);
+  }
+  return sum;
 }

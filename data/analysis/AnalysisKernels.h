@@ -40,3 +40,9 @@ size_t HighestIndex(const double* y, size_t n);
 // the preceding points within the dead time + y[i] / 2) / shots). The window is first estimated from the dead
 // time and the integer bin size (from 0 when that is 0), then the time test decides. Point 0 is kept.
 void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int binSize, double shots);
+// Point i of that correction from the uncorrected counts, over the window from j0.
+double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, double dead, double shots);
+// SumIntensityInRange over the counts CorrectSaturation would make, correcting only the points summed; the same
+// sum to the last bit.
+double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
+                           int binSize, double shots);

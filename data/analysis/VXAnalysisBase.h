@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <ctime>
 #include <list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,8 @@ class VXAnalysisBase : public fw::CObject {
   int GetBinSize(double& size);
 
   // ---- extracted-ion chromatogram, combination ----
+  // Called once every tenth of the spectra while an extraction or a combination walks them (none: no calls).
+  void SetWalkProgress(std::function<void()> step) { m_walkProgress = std::move(step); }
   long GetXIC(const double* low, const double* high, int ranges, double* const* out, double* max, int separate);
   // x and y receive new arrays (delete[]) sized to the result.
   int CombineSpectra(double** x, double** y, unsigned long* count, VXAnalysisCalEngine*& engine, const RangeInt* add,
@@ -387,6 +390,8 @@ class VXAnalysisBase : public fw::CObject {
   void ConvertTimeVantorData(const float* x, const void* y, double* xOut, double* yOut);
   int CorrectTDCSaturation(const double* masses, double* y);
   int CorrectTimeTDCSaturation(const double* times, double* y);
+  // The bin size and shot count of the dead-time correction of the current spectrum; false when it cannot be made.
+  bool SaturationTerms(int& bin, double& shots);
 
   // Whether the spectrum's index entry may be read; the index holds GetNumSpectra() entries.
   std::vector<_tagSUBHDR>& Index() { return m_index; }
@@ -483,5 +488,10 @@ class VXAnalysisBase : public fw::CObject {
     unsigned segment = 0;
     std::vector<float> stored;
     std::vector<double> times;
+    // With sumsOnly a profile spectrum's flight times come without the dead-time correction and the base peak;
+    // saturationLeft then says the correction is the caller's.
+    bool sumsOnly = false;
+    bool saturationLeft = false;
   } m_timeAxisCache;
+  std::function<void()> m_walkProgress;
 };

@@ -2,6 +2,7 @@
 #include "data/analysis/AnalysisKernels.h"
 #include "data/analysis/VXAnalysisBase.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -62,6 +63,11 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
   }
   std::vector<double> sums(static_cast<size_t>(ranges));
   long processed = 0;
+  // The dead-time correction is made only for the points summed; the last spectrum read is read again whole at
+  // the end, so what a read leaves behind (its base peak) is as after a walk of whole spectra.
+  m_timeAxisCache.sumsOnly = timeWay;
+  long last = -1;
+  const unsigned long every = std::max(1ul, length / 10);
   long moved = SetCurSpectrum(0);
   for (unsigned long scan = 0; scan < length; ++scan) {
     if (moved < 0) break;
@@ -70,18 +76,25 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
     if (n != 0 && n <= kCombineCapacity) {
       Grow(x, y, n);
       unsigned long count = 0;
+      m_timeAxisCache.saturationLeft = false;
       if (timeWay) {
         if (!ReadTimeSpectrum(x.data(), y.data(), &count)) return 0;
+        last = moved;
       } else {
         VXAnalysisCalEngine* engine = nullptr;
         if (!ReadSpectrum(x.data(), y.data(), &count, engine)) return 0;
         delete engine;
       }
       count = std::min<unsigned long>(count, x.size());
+      int bin = 0;
+      double shots = 0.0;
+      const bool correct = m_timeAxisCache.saturationLeft && count > 0 && SaturationTerms(bin, shots);
       for (int r = 0; r < ranges; ++r) {
         const double lo = timeWay ? m_calEngine->MassToTime(low[r]) : low[r];
         const double hi = timeWay ? m_calEngine->MassToTime(high[r]) : high[r];
-        sums[static_cast<size_t>(r)] = SumIntensityInRange(lo, hi, x.data(), y.data(), count);
+        sums[static_cast<size_t>(r)] =
+            correct ? SumCorrectedInRange(lo, hi, x.data(), y.data(), count, m_tdcDeadTime, bin, shots)
+                    : SumIntensityInRange(lo, hi, x.data(), y.data(), count);
       }
     } else {
       std::fill(sums.begin(), sums.end(), 0.0);
@@ -98,7 +111,13 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
       if (total > max[0]) max[0] = total;
     }
     ++processed;
+    if (m_walkProgress && (scan + 1) % every == 0) m_walkProgress();
     moved = SetCurSpectrum(-1);
+  }
+  m_timeAxisCache.sumsOnly = false;
+  if (last >= 0 && SetCurSpectrum(last) >= 0) {
+    unsigned long count = 0;
+    ReadTimeSpectrum(x.data(), y.data(), &count);
   }
   return processed;
 }
@@ -119,8 +138,12 @@ template <class Use>
 int VXAnalysisBase::WalkSpectra(const RangeInt* ranges, int count, unsigned long eventFilter, std::vector<double>& x,
                                 std::vector<double>& y, Use use) {
   int used = 0;
+  long total = 0, walked = 0;
+  for (int r = 0; r < count && ranges; ++r) total += std::max(0l, static_cast<long>(ranges[r].last) - ranges[r].first + 1);
+  const long every = std::max(1l, total / 10);
   for (int r = 0; r < count && ranges; ++r) {
     for (long s = ranges[r].first; s <= ranges[r].last; ++s) {
+      if (m_walkProgress && ++walked % every == 0) m_walkProgress();
       const long moved = SetCurSpectrum(s);
       if (moved < 0) continue;
       if (!EventPasses(GetChroEventAt(static_cast<unsigned long>(s)), eventFilter)) continue;

@@ -97,6 +97,13 @@ void VXAnalysisBase::ConvertTimeOspreyData(const float* x, const void* y, double
   StoredIntensities(y, n, FloatIntensities(m_curSpec), false, 1.0, yOut);
   const size_t kept = RepairRepeatedX(xOut, yOut, n);
   if (n > 2) m_curSpec.sub.subnpts = static_cast<uint32_t>(kept);
+  TimeAxisCache& cache = m_timeAxisCache;
+  cache.saturationLeft = false;
+  if (cache.on && cache.sumsOnly) {
+    // The caller sums a few ranges and corrects only those points (SumCorrectedInRange).
+    cache.saturationLeft = m_tdcCorrectionOn && !GetNoTDCSaturation();
+    return;
+  }
   if (m_tdcCorrectionOn && !GetNoTDCSaturation()) CorrectTimeTDCSaturation(xOut, yOut);
   RecordBasePeak(xOut, yOut, kept);
 }
@@ -157,13 +164,21 @@ int VXAnalysisBase::CorrectTDCSaturation(const double* masses, double* y) {
 
 int VXAnalysisBase::CorrectTimeTDCSaturation(const double* times, double* y) {
   const size_t n = m_curSpec.sub.subnpts;
-  if (n == 0 || times == nullptr || !m_calEngine) return 0;
-  double bin = 1.0;
-  GetBinSize(bin);
-  const double shots = ShotCount();
-  // A shot count that is not a positive number cannot scale counts.
-  if (!std::isfinite(shots) || shots <= 0.0) return 0;
-  const int binInt = std::isfinite(bin) && bin >= 1.0 && bin < 2147483647.0 ? static_cast<int>(bin) : 0;
-  CorrectSaturation(times, y, n, m_tdcDeadTime, binInt, shots);
+  if (n == 0 || times == nullptr) return 0;
+  int bin = 0;
+  double shots = 0.0;
+  if (!SaturationTerms(bin, shots)) return 0;
+  CorrectSaturation(times, y, n, m_tdcDeadTime, bin, shots);
   return 1;
+}
+
+bool VXAnalysisBase::SaturationTerms(int& bin, double& shots) {
+  if (!m_calEngine) return false;
+  double size = 1.0;
+  GetBinSize(size);
+  shots = ShotCount();
+  // A shot count that is not a positive number cannot scale counts.
+  if (!std::isfinite(shots) || shots <= 0.0) return false;
+  bin = std::isfinite(size) && size >= 1.0 && size < 2147483647.0 ? static_cast<int>(size) : 0;
+  return true;
 }

@@ -63,6 +63,7 @@ void VXAnalysisStorage::CloseAnalysis() {
       m_specLabel = m_chroLabel = nullptr;
   m_segmentMsMethods.clear();
   m_segmentLcMethods.clear();
+  m_ahead = ReadAhead{};
   ClearDAD();
   m_specDataOpen = m_chroDataOpen = FALSE;
   m_openMode = 0;
@@ -314,7 +315,7 @@ BOOL VXAnalysisStorage::LoadStored(const float*& x, void*& y) {
   if (GetStorageType() == ANALYSIS_ESI_COMPOUND) {
     // x and y lie back to back: one read for both.
     m_readBuffer.resize(size_t{n} * 2);
-    if (!ReadAt(m_spc, offset, m_readBuffer.data(), uint64_t{n} * 8)) return FALSE;
+    if (!ReadSpectraBytes(offset, m_readBuffer.data(), uint64_t{n} * 8)) return FALSE;
     x = m_readBuffer.data();
     y = m_readBuffer.data() + n;
   } else {
@@ -329,6 +330,32 @@ BOOL VXAnalysisStorage::LoadStored(const float*& x, void*& y) {
   m_basePeakY = -DBL_MAX;
   m_minY = DBL_MAX;
   m_spectrumRead = 1;
+  return TRUE;
+}
+
+BOOL VXAnalysisStorage::ReadSpectraBytes(uint64_t offset, void* out, uint64_t n) {
+  constexpr uint64_t kPiece = uint64_t{1} << 20;
+  constexpr int kInRow = 4;  // stepping by hand reads spectrum by spectrum
+  ReadAhead& a = m_ahead;
+  a.inRow = offset == a.nextOffset ? a.inRow + 1 : 0;
+  a.nextOffset = offset + n;
+  if (offset >= a.offset && n <= a.bytes.size() && offset - a.offset <= a.bytes.size() - n) {
+    std::memcpy(out, a.bytes.data() + (offset - a.offset), n);
+    return TRUE;
+  }
+  if (a.inRow < kInRow || n >= kPiece || !m_spc || !m_spc->IsOpen()) {
+    a.bytes.clear();
+    return ReadAt(m_spc, offset, out, n) ? TRUE : FALSE;
+  }
+  const uint64_t size = m_spc->GetSize64();
+  if (offset > size || n > size - offset) return FALSE;
+  a.bytes.resize(static_cast<size_t>(std::min(kPiece, size - offset)));
+  a.offset = offset;
+  if (!ReadAt(m_spc, offset, a.bytes.data(), a.bytes.size())) {
+    a.bytes.clear();
+    return FALSE;
+  }
+  std::memcpy(out, a.bytes.data(), n);
   return TRUE;
 }
 

@@ -320,6 +320,15 @@ class VXAnalysisStorage : public VXAnalysisBase {
   // The stored points of the spectrum read last: x then the intensity words, or the words alone on the shared
   // axis. Kept between calls, so reading a run allocates once.
   std::vector<float> m_readBuffer;
+  // Spectra read one after another (a walk over the run) are read ahead in large pieces: the bytes of the spectra
+  // stream from aheadOffset, and how many reads in a row began where the one before ended.
+  struct ReadAhead {
+    std::vector<uint8_t> bytes;
+    uint64_t offset = 0;
+    uint64_t nextOffset = UINT64_MAX;
+    int inRow = 0;
+  } m_ahead;
+  BOOL ReadSpectraBytes(uint64_t offset, void* out, uint64_t n);
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ class VXAnalysisWrapper : public fw::CObject {
   unsigned char* GetCombineSpectraBitmap(int first, int count, double low, double high, int width, int levels,
                                          int lowPerMille, int highPerMille, double& maxY);
   long GetXIC(const double* low, const double* high, int ranges, double* const* out, double* maxima, int separate);
+  // The step of a progress indicator for the walks of GetXIC and CombineSpectra (generic back-ends).
+  void SetWalkProgress(std::function<void()> step);
   long GetXAC(const double* low, const double* high, int ranges, double* const* out, double* maxima, int separate);
   double GetBinSize();
   double GetSpecLinearFactor();

@@ -9,6 +9,8 @@
 #include "data/analysis/VXT2DAnalysis.h"
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/records/VXRDataMessages.h"
+#include "data/records/VXStorage.h"
+#include "data/records/VXStream.h"
 #include "platform/core/Crt.h"
 #include "platform/core/File.h"
 #include "platform/core/ReadOnly.h"
@@ -89,6 +91,24 @@ bool CopyWhole(const std::string& source, const std::string& target) {
   return ok && out.Commit().Ok();
 }
 
+// The data type a compound file's header names, read without opening the file for writing; ANALYSIS_UNKNOWN
+// when it cannot be read.
+unsigned CompoundDataType(const std::string& path) {
+  VXStorage storage;
+  try {
+    if (!storage.Open(path, 1)) return ANALYSIS_UNKNOWN;
+  } catch (...) {
+    return ANALYSIS_UNKNOWN;
+  }
+  VXStream* header = storage.OpenStream("header", 1);
+  unsigned char bytes[_MainHeaderStruct::kSize];
+  if (!header || header->GetSize64() < sizeof bytes || !header->Read(bytes, sizeof bytes)) return ANALYSIS_UNKNOWN;
+  serial::ByteReader in(bytes, sizeof bytes);
+  _MainHeaderStruct parsed;
+  ReadLayout(in, parsed);
+  return in.ok() ? parsed.dataType : ANALYSIS_UNKNOWN;
+}
+
 }  // namespace
 
 long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
@@ -117,12 +137,16 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
   try {
     const std::string ext = LowerExtension(file);
     if (IsCompoundExtension(ext) && !file.empty() && StgIsStorageFile(ResolvePathNoCase(file)) == STG_OK) {
-      m_vantor = std::make_unique<VXVantorAnalysis>();
-      if (m_vantor->OpenAnalysis(file, readOnly)) {
-        m_vantor->GetStorageHeader(&m_header);
-        return 1;
+      // An electrospray run is never the MALDI back-end's: trying it would open the file for writing and write
+      // its header back when the try fails.
+      if (CompoundDataType(ResolvePathNoCase(file)) != ANALYSIS_ESI_COMPOUND) {
+        m_vantor = std::make_unique<VXVantorAnalysis>();
+        if (m_vantor->OpenAnalysis(file, readOnly)) {
+          m_vantor->GetStorageHeader(&m_header);
+          return 1;
+        }
+        m_vantor.reset();
       }
-      m_vantor.reset();
       auto storage = std::make_unique<VXAnalysisStorage>();
       const long result = storage->OpenAnalysis(file.c_str(), readOnly);
       if (!result) return fail(WrapperOpenFailure::kOpenFailed);

@@ -247,6 +247,10 @@ unsigned char* VXAnalysisWrapper::GetCombineSpectraBitmap(int first, int count, 
   return nullptr;
 }
 
+void VXAnalysisWrapper::SetWalkProgress(std::function<void()> step) {
+  if (m_analysis) m_analysis->SetWalkProgress(std::move(step));
+}
+
 long VXAnalysisWrapper::GetXIC(const double* low, const double* high, int ranges, double* const* out, double* maxima,
                                int separate) {
   if (VXAnalysisBase* a = Generic(wrapper_routes::kXic)) return a->GetXIC(low, high, ranges, out, maxima, separate);

@@ -17,6 +17,7 @@
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/logic/SpectrumPrompts.h"
 #include "app/processing/ui/PromptWindows.h"
+#include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/CRefMassFile.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/Crt.h"
@@ -47,10 +48,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +143,30 @@ TEST(SampleData, TheToolWritesTheThreeFilesSmallAndRepeatable) {
   EXPECT_EQ(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "'", &out), 2);
   EXPECT_NE(RunCommand(std::string("'") + KORVANE_SAMPLE_DATA + "' '" + folder + "/lcrun001.dat/x'", &out), 0);
   EXPECT_NE(out.find("korvane-sample-data: "), std::string::npos) << out;
+}
+
+TEST(SampleData, TheRunTakesItsLengthFromTheCommandLine) {
+  korvane::ui::testing::TempRegistry home;
+  const std::string folder = home.path() + "/long";
+  const std::string tool = std::string("'") + KORVANE_SAMPLE_DATA + "' ";
+  std::string out;
+  ASSERT_EQ(RunCommand(tool + "--spectra 1001 '" + folder + "'", &out), 0) << out;
+  VXAnalysisWrapper run;
+  ASSERT_TRUE(run.OpenAnalysis((folder + "/lcrun001.dat").c_str(), 1));
+  EXPECT_EQ(run.GetNumSpectra(WRAPPER_MS_DATA), 1001u);
+  EXPECT_EQ(run.GetChroChSize(WRAPPER_MS_DATA, 0), 1001u);
+  EXPECT_EQ(run.GetNumSegments(), 2u);
+  EXPECT_EQ(run.GetNumSpectra(WRAPPER_DAD_DATA), 101u);
+  // The last spectrum is whole: its points are the sample run's masses.
+  ASSERT_GE(run.SetCurSpectrum(WRAPPER_MS_DATA, 1000), 0);
+  EXPECT_EQ(run.GetSpectrumSize(WRAPPER_MS_DATA), korvane::session::Samples().run[0].x.size());
+  // Counts that are no run are usage errors, and write nothing.
+  for (const char* bad : {"1", "0", "-5", "12x", "", "99999999999"}) {
+    const std::string other = home.path() + "/bad";
+    EXPECT_EQ(RunCommand(tool + "--spectra '" + bad + "' '" + other + "'", &out), 2) << bad;
+    EXPECT_FALSE(std::filesystem::exists(other)) << bad;
+  }
+  EXPECT_EQ(RunCommand(tool + "'" + folder + "' --spectra", &out), 2);
 }
 
 // A small reader of the text exports, independent of the program's import: spectra as lists of points.
@@ -1019,6 +1046,74 @@ TEST_F(LabSession, HandWrittenMacrosDriveTheObjectsOfOpenFiles) {
   for (size_t i = 0; i < 3; ++i) boxes.expect(Document(i)->GetPathName());
   EXPECT_EQ(rt->Run("Hand", "Names"), S_OK) << rt->LastError().text;
   EXPECT_EQ(boxes.pending(), 0u);
+}
+
+// Extraction across the run shows its progress in the main frame's status bar, a step every tenth of the spectra,
+// and puts the bar away at the end.
+TEST_F(LabSession, ExtractionAcrossTheRunShowsItsProgress) {
+  ASSERT_NO_FATAL_FAILURE(OpenTheRun());
+  auto* bar = app->mainFrame()->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  std::vector<int> values;
+  bool visible = true;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+    values.push_back(v);
+    if (v > 0) visible = visible && app->mainFrame()->progressVisible();
+  });
+  const double low[] = {859.0}, high[] = {859.2};
+  ASSERT_TRUE(run->SetExtractedIonChro(1, 0, 1, low, high, 1, FALSE));
+  // Started at 0, ten steps, put away.
+  EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}));
+  EXPECT_TRUE(visible);
+  EXPECT_FALSE(app->mainFrame()->progressVisible());
+  EXPECT_EQ(run->ChroTrace(1).GetArraySize(), static_cast<int>(Samples().run.size()));
+}
+
+// The program started with a run of 10,000 spectra paints its spectrum and chromatogram soon after it starts.
+TEST_F(LabSession, ALongRunIsOnTheScreenSoonAfterTheStart) {
+  std::string error;
+  SampleFiles longRun;
+  ASSERT_TRUE(korvane::session::WriteSamples(folder + "/long", &longRun, &error, 10000)) << error;
+  // Paint events reaching either view (or a widget inside it).
+  struct PaintWatch : QObject {
+    bool chroPainted = false, specPainted = false;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() != QEvent::Paint) return false;
+      for (auto* w = qobject_cast<QWidget*>(object); w; w = w->parentWidget()) {
+        if (dynamic_cast<CChroView*>(w)) chroPainted = true;
+        if (dynamic_cast<CSpecView*>(w)) specPainted = true;
+      }
+      return false;
+    }
+  } watch;
+  // The better of two starts, so a busy machine's pause does not decide.
+  double painted = 1e9;
+  for (int start = 0; start < 2; ++start) {
+    watch.chroPainted = watch.specPainted = false;
+    if (start > 0) app->ExitInstance();  // the fixture's program has not started yet
+    app.reset();
+    qApp->installEventFilter(&watch);
+    const auto begin = std::chrono::steady_clock::now();
+    app = std::make_unique<CKorvaneApp>(argc, argv);
+    std::string arg = longRun.run;
+    char* args[] = {name, arg.data(), nullptr};
+    ASSERT_TRUE(app->InitInstance(2, args).run);
+    const auto seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    while (!(watch.chroPainted && watch.specPainted) && seconds() < 20.0)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    painted = std::min(painted, seconds());
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(watch.chroPainted && watch.specPainted);
+  }
+  run = Document(0);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->ChroTrace(0).GetArraySize(), 10000);
+  std::printf("a run of 10,000 spectra painted %.0f ms after the start\n", painted * 1000.0);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers make everything several times slower
+  EXPECT_LT(painted, 0.4);
+#endif
 }
 
 }  // namespace

@@ -159,6 +159,33 @@ TEST(AnalysisKernels, SaturationCorrectionMatchesTheLiteralRule) {
   }
 }
 
+// A range summed over corrected counts, correcting only its own points, is the sum over the whole correction to
+// the last bit: ranges at the start, inside, at the end and empty, times ascending or not, every bin rule.
+TEST(AnalysisKernels, RangeSumOfCorrectedCountsMatchesTheWholeCorrection) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> step(0.2, 3.0), count(0.0, 400.0);
+  for (bool ascending : {true, false}) {
+    std::vector<double> t(300), y(300);
+    double now = 1000.0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      now += ascending ? step(rng) : (i % 11 == 5 ? -4.0 : step(rng));
+      t[i] = now;
+      y[i] = count(rng);
+    }
+    const std::pair<double, double> ranges[] = {
+        {0.0, t[5]}, {t[40], t[90]}, {t[250], 1e9}, {t[100] + 1e-9, t[100] + 2e-9}, {t[299] + 1.0, 1e9}};
+    for (int bin : {0, 1, 3}) {
+      std::vector<double> whole = y;
+      CorrectSaturation(t.data(), whole.data(), whole.size(), 9, bin, 2000.0);
+      for (const auto& [low, high] : ranges) {
+        EXPECT_EQ(SumCorrectedInRange(low, high, t.data(), y.data(), y.size(), 9, bin, 2000.0),
+                  SumIntensityInRange(low, high, t.data(), whole.data(), whole.size()))
+            << ascending << " " << bin << " " << low;
+      }
+    }
+  }
+}
+
 TEST(AnalysisKernels, AddAndSubtractSpectra) {
   const double x1[] = {100.00}, y1[] = {10};
   const double x2[] = {100.02}, y2[] = {30};
