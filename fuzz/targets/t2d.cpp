@@ -25,7 +25,7 @@ void Reseal(std::vector<uint8_t>& b) {
   if (indexAt <= trailerAt && count <= (trailerAt - indexAt) / 8) {
     for (uint64_t i = 0; i < count && i < 4096; ++i) {
       const uint64_t at = Get(b, static_cast<size_t>(indexAt + 8 * i), 8);
-      if (at >= kHeader && at + kRecord <= trailerAt)
+      if (at >= kHeader && at <= trailerAt && trailerAt - at >= kRecord)
         Put(b, static_cast<size_t>(at), Crc16Umts(b.data() + at + 2, kRecord - 2), 2);
     }
     Put(b, trailerAt + 6, Crc16Umts(b.data() + indexAt, static_cast<size_t>(8 * count)), 2);
