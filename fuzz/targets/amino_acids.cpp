@@ -13,8 +13,9 @@
 
 namespace {
 
-// The toolkit server registered in the private registry store, its element file in the program folder.
-bool Prepare() {
+// The toolkit server registered in the private registry store (slow: every value rewrites the hive), its
+// element file in the program folder; done before the inputs run, so it never counts as a slow input.
+void Prepare() {
   using namespace korvane::fuzz;
   RegistryResetCache();
   void* server = dlopen(KORVANE_TOOLKIT_SERVER, RTLD_NOW);
@@ -23,15 +24,17 @@ bool Prepare() {
   CUserDefAAsServices::SetAppPath(Home() + "/");
   std::filesystem::copy_file(KORVANE_ELEMENTS_INI, Home() + "/ZTElements.ini",
                              std::filesystem::copy_options::overwrite_existing);
-  return true;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Prepare();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvane::fuzz;
-  static const bool ready = Prepare();
-  (void)ready;
   PutFile(CAATableInfoList::kTableFile, AsText(data, size));
   CAATableInfoList table;
   table.ReadAAListFromIniFile("");

@@ -102,7 +102,8 @@ bool PropertySet::parse(const uint8_t* data, size_t size) {
     for (auto& [id, off] : table) {
       if (off < 8 || off > secSize - 4) return false;
       auto next = std::upper_bound(offsets.begin(), offsets.end(), off);
-      size_t end = next == offsets.end() ? secSize : *next;
+      // The next offset may be one no value can have (its own check comes later): the section ends every span.
+      size_t end = next == offsets.end() ? secSize : std::min<size_t>(*next, secSize);
       // Each value is read within its own span, up to the next value's offset.
       serial::ByteReader p(data + base + off, end - off);
       Property prop;

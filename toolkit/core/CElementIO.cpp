@@ -443,6 +443,8 @@ bool CElementIO::ReadElementIni(const std::string& path, const std::string& sect
     long pairs = (n - 4) / 2;
     if (count > pairs) count = pairs;
     if (z < 1 || z > 100000 || valence < -1000000 || valence > 1000000 || count < 1) continue;
+    // An isotope is named by its rounded mass: a mass no isotope can have makes the row damage.
+    if (!std::all_of(masses, masses + count, [](double m) { return m > 0.0 && m < 1.0e6; })) continue;
     SetElement(entry.Key(), name, static_cast<int32_t>(z), static_cast<int32_t>(valence), static_cast<int32_t>(count),
                masses, abundances);
   }

@@ -177,6 +177,8 @@ TEST(ElementTable, DamagedRowsAreSkipped) {
       "S=Ss, 16, 2\n"
       "T=Tt, 90, 3, 12, 230.0, 50, 232.0\n"  // claims 12 isotopes, has one complete pair
       "U=Uu, 92, 3, 2, nan, 1, 2, 1\n"
+      "V=Vv, 23, 5, 1, 3.9026e9, 100\n"  // a mass past any isotope's (its rounded name overflowed)
+      "W=Ww, 74, 6, 2, 183.95, 30, -184, 70\n"
       "=Nameless, 5, 3, 1, 10.0, 1.0\n"
       "[Amino Acids]\nGly=,C2H3NO,1\nAla=Ala, C3H5NO, 2\nBad=A, B\n");
   EXPECT_EQ(t.table.ElementCount(), 2);

@@ -3,10 +3,13 @@
 #include "data/analysis/VXAnalysisData.h"
 #include "data/analysis/tests/CompoundFixture.h"
 #include "data/analysis/tests/FlatFixture.h"
+#include "data/analysis/tests/WrapperFixture.h"
 #include "data/calibration/VXOspreyCalEngine.h"
 #include "platform/core/testing/KillPoints.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -162,6 +165,53 @@ TEST_F(CompoundAnalysis, KilledSideFileSavesOfAFlatFileKeepTheOldOrTheNewText) {
     ASSERT_TRUE(saveText(newer));
     EXPECT_EQ(readText(), fresh);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class KilledMaldiSave : public wrapperfixture::WrapperTest {};
+
+// A MALDI compound file keeps the facade's settings text and result spectra in storages of its own.
+TEST_F(KilledMaldiSave, SettingsAndResultsKeepTheOldOrTheNewContent) {
+  const std::string file = WriteMaldiCompound("maldi", 2);
+  const auto look = [&] {
+    std::string seen = "unopened";
+    VXAnalysisWrapper w;
+    if (!w.OpenAnalysis(file.c_str(), 0)) return seen;
+    VXStringMap map;
+    seen = w.RestoreSettingsData(&map, "", 0) ? "settings " + std::to_string(map.size()) : "no settings";
+    unsigned long results = 0;
+    w.GetNumResultSpcs(&results);
+    return seen + ", results " + std::to_string(results);
+  };
+  const auto save = [&] {
+    VXAnalysisWrapper w;
+    if (!w.OpenAnalysis(file.c_str(), 0)) return false;
+    VXStringList lines;
+    for (int i = 0; i < 200; ++i) lines.push_back("SpecView\\Key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n");
+    const double x[] = {1, 2, 3}, y[] = {4, 5, 6};
+    return w.SaveSettingsData(lines, "") == 1 &&
+           w.SaveSpecDataFile("R", x, y, 3, "d", 1, 3, nullptr, 0, VXStringList{"a\\b=1\r\n"}, "l") == 1;
+  };
+  const std::string before = ReadBytes(file), old = look();
+  const auto full = RunSaveInChild(save);
+  ASSERT_TRUE(full.finished);
+  const std::string fresh = look();
+  ASSERT_NE(fresh, old);
+  std::set<std::string> between;
+  int killed = 0;
+  for (uint64_t point : KillPoints(full.written, 200)) {
+    WriteBytes(file, before);
+    killed += RunSaveInChild(save, point).killed;
+    const std::string now = look();
+    ASSERT_NE(now, "unopened") << "killed at byte " << point << " of " << full.written;
+    if (now != old && now != fresh) between.insert(now);
+  }
+  EXPECT_GE(killed, 199);
+  // Two saves: the settings may be the new ones before the result is in.
+  for (const std::string& state : between) EXPECT_EQ(state, "settings 200, results 0") << state;
 }
 
 }  // namespace

@@ -84,3 +84,32 @@ TEST(PropertySet, ValuesTooShortForTheirTypeWordAreRefused) {
   EXPECT_FALSE(back.parse(bytes.data(), bytes.size()));
   EXPECT_TRUE(back.sections.empty());
 }
+
+// A value's span ends at the next offset of the table; an offset past the section (refused when its own value is
+// read) must not stretch the span of the value before it beyond the bytes given.
+TEST(PropertySet, AnOffsetPastTheSectionDoesNotStretchTheValueBeforeIt) {
+  std::vector<uint8_t> b;
+  auto u16 = [&](uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); };
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  u16(0xFFFE);
+  u16(0);
+  u32(0);
+  b.resize(b.size() + 16);  // class id
+  u32(1);                   // one section
+  b.resize(b.size() + 16);  // its format id
+  u32(48);                  // at byte 48
+  u32(40);                  // section size
+  u32(2);                   // two values
+  u32(2);
+  u32(24);  // the first inside the section
+  u32(3);
+  u32(0xFFFFFF00u);  // the second far past it
+  u16(0x41);         // a type kept raw: the rest of its span
+  u16(0);
+  u32(0x11223344);
+  u32(0x55667788);
+  u32(0x99AABBCC);
+  ASSERT_EQ(b.size(), 48u + 40u);
+  PropertySet set;
+  EXPECT_FALSE(set.parse(b.data(), b.size()));
+}
