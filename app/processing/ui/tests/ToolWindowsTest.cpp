@@ -103,9 +103,10 @@ TEST(ToolWindowsTest, ModelessToolsOpenMoveValuesAndAreClosedByTheirOwner) {
     view.dialog->m_width = 11;
     ASSERT_TRUE(view.dialog->Create(view.handle()));
     DialogWindow& w = *view.window;
+    // The arrows step from the width last exchanged (11), not from text typed since.
     Control<QLineEdit>(w, CSmoothingDlg::IDC_WIDTH)->setText("51");
     Control<SpinArrows>(w, CSmoothingDlg::IDC_SPIN)->step(1);
-    EXPECT_EQ(Control<QLineEdit>(w, CSmoothingDlg::IDC_WIDTH)->text(), "53");
+    EXPECT_EQ(Control<QLineEdit>(w, CSmoothingDlg::IDC_WIDTH)->text(), "13");
     Control<QPushButton>(w, IDOK)->click();
     Pump();
     EXPECT_EQ(view.codes(), (std::vector<WPARAM>{1}));
