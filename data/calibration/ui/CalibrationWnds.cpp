@@ -44,6 +44,7 @@ class Grid {
     return c;
   }
   void Static(int id, const char* text) {
+    NextRow();  // a row of buttons may still be open
     auto* l = new QLabel(QString::fromLatin1(text), &w_);
     if (id) w_.add(id, l);
     grid_->addWidget(l, row_++, 0, 1, 4);
@@ -67,6 +68,7 @@ class Grid {
     return list;
   }
   void Radio(int id, const char* text) {
+    NextRow();
     grid_->addWidget(w_.add(id, new QRadioButton(QString::fromLatin1(text), &w_)), row_++, 0, 1, 4);
   }
   SpinArrows* Spin(int id) {

@@ -17,6 +17,17 @@ using korvane::ui::testing::ScriptedBoxes;
 
 namespace {
 
+// Controls laid out in the same grid cell draw over each other's text.
+void ExpectNoOverlappingControls(QWidget& window) {
+  window.layout()->activate();
+  const auto children = window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (int i = 0; i < children.size(); ++i)
+    for (int j = i + 1; j < children.size(); ++j)
+      if (children[i]->isVisible() && children[j]->isVisible())
+        EXPECT_FALSE(children[i]->geometry().intersects(children[j]->geometry()))
+            << children[i]->metaObject()->className() << " and " << children[j]->metaObject()->className();
+}
+
 TEST(CalibrationWindows, TheEditorOpensInBothModesAndMovesValues) {
   RegisterStrings();
   TempDir dir;
@@ -61,6 +72,7 @@ TEST(CalibrationWindows, TheModelessDialogsPostTheirLastCodeAfterTheirWindowIsGo
     ASSERT_TRUE(dlg->Create());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->itemCount(VXAutoCalDlg::IDC_TOLERANCE_UNITS), 2);
+    ExpectNoOverlappingControls(*window);
     window->setText(VXAutoCalDlg::IDC_MAX_OUTLIER, "0.5");
     dlg->UpdateData(TRUE);
     EXPECT_EQ(dlg->m_dMaxOutlierError, 0.5);
@@ -80,6 +92,7 @@ TEST(CalibrationWindows, TheModelessDialogsPostTheirLastCodeAfterTheirWindowIsGo
     ASSERT_TRUE(dlg->Create());
     EXPECT_EQ(window->columnCount(CIntMassCalibDlg::IDC_MATCH_LIST), 3);
     EXPECT_FALSE(window->isVisible(CIntMassCalibDlg::IDC_APPLY_TO_ALL));
+    ExpectNoOverlappingControls(*window);
     dlg->AddMatches(std::vector<VXPeakTableElement>{Peak(100.1)}, std::vector<CRefMassInfo>{Ref(100)});
     EXPECT_EQ(window->itemText(CIntMassCalibDlg::IDC_MATCH_LIST, 0, 2), "0.1000");
     window->setText(CIntMassCalibDlg::IDC_MASS_TOLERANCE, "0.75");
