@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/Crt.h"
 #include "platform/vba/MacroRuntime.h"
 
 namespace {
@@ -68,7 +69,9 @@ double PythonSeconds(const std::string& program) {
   double seconds = -1;
   if (written) {
     if (FILE* p = popen(("python3 " + path + " 2>/dev/null").c_str(), "r")) {
-      if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+      char line[64] = {};
+      const size_t n = std::fread(line, 1, sizeof line - 1, p);
+      if (!ParseCNumber(std::string_view(line, n), seconds)) seconds = -1;
       pclose(p);
     }
   }
