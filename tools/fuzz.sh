@@ -5,6 +5,8 @@
 # a sanitizer. The failing inputs of the last run are left in build-fuzz/crashes/<target>/.
 #   tools/fuzz.sh [seconds-per-target] [target...]
 # KORVANE_FUZZ_PARALLEL runs that many targets at once (default 1); KORVANE_JOBS limits the build.
+# KORVANE_FUZZ_SEED fixes the fuzzer's random seed (default: a new one each run), so that a short pass tries the
+# same inputs on every run and fails only for a fault in the code it is given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECS="${1:-600}"
@@ -29,7 +31,8 @@ run_one() {
   # Every run starts with the seeds and what earlier runs found; new inputs go to the corpus.
   "$BUILD/bin/fuzz_$t" "$BUILD/corpus/$t" "$BUILD/seeds/$t" -dict=fuzz/korvane.dict \
     -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2560 -max_len=1048576 -print_final_stats=1 \
-    -artifact_prefix="$BUILD/crashes/$t/" > "$BUILD/logs/$t.log" 2>&1
+    -artifact_prefix="$BUILD/crashes/$t/" ${KORVANE_FUZZ_SEED:+-seed="$KORVANE_FUZZ_SEED"} \
+    > "$BUILD/logs/$t.log" 2>&1
 }
 
 for t in "${TARGETS[@]}"; do

@@ -517,7 +517,11 @@ class Compiler {
   }
 
   // ---- procedures and vars ----
-  Procedure& Proc() { return procedures_.back(); }
+  // Code is only emitted inside a procedure; module-level expressions must fold to constants.
+  Procedure& Proc() {
+    if (!inProcedure_ || procedures_.empty()) FailHere("Constant expression required");
+    return procedures_.back();
+  }
   int NewHidden() {
     Proc().vars.push_back(Slot{});
     return static_cast<int>(Proc().vars.size()) - 1;
@@ -571,6 +575,7 @@ class Compiler {
   // An undeclared name: a Variant of the procedure, unless Option Explicit.
   Expr* Implicit(const Token& t) {
     if (explicit_) Fail("Variable not defined", line_, t.column);
+    if (!inProcedure_ || procedures_.empty()) Fail("Constant expression required", line_, t.column);
     Slot s;
     s.name = t.text;
     s.line = line_;

@@ -187,6 +187,10 @@ TEST_F(Errors, CompileErrorsGiveLineAndColumnAndRunNothing) {
       {"Sub Test()\nApplication.Report 1\nDim a(2)\nReDim a(3)\nEnd Sub", "Array already dimensioned", 4, 7},
       {"Sub Test()\nApplication.Report 1\nDim n As Long\nReDim n(3)\nEnd Sub", "Expected: array", 4, 7},
       {"Sub Test()\nApplication.Report 1\nDim a(n)\nEnd Sub", "Constant expression required", 3, 7},
+      // Module-level bounds and constants have no procedure to hold a variable or a call.
+      {"Dim a(n)\nSub Test()\nEnd Sub", "Constant expression required", 1, 7},
+      {"Sub Test()\nEnd Sub\nDim a(Helper(1))\nFunction Helper(x)\nEnd Function", "Constant expression required", 3, 7},
+      {"Const K = Len(q)\nSub Test()\nEnd Sub", "Constant expression required", 1, 15},
       {"Sub Test()\nApplication.Report 1\nConst K = 2\nK = 3\nEnd Sub", "Assignment to constant not permitted", 4, 1},
       {"Sub Test()\nApplication.Report 1\nF 1, 2\nEnd Sub\nSub F(a)\nEnd Sub",
        "Wrong number of arguments or invalid property assignment", 3, 3},
