@@ -9,6 +9,7 @@
 #include "platform/com/ServerModule.h"
 #include "platform/core/Guid.h"
 #include "platform/core/Registry.h"
+#include "platform/core/Text.h"
 
 #include <string>
 #include <vector>
@@ -71,6 +72,22 @@ HRESULT RegisterAutomationClasses() {
 void RevokeAutomationClasses() {
   for (DWORD cookie : Cookies()) CoRevokeClassObject(cookie);
   Cookies().clear();
+}
+
+IDispatch* CreateProgramObject(const std::u16string& progId, int& err) {
+  constexpr int kCantCreateObject = 429;
+  err = kCantCreateObject;
+  const std::string name = Utf16ToUtf8(progId);
+  for (const com::ClassEntry& entry : kClasses) {
+    if (!EqualsNoCase(name, entry.viProgId)) continue;
+    IDispatch* object = nullptr;
+    if (FAILED(CoCreateInstance(entry.clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(&object))))
+      return nullptr;
+    err = 0;
+    return object;
+  }
+  return nullptr;
 }
 
 }  // namespace korvane::automation

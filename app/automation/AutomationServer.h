@@ -5,6 +5,8 @@
 
 #include "platform/com/OleAuto.h"
 
+#include <string>
+
 namespace korvane::automation {
 
 // Registers both class objects (multiple use) and writes "Korvane.Application" and "Korvane.Document" with their
@@ -12,5 +14,10 @@ namespace korvane::automation {
 HRESULT RegisterAutomationClasses();
 // Revokes the class objects (at program end).
 void RevokeAutomationClasses();
+
+// The macro runtime's CreateObject/GetObject: a new object of one of the program's own classes by its ProgID (any
+// case), made through the registered class object. Any other name, or the classes not registered, gives null and
+// error 429.
+IDispatch* CreateProgramObject(const std::u16string& progId, int& err);
 
 }  // namespace korvane::automation

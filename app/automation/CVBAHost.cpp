@@ -1,5 +1,6 @@
 #include "app/automation/CVBAHost.h"
 
+#include "app/automation/AutomationServer.h"
 #include "app/automation/CVBAGlobal.h"
 #include "app/automation/KorvaneTypeLibrary.h"
 #include "platform/ui/core/MessageBox.h"
@@ -27,6 +28,8 @@ HRESULT CVBAHost::Create(Window mainWindow, IDispatch* global, long options) {
     value = com::Variant(static_cast<int32_t>(*c));
     return true;
   });
+  // CreateObject and GetObject reach the program's own classes only.
+  runtime_->SetObjectFactory(&CreateProgramObject);
   SetVBAHost(this);
   return S_OK;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/automation/AutomationServer.h"
 #include "app/automation/CAutoApp.h"
 #include "app/automation/CVBAGlobal.h"
 #include "app/automation/CVBAHost.h"
@@ -14,6 +15,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/DispatchDriver.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
+#include "platform/ui/testing/TempRegistry.h"
 #include "platform/vba/testing/FakeDispatch.h"
 
 namespace {
@@ -100,6 +102,39 @@ TEST(VBAHost, MacrosReachTheRealApplicationAndSeeNothingWithoutADocument) {
   EXPECT_EQ(rt->LastError().line, 2);
   EXPECT_EQ(rt->Run("Macros", "Count"), korvane::vba::kRunStopped) << rt->LastError().text;
   ReleaseAutoApp();
+}
+
+TEST(VBAHost, CreateObjectAndGetObjectMakeOnlyTheProgramsRegisteredClasses) {
+  korvane::ui::testing::TempRegistry registry;
+  autotesting::FakeAutomationHost program;
+  CVBAHost host;
+  ASSERT_TRUE(InitVBA(host, nullptr, nullptr));
+  auto* rt = host.Runtime();
+  std::string printed;
+  rt->SetDebugOutput([&](const std::string& text) { printed += text; });
+  rt->AddModule("Macros",
+                "Sub Made()\nDim a As Object, d As Object\nSet a = CreateObject(\"korvane.APPLICATION\")\n"
+                "Set d = GetObject(, \"Korvane.Document\")\nDebug.Print a.Name; \"|\"; d.FullName; \"|\"\n"
+                "End Sub\n");
+
+  // Nothing registered: even the program's own names are refused.
+  EXPECT_EQ(rt->Run("Macros", "Made"), DISP_E_EXCEPTION);
+  EXPECT_EQ(rt->LastError().number, 429);
+
+  ASSERT_EQ(RegisterAutomationClasses(), S_OK);
+  EXPECT_EQ(rt->Run("Macros", "Made"), S_OK) << rt->LastError().text;
+  EXPECT_EQ(printed, "Korvane||\r\n");
+  EXPECT_EQ(CAutoApp::ClientObjects(), 0) << "the macro's objects are released at its end";
+  for (const char* other : {"Scripting.Dictionary", "Korvane", "Korvane.Application.1", ""}) {
+    SCOPED_TRACE(other);
+    printed.clear();
+    rt->SetModuleText(0, std::string("Sub Refused()\nOn Error Resume Next\nDim o As Object\nSet o = CreateObject(\"") +
+                             other + "\")\nDebug.Print Err.Number; \"|\"; Err.Description\nEnd Sub\n");
+    EXPECT_EQ(rt->Run("Macros", "Refused"), S_OK) << rt->LastError().text;
+    EXPECT_EQ(printed, " 429 |ActiveX component can't create object\r\n");
+  }
+  RevokeAutomationClasses();
+  ShutdownAutomation();
 }
 
 class MacroDocTest : public ::testing::Test {
