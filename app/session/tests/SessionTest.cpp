@@ -1048,6 +1048,70 @@ TEST_F(LabSession, HandWrittenMacrosDriveTheObjectsOfOpenFiles) {
   EXPECT_EQ(boxes.pending(), 0u);
 }
 
+// A batch macro opens every ".dat" of a folder through the documents collection, reads each one and closes it,
+// and skips the unreadable ones with On Error Resume Next; the junk file is left as it was.
+TEST_F(LabSession, ABatchMacroOpensEveryDataFileOfAFolderAndSkipsTheUnreadable) {
+  korvane::ui::testing::ScriptedBoxes boxes;  // a skipped file asks nothing
+  const std::string junk = folder + "/broken.dat";
+  std::ofstream(junk) << "not a data file\r\n";
+  char* args[] = {name, nullptr};
+  ASSERT_TRUE(app->InitInstance(1, args).run);
+  korvane::vba::MacroRuntime* rt = app->macros().commands().host().Runtime();
+  ASSERT_NE(rt, nullptr);
+  ASSERT_EQ(rt->AddModule("Batch",
+                          "Sub Batch()\n"
+                          "    Dim folder As String, file As String, doc As Object, out As Integer\n"
+                          "    Dim opened As Long, skipped As Long, n As Long, m As Double, h As Double\n"
+                          "    folder = \"" + folder + "\"\n"
+                          "    out = FreeFile\n"
+                          "    Open folder & \"/batch.csv\" For Output As #out\n"
+                          "    file = Dir(folder & \"/*.dat\")\n"
+                          "    On Error Resume Next\n"
+                          "    Do While file <> \"\"\n"
+                          "        Err.Clear\n"
+                          "        Set doc = Nothing\n"
+                          "        Set doc = Application.Documents.Open(folder & \"/\" & file)\n"
+                          "        n = doc.SpecView.TotalSpectrum\n"
+                          "        If Err.Number <> 0 Or doc Is Nothing Then\n"
+                          "            skipped = skipped + 1\n"
+                          "        Else\n"
+                          "            doc.SpecView.SetSpectrumAt 1\n"
+                          "            doc.SpecView.GetBasePeak m, h\n"
+                          "            Print #out, doc.Name & \",\" & n & \",\" & Format(m, \"0.00\")\n"
+                          "            opened = opened + 1\n"
+                          "            doc.Close\n"
+                          "        End If\n"
+                          "        file = Dir\n"
+                          "    Loop\n"
+                          "    On Error GoTo 0\n"
+                          "    Print #out, opened & \" opened, \" & skipped & \" skipped\"\n"
+                          "    Close #out\n"
+                          "End Sub\n"),
+            S_OK);
+  EXPECT_EQ(rt->Run("Batch", "Batch"), S_OK) << rt->LastError().text << " line " << rt->LastError().line;
+
+  // The base peak of each file's first spectrum, from the files' own inputs.
+  const SampleSet& s = Samples();
+  const auto baseMass = [](const auto& x, const auto& y) {
+    size_t top = 1;  // the run's first bin holds the detector's overflow
+    for (size_t k = 1; k < y.size(); ++k)
+      if (y[k] > y[top]) top = k;
+    return static_cast<double>(x[top]);
+  };
+  char runLine[96];
+  std::snprintf(runLine, sizeof runLine, "lcrun001.dat,%d,%.2f", korvane::session::kSampleRunSpectra,
+                baseMass(s.run[0].x, s.run[0].y));
+  const std::vector<std::string> lines = Lines(folder + "/batch.csv");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], runLine);
+  EXPECT_TRUE(lines[1].starts_with("maldi.dat," + std::to_string(s.maldi.size()) + ",")) << lines[1];
+  EXPECT_EQ(lines[2], "2 opened, 1 skipped");
+  EXPECT_TRUE(app->docManager().documents().empty()) << "every file the batch opened is closed again";
+  std::string left;
+  ASSERT_TRUE(ReadRegularFile(junk, 1024, left).Ok());
+  EXPECT_EQ(left, "not a data file\r\n");
+}
+
 // Extraction across the run shows its progress in the main frame's status bar, a step every tenth of the spectra,
 // and puts the bar away at the end.
 TEST_F(LabSession, ExtractionAcrossTheRunShowsItsProgress) {
