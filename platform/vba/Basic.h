@@ -27,6 +27,9 @@ struct CompileError {
   int column = 0;  // 1-based
 };
 
+struct Expr;
+struct CompiledModule;
+
 // What a name outside the procedure means; the runtime answers from the project, the host's constants and the
 // global object.
 class NameScope {
@@ -41,6 +44,17 @@ class NameScope {
   virtual bool HasProcedure(std::string_view module, std::string_view name, std::string_view fromModule) const = 0;
   virtual bool Constant(std::string_view name, com::Variant& value) const = 0;
   virtual bool GlobalMember(std::string_view name) const = 0;
+  // Another module (in order) that declares a Public variable `name`; empty when none does.
+  virtual std::optional<std::string> PublicVariableModule(std::string_view fromModule, std::string_view name) const {
+    (void)fromModule, (void)name;
+    return std::nullopt;
+  }
+  // Another module's Public Const `name`: its constant expression, kept alive by `owner`; null when none.
+  virtual const Expr* PublicConstant(std::string_view fromModule, std::string_view name,
+                                            std::shared_ptr<const CompiledModule>& owner) const {
+    (void)fromModule, (void)name, (void)owner;
+    return nullptr;
+  }
 };
 
 // A member name looked up on one kind of object: the cache keys on the object's interface table, so every object
@@ -68,6 +82,7 @@ enum class ExprKind : uint8_t {
   Binary,
   Paren,
   ModuleVar,  // a module-level or Static variable: `slot` in the module's storage
+  PublicVar,  // another module's Public variable: `text` the module, `procedure` the variable
   CallProc,   // a project procedure: `text` the module, `procedure` its name
   ErrObj,     // Err.Number, .Description, .Source, .Raise, .Clear (`errMember`)
   Library,    // a built-in function of the library, `text` its lower-case name
@@ -128,6 +143,9 @@ struct Expr {
   int procIndex = -1;
   std::string text, procedure;
   mutable DispatchCache cache;
+  // PublicVar: the module code and slot it was last found in.
+  mutable std::weak_ptr<const CompiledModule> foundIn;
+  mutable int foundSlot = -1;
 };
 
 // A module's expression nodes, made in chunks and freed together with the module; nodes point at each other
@@ -206,6 +224,7 @@ struct Slot {
   std::vector<std::pair<Expr*, Expr*>> bounds;  // a fixed array's bounds (constant expressions); none: dynamic
   bool isNew = false;  // Dim ... As New: made on first use
   std::string className;
+  bool isPublic = false;  // a module-level Public (or Global) variable
 };
 
 struct Param {
@@ -233,11 +252,17 @@ struct CompiledModule {
   std::deque<com::Variant> literals;
   std::vector<Procedure> procedures;
   std::vector<Slot> moduleVars;  // module-level and Static variables
+  // Public Consts by lower-case name (their expressions are in `nodes`), and the modules whose constants this
+  // one's code uses.
+  std::vector<std::pair<std::string, const Expr*>> publicConsts;
+  std::vector<std::shared_ptr<const CompiledModule>> imports;
   int optionBase = 0;
   // The module's variables, made on first use and kept while the module's code lives.
   mutable std::vector<com::Variant> moduleValues;
   mutable bool moduleReady = false;
   const Procedure* Find(std::string_view name) const;
+  // The slot of a Public module-level variable, -1 when there is none.
+  int PublicVariable(std::string_view name) const;
 };
 
 // Checks and compiles a module's text. A module that does not check has `error` set and no procedures.
@@ -252,6 +277,13 @@ struct ProcedureHeader {
   bool isFunction = false, hasParams = false;
 };
 std::vector<ProcedureHeader> ScanProcedures(std::string_view text);
+
+// The module-level Public (and Global) names found by a line scan: variables and constants.
+struct PublicName {
+  std::string name;
+  bool isConst = false;
+};
+std::vector<PublicName> ScanPublicNames(std::string_view text);
 
 // A name of the language: a letter, then letters, digits and "_", at most 255.
 bool IsBasicName(std::string_view name);

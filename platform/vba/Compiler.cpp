@@ -26,8 +26,10 @@ enum class Tok : uint8_t { Name, Number, String, Symbol, End };
 
 // What a name outside the procedure means; asked of the scope once per name and compile.
 struct Resolved {
-  enum Kind { Procedure, Constant, Global, None } kind = None;
+  enum Kind { Procedure, PublicVar, PublicConst, Constant, Global, None } kind = None;
   com::Variant value;
+  std::string module;         // PublicVar: the declaring module
+  const Expr* expr = nullptr;  // PublicConst: its expression (in another module's code)
 };
 
 // Everything a compile learns about one name (in lower case), found once per token.
@@ -394,6 +396,8 @@ struct Block {
   int pending = -1;  // If/Select: the branch to the next arm
   std::vector<int> exits;
   int slot = -1;  // For/Each: the control variable; With: the object; Select: the value tested
+  std::string counter;  // For/Each: the control variable's name
+  Expr* target = nullptr;  // For: a counter outside the procedure's own variables
   bool anyCase = false, sawElse = false;
 };
 
@@ -473,8 +477,10 @@ class Compiler {
           }
       }
       result->procedures.clear();
+      result->publicConsts.clear();
     } catch (const std::bad_alloc&) {
       result->procedures.clear();
+      result->publicConsts.clear();
       result->moduleVars.clear();
       result->error = CompileError{"Out of memory", line_, 1};
     }
@@ -561,6 +567,7 @@ class Compiler {
       e->slot = i.moduleVar;
       return e;
     }
+    if (!i.moduleConst && Resolve(t).kind == Resolved::PublicVar) return PublicRef(t);
     return nullptr;
   }
   Expr* ConstRef(const Token& t) {
@@ -569,7 +576,10 @@ class Compiler {
     if (inProcedure_ && i.localProc == procedures_.size() && (i.local >= 0 || i.staticVar >= 0)) return nullptr;
     return i.moduleConst;
   }
+  // Another module's variable is checked as a Variant here; the run knows its type.
   const Slot& SlotOf(const Expr& e) const {
+    static const Slot kOther;
+    if (e.kind == ExprKind::PublicVar) return kOther;
     return e.kind == ExprKind::Local ? procedures_.back().vars[e.slot] : moduleVars_[e.slot];
   }
   // An undeclared name: a Variant of the procedure, unless Option Explicit.
@@ -691,7 +701,7 @@ class Compiler {
     }
     if (AtKey("const")) {
       ++pos_;
-      Const(false);
+      Const(false, scoped && !isPrivate);
       return;
     }
     if (AtKey("dim") || scoped) {
@@ -699,6 +709,7 @@ class Compiler {
       for (;;) {
         Slot slot;
         const Token& name = Declarator(slot);
+        slot.isPublic = scoped && !isPrivate;
         if (name.info->moduleVar >= 0 || name.info->moduleConst) Fail("Duplicate declaration in current scope", line_, name.column);
         moduleVars_.push_back(std::move(slot));
         name.info->moduleVar = static_cast<int>(moduleVars_.size()) - 1;
@@ -888,7 +899,7 @@ class Compiler {
   }
 
   // Const name [As Type] = value, ...: each use of the name is its value.
-  void Const(bool local) {
+  void Const(bool local, bool isPublic = false) {
     for (;;) {
       const Token& name = ExpectName();
       if (local ? (LocalSlot(name) >= 0 || (name.info->localProc == procedures_.size() && name.info->localConst))
@@ -912,6 +923,7 @@ class Compiler {
         name.info->staticVar = -1;
       } else {
         name.info->moduleConst = e;
+        if (isPublic) result_->publicConsts.emplace_back(name.key, e);
       }
       if (!AtSymbol(",")) break;
       ++pos_;
@@ -1263,13 +1275,24 @@ class Compiler {
     }
   }
 
-  int ControlVariable(bool forEach) {
+  // The loop's counter slot; a module-level, Static or other module's Public counter is reached through a hidden
+  // slot that the loop binds to it (`bound`).
+  int ControlVariable(bool forEach, Expr*& bound, std::string& key) {
     const Token& name = ExpectName();
+    key = name.key;
+    bound = nullptr;
     int slot = LocalSlot(name);
     if (slot < 0) {
-      if (IsVar(name)) Fail("Invalid use of a module-level variable as a loop variable", line_, name.column);
       if (ConstRef(name)) Fail("Variable required - can't assign to this expression", line_, name.column);
-      slot = Implicit(name)->slot;
+      if (Expr* v = VarRef(name)) {
+        const Slot& target = SlotOf(*v);
+        slot = NewHidden();
+        Proc().vars[slot].type = target.type;
+        Proc().vars[slot].array = target.array;
+        bound = v;
+      } else {
+        slot = Implicit(name)->slot;
+      }
     }
     const Slot& s = Proc().vars[slot];
     if (s.array) Fail("Invalid use of an array as a loop variable", line_, name.column);
@@ -1282,27 +1305,34 @@ class Compiler {
     if (blocks_.size() >= static_cast<size_t>(kMaxNesting)) Fail("Too many nested blocks", line_, col);
     if (AtKey("each")) {
       ++pos_;
-      const int var = ControlVariable(true);
+      Expr* bound = nullptr;
+      std::string key;
+      const int var = ControlVariable(true, bound, key);
       ExpectKey("in", "In");
       auto source = Expression();
       ExpectEnd();
       const int init = Emit(OpKind::EachInit, col);
       Op& op = Proc().ops[init];
       op.slot = var;
+      op.target = bound;
       op.value = std::move(source);
       op.slot2 = NewHidden();
       op.slot3 = NewHidden();
       const int next = Emit(OpKind::EachNext, col);
       Proc().ops[next].slot = var;
+      Proc().ops[next].target = bound;
       Proc().ops[next].slot2 = Proc().ops[init].slot2;
       Proc().ops[next].slot3 = Proc().ops[init].slot3;
       Block b{BlockKind::Each, line_};
       b.start = next;
       b.slot = var;
+      b.counter = key;
       blocks_.push_back(std::move(b));
       return;
     }
-    const int var = ControlVariable(false);
+    Expr* bound = nullptr;
+    std::string key;
+    const int var = ControlVariable(false, bound, key);
     Expect("=");
     auto from = Expression();
     ExpectKey("to", "To");
@@ -1318,6 +1348,7 @@ class Compiler {
     {
       Op& op = Proc().ops[init];
       op.slot = var;
+      op.target = bound;
       op.slot2 = limitSlot;
       op.slot3 = stepSlot;
       op.value = std::move(from);
@@ -1331,6 +1362,8 @@ class Compiler {
     Block b{BlockKind::For, line_};
     b.start = test;
     b.slot = var;
+    b.counter = key;
+    b.target = bound;
     blocks_.push_back(std::move(b));
   }
 
@@ -1340,6 +1373,7 @@ class Compiler {
       const int var = test.slot, limit = test.slot2, step = test.slot3;  // Emit may move the ops
       const int stepOp = Emit(OpKind::ForStep, col);
       Proc().ops[stepOp].slot = var;
+      Proc().ops[stepOp].target = b.target;
       Proc().ops[stepOp].slot2 = limit;
       Proc().ops[stepOp].slot3 = step;
       Proc().ops[stepOp].jump = b.start;
@@ -1364,7 +1398,7 @@ class Compiler {
       bool more = false;
       if (!AtEnd()) {
         const Token& name = ExpectName();
-        if (LocalSlot(name) != b.slot) Fail("Invalid Next control variable reference", line_, name.column);
+        if (name.key != b.counter) Fail("Invalid Next control variable reference", line_, name.column);
         more = AtSymbol(",");
         if (more) ++pos_;
         else ExpectEnd();
@@ -1671,7 +1705,7 @@ class Compiler {
   }
 
   void CheckTarget(const Expr& target, bool isSet) {
-    if (target.kind == ExprKind::Local || target.kind == ExprKind::ModuleVar) {
+    if (target.kind == ExprKind::Local || target.kind == ExprKind::ModuleVar || target.kind == ExprKind::PublicVar) {
       const Slot& s = SlotOf(target);
       if (s.array && (!s.bounds.empty() || isSet)) Fail("Can't assign to array", line_, target.column);
       if (isSet && s.type != VT_VARIANT && s.type != VT_DISPATCH) Fail("Object required", line_, target.column);
@@ -2228,6 +2262,10 @@ class Compiler {
       NoteCall(call, argsColumn);
       return call;
     }
+    if (Expr* p = PublicRef(t)) {
+      ++pos_;
+      return p;
+    }
     const Resolved& r = Resolve(t);
     if (r.kind == Resolved::Procedure) FailHere("Expected Function or variable");
     if (r.kind == Resolved::Constant) {
@@ -2289,14 +2327,39 @@ class Compiler {
     NameInfo& info = *t.info;
     if (info.resolved) return *info.resolved;
     Resolved r;
-    if (CachedProcedureModule(t) || CachedModule(t))
+    std::shared_ptr<const CompiledModule> owner;
+    if (CachedProcedureModule(t) || CachedModule(t)) {
       r.kind = Resolved::Procedure;
-    else if (scope_.Constant(t.text, r.value))
+    } else if (std::optional<std::string> m = scope_.PublicVariableModule(module_, t.text)) {
+      r.kind = Resolved::PublicVar;
+      r.module = std::move(*m);
+    } else if ((r.expr = scope_.PublicConstant(module_, t.text, owner))) {
+      r.kind = Resolved::PublicConst;
+      result_->imports.push_back(std::move(owner));
+    } else if (scope_.Constant(t.text, r.value))
       r.kind = Resolved::Constant;
     else if (scope_.GlobalMember(t.text))
       r.kind = Resolved::Global;
     info.resolved = std::move(r);
     return *info.resolved;
+  }
+  // Another module's Public variable or constant as an expression here; null for any other name.
+  Expr* PublicRef(const Token& t) {
+    if (t.kind != Tok::Name || t.keyword) return nullptr;
+    const Resolved& r = Resolve(t);
+    if (r.kind == Resolved::PublicVar) {
+      Expr* e = Node(ExprKind::PublicVar, t.column);
+      e->text = r.module;
+      e->procedure = t.text;
+      return e;
+    }
+    if (r.kind == Resolved::PublicConst) {
+      Expr* e = Node(ExprKind::Paren, t.column);
+      e->object = r.expr->object;
+      e->height = r.expr->height;
+      return e;
+    }
+    return nullptr;
   }
 
   // A primary with its member accesses and argument lists. argsAt receives the token position of the last
@@ -2361,7 +2424,8 @@ class Compiler {
       }
       if (AtSymbol(",") || (inParens && AtSymbol(")")) || AtEnd()) FailHere("Expected: expression");
       a.value = Expression();
-      a.byRef = a.value->kind == ExprKind::Local || a.value->kind == ExprKind::ModuleVar;
+      a.byRef = a.value->kind == ExprKind::Local || a.value->kind == ExprKind::ModuleVar ||
+                a.value->kind == ExprKind::PublicVar;
       args.push_back(a);
       if (!AtSymbol(",")) break;
       ++pos_;
@@ -2480,6 +2544,12 @@ ExprArena::~ExprArena() {
   Chunks().Give(chunks_);
 }
 
+int CompiledModule::PublicVariable(std::string_view name) const {
+  for (size_t i = 0; i < moduleVars.size(); ++i)
+    if (moduleVars[i].isPublic && EqualsNoCase(moduleVars[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
 const Procedure* CompiledModule::Find(std::string_view name) const {
   for (const Procedure& p : procedures)
     if (EqualsNoCase(p.name, name)) return &p;
@@ -2497,6 +2567,77 @@ std::shared_ptr<const CompiledModule> CompileModule(std::string_view moduleName,
     failed->error = CompileError{"Out of memory", 1, 1};
     return failed;
   }
+}
+
+std::vector<PublicName> ScanPublicNames(std::string_view text) {
+  std::vector<PublicName> out;
+  std::vector<Token> toks;
+  std::string joined;
+  size_t pos = 0;
+  int line = 0;
+  while (pos < text.size()) {
+    // One logical line: " _" at a line's end continues it.
+    joined.clear();
+    for (;;) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view l = text.substr(pos, end - pos);
+      pos = end + 1;
+      ++line;
+      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+      const size_t last = l.find_last_not_of(" \t");
+      if (last != std::string_view::npos && last > 0 && l[last] == '_' && (l[last - 1] == ' ' || l[last - 1] == '\t') &&
+          pos < text.size()) {
+        joined.append(l.substr(0, last));
+        continue;
+      }
+      joined.append(l);
+      break;
+    }
+    const size_t first = joined.find_first_not_of(" \t");
+    if (first == std::string::npos || !(joined[first] == 'p' || joined[first] == 'P' || joined[first] == 'g' ||
+                                        joined[first] == 'G'))
+      continue;
+    size_t n = 0;
+    try {
+      n = Lex(joined, line, toks);
+    } catch (const CompileFailure&) {
+      continue;
+    }
+    const auto key = [&](size_t i) -> const std::string& {
+      static const std::string kNone;
+      return i < n && toks[i].kind == Tok::Name ? toks[i].key : kNone;
+    };
+    if (key(0) != "public" && key(0) != "global") continue;
+    size_t i = 1;
+    const bool isConst = key(1) == "const";
+    if (isConst) {
+      ++i;
+    } else {
+      static const char* const kNotVariables[] = {"sub", "function", "property", "enum", "type", "declare", "event",
+                                                  "static"};
+      if (std::any_of(std::begin(kNotVariables), std::end(kNotVariables), [&](const char* w) { return key(1) == w; }))
+        continue;
+      if (key(1) == "withevents") ++i;
+    }
+    // name [(bounds)] [As Type] [= value], ... : the name of each item at bracket depth 0.
+    bool expectName = true;
+    int depth = 0;
+    for (; i < n && toks[i].kind != Tok::End; ++i) {
+      const Token& t = toks[i];
+      if (t.kind == Tok::Symbol && t.text == "'") break;
+      if (t.kind == Tok::Symbol && t.text == "(") ++depth;
+      if (t.kind == Tok::Symbol && t.text == ")") --depth;
+      if (t.kind == Tok::Symbol && t.text == ":" && depth == 0) break;
+      if (t.kind == Tok::Symbol && t.text == "," && depth == 0) {
+        expectName = true;
+        continue;
+      }
+      if (expectName && t.kind == Tok::Name && !t.keyword) out.push_back(PublicName{t.text, isConst});
+      expectName = false;
+    }
+  }
+  return out;
 }
 
 bool IsBasicName(std::string_view name) {

@@ -400,8 +400,7 @@ thread_local Engine::MemoryBudget* tBudget = nullptr;  // the running engine's
 
 // ---- variables ----
 
-std::vector<Variant>& Engine::ModuleValues(Frame& f) {
-  const CompiledModule& code = *f.code;
+std::vector<Variant>& Engine::ModuleValues(const CompiledModule& code, Frame& f) {
   if (!code.moduleReady) {
     code.moduleValues.clear();
     code.moduleValues.resize(code.moduleVars.size());
@@ -418,19 +417,46 @@ Variant& Engine::LocalRef(Frame& f, int slot) {
   return v;
 }
 
-Variant& Engine::Ref(const Expr& e, Frame& f) {
-  Variant& v = e.kind == ExprKind::Local ? f.vars[e.slot] : ModuleValues(f)[e.slot];
-  if (v.vt == (VT_BYREF | VT_VARIANT)) return *static_cast<Variant*>(v.pvarVal);
-  return v;
+const CompiledModule& Engine::PublicCode(const Expr& e) {
+  std::string spelled;
+  std::shared_ptr<const CompiledModule> code = services_.Code(e.text, spelled);
+  if (!code) Raise(kErrSubNotDefined);
+  if (code->error)
+    throw Failure{MacroError{MacroError::Kind::Compile, 0, code->error->text, spelled, {}, code->error->line,
+                             code->error->column, {}}};
+  // The same control block: the code it was found in last time (the weak reference keeps its address unused).
+  if (e.foundIn.owner_before(code) || code.owner_before(e.foundIn) || e.foundIn.expired()) {
+    const int slot = code->PublicVariable(e.procedure);
+    if (slot < 0) Raise(kErrSubNotDefined);
+    e.foundIn = code;
+    e.foundSlot = slot;
+    publicCode_.push_back(code);
+  }
+  return *code;
 }
 
-const Slot& Engine::SlotOf(const Expr& e, Frame& f) const {
+Variant& Engine::Ref(const Expr& e, Frame& f) {
+  Variant* v;
+  if (e.kind == ExprKind::Local) {
+    v = &f.vars[e.slot];
+  } else if (e.kind == ExprKind::ModuleVar) {
+    v = &ModuleValues(f)[e.slot];
+  } else {
+    const CompiledModule& code = PublicCode(e);
+    v = &ModuleValues(code, f)[e.foundSlot];
+  }
+  if (v->vt == (VT_BYREF | VT_VARIANT)) return *static_cast<Variant*>(v->pvarVal);
+  return *v;
+}
+
+const Slot& Engine::SlotOf(const Expr& e, Frame& f) {
+  if (e.kind == ExprKind::PublicVar) return PublicCode(e).moduleVars[e.foundSlot];
   return e.kind == ExprKind::Local ? f.proc->vars[e.slot] : f.code->moduleVars[e.slot];
 }
 
 // A variable's value in place, or the expression's value in `holder`.
 const VARIANT& Engine::ValueOf(const Expr& e, Frame& f, Variant& holder) {
-  if (e.kind == ExprKind::Local || e.kind == ExprKind::ModuleVar) return Ref(e, f);
+  if (e.kind == ExprKind::Local || e.kind == ExprKind::ModuleVar || e.kind == ExprKind::PublicVar) return Ref(e, f);
   holder = Eval(e, f);
   return Deref(holder);
 }
@@ -1101,6 +1127,7 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
       return v;
     }
     case ExprKind::ModuleVar:
+    case ExprKind::PublicVar:
       return Ref(e, f);
     case ExprKind::Paren:
       return Eval(*e.object, f);
@@ -1205,8 +1232,27 @@ void Engine::StoreLocal(Frame& f, int slot, Variant value, bool isSet) {
   StoreVar(LocalRef(f, slot), f.proc->vars[slot], std::move(value), isSet);
 }
 
+// A loop counter that is not the procedure's own: its hidden slot refers to the variable while the loop runs.
+void Engine::BindCounter(const Op& op, Frame& f) {
+  if (!op.target) return;
+  Variant& counter = Ref(*op.target, f);
+  Variant& slot = f.vars[op.slot];
+  slot.Clear();
+  slot.vt = VT_BYREF | VT_VARIANT;
+  slot.pvarVal = &counter;
+}
+
+void Engine::StoreCounter(const Op& op, Frame& f, Variant value, bool isSet) {
+  if (op.target)
+    StoreVar(LocalRef(f, op.slot), SlotOf(*op.target, f), std::move(value), isSet);
+  else
+    StoreLocal(f, op.slot, std::move(value), isSet);
+}
+
 void Engine::StoreElement(const Expr& target, Frame& f, Variant value, bool isSet) {
-  if (target.object->kind != ExprKind::Local && target.object->kind != ExprKind::ModuleVar) Raise(kErrTypeMismatch);
+  if (target.object->kind != ExprKind::Local && target.object->kind != ExprKind::ModuleVar &&
+      target.object->kind != ExprKind::PublicVar)
+    Raise(kErrTypeMismatch);
   VARIANT& base = Ref(*target.object, f);
   if (!(base.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
   SAFEARRAY* psa = ArrayOf(base);
@@ -1256,6 +1302,7 @@ void Engine::Assign(const Expr& target, Frame& f, Variant value, bool isSet) {
   switch (target.kind) {
     case ExprKind::Local:
     case ExprKind::ModuleVar:
+    case ExprKind::PublicVar:
       StoreVar(Ref(target, f), SlotOf(target, f), std::move(value), isSet);
       return;
     case ExprKind::Index:
@@ -1471,7 +1518,10 @@ void Engine::ReDim(const Op& op, Frame& f) {
     if (FAILED(hr)) Raise(hr == E_OUTOFMEMORY ? kErrOutOfMemory : kErrArrayLocked);
     return;
   }
-  dst = MakeArray(op.vt, bounds);
+  // Another module's array keeps its declared element type.
+  const VARTYPE vt = op.target->kind == ExprKind::PublicVar && SlotOf(*op.target, f).array ? SlotOf(*op.target, f).type
+                                                                                           : op.vt;
+  dst = MakeArray(vt, bounds);
 }
 
 void Engine::Erase(const Op& op, Frame& f) {
@@ -1559,7 +1609,10 @@ void Engine::StartRun(uint64_t budget, uint64_t memoryBudget) {
   library_->Reset();
 }
 
-void Engine::FinishRun() { library_->Reset(); }
+void Engine::FinishRun() {
+  library_->Reset();
+  publicCode_.clear();
+}
 
 // An error at `pc`: where the procedure's handler goes on, or the failure carried to the caller.
 size_t Engine::Handle(Frame& f, size_t pc, int number, const std::string& text, const std::string& source,
@@ -1660,7 +1713,8 @@ void Engine::Run(Frame& f) {
           Num one;
           one.i = 1;
           f.vars[op.slot3] = FromNum(op.step ? step : one);
-          StoreLocal(f, op.slot, std::move(start), false);
+          BindCounter(op, f);
+          StoreCounter(op, f, std::move(start), false);
           break;
         }
         case OpKind::ForTest: {
@@ -1687,7 +1741,7 @@ void Engine::Run(Frame& f) {
             next = static_cast<size_t>(op.jump);
             break;
           }
-          StoreLocal(f, op.slot, Arith(Operator::Add, c, s), false);
+          StoreCounter(op, f, Arith(Operator::Add, c, s), false);
           next = static_cast<size_t>(op.jump);
           break;
         }
@@ -1718,6 +1772,7 @@ void Engine::Run(Frame& f) {
             Raise(kErrTypeMismatch);
           }
           f.vars[op.slot3] = Variant(int32_t{0});
+          BindCounter(op, f);
           break;
         }
         case OpKind::EachNext: {
@@ -1752,7 +1807,7 @@ void Engine::Run(Frame& f) {
             }
           }
           const bool object = IsObject(item);
-          StoreLocal(f, op.slot, std::move(item), object);
+          StoreCounter(op, f, std::move(item), object);
           break;
         }
         case OpKind::WithSet: {

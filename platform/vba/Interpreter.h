@@ -71,10 +71,13 @@ class Engine {
   void MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f,
                com::Variant& out);
   std::vector<SAFEARRAYBOUND> EvalBounds(const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f);
-  std::vector<com::Variant>& ModuleValues(Frame& f);
+  std::vector<com::Variant>& ModuleValues(Frame& f) { return ModuleValues(*f.code, f); }
+  std::vector<com::Variant>& ModuleValues(const CompiledModule& code, Frame& f);
+  // Another module's Public variable: its module's current code (kept for the run) and the slot in it.
+  const CompiledModule& PublicCode(const Expr& e);
   com::Variant& Ref(const Expr& e, Frame& f);
   com::Variant& LocalRef(Frame& f, int slot);
-  const Slot& SlotOf(const Expr& e, Frame& f) const;
+  const Slot& SlotOf(const Expr& e, Frame& f);
   const VARIANT& ValueOf(const Expr& e, Frame& f, com::Variant& holder);
 
   com::Variant Eval(const Expr& e, Frame& f);
@@ -102,6 +105,8 @@ class Engine {
   bool FastCondition(const Expr& e, Frame& f, bool& out);
   bool FastLet(const Op& op, Frame& f);
   void ReDim(const Op& op, Frame& f);
+  void BindCounter(const Op& op, Frame& f);
+  void StoreCounter(const Op& op, Frame& f, com::Variant value, bool isSet);
   void Erase(const Op& op, Frame& f);
   std::u16string PrintText(const std::vector<PrintItem>& items, Frame& f, int& column);
   void FileStatement(const Op& op, Frame& f);
@@ -127,6 +132,8 @@ class Engine {
   int errNumber_ = 0;
   std::string errText_, errSource_;
   std::unique_ptr<MemoryBudget> memory_;
+  // The code of the modules whose Public variables the run used, kept while references into them may live.
+  std::vector<std::shared_ptr<const CompiledModule>> publicCode_;
   struct Library;
   std::unique_ptr<Library> library_;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/com/ComError.h"
 #include "platform/com/WideText.h"
@@ -16,7 +17,7 @@ namespace korvane::vba {
 // Names outside a procedure, answered from the project, the constants and the global object.
 class MacroRuntime::Scope : public NameScope {
  public:
-  explicit Scope(const MacroRuntime& rt) : rt_(rt) {}
+  explicit Scope(MacroRuntime& rt) : rt_(rt) {}
 
   std::optional<std::string> ProcedureModule(std::string_view fromModule, std::string_view name) const override {
     const int from = rt_.FindModule(fromModule);
@@ -45,14 +46,42 @@ class MacroRuntime::Scope : public NameScope {
     DISPID id = DISPID_UNKNOWN;
     return SUCCEEDED(g->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
   }
+  std::optional<std::string> PublicVariableModule(std::string_view fromModule, std::string_view name) const override {
+    const int m = Declaring(fromModule, name, false);
+    if (m < 0) return std::nullopt;
+    return rt_.modules_[m].name;
+  }
+  const Expr* PublicConstant(std::string_view fromModule, std::string_view name,
+                             std::shared_ptr<const CompiledModule>& owner) const override {
+    const int m = Declaring(fromModule, name, true);
+    if (m < 0) return nullptr;
+    if (rt_.modules_[m].compiling) {
+      rt_.cycle_ = true;
+      return nullptr;
+    }
+    owner = rt_.Code(static_cast<size_t>(m));
+    for (const auto& [key, expr] : owner->publicConsts)
+      if (EqualsNoCase(key, name)) return expr;
+    owner.reset();
+    return nullptr;
+  }
 
  private:
+  // The first other module whose scan shows a Public variable (or constant) of that name; -1 when none.
+  int Declaring(std::string_view fromModule, std::string_view name, bool isConst) const {
+    for (size_t i = 0; i < rt_.modules_.size(); ++i) {
+      if (EqualsNoCase(rt_.modules_[i].name, fromModule)) continue;
+      for (const PublicName& p : rt_.Scanned(i).publics)
+        if (p.isConst == isConst && EqualsNoCase(p.name, name)) return static_cast<int>(i);
+    }
+    return -1;
+  }
   bool Has(size_t module, std::string_view name, bool privateToo) const {
     for (const ProcedureHeader& h : rt_.Procedures(module))
       if ((privateToo || !h.isPrivate) && EqualsNoCase(h.name, name)) return true;
     return false;
   }
-  const MacroRuntime& rt_;
+  MacroRuntime& rt_;
 };
 
 class MacroRuntime::RuntimeServices : public Engine::Services {
@@ -233,14 +262,17 @@ void MacroRuntime::SetModuleText(size_t i, std::string text) {
   Touch(modules_[i]);
 }
 
-const std::vector<ProcedureHeader>& MacroRuntime::Procedures(size_t i) const {
+const MacroRuntime::Module& MacroRuntime::Scanned(size_t i) const {
   const Module& m = modules_[i];
   if (m.headersVersion != m.textVersion) {
     m.headers = ScanProcedures(m.text);
+    m.publics = ScanPublicNames(m.text);
     m.headersVersion = m.textVersion;
   }
-  return m.headers;
+  return m;
 }
+
+const std::vector<ProcedureHeader>& MacroRuntime::Procedures(size_t i) const { return Scanned(i).headers; }
 
 bool MacroRuntime::HasProcedure(std::string_view module, std::string_view procedure) const {
   const int i = FindModule(module);
@@ -262,8 +294,14 @@ std::shared_ptr<const CompiledModule> MacroRuntime::Code(size_t i) {
   Module& m = modules_[i];
   if (!m.code || m.codeVersion != projectVersion_) {
     Scope scope(*this);
-    m.code = CompileModule(m.name, m.text, scope);
-    m.codeVersion = projectVersion_;
+    const bool outerCycle = std::exchange(cycle_, false);
+    m.compiling = true;
+    std::shared_ptr<const CompiledModule> code = CompileModule(m.name, m.text, scope);
+    m.compiling = false;
+    m.code = std::move(code);
+    // Compiled while a module it reads constants from was half done: compiled again when next asked for.
+    m.codeVersion = cycle_ ? UINT64_MAX : projectVersion_;
+    cycle_ = outerCycle;
   }
   return m.code;
 }

@@ -171,7 +171,9 @@ class MacroRuntime {
     std::string text;
     uint64_t textVersion = 0;
     mutable uint64_t headersVersion = UINT64_MAX;
-    mutable std::vector<ProcedureHeader> headers;
+    mutable std::vector<ProcedureHeader> headers;  // and `publics`: scanned at `headersVersion`
+    mutable std::vector<PublicName> publics;
+    bool compiling = false;  // its constants are not asked of it while it compiles (a cycle)
     uint64_t codeVersion = UINT64_MAX;
     std::shared_ptr<const CompiledModule> code;
   };
@@ -183,9 +185,11 @@ class MacroRuntime {
   HRESULT Finish(HRESULT hr);
   void FinishRun();
   std::shared_ptr<const CompiledModule> Code(size_t i);
+  const Module& Scanned(size_t i) const;
 
   std::string name_;
   std::vector<Module> modules_;
+  bool cycle_ = false;  // a compile met a module that was itself compiling
   uint64_t projectVersion_ = 0;
   bool changed_ = false;
   std::vector<std::pair<DWORD, com::ComPtr<IVbaProjectEvents>>> sinks_;

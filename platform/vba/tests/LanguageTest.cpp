@@ -124,6 +124,59 @@ TEST_F(Language, DeclarationsAndScope) {
   });
 }
 
+// Public module-level variables and constants are names in every module of the project; Private ones are not.
+TEST_F(Language, PublicNamesOfOneModuleReachTheOthers) {
+  const std::string globals =
+      "Public total As Long, data() As Double\nPrivate hidden As Long\nGlobal label\n"
+      "Public Const Rate = 2.5, Size = 3\nPrivate Const Secret = 9\n"
+      "Function Twice() As Long\nTwice = total * 2\nEnd Function\n"
+      "Function PeekHidden() As Long\nPeekHidden = hidden\nEnd Function\n"
+      "Sub Bump()\ntotal = total + 1\nEnd Sub\n"
+      "Function Echo()\nEcho = mark\nEnd Function\n"
+      "Function Both()\nBoth = Top * 2\nEnd Function\n";
+  ASSERT_EQ(rt.AddModule("Globals", globals), S_OK);
+  RunCases({
+      // Read and written from here and from the declaring module's own procedures, with its declared type.
+      {"total = 4\nBump\nDebug.Print total; Twice(); total * Rate\ntotal = 2.6\nlabel = \"x\"\n"
+       "Debug.Print total; label",
+       " 5  10  12.5| 3 x"},
+      // By reference to a procedure of this module.
+      {"Sub Inc(x As Long)\nx = x + 10\nEnd Sub\nSub Test()\nInc total\nDebug.Print Twice()\nEnd Sub", " 20"},
+      // Another module's dynamic array, redimensioned here, keeps its element type.
+      {"ReDim data(2)\ndata(2) = 1.5\nDebug.Print UBound(data); data(2); TypeName(data)", " 2  1.5 Double()"},
+      // A Public Const is a constant here too (array bounds).
+      {"Dim a(1 To Size) As Long\nDebug.Print UBound(a)", " 3"},
+      // A Private variable of another module is no name here: an implicit Variant of this procedure.
+      {"hidden = 5\nDebug.Print hidden; PeekHidden()", " 5  0"},
+      // This procedure's and this module's own names come first.
+      {"Dim total As Long\ntotal = 7\nDebug.Print total; Twice()", " 7  0"},
+      {"Private total As String\nSub Test()\ntotal = \"mine\"\nDebug.Print total; Twice()\nEnd Sub", "mine 0"},
+      // The other way round: the other module reads this one's Public variable.
+      {"Public mark As String\nSub Test()\nmark = \"here\"\nDebug.Print Echo()\nEnd Sub", "here"},
+      // Constants each module takes from the other.
+      {"Public Const Top = Size + 5\nSub Test()\nDebug.Print Top; Both()\nEnd Sub", " 8  16"},
+      // A loop counter may be a module-level, Static or other module's Public variable.
+      {"Private i As Integer\nSub Show()\nDebug.Print i;\nEnd Sub\n"
+       "Sub Test()\nFor i = 1 To 3 Step 2\nShow\nNext i\nDebug.Print\nDebug.Print i; TypeName(i)\nEnd Sub",
+       " 1  3| 5 Integer"},
+      {"Private v\nSub Show()\nDebug.Print v;\nEnd Sub\nSub Test()\nFor Each v In Array(\"a\", \"b\")\nShow\nNext v\n"
+       "End Sub",
+       "ab"},
+      {"Static n As Integer\nFor n = 1 To 2\nNext\nFor total = 1 To 3\nNext total\nDebug.Print n; total; Twice()",
+       " 3  4  8"},
+  });
+  // Under Option Explicit another module's Private names are undeclared.
+  for (const char* body : {"hidden = 1", "Debug.Print Secret"}) {
+    rt.SetModuleText(0, std::string("Option Explicit\nSub Test()\n") + body + "\nEnd Sub\n");
+    EXPECT_EQ(rt.Run("Module1", "Test"), DISP_E_EXCEPTION) << body;
+    EXPECT_EQ(rt.LastError().kind, MacroError::Kind::Compile) << body;
+    EXPECT_EQ(rt.LastError().text, "Variable not defined") << body;
+  }
+  // A loop's Next names its own counter.
+  rt.SetModuleText(0, "Private i As Long\nSub Test()\nFor i = 1 To 2\nNext total\nEnd Sub\n");
+  EXPECT_EQ(rt.Check(0)->text, "Invalid Next control variable reference");
+}
+
 TEST_F(Language, EachRunStartsWithTheModulesVariablesEmpty) {
   rt.SetModuleText(0, "Private n As Long\nSub Test()\nStatic k As Long\nn = n + 1\nk = k + 1\nDebug.Print n; k\nEnd Sub");
   ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
