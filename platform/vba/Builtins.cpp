@@ -544,6 +544,8 @@ int Format(Call& c) {
     if (int err = c.Text(1, form)) return err;
   if (int err = FirstDay(c, 2, first)) return err;
   if (int err = FirstWeek(c, 3, rule)) return err;
+  // Null has a form only in a number form's fourth section; else Format gives Null back.
+  if (c.IsNull(0) && !HasNullSection(form)) return c.NullResult();
   if (int err = FormatValue(c.At(0), form, out, first, rule)) return err;
   return c.SetText(out);
 }

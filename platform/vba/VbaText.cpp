@@ -1026,6 +1026,8 @@ std::u16string WeekdayNameOf(int weekday, bool abbreviate) {
   return Ascii(abbreviate ? name.substr(0, 3) : name);
 }
 
+bool HasNullSection(std::u16string_view form) { return Sections(form).size() >= 4; }
+
 int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& out, int firstDay, int firstWeek) {
   ByValue by(raw);
   const VARIANT& v = *by;

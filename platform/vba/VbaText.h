@@ -75,6 +75,9 @@ std::u16string WeekdayNameOf(int weekday, bool abbreviate);
 int FormatValue(const VARIANT& value, std::u16string_view form, std::u16string& out, int firstDay = 1,
                 int firstWeek = 1);
 
+// Whether a form has the fourth section, the one for Null.
+bool HasNullSection(std::u16string_view form);
+
 // UCase/LCase of the letters the ANSI code page has (cp1252, accented ones included); other characters stay.
 std::u16string FoldCase(std::u16string s, bool upper);
 

@@ -275,6 +275,30 @@ TEST_F(Language, LibraryFunctionsCollectionsAndTypes) {
   });
 }
 
+// A number form of two sections is for positive values and zero, then negative ones; of three, zero has its own;
+// an empty section takes the first one's form; a fourth is for Null. Without one Format gives Null back for Null
+// (Format$ cannot), and Empty formats as nothing.
+TEST_F(Language, FormatSectionsNullAndEmpty) {
+  RunCases({
+      {"Debug.Print Format(-5, \"0.00;(0.00)\"); \"|\"; Format(5, \"0.00;(0.00)\"); \"|\"; Format(0, \"0.00;(0.00)\")",
+       "(5.00)|5.00|0.00"},
+      {"Debug.Print Format(-1234.5, \"#,##0.0;(#,##0.0)\"); \"|\"; Format(-0.25, \"0%;[0%]\")", "(1,234.5)|[25%]"},
+      {"Debug.Print Format(0, \"0;-0;zero\"); \"|\"; Format(-2, \"0;-0;zero\"); \"|\"; Format(2, \"0;-0;zero\")",
+       "zero|-2|2"},
+      {"Debug.Print Format(-2, \"0;;\"\"nil\"\"\"); \"|\"; Format(0, \"0.0;(0.0);\"); \"|\"; Format(-3, \"0;\")",
+       "-2|0.0|-3"},
+      {"Debug.Print Format(0.0001, \"0.00;-0.00;\"\"zero\"\"\"); \"|\"; Format(-7, \"0;(0);z;\"\"n/a\"\"\")",
+       "0.00|(7)"},
+      {"Debug.Print Format(Null, \"0;(0);z;\"\"n/a\"\"\"); \"|\"; Format$(Null, \"0;-0;0;\"\"none\"\"\")", "n/a|none"},
+      {"Dim v\nv = Format(Null)\nDebug.Print IsNull(v); IsNull(Format(Null, \"0.00\")); VarType(Format(Null, \"0\"))",
+       "TrueTrue 1"},
+      {"Dim v\nDebug.Print \"[\" & Format(v) & \"|\" & Format(Empty, \"0.00\") & \"|\" & Format$(Empty) & \"]\"",
+       "[||]"},
+      {"Debug.Print Format$(Null)", "", 94, 2},
+      {"Dim s As String\ns = Format(Null, \"0.00\")", "", 94, 3},
+  });
+}
+
 TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
   char tmpl[] = "/tmp/korvane-vba-files-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
