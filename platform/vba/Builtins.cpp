@@ -538,10 +538,20 @@ int FirstWeek(const Call& c, size_t i, int32_t& rule);
 
 int Format(Call& c) {
   if (!c.Has(0)) return kErrArgNotOptional;
-  std::u16string form, out;
+  // A report formats in a loop: the form is read where it lies when it is text, and the result is made in a
+  // buffer that keeps its room.
+  thread_local std::u16string out;
+  std::u16string converted;
+  std::u16string_view form;
   int32_t first = 1, rule = 1;
-  if (c.Has(1))
-    if (int err = c.Text(1, form)) return err;
+  if (c.Has(1)) {
+    if (c.At(1).vt == VT_BSTR) {
+      form = std::u16string_view(c.At(1).bstrVal ? c.At(1).bstrVal : u"", SysStringLen(c.At(1).bstrVal));
+    } else {
+      if (int err = c.Text(1, converted)) return err;
+      form = converted;
+    }
+  }
   if (int err = FirstDay(c, 2, first)) return err;
   if (int err = FirstWeek(c, 3, rule)) return err;
   // Null has a form only in a number form's fourth section; else Format gives Null back.

@@ -199,7 +199,22 @@ Variant Engine::CallLibrary(const Expr& e, Frame& f) {
     e.cache.type = &kLibraryTag;
   }
   if (e.cache.id < 0) Raise(kErrSubNotDefined);
-  std::vector<Variant> args;
+  // Argument lists come from a pool, so a call in a loop allocates none; a nested call takes its own.
+  struct Borrowed {
+    std::vector<std::vector<Variant>>& pool;
+    std::vector<Variant> list;
+    explicit Borrowed(std::vector<std::vector<Variant>>& p) : pool(p) {
+      if (!pool.empty()) {
+        list = std::move(pool.back());
+        pool.pop_back();
+      }
+    }
+    ~Borrowed() {
+      list.clear();
+      if (pool.size() < 16) pool.push_back(std::move(list));
+    }
+  } borrowed(argLists_);
+  std::vector<Variant>& args = borrowed.list;
   args.reserve(e.args.size());
   for (const Arg& a : e.args) {
     if (a.value && a.value->kind == ExprKind::Literal) {

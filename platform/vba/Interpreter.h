@@ -134,6 +134,7 @@ class Engine {
   std::unique_ptr<MemoryBudget> memory_;
   // The code of the modules whose Public variables the run used, kept while references into them may live.
   std::vector<std::shared_ptr<const CompiledModule>> publicCode_;
+  std::vector<std::vector<com::Variant>> argLists_;  // spare argument lists of library calls
   struct Library;
   std::unique_ptr<Library> library_;
 };

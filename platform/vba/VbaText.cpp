@@ -94,8 +94,20 @@ struct Digits {
     x = std::fabs(x);
     char* s = buf + 1;  // room for a carry
     int n = 0, point = 1;
+    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scaled = fraction < 16 ? x * kScale[fraction] : 0;
     if (x == 0) {
       s[n++] = '0';
+    } else if (fraction < 16 && scaled < 1e15 && scaled == std::floor(scaled) && scaled / kScale[fraction] == x) {
+      // Exact at `fraction` places in fewer than 15 digits (whole numbers, halves, a report's usual values): the
+      // 15-digit form is the scaled value's digits, which need no rounding.
+      char t[24];
+      const auto res = std::to_chars(t, t + sizeof t, static_cast<uint64_t>(scaled));
+      const int length = static_cast<int>(res.ptr - t);
+      for (int i = length; i <= fraction; ++i) s[n++] = '0';
+      for (const char* p = t; p < res.ptr; ++p) s[n++] = *p;
+      point = n - fraction;
     } else {
       char t[40];
       auto res = std::to_chars(t, t + sizeof t, x, std::chars_format::scientific, 14);
@@ -459,6 +471,7 @@ DateForm ParseDateForm(std::u16string_view form) {
 // A form parsed once for both readings; the last few forms used are kept, as a report loop uses the same ones.
 struct ParsedForm {
   std::u16string text;
+  bool isText = false;
   bool isDate = false;
   std::vector<NumberSection> sections;
   DateForm date;
@@ -476,8 +489,10 @@ std::shared_ptr<const ParsedForm> Parsed(std::u16string_view form) {
     }
   auto p = std::make_shared<ParsedForm>();
   p->text = std::u16string(form);
-  p->isDate = IsDateForm(form);
-  if (p->isDate) {
+  p->isText = IsTextForm(form);
+  p->isDate = !p->isText && IsDateForm(form);
+  if (p->isText) {
+  } else if (p->isDate) {
     p->date = ParseDateForm(form);
   } else {
     for (std::u16string_view s : Sections(form)) p->sections.push_back(ParseNumberSection(s));
@@ -1095,14 +1110,14 @@ int FormatValue(const VARIANT& raw, std::u16string_view form, std::u16string& ou
         return 0;
       }
   }
-  if (IsTextForm(form)) {
+  const auto holder = Parsed(form);
+  const ParsedForm& parsed = *holder;
+  if (parsed.isText) {
     const std::u16string text = VariantToText(v, err);
     if (err) return err;
     FormatText(text, form, out);
     return 0;
   }
-  const auto holder = Parsed(form);
-  const ParsedForm& parsed = *holder;
   if (parsed.isDate) {
     if (!isDate && !isNumber) {
       out = VariantToText(v, err);

@@ -183,6 +183,11 @@ TEST(VbaText, FormatNumberForms) {
       {Variant(0.125), u"0.00", "0.13"},
       {Variant(1.005), u"0.00", "1.01"},  // from the value's 15 significant digits
       {Variant(5.0), u"000", "005"},
+      {Variant(0.001), u"0.000", "0.001"},  // values exact at the form's places
+      {Variant(0.1), u"0.00", "0.10"},
+      {Variant(59998.5), u"#,##0.00", "59,998.50"},
+      {Variant(123456789012345.0), u"#,##0", "123,456,789,012,345"},
+      {Variant(0.1 + 0.2), u"0.000000000000000", "0.300000000000000"},
       {Variant(0.5), u"#.##", ".5"},
       {Variant(12.0), u"#.##", "12."},
       {Variant(1234567.891), u"#,##0", "1,234,568"},
