@@ -44,15 +44,19 @@ class NameScope {
   virtual bool HasProcedure(std::string_view module, std::string_view name, std::string_view fromModule) const = 0;
   virtual bool Constant(std::string_view name, com::Variant& value) const = 0;
   virtual bool GlobalMember(std::string_view name) const = 0;
-  // Another module (in order) that declares a Public variable `name`; empty when none does.
-  virtual std::optional<std::string> PublicVariableModule(std::string_view fromModule, std::string_view name) const {
-    (void)fromModule, (void)name;
+  // Another module (in order; only `inModule` when given) that declares a Public variable `name`; empty when
+  // none does.
+  virtual std::optional<std::string> PublicVariableModule(std::string_view fromModule, std::string_view name,
+                                                          std::string_view inModule = {}) const {
+    (void)fromModule, (void)name, (void)inModule;
     return std::nullopt;
   }
-  // Another module's Public Const `name`: its constant expression, kept alive by `owner`; null when none.
+  // Another module's Public Const `name` (only `inModule`'s when given): its constant expression, kept alive by
+  // `owner`; null when none.
   virtual const Expr* PublicConstant(std::string_view fromModule, std::string_view name,
-                                            std::shared_ptr<const CompiledModule>& owner) const {
-    (void)fromModule, (void)name, (void)owner;
+                                     std::shared_ptr<const CompiledModule>& owner,
+                                     std::string_view inModule = {}) const {
+    (void)fromModule, (void)name, (void)owner, (void)inModule;
     return nullptr;
   }
 };

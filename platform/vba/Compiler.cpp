@@ -2249,6 +2249,7 @@ class Compiler {
       CheckBuiltinArgs(*e);
       return e;
     }
+    if (Expr* q = QualifiedVariable(t)) return q;
     size_t used = 0;
     if (Expr* call = ProcedureCallee(used)) {
       pos_ += used;
@@ -2342,6 +2343,40 @@ class Compiler {
       r.kind = Resolved::Global;
     info.resolved = std::move(r);
     return *info.resolved;
+  }
+  // Module.Name: a module-level variable or constant of this module, or another module's Public one (the three
+  // tokens taken); null for anything else.
+  Expr* QualifiedVariable(const Token& t) {
+    if (!AtSymbol(".", 1) || Peek(1).spaceBefore || Peek(2).kind != Tok::Name || Peek(2).keyword || IsVar(t) ||
+        ConstRef(t))
+      return nullptr;
+    const std::optional<std::string>& m = CachedModule(t);
+    if (!m) return nullptr;
+    const Token& name = Peek(2);
+    Expr* e = nullptr;
+    std::shared_ptr<const CompiledModule> owner;
+    const Expr* k = nullptr;
+    if (EqualsNoCase(*m, module_)) {
+      if (name.info->moduleVar >= 0) {
+        e = Node(ExprKind::ModuleVar, t.column);
+        e->slot = name.info->moduleVar;
+      } else {
+        k = name.info->moduleConst;
+      }
+    } else if (scope_.PublicVariableModule(module_, name.text, *m)) {
+      e = Node(ExprKind::PublicVar, t.column);
+      e->text = *m;
+      e->procedure = name.text;
+    } else if ((k = scope_.PublicConstant(module_, name.text, owner, *m))) {
+      result_->imports.push_back(std::move(owner));
+    }
+    if (k) {
+      e = Node(ExprKind::Paren, t.column);
+      e->object = k->object;
+      e->height = k->height;
+    }
+    if (e) pos_ += 3;
+    return e;
   }
   // Another module's Public variable or constant as an expression here; null for any other name.
   Expr* PublicRef(const Token& t) {

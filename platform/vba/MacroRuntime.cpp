@@ -46,14 +46,15 @@ class MacroRuntime::Scope : public NameScope {
     DISPID id = DISPID_UNKNOWN;
     return SUCCEEDED(g->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
   }
-  std::optional<std::string> PublicVariableModule(std::string_view fromModule, std::string_view name) const override {
-    const int m = Declaring(fromModule, name, false);
+  std::optional<std::string> PublicVariableModule(std::string_view fromModule, std::string_view name,
+                                                  std::string_view inModule) const override {
+    const int m = Declaring(fromModule, name, false, inModule);
     if (m < 0) return std::nullopt;
     return rt_.modules_[m].name;
   }
   const Expr* PublicConstant(std::string_view fromModule, std::string_view name,
-                             std::shared_ptr<const CompiledModule>& owner) const override {
-    const int m = Declaring(fromModule, name, true);
+                             std::shared_ptr<const CompiledModule>& owner, std::string_view inModule) const override {
+    const int m = Declaring(fromModule, name, true, inModule);
     if (m < 0) return nullptr;
     if (rt_.modules_[m].compiling) {
       rt_.cycle_ = true;
@@ -67,10 +68,12 @@ class MacroRuntime::Scope : public NameScope {
   }
 
  private:
-  // The first other module whose scan shows a Public variable (or constant) of that name; -1 when none.
-  int Declaring(std::string_view fromModule, std::string_view name, bool isConst) const {
+  // The first other module (or `inModule`) whose scan shows a Public variable (or constant) of that name; -1 when
+  // none.
+  int Declaring(std::string_view fromModule, std::string_view name, bool isConst, std::string_view inModule) const {
     for (size_t i = 0; i < rt_.modules_.size(); ++i) {
       if (EqualsNoCase(rt_.modules_[i].name, fromModule)) continue;
+      if (!inModule.empty() && !EqualsNoCase(rt_.modules_[i].name, inModule)) continue;
       for (const PublicName& p : rt_.Scanned(i).publics)
         if (p.isConst == isConst && EqualsNoCase(p.name, name)) return static_cast<int>(i);
     }

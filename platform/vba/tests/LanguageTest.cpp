@@ -151,6 +151,11 @@ TEST_F(Language, PublicNamesOfOneModuleReachTheOthers) {
       // This procedure's and this module's own names come first.
       {"Dim total As Long\ntotal = 7\nDebug.Print total; Twice()", " 7  0"},
       {"Private total As String\nSub Test()\ntotal = \"mine\"\nDebug.Print total; Twice()\nEnd Sub", "mine 0"},
+      // Named with their module, also this module's own.
+      {"Private total As String\nConst Here = 4\nSub Test()\nDim data\nGlobals.total = 3\nModule1.total = \"own\"\n"
+       "ReDim data(0)\nData(0) = 2\nDebug.Print Globals.total; Module1.total; Globals.Rate * Module1.Here; "
+       "Data(0); Globals.Twice(); IsArray(Globals.data)\nEnd Sub",
+       " 3 own 10  2  6 True"},
       // The other way round: the other module reads this one's Public variable.
       {"Public mark As String\nSub Test()\nmark = \"here\"\nDebug.Print Echo()\nEnd Sub", "here"},
       // Constants each module takes from the other.
