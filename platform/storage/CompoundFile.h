@@ -142,8 +142,9 @@ class CompoundFile {
   // Streams and the mini stream.
   bool isMini(uint32_t id) const { return id != kRootId && entries_[id].size < kMiniCutoff; }
   HRESULT regularChain(uint32_t id, std::vector<uint32_t>*& chain);
-  // A file open for reading holds a regular stream's chain as runs of adjacent sectors: a large stream laid out
-  // in one piece then costs a few entries instead of one per sector. Walked with the checks of walkChain.
+  // A regular stream that is only read is held as runs of adjacent sectors: a large stream laid out in one piece
+  // then costs a few entries instead of one per sector. Walked with the checks of walkChain. A stream about to
+  // change gets its chain sector by sector (regularChain), which then replaces its runs.
   struct Run {
     uint32_t index;  // the run's first position in the chain
     uint32_t first;  // its first sector
@@ -225,6 +226,6 @@ class CompoundFile {
 
   std::vector<uint32_t> rootChain_;                                 // the mini stream's sectors
   std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;      // regular streams, by id
-  std::unordered_map<uint32_t, std::vector<Run>> runs_;             // the same, in files open for reading
+  std::unordered_map<uint32_t, std::vector<Run>> runs_;             // the same, of streams not changed yet
   std::unordered_map<uint32_t, std::vector<uint32_t>> miniChains_;  // mini streams, by id
 };
