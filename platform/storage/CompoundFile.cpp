@@ -238,11 +238,10 @@ HRESULT CompoundFile::load(bool forWriting) {
     return STG_E_DOCFILECORRUPT;
   if constexpr (std::endian::native == std::endian::big)
     for (uint32_t& v : fat_) v = serial::load32(reinterpret_cast<const uint8_t*>(&v));
-  // Only writing marks sectors and counts free ones; a file open for reading needs neither.
-  if (forWriting) {
-    flags_.assign(fat_.size(), 0);
-    freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
-  }
+  // Only writing marks sectors; a file open for reading does not. Free sectors are counted when a commit first
+  // asks.
+  if (forWriting) flags_.assign(fat_.size(), 0);
+  freeCount_ = kUncounted;
   dirtyFat_.assign(fatLocs_.size(), 0);
 
   HRESULT hr = walkChain(dirStart_, fat_, sectors, dirChain_);
@@ -412,9 +411,16 @@ bool CompoundFile::committedOwned(uint32_t s) const {
   return fat_[s] != kFreeSect && !(flags_[s] & kFresh);
 }
 
+size_t CompoundFile::freeCount() {
+  if (freeCount_ == kUncounted) freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
+  return freeCount_;
+}
+
 void CompoundFile::setFat(uint32_t s, uint32_t value) {
-  if (fat_[s] == kFreeSect && value != kFreeSect) --freeCount_;
-  if (fat_[s] != kFreeSect && value == kFreeSect) ++freeCount_;
+  if (freeCount_ != kUncounted) {
+    if (fat_[s] == kFreeSect && value != kFreeSect) --freeCount_;
+    if (fat_[s] != kFreeSect && value == kFreeSect) ++freeCount_;
+  }
   fat_[s] = value;
   uint32_t k = s / perSector_;
   if (k >= dirtyFat_.size()) dirtyFat_.resize(k + 1, 0);
@@ -434,7 +440,7 @@ HRESULT CompoundFile::allocSector(uint32_t& s) {
     if (i == n) {
       fat_.resize(n + perSector_, kFreeSect);
       flags_.resize(n + perSector_, 0);
-      freeCount_ += perSector_;
+      if (freeCount_ != kUncounted) freeCount_ += perSector_;
     }
     if (i != rangeLock_) break;
     // The file grows past the range-lock sector: it is taken out of use, marked as the end of a chain.
@@ -1272,7 +1278,7 @@ HRESULT CompoundFile::commit() {
     size_t highest = fat_.size();
     while (highest > 0 && fat_[highest - 1] == kFreeSect) --highest;
     if (highest == 0) break;
-    size_t freeBelow = freeCount_ - (fat_.size() - highest);
+    size_t freeBelow = freeCount() - (fat_.size() - highest);
     if (freeBelow < 64 || freeBelow * 4 < highest) break;
     uint32_t top = static_cast<uint32_t>(highest - 1);
     size_t hole = allocHint_;

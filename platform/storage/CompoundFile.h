@@ -201,7 +201,9 @@ class CompoundFile {
 
   // Grows without zero-filling: the FAT of a large file is read from it straight into its storage.
   std::vector<uint32_t, UninitAllocator<uint32_t>> fat_;
-  size_t freeCount_ = 0;           // FREESECT entries in fat_
+  static constexpr size_t kUncounted = SIZE_MAX;
+  size_t freeCount_ = 0;  // FREESECT entries in fat_, or kUncounted until first asked
+  size_t freeCount();
   std::vector<uint8_t> flags_;     // kFresh / kPending per sector; kept only by files open for writing
   std::vector<uint32_t> touched_;  // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;
