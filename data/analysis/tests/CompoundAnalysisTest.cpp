@@ -216,37 +216,20 @@ class CompoundXicWindows : public CompoundAnalysis {
     uint32_t timeMs;
     std::vector<uint32_t> y;
   };
-  // A run of profile spectra over the axis `x`, written as Record writes its spectra.
+  // A run of profile spectra over the axis `x`.
   std::string RecordPoints(const std::string& name, const std::vector<float>& x, const std::vector<Points>& run) {
-    CAcquParameter acq;
-    acq.qryAcquisitionPerFile() = 1;
-    acq.qryComment() = "";
-    std::string version = "4.2", folder = dir / "data/day", runName = name, fileName;
-    CInstrumentConfig config;
-    VXAnalysisStorage w;
-    EXPECT_TRUE(w.CreateAnalysis(version, folder, runName, &acq, fileName, &config));
-    for (const Points& s : run) {
-      SPECHEADER h;
+    return RecordWith(name, run.size(), [&](size_t i, SPECHEADER& h, DATAPOINT& p) {
       h.numPoints = static_cast<uint32_t>(x.size());
       h.totalIonCount = 1;
       h.basePeakIntensity = 1;
       h.basePeakMass = x.back();
-      h.subBytes = {1, 2};
-      SetFieldText(h.sampleId, "S-17");
-      h.sampleType = 2.0;
       h.firstX = x.front();
       h.lastX = x.back();
-      h.acqTimeMs = s.timeMs;
+      h.acqTimeMs = run[i].timeMs;
       h.readings = {1.0f, 21.5f, 3.0f, 4.0f, 5.0f};
-      h.calConsts = {2.5e-4, 0.125};
-      h.eventWord = 3;
       SetFieldText(h.segmentName, "Seg-A");
-      DATAPOINT p{x.data(), s.y.data()};
-      EXPECT_TRUE(w.WriteSpec(&h, &p));
-    }
-    EXPECT_TRUE(w.TerminateAnalysis(0));
-    EXPECT_EQ(fileName, name + "001.dat  (Done)");
-    return folder + "/" + name + "001.dat";
+      p = DATAPOINT{x.data(), run[i].y.data()};
+    });
   }
   // The XIC of the ranges in the file at `path`, one trace per range.
   std::vector<std::vector<double>> Xic(const std::string& path, int deadTime, bool correct,
