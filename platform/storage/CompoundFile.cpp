@@ -238,9 +238,8 @@ HRESULT CompoundFile::load(bool forWriting) {
     return STG_E_DOCFILECORRUPT;
   if constexpr (std::endian::native == std::endian::big)
     for (uint32_t& v : fat_) v = serial::load32(reinterpret_cast<const uint8_t*>(&v));
-  // Only writing marks sectors; a file open for reading does not. Free sectors are counted when a commit first
-  // asks.
-  if (forWriting) flags_.assign(fat_.size(), 0);
+  // Sectors are marked (flags_) from the first change on, and free sectors counted when a commit first asks:
+  // a file only read needs neither.
   freeCount_ = kUncounted;
   dirtyFat_.assign(fatLocs_.size(), 0);
 
@@ -407,8 +406,8 @@ HRESULT CompoundFile::buildTree() {
 
 bool CompoundFile::committedOwned(uint32_t s) const {
   if (s >= fat_.size()) return false;
-  if (flags_[s] & kPending) return true;
-  return fat_[s] != kFreeSect && !(flags_[s] & kFresh);
+  if (flag(s) & kPending) return true;
+  return fat_[s] != kFreeSect && !(flag(s) & kFresh);
 }
 
 size_t CompoundFile::freeCount() {
@@ -435,23 +434,22 @@ HRESULT CompoundFile::allocSector(uint32_t& s) {
   size_t i = allocHint_;
   for (;;) {
     size_t n = fat_.size();
-    while (i < n && (fat_[i] != kFreeSect || (flags_[i] & kPending))) ++i;
+    while (i < n && (fat_[i] != kFreeSect || (flag(i) & kPending))) ++i;
     if (i >= maxSectors_) return STG_E_MEDIUMFULL;
     if (i == n) {
       fat_.resize(n + perSector_, kFreeSect);
-      flags_.resize(n + perSector_, 0);
       if (freeCount_ != kUncounted) freeCount_ += perSector_;
     }
     if (i != rangeLock_) break;
     // The file grows past the range-lock sector: it is taken out of use, marked as the end of a chain.
-    flags_[i] |= kFresh;
+    markable()[i] |= kFresh;
     touched_.push_back(static_cast<uint32_t>(i));
     setFat(static_cast<uint32_t>(i), kEndOfChain);
     rangeLockReserved_ = true;
   }
   allocHint_ = static_cast<uint32_t>(i + 1);
   s = static_cast<uint32_t>(i);
-  flags_[s] |= kFresh;
+  markable()[s] |= kFresh;
   touched_.push_back(s);
   setFat(s, kEndOfChain);
   return STG_OK;
@@ -471,11 +469,12 @@ bool CompoundFile::releaseRangeLock() {
 
 void CompoundFile::freeSector(uint32_t s) {
   if (s >= fat_.size()) return;
-  if (flags_[s] & kFresh) {
-    flags_[s] &= static_cast<uint8_t>(~kFresh);
+  std::vector<uint8_t>& flags = markable();
+  if (flags[s] & kFresh) {
+    flags[s] &= static_cast<uint8_t>(~kFresh);
     if (s < allocHint_) allocHint_ = s;
   } else {
-    flags_[s] |= kPending;
+    flags[s] |= kPending;
     touched_.push_back(s);
   }
   setFat(s, kFreeSect);
@@ -1436,7 +1435,7 @@ HRESULT CompoundFile::commitTables() {
 
   // The file must hold every sector the tables reach.
   size_t highest = fat_.size();
-  while (highest > 0 && fat_[highest - 1] == kFreeSect && !(flags_[highest - 1] & kPending)) --highest;
+  while (highest > 0 && fat_[highest - 1] == kFreeSect && !(flag(highest - 1) & kPending)) --highest;
   uint64_t end = sectorOffset(static_cast<uint32_t>(highest));
   if (device_->size() < end && !device_->resize(end)) return STG_E_MEDIUMFULL;
 

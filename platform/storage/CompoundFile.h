@@ -204,7 +204,12 @@ class CompoundFile {
   static constexpr size_t kUncounted = SIZE_MAX;
   size_t freeCount_ = 0;  // FREESECT entries in fat_, or kUncounted until first asked
   size_t freeCount();
-  std::vector<uint8_t> flags_;     // kFresh / kPending per sector; kept only by files open for writing
+  std::vector<uint8_t> flags_;  // kFresh / kPending per sector; empty until the first change
+  uint8_t flag(size_t s) const { return s < flags_.size() ? flags_[s] : 0; }
+  std::vector<uint8_t>& markable() {
+    if (flags_.size() < fat_.size()) flags_.resize(fat_.size(), 0);
+    return flags_;
+  }
   std::vector<uint32_t> touched_;  // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;
   std::vector<uint32_t> fatLocs_;  // where each FAT sector lives
