@@ -209,7 +209,8 @@ TEST_F(CompoundAnalysis, ExtractedIonsOverSharedAndChangingAxes) {
 }
 
 // Spectra on one shared rising axis have only the points their ranges need converted: each spectrum's sums
-// equal, bit for bit, those of a run that holds that spectrum alone, whose one spectrum is converted whole.
+// equal, bit for bit, those of a run that holds that spectrum alone, whose one spectrum is converted whole and
+// read on its own.
 class CompoundXicWindows : public CompoundAnalysis {
  protected:
   struct Points {
@@ -253,7 +254,7 @@ TEST_F(CompoundXicWindows, SumsEqualThoseOfWholeSpectra) {
   std::vector<float> x;
   for (int i = 0; i < 64; ++i) x.push_back(100.0f + 5.0f * static_cast<float>(i));
   std::vector<Points> run;
-  for (uint32_t k = 0; k < 4; ++k) {
+  for (uint32_t k = 0; k < 10; ++k) {  // enough in a row to be read ahead
     Points p{500 + 1000 * k, {}};
     for (uint32_t i = 0; i < x.size(); ++i) p.y.push_back((i * 37 + k * 11) % 90 + (i % 7 == 0 ? 4000000000u : 0u));
     run.push_back(p);
