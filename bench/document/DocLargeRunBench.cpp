@@ -35,6 +35,14 @@ const std::string& Run() {
       std::fprintf(stderr, "cannot write the run: %s\n", error.c_str());
       return std::string();
     }
+    // The recorder writes sector by sector, which leaves the run's cached pages small and each later read of them
+    // about three times as slow as that of a file read in from disk. The run is replaced by a copy of itself so
+    // that it is cached as a person's run (and the floors' copy) is.
+    const std::string copy = files.run + ".copy";
+    std::error_code ec;
+    if (!std::filesystem::copy_file(files.run, copy, ec)) return std::string();
+    std::filesystem::rename(copy, files.run, ec);
+    if (ec) return std::string();
     return files.run;
   }();
   return path;

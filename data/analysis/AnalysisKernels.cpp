@@ -241,10 +241,15 @@ double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, dou
 
 double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
                            int binSize, double shots) {
-  if (n < 2) return SumIntensityInRange(low, high, t, y, n);
-  const double dead = deadTime;
   bool ascending = true;
   for (size_t i = 1; i < n && ascending; ++i) ascending = t[i] >= t[i - 1];
+  return SumCorrectedInRange(low, high, t, y, n, deadTime, binSize, shots, ascending);
+}
+
+double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
+                           int binSize, double shots, bool ascending) {
+  if (n < 2) return SumIntensityInRange(low, high, t, y, n);
+  const double dead = deadTime;
   double sum = 0.0;
   for (size_t i = static_cast<size_t>(NearestIndex(t, n, low)); i < n && t[i] <= high; ++i) {
     if (i == 0) {

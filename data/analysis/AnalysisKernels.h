@@ -46,3 +46,6 @@ double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, dou
 // sum to the last bit.
 double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
                            int binSize, double shots);
+// The same where the caller knows whether t ascends (a time axis checked once for many spectra).
+double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
+                           int binSize, double shots, bool ascending);

@@ -488,10 +488,19 @@ class VXAnalysisBase : public fw::CObject {
     unsigned segment = 0;
     std::vector<float> stored;
     std::vector<double> times;
+    // Whether the cached times rise strictly: such an axis has no repeats to repair and the dead-time window of
+    // a point reaches back only over the points just before it.
+    bool rising = false;
     // With sumsOnly a profile spectrum's flight times come without the dead-time correction and the base peak;
-    // saturationLeft then says the correction is the caller's.
+    // saturationLeft then says the correction is the caller's. A spectrum on the cached axis, when it rises,
+    // comes as that axis (times) and its intensities still stored (storedY): the caller converts only the
+    // points its ranges need (StoredIntensityWindow).
     bool sumsOnly = false;
     bool saturationLeft = false;
+    const void* storedY = nullptr;
   } m_timeAxisCache;
+  // The current spectrum's stored intensities of points [from, to) into out[from, to), as a full conversion
+  // gives them; while a sums-only read leaves them stored.
+  void StoredIntensityWindow(size_t from, size_t to, double* out) const;
   std::function<void()> m_walkProgress;
 };

@@ -89,12 +89,29 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
       int bin = 0;
       double shots = 0.0;
       const bool correct = m_timeAxisCache.saturationLeft && count > 0 && SaturationTerms(bin, shots);
+      // A spectrum on the cached rising axis has its intensities still stored: each range converts the points
+      // it sums and those its dead-time windows reach back to.
+      const bool stored = timeWay && m_timeAxisCache.storedY != nullptr;
+      const double* t = stored ? m_timeAxisCache.times.data() : x.data();
       for (int r = 0; r < ranges; ++r) {
         const double lo = timeWay ? m_calEngine->MassToTime(low[r]) : low[r];
         const double hi = timeWay ? m_calEngine->MassToTime(high[r]) : high[r];
-        sums[static_cast<size_t>(r)] =
-            correct ? SumCorrectedInRange(lo, hi, x.data(), y.data(), count, m_tdcDeadTime, bin, shots)
-                    : SumIntensityInRange(lo, hi, x.data(), y.data(), count);
+        if (stored && count > 0) {
+          size_t first = static_cast<size_t>(NearestIndex(t, count, lo)), end = first;
+          while (end < count && t[end] <= hi) ++end;
+          // On a rising axis the first point's window reaches back furthest.
+          const double dead = m_tdcDeadTime, top = t[first];
+          if (correct && end > first)
+            while (first > 0 && top - t[first - 1] <= dead) --first;
+          StoredIntensityWindow(first, end, y.data());
+        }
+        if (!correct)
+          sums[static_cast<size_t>(r)] = SumIntensityInRange(lo, hi, t, y.data(), count);
+        else if (stored)  // the cached axis rises
+          sums[static_cast<size_t>(r)] =
+              SumCorrectedInRange(lo, hi, t, y.data(), count, m_tdcDeadTime, bin, shots, true);
+        else
+          sums[static_cast<size_t>(r)] = SumCorrectedInRange(lo, hi, t, y.data(), count, m_tdcDeadTime, bin, shots);
       }
     } else {
       std::fill(sums.begin(), sums.end(), 0.0);
@@ -139,7 +156,8 @@ int VXAnalysisBase::WalkSpectra(const RangeInt* ranges, int count, unsigned long
                                 std::vector<double>& y, Use use) {
   int used = 0;
   long total = 0, walked = 0;
-  for (int r = 0; r < count && ranges; ++r) total += std::max(0l, static_cast<long>(ranges[r].last) - ranges[r].first + 1);
+  for (int r = 0; r < count && ranges; ++r)
+    total += std::max(0l, static_cast<long>(ranges[r].last) - ranges[r].first + 1);
   const long every = std::max(1l, total / 10);
   for (int r = 0; r < count && ranges; ++r) {
     for (long s = ranges[r].first; s <= ranges[r].last; ++s) {

@@ -85,11 +85,29 @@ void VXAnalysisBase::StoredTimes(const float* x, size_t n, double* out) {
     cache.segment = m_currentSegment;
     cache.stored.assign(x, x + n);
     cache.times.assign(out, out + n);
+    cache.rising = true;
+    for (size_t i = 1; i < n && cache.rising; ++i) cache.rising = out[i] > out[i - 1];
   }
+}
+
+void VXAnalysisBase::StoredIntensityWindow(size_t from, size_t to, double* out) const {
+  const auto* bytes = static_cast<const uint8_t*>(m_timeAxisCache.storedY);
+  if (!bytes || from >= to) return;
+  StoredIntensities(bytes + from * 4, to - from, FloatIntensities(m_curSpec), false, 1.0, out + from);
 }
 
 void VXAnalysisBase::ConvertTimeOspreyData(const float* x, const void* y, double* xOut, double* yOut) {
   const size_t n = m_curSpec.sub.subnpts;
+  TimeAxisCache& cache = m_timeAxisCache;
+  cache.storedY = nullptr;
+  if (cache.on && cache.sumsOnly && m_calEngine && cache.rising && cache.engine == m_calEngine.get() &&
+      cache.segment == m_currentSegment && cache.stored.size() == n &&
+      std::memcmp(cache.stored.data(), x, n * sizeof(float)) == 0) {
+    // A rising axis repairs to itself; the sums need only a few of the points (GetXIC).
+    cache.storedY = y;
+    cache.saturationLeft = m_tdcCorrectionOn && !GetNoTDCSaturation();
+    return;
+  }
   if (m_calEngine)
     StoredTimes(x, n, xOut);
   else
@@ -97,7 +115,6 @@ void VXAnalysisBase::ConvertTimeOspreyData(const float* x, const void* y, double
   StoredIntensities(y, n, FloatIntensities(m_curSpec), false, 1.0, yOut);
   const size_t kept = RepairRepeatedX(xOut, yOut, n);
   if (n > 2) m_curSpec.sub.subnpts = static_cast<uint32_t>(kept);
-  TimeAxisCache& cache = m_timeAxisCache;
   cache.saturationLeft = false;
   if (cache.on && cache.sumsOnly) {
     // The caller sums a few ranges and corrects only those points (SumCorrectedInRange).

@@ -308,16 +308,23 @@ BOOL VXAnalysisStorage::ReadSegmentSection() {
 
 // ---- spectra ----
 
-BOOL VXAnalysisStorage::LoadStored(const float*& x, void*& y) {
+BOOL VXAnalysisStorage::LoadStored(const float*& x, void*& y, bool borrowed) {
   const uint32_t n = m_curSpec.sub.subnpts;
   if (n == 0 || n > kMaxPoints) return FALSE;
   const uint64_t offset = m_curSpec.dataOffset;
   if (GetStorageType() == ANALYSIS_ESI_COMPOUND) {
     // x and y lie back to back: one read for both.
     m_readBuffer.resize(size_t{n} * 2);
-    if (!ReadSpectraBytes(offset, m_readBuffer.data(), uint64_t{n} * 8)) return FALSE;
-    x = m_readBuffer.data();
-    y = m_readBuffer.data() + n;
+    auto* own = reinterpret_cast<uint8_t*>(m_readBuffer.data());
+    const uint8_t* bytes = borrowed ? SpectraBytes(offset, own, uint64_t{n} * 8)
+                                    : (ReadSpectraBytes(offset, own, uint64_t{n} * 8) ? own : nullptr);
+    if (!bytes) return FALSE;
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(float) != 0) {
+      std::memcpy(own, bytes, size_t{n} * 8);
+      bytes = own;
+    }
+    x = reinterpret_cast<const float*>(bytes);
+    y = const_cast<uint8_t*>(bytes) + size_t{n} * 4;
   } else {
     if (m_sharedX.size() < n) return FALSE;
     m_readBuffer.resize(n);
@@ -334,29 +341,33 @@ BOOL VXAnalysisStorage::LoadStored(const float*& x, void*& y) {
 }
 
 BOOL VXAnalysisStorage::ReadSpectraBytes(uint64_t offset, void* out, uint64_t n) {
+  const uint8_t* bytes = SpectraBytes(offset, out, n);
+  if (!bytes) return FALSE;
+  if (bytes != out) std::memcpy(out, bytes, n);
+  return TRUE;
+}
+
+const uint8_t* VXAnalysisStorage::SpectraBytes(uint64_t offset, void* out, uint64_t n) {
   constexpr uint64_t kPiece = uint64_t{1} << 20;
   constexpr int kInRow = 4;  // stepping by hand reads spectrum by spectrum
   ReadAhead& a = m_ahead;
   a.inRow = offset == a.nextOffset ? a.inRow + 1 : 0;
   a.nextOffset = offset + n;
-  if (offset >= a.offset && n <= a.bytes.size() && offset - a.offset <= a.bytes.size() - n) {
-    std::memcpy(out, a.bytes.data() + (offset - a.offset), n);
-    return TRUE;
-  }
+  if (offset >= a.offset && n <= a.bytes.size() && offset - a.offset <= a.bytes.size() - n)
+    return a.bytes.data() + (offset - a.offset);
   if (a.inRow < kInRow || n >= kPiece || !m_spc || !m_spc->IsOpen()) {
     a.bytes.clear();
-    return ReadAt(m_spc, offset, out, n) ? TRUE : FALSE;
+    return ReadAt(m_spc, offset, out, n) ? static_cast<const uint8_t*>(out) : nullptr;
   }
   const uint64_t size = m_spc->GetSize64();
-  if (offset > size || n > size - offset) return FALSE;
+  if (offset > size || n > size - offset) return nullptr;
   a.bytes.resize(static_cast<size_t>(std::min(kPiece, size - offset)));
   a.offset = offset;
   if (!ReadAt(m_spc, offset, a.bytes.data(), a.bytes.size())) {
     a.bytes.clear();
-    return FALSE;
+    return nullptr;
   }
-  std::memcpy(out, a.bytes.data(), n);
-  return TRUE;
+  return a.bytes.data();
 }
 
 int VXAnalysisStorage::ReadSpectrum(double* x, double* y, unsigned long* count, VXAnalysisCalEngine*& engine) {
@@ -371,7 +382,8 @@ int VXAnalysisStorage::ReadTimeSpectrum(double* time, double* y, unsigned long* 
   if (count) *count = 0;
   const float* xs = nullptr;
   void* ys = nullptr;
-  if (!time || !y || !LoadStored(xs, ys)) return FALSE;
+  // The conversion only reads the stored points: they may stay where the read-ahead put them.
+  if (!time || !y || !LoadStored(xs, ys, true)) return FALSE;
   return DeliverTimeSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, time, y, count);
 }
 

@@ -224,8 +224,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   void FillSegmentFromSample(SEGMENTRECORD_V40& record, uint32_t flags) const;
   BOOL BuildIndex();
   // The stored points of the current spectrum, x (type 4, or the shared axis) and the y words, read in one
-  // pass; false when they are not all there.
-  BOOL LoadStored(const float*& x, void*& y);
+  // pass; false when they are not all there. With `borrowed` they may lie in the read-ahead piece, valid until
+  // the next read and not to be changed.
+  BOOL LoadStored(const float*& x, void*& y, bool borrowed = false);
   BOOL LoadInstrumentConfig(VXStorageBase& sub);
   BOOL LoadMsMethod(VXStorageBase& sub);
   BOOL LoadLcMethod(VXStorageBase& sub);
@@ -329,6 +330,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
     int inRow = 0;
   } m_ahead;
   BOOL ReadSpectraBytes(uint64_t offset, void* out, uint64_t n);
+  // The n bytes at offset: in the read-ahead piece when they lie there, else read into `out`; null on failure.
+  const uint8_t* SpectraBytes(uint64_t offset, void* out, uint64_t n);
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;

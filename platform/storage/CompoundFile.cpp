@@ -238,11 +238,9 @@ HRESULT CompoundFile::load(bool forWriting) {
     return STG_E_DOCFILECORRUPT;
   if constexpr (std::endian::native == std::endian::big)
     for (uint32_t& v : fat_) v = serial::load32(reinterpret_cast<const uint8_t*>(&v));
-  // Only writing marks sectors and counts free ones; a file open for reading needs neither.
-  if (forWriting) {
-    flags_.assign(fat_.size(), 0);
-    freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
-  }
+  // Sectors are marked (flags_) from the first change on, and free sectors counted when a commit first asks:
+  // a file only read needs neither.
+  freeCount_ = kUncounted;
   dirtyFat_.assign(fatLocs_.size(), 0);
 
   HRESULT hr = walkChain(dirStart_, fat_, sectors, dirChain_);
@@ -284,7 +282,7 @@ HRESULT CompoundFile::load(bool forWriting) {
 
 // Writing trusts the tables: a sector on two chains, or a table sector the FAT does not mark as one, would be
 // handed out again and the damage spread. Such files open for reading only, where each stream is checked as it
-// is opened. Every chain is walked once here; the stream chains are kept for later use.
+// is opened. Every chain is walked once here, in place: a stream's own chain is built when it is first used.
 HRESULT CompoundFile::checkSectorOwners() {
   const uint64_t sectors = fileSectors();
   std::vector<uint8_t> owned(fat_.size(), 0);
@@ -304,12 +302,22 @@ HRESULT CompoundFile::checkSectorOwners() {
   for (uint32_t id = 0; id < entries_.size(); ++id) {
     const DirEntry& e = entries_[id];
     if (e.type != kTypeStream || !e.reachable || e.size == 0) continue;
+    if (!isMini(id)) {
+      // Claimed a run at a time; the runs are kept for reading the stream.
+      std::vector<Run>* runs = nullptr;
+      if (FAILED(regularRuns(id, runs))) return STG_E_DOCFILECORRUPT;
+      for (const Run& r : *runs) {
+        uint8_t* first = owned.data() + r.first;  // runs lie within the table
+        if (std::memchr(first, 1, r.count)) return STG_E_DOCFILECORRUPT;
+        std::memset(first, 1, r.count);
+      }
+      continue;
+    }
     std::vector<uint32_t>* chain = nullptr;
-    if (FAILED(isMini(id) ? miniChain(id, chain) : regularChain(id, chain))) return STG_E_DOCFILECORRUPT;
+    if (FAILED(miniChain(id, chain))) return STG_E_DOCFILECORRUPT;
     for (uint32_t s : *chain) {
-      auto& marks = isMini(id) ? miniOwned : owned;
-      if (s >= marks.size() || marks[s]) return STG_E_DOCFILECORRUPT;
-      marks[s] = 1;
+      if (s >= miniOwned.size() || miniOwned[s]) return STG_E_DOCFILECORRUPT;
+      miniOwned[s] = 1;
     }
   }
   // A lone end-of-chain mark on the range-lock sector of a large file is its reservation.
@@ -398,13 +406,20 @@ HRESULT CompoundFile::buildTree() {
 
 bool CompoundFile::committedOwned(uint32_t s) const {
   if (s >= fat_.size()) return false;
-  if (flags_[s] & kPending) return true;
-  return fat_[s] != kFreeSect && !(flags_[s] & kFresh);
+  if (flag(s) & kPending) return true;
+  return fat_[s] != kFreeSect && !(flag(s) & kFresh);
+}
+
+size_t CompoundFile::freeCount() {
+  if (freeCount_ == kUncounted) freeCount_ = static_cast<size_t>(std::count(fat_.begin(), fat_.end(), kFreeSect));
+  return freeCount_;
 }
 
 void CompoundFile::setFat(uint32_t s, uint32_t value) {
-  if (fat_[s] == kFreeSect && value != kFreeSect) --freeCount_;
-  if (fat_[s] != kFreeSect && value == kFreeSect) ++freeCount_;
+  if (freeCount_ != kUncounted) {
+    if (fat_[s] == kFreeSect && value != kFreeSect) --freeCount_;
+    if (fat_[s] != kFreeSect && value == kFreeSect) ++freeCount_;
+  }
   fat_[s] = value;
   uint32_t k = s / perSector_;
   if (k >= dirtyFat_.size()) dirtyFat_.resize(k + 1, 0);
@@ -419,23 +434,22 @@ HRESULT CompoundFile::allocSector(uint32_t& s) {
   size_t i = allocHint_;
   for (;;) {
     size_t n = fat_.size();
-    while (i < n && (fat_[i] != kFreeSect || (flags_[i] & kPending))) ++i;
+    while (i < n && (fat_[i] != kFreeSect || (flag(i) & kPending))) ++i;
     if (i >= maxSectors_) return STG_E_MEDIUMFULL;
     if (i == n) {
       fat_.resize(n + perSector_, kFreeSect);
-      flags_.resize(n + perSector_, 0);
-      freeCount_ += perSector_;
+      if (freeCount_ != kUncounted) freeCount_ += perSector_;
     }
     if (i != rangeLock_) break;
     // The file grows past the range-lock sector: it is taken out of use, marked as the end of a chain.
-    flags_[i] |= kFresh;
+    markable()[i] |= kFresh;
     touched_.push_back(static_cast<uint32_t>(i));
     setFat(static_cast<uint32_t>(i), kEndOfChain);
     rangeLockReserved_ = true;
   }
   allocHint_ = static_cast<uint32_t>(i + 1);
   s = static_cast<uint32_t>(i);
-  flags_[s] |= kFresh;
+  markable()[s] |= kFresh;
   touched_.push_back(s);
   setFat(s, kEndOfChain);
   return STG_OK;
@@ -455,11 +469,12 @@ bool CompoundFile::releaseRangeLock() {
 
 void CompoundFile::freeSector(uint32_t s) {
   if (s >= fat_.size()) return;
-  if (flags_[s] & kFresh) {
-    flags_[s] &= static_cast<uint8_t>(~kFresh);
+  std::vector<uint8_t>& flags = markable();
+  if (flags[s] & kFresh) {
+    flags[s] &= static_cast<uint8_t>(~kFresh);
     if (s < allocHint_) allocHint_ = s;
   } else {
-    flags_[s] |= kPending;
+    flags[s] |= kPending;
     touched_.push_back(s);
   }
   setFat(s, kFreeSect);
@@ -609,6 +624,7 @@ HRESULT CompoundFile::regularChain(uint32_t id, std::vector<uint32_t>*& chain) {
     if (FAILED(walkChain(e.start, fat_, fileSectors(), c, expected))) return STG_E_DOCFILECORRUPT;
     if (static_cast<uint64_t>(c.size()) << sectorShift_ < e.size) return STG_E_DOCFILECORRUPT;
   }
+  runs_.erase(id);  // the chain is the one to change from now on
   chain = &(chains_[id] = std::move(c));
   return STG_OK;
 }
@@ -645,12 +661,12 @@ HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
       // As walkChain: a sector outside the file or the table is damage, and so is a chain longer than the
       // sectors it may use, which must loop.
       if (s >= bound || length >= bound) return STG_E_DOCFILECORRUPT;
-      if (r.empty() || s != uint64_t{r.back().first} + r.back().count)
-        r.push_back({length, s, 1});
-      else
-        ++r.back().count;
-      ++length;
-      s = fat_[s];
+      // The sectors that follow each other in the file, under the same checks.
+      uint32_t last = s;
+      while (fat_[last] == last + 1 && last + 1 < bound && length + (last - s) + 1 < bound) ++last;
+      r.push_back({length, s, last - s + 1});
+      length += last - s + 1;
+      s = fat_[last];
     }
     if (static_cast<uint64_t>(length) << sectorShift_ < e.size) return STG_E_DOCFILECORRUPT;
   }
@@ -685,7 +701,7 @@ HRESULT CompoundFile::readRuns(const std::vector<Run>& runs, uint64_t pos, uint8
 }
 
 HRESULT CompoundFile::validateStream(uint32_t id) {
-  if (!writable_ && !isMini(id)) {
+  if (!isMini(id) && !chains_.contains(id)) {
     std::vector<Run>* runs = nullptr;
     return regularRuns(id, runs);
   }
@@ -731,6 +747,7 @@ void CompoundFile::freeRegularChain(uint32_t id) {
   if (SUCCEEDED(regularChain(id, chain)))
     for (uint32_t s : *chain) freeSector(s);
   chains_.erase(id);
+  runs_.erase(id);
   dirty_ = true;
 }
 
@@ -840,6 +857,7 @@ HRESULT CompoundFile::resizeStorage(uint32_t id, uint64_t size) {
       }
       freeMiniChain(id);
       chains_[id] = fresh;
+      runs_.erase(id);
     }
     entries_[id].start = fresh.empty() ? kEndOfChain : fresh.front();
   } else {
@@ -867,7 +885,7 @@ HRESULT CompoundFile::readStream(uint32_t id, uint64_t pos, void* buf, size_t n,
   if (isMini(id)) {
     if (FAILED(hr = miniChain(id, chain))) return hr;
     hr = readMini(*chain, pos, static_cast<uint8_t*>(buf), n);
-  } else if (!writable_) {
+  } else if (!chains_.contains(id)) {
     std::vector<Run>* runs = nullptr;
     if (FAILED(hr = regularRuns(id, runs))) return hr;
     hr = readRuns(*runs, pos, static_cast<uint8_t*>(buf), n);
@@ -1109,7 +1127,7 @@ HRESULT CompoundFile::createElement(uint32_t parent, const std::u16string& name,
   e.reachable = true;
   if (e.type == kTypeStorage) e.ctime = e.mtime = now();
   entries_[parent].kids.emplace(nameKey(name), id);
-  if (e.type == kTypeStream) chains_.erase(id), miniChains_[id].clear();
+  if (e.type == kTypeStream) chains_.erase(id), runs_.erase(id), miniChains_[id].clear();
   dirtyTrees_.push_back(parent);
   if (parent != kRootId) {
     entries_[parent].mtime = now();
@@ -1259,7 +1277,7 @@ HRESULT CompoundFile::commit() {
     size_t highest = fat_.size();
     while (highest > 0 && fat_[highest - 1] == kFreeSect) --highest;
     if (highest == 0) break;
-    size_t freeBelow = freeCount_ - (fat_.size() - highest);
+    size_t freeBelow = freeCount() - (fat_.size() - highest);
     if (freeBelow < 64 || freeBelow * 4 < highest) break;
     uint32_t top = static_cast<uint32_t>(highest - 1);
     size_t hole = allocHint_;
@@ -1417,7 +1435,7 @@ HRESULT CompoundFile::commitTables() {
 
   // The file must hold every sector the tables reach.
   size_t highest = fat_.size();
-  while (highest > 0 && fat_[highest - 1] == kFreeSect && !(flags_[highest - 1] & kPending)) --highest;
+  while (highest > 0 && fat_[highest - 1] == kFreeSect && !(flag(highest - 1) & kPending)) --highest;
   uint64_t end = sectorOffset(static_cast<uint32_t>(highest));
   if (device_->size() < end && !device_->resize(end)) return STG_E_MEDIUMFULL;
 

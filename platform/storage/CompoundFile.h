@@ -142,8 +142,9 @@ class CompoundFile {
   // Streams and the mini stream.
   bool isMini(uint32_t id) const { return id != kRootId && entries_[id].size < kMiniCutoff; }
   HRESULT regularChain(uint32_t id, std::vector<uint32_t>*& chain);
-  // A file open for reading holds a regular stream's chain as runs of adjacent sectors: a large stream laid out
-  // in one piece then costs a few entries instead of one per sector. Walked with the checks of walkChain.
+  // A regular stream that is only read is held as runs of adjacent sectors: a large stream laid out in one piece
+  // then costs a few entries instead of one per sector. Walked with the checks of walkChain. A stream about to
+  // change gets its chain sector by sector (regularChain), which then replaces its runs.
   struct Run {
     uint32_t index;  // the run's first position in the chain
     uint32_t first;  // its first sector
@@ -200,8 +201,15 @@ class CompoundFile {
 
   // Grows without zero-filling: the FAT of a large file is read from it straight into its storage.
   std::vector<uint32_t, UninitAllocator<uint32_t>> fat_;
-  size_t freeCount_ = 0;           // FREESECT entries in fat_
-  std::vector<uint8_t> flags_;     // kFresh / kPending per sector; kept only by files open for writing
+  static constexpr size_t kUncounted = SIZE_MAX;
+  size_t freeCount_ = 0;  // FREESECT entries in fat_, or kUncounted until first asked
+  size_t freeCount();
+  std::vector<uint8_t> flags_;  // kFresh / kPending per sector; empty until the first change
+  uint8_t flag(size_t s) const { return s < flags_.size() ? flags_[s] : 0; }
+  std::vector<uint8_t>& markable() {
+    if (flags_.size() < fat_.size()) flags_.resize(fat_.size(), 0);
+    return flags_;
+  }
   std::vector<uint32_t> touched_;  // sectors with flags set since the last commit
   uint32_t allocHint_ = 0;
   std::vector<uint32_t> fatLocs_;  // where each FAT sector lives
@@ -225,6 +233,6 @@ class CompoundFile {
 
   std::vector<uint32_t> rootChain_;                                 // the mini stream's sectors
   std::unordered_map<uint32_t, std::vector<uint32_t>> chains_;      // regular streams, by id
-  std::unordered_map<uint32_t, std::vector<Run>> runs_;             // the same, in files open for reading
+  std::unordered_map<uint32_t, std::vector<Run>> runs_;             // the same, of streams not changed yet
   std::unordered_map<uint32_t, std::vector<uint32_t>> miniChains_;  // mini streams, by id
 };

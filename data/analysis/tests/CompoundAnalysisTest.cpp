@@ -208,6 +208,88 @@ TEST_F(CompoundAnalysis, ExtractedIonsOverSharedAndChangingAxes) {
   EXPECT_EQ(max, 50.0);
 }
 
+// Spectra on one shared rising axis have only the points their ranges need converted: each spectrum's sums
+// equal, bit for bit, those of a run that holds that spectrum alone, whose one spectrum is converted whole and
+// read on its own.
+class CompoundXicWindows : public CompoundAnalysis {
+ protected:
+  struct Points {
+    uint32_t timeMs;
+    std::vector<uint32_t> y;
+  };
+  // A run of profile spectra over the axis `x`.
+  std::string RecordPoints(const std::string& name, const std::vector<float>& x, const std::vector<Points>& run) {
+    return RecordWith(name, run.size(), [&](size_t i, SPECHEADER& h, DATAPOINT& p) {
+      h.numPoints = static_cast<uint32_t>(x.size());
+      h.totalIonCount = 1;
+      h.basePeakIntensity = 1;
+      h.basePeakMass = x.back();
+      h.firstX = x.front();
+      h.lastX = x.back();
+      h.acqTimeMs = run[i].timeMs;
+      h.readings = {1.0f, 21.5f, 3.0f, 4.0f, 5.0f};
+      SetFieldText(h.segmentName, "Seg-A");
+      p = DATAPOINT{x.data(), run[i].y.data()};
+    });
+  }
+  // The XIC of the ranges in the file at `path`, one trace per range.
+  std::vector<std::vector<double>> Xic(const std::string& path, int deadTime, bool correct,
+                                       const std::vector<double>& low, const std::vector<double>& high) {
+    VXAnalysisStorage r;
+    r.SetTDCSaturationCorrectionOn(correct ? TRUE : FALSE);
+    r.SetTDCDeadtime(deadTime);
+    EXPECT_EQ(r.OpenAnalysis(path.c_str(), 0), 1) << path << " " << (messages.empty() ? "" : messages.back());
+    const int ranges = static_cast<int>(low.size());
+    std::vector<std::vector<double>> out(low.size(), std::vector<double>(r.GetNumSpectra()));
+    std::vector<double*> outs;
+    for (auto& o : out) outs.push_back(o.data());
+    std::vector<double> max(low.size());
+    EXPECT_EQ(r.GetXIC(low.data(), high.data(), ranges, outs.data(), max.data(), TRUE),
+              static_cast<long>(r.GetNumSpectra()));
+    return out;
+  }
+};
+
+TEST_F(CompoundXicWindows, SumsEqualThoseOfWholeSpectra) {
+  std::vector<float> x;
+  for (int i = 0; i < 64; ++i) x.push_back(100.0f + 5.0f * static_cast<float>(i));
+  std::vector<Points> run;
+  for (uint32_t k = 0; k < 10; ++k) {  // enough in a row to be read ahead
+    Points p{500 + 1000 * k, {}};
+    for (uint32_t i = 0; i < x.size(); ++i) p.y.push_back((i * 37 + k * 11) % 90 + (i % 7 == 0 ? 4000000000u : 0u));
+    run.push_back(p);
+  }
+  const std::string path = RecordPoints("xicrun", x, run);
+  std::vector<std::string> alone;
+  for (size_t k = 0; k < run.size(); ++k) alone.push_back(RecordPoints("one" + std::to_string(k), x, {run[k]}));
+
+  struct Case {
+    const char* what;
+    int deadTime;
+    bool correct;
+    std::vector<double> low, high;
+  };
+  const std::vector<Case> cases = {
+      // Points lie 10 to 15 flight-time units apart.
+      {"inside the axis", 9, true, {180.0, 251.0}, {240.0, 252.0}},
+      {"dead time over several points", 40, true, {200.0, 330.0}, {300.0, 331.0}},
+      {"dead time over the whole axis", 2000, true, {200.0}, {300.0}},
+      {"from the first point", 40, true, {50.0}, {130.0}},
+      {"to the last point and past it", 40, true, {380.0, 500.0}, {450.0, 600.0}},
+      {"the whole axis", 40, true, {0.0}, {1000.0}},
+      {"without the correction", 40, false, {200.0, 90.0}, {300.0, 99.0}},
+  };
+  for (const Case& c : cases) {
+    const auto walked = Xic(path, c.deadTime, c.correct, c.low, c.high);
+    for (size_t k = 0; k < run.size(); ++k) {
+      const auto whole = Xic(alone[k], c.deadTime, c.correct, c.low, c.high);
+      for (size_t r = 0; r < c.low.size(); ++r) EXPECT_EQ(walked[r][k], whole[r][0]) << c.what << " spectrum " << k;
+    }
+  }
+  // The correction is made: with it the sums differ.
+  EXPECT_NE(Xic(path, 40, true, {200.0}, {300.0})[0][2], Xic(path, 40, false, {200.0}, {300.0})[0][2]);
+}
+
 TEST_F(CompoundAnalysis, NamingNumbersRunsAndNeverReplacesAFile) {
   Record();
   // The next numbered run follows the highest number, whatever the case.

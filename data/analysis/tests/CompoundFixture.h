@@ -144,15 +144,8 @@ class CompoundAnalysis : public ::testing::Test {
   // Records `run` (kRun when empty) with one instrument configuration; the path of the file made.
   std::string Record(const std::string& name = "run", std::vector<Spectrum> run = {}) {
     if (run.empty()) run.assign(std::begin(kRun), std::end(kRun));
-    CAcquParameter acq;
-    acq.qryAcquisitionPerFile() = 1;  // announces fewer segments than the run holds
-    acq.qryComment() = "";
-    std::string version = "4.2", folder = dir / "data/day", runName = name, fileName;
-    CInstrumentConfig config;
-    VXAnalysisStorage w;
-    EXPECT_TRUE(w.CreateAnalysis(version, folder, runName, &acq, fileName, &config));
-    for (const Spectrum& s : run) {
-      SPECHEADER h;
+    return RecordWith(name, run.size(), [&run](size_t i, SPECHEADER& h, DATAPOINT& p) {
+      const Spectrum& s = run[i];
       h.numPoints = 3;
       h.totalIonCount = s.y[0] + s.y[1] + s.y[2];
       h.basePeakIntensity = s.y[2];
@@ -162,13 +155,31 @@ class CompoundAnalysis : public ::testing::Test {
       h.lastX = s.x[2];
       h.acqTimeMs = s.timeMs;
       h.readings = {1.0f, s.air, 3.0f, 4.0f, 5.0f};
+      SetFieldText(h.segmentName, s.segment);
+      p = DATAPOINT{s.x, s.y};
+    });
+  }
+
+  // Records `count` spectra, each header and its points set by `spectrum(i, header, points)` over the common
+  // fields; the path of the file made.
+  template <class Make>
+  std::string RecordWith(const std::string& name, size_t count, Make spectrum) {
+    CAcquParameter acq;
+    acq.qryAcquisitionPerFile() = 1;  // announces fewer segments than the run holds
+    acq.qryComment() = "";
+    std::string version = "4.2", folder = dir / "data/day", runName = name, fileName;
+    CInstrumentConfig config;
+    VXAnalysisStorage w;
+    EXPECT_TRUE(w.CreateAnalysis(version, folder, runName, &acq, fileName, &config));
+    for (size_t i = 0; i < count; ++i) {
+      SPECHEADER h;
       h.calConsts = {2.5e-4, 0.125};
       h.eventWord = 3;
       h.subBytes = {1, 2};
-      SetFieldText(h.segmentName, s.segment);
       SetFieldText(h.sampleId, "S-17");
       h.sampleType = 2.0;
-      DATAPOINT p{s.x, s.y};
+      DATAPOINT p;
+      spectrum(i, h, p);
       EXPECT_TRUE(w.WriteSpec(&h, &p));
     }
     EXPECT_TRUE(w.TerminateAnalysis(0));

@@ -14,6 +14,18 @@ namespace {
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kRO = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+// Writes `patch` at `at` of the stream and into its model `v`.
+void writePiece(Storage& root, const std::string& name, std::vector<uint8_t>& v, size_t at,
+                const std::vector<uint8_t>& patch) {
+  std::unique_ptr<Stream> s;
+  ASSERT_EQ(root.OpenStream(u(name), kRW, s), STG_OK);
+  ULONG n;
+  ASSERT_EQ(s->Seek(static_cast<int64_t>(at), STREAM_SEEK_SET, nullptr), STG_OK);
+  ASSERT_EQ(s->Write(patch.data(), static_cast<ULONG>(patch.size()), &n), STG_OK);
+  if (v.size() < at + patch.size()) v.resize(at + patch.size());
+  std::copy(patch.begin(), patch.end(), v.begin() + static_cast<long>(at));
+}
 }  // namespace
 
 TEST(CompoundFile, StreamsOfEverySizeClassSurviveReopenInBothVersions) {
@@ -341,16 +353,10 @@ TEST(CompoundFile, RandomChangesMatchAModelAfterReopen) {
         break;
       case 3:
         if (model.count(name)) {  // overwrite a piece in the middle
-          std::unique_ptr<Stream> s;
-          ASSERT_EQ(root->OpenStream(u(name), kRW, s), STG_OK);
           auto& v = model[name];
           size_t at = v.empty() ? 0 : rng() % v.size();
           auto patch = pattern(rng() % 6000, static_cast<uint32_t>(op) + 1000);
-          ULONG n;
-          ASSERT_EQ(s->Seek(static_cast<int64_t>(at), STREAM_SEEK_SET, nullptr), STG_OK);
-          ASSERT_EQ(s->Write(patch.data(), static_cast<ULONG>(patch.size()), &n), STG_OK);
-          if (v.size() < at + patch.size()) v.resize(at + patch.size());
-          std::copy(patch.begin(), patch.end(), v.begin() + static_cast<long>(at));
+          writePiece(*root, name, v, at, patch);
         }
         break;
       case 4:
@@ -371,6 +377,61 @@ TEST(CompoundFile, RandomChangesMatchAModelAfterReopen) {
   }
   auto names = listNames(*root);
   EXPECT_EQ(names.size(), expected.size());
+}
+
+// A file open for writing reads its streams as runs of sectors until they change: reads between changes, in
+// the same open and after reopening, always give the bytes last written.
+TEST(CompoundFile, ReadsBetweenChangesSeeTheLastBytesWritten) {
+  auto data = std::make_shared<SharedBytes>();
+  std::map<std::string, std::vector<uint8_t>> model;
+  std::mt19937 rng(7);
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgCreateOnDevice(std::make_unique<MemoryDevice>(data), 3, root), STG_OK);
+  for (int op = 0; op < 600; ++op) {
+    const std::string name = "s" + std::to_string(rng() % 8);
+    const bool known = model.count(name) != 0;
+    switch (rng() % 7) {  // reads two times in seven
+      case 0: {           // sizes on either side of the mini-stream cutoff
+        static const size_t sizes[] = {10, 4000, 5000, 30000, 70000};
+        auto v = pattern(sizes[rng() % 5] + rng() % 50, static_cast<uint32_t>(op));
+        ASSERT_TRUE(writeAll(*root, u(name), v));
+        model[name] = v;
+        break;
+      }
+      case 1:
+        if (known) {
+          ASSERT_EQ(root->DestroyElement(u(name)), STG_OK);
+          model.erase(name);
+        }
+        break;
+      case 2:
+        if (known) {  // a piece written in the middle or past the end
+          auto& v = model[name];
+          const size_t at = rng() % (v.size() + 1);
+          writePiece(*root, name, v, at, pattern(rng() % 9000, static_cast<uint32_t>(op) + 1000));
+        }
+        break;
+      case 3:
+        if (known) {  // shrunk, sometimes below the cutoff
+          std::unique_ptr<Stream> s;
+          ASSERT_EQ(root->OpenStream(u(name), kRW, s), STG_OK);
+          auto& v = model[name];
+          v.resize(v.size() / 2);
+          ASSERT_EQ(s->SetSize(v.size()), STG_OK);
+        }
+        break;
+      case 4:  // committed, and every other time opened again
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+        if (rng() % 2 == 0) {
+          root.reset();
+          ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root), STG_OK);
+        }
+        break;
+      default:
+        if (known) ASSERT_EQ(readAll(*root, u(name)), model[name]) << name << " at " << op;
+        break;
+    }
+  }
 }
 
 // Two streams grown in turns interleave their sectors: opened for reading, their chains are held as runs of
