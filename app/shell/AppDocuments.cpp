@@ -93,7 +93,8 @@ void AppDocHost::SetStatusText(const std::string& text) {
 }
 
 void AppDocHost::ProgressStart(const std::string& text) {
-  if (CMainFrame* frame = app_.mainFrame()) frame->ProgressStart(text, 100);
+  // The documents step once every tenth of their work (every item below ten): ten steps fill the bar.
+  if (CMainFrame* frame = app_.mainFrame()) frame->ProgressStart(text, 10);
   progressClock_.start();
   stopped_ = false;
 }

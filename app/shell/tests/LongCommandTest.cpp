@@ -132,6 +132,7 @@ TEST_F(LongCommand, TheWindowPaintsAndTheProgressAdvancesWhileTheCentroidedCopyI
   ASSERT_GE(progress.size(), 2u) << "the window's timers ran during the copy";
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_GT(progress.back(), progress.front()) << "the progress pane advanced between two of them";
+  EXPECT_GE(2 * progress.back(), frame->progressMaximum()) << "the bar was at least half full near the end";
   EXPECT_GT(menuBar.paints, 0) << "a paint asked for during the copy was done during it";
   EXPECT_FALSE(frame->progressVisible());
   EXPECT_TRUE(std::filesystem::exists(copy));
