@@ -230,6 +230,11 @@ bool CDataFileExporter::Walk(const std::string& path, DocHost* host, bool jcamp,
   std::vector<double> x, y;
   long pages = 0;
   for (long i = 0; ok && i < static_cast<long>(n); ++i) {
+    // A stop leaves no file: the temporary one is dropped uncommitted.
+    if (host && !host->ProgressContinue()) {
+      ok = false;
+      break;
+    }
     if (source->SetCurrent(i) < 0) continue;
     const unsigned long size = source->Size();
     if (size > 0) {

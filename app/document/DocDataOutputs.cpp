@@ -272,6 +272,11 @@ BOOL CKorvaneDoc::ConvertDataToCentroid(const std::string& path) {
   const unsigned long every = dockernels::ProgressInterval(n);
   std::vector<double> x, y;
   for (unsigned long i = 0; ok && i < n; ++i) {
+    // A stop leaves no copy: the staged files are dropped.
+    if (!host_.ProgressContinue()) {
+      ok = false;
+      break;
+    }
     // A spectrum that cannot be reached or read is written with no points, never with the previous one's.
     long points = 0;
     if (m_pAnalysis->SetCurSpectrum(WRAPPER_MS_DATA, static_cast<long>(i)) >= 0) {

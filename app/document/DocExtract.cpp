@@ -16,12 +16,15 @@
 namespace {
 
 // The status-bar progress of a walk over the run's spectra, stepped once every tenth of them by the data layer,
-// and ended however the walk ends.
+// and ended however the walk ends; a running macro's Stop ends the walk with no result.
 class WalkProgress {
  public:
   WalkProgress(DocHost& host, VXAnalysisWrapper& wrapper, const char* text) : host_(host), wrapper_(wrapper) {
     host_.ProgressStart(text);
-    wrapper_.SetWalkProgress([&host] { host.ProgressStep(); });
+    wrapper_.SetWalkProgress([&host] {
+      host.ProgressStep();
+      return host.ProgressContinue();
+    });
   }
   ~WalkProgress() {
     wrapper_.SetWalkProgress({});
@@ -89,12 +92,15 @@ bool CExtractedIonChroBuilder::BuildIonChro(const double* low, const double* hig
 }
 
 bool CExtractedIonChroBuilder::BuildMassDifference(VXPeakTableList& list, const double* delta, const double* tolerance,
-                                                   int count, bool individual, const std::function<void()>& step) {
+                                                   int count, bool individual, const std::function<bool()>& step) {
   if (!Prepare(individual, count)) return false;
   const unsigned long spectra = wrapper_.GetNumSpectra(WRAPPER_MS_DATA);
   const unsigned long every = std::max(1ul, spectra / 10);
   for (unsigned long i = 0; i < spectra && static_cast<long>(i) < count_; ++i) {
-    if (step && i % every == every - 1) step();
+    if (step && i % every == every - 1 && !step()) {
+      Free();
+      return false;
+    }
     if (wrapper_.SetCurSpectrum(WRAPPER_MS_DATA, static_cast<long>(i)) < 0) continue;
     unsigned long size = wrapper_.GetSpectrumSize(WRAPPER_MS_DATA);
     if (specX_.size() < size) {
@@ -298,7 +304,10 @@ BOOL CKorvaneDoc::SetExtractedIonChro(int type, int src, int dst, const double* 
     if (type == 2) {
       VXPeakTableList settings;
       m_SpecTraces[0].GetPeakTableList(settings);
-      built = builder.BuildMassDifference(settings, a, b, count, individual != FALSE, [this] { host_.ProgressStep(); });
+      built = builder.BuildMassDifference(settings, a, b, count, individual != FALSE, [this] {
+        host_.ProgressStep();
+        return host_.ProgressContinue();
+      });
     } else {
       built = builder.BuildIonChro(low.data(), high.data(), count, individual != FALSE);
     }

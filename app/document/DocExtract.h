@@ -23,9 +23,9 @@ class CExtractedIonChroBuilder {
   void Free();
   bool BuildIonChro(const double* low, const double* high, int count, bool individual);
   // For every spectrum: peaks detected with `list`, then per range the areas of every peak pair delta[k] apart
-  // (within tolerance[k]).
+  // (within tolerance[k]). `step` is called every tenth of the spectra; its false answer ends the walk with no result.
   bool BuildMassDifference(VXPeakTableList& list, const double* delta, const double* tolerance, int count,
-                           bool individual, const std::function<void()>& step = {});
+                           bool individual, const std::function<bool()>& step = {});
 
   long PointCount() const { return count_; }
   // Why the last build could not size its buffers; kSized when it could.

@@ -111,6 +111,10 @@ class DocHost {
   virtual void ProgressStart(const std::string& text) = 0;
   virtual void ProgressStep() = 0;
   virtual void ProgressEnd() = 0;
+  // Asked by a long loop between its steps (as often as every item): the host may let the window paint, and the
+  // answer is false once the user has asked the running macro that called the command to stop; the loop then ends
+  // leaving the document as it was.
+  virtual bool ProgressContinue() { return true; }
 
   // Appends a line to the macro being recorded; nothing when no recording runs.
   virtual void RecordMacroLine(const std::string& line) = 0;

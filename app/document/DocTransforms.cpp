@@ -195,6 +195,11 @@ BOOL CKorvaneDoc::DeconvoluteSpectrum(int nSrc, int nDst, float fInLow, float fI
   std::vector<double> x(n), y(n);
   double mass = fOutLow;
   for (int i = 0; i < n; ++i, mass += fOutStep) {
+    // A stop ends it before the destination trace is touched.
+    if (!host_.ProgressContinue()) {
+      host_.ProgressEnd();
+      return FALSE;
+    }
     const dockernels::ChargeBounds bounds = dockernels::ChargeRange(mass, fInLow, fInHigh, fAdduct);
     x[i] = mass;
     y[i] = dockernels::DeconvolutedIntensity(mass, bounds, fAdduct, px, py, lowestX);

@@ -1,6 +1,7 @@
 #include "app/shell/AppDocuments.h"
 
 #include "app/automation/CAutoColl.h"
+#include "app/automation/CVBAHost.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/settings/CProcHistoryOptions.h"
 #include "app/processing/ui/ProcessingPrompts.h"
@@ -12,7 +13,9 @@
 #include "app/shell/ResultNameWindow.h"
 #include "data/records/ui/VXStorageWnds.h"
 #include "platform/ui/Services.h"
+#include "platform/vba/MacroRuntime.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace korvane::shell {
@@ -90,15 +93,38 @@ void AppDocHost::SetStatusText(const std::string& text) {
 }
 
 void AppDocHost::ProgressStart(const std::string& text) {
-  if (CMainFrame* frame = app_.mainFrame()) frame->ProgressStart(text, 100);
+  // The documents step once every tenth of their work (every item below ten): ten steps fill the bar.
+  if (CMainFrame* frame = app_.mainFrame()) frame->ProgressStart(text, 10);
+  progressClock_.start();
+  stopped_ = false;
 }
 
 void AppDocHost::ProgressStep() {
   if (CMainFrame* frame = app_.mainFrame()) frame->ProgressStep();
+  ProgressContinue();
 }
 
 void AppDocHost::ProgressEnd() {
   if (CMainFrame* frame = app_.mainFrame()) frame->ProgressEnd();
+  progressClock_.invalidate();
+}
+
+// A long command on the window's thread lets the window paint at most every kEventsEveryMs, so a fast loop pays
+// almost nothing. While a macro runs, its monitor handles the events (the main window is disabled then and only
+// the Stop window takes input) and tells whether Stop was pressed; otherwise user input waits until the command
+// has ended, so nothing the user does re-enters the program halfway through it.
+bool AppDocHost::ProgressContinue() {
+  if (stopped_) return false;
+  if (pumping_ || !progressClock_.isValid() || progressClock_.elapsed() < kEventsEveryMs) return true;
+  progressClock_.restart();
+  pumping_ = true;
+  korvane::vba::MacroRuntime* runtime = app_.macros().commands().host().Runtime();
+  if (runtime && runtime->Running())
+    stopped_ = runtime->StopRequested();
+  else
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  pumping_ = false;
+  return !stopped_;
 }
 
 void AppDocHost::BeginWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

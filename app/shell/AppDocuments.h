@@ -7,6 +7,8 @@
 #include "app/document/DocHost.h"
 #include "app/processing/settings/ISuperatomSets.h"
 
+#include <QElapsedTimer>
+
 class CKorvaneDoc;
 
 namespace korvane::shell {
@@ -41,6 +43,7 @@ class AppDocHost : public DocHost {
   void ProgressStart(const std::string& text) override;
   void ProgressStep() override;
   void ProgressEnd() override;
+  bool ProgressContinue() override;
   void RecordMacroLine(const std::string& line) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -63,7 +66,12 @@ class AppDocHost : public DocHost {
   void SetDeconvolutionDocument(korvane::ui::TargetHandle document) override;
 
  private:
+  // The window gets its pending events at most this often while a long command runs.
+  static constexpr qint64 kEventsEveryMs = 50;
   CKorvaneApp& app_;
+  QElapsedTimer progressClock_;  // valid from ProgressStart to ProgressEnd
+  bool stopped_ = false;         // the running macro's Stop ended the command in progress
+  bool pumping_ = false;
 };
 
 class AppDocDialogs : public DocDialogs {

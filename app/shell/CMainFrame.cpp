@@ -478,6 +478,7 @@ void CMainFrame::ProgressEnd() {
 
 bool CMainFrame::progressVisible() const { return progress_ && !progress_->isHidden(); }
 int CMainFrame::progressValue() const { return progress_ ? progress_->value() : 0; }
+int CMainFrame::progressMaximum() const { return progress_ ? progress_->maximum() : 0; }
 
 bool CMainFrame::ShowHelp(const std::string& helpFile, UINT context) {
   if (helpFile.empty() || !QFileInfo::exists(ToQt(helpFile))) return false;

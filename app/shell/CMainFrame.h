@@ -65,6 +65,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   void ProgressEnd();
   bool progressVisible() const;
   int progressValue() const;
+  int progressMaximum() const;
 
   // Opens `helpFile` at `context` in the system's viewer; false when nothing opens.
   bool ShowHelp(const std::string& helpFile, UINT context);

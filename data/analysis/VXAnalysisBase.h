@@ -292,8 +292,9 @@ class VXAnalysisBase : public fw::CObject {
   int GetBinSize(double& size);
 
   // ---- extracted-ion chromatogram, combination ----
-  // Called once every tenth of the spectra while an extraction or a combination walks them (none: no calls).
-  void SetWalkProgress(std::function<void()> step) { m_walkProgress = std::move(step); }
+  // Called once every tenth of the spectra while an extraction or a combination walks them (none: no calls); a false
+  // answer ends the walk, which then gives no result.
+  void SetWalkProgress(std::function<bool()> step) { m_walkProgress = std::move(step); }
   long GetXIC(const double* low, const double* high, int ranges, double* const* out, double* max, int separate);
   // x and y receive new arrays (delete[]) sized to the result.
   int CombineSpectra(double** x, double** y, unsigned long* count, VXAnalysisCalEngine*& engine, const RangeInt* add,
@@ -465,6 +466,7 @@ class VXAnalysisBase : public fw::CObject {
   template <class T>
   T SegmentValue(long spectrum, T SEGMENTRECORD_V40::*field, T none) const;
   // Walks the spectra of the ranges that pass the filter; `use` gets each spectrum read as mass and intensity.
+  // The count of spectra used, or -1 when the walk progress ended the walk.
   template <class Use>
   int WalkSpectra(const RangeInt* ranges, int count, unsigned long eventFilter, std::vector<double>& x,
                   std::vector<double>& y, Use use);
@@ -502,5 +504,5 @@ class VXAnalysisBase : public fw::CObject {
   // The current spectrum's stored intensities of points [from, to) into out[from, to), as a full conversion
   // gives them; while a sums-only read leaves them stored.
   void StoredIntensityWindow(size_t from, size_t to, double* out) const;
-  std::function<void()> m_walkProgress;
+  std::function<bool()> m_walkProgress;
 };

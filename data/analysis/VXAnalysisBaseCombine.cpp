@@ -63,6 +63,7 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
   }
   std::vector<double> sums(static_cast<size_t>(ranges));
   long processed = 0;
+  bool stopped = false;
   // The dead-time correction is made only for the points summed; the last spectrum read is read again whole at
   // the end, so what a read leaves behind (its base peak) is as after a walk of whole spectra.
   m_timeAxisCache.sumsOnly = timeWay;
@@ -128,7 +129,10 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
       if (total > max[0]) max[0] = total;
     }
     ++processed;
-    if (m_walkProgress && (scan + 1) % every == 0) m_walkProgress();
+    if (m_walkProgress && (scan + 1) % every == 0 && !m_walkProgress()) {
+      stopped = true;
+      break;
+    }
     moved = SetCurSpectrum(-1);
   }
   m_timeAxisCache.sumsOnly = false;
@@ -136,7 +140,7 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
     unsigned long count = 0;
     ReadTimeSpectrum(x.data(), y.data(), &count);
   }
-  return processed;
+  return stopped ? 0 : processed;
 }
 
 bool VXAnalysisBase::ReadCurrentSpectrum(std::vector<double>& x, std::vector<double>& y, unsigned long& count) {
@@ -161,7 +165,7 @@ int VXAnalysisBase::WalkSpectra(const RangeInt* ranges, int count, unsigned long
   const long every = std::max(1l, total / 10);
   for (int r = 0; r < count && ranges; ++r) {
     for (long s = ranges[r].first; s <= ranges[r].last; ++s) {
-      if (m_walkProgress && ++walked % every == 0) m_walkProgress();
+      if (m_walkProgress && ++walked % every == 0 && !m_walkProgress()) return -1;
       const long moved = SetCurSpectrum(s);
       if (moved < 0) continue;
       if (!EventPasses(GetChroEventAt(static_cast<unsigned long>(s)), eventFilter)) continue;
@@ -209,10 +213,12 @@ int VXAnalysisBase::CombineSpectra(double** x, double** y, unsigned long* count,
     };
   };
   const int added = WalkSpectra(add, addRanges, eventFilter, wx, wy, binInto(outY.get()));
+  if (added < 0) return 0;
   if (!sumOnly && added > 0)
     for (size_t b = 0; b < bins; ++b) outY[b] /= added;
   std::unique_ptr<double[]> background(new double[bins]());
   const int subtracted = WalkSpectra(subtract, subtractRanges, eventFilter, wx, wy, binInto(background.get()));
+  if (subtracted < 0) return 0;
   if (subtracted > 0) {
     for (size_t b = 0; b < bins; ++b) {
       const double bg = sumOnly ? background[b] : background[b] / subtracted;
@@ -233,13 +239,22 @@ int VXAnalysisBase::CombineMassSpectra(double** x, double** y, unsigned long* co
   CurrentSpectrumKeeper keeper(*this);
   bool centroidSeen = false;
   std::vector<double> accX, accY, mergeX, mergeY, wx, wy;
+  bool stopped = false;
+  // Steps the walk progress as WalkSpectra does.
   auto accumulate = [&](const RangeInt* ranges, int n) {
     accX.clear();
     accY.clear();
     int used = 0;
+    long total = 0, walked = 0;
+    for (int r = 0; r < n && ranges; ++r) total += std::max(0l, static_cast<long>(ranges[r].last) - ranges[r].first + 1);
+    const long every = std::max(1l, total / 10);
     for (int r = 0; r < n && ranges; ++r) {
       long moved = SetCurSpectrum(ranges[r].first);
       for (long s = ranges[r].first; s <= ranges[r].last; ++s, moved = SetCurSpectrum(-1)) {
+        if (m_walkProgress && ++walked % every == 0 && !m_walkProgress()) {
+          stopped = true;
+          return used;
+        }
         if (moved < 0) break;
         if (!EventPasses(GetChroEventAt(static_cast<unsigned long>(s)), eventFilter)) continue;
         if (IsSpectrumCentroid()) centroidSeen = true;
@@ -262,10 +277,12 @@ int VXAnalysisBase::CombineMassSpectra(double** x, double** y, unsigned long* co
   };
 
   const int added = accumulate(add, addRanges);
+  if (stopped) return 0;
   std::vector<double> avgX = accX, avgY = accY;
   if (!sumOnly && added > 1)
     for (double& v : avgY) v /= added;
   const int subtracted = accumulate(subtract, subtractRanges);
+  if (stopped) return 0;
   if (!sumOnly && subtracted > 1)
     for (double& v : accY) v /= subtracted;
 

@@ -113,8 +113,9 @@ class VXAnalysisWrapper : public fw::CObject {
   unsigned char* GetCombineSpectraBitmap(int first, int count, double low, double high, int width, int levels,
                                          int lowPerMille, int highPerMille, double& maxY);
   long GetXIC(const double* low, const double* high, int ranges, double* const* out, double* maxima, int separate);
-  // The step of a progress indicator for the walks of GetXIC and CombineSpectra (generic back-ends).
-  void SetWalkProgress(std::function<void()> step);
+  // The step of a progress indicator for the walks of GetXIC and CombineSpectra (generic back-ends); a false
+  // answer ends the walk, which then gives no result.
+  void SetWalkProgress(std::function<bool()> step);
   long GetXAC(const double* low, const double* high, int ranges, double* const* out, double* maxima, int separate);
   double GetBinSize();
   double GetSpecLinearFactor();

@@ -247,7 +247,7 @@ unsigned char* VXAnalysisWrapper::GetCombineSpectraBitmap(int first, int count, 
   return nullptr;
 }
 
-void VXAnalysisWrapper::SetWalkProgress(std::function<void()> step) {
+void VXAnalysisWrapper::SetWalkProgress(std::function<bool()> step) {
   if (m_analysis) m_analysis->SetWalkProgress(std::move(step));
 }
 

@@ -130,6 +130,8 @@ class FakeDocHost : public DocHost {
   void ProgressStart(const std::string& text) override { calls.push_back("ProgressStart " + text); }
   void ProgressStep() override { ++progressSteps; }
   void ProgressEnd() override { calls.push_back("ProgressEnd"); }
+  // Goes on for the first `stopAfter` questions and stops at the next (never, while negative).
+  bool ProgressContinue() override { return stopAfter < 0 || progressQuestions++ < stopAfter; }
   void RecordMacroLine(const std::string& line) override { macroLines.push_back(line); }
   void BeginWaitCursor() override { ++waitDepth, ++waitCount; }
   void EndWaitCursor() override { --waitDepth; }
@@ -208,6 +210,7 @@ class FakeDocHost : public DocHost {
   std::deque<std::vector<std::string>> fileDialogAnswers;  // empty answers cancel
   std::vector<std::string> clipboard;
   int progressSteps = 0;
+  int stopAfter = -1, progressQuestions = 0;
   int waitDepth = 0;
   int waitCount = 0;
 };

@@ -186,6 +186,33 @@ TEST_F(DocCentroidCopy, FailuresLeaveTheTargetAndNoTemporaryFiles) {
   EXPECT_EQ(ReadBytes(source), original);
 }
 
+TEST_F(DocCentroidCopy, AStopHalfwayLeavesTheTargetsAndTheCurrentSpectrumAsTheyWere) {
+  for (const bool compound : {false, true}) {
+    SCOPED_TRACE(compound ? "compound" : "flat");
+    const std::string source = compound ? Record("esi") : outputfixture::WriteSpcWithMethod(dir.Path(), "run");
+    ASSERT_TRUE(Open(source));
+    ASSERT_GE(doc->GetAnalysis()->GetNumSpectra(WRAPPER_MS_DATA), 3u);
+    doc->SetCurSpectrum(WRAPPER_MS_DATA, 1);
+    const std::string folder = dir / (compound ? "stopped-dat" : "stopped-spc");
+    const std::string target = Put((compound ? "stopped-dat/copy.dat" : "stopped-spc/copy.spc"), "keep");
+    if (!compound) Put("stopped-spc/copy.cgm", "keep too");
+    const std::vector<std::string> before = Listing(folder);
+    host.calls.clear();
+    host.progressQuestions = 0;
+    host.stopAfter = 2;
+    EXPECT_FALSE(doc->ConvertDataToCentroid(target));
+    host.stopAfter = -1;
+    EXPECT_EQ(host.progressQuestions, 3) << "it stops at the third spectrum";
+    EXPECT_EQ(Listing(folder), before);
+    EXPECT_EQ(ReadBytes(target), "keep");
+    EXPECT_EQ(doc->GetSpectrumIndex(WRAPPER_MS_DATA), 1);
+    EXPECT_EQ(host.CallsStartingWith("ProgressEnd").size(), 1u);
+    // Asked again without a stop, it writes the whole copy.
+    ASSERT_TRUE(doc->ConvertDataToCentroid(target));
+    ExpectSame(ReadAll(target), Expected(), compound ? 1e-3 : 0.5);
+  }
+}
+
 TEST_F(DocCentroidCopy, EnableTable) {
   struct Case {
     std::string path;

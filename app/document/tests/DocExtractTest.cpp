@@ -4,6 +4,10 @@
 #include "platform/core/Crt.h"
 
 #include <climits>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +66,44 @@ TEST_F(DocExtract, AMassDifferenceMakesANeutralLossTraceOverTheSpectraPeakPairs)
   EXPECT_EQ(doc->GetChroMaxY(4), 0.0);
   EXPECT_EQ(host.macroLines.back(),
             "\tActiveDocument.ChroView.SetExtractedChro kvExtractedIonNeutralLoss, mass1, mass2, 1");
+}
+
+// A stop during the walk over the spectra leaves the destination slot as it was, on the flat acquisition and on
+// the electrospray run (whose profile spectra are combined on the time axis).
+TEST_F(DocExtract, AStoppedExtractionOrCombinationChangesNoSlot) {
+  for (const bool electrospray : {false, true}) {
+    if (electrospray) ASSERT_TRUE(Open(Record("esi")));
+    const double a[] = {500.0}, b[] = {0.5}, delta[] = {100.0}, tolerance[] = {0.5};
+    const RangeInt sum[] = {{0, 2}}, background[] = {{1, 2}};
+    const std::vector<std::pair<const char*, std::function<BOOL()>>> commands = {
+        {"ion window", [&] { return doc->SetExtractedIonChro(0, 0, 1, a, b, 1, FALSE); }},
+        {"mass difference", [&] { return doc->SetExtractedIonChro(2, 0, 1, delta, tolerance, 1, FALSE); }},
+        {"sum", [&] { return doc->CombineSpectra(1, sum, 1, nullptr, 0, 1, 0, 0.1, FALSE); }},
+        {"background", [&] { return doc->CombineSpectra(1, sum, 1, background, 1, 0, 0, 0.1, FALSE); }},
+    };
+    const bool chromatogram[] = {true, true, false, false};
+    for (size_t c = 0; c < commands.size(); ++c) {
+      const auto& [name, run] = commands[c];
+      // The background walk comes after the sum's three spectra.
+      for (const int stopAfter : c == 3 ? std::vector<int>{1, 3} : std::vector<int>{0, 1}) {
+        SCOPED_TRACE(std::string(name) + " stopped after " + std::to_string(stopAfter));
+        const std::string title = chromatogram[c] ? doc->GetChroTraceTitle(1) : doc->GetSpecTraceTitle(1);
+        const long size = chromatogram[c] ? doc->GetChroTraceSize(1) : doc->GetSpecTraceSize(1);
+        const long current = doc->GetSpectrumIndex(WRAPPER_MS_DATA);
+        host.calls.clear();
+        host.progressQuestions = 0;
+        host.stopAfter = stopAfter;
+        EXPECT_FALSE(run());
+        host.stopAfter = -1;
+        EXPECT_EQ(host.progressQuestions, stopAfter + 1);
+        EXPECT_EQ(chromatogram[c] ? doc->GetChroTraceTitle(1) : doc->GetSpecTraceTitle(1), title);
+        EXPECT_EQ(chromatogram[c] ? doc->GetChroTraceSize(1) : doc->GetSpecTraceSize(1), size);
+        EXPECT_EQ(doc->GetSpectrumIndex(WRAPPER_MS_DATA), current);
+        EXPECT_EQ(host.CallsStartingWith("ProgressEnd").size(), 1u);
+      }
+      EXPECT_TRUE(run()) << name << " without a stop";
+    }
+  }
 }
 
 TEST_F(DocExtract, BadCountsAndSlotsChangeNothing) {

@@ -9,6 +9,8 @@
 #include "platform/core/tests/TempDir.h"
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -260,6 +262,23 @@ TEST_F(Exporter, AFailedExportLeavesTheTargetAsItWas) {
   EXPECT_FALSE(CDataFileExporter(s).ExportJCAMPDX(path, 1));
   EXPECT_EQ(Slurp(path), "keep");
   EXPECT_FALSE(CDataFileExporter(s).ExportASCII(dir / "no/such/folder.txt"));
+}
+
+TEST_F(Exporter, AStopHalfwayLeavesTheTargetAsItWas) {
+  for (const bool jcamp : {false, true}) {
+    ScriptedSource s;
+    for (int i = 0; i < 5; ++i) s.Add(3, i);
+    const std::string path = Put("stopped/out.txt", "keep");
+    doctesting::FakeDocHost progress;
+    progress.stopAfter = 2;
+    EXPECT_FALSE(jcamp ? CDataFileExporter(s).ExportJCAMPDX(path, 1, &progress)
+                       : CDataFileExporter(s).ExportASCII(path, &progress))
+        << jcamp;
+    EXPECT_EQ(progress.progressQuestions, 3);
+    EXPECT_EQ(progress.CallsStartingWith("ProgressEnd").size(), 1u);
+    EXPECT_EQ(Slurp(path), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "stopped"), {}), 1) << "no temporary file is left";
+  }
 }
 
 TEST_F(Exporter, TheDocumentConvertsTheOpenFileRecordsAndRefusesItsOwnFiles) {

@@ -54,6 +54,22 @@ TEST_F(DocTransforms, AProteinAtThreeChargesDeconvolutesToItsMass) {
   EXPECT_TRUE(specView.hints.empty() || specView.hints.back() != HINT_SPECTRUM + 1u) << "its callers update views";
 }
 
+TEST_F(DocTransforms, AStoppedDeconvolutionLeavesTheDestinationAsItWas) {
+  std::vector<std::pair<double, double>> series;
+  for (int z : {10, 11, 12}) series.push_back({(15000.0 + z * kProton) / z, 1000.0});
+  PutProfile(1000.0, 1600.0, series);
+  ASSERT_TRUE(doc->DeconvoluteSpectrum(0, 1, 1000.0f, 1600.0f, 14000.0f, 15000.0f, 1.0f, static_cast<float>(kProton)));
+  const std::string title = doc->GetSpecTraceTitle(1);
+  const long size = doc->GetSpecTraceSize(1);
+  host.calls.clear();
+  host.stopAfter = 500;
+  EXPECT_FALSE(doc->DeconvoluteSpectrum(0, 1, 1000.0f, 1600.0f, 14000.0f, 16000.0f, 0.1f, static_cast<float>(kProton)));
+  EXPECT_EQ(host.progressQuestions, 501);
+  EXPECT_EQ(doc->GetSpecTraceTitle(1), title);
+  EXPECT_EQ(doc->GetSpecTraceSize(1), size);
+  EXPECT_EQ(host.CallsStartingWith("ProgressEnd").size(), 1u);
+}
+
 TEST_F(DocTransforms, DeconvolutionRangesAndRefusals) {
   PutProfile(1000.0, 1100.0, {{1050.0, 100.0}});
   struct Case {
