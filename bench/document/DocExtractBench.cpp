@@ -3,6 +3,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/testing/FakeDocHost.h"
 #include "bench/analysis/RecordedAcquisition.h"
+#include "bench/document/BenchDocument.h"
 #include "bench/document/DocBenchServers.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
@@ -38,20 +39,8 @@ const std::string& Acquisition() {
   return path;
 }
 
-struct OpenDoc {
-  OpenDoc() {
-    RegisterBenchServers();
-    doc = std::make_unique<CKorvaneDoc>(host, dialogs);
-    opened = doc->OnOpenDocument(Acquisition()) != FALSE;
-  }
-  doctesting::FakeDocHost host;
-  doctesting::FakeDocDialogs dialogs;
-  std::unique_ptr<CKorvaneDoc> doc;
-  bool opened = false;
-};
-
-OpenDoc& Document() {
-  static OpenDoc* d = new OpenDoc;
+BenchDocument& Document() {
+  static BenchDocument* d = new BenchDocument(Acquisition());
   return *d;
 }
 
@@ -60,7 +49,7 @@ const double kHigh[] = {151.0, 401.0, 651.0, 901.0, 1051.0};
 
 // The command: five individual chromatograms into slots 1-5, detected, with history and macro line.
 void BM_ExtractedIonChroCommand(benchmark::State& state) {
-  OpenDoc& d = Document();
+  BenchDocument& d = Document();
   if (!d.opened) return state.SkipWithError("not opened");
   for (auto _ : state)
     if (!d.doc->SetExtractedIonChro(1, 0, 1, kLow, kHigh, 5, TRUE)) state.SkipWithError("no chromatogram");
@@ -69,7 +58,7 @@ BENCHMARK(BM_ExtractedIonChroCommand)->Unit(benchmark::kMillisecond);
 
 // The floor: the document's data layer extracting the same ranges into buffers of one value per spectrum.
 void BM_GetXICAlone(benchmark::State& state) {
-  OpenDoc& d = Document();
+  BenchDocument& d = Document();
   if (!d.opened) return state.SkipWithError("not opened");
   VXAnalysisWrapper& wrapper = *d.doc->GetAnalysis();
   std::vector<std::vector<double>> columns(5, std::vector<double>(kSpectra));
@@ -87,7 +76,7 @@ const double kTolerance[] = {0.1, 0.1, 0.1, 0.1, 0.1};
 
 // The mass-difference command: every spectrum read and detected, its pairs summed for five differences.
 void BM_MassDifferenceChroCommand(benchmark::State& state) {
-  OpenDoc& d = Document();
+  BenchDocument& d = Document();
   if (!d.opened) return state.SkipWithError("not opened");
   for (auto _ : state)
     if (!d.doc->SetExtractedIonChro(2, 0, 1, kDelta, kTolerance, 5, TRUE)) state.SkipWithError("no chromatogram");
@@ -96,7 +85,7 @@ BENCHMARK(BM_MassDifferenceChroCommand)->Unit(benchmark::kMillisecond);
 
 // The floor: reading and detecting every spectrum with the document's detection settings.
 void BM_ReadAndDetectEverySpectrum(benchmark::State& state) {
-  OpenDoc& d = Document();
+  BenchDocument& d = Document();
   if (!d.opened) return state.SkipWithError("not opened");
   VXAnalysisWrapper& wrapper = *d.doc->GetAnalysis();
   std::vector<double> x(kPoints), y(kPoints);

@@ -6,6 +6,7 @@
 #include "app/document/testing/FakeDocHost.h"
 #include "app/session/SampleData.h"
 #include "bench/analysis/BenchFolder.h"
+#include "bench/document/BenchDocument.h"
 #include "bench/document/DocBenchServers.h"
 #include "data/analysis/AnalysisLayouts.h"
 #include "data/analysis/VXAnalysisWrapper.h"
@@ -36,14 +37,13 @@ const std::string& Run() {
       return std::string();
     }
     // The recorder writes sector by sector, which leaves the run's cached pages small and each later read of them
-    // about three times as slow as that of a file read in from disk. The run is replaced by a copy of itself so
-    // that it is cached as a person's run (and the floors' copy) is.
-    const std::string copy = files.run + ".copy";
+    // about three times as slow as that of a file read in from disk. The benchmarks open a copy of it instead,
+    // cached as a person's run (and the floors' copy) is.
+    const std::string copy = BenchFolder() + "/run.dat";
     std::error_code ec;
     if (!std::filesystem::copy_file(files.run, copy, ec)) return std::string();
-    std::filesystem::rename(copy, files.run, ec);
-    if (ec) return std::string();
-    return files.run;
+    std::filesystem::remove(files.run, ec);
+    return copy;
   }();
   return path;
 }
@@ -59,20 +59,8 @@ const std::string& RunCopy() {
   return path;
 }
 
-struct OpenDoc {
-  OpenDoc() {
-    RegisterBenchServers();
-    doc = std::make_unique<CKorvaneDoc>(host, dialogs);
-    opened = !Run().empty() && doc->OnOpenDocument(Run()) != FALSE;
-  }
-  doctesting::FakeDocHost host;
-  doctesting::FakeDocDialogs dialogs;
-  std::unique_ptr<CKorvaneDoc> doc;
-  bool opened = false;
-};
-
-OpenDoc& Document() {
-  static OpenDoc* d = new OpenDoc;
+BenchDocument& Document() {
+  static BenchDocument* d = new BenchDocument(Run());
   return *d;
 }
 
@@ -171,7 +159,7 @@ BENCHMARK(BM_OpenLargeRunHeap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The next spectrum, from the first to the last and round again (the command of a document without views).
 void BM_StepNextSpectrum(benchmark::State& state) {
-  OpenDoc& d = Document();
+  BenchDocument& d = Document();
   if (!d.opened) return state.SkipWithError("not opened");
   for (auto _ : state) {
     if (d.doc->GetSpectrumIndex(1) >= kSpectra - 1) {
@@ -188,7 +176,7 @@ BENCHMARK(BM_StepNextSpectrum)->Unit(benchmark::kMillisecond);
 
 // Spectrum 5,000 from the first.
 void BM_StepToSpectrum5000(benchmark::State& state) {
-  OpenDoc& d = Document();
+  BenchDocument& d = Document();
   if (!d.opened) return state.SkipWithError("not opened");
   for (auto _ : state) {
     state.PauseTiming();
@@ -201,7 +189,7 @@ BENCHMARK(BM_StepToSpectrum5000)->Unit(benchmark::kMillisecond);
 
 // An extracted-ion chromatogram of one compound across the whole run into slot 1, as the command makes it.
 void BM_LargeRunXic(benchmark::State& state) {
-  OpenDoc& d = Document();
+  BenchDocument& d = Document();
   if (!d.opened) return state.SkipWithError("not opened");
   VXStorage storage;
   if (RunCopy().empty() || !storage.Open(RunCopy(), 1)) return state.SkipWithError("no storage");
