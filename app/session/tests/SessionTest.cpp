@@ -1062,31 +1062,33 @@ TEST_F(LabSession, ABatchMacroOpensEveryDataFileOfAFolderAndSkipsTheUnreadable) 
                           "Sub Batch()\n"
                           "    Dim folder As String, file As String, doc As Object, out As Integer\n"
                           "    Dim opened As Long, skipped As Long, n As Long, m As Double, h As Double\n"
-                          "    folder = \"" + folder + "\"\n"
-                          "    out = FreeFile\n"
-                          "    Open folder & \"/batch.csv\" For Output As #out\n"
-                          "    file = Dir(folder & \"/*.dat\")\n"
-                          "    On Error Resume Next\n"
-                          "    Do While file <> \"\"\n"
-                          "        Err.Clear\n"
-                          "        Set doc = Nothing\n"
-                          "        Set doc = Application.Documents.Open(folder & \"/\" & file)\n"
-                          "        n = doc.SpecView.TotalSpectrum\n"
-                          "        If Err.Number <> 0 Or doc Is Nothing Then\n"
-                          "            skipped = skipped + 1\n"
-                          "        Else\n"
-                          "            doc.SpecView.SetSpectrumAt 1\n"
-                          "            doc.SpecView.GetBasePeak m, h\n"
-                          "            Print #out, doc.Name & \",\" & n & \",\" & Format(m, \"0.00\")\n"
-                          "            opened = opened + 1\n"
-                          "            doc.Close\n"
-                          "        End If\n"
-                          "        file = Dir\n"
-                          "    Loop\n"
-                          "    On Error GoTo 0\n"
-                          "    Print #out, opened & \" opened, \" & skipped & \" skipped\"\n"
-                          "    Close #out\n"
-                          "End Sub\n"),
+                          "    folder = \"" +
+                              folder +
+                              "\"\n"
+                              "    out = FreeFile\n"
+                              "    Open folder & \"/batch.csv\" For Output As #out\n"
+                              "    file = Dir(folder & \"/*.dat\")\n"
+                              "    On Error Resume Next\n"
+                              "    Do While file <> \"\"\n"
+                              "        Err.Clear\n"
+                              "        Set doc = Nothing\n"
+                              "        Set doc = Application.Documents.Open(folder & \"/\" & file)\n"
+                              "        n = doc.SpecView.TotalSpectrum\n"
+                              "        If Err.Number <> 0 Or doc Is Nothing Then\n"
+                              "            skipped = skipped + 1\n"
+                              "        Else\n"
+                              "            doc.SpecView.SetSpectrumAt 1\n"
+                              "            doc.SpecView.GetBasePeak m, h\n"
+                              "            Print #out, doc.Name & \",\" & n & \",\" & Format(m, \"0.00\")\n"
+                              "            opened = opened + 1\n"
+                              "            doc.Close\n"
+                              "        End If\n"
+                              "        file = Dir\n"
+                              "    Loop\n"
+                              "    On Error GoTo 0\n"
+                              "    Print #out, opened & \" opened, \" & skipped & \" skipped\"\n"
+                              "    Close #out\n"
+                              "End Sub\n"),
             S_OK);
   EXPECT_EQ(rt->Run("Batch", "Batch"), S_OK) << rt->LastError().text << " line " << rt->LastError().line;
 
@@ -1150,33 +1152,43 @@ TEST_F(LabSession, ALongRunIsOnTheScreenSoonAfterTheStart) {
       return false;
     }
   } watch;
-  // The better of two starts, so a busy machine's pause does not decide.
-  double painted = 1e9;
-  for (int start = 0; start < 2; ++start) {
-    watch.chroPainted = watch.specPainted = false;
-    if (start > 0) app->ExitInstance();  // the fixture's program has not started yet
-    app.reset();
-    qApp->installEventFilter(&watch);
-    const auto begin = std::chrono::steady_clock::now();
-    app = std::make_unique<CKorvaneApp>(argc, argv);
-    std::string arg = longRun.run;
-    char* args[] = {name, arg.data(), nullptr};
-    ASSERT_TRUE(app->InitInstance(2, args).run);
-    const auto seconds = [&] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    };
-    while (!(watch.chroPainted && watch.specPainted) && seconds() < 20.0)
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-    painted = std::min(painted, seconds());
-    qApp->removeEventFilter(&watch);
-    ASSERT_TRUE(watch.chroPainted && watch.specPainted);
-  }
+  // The better of two starts of the program with `path`, so a busy machine's pause does not decide.
+  bool started = false;  // the fixture's program has not started yet
+  const auto startAndPaint = [&](const std::string& path) {
+    double best = 1e9;
+    for (int start = 0; start < 2; ++start) {
+      watch.chroPainted = watch.specPainted = false;
+      if (started) app->ExitInstance();
+      app.reset();
+      qApp->installEventFilter(&watch);
+      const auto begin = std::chrono::steady_clock::now();
+      app = std::make_unique<CKorvaneApp>(argc, argv);
+      std::string arg = path;
+      char* args[] = {name, arg.data(), nullptr};
+      EXPECT_TRUE(app->InitInstance(2, args).run);
+      started = true;
+      const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      };
+      while (!(watch.chroPainted && watch.specPainted) && seconds() < 20.0)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+      best = std::min(best, seconds());
+      qApp->removeEventFilter(&watch);
+      EXPECT_TRUE(watch.chroPainted && watch.specPainted);
+    }
+    return best;
+  };
+  // The sample run of 210 spectra is the same start with little data: what a busy machine adds to both starts
+  // does not count against the long run, what its length adds does.
+  const double shortRun = startAndPaint(files.run);
+  const double painted = startAndPaint(longRun.run);
   run = Document(0);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->ChroTrace(0).GetArraySize(), 10000);
-  std::printf("a run of 10,000 spectra painted %.0f ms after the start\n", painted * 1000.0);
+  std::printf("a run of 10,000 spectra painted %.0f ms after the start (the sample run %.0f ms)\n", painted * 1000.0,
+              shortRun * 1000.0);
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizers make everything several times slower
-  EXPECT_LT(painted, 0.4);
+  EXPECT_LT(painted, std::max(0.4, 1.5 * shortRun));
 #endif
 }
 
