@@ -64,6 +64,18 @@ BenchDocument& Document() {
   return *d;
 }
 
+// The program's own folder, as the program has one: the instrument's default settings are looked for there, not
+// in whatever folder the benchmark runs from.
+const std::string& ProgramFolder() {
+  static const std::string path = [] {
+    const std::string folder = BenchFolder() + "/program";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder;
+  }();
+  return path;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -116,6 +128,7 @@ void BM_OpenLargeRun(benchmark::State& state) {
     benchmark::DoNotOptimize(ReadOpenFloor(buffer));
     floor += Seconds(start);
     doctesting::FakeDocHost host;
+    host.programFolder = ProgramFolder();
     doctesting::FakeDocDialogs dialogs;
     start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CKorvaneDoc>(host, dialogs);
@@ -140,6 +153,7 @@ void BM_OpenLargeRunHeap(benchmark::State& state) {
   double kept = 0.0, shown = 0.0;
   for (auto _ : state) {
     doctesting::FakeDocHost host;
+    host.programFolder = ProgramFolder();
     doctesting::FakeDocDialogs dialogs;
     const struct mallinfo2 before = mallinfo2();
     auto doc = std::make_unique<CKorvaneDoc>(host, dialogs);
