@@ -87,8 +87,11 @@ class CompoundFile {
   // Large files keep the sector over the bytes at this offset (just below 2 GB) out of use, as the format
   // requires; tests lower it.
   static void setRangeLockOffsetForTesting(uint64_t offset);
+  // Whether the sector table is in memory (a file opened for writing reads it back at its first change).
+  bool fatResidentForTesting() const { return fatResident_; }
 
  private:
+  using FatTable = std::vector<uint32_t, UninitAllocator<uint32_t>>;
   enum class ChainKind { Directory, MiniFat, Entry, Detached };
   struct ChainOwner {
     ChainKind kind;
@@ -114,6 +117,10 @@ class CompoundFile {
   CompoundFile(std::unique_ptr<StorageDevice> device, bool writable);
 
   HRESULT load(bool forWriting);
+  // Reads the FAT from its sectors (fatLocs_) into out; out is left empty on failure.
+  HRESULT readFat(FatTable& out);
+  // Every use of fat_ after load comes after this: it reads the table back when it was released.
+  HRESULT residentFat();
   HRESULT checkSectorOwners();
   void setGeometry(uint32_t shift);
   HRESULT initEmpty(uint16_t majorVersion);
@@ -199,8 +206,10 @@ class CompoundFile {
   uint64_t rangeLock_ = 0;    // the sector that holds no data
   bool rangeLockReserved_ = false;
 
-  // Grows without zero-filling: the FAT of a large file is read from it straight into its storage.
-  std::vector<uint32_t, UninitAllocator<uint32_t>> fat_;
+  // Grows without zero-filling: the FAT of a large file is read from it straight into its storage. A file open
+  // for writing drops it after load (its streams are read through their runs) until something needs it.
+  FatTable fat_;
+  bool fatResident_ = true;
   static constexpr size_t kUncounted = SIZE_MAX;
   size_t freeCount_ = 0;  // FREESECT entries in fat_, or kUncounted until first asked
   size_t freeCount();
