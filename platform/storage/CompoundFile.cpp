@@ -197,6 +197,8 @@ HRESULT CompoundFile::load(bool forWriting) {
   size_t got = 0;
   if (!device_->readAt(0, h, sizeof h, got) || got < sizeof h) return STG_E_INVALIDHEADER;
   if (!hasSignature(h, 8)) return STG_E_INVALIDHEADER;
+  std::memcpy(loadedHeader_.data(), h, sizeof h);
+  loadedBytes_ = device_->size();
   major_ = serial::load16(h + 26);
   uint16_t shift = serial::load16(h + 30);
   if (!((major_ == 3 && shift == 9) || (major_ == 4 && shift == 12))) return STG_E_INVALIDHEADER;
@@ -272,11 +274,34 @@ HRESULT CompoundFile::load(bool forWriting) {
   for (uint32_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].type == kTypeUnused) freeEntries_.push_back(i);
   std::reverse(freeEntries_.begin(), freeEntries_.end());
-  if (forWriting) {
-    // Every stream's runs are kept now, so reads need no table; it is read back at the first change.
-    FatTable().swap(fat_);
-    fatResident_ = false;
+  if (forWriting) releaseFat();
+  return STG_OK;
+}
+
+// Every stream's runs are kept once the owners are checked, so reads need no table; it is read back at the first
+// change.
+void CompoundFile::releaseFat() {
+  FatTable().swap(fat_);
+  fatResident_ = false;
+}
+
+HRESULT CompoundFile::reopenForWriting() {
+  if (writable_) return STG_OK;
+  HRESULT hr = device_->reopenForWriting();
+  if (FAILED(hr)) return hr;
+  uint8_t h[512];
+  size_t got = 0;
+  if (!device_->readAt(0, h, sizeof h, got) || got != sizeof h || std::memcmp(h, loadedHeader_.data(), sizeof h) ||
+      device_->size() != loadedBytes_)
+    return STG_E_REVERTED;
+  try {
+    hr = checkSectorOwners();
+  } catch (const std::bad_alloc&) {
+    return STG_E_INSUFFICIENTMEMORY;
   }
+  if (FAILED(hr)) return hr;
+  releaseFat();
+  writable_ = true;
   return STG_OK;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -508,6 +509,15 @@ std::vector<uint8_t> runsFixture(Model& model) {
   return data->bytes;
 }
 
+// Opens a copy of the bytes in a store of its own (data).
+std::unique_ptr<Storage> openCopy(const std::vector<uint8_t>& bytes, DWORD mode, std::shared_ptr<SharedBytes>& data) {
+  data = std::make_shared<SharedBytes>();
+  data->bytes = bytes;
+  std::unique_ptr<Storage> root;
+  EXPECT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), mode, root), STG_OK);
+  return root;
+}
+
 // Compares every stream of the model and the number of elements at the root.
 void expectModel(Storage& root, const Model& model, const std::string& context) {
   size_t atRoot = 0;
@@ -572,11 +582,10 @@ TEST(CompoundFile, AWritableOpenReadsWithoutItsSectorTableAndChangesAfterReading
        }},
   };
   for (const Change& change : changes) {
-    auto data = std::make_shared<SharedBytes>();
-    data->bytes = fixture;
+    std::shared_ptr<SharedBytes> data;
     Model model = original;
-    std::unique_ptr<Storage> root;
-    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root), STG_OK);
+    std::unique_ptr<Storage> root = openCopy(fixture, kRW, data);
+    ASSERT_TRUE(root);
     data->logReads = true;
     expectModel(*root, model, change.what);
     for (const auto& [off, n] : data->reads)
@@ -634,10 +643,9 @@ TEST(CompoundFile, AChangeThatCannotReadTheSectorTableBackFailsAndLeavesTheFile)
        }},
   };
   for (const Attempt& attempt : attempts) {
-    auto data = std::make_shared<SharedBytes>();
-    data->bytes = fixture;
-    std::unique_ptr<Storage> root;
-    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root), STG_OK);
+    std::shared_ptr<SharedBytes> data;
+    std::unique_ptr<Storage> root = openCopy(fixture, kRW, data);
+    ASSERT_TRUE(root);
     data->failReads = true;
     EXPECT_TRUE(FAILED(attempt.run(*root))) << attempt.what;
     root.reset();
@@ -647,10 +655,9 @@ TEST(CompoundFile, AChangeThatCannotReadTheSectorTableBackFailsAndLeavesTheFile)
     expectModel(*root, model, attempt.what);
   }
 
-  auto data = std::make_shared<SharedBytes>();
-  data->bytes = fixture;
-  std::unique_ptr<Storage> root;
-  ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root), STG_OK);
+  std::shared_ptr<SharedBytes> data;
+  std::unique_ptr<Storage> root = openCopy(fixture, kRW, data);
+  ASSERT_TRUE(root);
   data->failReads = true;
   {
     std::unique_ptr<Stream> s;
@@ -663,6 +670,67 @@ TEST(CompoundFile, AChangeThatCannotReadTheSectorTableBackFailsAndLeavesTheFile)
   root.reset();
   ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK);
   expectModel(*root, model, "after a failed reload");
+}
+
+// A file open for reading becomes writable in place, unless its bytes changed since they were loaded: then it
+// stays open for reading, and the caller opens it anew.
+TEST(CompoundFile, AFileOpenForReadingBecomesWritableUnlessItChangedSinceTheOpen) {
+  Model original;
+  const std::vector<uint8_t> fixture = runsFixture(original);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> meanwhile;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"unchanged", [](std::vector<uint8_t>&) {}, STG_OK},
+      {"header changed", [](std::vector<uint8_t>& b) { b[0x50] ^= 1; }, STG_E_REVERTED},
+      {"length changed", [](std::vector<uint8_t>& b) { b.resize(b.size() + 512); }, STG_E_REVERTED},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<SharedBytes> data;
+    Model model = original;
+    std::unique_ptr<Storage> root = openCopy(fixture, kRO, data);
+    ASSERT_TRUE(root);
+    expectModel(*root, model, c.what);
+    c.meanwhile(data->bytes);
+    const std::vector<uint8_t> before = data->bytes;
+    ASSERT_EQ(root->ReopenForWriting(kRW), c.expected) << c.what;
+    if (c.expected != STG_OK) {
+      std::unique_ptr<Stream> s;
+      EXPECT_EQ(root->CreateStream(u"new", kCreate, s), STG_E_ACCESSDENIED) << c.what;
+      root.reset();
+      EXPECT_EQ(data->bytes, before) << c.what;
+      continue;
+    }
+    writePiece(*root, "big", model["big"], 60000, pattern(20000, 30));
+    ASSERT_TRUE(writeAll(*root, u"new", model["new"] = pattern(100, 31)));
+    root.reset();
+    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK);
+    expectModel(*root, model, c.what);
+  }
+}
+
+// On disk, the file made writable is locked as one opened for writing; a file replaced under its path since the
+// open is not taken for it.
+TEST(CompoundFile, AFileOnDiskMadeWritableIsLockedAndAReplacedOneIsRefused) {
+  TempDir dir;
+  const std::string path = dir.file("run.dat"), other = dir.file("other.dat");
+  Model model;
+  writeFile(path, runsFixture(model));
+  writeFile(other, readFile(path));
+  {
+    std::unique_ptr<Storage> root, second;
+    ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+    ASSERT_EQ(root->ReopenForWriting(kRW), STG_OK);
+    EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);
+    ASSERT_TRUE(writeAll(*root, u"small", model["small"] = pattern(2000, 40)));
+  }
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  expectModel(*root, model, "after the reopen");
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_EQ(root->ReopenForWriting(kRW), STG_E_REVERTED);
 }
 
 TEST(CompoundFile, AWriteFailingMidwayLeavesTheCommittedContentIntact) {
