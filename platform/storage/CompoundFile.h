@@ -92,8 +92,6 @@ class CompoundFile {
   // Large files keep the sector over the bytes at this offset (just below 2 GB) out of use, as the format
   // requires; tests lower it.
   static void setRangeLockOffsetForTesting(uint64_t offset);
-  // Whether the sector table is in memory (a file opened for writing reads it back at its first change).
-  bool fatResidentForTesting() const { return fatResident_; }
 
  private:
   using FatTable = std::vector<uint32_t, UninitAllocator<uint32_t>>;
