@@ -55,6 +55,10 @@ VXAnalysisStorage::~VXAnalysisStorage() {
 
 void VXAnalysisStorage::MarkForDelete() { m_storage->MarkForDelete(); }
 
+void VXAnalysisStorage::TakeStorage(std::unique_ptr<VXStorage> storage) {
+  if (storage && !m_storage->IsOpen()) m_storage = std::move(storage);
+}
+
 void VXAnalysisStorage::CloseAnalysis() {
   VXAnalysisBase::CloseAnalysis();
   m_storage->Close();

@@ -183,6 +183,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
   void CloseTemp();
 
   VXStorage* GetStorage() { return m_storage.get(); }
+  // Opens on a storage already open on the file (in the mode asked for), instead of opening the file again.
+  void TakeStorage(std::unique_ptr<VXStorage> storage);
   void MarkForDelete();
   BOOL CreateMain(const std::string& path, const std::string& name);
   BOOL CreateSub(unsigned mask);

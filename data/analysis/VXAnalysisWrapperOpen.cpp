@@ -91,16 +91,20 @@ bool CopyWhole(const std::string& source, const std::string& target) {
   return ok && out.Commit().Ok();
 }
 
-// The data type a compound file's header names, read without opening the file for writing; ANALYSIS_UNKNOWN
-// when it cannot be read.
-unsigned CompoundDataType(const std::string& path) {
-  VXStorage storage;
+// The data type a compound file's header names, read from the file opened read-only, which stays open in
+// `opened`; ANALYSIS_UNKNOWN when it cannot be read. Throws int 1 when the file is not a compound file.
+unsigned CompoundDataType(const std::string& path, std::unique_ptr<VXStorage>& opened) {
+  auto storage = std::make_unique<VXStorage>();
   try {
-    if (!storage.Open(path, 1)) return ANALYSIS_UNKNOWN;
+    if (!storage->Open(path, 1)) return ANALYSIS_UNKNOWN;
+  } catch (int code) {
+    if (code == 1) throw;
+    return ANALYSIS_UNKNOWN;
   } catch (...) {
     return ANALYSIS_UNKNOWN;
   }
-  VXStream* header = storage.OpenStream("header", 1);
+  opened = std::move(storage);
+  VXStream* header = opened->OpenStream("header", 1);
   unsigned char bytes[_MainHeaderStruct::kSize];
   if (!header || header->GetSize64() < sizeof bytes || !header->Read(bytes, sizeof bytes)) return ANALYSIS_UNKNOWN;
   serial::ByteReader in(bytes, sizeof bytes);
@@ -136,10 +140,22 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
 
   try {
     const std::string ext = LowerExtension(file);
-    if (IsCompoundExtension(ext) && !file.empty() && StgIsStorageFile(ResolvePathNoCase(file)) == STG_OK) {
+    const std::string resolved = IsCompoundExtension(ext) && !file.empty() ? ResolvePathNoCase(file) : std::string();
+    std::unique_ptr<VXStorage> probe;
+    unsigned compoundType = ANALYSIS_UNKNOWN;
+    bool compound = !resolved.empty();
+    if (compound) {
+      try {
+        compoundType = CompoundDataType(resolved, probe);
+      } catch (int) {
+        compound = false;  // not a compound file
+      }
+    }
+    if (compound) {
       // An electrospray run is never the MALDI back-end's: trying it would open the file for writing and write
       // its header back when the try fails.
-      if (CompoundDataType(ResolvePathNoCase(file)) != ANALYSIS_ESI_COMPOUND) {
+      if (compoundType != ANALYSIS_ESI_COMPOUND) {
+        probe.reset();
         m_vantor = std::make_unique<VXVantorAnalysis>();
         if (m_vantor->OpenAnalysis(file, readOnly)) {
           m_vantor->GetStorageHeader(&m_header);
@@ -148,6 +164,10 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
         m_vantor.reset();
       }
       auto storage = std::make_unique<VXAnalysisStorage>();
+      // The run is read through the file the probe opened, made writable unless read-only was asked for; a file
+      // that cannot be is closed and opened anew.
+      if (probe && resolved == file && (readOnly || probe->ReopenForWriting())) storage->TakeStorage(std::move(probe));
+      probe.reset();
       const long result = storage->OpenAnalysis(file.c_str(), readOnly);
       if (!result) return fail(WrapperOpenFailure::kOpenFailed);
       AttachGeneric(std::move(storage));

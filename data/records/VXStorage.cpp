@@ -52,6 +52,18 @@ BOOL VXStorage::Open(const std::string& path, int readOnly) {
   return TRUE;
 }
 
+BOOL VXStorage::ReopenForWriting() {
+  if (!storage_) return FALSE;
+  if (!readOnly_) return TRUE;
+  CloseChildren();
+  if (FAILED(storage_->ReopenForWriting(VXStream::kOpenMode))) {
+    Close();
+    return FALSE;
+  }
+  readOnly_ = 0;
+  return TRUE;
+}
+
 void VXStorage::Close() {
   CloseChildren();
   if (storage_) {

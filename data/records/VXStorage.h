@@ -17,6 +17,10 @@ class VXStorage : public VXStorageBase {
   BOOL Create(const std::string& path);
   // Throws int 1 when the file is not a compound file (missing and unreadable files included).
   BOOL Open(const std::string& path, int readOnly);
+  // Makes a storage opened read-only writable without opening the file again. Its streams and sub-storages are
+  // closed first. FALSE, and the storage closed, when the file cannot be opened for writing or changed since it
+  // was opened: Open(path, 0) then opens it anew.
+  BOOL ReopenForWriting();
   void Close() override;
   BOOL SaveSummaryInfo();
 

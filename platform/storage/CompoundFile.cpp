@@ -197,6 +197,8 @@ HRESULT CompoundFile::load(bool forWriting) {
   size_t got = 0;
   if (!device_->readAt(0, h, sizeof h, got) || got < sizeof h) return STG_E_INVALIDHEADER;
   if (!hasSignature(h, 8)) return STG_E_INVALIDHEADER;
+  std::memcpy(loadedHeader_.data(), h, sizeof h);
+  loadedBytes_ = device_->size();
   major_ = serial::load16(h + 26);
   uint16_t shift = serial::load16(h + 30);
   if (!((major_ == 3 && shift == 9) || (major_ == 4 && shift == 12))) return STG_E_INVALIDHEADER;
@@ -232,12 +234,7 @@ HRESULT CompoundFile::load(bool forWriting) {
   }
   for (uint32_t loc : fatLocs_)
     if (loc >= sectors) return STG_E_DOCFILECORRUPT;
-  // The FAT goes from the file straight into its table: no staging copy, no zero fill first.
-  fat_.resize(static_cast<size_t>(numFat) * perSector_);
-  if (FAILED(readChainBytes(fatLocs_, 0, reinterpret_cast<uint8_t*>(fat_.data()), fat_.size() * 4)))
-    return STG_E_DOCFILECORRUPT;
-  if constexpr (std::endian::native == std::endian::big)
-    for (uint32_t& v : fat_) v = serial::load32(reinterpret_cast<const uint8_t*>(&v));
+  if (FAILED(readFat(fat_))) return STG_E_DOCFILECORRUPT;
   // Sectors are marked (flags_) from the first change on, and free sectors counted when a commit first asks:
   // a file only read needs neither.
   freeCount_ = kUncounted;
@@ -277,6 +274,64 @@ HRESULT CompoundFile::load(bool forWriting) {
   for (uint32_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].type == kTypeUnused) freeEntries_.push_back(i);
   std::reverse(freeEntries_.begin(), freeEntries_.end());
+  if (forWriting) releaseFat();
+  return STG_OK;
+}
+
+// Every stream's runs are kept once the owners are checked, so reads need no table; it is read back at the first
+// change.
+void CompoundFile::releaseFat() {
+  FatTable().swap(fat_);
+  fatResident_ = false;
+}
+
+HRESULT CompoundFile::reopenForWriting() {
+  if (writable_) return STG_OK;
+  HRESULT hr = device_->reopenForWriting();
+  if (FAILED(hr)) return hr;
+  uint8_t h[512];
+  size_t got = 0;
+  if (!device_->readAt(0, h, sizeof h, got) || got != sizeof h || std::memcmp(h, loadedHeader_.data(), sizeof h) ||
+      device_->size() != loadedBytes_)
+    return STG_E_REVERTED;
+  try {
+    hr = checkSectorOwners();
+  } catch (const std::bad_alloc&) {
+    return STG_E_INSUFFICIENTMEMORY;
+  }
+  if (FAILED(hr)) return hr;
+  releaseFat();
+  writable_ = true;
+  return STG_OK;
+}
+
+HRESULT CompoundFile::readFat(FatTable& out) {
+  // Straight from the file into the table: no staging copy, no zero fill first.
+  out.resize(fatLocs_.size() * perSector_);
+  HRESULT hr = readChainBytes(fatLocs_, 0, reinterpret_cast<uint8_t*>(out.data()), out.size() * 4);
+  if (FAILED(hr)) {
+    FatTable().swap(out);
+    return hr;
+  }
+  if constexpr (std::endian::native == std::endian::big)
+    for (uint32_t& v : out) v = serial::load32(reinterpret_cast<const uint8_t*>(&v));
+  return STG_OK;
+}
+
+// The functions that change the table or test sectors against it without reporting errors (setFat, freeSector,
+// committedOwned, truncateChain, freeRegularChain, freeSubtree, markable) run only below a call of this one.
+HRESULT CompoundFile::residentFat() {
+  if (fatResident_) return STG_OK;
+  FatTable fat;
+  HRESULT hr;
+  try {
+    hr = readFat(fat);
+  } catch (const std::bad_alloc&) {
+    return STG_E_INSUFFICIENTMEMORY;
+  }
+  if (FAILED(hr)) return hr;
+  fat_.swap(fat);
+  fatResident_ = true;
   return STG_OK;
 }
 
@@ -431,6 +486,7 @@ void CompoundFile::setFat(uint32_t s, uint32_t value) {
 }
 
 HRESULT CompoundFile::allocSector(uint32_t& s) {
+  if (HRESULT hr = residentFat(); FAILED(hr)) return hr;
   size_t i = allocHint_;
   for (;;) {
     size_t n = fat_.size();
@@ -530,10 +586,12 @@ void CompoundFile::truncateChain(ChainOwner owner, std::vector<uint32_t>& chain,
 }
 
 HRESULT CompoundFile::makeWritable(ChainOwner owner, std::vector<uint32_t>& chain, size_t index, bool preserve) {
+  HRESULT hr = residentFat();
+  if (FAILED(hr)) return hr;
   uint32_t s = chain[index];
   if (!committedOwned(s)) return STG_OK;
   uint32_t t;
-  HRESULT hr = allocSector(t);
+  hr = allocSector(t);
   if (FAILED(hr)) return hr;
   if (preserve) {
     std::vector<uint8_t> buf(sectorSize_);
@@ -617,6 +675,7 @@ HRESULT CompoundFile::regularChain(uint32_t id, std::vector<uint32_t>*& chain) {
     chain = &it->second;
     return STG_OK;
   }
+  if (HRESULT hr = residentFat(); FAILED(hr)) return hr;
   std::vector<uint32_t> c;
   const DirEntry& e = entries_[id];
   if (e.size > 0) {
@@ -652,6 +711,7 @@ HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
     runs = &it->second;
     return STG_OK;
   }
+  if (HRESULT hr = residentFat(); FAILED(hr)) return hr;
   std::vector<Run> r;
   const DirEntry& e = entries_[id];
   if (e.size > 0) {
@@ -820,7 +880,8 @@ HRESULT CompoundFile::resizeStorage(uint32_t id, uint64_t size) {
   if (size == old) return STG_OK;
   if (major_ == 3 && size > 0xFFFFFFFFull) return STG_E_MEDIUMFULL;
   bool wasMini = old < kMiniCutoff, nowMini = size < kMiniCutoff;
-  HRESULT hr;
+  HRESULT hr = residentFat();
+  if (FAILED(hr)) return hr;
   if (wasMini && nowMini) {
     std::vector<uint32_t>* chain = nullptr;
     if (FAILED(hr = miniChain(id, chain))) return hr;
@@ -968,6 +1029,7 @@ void CompoundFile::swapState(CompoundFile& o) {
   std::swap(rangeLock_, o.rangeLock_);
   std::swap(rangeLockReserved_, o.rangeLockReserved_);
   std::swap(fat_, o.fat_);
+  std::swap(fatResident_, o.fatResident_);
   std::swap(freeCount_, o.freeCount_);
   std::swap(flags_, o.flags_);
   std::swap(touched_, o.touched_);
@@ -1115,6 +1177,7 @@ HRESULT CompoundFile::createElement(uint32_t parent, const std::u16string& name,
   if (SUCCEEDED(findChild(parent, name, existing))) {
     if (!replace) return STG_E_FILEALREADYEXISTS;
     if (subtreeOpen(existing)) return STG_E_ACCESSDENIED;
+    if (HRESULT hr = residentFat(); FAILED(hr)) return hr;
     freeSubtree(existing);
   }
   HRESULT hr = newEntry(id);
@@ -1142,6 +1205,7 @@ HRESULT CompoundFile::destroyElement(uint32_t parent, const std::u16string& name
   HRESULT hr = findChild(parent, name, id);
   if (FAILED(hr)) return hr;
   if (subtreeOpen(id)) return STG_E_ACCESSDENIED;
+  if (FAILED(hr = residentFat())) return hr;
   freeSubtree(id);
   if (parent != kRootId) {
     entries_[parent].mtime = now();
@@ -1267,6 +1331,7 @@ void CompoundFile::writeHeader(uint8_t* h) const {
 
 HRESULT CompoundFile::commit() {
   if (!writable_ || !dirty_) return STG_OK;
+  if (HRESULT hr = residentFat(); FAILED(hr)) return hr;
   for (uint32_t s : dirtyTrees_)
     if (s < entries_.size() && (entries_[s].type == kTypeStorage || entries_[s].type == kTypeRoot)) rebuildTree(s);
   dirtyTrees_.clear();

@@ -10,6 +10,7 @@
 // commits is durable only once a commit (of the storage, or of a stream) has returned.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +45,10 @@ class CompoundFile {
   static HRESULT create(std::unique_ptr<StorageDevice> device, uint16_t majorVersion,
                         std::shared_ptr<CompoundFile>& out);
   static HRESULT open(std::unique_ptr<StorageDevice> device, bool writable, std::shared_ptr<CompoundFile>& out);
+  // A file opened for reading becomes writable without loading it again: its store is reopened for writing, and
+  // its tables get the checks of a writable open. Refused (the file stays open for reading) when those checks
+  // fail, or with STG_E_REVERTED when the header or the length of the file changed since it was loaded.
+  HRESULT reopenForWriting();
   // True when the bytes start with the compound-file signature.
   static bool hasSignature(const uint8_t* bytes, size_t n);
 
@@ -89,6 +94,7 @@ class CompoundFile {
   static void setRangeLockOffsetForTesting(uint64_t offset);
 
  private:
+  using FatTable = std::vector<uint32_t, UninitAllocator<uint32_t>>;
   enum class ChainKind { Directory, MiniFat, Entry, Detached };
   struct ChainOwner {
     ChainKind kind;
@@ -114,6 +120,11 @@ class CompoundFile {
   CompoundFile(std::unique_ptr<StorageDevice> device, bool writable);
 
   HRESULT load(bool forWriting);
+  // Reads the FAT from its sectors (fatLocs_) into out; out is left empty on failure.
+  HRESULT readFat(FatTable& out);
+  // Every use of fat_ after load comes after this: it reads the table back when it was released.
+  HRESULT residentFat();
+  void releaseFat();
   HRESULT checkSectorOwners();
   void setGeometry(uint32_t shift);
   HRESULT initEmpty(uint16_t majorVersion);
@@ -189,6 +200,8 @@ class CompoundFile {
 
   std::unique_ptr<StorageDevice> device_;
   bool writable_;
+  std::array<uint8_t, 512> loadedHeader_{};  // as read by load, with the length of the file then
+  uint64_t loadedBytes_ = 0;
   bool deleteOnRelease_ = false;
   bool dirty_ = false;
   uint16_t major_ = 3;
@@ -199,8 +212,10 @@ class CompoundFile {
   uint64_t rangeLock_ = 0;    // the sector that holds no data
   bool rangeLockReserved_ = false;
 
-  // Grows without zero-filling: the FAT of a large file is read from it straight into its storage.
-  std::vector<uint32_t, UninitAllocator<uint32_t>> fat_;
+  // Grows without zero-filling: the FAT of a large file is read from it straight into its storage. A file open
+  // for writing drops it after load (its streams are read through their runs) until something needs it.
+  FatTable fat_;
+  bool fatResident_ = true;
   static constexpr size_t kUncounted = SIZE_MAX;
   size_t freeCount_ = 0;  // FREESECT entries in fat_, or kUncounted until first asked
   size_t freeCount();

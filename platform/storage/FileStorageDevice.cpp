@@ -58,6 +58,21 @@ HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::uni
   return STG_OK;
 }
 
+HRESULT FileStorageDevice::reopenForWriting() {
+  if (temp_) return STG_OK;  // created for writing
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errnoToStatus(errno);
+  struct stat now {}, opened {};
+  if (::fstat(fd, &now) != 0 || ::fstat(fd_, &opened) != 0 || now.st_dev != opened.st_dev ||
+      now.st_ino != opened.st_ino) {
+    ::close(fd);
+    return STG_E_REVERTED;
+  }
+  ::close(fd_);
+  fd_ = fd;
+  return ::flock(fd_, LOCK_EX | LOCK_NB) == 0 ? STG_OK : STG_E_SHAREVIOLATION;
+}
+
 HRESULT FileStorageDevice::createTemporary(const std::string& path, std::unique_ptr<FileStorageDevice>& out,
                                            bool refuseIfOpen) {
   // Refuse to replace a file that someone has open (the lock is advisory, but every opener here takes it).

@@ -31,6 +31,10 @@ class FileStorageDevice : public StorageDevice {
   std::string path() const override { return path_; }
   std::unique_ptr<StorageDevice> createReplacement() override;
   bool installReplacement(StorageDevice& replacement) override;
+  // Refused when the path no longer names the opened file. The file is unlocked for a moment in between (one
+  // file cannot be locked twice), so the caller checks that its bytes are still the ones it read; when the lock
+  // cannot be taken again, the store stays readable, unlocked.
+  HRESULT reopenForWriting() override;
 
  private:
   FileStorageDevice(int fd, std::string path, std::unique_ptr<AtomicFile> temp);

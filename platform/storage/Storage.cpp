@@ -109,4 +109,13 @@ HRESULT Storage::SetElementTimes(const std::u16string& name, const FILETIME* cti
 
 HRESULT Storage::Commit(DWORD) { return file_->commit(); }
 
+HRESULT Storage::ReopenForWriting(DWORD mode) {
+  if (id_ != CompoundFile::kRootId || (mode & 3) == STGM_READ || (mode & 3) == 3) return STG_E_INVALIDFLAG;
+  HRESULT hr = file_->reopenForWriting();
+  if (FAILED(hr)) return hr;
+  file_->setDeleteOnRelease((mode & STGM_DELETEONRELEASE) != 0);
+  mode_ = mode;
+  return STG_OK;
+}
+
 HRESULT Storage::Revert() { return STG_OK; }

@@ -35,6 +35,10 @@ class Storage {
   HRESULT SetStateBits(DWORD bits, DWORD mask);
   HRESULT SetElementTimes(const std::u16string& name, const FILETIME* ctime, const FILETIME* mtime);
   HRESULT Commit(DWORD flags);
+  // The root of a file opened for reading becomes the root of the file opened with mode (for writing) without
+  // loading the file again; refused as opening the file for writing would be, or when the file changed since it
+  // was opened (STG_E_REVERTED). A refused root stays open for reading only.
+  HRESULT ReopenForWriting(DWORD mode);
   HRESULT Revert();
 
   // The sector size of the file (512 for version 3, 4096 for version 4).

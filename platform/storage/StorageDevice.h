@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/storage/StorageTypes.h"
+
 class StorageDevice {
  public:
   virtual ~StorageDevice() = default;
@@ -25,4 +27,7 @@ class StorageDevice {
   virtual std::unique_ptr<StorageDevice> createReplacement() { return nullptr; }
   // Puts a store made by createReplacement in this one's place.
   virtual bool installReplacement(StorageDevice&) { return false; }
+  // Makes a store opened for reading writable, under the lock a writable open takes. Stores in memory are
+  // writable already.
+  virtual HRESULT reopenForWriting() { return STG_OK; }
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -476,6 +478,261 @@ TEST(CompoundFile, InterleavedStreamsReadBackFromAnyPositionWhenOpenForReading) 
 }
 
 // Every prefix of the writes of a change is a possible failure point: the file must read as the last commit.
+namespace {
+using Model = std::map<std::string, std::vector<uint8_t>>;  // "name" or "storage/name"
+
+// Two regular streams grown in turns (so each lies in several runs), a mini stream and a stream in a storage:
+// more than one sector of FAT.
+std::vector<uint8_t> runsFixture(Model& model) {
+  model = {{"big", pattern(70000, 1)}, {"other", pattern(40000, 2)}, {"small", pattern(300, 3)},
+           {"sub/inner", pattern(5000, 4)}};
+  auto data = std::make_shared<SharedBytes>();
+  std::unique_ptr<Storage> root, sub;
+  EXPECT_EQ(StgCreateOnDevice(std::make_unique<MemoryDevice>(data), 3, root), STG_OK);
+  std::unique_ptr<Stream> big, other;
+  EXPECT_EQ(root->CreateStream(u"big", kCreate, big), STG_OK);
+  EXPECT_EQ(root->CreateStream(u"other", kCreate, other), STG_OK);
+  for (size_t at = 0; at < 70000; at += 5000) {
+    ULONG put = 0;
+    EXPECT_EQ(big->Write(model["big"].data() + at, 5000, &put), STG_OK);
+    if (at < 40000) {
+      EXPECT_EQ(other->Write(model["other"].data() + at, 5000, &put), STG_OK);
+    }
+  }
+  big.reset();
+  other.reset();
+  EXPECT_TRUE(writeAll(*root, u"small", model["small"]));
+  EXPECT_EQ(root->CreateStorage(u"sub", kCreate, sub), STG_OK);
+  EXPECT_TRUE(writeAll(*sub, u"inner", model["sub/inner"]));
+  sub.reset();
+  EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_OK);
+  return data->bytes;
+}
+
+// Opens a copy of the bytes in a store of its own (data).
+std::unique_ptr<Storage> openCopy(const std::vector<uint8_t>& bytes, DWORD mode, std::shared_ptr<SharedBytes>& data) {
+  data = std::make_shared<SharedBytes>();
+  data->bytes = bytes;
+  std::unique_ptr<Storage> root;
+  EXPECT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), mode, root), STG_OK);
+  return root;
+}
+
+// Compares every stream of the model and the number of elements at the root.
+void expectModel(Storage& root, const Model& model, const std::string& context) {
+  size_t atRoot = 0;
+  bool sub = false;
+  for (const auto& [name, bytes] : model) {
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos) {
+      ++atRoot;
+      EXPECT_EQ(readAll(root, u(name)), bytes) << name << ", " << context;
+      continue;
+    }
+    sub = true;
+    std::unique_ptr<Storage> storage;
+    ASSERT_EQ(root.OpenStorage(u(name.substr(0, slash)), kRW & ~STGM_READWRITE, storage), STG_OK) << context;
+    EXPECT_EQ(readAll(*storage, u(name.substr(slash + 1))), bytes) << name << ", " << context;
+  }
+  EXPECT_EQ(listNames(root).size(), atRoot + (sub ? 1 : 0)) << context;
+}
+}  // namespace
+
+// A file open for writing reads its streams without its sector table, which it reads back at the first change;
+// whatever that change is, the file afterwards holds exactly the changed content.
+TEST(CompoundFile, AWritableOpenReadsWithoutItsSectorTableAndChangesAfterReadingItBack) {
+  Model original;
+  const std::vector<uint8_t> fixture = runsFixture(original);
+  RawFile raw;
+  ASSERT_TRUE(readRaw(fixture, raw));
+  ASSERT_GE(raw.numFat, 2u);
+  struct Change {
+    const char* what;
+    std::function<void(Storage&, Model&)> apply;
+  };
+  const Change changes[] = {
+      {"write inside a regular stream",
+       [](Storage& r, Model& m) { writePiece(r, "big", m["big"], 1000, pattern(3000, 10)); }},
+      {"write inside a mini stream", [](Storage& r, Model& m) { writePiece(r, "small", m["small"], 10, pattern(100, 11)); }},
+      {"extend a stream", [](Storage& r, Model& m) { writePiece(r, "other", m["other"], 40000, pattern(20000, 12)); }},
+      {"shrink a stream below the cutoff",
+       [](Storage& r, Model& m) {
+         std::unique_ptr<Stream> s;
+         ASSERT_EQ(r.OpenStream(u"big", kRW, s), STG_OK);
+         ASSERT_EQ(s->SetSize(100), STG_OK);
+         m["big"].resize(100);
+       }},
+      {"create a stream", [](Storage& r, Model& m) { ASSERT_TRUE(writeAll(r, u"new", m["new"] = pattern(9000, 13))); }},
+      {"replace a stream", [](Storage& r, Model& m) { ASSERT_TRUE(writeAll(r, u"other", m["other"] = pattern(500, 14))); }},
+      {"delete a stream",
+       [](Storage& r, Model& m) {
+         ASSERT_EQ(r.DestroyElement(u"big"), STG_OK);
+         m.erase("big");
+       }},
+      {"delete a storage",
+       [](Storage& r, Model& m) {
+         ASSERT_EQ(r.DestroyElement(u"sub"), STG_OK);
+         m.erase("sub/inner");
+       }},
+      {"rename a stream",
+       [](Storage& r, Model& m) {
+         ASSERT_EQ(r.RenameElement(u"big", u"large"), STG_OK);
+         m["large"] = m["big"];
+         m.erase("big");
+       }},
+  };
+  for (const Change& change : changes) {
+    std::shared_ptr<SharedBytes> data;
+    Model model = original;
+    std::unique_ptr<Storage> root = openCopy(fixture, kRW, data);
+    ASSERT_TRUE(root);
+    data->logReads = true;
+    expectModel(*root, model, change.what);
+    for (const auto& [off, n] : data->reads)
+      for (uint64_t s = off / 512; off >= 512 && s <= (off + n - 1) / 512; ++s)
+        ASSERT_NE(raw.fat[s - 1], 0xFFFFFFFDu) << "read a table sector before " << change.what;
+    change.apply(*root, model);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), STG_OK) << change.what;
+    expectModel(*root, model, std::string(change.what) + ", same open");
+    root.reset();
+    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK) << change.what;
+    expectModel(*root, model, std::string(change.what) + ", reopened");
+  }
+}
+
+// When the sector table cannot be read back, the change that needed it fails and the file keeps its bytes; once
+// reads work again, the same open makes the change.
+TEST(CompoundFile, AChangeThatCannotReadTheSectorTableBackFailsAndLeavesTheFile) {
+  Model model;
+  const std::vector<uint8_t> fixture = runsFixture(model);
+  struct Attempt {
+    const char* what;
+    std::function<HRESULT(Storage&)> run;
+  };
+  const auto writeTo = [](const char16_t* name, size_t at, size_t n) {
+    return [=](Storage& r) {
+      std::unique_ptr<Stream> s;
+      HRESULT hr = r.OpenStream(name, kRW, s);
+      if (SUCCEEDED(hr)) hr = s->Seek(static_cast<int64_t>(at), STREAM_SEEK_SET, nullptr);
+      const std::vector<uint8_t> bytes = pattern(n, 20);
+      ULONG put = 0;
+      return SUCCEEDED(hr) ? s->Write(bytes.data(), static_cast<ULONG>(n), &put) : hr;
+    };
+  };
+  const Attempt attempts[] = {
+      {"write inside a regular stream", writeTo(u"big", 100, 1000)},
+      {"write inside a mini stream", writeTo(u"small", 0, 10)},
+      {"extend a stream", writeTo(u"other", 40000, 1000)},
+      {"set a size",
+       [](Storage& r) {
+         std::unique_ptr<Stream> s;
+         HRESULT hr = r.OpenStream(u"other", kRW, s);
+         return SUCCEEDED(hr) ? s->SetSize(10) : hr;
+       }},
+      {"replace a stream",
+       [](Storage& r) {
+         std::unique_ptr<Stream> s;
+         return r.CreateStream(u"big", kCreate, s);
+       }},
+      {"delete a storage", [](Storage& r) { return r.DestroyElement(u"sub"); }},
+      {"commit a new stream",
+       [](Storage& r) {
+         std::unique_ptr<Stream> s;
+         HRESULT hr = r.CreateStream(u"new", kCreate, s);
+         return SUCCEEDED(hr) ? r.Commit(STGC_DEFAULT) : hr;
+       }},
+  };
+  for (const Attempt& attempt : attempts) {
+    std::shared_ptr<SharedBytes> data;
+    std::unique_ptr<Storage> root = openCopy(fixture, kRW, data);
+    ASSERT_TRUE(root);
+    data->failReads = true;
+    EXPECT_TRUE(FAILED(attempt.run(*root))) << attempt.what;
+    root.reset();
+    EXPECT_EQ(data->bytes, fixture) << attempt.what;
+    data->failReads = false;
+    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK) << attempt.what;
+    expectModel(*root, model, attempt.what);
+  }
+
+  std::shared_ptr<SharedBytes> data;
+  std::unique_ptr<Storage> root = openCopy(fixture, kRW, data);
+  ASSERT_TRUE(root);
+  data->failReads = true;
+  {
+    std::unique_ptr<Stream> s;
+    ASSERT_EQ(root->OpenStream(u"big", kRW, s), STG_OK);
+    ULONG put = 0;
+    EXPECT_TRUE(FAILED(s->Write("x", 1, &put)));
+  }
+  data->failReads = false;
+  writePiece(*root, "big", model["big"], 69990, pattern(3000, 21));
+  root.reset();
+  ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK);
+  expectModel(*root, model, "after a failed reload");
+}
+
+// A file open for reading becomes writable in place, unless its bytes changed since they were loaded: then it
+// stays open for reading, and the caller opens it anew.
+TEST(CompoundFile, AFileOpenForReadingBecomesWritableUnlessItChangedSinceTheOpen) {
+  Model original;
+  const std::vector<uint8_t> fixture = runsFixture(original);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> meanwhile;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"unchanged", [](std::vector<uint8_t>&) {}, STG_OK},
+      {"header changed", [](std::vector<uint8_t>& b) { b[0x50] ^= 1; }, STG_E_REVERTED},
+      {"length changed", [](std::vector<uint8_t>& b) { b.resize(b.size() + 512); }, STG_E_REVERTED},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<SharedBytes> data;
+    Model model = original;
+    std::unique_ptr<Storage> root = openCopy(fixture, kRO, data);
+    ASSERT_TRUE(root);
+    expectModel(*root, model, c.what);
+    c.meanwhile(data->bytes);
+    const std::vector<uint8_t> before = data->bytes;
+    ASSERT_EQ(root->ReopenForWriting(kRW), c.expected) << c.what;
+    if (c.expected != STG_OK) {
+      std::unique_ptr<Stream> s;
+      EXPECT_EQ(root->CreateStream(u"new", kCreate, s), STG_E_ACCESSDENIED) << c.what;
+      root.reset();
+      EXPECT_EQ(data->bytes, before) << c.what;
+      continue;
+    }
+    writePiece(*root, "big", model["big"], 60000, pattern(20000, 30));
+    ASSERT_TRUE(writeAll(*root, u"new", model["new"] = pattern(100, 31)));
+    root.reset();
+    ASSERT_EQ(StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root), STG_OK);
+    expectModel(*root, model, c.what);
+  }
+}
+
+// On disk, the file made writable is locked as one opened for writing; a file replaced under its path since the
+// open is not taken for it.
+TEST(CompoundFile, AFileOnDiskMadeWritableIsLockedAndAReplacedOneIsRefused) {
+  TempDir dir;
+  const std::string path = dir.file("run.dat"), other = dir.file("other.dat");
+  Model model;
+  writeFile(path, runsFixture(model));
+  writeFile(other, readFile(path));
+  {
+    std::unique_ptr<Storage> root, second;
+    ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+    ASSERT_EQ(root->ReopenForWriting(kRW), STG_OK);
+    EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);
+    ASSERT_TRUE(writeAll(*root, u"small", model["small"] = pattern(2000, 40)));
+  }
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  expectModel(*root, model, "after the reopen");
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_EQ(root->ReopenForWriting(kRW), STG_E_REVERTED);
+}
+
 TEST(CompoundFile, AWriteFailingMidwayLeavesTheCommittedContentIntact) {
   auto original = std::make_shared<SharedBytes>();
   {

@@ -47,6 +47,20 @@ HRESULT openForWriting(const std::vector<uint8_t>& bytes) {
   return StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRW, root);
 }
 
+// Opens the bytes for reading, then for writing in place; the reopen's status, with whether the root then
+// refuses a change and still reads everything.
+HRESULT reopenForWriting(const std::vector<uint8_t>& bytes, bool* stillReadOnly = nullptr) {
+  auto data = std::make_shared<SharedBytes>();
+  data->bytes = bytes;
+  std::unique_ptr<Storage> root;
+  HRESULT hr = StgOpenOnDevice(std::make_unique<MemoryDevice>(data), kRO, root);
+  if (FAILED(hr)) return hr;
+  hr = root->ReopenForWriting(kRW);
+  std::unique_ptr<Stream> s;
+  if (stillReadOnly) *stillReadOnly = root->CreateStream(u"new", kCreate, s) == STG_E_ACCESSDENIED && walkAll(*root);
+  return hr;
+}
+
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -195,11 +209,12 @@ TEST(CorruptInput, ChainsBeyondTheEndOfTheFileAreRefusedBeforeTheyAreRead) {
   }
 }
 
-// Writing trusts the tables, so tables that contradict each other keep a file from being opened for writing;
-// reading it stays possible.
+// Writing trusts the tables, so tables that contradict each other keep a file from being opened for writing,
+// also when a file open for reading is to become writable; reading it stays possible.
 TEST(CorruptInput, InconsistentTablesOpenForReadingOnly) {
   const auto good = sampleFile();
   ASSERT_EQ(openForWriting(good), STG_OK);
+  ASSERT_EQ(reopenForWriting(good), STG_OK);
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> damage;
@@ -222,5 +237,8 @@ TEST(CorruptInput, InconsistentTablesOpenForReadingOnly) {
     c.damage(bad);
     EXPECT_EQ(openForWriting(bad), STG_E_DOCFILECORRUPT) << c.what;
     EXPECT_TRUE(openAndWalk(bad)) << c.what;
+    bool stillReadOnly = false;
+    EXPECT_EQ(reopenForWriting(bad, &stillReadOnly), STG_E_DOCFILECORRUPT) << c.what;
+    EXPECT_TRUE(stillReadOnly) << c.what;
   }
 }

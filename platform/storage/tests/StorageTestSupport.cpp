@@ -75,6 +75,8 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool MemoryDevice::readAt(uint64_t off, void* buf, size_t n, size_t& got) {
   got = 0;
   data_->largestRead = std::max(data_->largestRead, n);
+  if (data_->logReads) data_->reads.emplace_back(off, n);
+  if (data_->failReads) return false;
   if (off >= data_->bytes.size()) return true;
   got = static_cast<size_t>(std::min<uint64_t>(n, data_->bytes.size() - off));
   std::memcpy(buf, data_->bytes.data() + off, got);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/storage/StorageDevice.h"
@@ -40,6 +41,9 @@ struct SharedBytes {
   long long writeBudget = -1;  // bytes that may still be written; -1 for no limit
   size_t writes = 0;
   size_t largestRead = 0;  // the most bytes one read asked for
+  bool failReads = false;  // every read fails while set
+  bool logReads = false;   // reads append their offset and length to reads while set
+  std::vector<std::pair<uint64_t, size_t>> reads;
 };
 
 class MemoryDevice : public StorageDevice {
