@@ -223,6 +223,8 @@ double VXAnalysisBase::IndexToTime(unsigned long index) {
 
 void VXAnalysisBase::ClearChroData() {
   for (auto& channel : m_channels) std::vector<double>().swap(channel);
+  m_channelInFile.fill(false);
+  m_channelRangeLeft.fill(false);
   std::vector<double>().swap(m_times);
   std::vector<uint32_t>().swap(m_events);
   m_scanCount = 0;
@@ -239,6 +241,7 @@ int VXAnalysisBase::CreateChroArrays(unsigned long scans) {
 }
 
 int VXAnalysisBase::SetChroChData(int channel, const double* values, const double* times, const unsigned long* events) {
+  if (channel >= 0 && channel < m_channelCount && m_channelInFile[channel] && !LoadChannel(channel)) return 0;
   if (channel < 0 || channel >= m_channelCount || m_channelPoints[channel] == 0 || m_channels[channel].empty() ||
       values == nullptr)
     return 0;
@@ -255,11 +258,40 @@ unsigned long VXAnalysisBase::GetChroChSize(int channel) const {
 }
 
 double VXAnalysisBase::GetChroChMax(int channel) const {
-  return channel >= 0 && channel < m_channelCount ? m_channelMax[channel] : -DBL_MAX;
+  return channel >= 0 && channel < m_channelCount && ChannelRangeKnown(channel) ? m_channelMax[channel] : -DBL_MAX;
 }
 
 double VXAnalysisBase::GetChroChMin(int channel) const {
-  return channel >= 0 && channel < m_channelCount ? m_channelMin[channel] : DBL_MAX;
+  return channel >= 0 && channel < m_channelCount && ChannelRangeKnown(channel) ? m_channelMin[channel] : DBL_MAX;
+}
+
+void VXAnalysisBase::NoteChannelRange(int channel, const double* values, size_t n) const {
+  double lo = DBL_MAX, hi = -DBL_MAX;
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i] < lo) lo = values[i];
+    if (values[i] > hi) hi = values[i];
+  }
+  m_channelMin[channel] = lo;
+  m_channelMax[channel] = hi;
+  m_channelRangeLeft[channel] = false;
+}
+
+bool VXAnalysisBase::ChannelRangeKnown(int channel) const {
+  if (!m_channelRangeLeft[channel]) return true;
+  std::vector<double> values(m_channelPoints[channel]);
+  if (!ReadChannelValues(channel, 0, values.size(), values.data())) return false;
+  NoteChannelRange(channel, values.data(), values.size());
+  return true;
+}
+
+bool VXAnalysisBase::LoadChannel(int channel) {
+  if (channel < 0 || channel >= kMaxChannels || !m_channelInFile[channel]) return true;
+  std::vector<double> values(m_channelPoints[channel]);
+  if (!ReadChannelValues(channel, 0, values.size(), values.data())) return false;
+  if (m_channelRangeLeft[channel]) NoteChannelRange(channel, values.data(), values.size());
+  m_channels[channel] = std::move(values);
+  m_channelInFile[channel] = false;
+  return true;
 }
 
 unsigned long VXAnalysisBase::GetChroEventAt(unsigned long scan) const {
@@ -267,7 +299,12 @@ unsigned long VXAnalysisBase::GetChroEventAt(unsigned long scan) const {
 }
 
 double VXAnalysisBase::GetBaseMassAt(unsigned long scan) const {
-  if (scan == 0 || scan >= m_scanCount || m_channelCount < 2 || scan >= m_channels[1].size()) return -1.0;
+  if (scan == 0 || scan >= m_scanCount || m_channelCount < 2) return -1.0;
+  if (m_channelInFile[1]) {
+    double mass = 0.0;
+    return scan < m_channelPoints[1] && ReadChannelValues(1, scan, 1, &mass) ? mass : -1.0;
+  }
+  if (scan >= m_channels[1].size()) return -1.0;
   return m_channels[1][scan];
 }
 
@@ -275,6 +312,12 @@ int VXAnalysisBase::GetChroChName(int channel, std::string& name) const {
   if (channel < 0 || channel >= m_channelCount) return 0;
   name = m_channelNames[channel];
   return 1;
+}
+
+bool VXAnalysisBase::LoadChannels() {
+  for (int c = 0; c < kMaxChannels; ++c)
+    if (!LoadChannel(c)) return false;
+  return true;
 }
 
 // ---- headers and texts ----
@@ -409,13 +452,19 @@ void VXAnalysisBase::ReplaceRecalibration(VXAnalysisCalEngine* engine) {
 
 unsigned long VXAnalysisBase::CopyChroChannel(int channel, double* times, double* scans, double* values,
                                               unsigned long* events) const {
-  if (channel < 0 || channel >= m_channelCount || m_channels[channel].empty()) return 0;
-  const size_t n = std::min(
-      {static_cast<size_t>(m_channelPoints[channel]), m_channels[channel].size(), m_times.size(), m_events.size()});
+  if (channel < 0 || channel >= m_channelCount) return 0;
+  const bool inFile = m_channelInFile[channel];
+  if (!inFile && m_channels[channel].empty()) return 0;
+  const size_t stored = inFile ? m_channelPoints[channel] : m_channels[channel].size();
+  const size_t n = std::min({static_cast<size_t>(m_channelPoints[channel]), stored, m_times.size(), m_events.size()});
+  if (inFile && values) {
+    if (!ReadChannelValues(channel, 0, n, values)) return 0;
+    if (m_channelRangeLeft[channel] && n == m_channelPoints[channel]) NoteChannelRange(channel, values, n);
+  }
   for (size_t i = 0; i < n; ++i) {
     if (times) times[i] = m_times[i];
     if (scans) scans[i] = static_cast<double>(i + 1);
-    if (values) values[i] = m_channels[channel][i];
+    if (values && !inFile) values[i] = m_channels[channel][i];
     if (events) events[i] = m_events[i];
   }
   return static_cast<unsigned long>(n);

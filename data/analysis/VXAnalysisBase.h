@@ -368,8 +368,15 @@ class VXAnalysisBase : public fw::CObject {
   // The acquisition engine reads its calibration from the log, and the recalibration starts as its copy; false
   // (with the message shown) when the log holds none.
   bool ReadAcquisitionCalibrationFromLog();
-  // Copies one chromatogram trace with its times (minutes), 1-based scan numbers and events; the count.
+  // Copies one chromatogram trace with its times (minutes), 1-based scan numbers and events; the count (0 when a
+  // channel kept in its file cannot be read).
   unsigned long CopyChroChannel(int channel, double* times, double* scans, double* values, unsigned long* events) const;
+  // Points [from, from + n) of a channel kept in its file, as doubles; false when they cannot be read.
+  virtual bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const { return false; }
+  // Brings a channel kept in its file into m_channels, its range worked out first; false when it cannot be read.
+  bool LoadChannel(int channel);
+  // Brings every channel kept in its file into m_channels, as before the file's chromatogram is written over.
+  bool LoadChannels();
   // The sample information from the log entries; `rounded` rounds the whole numbers (else they are cut), and
   // `keepVial` keeps a vial text already known.
   void ReadSampleInfoFromLog(bool rounded, bool keepVial);
@@ -427,8 +434,12 @@ class VXAnalysisBase : public fw::CObject {
   std::vector<uint32_t> m_events;
   std::array<std::vector<double>, kMaxChannels> m_channels;
   std::array<unsigned long, kMaxChannels> m_channelPoints{};
-  std::array<double, kMaxChannels> m_channelMax{};
-  std::array<double, kMaxChannels> m_channelMin{};
+  mutable std::array<double, kMaxChannels> m_channelMax{};
+  mutable std::array<double, kMaxChannels> m_channelMin{};
+  // A channel of an opened file may stay in its file until it is asked for (its m_channels entry then empty): its
+  // values come through ReadChannelValues, and its range is worked out when first needed.
+  std::array<bool, kMaxChannels> m_channelInFile{};
+  mutable std::array<bool, kMaxChannels> m_channelRangeLeft{};
   int m_channelCount = 0;
   std::array<std::string, kMaxChannels> m_channelNames;
   uint32_t m_spectrumRead = 0;
@@ -461,6 +472,10 @@ class VXAnalysisBase : public fw::CObject {
   int m_chroDataOpen = FALSE;
 
  private:
+  // Records the range of a channel from all its values.
+  void NoteChannelRange(int channel, const double* values, size_t n) const;
+  // Works out the range of a channel still in its file; false when it cannot be read.
+  bool ChannelRangeKnown(int channel) const;
   // The segment record enclosing a 0-based spectrum index, or null.
   const SEGMENTRECORD_V40* SegmentOf(long spectrum) const;
   template <class T>

@@ -16,12 +16,25 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 constexpr uint32_t kMinRecordSize = 36;
 constexpr uint32_t kMaxRecordSize = 4096;
+
+// Whether an index record in memory is laid out as in the file, so that a whole index of 36-byte records can be
+// read straight into place.
+constexpr bool kIndexLaidOutAsStored =
+    std::endian::native == std::endian::little && std::is_trivially_copyable_v<_tagSUBHDR> &&
+    std::is_standard_layout_v<_tagSUBHDR> && sizeof(_tagSUBHDR) == _tagSUBHDR::kSize &&
+    offsetof(_tagSUBHDR, sub) == 4 && sizeof(tagSUBHDR) == tagSUBHDR::kSize && offsetof(tagSUBHDR, subexp) == 1 &&
+    offsetof(tagSUBHDR, subindx) == 2 && offsetof(tagSUBHDR, subtime) == 4 && offsetof(tagSUBHDR, subnext) == 8 &&
+    offsetof(tagSUBHDR, subnois) == 12 && offsetof(tagSUBHDR, subnpts) == 16 && offsetof(tagSUBHDR, subscan) == 20 &&
+    offsetof(tagSUBHDR, subflag) == 24 && offsetof(tagSUBHDR, subsegment) == 25 &&
+    offsetof(tagSUBHDR, subevent) == 26 && offsetof(tagSUBHDR, subresv) == 27;
 
 template <class T>
 bool ReadRecord(VXStream* stream, uint64_t offset, T& out) {
@@ -191,6 +204,10 @@ BOOL VXAnalysisStorage::BuildIndex() {
   const uint64_t recordSize = m_specHeader.recordSize;
   const uint64_t bytes = recordSize * count;
   if (bytes > m_indexStream->GetSize()) return FALSE;
+  if (kIndexLaidOutAsStored && recordSize == _tagSUBHDR::kSize) {
+    m_index.resize(count);
+    return ReadAt(m_indexStream, 0, m_index.data(), bytes) ? TRUE : FALSE;
+  }
   std::vector<uint8_t> image(bytes);
   if (!ReadAt(m_indexStream, 0, image.data(), bytes)) return FALSE;
   m_index.resize(count);
@@ -401,7 +418,6 @@ int VXAnalysisStorage::OpenChroData(const char*, int) {
   if (n > kMaxSpectra || need > m_cgm->GetSize()) return FALSE;
   std::vector<uint32_t> words(n);
   if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.data(), n * 4)) return FALSE;
-  if (!CreateChroArrays(n)) return FALSE;
   m_events.assign(words.begin(), words.end());
   if (!ReadAt(m_cgm, _tagSPCHDR::kSize + n * 4, words.data(), n * 4)) return FALSE;
   m_times.resize(n);
@@ -413,22 +429,26 @@ int VXAnalysisStorage::OpenChroData(const char*, int) {
     char name[33] = {};
     if (!ReadAt(m_cgm, at + 4, name, 32)) return FALSE;
     m_channelNames[c] = name;
-    if (!ReadAt(m_cgm, at + 64, words.data(), n * 4)) return FALSE;
-    at += 64 + n * 4;
-    auto& values = m_channels[c];
-    values.resize(n);
-    double lo = DBL_MAX, hi = -DBL_MAX;
-    for (uint64_t i = 0; i < n; ++i) {
-      values[i] = std::bit_cast<float>(words[i]);
-      if (values[i] < lo) lo = values[i];
-      if (values[i] > hi) hi = values[i];
-    }
-    m_channelMin[c] = lo;
-    m_channelMax[c] = hi;
+    // The values stay in the stream until a caller asks for them: a view shows one channel of the nine.
+    m_channelAt[c] = at + 64;
+    m_channelInFile[c] = true;
+    m_channelRangeLeft[c] = true;
     m_channelPoints[c] = static_cast<unsigned long>(n);
+    at += 64 + n * 4;
   }
   m_scanCount = static_cast<unsigned long>(n);
   return TRUE;
+}
+
+bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, double* out) const {
+  if (channel < 0 || channel >= kMaxChannels || !m_channelInFile[channel] || from > m_channelPoints[channel] ||
+      n > m_channelPoints[channel] - from)
+    return false;
+  if (n == 0) return true;
+  std::vector<float> words(n);
+  if (!ReadAt(m_cgm, m_channelAt[channel] + uint64_t{from} * 4, words.data(), uint64_t{n} * 4)) return false;
+  std::copy(words.begin(), words.end(), out);
+  return true;
 }
 
 unsigned long VXAnalysisStorage::GetChroChData(int channel, double* times, double* scans, double* values,
@@ -561,13 +581,17 @@ int VXAnalysisStorage::ReadTextStream(VXStream* stream, std::string& text) {
   if (!m_storage->IsOpen() || !stream) return FALSE;
   const DWORD size = stream->GetSize();
   if (size == 0) return FALSE;
-  std::string bytes(size, '\0');
-  if (!ReadAt(stream, 0, bytes.data(), size)) return FALSE;
-  if (bytes[0] == '\0') {
+  // Most of these streams are created zero-filled and never written: the first byte decides before the rest is
+  // read.
+  char first = '\0';
+  if (!ReadAt(stream, 0, &first, 1)) return FALSE;
+  if (first == '\0') {
     text.clear();
     return FALSE;
   }
-  text = bytes;
+  std::string bytes(size, '\0');
+  if (!ReadAt(stream, 0, bytes.data(), size)) return FALSE;
+  text = std::move(bytes);
   return TRUE;
 }
 

@@ -134,6 +134,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadSubHdr(void* stream, _tagSUBHDR& out) override;
   int ReadSubHdr(void* stream, tagSUBHDR& out) override;
   int LoadConfig(long segment) override;
+  bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const override;
 
   // Diode-array data: recorded beside an acquisition driven by a sample table, read back after opening.
   int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
@@ -146,7 +147,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   double GetDADChroChMin(int channel) override;
   int GetDADNumChroCh() override { return kDadChannels; }
   int GetDADChroChName(int channel, std::string& name) override;
-  unsigned long GetDADNumSpectra() override { return static_cast<unsigned long>(m_dadIndex.size()); }
+  unsigned long GetDADNumSpectra() override {
+    return static_cast<unsigned long>(m_dadDeferred ? m_dadCount : m_dadIndex.size());
+  }
   long GetDADSpectrumIndex() override;
   long SetDADCurSpectrum(long index) override;
   unsigned long GetDADSpectrumSize() override;
@@ -272,11 +275,14 @@ class VXAnalysisStorage : public VXAnalysisBase {
   };
   BOOL PrepareDAD();
   BOOL OpenDADSpec();
+  // Reads the DAD index and chromatogram the open left in the file; false (with the DAD data cleared) when they
+  // cannot be read.
+  bool LoadDAD();
   void ClearDAD();
   BOOL SaveSegmentStorages();
   BOOL SaveDADData();
   void ReleaseDADCompanion(bool remove);
-  const DADIndexRecord* CurrentDAD() const;
+  const DADIndexRecord* CurrentDAD();
   // Conversion writers' stream writes; a failure leaves last-error code 4.
   BOOL AppendToStream(VXStream* stream, const std::vector<uint8_t>& bytes);
   BOOL WriteAtStart(VXStream* stream, const std::vector<uint8_t>& bytes);
@@ -332,6 +338,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL ReadSpectraBytes(uint64_t offset, void* out, uint64_t n);
   // The n bytes at offset: in the read-ahead piece when they lie there, else read into `out`; null on failure.
   const uint8_t* SpectraBytes(uint64_t offset, void* out, uint64_t n);
+  // Where each chromatogram channel's values begin in the cgm stream.
+  std::array<uint64_t, kMaxChannels> m_channelAt{};
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;
@@ -356,6 +364,11 @@ class VXAnalysisStorage : public VXAnalysisBase {
   std::string m_dadPath;
   VXStream* m_dadSpectrum = nullptr;
   int m_dadPrepared = FALSE;
+  // After an open the DAD index and chromatogram stay in these streams until first asked for.
+  bool m_dadDeferred = false;
+  uint32_t m_dadCount = 0;
+  VXStream* m_dadIndexStream = nullptr;
+  VXStream* m_dadChro = nullptr;
   std::vector<DADIndexRecord> m_dadIndex;
   std::vector<DADSegmentRecord> m_dadSegments;
   uint32_t m_dadSegment = 0;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -188,6 +190,75 @@ TEST_F(CompoundAnalysis, ReopenedRecordingReadsBack) {
   EXPECT_FALSE(a.GetStreamHandle(stream, "log"));
   EXPECT_TRUE(a.GetStreamHandle(stream, "cal"));
   EXPECT_NE(stream, nullptr);
+}
+
+// The channels stay in the cgm stream after the open: every answer about them (values, range, base masses), in
+// any order, is the stream's own, and writing over the stream or a channel leaves what was read unchanged.
+TEST_F(CompoundAnalysis, ChannelsComeFromTheStreamInAnyOrder) {
+  const std::string file = Record();
+  const std::string cgm = StreamBytes(file, "RawData/cgm");
+  constexpr size_t n = 4;
+  auto stored = [&](int c, size_t i) { return double{At<float>(cgm, 520 + 8 * n + c * (64 + 4 * n) + 64 + 4 * i)}; };
+  struct Order {
+    const char* what;
+    bool rangeFirst;
+  };
+  for (const Order order : {Order{"values first", false}, Order{"range first", true}}) {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    ASSERT_EQ(a.GetNumChroCh(), 9);
+    for (int c = 0; c < 9; ++c) {
+      double lo = DBL_MAX, hi = -DBL_MAX;
+      for (size_t i = 0; i < n; ++i) lo = std::min(lo, stored(c, i)), hi = std::max(hi, stored(c, i));
+      if (order.rangeFirst) EXPECT_EQ(a.GetChroChMax(c), hi) << order.what << c;
+      double t[n], scans[n], v[n];
+      unsigned long ev[n];
+      ASSERT_EQ(a.GetChroChData(c, t, scans, v, ev), n) << order.what << c;
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(v[i], stored(c, i)) << order.what << c << i;
+      EXPECT_EQ(a.GetChroChMax(c), hi) << order.what << c;
+      EXPECT_EQ(a.GetChroChMin(c), lo) << order.what << c;
+    }
+    EXPECT_EQ(a.GetChroChData(1, nullptr, nullptr, nullptr, nullptr), n);
+    for (unsigned long scan = 1; scan < n; ++scan) EXPECT_EQ(a.GetBaseMassAt(scan), stored(1, scan)) << scan;
+    EXPECT_EQ(a.GetBaseMassAt(n), -1.0);
+  }
+
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  // A channel set by hand keeps the range of the stream's values.
+  const double lowered[n] = {-1.0, -2.0, -3.0, -4.0};
+  ASSERT_TRUE(a.SetChroChData(0, lowered, nullptr, nullptr));
+  EXPECT_EQ(a.GetChroChMin(0), 57.0);
+  // A one-trace chromatogram written over the stream leaves the channels read at the open.
+  const double x[2] = {0.1, 0.2}, y[2] = {5.0, 6.0};
+  ASSERT_TRUE(a.SaveChroData(x, y, 2, "Over"));
+  double v[n];
+  ASSERT_EQ(a.GetChroChData(4, nullptr, nullptr, v, nullptr), n);
+  EXPECT_EQ(std::vector<double>(v, v + n), (std::vector<double>{21.5, 0.0, 22.0, 22.5}));
+  ASSERT_EQ(a.GetChroChData(0, nullptr, nullptr, v, nullptr), n);
+  EXPECT_EQ(v[3], -4.0);
+}
+
+// A stream cut short after the open fails only the channels it no longer holds, as unreadable ones.
+TEST_F(CompoundAnalysis, ChannelsCutFromTheStreamReadAsMissing) {
+  const std::string file = Record();
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  VXStream* cgm = nullptr;
+  ASSERT_TRUE(a.GetStreamHandle(cgm, "cgm"));
+  ASSERT_NE(cgm, nullptr);
+  constexpr size_t n = 4;
+  ASSERT_TRUE(cgm->SetSize(520 + 8 * n + 5 * (64 + 4 * n) + 64 + 4));  // channel 5 holds one point of four
+  double v[n];
+  EXPECT_EQ(a.GetChroChData(5, nullptr, nullptr, v, nullptr), 0u);
+  EXPECT_EQ(a.GetChroChMax(5), -DBL_MAX);
+  EXPECT_EQ(a.GetChroChMin(5), DBL_MAX);
+  EXPECT_FALSE(a.SetChroChData(5, v, nullptr, nullptr));
+  EXPECT_FALSE(a.SaveChroData());
+  ASSERT_EQ(a.GetChroChData(0, nullptr, nullptr, v, nullptr), n);
+  EXPECT_EQ(v[0], 57.0);
+  EXPECT_EQ(a.GetChroChMax(0), 69.0);
+  EXPECT_EQ(a.GetBaseMassAt(2), 310.0);
 }
 
 // GetXIC converts a stored axis to flight times once while later spectra repeat it; a spectrum on another axis
