@@ -140,12 +140,16 @@ void VXAnalysisBase::GetDADSpectrumBasePeak(double* x, double* y) {
 
 // ---- current spectrum ----
 
+const _tagSUBHDR* VXAnalysisBase::IndexEntry(unsigned long spectrum) {
+  return spectrum < GetNumSpectra() && spectrum < m_index.size() ? &m_index[spectrum] : nullptr;
+}
+
 long VXAnalysisBase::SetCurSpectrum(long index) {
-  const long count = static_cast<long>(std::min<size_t>(GetNumSpectra(), m_index.size()));
   // The index field of a record holds 16 bits, so the position is kept apart for moves to the next spectrum.
   const long target = index == -1 ? m_curPosition + 1 : index;
-  if (target < 0 || target > count - 1) return -1;
-  m_curSpec = m_index[static_cast<size_t>(target)];
+  const _tagSUBHDR* entry = target < 0 ? nullptr : IndexEntry(static_cast<unsigned long>(target));
+  if (!entry) return -1;
+  m_curSpec = *entry;
   m_curPosition = target;
   unsigned segment = 0;
   SpectrumToSegmentIndex(static_cast<unsigned long>(target), segment);

@@ -403,6 +403,9 @@ class VXAnalysisBase : public fw::CObject {
 
   // Whether the spectrum's index entry may be read; the index holds GetNumSpectra() entries.
   std::vector<_tagSUBHDR>& Index() { return m_index; }
+  // The index entry of a 0-based spectrum, or null beyond the index or GetNumSpectra(). A back-end may read its
+  // index from the file as entries are asked for.
+  virtual const _tagSUBHDR* IndexEntry(unsigned long spectrum);
 
   // The MS method, owned; null when the data carries none.
   std::shared_ptr<VXMsMethod> m_msMethod;

@@ -77,6 +77,7 @@ void VXAnalysisStorage::CloseAnalysis() {
   m_segmentMsMethods.clear();
   m_segmentLcMethods.clear();
   m_ahead = ReadAhead{};
+  m_indexPieces.clear();
   ClearDAD();
   m_specDataOpen = m_chroDataOpen = FALSE;
   m_openMode = 0;
@@ -199,24 +200,45 @@ int VXAnalysisStorage::OpenSpecData(const char* path, int readOnly) {
 
 BOOL VXAnalysisStorage::BuildIndex() {
   m_index.clear();
+  m_indexPieces.clear();
   const uint32_t count = m_specHeader.fnsub;
   if (count == 0) return TRUE;
   const uint64_t recordSize = m_specHeader.recordSize;
   const uint64_t bytes = recordSize * count;
   if (bytes > m_indexStream->GetSize()) return FALSE;
-  if (kIndexLaidOutAsStored && recordSize == _tagSUBHDR::kSize) {
-    m_index.resize(count);
-    return ReadAt(m_indexStream, 0, m_index.data(), bytes) ? TRUE : FALSE;
-  }
-  std::vector<uint8_t> image(bytes);
-  if (!ReadAt(m_indexStream, 0, image.data(), bytes)) return FALSE;
-  m_index.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    serial::ByteReader r(image.data() + i * recordSize, _tagSUBHDR::kSize);
-    ReadLayout(r, m_index[i]);
-    if (!r.ok()) return FALSE;
-  }
+  // A long run's index is read in pieces as its spectra are asked for: an open shows the first one.
+  m_indexCount = count;
+  m_indexRecordSize = static_cast<uint32_t>(recordSize);
+  m_indexPieces.resize((count + kIndexPiece - 1) / kIndexPiece);
   return TRUE;
+}
+
+const _tagSUBHDR* VXAnalysisStorage::IndexEntry(unsigned long spectrum) {
+  if (m_indexPieces.empty()) return VXAnalysisBase::IndexEntry(spectrum);
+  if (spectrum >= GetNumSpectra() || spectrum >= m_indexCount) return nullptr;
+  std::vector<_tagSUBHDR>& piece = m_indexPieces[spectrum / kIndexPiece];
+  if (piece.empty() && !ReadIndexPiece(spectrum / kIndexPiece)) return nullptr;
+  return &piece[spectrum % kIndexPiece];
+}
+
+bool VXAnalysisStorage::ReadIndexPiece(size_t piece) {
+  const uint64_t first = uint64_t{piece} * kIndexPiece;
+  const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kIndexPiece, m_indexCount - first));
+  const uint64_t recordSize = m_indexRecordSize;
+  std::vector<_tagSUBHDR> entries(n);
+  if (kIndexLaidOutAsStored && recordSize == _tagSUBHDR::kSize) {
+    if (!ReadAt(m_indexStream, first * recordSize, entries.data(), n * recordSize)) return false;
+  } else {
+    std::vector<uint8_t> image(n * recordSize);
+    if (!ReadAt(m_indexStream, first * recordSize, image.data(), image.size())) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      serial::ByteReader r(image.data() + i * recordSize, _tagSUBHDR::kSize);
+      ReadLayout(r, entries[i]);
+      if (!r.ok()) return false;
+    }
+  }
+  m_indexPieces[piece] = std::move(entries);
+  return true;
 }
 
 int VXAnalysisStorage::ReadSubHdr(void* stream, _tagSUBHDR& out) {

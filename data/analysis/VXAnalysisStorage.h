@@ -226,6 +226,15 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL CopySampleInfoToSpecRecord(uint32_t count);
   void FillSegmentFromSample(SEGMENTRECORD_V40& record, uint32_t flags) const;
   BOOL BuildIndex();
+  const _tagSUBHDR* IndexEntry(unsigned long spectrum) override;
+  // Reads one piece of the index into m_indexPieces; false when it cannot be read.
+  bool ReadIndexPiece(size_t piece);
+  static constexpr uint32_t kIndexPiece = 512;
+  // The index of an opened file, in pieces of kIndexPiece entries each read when first needed (empty when the
+  // index is m_index, as while recording).
+  std::vector<std::vector<_tagSUBHDR>> m_indexPieces;
+  uint32_t m_indexCount = 0;
+  uint32_t m_indexRecordSize = 0;
   // The stored points of the current spectrum, x (type 4, or the shared axis) and the y words, read in one
   // pass; false when they are not all there. With `borrowed` they may lie in the read-ahead piece, valid until
   // the next read and not to be changed.

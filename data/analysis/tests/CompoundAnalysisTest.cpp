@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -259,6 +261,68 @@ TEST_F(CompoundAnalysis, ChannelsCutFromTheStreamReadAsMissing) {
   EXPECT_EQ(v[0], 57.0);
   EXPECT_EQ(a.GetChroChMax(0), 69.0);
   EXPECT_EQ(a.GetBaseMassAt(2), 310.0);
+}
+
+// The index is read piece by piece as spectra are asked for: in any order, across pieces and with records longer
+// than the entries they hold, each spectrum is the one recorded; an index cut short after the open refuses the
+// spectra it no longer holds.
+TEST_F(CompoundAnalysis, IndexReadAsAskedGivesTheRecordedSpectra) {
+  constexpr size_t kCount = 1100;
+  std::vector<std::array<float, 3>> xs(kCount);
+  const uint32_t ys[3] = {1, 2, 3};
+  const std::string file = RecordWith("long", kCount, [&](size_t i, SPECHEADER& h, DATAPOINT& p) {
+    xs[i] = {100.0f + i, 200.0f + i, 300.0f + i};
+    h.numPoints = 3;
+    h.flags = SPECHEADER_CENTROID;
+    h.firstX = xs[i][0];
+    h.lastX = xs[i][2];
+    h.acqTimeMs = static_cast<uint32_t>(1000 + 10 * i);
+    SetFieldText(h.segmentName, "Seg-A");
+    p = DATAPOINT{xs[i].data(), ys};
+  });
+  const std::string recorded = StreamBytes(file, "RawData/index");
+  ASSERT_EQ(recorded.size(), kCount * 36);
+  std::string padded;
+  for (size_t i = 0; i < kCount; ++i) padded += recorded.substr(i * 36, 36) + std::string(4, '\x7f');
+
+  const std::vector<long> order = {kCount - 1, 0, 700, 511, 512, 1023, 1024, 3};
+  for (const bool longRecords : {false, true}) {
+    if (longRecords) {
+      PokeStream(file, "RawData", "index", 0, padded, true);
+      PokeStream(file, "RawData", "anheader", 0, Le<uint32_t>(40));
+    }
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1) << longRecords;
+    for (const long i : order) {
+      ASSERT_EQ(a.SetCurSpectrum(i), i) << longRecords;
+      double x[3], y[3];
+      unsigned long n = 0;
+      VXAnalysisCalEngine* engine = nullptr;
+      a.SetTDCSaturationCorrectionOn(FALSE);
+      ASSERT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << longRecords << " " << i;
+      delete engine;
+      ASSERT_EQ(n, 3u);
+      EXPECT_EQ(x[0], 100.0 + i) << longRecords << " " << i;
+      EXPECT_NEAR(a.GetSpectrumTime(), (1000 + 10 * i) * 0.001, 1e-6) << longRecords << " " << i;
+    }
+    EXPECT_EQ(a.SetCurSpectrum(511), 511);
+    EXPECT_EQ(a.SetCurSpectrum(-1), 512);
+    EXPECT_EQ(a.SetCurSpectrum(static_cast<long>(kCount)), -1);
+    EXPECT_EQ(a.SetCurSpectrum(-2), -1);
+  }
+
+  PokeStream(file, "RawData", "index", 0, recorded, true);
+  PokeStream(file, "RawData", "anheader", 0, Le<uint32_t>(36));
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  VXStream* index = nullptr;
+  ASSERT_TRUE(a.GetStreamHandle(index, "index"));
+  ASSERT_NE(index, nullptr);
+  ASSERT_TRUE(index->SetSize(600 * 36));
+  EXPECT_EQ(a.SetCurSpectrum(100), 100);  // the open read its piece
+  EXPECT_EQ(a.SetCurSpectrum(520), -1);
+  EXPECT_EQ(a.SetCurSpectrum(1050), -1);
+  EXPECT_EQ(a.GetSpectrumIndex(), 100);
 }
 
 // GetXIC converts a stored axis to flight times once while later spectra repeat it; a spectrum on another axis
