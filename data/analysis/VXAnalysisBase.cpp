@@ -189,6 +189,7 @@ int VXAnalysisBase::GetSpectrumData(double* x, double* y, unsigned long* count, 
 // ---- time and index ----
 
 double VXAnalysisBase::GetSpecTimeAtIndex(long index) const {
+  ChroAxisLoaded();
   if (GetNumSpectra() == 0 || index < 0 || static_cast<unsigned long>(index) >= GetNumSpectra() ||
       static_cast<size_t>(index) >= m_times.size())
     return 0.0;
@@ -196,6 +197,7 @@ double VXAnalysisBase::GetSpecTimeAtIndex(long index) const {
 }
 
 long VXAnalysisBase::GetSpecIndexAtTime(double time) const {
+  ChroAxisLoaded();
   const unsigned long spectra = GetNumSpectra();
   const size_t n = std::min<size_t>(spectra ? spectra : m_scanCount, std::min<size_t>(m_scanCount, m_times.size()));
   if (n == 0) return -1;
@@ -205,6 +207,7 @@ long VXAnalysisBase::GetSpecIndexAtTime(double time) const {
 }
 
 int VXAnalysisBase::ConvertTimeToScan(const double* times, double* scans, unsigned long count) const {
+  ChroAxisLoaded();
   const size_t n = std::min<size_t>(m_scanCount, m_times.size());
   unsigned long k = 0;
   for (size_t s = 0; s < n && k < count; ++s) {
@@ -231,6 +234,7 @@ void VXAnalysisBase::ClearChroData() {
   m_channelRangeLeft.fill(false);
   std::vector<double>().swap(m_times);
   std::vector<uint32_t>().swap(m_events);
+  m_chroAxisInFile = false;
   m_scanCount = 0;
   m_channelCount = 0;
 }
@@ -246,6 +250,7 @@ int VXAnalysisBase::CreateChroArrays(unsigned long scans) {
 
 int VXAnalysisBase::SetChroChData(int channel, const double* values, const double* times, const unsigned long* events) {
   if (channel >= 0 && channel < m_channelCount && m_channelInFile[channel] && !LoadChannel(channel)) return 0;
+  if (!ChroAxisLoaded()) return 0;
   if (channel < 0 || channel >= m_channelCount || m_channelPoints[channel] == 0 || m_channels[channel].empty() ||
       values == nullptr)
     return 0;
@@ -299,6 +304,7 @@ bool VXAnalysisBase::LoadChannel(int channel) {
 }
 
 unsigned long VXAnalysisBase::GetChroEventAt(unsigned long scan) const {
+  ChroAxisLoaded();
   return scan < m_scanCount && scan < m_events.size() ? m_events[scan] : 0xFFFFFFFFul;
 }
 
@@ -321,6 +327,17 @@ int VXAnalysisBase::GetChroChName(int channel, std::string& name) const {
 bool VXAnalysisBase::LoadChannels() {
   for (int c = 0; c < kMaxChannels; ++c)
     if (!LoadChannel(c)) return false;
+  return ChroAxisLoaded();
+}
+
+bool VXAnalysisBase::ChroAxisLoaded() const {
+  if (!m_chroAxisInFile) return true;
+  std::vector<double> times;
+  std::vector<uint32_t> events;
+  if (!ReadChroAxis(times, events)) return false;
+  m_times = std::move(times);
+  m_events = std::move(events);
+  m_chroAxisInFile = false;
   return true;
 }
 
@@ -460,16 +477,24 @@ unsigned long VXAnalysisBase::CopyChroChannel(int channel, double* times, double
   const bool inFile = m_channelInFile[channel];
   if (!inFile && m_channels[channel].empty()) return 0;
   const size_t stored = inFile ? m_channelPoints[channel] : m_channels[channel].size();
-  const size_t n = std::min({static_cast<size_t>(m_channelPoints[channel]), stored, m_times.size(), m_events.size()});
+  // Times and events still in the file are read for this copy only.
+  std::vector<double> axisTimes;
+  std::vector<uint32_t> axisEvents;
+  if (m_chroAxisInFile && (times || events) && !ReadChroAxis(axisTimes, axisEvents)) return 0;
+  const std::vector<double>& timeAxis = m_chroAxisInFile ? axisTimes : m_times;
+  const std::vector<uint32_t>& eventAxis = m_chroAxisInFile ? axisEvents : m_events;
+  const size_t axis =
+      m_chroAxisInFile && !times && !events ? m_chroAxisPoints : std::min(timeAxis.size(), eventAxis.size());
+  const size_t n = std::min({static_cast<size_t>(m_channelPoints[channel]), stored, axis});
   if (inFile && values) {
     if (!ReadChannelValues(channel, 0, n, values)) return 0;
     if (m_channelRangeLeft[channel] && n == m_channelPoints[channel]) NoteChannelRange(channel, values, n);
   }
   for (size_t i = 0; i < n; ++i) {
-    if (times) times[i] = m_times[i];
+    if (times) times[i] = timeAxis[i];
     if (scans) scans[i] = static_cast<double>(i + 1);
     if (values && !inFile) values[i] = m_channels[channel][i];
-    if (events) events[i] = m_events[i];
+    if (events) events[i] = eventAxis[i];
   }
   return static_cast<unsigned long>(n);
 }

@@ -375,8 +375,14 @@ class VXAnalysisBase : public fw::CObject {
   virtual bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const { return false; }
   // Brings a channel kept in its file into m_channels, its range worked out first; false when it cannot be read.
   bool LoadChannel(int channel);
-  // Brings every channel kept in its file into m_channels, as before the file's chromatogram is written over.
+  // Brings every channel kept in its file into m_channels, with the times and events, as before the file's
+  // chromatogram is written over.
   bool LoadChannels();
+  // The m_chroAxisPoints times (minutes) and events of a chromatogram kept in its file; false when they cannot be
+  // read.
+  virtual bool ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const { return false; }
+  // Brings times and events kept in the file into m_times and m_events; false when they cannot be read.
+  bool ChroAxisLoaded() const;
   // The sample information from the log entries; `rounded` rounds the whole numbers (else they are cut), and
   // `keepVial` keeps a vial text already known.
   void ReadSampleInfoFromLog(bool rounded, bool keepVial);
@@ -433,8 +439,12 @@ class VXAnalysisBase : public fw::CObject {
   tagSUBCHROHDR m_chroSubHeader;
   tagSPCHDR m_chroFileHeader;
   unsigned long m_scanCount = 0;
-  std::vector<double> m_times;
-  std::vector<uint32_t> m_events;
+  // The chromatogram's times and events; an opened file may keep them in the file until a lookup needs them
+  // (m_chroAxisInFile, the vectors then empty).
+  mutable std::vector<double> m_times;
+  mutable std::vector<uint32_t> m_events;
+  mutable bool m_chroAxisInFile = false;
+  unsigned long m_chroAxisPoints = 0;  // the times and events the file holds
   std::array<std::vector<double>, kMaxChannels> m_channels;
   std::array<unsigned long, kMaxChannels> m_channelPoints{};
   mutable std::array<double, kMaxChannels> m_channelMax{};

@@ -438,13 +438,9 @@ int VXAnalysisStorage::OpenChroData(const char*, int) {
   // Every trace stored must be there whole before anything grows.
   const uint64_t need = _tagSPCHDR::kSize + n * 8 + uint64_t(traces) * (64 + n * 4);
   if (n > kMaxSpectra || need > m_cgm->GetSize()) return FALSE;
-  std::vector<uint32_t> words(n);
-  if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.data(), n * 4)) return FALSE;
-  m_events.assign(words.begin(), words.end());
-  if (!ReadAt(m_cgm, _tagSPCHDR::kSize + n * 4, words.data(), n * 4)) return FALSE;
-  m_times.resize(n);
-  for (uint64_t i = 0; i < n; ++i) m_times[i] = std::bit_cast<float>(words[i]) / 60.0;
-  if (n >= 2 && m_times[0] >= m_times[1]) m_times[0] = 0.0;
+  // The events and times stay in the stream as well: the view copies them, and lookups read them when first needed.
+  m_chroAxisInFile = true;
+  m_chroAxisPoints = static_cast<unsigned long>(n);
   uint64_t at = _tagSPCHDR::kSize + n * 8;
   m_channelCount = traces;
   for (int c = 0; c < traces; ++c) {
@@ -460,6 +456,18 @@ int VXAnalysisStorage::OpenChroData(const char*, int) {
   }
   m_scanCount = static_cast<unsigned long>(n);
   return TRUE;
+}
+
+bool VXAnalysisStorage::ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const {
+  const uint64_t n = m_chroAxisPoints;
+  std::vector<uint32_t> words(n);
+  if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.data(), n * 4)) return false;
+  events.assign(words.begin(), words.end());
+  if (!ReadAt(m_cgm, _tagSPCHDR::kSize + n * 4, words.data(), n * 4)) return false;
+  times.resize(n);
+  for (uint64_t i = 0; i < n; ++i) times[i] = std::bit_cast<float>(words[i]) / 60.0;
+  if (n >= 2 && times[0] >= times[1]) times[0] = 0.0;
+  return true;
 }
 
 bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, double* out) const {

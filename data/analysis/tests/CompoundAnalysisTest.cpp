@@ -263,6 +263,50 @@ TEST_F(CompoundAnalysis, ChannelsCutFromTheStreamReadAsMissing) {
   EXPECT_EQ(a.GetBaseMassAt(2), 310.0);
 }
 
+// The chromatogram's times and events stay in the stream too: each lookup asked first answers from the stream, and
+// a stream cut short inside them answers as one without a chromatogram.
+TEST_F(CompoundAnalysis, ChromatogramTimesComeFromTheStream) {
+  const std::string file = Record();
+  const std::string cgm = StreamBytes(file, "RawData/cgm");
+  constexpr size_t n = 4;
+  auto minutes = [&](size_t i) { return At<float>(cgm, 520 + 4 * n + 4 * i) / 60.0; };
+  const std::pair<const char*, std::function<double(VXAnalysisStorage&)>> questions[] = {
+      {"time at index", [](VXAnalysisStorage& a) { return a.GetSpecTimeAtIndex(2); }},
+      {"index at time", [&](VXAnalysisStorage& a) { return double(a.GetSpecIndexAtTime(minutes(2) + 1e-6)); }},
+      {"event", [](VXAnalysisStorage& a) { return double(a.GetChroEventAt(2)); }},
+      {"copy",
+       [](VXAnalysisStorage& a) {
+         double t[n];
+         unsigned long ev[n] = {};
+         return a.GetChroChData(4, t, nullptr, nullptr, ev) == n ? t[3] + ev[3] : -1.0;
+       }},
+      {"set, then time",
+       [](VXAnalysisStorage& a) {
+         const double v[n] = {1, 2, 3, 4};
+         return a.SetChroChData(4, v, nullptr, nullptr) ? a.GetSpecTimeAtIndex(3) : -1.0;
+       }},
+  };
+  const double expected[] = {minutes(2), 2.0, 3.0, minutes(3) + 3.0, minutes(3)};
+  for (size_t q = 0; q < std::size(questions); ++q) {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    EXPECT_EQ(questions[q].second(a), expected[q]) << questions[q].first;
+  }
+
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  VXStream* stream = nullptr;
+  ASSERT_TRUE(a.GetStreamHandle(stream, "cgm"));
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->SetSize(520 + 4 * n + 4));  // the events and one time of four
+  double t[n];
+  EXPECT_EQ(a.GetChroChData(0, t, nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(a.GetSpecTimeAtIndex(1), 0.0);
+  EXPECT_EQ(a.GetSpecIndexAtTime(minutes(1)), -1);
+  EXPECT_EQ(a.GetChroEventAt(1), 0xFFFFFFFFul);
+  EXPECT_FALSE(a.SaveChroData());
+}
+
 // The index is read piece by piece as spectra are asked for: in any order, across pieces and with records longer
 // than the entries they hold, each spectrum is the one recorded; an index cut short after the open refuses the
 // spectra it no longer holds.
