@@ -338,10 +338,15 @@ BOOL VXAnalysisStorage::ReadSegmentSection() {
   ReadLogStream();
   if (m_segmentHeader.version > 4.0f) return TRUE;
   if (uint64_t{count} * SEGMENTRECORD_V40::kSize > m_section->GetSize() - SegmentSectionHeader::kSize) return FALSE;
+  // One read for the whole table: a long run has a record per segment.
+  std::vector<uint8_t> bytes(size_t{count} * SEGMENTRECORD_V40::kSize);
+  if (!ReadAt(m_section, SegmentSectionHeader::kSize, bytes.data(), bytes.size())) return FALSE;
   m_segments.resize(count);
-  for (uint32_t i = 0; i < count; ++i)
-    if (!ReadRecord(m_section, SegmentSectionHeader::kSize + uint64_t{i} * SEGMENTRECORD_V40::kSize, m_segments[i]))
-      return FALSE;
+  for (uint32_t i = 0; i < count; ++i) {
+    serial::ByteReader r(bytes.data() + size_t{i} * SEGMENTRECORD_V40::kSize, SEGMENTRECORD_V40::kSize);
+    ReadLayout(r, m_segments[i]);
+    if (!r.ok()) return FALSE;
+  }
   return TRUE;
 }
 
