@@ -140,12 +140,16 @@ void VXAnalysisBase::GetDADSpectrumBasePeak(double* x, double* y) {
 
 // ---- current spectrum ----
 
+const _tagSUBHDR* VXAnalysisBase::IndexEntry(unsigned long spectrum) {
+  return spectrum < GetNumSpectra() && spectrum < m_index.size() ? &m_index[spectrum] : nullptr;
+}
+
 long VXAnalysisBase::SetCurSpectrum(long index) {
-  const long count = static_cast<long>(std::min<size_t>(GetNumSpectra(), m_index.size()));
   // The index field of a record holds 16 bits, so the position is kept apart for moves to the next spectrum.
   const long target = index == -1 ? m_curPosition + 1 : index;
-  if (target < 0 || target > count - 1) return -1;
-  m_curSpec = m_index[static_cast<size_t>(target)];
+  const _tagSUBHDR* entry = target < 0 ? nullptr : IndexEntry(static_cast<unsigned long>(target));
+  if (!entry) return -1;
+  m_curSpec = *entry;
   m_curPosition = target;
   unsigned segment = 0;
   SpectrumToSegmentIndex(static_cast<unsigned long>(target), segment);
@@ -185,6 +189,7 @@ int VXAnalysisBase::GetSpectrumData(double* x, double* y, unsigned long* count, 
 // ---- time and index ----
 
 double VXAnalysisBase::GetSpecTimeAtIndex(long index) const {
+  ChroAxisLoaded();
   if (GetNumSpectra() == 0 || index < 0 || static_cast<unsigned long>(index) >= GetNumSpectra() ||
       static_cast<size_t>(index) >= m_times.size())
     return 0.0;
@@ -192,6 +197,7 @@ double VXAnalysisBase::GetSpecTimeAtIndex(long index) const {
 }
 
 long VXAnalysisBase::GetSpecIndexAtTime(double time) const {
+  ChroAxisLoaded();
   const unsigned long spectra = GetNumSpectra();
   const size_t n = std::min<size_t>(spectra ? spectra : m_scanCount, std::min<size_t>(m_scanCount, m_times.size()));
   if (n == 0) return -1;
@@ -201,6 +207,7 @@ long VXAnalysisBase::GetSpecIndexAtTime(double time) const {
 }
 
 int VXAnalysisBase::ConvertTimeToScan(const double* times, double* scans, unsigned long count) const {
+  ChroAxisLoaded();
   const size_t n = std::min<size_t>(m_scanCount, m_times.size());
   unsigned long k = 0;
   for (size_t s = 0; s < n && k < count; ++s) {
@@ -223,8 +230,11 @@ double VXAnalysisBase::IndexToTime(unsigned long index) {
 
 void VXAnalysisBase::ClearChroData() {
   for (auto& channel : m_channels) std::vector<double>().swap(channel);
+  m_channelInFile.fill(false);
+  m_channelRangeLeft.fill(false);
   std::vector<double>().swap(m_times);
   std::vector<uint32_t>().swap(m_events);
+  m_chroAxisInFile = false;
   m_scanCount = 0;
   m_channelCount = 0;
 }
@@ -239,6 +249,8 @@ int VXAnalysisBase::CreateChroArrays(unsigned long scans) {
 }
 
 int VXAnalysisBase::SetChroChData(int channel, const double* values, const double* times, const unsigned long* events) {
+  if (channel >= 0 && channel < m_channelCount && m_channelInFile[channel] && !LoadChannel(channel)) return 0;
+  if (!ChroAxisLoaded()) return 0;
   if (channel < 0 || channel >= m_channelCount || m_channelPoints[channel] == 0 || m_channels[channel].empty() ||
       values == nullptr)
     return 0;
@@ -255,19 +267,54 @@ unsigned long VXAnalysisBase::GetChroChSize(int channel) const {
 }
 
 double VXAnalysisBase::GetChroChMax(int channel) const {
-  return channel >= 0 && channel < m_channelCount ? m_channelMax[channel] : -DBL_MAX;
+  return channel >= 0 && channel < m_channelCount && ChannelRangeKnown(channel) ? m_channelMax[channel] : -DBL_MAX;
 }
 
 double VXAnalysisBase::GetChroChMin(int channel) const {
-  return channel >= 0 && channel < m_channelCount ? m_channelMin[channel] : DBL_MAX;
+  return channel >= 0 && channel < m_channelCount && ChannelRangeKnown(channel) ? m_channelMin[channel] : DBL_MAX;
+}
+
+void VXAnalysisBase::NoteChannelRange(int channel, const double* values, size_t n) const {
+  double lo = DBL_MAX, hi = -DBL_MAX;
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i] < lo) lo = values[i];
+    if (values[i] > hi) hi = values[i];
+  }
+  m_channelMin[channel] = lo;
+  m_channelMax[channel] = hi;
+  m_channelRangeLeft[channel] = false;
+}
+
+bool VXAnalysisBase::ChannelRangeKnown(int channel) const {
+  if (!m_channelRangeLeft[channel]) return true;
+  std::vector<double> values(m_channelPoints[channel]);
+  if (!ReadChannelValues(channel, 0, values.size(), values.data())) return false;
+  NoteChannelRange(channel, values.data(), values.size());
+  return true;
+}
+
+bool VXAnalysisBase::LoadChannel(int channel) {
+  if (channel < 0 || channel >= kMaxChannels || !m_channelInFile[channel]) return true;
+  std::vector<double> values(m_channelPoints[channel]);
+  if (!ReadChannelValues(channel, 0, values.size(), values.data())) return false;
+  if (m_channelRangeLeft[channel]) NoteChannelRange(channel, values.data(), values.size());
+  m_channels[channel] = std::move(values);
+  m_channelInFile[channel] = false;
+  return true;
 }
 
 unsigned long VXAnalysisBase::GetChroEventAt(unsigned long scan) const {
+  ChroAxisLoaded();
   return scan < m_scanCount && scan < m_events.size() ? m_events[scan] : 0xFFFFFFFFul;
 }
 
 double VXAnalysisBase::GetBaseMassAt(unsigned long scan) const {
-  if (scan == 0 || scan >= m_scanCount || m_channelCount < 2 || scan >= m_channels[1].size()) return -1.0;
+  if (scan == 0 || scan >= m_scanCount || m_channelCount < 2) return -1.0;
+  if (m_channelInFile[1]) {
+    double mass = 0.0;
+    return scan < m_channelPoints[1] && ReadChannelValues(1, scan, 1, &mass) ? mass : -1.0;
+  }
+  if (scan >= m_channels[1].size()) return -1.0;
   return m_channels[1][scan];
 }
 
@@ -275,6 +322,23 @@ int VXAnalysisBase::GetChroChName(int channel, std::string& name) const {
   if (channel < 0 || channel >= m_channelCount) return 0;
   name = m_channelNames[channel];
   return 1;
+}
+
+bool VXAnalysisBase::LoadChannels() {
+  for (int c = 0; c < kMaxChannels; ++c)
+    if (!LoadChannel(c)) return false;
+  return ChroAxisLoaded();
+}
+
+bool VXAnalysisBase::ChroAxisLoaded() const {
+  if (!m_chroAxisInFile) return true;
+  std::vector<double> times;
+  std::vector<uint32_t> events;
+  if (!ReadChroAxis(times, events)) return false;
+  m_times = std::move(times);
+  m_events = std::move(events);
+  m_chroAxisInFile = false;
+  return true;
 }
 
 // ---- headers and texts ----
@@ -409,14 +473,28 @@ void VXAnalysisBase::ReplaceRecalibration(VXAnalysisCalEngine* engine) {
 
 unsigned long VXAnalysisBase::CopyChroChannel(int channel, double* times, double* scans, double* values,
                                               unsigned long* events) const {
-  if (channel < 0 || channel >= m_channelCount || m_channels[channel].empty()) return 0;
-  const size_t n = std::min(
-      {static_cast<size_t>(m_channelPoints[channel]), m_channels[channel].size(), m_times.size(), m_events.size()});
+  if (channel < 0 || channel >= m_channelCount) return 0;
+  const bool inFile = m_channelInFile[channel];
+  if (!inFile && m_channels[channel].empty()) return 0;
+  const size_t stored = inFile ? m_channelPoints[channel] : m_channels[channel].size();
+  // Times and events still in the file are read for this copy only.
+  std::vector<double> axisTimes;
+  std::vector<uint32_t> axisEvents;
+  if (m_chroAxisInFile && (times || events) && !ReadChroAxis(axisTimes, axisEvents)) return 0;
+  const std::vector<double>& timeAxis = m_chroAxisInFile ? axisTimes : m_times;
+  const std::vector<uint32_t>& eventAxis = m_chroAxisInFile ? axisEvents : m_events;
+  const size_t axis =
+      m_chroAxisInFile && !times && !events ? m_chroAxisPoints : std::min(timeAxis.size(), eventAxis.size());
+  const size_t n = std::min({static_cast<size_t>(m_channelPoints[channel]), stored, axis});
+  if (inFile && values) {
+    if (!ReadChannelValues(channel, 0, n, values)) return 0;
+    if (m_channelRangeLeft[channel] && n == m_channelPoints[channel]) NoteChannelRange(channel, values, n);
+  }
   for (size_t i = 0; i < n; ++i) {
-    if (times) times[i] = m_times[i];
+    if (times) times[i] = timeAxis[i];
     if (scans) scans[i] = static_cast<double>(i + 1);
-    if (values) values[i] = m_channels[channel][i];
-    if (events) events[i] = m_events[i];
+    if (values && !inFile) values[i] = m_channels[channel][i];
+    if (events) events[i] = eventAxis[i];
   }
   return static_cast<unsigned long>(n);
 }

@@ -368,8 +368,21 @@ class VXAnalysisBase : public fw::CObject {
   // The acquisition engine reads its calibration from the log, and the recalibration starts as its copy; false
   // (with the message shown) when the log holds none.
   bool ReadAcquisitionCalibrationFromLog();
-  // Copies one chromatogram trace with its times (minutes), 1-based scan numbers and events; the count.
+  // Copies one chromatogram trace with its times (minutes), 1-based scan numbers and events; the count (0 when a
+  // channel kept in its file cannot be read).
   unsigned long CopyChroChannel(int channel, double* times, double* scans, double* values, unsigned long* events) const;
+  // Points [from, from + n) of a channel kept in its file, as doubles; false when they cannot be read.
+  virtual bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const { return false; }
+  // Brings a channel kept in its file into m_channels, its range worked out first; false when it cannot be read.
+  bool LoadChannel(int channel);
+  // Brings every channel kept in its file into m_channels, with the times and events, as before the file's
+  // chromatogram is written over.
+  bool LoadChannels();
+  // The m_chroAxisPoints times (minutes) and events of a chromatogram kept in its file; false when they cannot be
+  // read.
+  virtual bool ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const { return false; }
+  // Brings times and events kept in the file into m_times and m_events; false when they cannot be read.
+  bool ChroAxisLoaded() const;
   // The sample information from the log entries; `rounded` rounds the whole numbers (else they are cut), and
   // `keepVial` keeps a vial text already known.
   void ReadSampleInfoFromLog(bool rounded, bool keepVial);
@@ -396,6 +409,9 @@ class VXAnalysisBase : public fw::CObject {
 
   // Whether the spectrum's index entry may be read; the index holds GetNumSpectra() entries.
   std::vector<_tagSUBHDR>& Index() { return m_index; }
+  // The index entry of a 0-based spectrum, or null beyond the index or GetNumSpectra(). A back-end may read its
+  // index from the file as entries are asked for.
+  virtual const _tagSUBHDR* IndexEntry(unsigned long spectrum);
 
   // The MS method, owned; null when the data carries none.
   std::shared_ptr<VXMsMethod> m_msMethod;
@@ -423,12 +439,20 @@ class VXAnalysisBase : public fw::CObject {
   tagSUBCHROHDR m_chroSubHeader;
   tagSPCHDR m_chroFileHeader;
   unsigned long m_scanCount = 0;
-  std::vector<double> m_times;
-  std::vector<uint32_t> m_events;
+  // The chromatogram's times and events; an opened file may keep them in the file until a lookup needs them
+  // (m_chroAxisInFile, the vectors then empty).
+  mutable std::vector<double> m_times;
+  mutable std::vector<uint32_t> m_events;
+  mutable bool m_chroAxisInFile = false;
+  unsigned long m_chroAxisPoints = 0;  // the times and events the file holds
   std::array<std::vector<double>, kMaxChannels> m_channels;
   std::array<unsigned long, kMaxChannels> m_channelPoints{};
-  std::array<double, kMaxChannels> m_channelMax{};
-  std::array<double, kMaxChannels> m_channelMin{};
+  mutable std::array<double, kMaxChannels> m_channelMax{};
+  mutable std::array<double, kMaxChannels> m_channelMin{};
+  // A channel of an opened file may stay in its file until it is asked for (its m_channels entry then empty): its
+  // values come through ReadChannelValues, and its range is worked out when first needed.
+  std::array<bool, kMaxChannels> m_channelInFile{};
+  mutable std::array<bool, kMaxChannels> m_channelRangeLeft{};
   int m_channelCount = 0;
   std::array<std::string, kMaxChannels> m_channelNames;
   uint32_t m_spectrumRead = 0;
@@ -461,6 +485,10 @@ class VXAnalysisBase : public fw::CObject {
   int m_chroDataOpen = FALSE;
 
  private:
+  // Records the range of a channel from all its values.
+  void NoteChannelRange(int channel, const double* values, size_t n) const;
+  // Works out the range of a channel still in its file; false when it cannot be read.
+  bool ChannelRangeKnown(int channel) const;
   // The segment record enclosing a 0-based spectrum index, or null.
   const SEGMENTRECORD_V40* SegmentOf(long spectrum) const;
   template <class T>

@@ -171,8 +171,9 @@ CInstrumentConfig* VXAnalysisBase::GetInstrumentConfig(const unsigned& segment, 
 }
 
 CEsiExprParam* VXAnalysisBase::ParamOf(uint32_t id, unsigned long spectrum) {
-  if (spectrum >= GetNumSpectra() || spectrum >= m_index.size()) return nullptr;
-  const tagSUBHDR& sub = m_index[spectrum].sub;
+  const _tagSUBHDR* entry = IndexEntry(spectrum);
+  if (!entry) return nullptr;
+  const tagSUBHDR& sub = entry->sub;
   const unsigned segment = static_cast<unsigned>(static_cast<int8_t>(sub.subsegment));
   const unsigned event = static_cast<unsigned>(static_cast<int8_t>(sub.subevent));
   CInstrumentConfig* config = GetInstrumentConfig(segment, event);
@@ -197,8 +198,9 @@ int VXAnalysisBase::GetParamStateFromInstConfig(uint32_t id, unsigned long spect
 }
 
 double* VXAnalysisBase::GetCalConsts(const unsigned& spectrum) {
-  if (!m_msMethod || spectrum >= GetNumSpectra() || spectrum >= m_index.size()) return nullptr;
-  const tagSUBHDR& sub = m_index[spectrum].sub;
+  const _tagSUBHDR* entry = m_msMethod ? IndexEntry(spectrum) : nullptr;
+  if (!entry) return nullptr;
+  const tagSUBHDR& sub = entry->sub;
   const unsigned segment = static_cast<unsigned>(static_cast<int8_t>(sub.subsegment));
   const unsigned event = static_cast<unsigned>(static_cast<int8_t>(sub.subevent));
   CInstrumentConfig* config = GetInstrumentConfig(segment, event);
@@ -224,9 +226,9 @@ unsigned long VXAnalysisBase::GetConfigString(unsigned spectrum, std::string& te
   text.clear();
   if (!MakeSegmentCurrent(spectrum)) return 0;
   unsigned segmentNo = 0, eventNo = 0;
-  if (spectrum < GetNumSpectra() && spectrum < m_index.size()) {
-    segmentNo = static_cast<unsigned>(static_cast<int8_t>(m_index[spectrum].sub.subsegment));
-    eventNo = static_cast<unsigned>(static_cast<int8_t>(m_index[spectrum].sub.subevent));
+  if (const _tagSUBHDR* entry = IndexEntry(spectrum)) {
+    segmentNo = static_cast<unsigned>(static_cast<int8_t>(entry->sub.subsegment));
+    eventNo = static_cast<unsigned>(static_cast<int8_t>(entry->sub.subevent));
   }
   if (CInstrumentConfig* config = GetInstrumentConfig(segmentNo, eventNo)) {
     std::string methodBlock;

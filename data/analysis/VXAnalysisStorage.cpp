@@ -16,12 +16,25 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 constexpr uint32_t kMinRecordSize = 36;
 constexpr uint32_t kMaxRecordSize = 4096;
+
+// Whether an index record in memory is laid out as in the file, so that a whole index of 36-byte records can be
+// read straight into place.
+constexpr bool kIndexLaidOutAsStored =
+    std::endian::native == std::endian::little && std::is_trivially_copyable_v<_tagSUBHDR> &&
+    std::is_standard_layout_v<_tagSUBHDR> && sizeof(_tagSUBHDR) == _tagSUBHDR::kSize &&
+    offsetof(_tagSUBHDR, sub) == 4 && sizeof(tagSUBHDR) == tagSUBHDR::kSize && offsetof(tagSUBHDR, subexp) == 1 &&
+    offsetof(tagSUBHDR, subindx) == 2 && offsetof(tagSUBHDR, subtime) == 4 && offsetof(tagSUBHDR, subnext) == 8 &&
+    offsetof(tagSUBHDR, subnois) == 12 && offsetof(tagSUBHDR, subnpts) == 16 && offsetof(tagSUBHDR, subscan) == 20 &&
+    offsetof(tagSUBHDR, subflag) == 24 && offsetof(tagSUBHDR, subsegment) == 25 &&
+    offsetof(tagSUBHDR, subevent) == 26 && offsetof(tagSUBHDR, subresv) == 27;
 
 template <class T>
 bool ReadRecord(VXStream* stream, uint64_t offset, T& out) {
@@ -68,6 +81,7 @@ void VXAnalysisStorage::CloseAnalysis() {
   m_segmentMsMethods.clear();
   m_segmentLcMethods.clear();
   m_ahead = ReadAhead{};
+  m_indexPieces.clear();
   ClearDAD();
   m_specDataOpen = m_chroDataOpen = FALSE;
   m_openMode = 0;
@@ -190,20 +204,45 @@ int VXAnalysisStorage::OpenSpecData(const char* path, int readOnly) {
 
 BOOL VXAnalysisStorage::BuildIndex() {
   m_index.clear();
+  m_indexPieces.clear();
   const uint32_t count = m_specHeader.fnsub;
   if (count == 0) return TRUE;
   const uint64_t recordSize = m_specHeader.recordSize;
   const uint64_t bytes = recordSize * count;
   if (bytes > m_indexStream->GetSize()) return FALSE;
-  std::vector<uint8_t> image(bytes);
-  if (!ReadAt(m_indexStream, 0, image.data(), bytes)) return FALSE;
-  m_index.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    serial::ByteReader r(image.data() + i * recordSize, _tagSUBHDR::kSize);
-    ReadLayout(r, m_index[i]);
-    if (!r.ok()) return FALSE;
-  }
+  // A long run's index is read in pieces as its spectra are asked for: an open shows the first one.
+  m_indexCount = count;
+  m_indexRecordSize = static_cast<uint32_t>(recordSize);
+  m_indexPieces.resize((count + kIndexPiece - 1) / kIndexPiece);
   return TRUE;
+}
+
+const _tagSUBHDR* VXAnalysisStorage::IndexEntry(unsigned long spectrum) {
+  if (m_indexPieces.empty()) return VXAnalysisBase::IndexEntry(spectrum);
+  if (spectrum >= GetNumSpectra() || spectrum >= m_indexCount) return nullptr;
+  std::vector<_tagSUBHDR>& piece = m_indexPieces[spectrum / kIndexPiece];
+  if (piece.empty() && !ReadIndexPiece(spectrum / kIndexPiece)) return nullptr;
+  return &piece[spectrum % kIndexPiece];
+}
+
+bool VXAnalysisStorage::ReadIndexPiece(size_t piece) {
+  const uint64_t first = uint64_t{piece} * kIndexPiece;
+  const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kIndexPiece, m_indexCount - first));
+  const uint64_t recordSize = m_indexRecordSize;
+  std::vector<_tagSUBHDR> entries(n);
+  if (kIndexLaidOutAsStored && recordSize == _tagSUBHDR::kSize) {
+    if (!ReadAt(m_indexStream, first * recordSize, entries.data(), n * recordSize)) return false;
+  } else {
+    std::vector<uint8_t> image(n * recordSize);
+    if (!ReadAt(m_indexStream, first * recordSize, image.data(), image.size())) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      serial::ByteReader r(image.data() + i * recordSize, _tagSUBHDR::kSize);
+      ReadLayout(r, entries[i]);
+      if (!r.ok()) return false;
+    }
+  }
+  m_indexPieces[piece] = std::move(entries);
+  return true;
 }
 
 int VXAnalysisStorage::ReadSubHdr(void* stream, _tagSUBHDR& out) {
@@ -303,10 +342,15 @@ BOOL VXAnalysisStorage::ReadSegmentSection() {
   ReadLogStream();
   if (m_segmentHeader.version > 4.0f) return TRUE;
   if (uint64_t{count} * SEGMENTRECORD_V40::kSize > m_section->GetSize() - SegmentSectionHeader::kSize) return FALSE;
+  // One read for the whole table: a long run has a record per segment.
+  std::vector<uint8_t> bytes(size_t{count} * SEGMENTRECORD_V40::kSize);
+  if (!ReadAt(m_section, SegmentSectionHeader::kSize, bytes.data(), bytes.size())) return FALSE;
   m_segments.resize(count);
-  for (uint32_t i = 0; i < count; ++i)
-    if (!ReadRecord(m_section, SegmentSectionHeader::kSize + uint64_t{i} * SEGMENTRECORD_V40::kSize, m_segments[i]))
-      return FALSE;
+  for (uint32_t i = 0; i < count; ++i) {
+    serial::ByteReader r(bytes.data() + size_t{i} * SEGMENTRECORD_V40::kSize, SEGMENTRECORD_V40::kSize);
+    ReadLayout(r, m_segments[i]);
+    if (!r.ok()) return FALSE;
+  }
   return TRUE;
 }
 
@@ -403,36 +447,47 @@ int VXAnalysisStorage::OpenChroData(const char*, int) {
   // Every trace stored must be there whole before anything grows.
   const uint64_t need = _tagSPCHDR::kSize + n * 8 + uint64_t(traces) * (64 + n * 4);
   if (n > kMaxSpectra || need > m_cgm->GetSize()) return FALSE;
-  std::vector<uint32_t> words(n);
-  if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.data(), n * 4)) return FALSE;
-  if (!CreateChroArrays(n)) return FALSE;
-  m_events.assign(words.begin(), words.end());
-  if (!ReadAt(m_cgm, _tagSPCHDR::kSize + n * 4, words.data(), n * 4)) return FALSE;
-  m_times.resize(n);
-  for (uint64_t i = 0; i < n; ++i) m_times[i] = std::bit_cast<float>(words[i]) / 60.0;
-  if (n >= 2 && m_times[0] >= m_times[1]) m_times[0] = 0.0;
+  // The events and times stay in the stream as well: the view copies them, and lookups read them when first needed.
+  m_chroAxisInFile = true;
+  m_chroAxisPoints = static_cast<unsigned long>(n);
   uint64_t at = _tagSPCHDR::kSize + n * 8;
   m_channelCount = traces;
   for (int c = 0; c < traces; ++c) {
     char name[33] = {};
     if (!ReadAt(m_cgm, at + 4, name, 32)) return FALSE;
     m_channelNames[c] = name;
-    if (!ReadAt(m_cgm, at + 64, words.data(), n * 4)) return FALSE;
-    at += 64 + n * 4;
-    auto& values = m_channels[c];
-    values.resize(n);
-    double lo = DBL_MAX, hi = -DBL_MAX;
-    for (uint64_t i = 0; i < n; ++i) {
-      values[i] = std::bit_cast<float>(words[i]);
-      if (values[i] < lo) lo = values[i];
-      if (values[i] > hi) hi = values[i];
-    }
-    m_channelMin[c] = lo;
-    m_channelMax[c] = hi;
+    // The values stay in the stream until a caller asks for them: a view shows one channel of the nine.
+    m_channelAt[c] = at + 64;
+    m_channelInFile[c] = true;
+    m_channelRangeLeft[c] = true;
     m_channelPoints[c] = static_cast<unsigned long>(n);
+    at += 64 + n * 4;
   }
   m_scanCount = static_cast<unsigned long>(n);
   return TRUE;
+}
+
+bool VXAnalysisStorage::ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const {
+  const uint64_t n = m_chroAxisPoints;
+  std::vector<uint32_t> words(n);
+  if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.data(), n * 4)) return false;
+  events.assign(words.begin(), words.end());
+  if (!ReadAt(m_cgm, _tagSPCHDR::kSize + n * 4, words.data(), n * 4)) return false;
+  times.resize(n);
+  for (uint64_t i = 0; i < n; ++i) times[i] = std::bit_cast<float>(words[i]) / 60.0;
+  if (n >= 2 && times[0] >= times[1]) times[0] = 0.0;
+  return true;
+}
+
+bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, double* out) const {
+  if (channel < 0 || channel >= kMaxChannels || !m_channelInFile[channel] || from > m_channelPoints[channel] ||
+      n > m_channelPoints[channel] - from)
+    return false;
+  if (n == 0) return true;
+  std::vector<float> words(n);
+  if (!ReadAt(m_cgm, m_channelAt[channel] + uint64_t{from} * 4, words.data(), uint64_t{n} * 4)) return false;
+  std::copy(words.begin(), words.end(), out);
+  return true;
 }
 
 unsigned long VXAnalysisStorage::GetChroChData(int channel, double* times, double* scans, double* values,
@@ -565,13 +620,17 @@ int VXAnalysisStorage::ReadTextStream(VXStream* stream, std::string& text) {
   if (!m_storage->IsOpen() || !stream) return FALSE;
   const DWORD size = stream->GetSize();
   if (size == 0) return FALSE;
-  std::string bytes(size, '\0');
-  if (!ReadAt(stream, 0, bytes.data(), size)) return FALSE;
-  if (bytes[0] == '\0') {
+  // Most of these streams are created zero-filled and never written: the first byte decides before the rest is
+  // read.
+  char first = '\0';
+  if (!ReadAt(stream, 0, &first, 1)) return FALSE;
+  if (first == '\0') {
     text.clear();
     return FALSE;
   }
-  text = bytes;
+  std::string bytes(size, '\0');
+  if (!ReadAt(stream, 0, bytes.data(), size)) return FALSE;
+  text = std::move(bytes);
   return TRUE;
 }
 

@@ -134,6 +134,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadSubHdr(void* stream, _tagSUBHDR& out) override;
   int ReadSubHdr(void* stream, tagSUBHDR& out) override;
   int LoadConfig(long segment) override;
+  bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const override;
+  bool ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const override;
 
   // Diode-array data: recorded beside an acquisition driven by a sample table, read back after opening.
   int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,
@@ -146,7 +148,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   double GetDADChroChMin(int channel) override;
   int GetDADNumChroCh() override { return kDadChannels; }
   int GetDADChroChName(int channel, std::string& name) override;
-  unsigned long GetDADNumSpectra() override { return static_cast<unsigned long>(m_dadIndex.size()); }
+  unsigned long GetDADNumSpectra() override {
+    return static_cast<unsigned long>(m_dadDeferred ? m_dadCount : m_dadIndex.size());
+  }
   long GetDADSpectrumIndex() override;
   long SetDADCurSpectrum(long index) override;
   unsigned long GetDADSpectrumSize() override;
@@ -225,6 +229,15 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL CopySampleInfoToSpecRecord(uint32_t count);
   void FillSegmentFromSample(SEGMENTRECORD_V40& record, uint32_t flags) const;
   BOOL BuildIndex();
+  const _tagSUBHDR* IndexEntry(unsigned long spectrum) override;
+  // Reads one piece of the index into m_indexPieces; false when it cannot be read.
+  bool ReadIndexPiece(size_t piece);
+  static constexpr uint32_t kIndexPiece = 512;
+  // The index of an opened file, in pieces of kIndexPiece entries each read when first needed (empty when the
+  // index is m_index, as while recording).
+  std::vector<std::vector<_tagSUBHDR>> m_indexPieces;
+  uint32_t m_indexCount = 0;
+  uint32_t m_indexRecordSize = 0;
   // The stored points of the current spectrum, x (type 4, or the shared axis) and the y words, read in one
   // pass; false when they are not all there. With `borrowed` they may lie in the read-ahead piece, valid until
   // the next read and not to be changed.
@@ -274,11 +287,14 @@ class VXAnalysisStorage : public VXAnalysisBase {
   };
   BOOL PrepareDAD();
   BOOL OpenDADSpec();
+  // Reads the DAD index and chromatogram the open left in the file; false (with the DAD data cleared) when they
+  // cannot be read.
+  bool LoadDAD();
   void ClearDAD();
   BOOL SaveSegmentStorages();
   BOOL SaveDADData();
   void ReleaseDADCompanion(bool remove);
-  const DADIndexRecord* CurrentDAD() const;
+  const DADIndexRecord* CurrentDAD();
   // Conversion writers' stream writes; a failure leaves last-error code 4.
   BOOL AppendToStream(VXStream* stream, const std::vector<uint8_t>& bytes);
   BOOL WriteAtStart(VXStream* stream, const std::vector<uint8_t>& bytes);
@@ -334,6 +350,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
   BOOL ReadSpectraBytes(uint64_t offset, void* out, uint64_t n);
   // The n bytes at offset: in the read-ahead piece when they lie there, else read into `out`; null on failure.
   const uint8_t* SpectraBytes(uint64_t offset, void* out, uint64_t n);
+  // Where each chromatogram channel's values begin in the cgm stream.
+  std::array<uint64_t, kMaxChannels> m_channelAt{};
   int m_haveConfig = FALSE;
   std::string m_maldiLog;
   std::string m_acqCommentText;
@@ -358,6 +376,11 @@ class VXAnalysisStorage : public VXAnalysisBase {
   std::string m_dadPath;
   VXStream* m_dadSpectrum = nullptr;
   int m_dadPrepared = FALSE;
+  // After an open the DAD index and chromatogram stay in these streams until first asked for.
+  bool m_dadDeferred = false;
+  uint32_t m_dadCount = 0;
+  VXStream* m_dadIndexStream = nullptr;
+  VXStream* m_dadChro = nullptr;
   std::vector<DADIndexRecord> m_dadIndex;
   std::vector<DADSegmentRecord> m_dadSegments;
   uint32_t m_dadSegment = 0;

@@ -88,6 +88,7 @@ BOOL VXAnalysisStorage::SaveLog(_tagSPCHDR& header, const tagLOGSTC& logHeader, 
 
 BOOL VXAnalysisStorage::SaveChroData(const double* x, const double* y, int n, const char* title) {
   if (!m_storage->IsOpen() || !m_cgm || n < 0 || (n > 0 && (!x || !y))) return FALSE;
+  if (!LoadChannels()) return FALSE;  // channels still read from the stream keep the values they had
   const std::string name = title ? title : "";
   const std::vector<uint8_t> image = SingleTraceChroImage(m_chroHeader, x, y, n, name, name);
   return WriteAtStart(m_cgm, image);

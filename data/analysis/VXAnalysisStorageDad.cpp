@@ -124,6 +124,9 @@ void VXAnalysisStorage::ClearDAD() {
   m_dadCurrent = 0;
   m_dadSpectrum = nullptr;
   m_dadPrepared = FALSE;
+  m_dadDeferred = false;
+  m_dadCount = 0;
+  m_dadIndexStream = m_dadChro = nullptr;
   m_dadBaseX = m_dadBaseY = m_dadLowY = m_dadFirstX = m_dadLastX = 0.0;
 }
 
@@ -321,10 +324,31 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
   const uint32_t n = static_cast<uint32_t>(total);
   VXSubStorage* dad = m_raw->OpenSubStorage("DADRawData", OpenMode());
   VXStream* index = dad ? dad->OpenStream("Index", OpenMode()) : nullptr;
-  std::vector<uint8_t> bytes(size_t{n} * kDadRecordSize);
-  if (!ReadAt(index, 0, bytes.data(), bytes.size())) {
+  VXStream* chro = index ? dad->OpenStream("Chro", OpenMode()) : nullptr;
+  // An open shows no DAD data: the index and the chromatogram are read on first use, once the streams are seen
+  // to hold them.
+  auto holds = [](VXStream* s, uint64_t bytes) { return s && s->IsOpen() && s->GetSize64() >= bytes; };
+  if (!holds(index, uint64_t{n} * kDadRecordSize) || !holds(chro, uint64_t{n} * 8)) {
     ClearDAD();
     return FALSE;
+  }
+  m_dadIndexStream = index;
+  m_dadChro = chro;
+  m_dadCount = n;
+  m_dadDeferred = true;
+  m_dadSpectrum = dad->OpenStream("Spectrum", OpenMode());
+  return m_dadSpectrum ? TRUE : FALSE;
+}
+
+bool VXAnalysisStorage::LoadDAD() {
+  if (!m_dadDeferred) return true;
+  m_dadDeferred = false;
+  const uint32_t n = m_dadCount;
+  VXStream* chro = m_dadChro;
+  std::vector<uint8_t> bytes(size_t{n} * kDadRecordSize);
+  if (!ReadAt(m_dadIndexStream, 0, bytes.data(), bytes.size())) {
+    ClearDAD();
+    return false;
   }
   {
     serial::ByteReader r(bytes.data(), bytes.size());
@@ -332,11 +356,10 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
     for (DADIndexRecord& record : m_dadIndex)
       for (uint32_t& word : record) word = r.u32();
   }
-  VXStream* chro = dad->OpenStream("Chro", OpenMode());
   std::vector<double> values(n);
   if (!ReadAt(chro, 0, values.data(), uint64_t{n} * 8)) {
     ClearDAD();
-    return FALSE;
+    return false;
   }
   m_dadTimes.resize(n);
   for (uint32_t i = 0; i < n; ++i) m_dadTimes[i] = values[i] / 60.0;
@@ -350,14 +373,17 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
       if (v > m_dadMax[c]) m_dadMax[c] = v;
     }
   }
-  m_dadSpectrum = dad->OpenStream("Spectrum", OpenMode());
-  return m_dadSpectrum ? TRUE : FALSE;
+  return true;
 }
 
-unsigned long VXAnalysisStorage::GetDADChroChSize(int) { return static_cast<unsigned long>(m_dadTimes.size()); }
+unsigned long VXAnalysisStorage::GetDADChroChSize(int) {
+  LoadDAD();
+  return static_cast<unsigned long>(m_dadTimes.size());
+}
 
 unsigned long VXAnalysisStorage::GetDADChroChData(int channel, double* times, double* indices, double* values,
                                                   unsigned long* events) {
+  LoadDAD();
   const size_t n = m_dadTimes.size();
   if (GetStorageType() == ANALYSIS_MALDI_COMPOUND || !ValidChannel(channel) || n == 0 ||
       m_dadChannels[channel].size() != n)
@@ -371,8 +397,14 @@ unsigned long VXAnalysisStorage::GetDADChroChData(int channel, double* times, do
   return static_cast<unsigned long>(n);
 }
 
-double VXAnalysisStorage::GetDADChroChMax(int channel) { return ValidChannel(channel) ? m_dadMax[channel] : -DBL_MAX; }
-double VXAnalysisStorage::GetDADChroChMin(int channel) { return ValidChannel(channel) ? m_dadMin[channel] : DBL_MAX; }
+double VXAnalysisStorage::GetDADChroChMax(int channel) {
+  LoadDAD();
+  return ValidChannel(channel) ? m_dadMax[channel] : -DBL_MAX;
+}
+double VXAnalysisStorage::GetDADChroChMin(int channel) {
+  LoadDAD();
+  return ValidChannel(channel) ? m_dadMin[channel] : DBL_MAX;
+}
 
 int VXAnalysisStorage::GetDADChroChName(int channel, std::string& name) {
   if (!ValidChannel(channel)) return FALSE;
@@ -380,7 +412,8 @@ int VXAnalysisStorage::GetDADChroChName(int channel, std::string& name) {
   return TRUE;
 }
 
-const VXAnalysisStorage::DADIndexRecord* VXAnalysisStorage::CurrentDAD() const {
+const VXAnalysisStorage::DADIndexRecord* VXAnalysisStorage::CurrentDAD() {
+  LoadDAD();
   return m_dadCurrent >= 0 && static_cast<size_t>(m_dadCurrent) < m_dadIndex.size() ? &m_dadIndex[m_dadCurrent]
                                                                                     : nullptr;
 }
@@ -393,6 +426,7 @@ long VXAnalysisStorage::GetDADSpectrumIndex() {
 long VXAnalysisStorage::SetDADCurSpectrum(long index) {
   if (m_dadCurrent < 0 || m_dadCurrent >= static_cast<long>(kMaxDadSpectra)) return -1;
   if (index == -1) index = m_dadCurrent + 1;
+  LoadDAD();
   if (index < 0 || index >= static_cast<long>(m_dadIndex.size())) return -1;
   m_dadCurrent = index;
   return static_cast<long>(m_dadIndex[index][kWordNumber]);
@@ -454,11 +488,13 @@ void VXAnalysisStorage::GetDADSpectrumBasePeak(double* x, double* y) {
 }
 
 double VXAnalysisStorage::GetDADSpecTimeAtIndex(long index) {
+  LoadDAD();
   if (index < 0 || static_cast<size_t>(index) >= m_dadTimes.size()) return 0.0;
   return m_dadTimes[index];
 }
 
 long VXAnalysisStorage::GetDADSpecIndexAtTime(double t) {
+  LoadDAD();
   const long n = static_cast<long>(m_dadTimes.size());
   if (n == 0) return -1;
   const std::vector<double>& times = m_dadTimes;

@@ -737,7 +737,11 @@ int VXAnalysisStorage::SaveRawStream(VXStream* stream, const unsigned char* data
   return writeToFile("Raw", m_path.c_str(), kStart, stream, data, size);
 }
 
-int VXAnalysisStorage::SaveRawChroData(unsigned char* data, unsigned size) { return SaveRawStream(m_cgm, data, size); }
+int VXAnalysisStorage::SaveRawChroData(unsigned char* data, unsigned size) {
+  // Channels still read from the stream keep the values they had.
+  if (!LoadChannels()) return FALSE;
+  return SaveRawStream(m_cgm, data, size);
+}
 int VXAnalysisStorage::SaveRawCalibData(unsigned char* data, unsigned size) { return SaveRawStream(m_cal, data, size); }
 int VXAnalysisStorage::SaveRawLogData(unsigned char* data, unsigned size) {
   return SaveRawStream(m_logStream, data, size);

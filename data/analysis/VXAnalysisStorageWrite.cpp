@@ -431,7 +431,7 @@ int VXAnalysisStorage::WriteSpec(SPECHEADER* h, DATAPOINT* p) {
 
 BOOL VXAnalysisStorage::WriteChromatogramFile(int) {
   if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return TRUE;
-  if (!m_cgm) return FALSE;
+  if (!m_cgm || !LoadChannels()) return FALSE;
   const uint32_t n =
       std::min<uint32_t>(std::min<uint32_t>(m_spectraWritten, kMaxChroPoints), static_cast<uint32_t>(m_times.size()));
   _tagSPCHDR header = m_chroHeader;

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cfloat>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -188,6 +192,181 @@ TEST_F(CompoundAnalysis, ReopenedRecordingReadsBack) {
   EXPECT_FALSE(a.GetStreamHandle(stream, "log"));
   EXPECT_TRUE(a.GetStreamHandle(stream, "cal"));
   EXPECT_NE(stream, nullptr);
+}
+
+// The channels stay in the cgm stream after the open: every answer about them (values, range, base masses), in
+// any order, is the stream's own, and writing over the stream or a channel leaves what was read unchanged.
+TEST_F(CompoundAnalysis, ChannelsComeFromTheStreamInAnyOrder) {
+  const std::string file = Record();
+  const std::string cgm = StreamBytes(file, "RawData/cgm");
+  constexpr size_t n = 4;
+  auto stored = [&](int c, size_t i) { return double{At<float>(cgm, 520 + 8 * n + c * (64 + 4 * n) + 64 + 4 * i)}; };
+  struct Order {
+    const char* what;
+    bool rangeFirst;
+  };
+  for (const Order order : {Order{"values first", false}, Order{"range first", true}}) {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    ASSERT_EQ(a.GetNumChroCh(), 9);
+    for (int c = 0; c < 9; ++c) {
+      double lo = DBL_MAX, hi = -DBL_MAX;
+      for (size_t i = 0; i < n; ++i) lo = std::min(lo, stored(c, i)), hi = std::max(hi, stored(c, i));
+      if (order.rangeFirst) EXPECT_EQ(a.GetChroChMax(c), hi) << order.what << c;
+      double t[n], scans[n], v[n];
+      unsigned long ev[n];
+      ASSERT_EQ(a.GetChroChData(c, t, scans, v, ev), n) << order.what << c;
+      for (size_t i = 0; i < n; ++i) EXPECT_EQ(v[i], stored(c, i)) << order.what << c << i;
+      EXPECT_EQ(a.GetChroChMax(c), hi) << order.what << c;
+      EXPECT_EQ(a.GetChroChMin(c), lo) << order.what << c;
+    }
+    EXPECT_EQ(a.GetChroChData(1, nullptr, nullptr, nullptr, nullptr), n);
+    for (unsigned long scan = 1; scan < n; ++scan) EXPECT_EQ(a.GetBaseMassAt(scan), stored(1, scan)) << scan;
+    EXPECT_EQ(a.GetBaseMassAt(n), -1.0);
+  }
+
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  // A channel set by hand keeps the range of the stream's values.
+  const double lowered[n] = {-1.0, -2.0, -3.0, -4.0};
+  ASSERT_TRUE(a.SetChroChData(0, lowered, nullptr, nullptr));
+  EXPECT_EQ(a.GetChroChMin(0), 57.0);
+  // A one-trace chromatogram written over the stream leaves the channels read at the open.
+  const double x[2] = {0.1, 0.2}, y[2] = {5.0, 6.0};
+  ASSERT_TRUE(a.SaveChroData(x, y, 2, "Over"));
+  double v[n];
+  ASSERT_EQ(a.GetChroChData(4, nullptr, nullptr, v, nullptr), n);
+  EXPECT_EQ(std::vector<double>(v, v + n), (std::vector<double>{21.5, 0.0, 22.0, 22.5}));
+  ASSERT_EQ(a.GetChroChData(0, nullptr, nullptr, v, nullptr), n);
+  EXPECT_EQ(v[3], -4.0);
+}
+
+// A stream cut short after the open fails only the channels it no longer holds, as unreadable ones.
+TEST_F(CompoundAnalysis, ChannelsCutFromTheStreamReadAsMissing) {
+  const std::string file = Record();
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  VXStream* cgm = nullptr;
+  ASSERT_TRUE(a.GetStreamHandle(cgm, "cgm"));
+  ASSERT_NE(cgm, nullptr);
+  constexpr size_t n = 4;
+  ASSERT_TRUE(cgm->SetSize(520 + 8 * n + 5 * (64 + 4 * n) + 64 + 4));  // channel 5 holds one point of four
+  double v[n];
+  EXPECT_EQ(a.GetChroChData(5, nullptr, nullptr, v, nullptr), 0u);
+  EXPECT_EQ(a.GetChroChMax(5), -DBL_MAX);
+  EXPECT_EQ(a.GetChroChMin(5), DBL_MAX);
+  EXPECT_FALSE(a.SetChroChData(5, v, nullptr, nullptr));
+  EXPECT_FALSE(a.SaveChroData());
+  ASSERT_EQ(a.GetChroChData(0, nullptr, nullptr, v, nullptr), n);
+  EXPECT_EQ(v[0], 57.0);
+  EXPECT_EQ(a.GetChroChMax(0), 69.0);
+  EXPECT_EQ(a.GetBaseMassAt(2), 310.0);
+}
+
+// The chromatogram's times and events stay in the stream too: each lookup asked first answers from the stream, and
+// a stream cut short inside them answers as one without a chromatogram.
+TEST_F(CompoundAnalysis, ChromatogramTimesComeFromTheStream) {
+  const std::string file = Record();
+  const std::string cgm = StreamBytes(file, "RawData/cgm");
+  constexpr size_t n = 4;
+  auto minutes = [&](size_t i) { return At<float>(cgm, 520 + 4 * n + 4 * i) / 60.0; };
+  const std::pair<const char*, std::function<double(VXAnalysisStorage&)>> questions[] = {
+      {"time at index", [](VXAnalysisStorage& a) { return a.GetSpecTimeAtIndex(2); }},
+      {"index at time", [&](VXAnalysisStorage& a) { return double(a.GetSpecIndexAtTime(minutes(2) + 1e-6)); }},
+      {"event", [](VXAnalysisStorage& a) { return double(a.GetChroEventAt(2)); }},
+      {"copy",
+       [](VXAnalysisStorage& a) {
+         double t[n];
+         unsigned long ev[n] = {};
+         return a.GetChroChData(4, t, nullptr, nullptr, ev) == n ? t[3] + ev[3] : -1.0;
+       }},
+      {"set, then time",
+       [](VXAnalysisStorage& a) {
+         const double v[n] = {1, 2, 3, 4};
+         return a.SetChroChData(4, v, nullptr, nullptr) ? a.GetSpecTimeAtIndex(3) : -1.0;
+       }},
+  };
+  const double expected[] = {minutes(2), 2.0, 3.0, minutes(3) + 3.0, minutes(3)};
+  for (size_t q = 0; q < std::size(questions); ++q) {
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    EXPECT_EQ(questions[q].second(a), expected[q]) << questions[q].first;
+  }
+
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  VXStream* stream = nullptr;
+  ASSERT_TRUE(a.GetStreamHandle(stream, "cgm"));
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->SetSize(520 + 4 * n + 4));  // the events and one time of four
+  double t[n];
+  EXPECT_EQ(a.GetChroChData(0, t, nullptr, nullptr, nullptr), 0u);
+  EXPECT_EQ(a.GetSpecTimeAtIndex(1), 0.0);
+  EXPECT_EQ(a.GetSpecIndexAtTime(minutes(1)), -1);
+  EXPECT_EQ(a.GetChroEventAt(1), 0xFFFFFFFFul);
+  EXPECT_FALSE(a.SaveChroData());
+}
+
+// The index is read piece by piece as spectra are asked for: in any order, across pieces and with records longer
+// than the entries they hold, each spectrum is the one recorded; an index cut short after the open refuses the
+// spectra it no longer holds.
+TEST_F(CompoundAnalysis, IndexReadAsAskedGivesTheRecordedSpectra) {
+  constexpr size_t kCount = 1100;
+  std::vector<std::array<float, 3>> xs(kCount);
+  const uint32_t ys[3] = {1, 2, 3};
+  const std::string file = RecordWith("long", kCount, [&](size_t i, SPECHEADER& h, DATAPOINT& p) {
+    xs[i] = {100.0f + i, 200.0f + i, 300.0f + i};
+    h.numPoints = 3;
+    h.flags = SPECHEADER_CENTROID;
+    h.firstX = xs[i][0];
+    h.lastX = xs[i][2];
+    h.acqTimeMs = static_cast<uint32_t>(1000 + 10 * i);
+    SetFieldText(h.segmentName, "Seg-A");
+    p = DATAPOINT{xs[i].data(), ys};
+  });
+  const std::string recorded = StreamBytes(file, "RawData/index");
+  ASSERT_EQ(recorded.size(), kCount * 36);
+  std::string padded;
+  for (size_t i = 0; i < kCount; ++i) padded += recorded.substr(i * 36, 36) + std::string(4, '\x7f');
+
+  const std::vector<long> order = {kCount - 1, 0, 700, 511, 512, 1023, 1024, 3};
+  for (const bool longRecords : {false, true}) {
+    if (longRecords) {
+      PokeStream(file, "RawData", "index", 0, padded, true);
+      PokeStream(file, "RawData", "anheader", 0, Le<uint32_t>(40));
+    }
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1) << longRecords;
+    for (const long i : order) {
+      ASSERT_EQ(a.SetCurSpectrum(i), i) << longRecords;
+      double x[3], y[3];
+      unsigned long n = 0;
+      VXAnalysisCalEngine* engine = nullptr;
+      a.SetTDCSaturationCorrectionOn(FALSE);
+      ASSERT_TRUE(a.ReadSpectrum(x, y, &n, engine)) << longRecords << " " << i;
+      delete engine;
+      ASSERT_EQ(n, 3u);
+      EXPECT_EQ(x[0], 100.0 + i) << longRecords << " " << i;
+      EXPECT_NEAR(a.GetSpectrumTime(), (1000 + 10 * i) * 0.001, 1e-6) << longRecords << " " << i;
+    }
+    EXPECT_EQ(a.SetCurSpectrum(511), 511);
+    EXPECT_EQ(a.SetCurSpectrum(-1), 512);
+    EXPECT_EQ(a.SetCurSpectrum(static_cast<long>(kCount)), -1);
+    EXPECT_EQ(a.SetCurSpectrum(-2), -1);
+  }
+
+  PokeStream(file, "RawData", "index", 0, recorded, true);
+  PokeStream(file, "RawData", "anheader", 0, Le<uint32_t>(36));
+  VXAnalysisStorage a;
+  ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+  VXStream* index = nullptr;
+  ASSERT_TRUE(a.GetStreamHandle(index, "index"));
+  ASSERT_NE(index, nullptr);
+  ASSERT_TRUE(index->SetSize(600 * 36));
+  EXPECT_EQ(a.SetCurSpectrum(100), 100);  // the open read its piece
+  EXPECT_EQ(a.SetCurSpectrum(520), -1);
+  EXPECT_EQ(a.SetCurSpectrum(1050), -1);
+  EXPECT_EQ(a.GetSpectrumIndex(), 100);
 }
 
 // GetXIC converts a stored axis to flight times once while later spectra repeat it; a spectrum on another axis

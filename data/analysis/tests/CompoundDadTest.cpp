@@ -312,6 +312,52 @@ TEST_F(CompoundDad, ReopenedRunServesSegmentsChannelsSpectraAndLookups) {
   EXPECT_EQ(a.GetDADSpectrumIndex(), 5);
 }
 
+// The open leaves the DAD index and chromatogram in the file: whichever question comes first gets the answer it
+// gets once they are read.
+TEST_F(CompoundDad, EachFirstDadQuestionAnswersAsAfterTheData) {
+  const std::string file = Record();
+  const double half = (DadTimeMs(2) + DadTimeMs(3)) * 0.0005 / 60.0;
+  const std::pair<const char*, std::function<double(VXAnalysisStorage&)>> questions[] = {
+      {"select", [](VXAnalysisStorage& a) { return double(a.SetDADCurSpectrum(3)); }},
+      {"next", [](VXAnalysisStorage& a) { return double(a.SetDADCurSpectrum(-1)); }},
+      {"size", [](VXAnalysisStorage& a) { return double(a.GetDADSpectrumSize()); }},
+      {"range",
+       [](VXAnalysisStorage& a) {
+         double start = 0.0, end = 0.0;
+         a.GetDADSpectrumAcqRange(start, end);
+         return end;
+       }},
+      {"start", [](VXAnalysisStorage& a) { return double(a.GetDADSpectrumStartWaveLength()); }},
+      {"wavelength index", [](VXAnalysisStorage& a) { return double(a.DADSpcWL2Index(204.0)); }},
+      {"index at time", [half](VXAnalysisStorage& a) { return double(a.GetDADSpecIndexAtTime(half)); }},
+      {"time at index", [](VXAnalysisStorage& a) { return a.GetDADSpecTimeAtIndex(4); }},
+      {"channel size", [](VXAnalysisStorage& a) { return double(a.GetDADChroChSize(0)); }},
+      {"channel max", [](VXAnalysisStorage& a) { return a.GetDADChroChMax(0); }},
+      {"channel min", [](VXAnalysisStorage& a) { return a.GetDADChroChMin(0); }},
+      {"spectrum",
+       [](VXAnalysisStorage& a) {
+         double x[4], y[4];
+         unsigned long n = 0;
+         return a.GetDADSpectrumData(x, y, &n) ? y[3] : -1.0;
+       }},
+  };
+  for (const auto& [what, ask] : questions) {
+    double expected = 0.0;
+    {
+      VXAnalysisStorage after;
+      ASSERT_EQ(after.OpenAnalysis(file.c_str(), 0), 1);
+      double t[kScans];
+      ASSERT_EQ(after.GetDADChroChData(0, t, nullptr, nullptr, nullptr), static_cast<unsigned long>(kScans));
+      expected = ask(after);
+      EXPECT_NE(expected, 0.0) << what;
+    }
+    VXAnalysisStorage first;
+    ASSERT_EQ(first.OpenAnalysis(file.c_str(), 0), 1);
+    EXPECT_EQ(first.GetDADNumSpectra(), static_cast<unsigned long>(kScans)) << what;
+    EXPECT_EQ(ask(first), expected) << what;
+  }
+}
+
 TEST_F(CompoundDad, DadDataThatLiesOrIsMissingIsNotServed) {
   struct Case {
     const char* what;
