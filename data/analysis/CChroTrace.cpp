@@ -26,6 +26,45 @@ void CChroTrace::SetPeakDefaults() {
                             static_cast<double>(0.05f), static_cast<double>(0.99f), 0.0, 0, 0);
 }
 
+void CChroTrace::EventColumn::Clear() {
+  std::vector<DWORD>().swap(plain_);
+  std::vector<Run>().swap(runs_);
+  size_ = 0;
+}
+
+void CChroTrace::EventColumn::Assign(const DWORD* events, size_t n) {
+  Clear();
+  size_ = n;
+  if (n == 0) return;
+  if (events == nullptr) {
+    runs_.push_back({0, 0});
+    return;
+  }
+  // Runs while they stay under a quarter of the points (each run takes four times a point's room).
+  size_t changes = 1;
+  for (size_t i = 1; i < n && changes * 4 < n; ++i) changes += events[i] != events[i - 1];
+  if (changes * 4 >= n) {
+    plain_.assign(events, events + n);
+    return;
+  }
+  runs_.reserve(changes);
+  for (size_t i = 0; i < n; ++i)
+    if (i == 0 || events[i] != events[i - 1]) runs_.push_back({i, events[i]});
+}
+
+std::vector<DWORD> CChroTrace::EventColumn::Expand(size_t n) const {
+  std::vector<DWORD> out(n, 0);
+  if (runs_.empty()) {
+    std::copy(plain_.begin(), plain_.begin() + std::min(n, plain_.size()), out.begin());
+    return out;
+  }
+  for (size_t k = 0; k < runs_.size(); ++k) {
+    const size_t end = std::min(n, k + 1 < runs_.size() ? runs_[k + 1].first : size_);
+    for (size_t i = runs_[k].first; i < end; ++i) out[i] = runs_[k].value;
+  }
+  return out;
+}
+
 void CChroTrace::Init() {
   m_scan = {};
   m_time = {};
@@ -33,7 +72,7 @@ void CChroTrace::Init() {
   m_minY = m_maxY = 0.0;
   m_event = 0;
   m_xUnits = 1;
-  m_events = {};
+  m_events.Clear();
 }
 
 CChroTrace& CChroTrace::operator=(const CChroTrace& other) {
@@ -45,12 +84,11 @@ CChroTrace& CChroTrace::operator=(const CChroTrace& other) {
     std::vector<double> scan(other.m_scan.begin(), other.m_scan.begin() + n);
     std::vector<double> time(other.m_time.begin(), other.m_time.begin() + n);
     std::vector<double> y(other.m_y.begin(), other.m_y.begin() + n);
-    std::vector<DWORD> events(other.m_events.begin(), other.m_events.begin() + std::min(n, other.m_events.size()));
-    events.resize(n);
+    const std::vector<DWORD> events = other.m_events.Expand(n);
     m_scan.swap(scan);
     m_time.swap(time);
     m_y.swap(y);
-    m_events.swap(events);
+    m_events.Assign(events.data(), n);
     m_count = other.m_count;
   } catch (const std::bad_alloc&) {
     m_count = 0;
@@ -75,10 +113,7 @@ int CChroTrace::UpdateTraceData(const double* time, const double* scan, const do
     m_time.assign(time, time + n);
     m_scan.assign(scan, scan + n);
     m_y.assign(y, y + n);
-    if (events != nullptr)
-      m_events.assign(events, events + n);
-    else
-      m_events.assign(static_cast<size_t>(n), 0);
+    m_events.Assign(events, static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
     Init();
     return FALSE;
@@ -137,21 +172,20 @@ void CChroTrace::CalcMinMax() {
 
 int CChroTrace::IsEventAvailable(DWORD code) const {
   constexpr DWORD kCompared = 0xFF00FFFFu;
-  for (int i = 0; i < m_count; ++i)
-    if ((m_events[i] & kCompared) == (code & kCompared)) return TRUE;
-  return FALSE;
+  return m_events.Any(static_cast<size_t>(m_count), [&](DWORD e) { return (e & kCompared) == (code & kCompared); });
 }
 
 int CChroTrace::IsChroEvented() const {
   constexpr DWORD kEventBits = 0xFF0000FFu;
-  for (int i = 0; i < m_count; ++i)
-    if (m_events[i] & kEventBits) return TRUE;
-  return FALSE;
+  return m_events.Any(static_cast<size_t>(m_count), [](DWORD e) { return (e & kEventBits) != 0; });
 }
 
 DWORD CChroTrace::GetAllChroEvents() const {
   DWORD all = 0;
-  for (int i = 0; i < m_count; ++i) all |= m_events[i];
+  m_events.Any(static_cast<size_t>(m_count), [&](DWORD e) {
+    all |= e;
+    return false;
+  });
   return all;
 }
 
@@ -169,7 +203,10 @@ static int CopyArrayOut(const T* src, int n, T** out) {
 
 int CChroTrace::GetXScanArr(double** out) const { return CopyArrayOut(m_scan.data(), m_count, out); }
 int CChroTrace::GetXTimeArr(double** out) const { return CopyArrayOut(m_time.data(), m_count, out); }
-int CChroTrace::GetEventArr(DWORD** out) const { return CopyArrayOut(m_events.data(), m_count, out); }
+int CChroTrace::GetEventArr(DWORD** out) const {
+  const std::vector<DWORD> events = m_events.Expand(static_cast<size_t>(std::max(m_count, 0)));
+  return CopyArrayOut(events.data(), m_count, out);
+}
 
 template <typename T>
 int CChroTrace::SetY(const T* y, int n) {

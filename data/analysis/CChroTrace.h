@@ -4,6 +4,9 @@
 
 #include "data/analysis/CTrace.h"
 
+#include <algorithm>
+#include <vector>
+
 class CChroTrace : public CTrace {
  public:
   CChroTrace();
@@ -60,6 +63,37 @@ class CChroTrace : public CTrace {
   int m_xUnits = 1;
   double m_minY = 0.0;
   double m_maxY = 0.0;
-  std::vector<DWORD> m_events;
+  // The event of each point. A run's events change only at its segments, so they are held as runs of equal values
+  // where that is smaller, and point by point otherwise.
+  class EventColumn {
+   public:
+    void Assign(const DWORD* events, size_t n);  // null: n zeros
+    void Clear();
+    // The first n events, point by point.
+    std::vector<DWORD> Expand(size_t n) const;
+    // Whether any of the first n events satisfies the test.
+    template <class Test>
+    bool Any(size_t n, Test test) const {
+      if (runs_.empty()) {
+        for (size_t i = 0; i < std::min(n, plain_.size()); ++i)
+          if (test(plain_[i])) return true;
+        return false;
+      }
+      for (const Run& r : runs_)
+        if (r.first < n && test(r.value)) return true;
+      return false;
+    }
+
+   private:
+    struct Run {
+      size_t first;
+      DWORD value;
+    };
+    std::vector<DWORD> plain_;
+    std::vector<Run> runs_;  // each from its first point to the next run's
+    size_t size_ = 0;
+  };
+
+  EventColumn m_events;
   unsigned long m_event = 0;
 };

@@ -131,7 +131,8 @@ int CChroTrace::SaveToStorage() {
   ok = ok && Put(*s, "ChroBaseLineToZero", toZero) && Put(*s, "ChroXInTime", inTime);
   if (ok && m_count > 0) {
     ok = PutArray(*s, "ChroXScan", m_scan.data(), m_count) && PutArray(*s, "ChroXTime", m_time.data(), m_count) &&
-         PutArray(*s, "ChroY", m_y.data(), m_count) && PutArray(*s, "ChroE", m_events.data(), m_count);
+         PutArray(*s, "ChroY", m_y.data(), m_count) &&
+         PutArray(*s, "ChroE", m_events.Expand(static_cast<size_t>(m_count)).data(), m_count);
   } else if (ok) {
     s->Delete("ChroXScan");
     s->Delete("ChroXTime");
@@ -185,7 +186,7 @@ int CChroTrace::LoadFromStorage(const std::string& storageTitle, int readOnly) {
     m_scan.swap(scan);
     m_time.swap(time);
     m_y.swap(y);
-    m_events.swap(events);
+    m_events.Assign(events.data(), events.size());
     m_count = count;
     m_xUnits = inTime == 1 ? 0 : 1;
     PointX();

@@ -423,7 +423,10 @@ int VXAnalysisStorage::ReadSpectrum(double* x, double* y, unsigned long* count, 
   const float* xs = nullptr;
   void* ys = nullptr;
   if (!x || !y || !LoadStored(xs, ys)) return FALSE;
-  return DeliverSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, x, y, count, engine);
+  const int delivered = DeliverSpectrum(xs, ys, GetStorageType() != ANALYSIS_ESI_COMPOUND, x, y, count, engine);
+  // The caller has the spectrum now: its stored bytes are not kept beside it.
+  std::vector<float>().swap(m_readBuffer);
+  return delivered;
 }
 
 int VXAnalysisStorage::ReadTimeSpectrum(double* time, double* y, unsigned long* count) {

@@ -232,7 +232,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   const _tagSUBHDR* IndexEntry(unsigned long spectrum) override;
   // Reads one piece of the index into m_indexPieces; false when it cannot be read.
   bool ReadIndexPiece(size_t piece);
-  static constexpr uint32_t kIndexPiece = 512;
+  static constexpr uint32_t kIndexPiece = 64;
   // The index of an opened file, in pieces of kIndexPiece entries each read when first needed (empty when the
   // index is m_index, as while recording).
   std::vector<std::vector<_tagSUBHDR>> m_indexPieces;

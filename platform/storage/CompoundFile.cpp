@@ -722,8 +722,18 @@ HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
       // sectors it may use, which must loop.
       if (s >= bound || length >= bound) return STG_E_DOCFILECORRUPT;
       // The sectors that follow each other in the file, under the same checks.
+      // A run may grow while its next sector stays in the table and the chain under the sectors it may use.
+      const uint64_t limit = std::min<uint64_t>(bound - 1, uint64_t{s} + bound - 1 - length);
+      const uint32_t* fat = fat_.data();
       uint32_t last = s;
-      while (fat_[last] == last + 1 && last + 1 < bound && length + (last - s) + 1 < bound) ++last;
+      // Eight entries at a time: a long stream written in one piece is one long run.
+      while (uint64_t{last} + 8 <= limit) {
+        uint32_t differ = 0;
+        for (uint32_t k = 0; k < 8; ++k) differ |= fat[last + k] ^ (last + k + 1);
+        if (differ) break;
+        last += 8;
+      }
+      while (last < limit && fat[last] == last + 1) ++last;
       r.push_back({length, s, last - s + 1});
       length += last - s + 1;
       s = fat_[last];

@@ -364,7 +364,7 @@ TEST_F(CompoundAnalysis, IndexReadAsAskedGivesTheRecordedSpectra) {
   ASSERT_NE(index, nullptr);
   ASSERT_TRUE(index->SetSize(600 * 36));
   EXPECT_EQ(a.SetCurSpectrum(100), 100);  // the open read its piece
-  EXPECT_EQ(a.SetCurSpectrum(520), -1);
+  EXPECT_EQ(a.SetCurSpectrum(620), -1);
   EXPECT_EQ(a.SetCurSpectrum(1050), -1);
   EXPECT_EQ(a.GetSpectrumIndex(), 100);
 }

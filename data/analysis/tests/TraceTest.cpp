@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -227,6 +228,44 @@ TEST_F(ChroTraceTest, EventCodes) {
   events = {0x100, 0x00FF0000, 0x200};
   Fill(0, 0);
   EXPECT_FALSE(c.IsChroEvented());
+}
+
+// Events held as runs (a run's segments) or point by point (events that change often) answer alike.
+TEST(ChroTraceEvents, SegmentedAndAlternatingEventsReadBackAsGiven) {
+  constexpr int kN = 200;
+  std::vector<double> time(kN), scan(kN), y(kN, 1.0);
+  for (int i = 0; i < kN; ++i) time[i] = scan[i] = i;
+  struct Case {
+    const char* name;
+    std::vector<DWORD> events;
+  };
+  std::vector<DWORD> segmented(kN, 0x00000100), alternating(kN), none(kN, 0);
+  std::fill(segmented.begin() + 120, segmented.end(), 0x00AB0002);  // only the last segment has these bits
+  for (int i = 0; i < kN; ++i) alternating[i] = i % 2 ? 0x00AB0002 : 0x00000100;
+  for (const Case& c : {Case{"segmented", segmented}, Case{"alternating", alternating}, Case{"zeros", none}}) {
+    CChroTrace trace;
+    ASSERT_TRUE(trace.UpdateTraceData(time.data(), scan.data(), y.data(), c.events.data(), kN, 0, 1, nullptr, "TIC",
+                                      7, 0, 1, 0.0, 0));
+    const bool marked = c.events[kN - 1] != 0;
+    EXPECT_EQ(trace.IsEventAvailable(0x00000002), marked) << c.name;  // bits 16-23 are not compared
+    EXPECT_EQ(trace.IsChroEvented(), marked) << c.name;
+    EXPECT_EQ(trace.GetAllChroEvents(), marked ? 0x00AB0102u : 0u) << c.name;
+    CChroTrace copy;
+    copy = trace;
+    for (const CChroTrace* t : {&trace, &copy}) {
+      DWORD* out = nullptr;
+      ASSERT_EQ(t->GetEventArr(&out), kN) << c.name;
+      EXPECT_EQ(std::vector<DWORD>(out, out + kN), c.events) << c.name;
+      delete[] out;
+    }
+  }
+  CChroTrace none0;
+  ASSERT_TRUE(none0.UpdateTraceData(time.data(), scan.data(), y.data(), nullptr, kN, 0, 1, nullptr, "TIC", 7, 0, 1,
+                                    0.0, 0));
+  DWORD* out = nullptr;
+  ASSERT_EQ(none0.GetEventArr(&out), kN);
+  EXPECT_EQ(std::vector<DWORD>(out, out + kN), none);
+  delete[] out;
 }
 
 TEST_F(ChroTraceTest, ConstantBaselineWithAndWithoutClipping) {
