@@ -705,6 +705,37 @@ HRESULT CompoundFile::miniChain(uint32_t id, std::vector<uint32_t>*& chain) {
   return STG_OK;
 }
 
+namespace {
+
+// The last sector of the run from `s`: entries that each name the next sector, up to `limit`. A stream written in
+// one piece is one long run, so the entries are compared sixteen at a time.
+uint32_t FollowingSectors(const uint32_t* fat, uint32_t s, uint64_t limit) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  uint32_t last = s;
+  if (uint64_t{last} + 16 <= limit) {
+    Lanes next = {last + 1, last + 2, last + 3, last + 4};
+    const Lanes four = {4, 4, 4, 4};
+    while (uint64_t{last} + 16 <= limit) {
+      Lanes a, b, c, d;
+      std::memcpy(&a, fat + last, sizeof a);
+      std::memcpy(&b, fat + last + 4, sizeof b);
+      std::memcpy(&c, fat + last + 8, sizeof c);
+      std::memcpy(&d, fat + last + 12, sizeof d);
+      const Lanes differ = (a ^ next) | (b ^ (next + four)) | (c ^ (next + four + four)) |
+                           (d ^ (next + four + four + four));
+      uint64_t halves[2];
+      std::memcpy(halves, &differ, sizeof halves);
+      if (halves[0] | halves[1]) break;
+      last += 16;
+      next += four + four + four + four;
+    }
+  }
+  while (last < limit && fat[last] == last + 1) ++last;
+  return last;
+}
+
+}  // namespace
+
 HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
   auto it = runs_.find(id);
   if (it != runs_.end()) {
@@ -721,19 +752,10 @@ HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
       // As walkChain: a sector outside the file or the table is damage, and so is a chain longer than the
       // sectors it may use, which must loop.
       if (s >= bound || length >= bound) return STG_E_DOCFILECORRUPT;
-      // The sectors that follow each other in the file, under the same checks.
-      // A run may grow while its next sector stays in the table and the chain under the sectors it may use.
+      // The sectors that follow each other in the file, under the same checks: a run grows while its next sector
+      // stays in the table and the chain under the sectors it may use.
       const uint64_t limit = std::min<uint64_t>(bound - 1, uint64_t{s} + bound - 1 - length);
-      const uint32_t* fat = fat_.data();
-      uint32_t last = s;
-      // Eight entries at a time: a long stream written in one piece is one long run.
-      while (uint64_t{last} + 8 <= limit) {
-        uint32_t differ = 0;
-        for (uint32_t k = 0; k < 8; ++k) differ |= fat[last + k] ^ (last + k + 1);
-        if (differ) break;
-        last += 8;
-      }
-      while (last < limit && fat[last] == last + 1) ++last;
+      const uint32_t last = FollowingSectors(fat_.data(), s, limit);
       r.push_back({length, s, last - s + 1});
       length += last - s + 1;
       s = fat_[last];
