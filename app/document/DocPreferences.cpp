@@ -11,6 +11,8 @@
 #include "platform/ui/core/Commands.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr UINT ID_SAVE_LAYOUT = 5037;
@@ -206,8 +208,10 @@ void CKorvaneDoc::RestoreInstrumentSettingsFile() {
   const int mode = m_pAnalysis ? GetInstrumentMode() : 0;
   std::string folder = host_.ProgramFolder();
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  RestorePreferences(ResolvePathNoCase(folder + DefaultSettingsFile(type, tandem, mode)), TRUE, TRUE, FALSE, FALSE,
-                     FALSE);
+  // Most installations have no default file for the instrument: its absence is known without reading.
+  const std::string defaults = ResolvePathNoCase(folder + DefaultSettingsFile(type, tandem, mode));
+  struct stat st;
+  if (::stat(defaults.c_str(), &st) == 0) RestorePreferences(defaults, TRUE, TRUE, FALSE, FALSE, FALSE);
 }
 
 // ---- the layout commands ----

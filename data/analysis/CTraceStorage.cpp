@@ -49,11 +49,14 @@ int CTraceVXStorage::Open(const char* dataFilePath, int readOnly) {
   if (IsOpen()) Close();
   m_fileName = GenerateStorageFileName(dataFilePath);
   BOOL result = FALSE;
-  struct stat st {};
-  if (StgIsStorageFile(m_fileName) == STG_OK)
+  bool storageFile = true;
+  try {
     result = m_storage->Open(m_fileName, readOnly);
-  else if (!readOnly && stat(m_fileName.c_str(), &st) != 0)
-    result = m_storage->Create(m_fileName);
+  } catch (int) {
+    storageFile = false;  // absent, or not a compound file
+  }
+  struct stat st {};
+  if (!storageFile && !readOnly && stat(m_fileName.c_str(), &st) != 0) result = m_storage->Create(m_fileName);
   if (result && CreateRootTraceStorage(readOnly) == nullptr) result = FALSE;
   if (!result) Init();
   return result;

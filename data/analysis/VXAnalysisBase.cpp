@@ -61,7 +61,7 @@ VXMsMethod* VXAnalysisBase::GetMsMethodConfig(unsigned) { return m_msMethod.get(
 long VXAnalysisBase::OpenAnalysis(const char* path, int readOnly) {
   if (m_specDataOpen || m_chroDataOpen) return 1;
   if (path == nullptr) return 0;
-  const unsigned kind = GetType(path);
+  const unsigned kind = OpenKind(path);
   if (kind == ANALYSIS_RESULT_SPEC || kind == ANALYSIS_SPC || kind == ANALYSIS_MALDI_FLAT || kind == ANALYSIS_DRAL ||
       kind == ANALYSIS_COMPOUND) {
     if (!OpenSpecData(path, readOnly)) return 0;

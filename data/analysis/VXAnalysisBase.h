@@ -350,6 +350,8 @@ class VXAnalysisBase : public fw::CObject {
 
  protected:
   unsigned GetType(const std::string& path);
+  // The kind of file an open is on; a back-end that already holds the file open knows it without a look.
+  virtual unsigned OpenKind(const std::string& path) { return GetType(path); }
   int MakeFileName(const std::string& path, std::string& out, const std::string& extension) const;
   int GetDiskFreeSpaceMB(const char* path, double& megabytes) const;
   static void GetSystemError(unsigned long code, std::string& text);

@@ -72,6 +72,11 @@ void VXAnalysisStorage::TakeStorage(std::unique_ptr<VXStorage> storage) {
   if (storage && !m_storage->IsOpen()) m_storage = std::move(storage);
 }
 
+// A taken storage is the file open as a compound file.
+unsigned VXAnalysisStorage::OpenKind(const std::string& path) {
+  return m_storage->IsOpen() ? ANALYSIS_COMPOUND : VXAnalysisBase::OpenKind(path);
+}
+
 void VXAnalysisStorage::CloseAnalysis() {
   VXAnalysisBase::CloseAnalysis();
   m_storage->Close();

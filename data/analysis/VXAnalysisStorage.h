@@ -189,6 +189,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   VXStorage* GetStorage() { return m_storage.get(); }
   // Opens on a storage already open on the file (in the mode asked for), instead of opening the file again.
   void TakeStorage(std::unique_ptr<VXStorage> storage);
+  unsigned OpenKind(const std::string& path) override;
   void MarkForDelete();
   BOOL CreateMain(const std::string& path, const std::string& name);
   BOOL CreateSub(unsigned mask);

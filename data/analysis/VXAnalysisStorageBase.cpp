@@ -101,7 +101,6 @@ int VXAnalysisStorageBase::CreateAnalysis(unsigned storageType, int version, con
 
 int VXAnalysisStorageBase::OpenAnalysis(const std::string& path, int readOnly) {
   if (IsOpen()) return 0;
-  if (StgIsStorageFile(path) != STG_OK) return 0;
   try {
     if (!VXStorage::Open(path, readOnly)) return 0;
   } catch (...) {

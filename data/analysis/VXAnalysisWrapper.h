@@ -271,6 +271,9 @@ class VXAnalysisWrapper : public fw::CObject {
   void AttachGeneric(std::unique_ptr<VXAnalysisBase> analysis);
 
  private:
+  // IsFileReadOnly for a file whose kind is known.
+  int ReadOnlyOfKind(const std::string& file, unsigned type);
+
   int m_readOnlyTested = 0;
   int m_readOnly = 0;
   std::unique_ptr<VXAnalysisBase> m_analysis;

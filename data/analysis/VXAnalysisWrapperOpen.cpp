@@ -130,7 +130,27 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
     return 0;
   };
 
-  if (IsFileReadOnly(nullptr) && !readOnly) {
+  std::string ext, resolved;
+  std::unique_ptr<VXStorage> probe;
+  unsigned compoundType = ANALYSIS_UNKNOWN;
+  bool compound = false;
+  try {
+    ext = LowerExtension(file);
+    resolved = IsCompoundExtension(ext) && !file.empty() ? ResolvePathNoCase(file) : std::string();
+    compound = !resolved.empty();
+    if (compound) {
+      try {
+        compoundType = CompoundDataType(resolved, probe);
+      } catch (int) {
+        compound = false;  // not a compound file
+      }
+    }
+  } catch (const std::exception&) {
+    return fail(WrapperOpenFailure::kOpenFailed);
+  }
+  // The probe has shown whether the file is a compound file: the read-only test need not look again.
+  const int fileReadOnly = compound ? ReadOnlyOfKind(file, ANALYSIS_COMPOUND) : IsFileReadOnly(nullptr);
+  if (fileReadOnly && !readOnly) {
     if (!VXRDataMessages::Ask(IDS_READ_ONLY_QUESTION, StringPrintf(kReadOnlyQuestion, file.c_str()))) {
       m_openFailure = WrapperOpenFailure::kDeclined;
       return 0;
@@ -139,18 +159,6 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
   }
 
   try {
-    const std::string ext = LowerExtension(file);
-    const std::string resolved = IsCompoundExtension(ext) && !file.empty() ? ResolvePathNoCase(file) : std::string();
-    std::unique_ptr<VXStorage> probe;
-    unsigned compoundType = ANALYSIS_UNKNOWN;
-    bool compound = !resolved.empty();
-    if (compound) {
-      try {
-        compoundType = CompoundDataType(resolved, probe);
-      } catch (int) {
-        compound = false;  // not a compound file
-      }
-    }
     if (compound) {
       // An electrospray run is never the MALDI back-end's: trying it would open the file for writing and write
       // its header back when the try fails.
@@ -213,8 +221,12 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
 int VXAnalysisWrapper::IsFileReadOnly(const char* path) {
   if (m_readOnlyTested) return m_readOnly;
   const std::string file = path ? path : m_fileInfo.m_path;
-  unsigned type = m_header.dataType;
-  if (type == ANALYSIS_UNKNOWN) type = GetAnalysisFileType(file.c_str());
+  const unsigned type = m_header.dataType;
+  return ReadOnlyOfKind(file, type == ANALYSIS_UNKNOWN ? GetAnalysisFileType(file.c_str()) : type);
+}
+
+int VXAnalysisWrapper::ReadOnlyOfKind(const std::string& file, unsigned type) {
+  if (m_readOnlyTested) return m_readOnly;
   int answer = 0;
   if (type == ANALYSIS_ESI_COMPOUND || type == ANALYSIS_MALDI_COMPOUND || type == ANALYSIS_COMPOUND) {
     const DWORD attributes = SideFileAttributes(file);

@@ -38,10 +38,13 @@ BOOL VXStorage::Create(const std::string& path) {
 
 BOOL VXStorage::Open(const std::string& path, int readOnly) {
   if (storage_) return FALSE;
-  if (StgIsStorageFile(path) != STG_OK) throw 1;
   readOnly_ = readOnly;
   try {
-    if (FAILED(StgOpenStorage(path, readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_))) return FALSE;
+    if (FAILED(StgOpenStorage(path, readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_))) {
+      // Only a failure asks whether the file is a compound file at all: an open that works has read its header.
+      if (StgIsStorageFile(path) != STG_OK) throw 1;
+      return FALSE;
+    }
     summary_->Load(storage_.get());
   } catch (const std::bad_alloc&) {
     storage_.reset();  // a file too big for memory fails to open like any other

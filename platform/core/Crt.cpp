@@ -388,8 +388,17 @@ std::string ResolvePathNoCase(const std::string& path) {
   const std::string native = NativePath(path.c_str());
   if (native.empty() || Exists(native)) return native;
   std::string current = native.front() == '/' ? "/" : "";
-  bool resolving = true;
   size_t start = 0;
+  // The longest leading folder that exists as written is what the search below would find: only the rest is
+  // looked for, a folder listing at a time.
+  for (size_t cut = native.rfind('/'); cut != std::string::npos && cut > 0; cut = native.rfind('/', cut - 1)) {
+    if (Exists(native.substr(0, cut))) {
+      current = native.substr(0, cut);
+      start = cut + 1;
+      break;
+    }
+  }
+  bool resolving = true;
   while (start <= native.size()) {
     size_t end = native.find('/', start);
     if (end == std::string::npos) end = native.size();

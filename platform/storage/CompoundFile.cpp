@@ -340,10 +340,25 @@ HRESULT CompoundFile::residentFat() {
 // is opened. Every chain is walked once here, in place: a stream's own chain is built when it is first used.
 HRESULT CompoundFile::checkSectorOwners() {
   const uint64_t sectors = fileSectors();
-  std::vector<uint8_t> owned(fat_.size(), 0);
+  // One bit a sector: a long run is claimed a word at a time.
+  const size_t tableSize = fat_.size();
+  std::vector<uint64_t> owned((tableSize + 63) / 64, 0);
   auto claim = [&](uint32_t s) {
-    if (s >= owned.size() || owned[s]) return false;
-    owned[s] = 1;
+    if (s >= tableSize || (owned[s >> 6] >> (s & 63) & 1)) return false;
+    owned[s >> 6] |= uint64_t{1} << (s & 63);
+    return true;
+  };
+  // Claims sectors [first, first + count), which lie within the table; false when one was claimed already.
+  auto claimRun = [&](size_t first, size_t count) {
+    size_t end = first + count;
+    while (first < end) {
+      const size_t word = first >> 6, bit = first & 63;
+      const size_t n = std::min<size_t>(64 - bit, end - first);
+      const uint64_t mask = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << bit;
+      if (owned[word] & mask) return false;
+      owned[word] |= mask;
+      first += n;
+    }
     return true;
   };
   for (uint32_t s : fatLocs_)
@@ -360,12 +375,9 @@ HRESULT CompoundFile::checkSectorOwners() {
     if (!isMini(id)) {
       // Claimed a run at a time; the runs are kept for reading the stream.
       std::vector<Run>* runs = nullptr;
-      if (FAILED(regularRuns(id, runs))) return STG_E_DOCFILECORRUPT;
-      for (const Run& r : *runs) {
-        uint8_t* first = owned.data() + r.first;  // runs lie within the table
-        if (std::memchr(first, 1, r.count)) return STG_E_DOCFILECORRUPT;
-        std::memset(first, 1, r.count);
-      }
+      if (FAILED(regularRuns(id, runs, sectors))) return STG_E_DOCFILECORRUPT;
+      for (const Run& r : *runs)
+        if (!claimRun(r.first, r.count)) return STG_E_DOCFILECORRUPT;
       continue;
     }
     std::vector<uint32_t>* chain = nullptr;
@@ -376,7 +388,8 @@ HRESULT CompoundFile::checkSectorOwners() {
     }
   }
   // A lone end-of-chain mark on the range-lock sector of a large file is its reservation.
-  if (rangeLock_ < sectors && rangeLock_ < fat_.size() && !owned[rangeLock_] && fat_[rangeLock_] == kEndOfChain)
+  if (rangeLock_ < sectors && rangeLock_ < tableSize && !(owned[rangeLock_ >> 6] >> (rangeLock_ & 63) & 1) &&
+      fat_[rangeLock_] == kEndOfChain)
     rangeLockReserved_ = true;
   return STG_OK;
 }
@@ -742,11 +755,20 @@ HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs) {
     runs = &it->second;
     return STG_OK;
   }
+  return regularRuns(id, runs, fileSectors());
+}
+
+HRESULT CompoundFile::regularRuns(uint32_t id, std::vector<Run>*& runs, uint64_t sectors) {
+  auto it = runs_.find(id);
+  if (it != runs_.end()) {
+    runs = &it->second;
+    return STG_OK;
+  }
   if (HRESULT hr = residentFat(); FAILED(hr)) return hr;
   std::vector<Run> r;
   const DirEntry& e = entries_[id];
   if (e.size > 0) {
-    const size_t bound = static_cast<size_t>(std::min<uint64_t>(fileSectors(), fat_.size()));
+    const size_t bound = static_cast<size_t>(std::min<uint64_t>(sectors, fat_.size()));
     uint32_t length = 0;  // below bound, which is below 2^32
     for (uint32_t s = e.start; s != kEndOfChain;) {
       // As walkChain: a sector outside the file or the table is damage, and so is a chain longer than the

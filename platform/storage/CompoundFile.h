@@ -162,6 +162,8 @@ class CompoundFile {
     uint32_t count;
   };
   HRESULT regularRuns(uint32_t id, std::vector<Run>*& runs);
+  // As above, for a file of `sectors` sectors (fileSectors(), asked once by a caller that walks many streams).
+  HRESULT regularRuns(uint32_t id, std::vector<Run>*& runs, uint64_t sectors);
   HRESULT readRuns(const std::vector<Run>& runs, uint64_t pos, uint8_t* buf, size_t n);
   HRESULT miniChain(uint32_t id, std::vector<uint32_t>*& chain);
   HRESULT allocMiniSector(uint32_t& m);

@@ -1,6 +1,10 @@
 #include "platform/storage/StructuredStorage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/FileStorageDevice.h"
@@ -45,12 +49,14 @@ HRESULT StgIsStorageFile(const std::string& path) {
   HRESULT hr = FileStorageDevice::open(path, false, device);
   if (hr == STG_E_SHAREVIOLATION) {
     // Open elsewhere: still answer from the first bytes, which do not need the lock.
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return STG_E_FILENOTFOUND;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return STG_E_FILENOTFOUND;
     uint8_t head[8];
-    size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    return CompoundFile::hasSignature(head, got) ? STG_OK : STG_S_FALSE;
+    ssize_t got;
+    while ((got = ::pread(fd, head, sizeof head, 0)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return got > 0 && CompoundFile::hasSignature(head, static_cast<size_t>(got)) ? STG_OK : STG_S_FALSE;
   }
   if (FAILED(hr)) return hr;
   uint8_t head[512];

@@ -236,6 +236,10 @@ TEST(Crt, FindsFilesIgnoringCase) {
   EXPECT_EQ(FindFileNoCase(dir / "missing", "x"), std::nullopt);
   EXPECT_EQ(ResolvePathNoCase(dir / "data folder\\peak.t2d"), dir / "Data Folder/Peak.T2D");
   EXPECT_EQ(ResolvePathNoCase(dir / "DATA FOLDER/new.txt"), dir / "Data Folder/new.txt");
+  // A folder written as it is, a name in another case below it, and names below a folder that is not there.
+  EXPECT_EQ(ResolvePathNoCase(dir / "Data Folder/PEAK.t2d"), dir / "Data Folder/Peak.T2D");
+  EXPECT_EQ(ResolvePathNoCase(dir / "Data Folder/Sub/peak.t2d"), dir / "Data Folder/Sub/peak.t2d");
+  EXPECT_EQ(ResolvePathNoCase(dir / "data folder/../SAMPLE.SET"), dir / "Data Folder/../sample.set");
 }
 
 TEST(Crt, DateAndTimeStrings) {
