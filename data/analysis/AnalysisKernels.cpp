@@ -17,8 +17,12 @@ long NearestIndex(const double* x, size_t n, double value) {
 
 double SumIntensityInRange(double low, double high, const double* x, const double* y, size_t n) {
   if (n == 0) return 0.0;
+  return SumIntensityFrom(static_cast<size_t>(NearestIndex(x, n, low)), high, x, y, n);
+}
+
+double SumIntensityFrom(size_t start, double high, const double* x, const double* y, size_t n) {
   double sum = 0.0;
-  for (size_t i = static_cast<size_t>(NearestIndex(x, n, low)); i < n && x[i] <= high; ++i) sum += y[i];
+  for (size_t i = start; i < n && x[i] <= high; ++i) sum += y[i];
   return sum;
 }
 
@@ -249,9 +253,16 @@ double SumCorrectedInRange(double low, double high, const double* t, const doubl
 double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
                            int binSize, double shots, bool ascending) {
   if (n < 2) return SumIntensityInRange(low, high, t, y, n);
+  return SumCorrectedFrom(static_cast<size_t>(NearestIndex(t, n, low)), high, t, y, n, deadTime, binSize, shots,
+                          ascending);
+}
+
+double SumCorrectedFrom(size_t start, double high, const double* t, const double* y, size_t n, int deadTime,
+                        int binSize, double shots, bool ascending) {
+  if (n < 2) return SumIntensityFrom(start, high, t, y, n);
   const double dead = deadTime;
   double sum = 0.0;
-  for (size_t i = static_cast<size_t>(NearestIndex(t, n, low)); i < n && t[i] <= high; ++i) {
+  for (size_t i = start; i < n && t[i] <= high; ++i) {
     if (i == 0) {
       sum += y[0];
       continue;

@@ -14,6 +14,8 @@ long NearestIndex(const double* x, size_t n, double value);
 
 // Sum of y from the point nearest to low while x stays at or below high.
 double SumIntensityInRange(double low, double high, const double* x, const double* y, size_t n);
+// The same from point `start` (NearestIndex of low, known to a caller that sums many spectra on one axis).
+double SumIntensityFrom(size_t start, double high, const double* x, const double* y, size_t n);
 
 // Merges two x-sorted spectra, adding points within the tolerance, and compacts the result. xOut and yOut hold
 // n1 + n2 points; the count written is returned.
@@ -49,3 +51,6 @@ double SumCorrectedInRange(double low, double high, const double* t, const doubl
 // The same where the caller knows whether t ascends (a time axis checked once for many spectra).
 double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,
                            int binSize, double shots, bool ascending);
+// The same from point `start` (NearestIndex of low).
+double SumCorrectedFrom(size_t start, double high, const double* t, const double* y, size_t n, int deadTime,
+                        int binSize, double shots, bool ascending);

@@ -520,6 +520,8 @@ class VXAnalysisBase : public fw::CObject {
     unsigned segment = 0;
     std::vector<float> stored;
     std::vector<double> times;
+    // Counts the axes cached: what a caller derived from `times` holds while it stays.
+    unsigned generation = 0;
     // Whether the cached times rise strictly: such an axis has no repeats to repair and the dead-time window of
     // a point reaches back only over the points just before it.
     bool rising = false;

@@ -62,6 +62,14 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
     Grow(x, y, static_cast<size_t>(std::min<long>(size, static_cast<long>(kCombineCapacity))));
   }
   std::vector<double> sums(static_cast<size_t>(ranges));
+  // Where each range lies on the cached axis, found once for all the spectra on it.
+  struct AxisRange {
+    unsigned generation = 0;
+    unsigned long count = 0;
+    double lo = 0.0, hi = 0.0;
+    size_t start = 0, end = 0;
+  };
+  std::vector<AxisRange> onAxis(static_cast<size_t>(ranges));
   long processed = 0;
   bool stopped = false;
   // The dead-time correction is made only for the points summed; the last spectrum read is read again whole at
@@ -98,19 +106,23 @@ long VXAnalysisBase::GetXIC(const double* low, const double* high, int ranges, d
         const double lo = timeWay ? m_calEngine->MassToTime(low[r]) : low[r];
         const double hi = timeWay ? m_calEngine->MassToTime(high[r]) : high[r];
         if (stored && count > 0) {
-          size_t first = static_cast<size_t>(NearestIndex(t, count, lo)), end = first;
-          while (end < count && t[end] <= hi) ++end;
+          AxisRange& a = onAxis[static_cast<size_t>(r)];
+          if (a.generation != m_timeAxisCache.generation || a.count != count || a.lo != lo || a.hi != hi) {
+            a = {m_timeAxisCache.generation, count, lo, hi, static_cast<size_t>(NearestIndex(t, count, lo)), 0};
+            a.end = a.start;
+            while (a.end < count && t[a.end] <= hi) ++a.end;
+          }
+          size_t first = a.start;
           // On a rising axis the first point's window reaches back furthest.
           const double dead = m_tdcDeadTime, top = t[first];
-          if (correct && end > first)
+          if (correct && a.end > first)
             while (first > 0 && top - t[first - 1] <= dead) --first;
-          StoredIntensityWindow(first, end, y.data());
-        }
-        if (!correct)
-          sums[static_cast<size_t>(r)] = SumIntensityInRange(lo, hi, t, y.data(), count);
-        else if (stored)  // the cached axis rises
+          StoredIntensityWindow(first, a.end, y.data());
           sums[static_cast<size_t>(r)] =
-              SumCorrectedInRange(lo, hi, t, y.data(), count, m_tdcDeadTime, bin, shots, true);
+              correct ? SumCorrectedFrom(a.start, hi, t, y.data(), count, m_tdcDeadTime, bin, shots, true)
+                      : SumIntensityFrom(a.start, hi, t, y.data(), count);
+        } else if (!correct)
+          sums[static_cast<size_t>(r)] = SumIntensityInRange(lo, hi, t, y.data(), count);
         else
           sums[static_cast<size_t>(r)] = SumCorrectedInRange(lo, hi, t, y.data(), count, m_tdcDeadTime, bin, shots);
       }

@@ -85,6 +85,7 @@ void VXAnalysisBase::StoredTimes(const float* x, size_t n, double* out) {
     cache.segment = m_currentSegment;
     cache.stored.assign(x, x + n);
     cache.times.assign(out, out + n);
+    ++cache.generation;
     cache.rising = true;
     for (size_t i = 1; i < n && cache.rising; ++i) cache.rising = out[i] > out[i - 1];
   }
