@@ -231,6 +231,7 @@ double VXAnalysisBase::IndexToTime(unsigned long index) {
 void VXAnalysisBase::ClearChroData() {
   for (auto& channel : m_channels) std::vector<double>().swap(channel);
   m_channelInFile.fill(false);
+  m_channelNameInFile.fill(false);
   m_channelRangeLeft.fill(false);
   std::vector<double>().swap(m_times);
   std::vector<uint32_t>().swap(m_events);
@@ -320,6 +321,11 @@ double VXAnalysisBase::GetBaseMassAt(unsigned long scan) const {
 
 int VXAnalysisBase::GetChroChName(int channel, std::string& name) const {
   if (channel < 0 || channel >= m_channelCount) return 0;
+  if (m_channelNameInFile[channel]) {
+    if (ReadChannelName(channel, name)) return 1;
+    name = m_channelNames[channel];
+    return 0;
+  }
   name = m_channelNames[channel];
   return 1;
 }

@@ -375,6 +375,8 @@ class VXAnalysisBase : public fw::CObject {
   unsigned long CopyChroChannel(int channel, double* times, double* scans, double* values, unsigned long* events) const;
   // Points [from, from + n) of a channel kept in its file, as doubles; false when they cannot be read.
   virtual bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const { return false; }
+  // The name of a channel kept in its file; false when it cannot be read.
+  virtual bool ReadChannelName(int channel, std::string& name) const { return false; }
   // Brings a channel kept in its file into m_channels, its range worked out first; false when it cannot be read.
   bool LoadChannel(int channel);
   // Brings every channel kept in its file into m_channels, with the times and events, as before the file's
@@ -457,6 +459,8 @@ class VXAnalysisBase : public fw::CObject {
   mutable std::array<bool, kMaxChannels> m_channelRangeLeft{};
   int m_channelCount = 0;
   std::array<std::string, kMaxChannels> m_channelNames;
+  // A channel's name may stay in its file as well (ReadChannelName): a view names one channel of the nine.
+  std::array<bool, kMaxChannels> m_channelNameInFile{};
   uint32_t m_spectrumRead = 0;
   int32_t m_sampleType = 0;
   float m_injectVolume = 0.0f;

@@ -461,11 +461,9 @@ int VXAnalysisStorage::OpenChroData(const char*, int) {
   uint64_t at = _tagSPCHDR::kSize + n * 8;
   m_channelCount = traces;
   for (int c = 0; c < traces; ++c) {
-    char name[33] = {};
-    if (!ReadAt(m_cgm, at + 4, name, 32)) return FALSE;
-    m_channelNames[c] = name;
-    // The values stay in the stream until a caller asks for them: a view shows one channel of the nine.
+    // The name and values stay in the stream until a caller asks for them: a view shows one channel of the nine.
     m_channelAt[c] = at + 64;
+    m_channelNameInFile[c] = true;
     m_channelInFile[c] = true;
     m_channelRangeLeft[c] = true;
     m_channelPoints[c] = static_cast<unsigned long>(n);
@@ -495,6 +493,15 @@ bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, do
   std::vector<float> words(n);
   if (!ReadAt(m_cgm, m_channelAt[channel] + uint64_t{from} * 4, words.data(), uint64_t{n} * 4)) return false;
   std::copy(words.begin(), words.end(), out);
+  return true;
+}
+
+bool VXAnalysisStorage::ReadChannelName(int channel, std::string& name) const {
+  if (channel < 0 || channel >= kMaxChannels || !m_channelNameInFile[channel]) return false;
+  char text[33] = {};
+  // The name is the 32 bytes after the block's first word; the values follow the block's 64 bytes.
+  if (!ReadAt(m_cgm, m_channelAt[channel] - 60, text, 32)) return false;
+  name = text;
   return true;
 }
 

@@ -135,6 +135,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int ReadSubHdr(void* stream, tagSUBHDR& out) override;
   int LoadConfig(long segment) override;
   bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const override;
+  bool ReadChannelName(int channel, std::string& name) const override;
   bool ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const override;
 
   // Diode-array data: recorded beside an acquisition driven by a sample table, read back after opening.

@@ -175,8 +175,11 @@ TEST_F(CompoundAnalysis, ReopenedRecordingReadsBack) {
   EXPECT_EQ(v[1], 0.0);
   EXPECT_EQ(ev[2], 3u);
   std::string name;
-  a.GetChroChName(8, name);
-  EXPECT_EQ(name, "Spray Current");
+  // Names are read from the stream when asked for: the first block's and the last one's.
+  for (const auto& [channel, expected] : {std::pair{0, "TIC"}, std::pair{8, "Spray Current"}}) {
+    EXPECT_EQ(a.GetChroChName(channel, name), 1);
+    EXPECT_EQ(name, expected);
+  }
 
   ASSERT_EQ(a.GetNumSegments(), 2u);
   unsigned first = 0, last = 0;
