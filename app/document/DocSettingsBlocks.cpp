@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace korvane::document {
@@ -257,7 +257,19 @@ void ReadRows(std::span<const SettingRow<Block>> rows, Block& block, const Setti
 }
 
 // The calculators' records keep their own key lists and text forms (SaveSettings/RestoreSettings over settings
-// text); these route them through the profile as well. Keys of `textKeys` are text, the others integers.
+// text); these route them through the profile as well. The keys a record's traits name are text, the others
+// integers; each record keeps its own section.
+template <class Record>
+struct CalculatorTraits;
+template <>
+struct CalculatorTraits<CIonFragmCalcDlgSettings> {
+  static constexpr const char* textKeys[] = {"PSDCalcDlgSequence", "PeakLblTolerance"};
+};
+template <>
+struct CalculatorTraits<CProteinFragmCalcDlgSettings> {
+  static constexpr const char* textKeys[] = {"PFCalcDlgSequence", "PFPeakLblTolerance"};
+};
+
 struct LineEntry {
   std::string key;
   std::string value;
@@ -277,42 +289,75 @@ std::vector<LineEntry> SplitRecordLines(const VXStringList& lines, const char* s
   return out;
 }
 
-bool IsTextKey(const std::string& key, std::initializer_list<const char*> textKeys) {
-  return std::any_of(textKeys.begin(), textKeys.end(), [&](const char* k) { return key == k; });
+template <class Record>
+bool IsTextKey(const std::string& key) {
+  const auto& keys = CalculatorTraits<Record>::textKeys;
+  return std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; });
+}
+
+// One key of a calculator record with its default, as a default record saves it.
+struct CalculatorKey {
+  std::string key;
+  std::string fullKey;  // "<section>\<key>", as the record's restore looks it up
+  std::string defaultText;
+  int32_t defaultInt;
+  bool text;
+};
+
+// A record's keys in its saving order: the same for every restore, so taken once.
+template <class Record>
+const std::vector<CalculatorKey>& CalculatorKeys() {
+  static const std::vector<CalculatorKey> keys = [] {
+    VXStringList defaults;
+    Record().SaveSettings(defaults, Record::kSection);
+    std::vector<CalculatorKey> out;
+    for (LineEntry& e : SplitRecordLines(defaults, Record::kSection)) {
+      std::string fullKey = VXPersistUtils::FullKey(Record::kSection, e.key.c_str());
+      const int32_t defaultInt = CrtAtoi(e.value.c_str());
+      const bool text = IsTextKey<Record>(e.key);
+      out.push_back({std::move(e.key), std::move(fullKey), std::move(e.value), defaultInt, text});
+    }
+    return out;
+  }();
+  return keys;
 }
 
 template <class Record>
-void WriteCalculator(const Record& record, const char* section, const SettingsIo& io,
-                     std::initializer_list<const char*> textKeys) {
+void WriteCalculator(const Record& record, const SettingsIo& io) {
+  const char* section = Record::kSection;
   VXStringList lines;
   record.SaveSettings(lines, section);
   const SettingsSink sink = SinkAt(io, section);
   for (const LineEntry& e : SplitRecordLines(lines, section)) {
-    if (IsTextKey(e.key, textKeys))
+    if (IsTextKey<Record>(e.key))
       VXPersistUtils::WriteParamSetting(io.app, section, e.key.c_str(), e.value.c_str(), io.list, io.toProfile);
     else
       sink.Int(e.key.c_str(), CrtAtoi(e.value.c_str()));
   }
 }
 
+// Each key is read from the source with the default record's value as its default and handed to the record as a
+// settings line would: a text value stops at its first NUL and keeps no tab or line end.
 template <class Record>
-void ReadCalculator(Record& record, const char* section, const SettingsIo& io,
-                    std::initializer_list<const char*> textKeys) {
-  VXStringList defaults;
-  Record().SaveSettings(defaults, section);
-  const SettingsSource source = SourceAt(io, section);
-  std::string text;
-  for (const LineEntry& e : SplitRecordLines(defaults, section)) {
-    const std::string value = IsTextKey(e.key, textKeys)
-                                  ? source.Text(e.key.c_str(), e.value.c_str())
-                                  : std::to_string(source.Int(e.key.c_str(), CrtAtoi(e.value.c_str())));
-    text += StringPrintf("%s\\%s=%s\r\n", section, e.key.c_str(), korvane::processing::SettingText(value).c_str());
+void ReadCalculator(Record& record, const SettingsIo& io) {
+  const std::vector<CalculatorKey>& keys = CalculatorKeys<Record>();
+  const SettingsSource source = SourceAt(io, Record::kSection);
+  VXStringMap entries;
+  entries.reserve(keys.size());
+  for (const CalculatorKey& k : keys) {
+    std::string value;
+    if (k.text) {
+      value = source.Text(k.key.c_str(), k.defaultText.c_str());
+      value.resize(std::strlen(value.c_str()));
+      value = korvane::processing::SettingText(value);
+    } else {
+      value = std::to_string(source.Int(k.key.c_str(), k.defaultInt));
+    }
+    entries.try_emplace(k.fullKey, std::move(value));
   }
-  record.RestoreSettings(text.c_str(), section);
+  record.RestoreSettings(entries, Record::kSection);
 }
 
-constexpr const char* kIonSection = "SpecView\\IonFragmDlgSettings";
-constexpr const char* kProteinSection = "SpecView\\ProteinFragmDlgSettings";
 constexpr const char* kPSDSection = "SpecView\\PSDCalibDlgSettings";
 
 void WritePSD(const SpecViewSettings& b, const SettingsIo& io) {
@@ -501,10 +546,10 @@ const SettingRow<SpecViewSettings> kSpecRows[] = {
     KV_RECORD(
         SpecViewSettings,
         [](const SpecViewSettings& b, const SettingsIo& io) {
-          WriteCalculator(b.IonFragmCalc, kIonSection, io, {"PSDCalcDlgSequence", "PeakLblTolerance"});
+          WriteCalculator(b.IonFragmCalc, io);
         },
         [](SpecViewSettings& b, const SettingsIo& io) {
-          ReadCalculator(b.IonFragmCalc, kIonSection, io, {"PSDCalcDlgSequence", "PeakLblTolerance"});
+          ReadCalculator(b.IonFragmCalc, io);
         }),
     S("ElementTargetAccType", Int, "1", ElementTargetAccType),
     S("ElementTargetResType", Int, "1", ElementTargetResType),
@@ -525,10 +570,10 @@ const SettingRow<SpecViewSettings> kSpecRows[] = {
     KV_RECORD(
         SpecViewSettings,
         [](const SpecViewSettings& b, const SettingsIo& io) {
-          WriteCalculator(b.ProteinFragmCalc, kProteinSection, io, {"PFCalcDlgSequence", "PFPeakLblTolerance"});
+          WriteCalculator(b.ProteinFragmCalc, io);
         },
         [](SpecViewSettings& b, const SettingsIo& io) {
-          ReadCalculator(b.ProteinFragmCalc, kProteinSection, io, {"PFCalcDlgSequence", "PFPeakLblTolerance"});
+          ReadCalculator(b.ProteinFragmCalc, io);
         }),
 };
 #undef S
