@@ -298,28 +298,52 @@ bool IsTextKey(const std::string& key) {
 // One key of a calculator record with its default, as a default record saves it.
 struct CalculatorKey {
   std::string key;
-  std::string fullKey;  // "<section>\<key>", as the record's restore looks it up
+  std::string fullKey;  // "<section>\\<key>", as the record's restore looks it up
   std::string defaultText;
   int32_t defaultInt;
   bool text;
+  std::string defaultEntry;  // what the record receives when the key reads as its default
 };
 
-// A record's keys in its saving order: the same for every restore, so taken once.
+// A record's keys in its saving order and the record their defaults restore: the same for every restore, so
+// taken once.
 template <class Record>
-const std::vector<CalculatorKey>& CalculatorKeys() {
-  static const std::vector<CalculatorKey> keys = [] {
+struct CalculatorPlan {
+  std::vector<CalculatorKey> keys;
+  Record fromDefaults;
+};
+
+// The value the record receives for a key: a text stops at its first NUL and keeps no tab or line end, as in a
+// settings line.
+std::string CalculatorEntry(const CalculatorKey& k, const SettingsSource& source) {
+  if (!k.text) return std::to_string(source.Int(k.key.c_str(), k.defaultInt));
+  std::string value = source.Text(k.key.c_str(), k.defaultText.c_str());
+  value.resize(std::strlen(value.c_str()));
+  return korvane::processing::SettingText(value);
+}
+
+template <class Record>
+const CalculatorPlan<Record>& PlanOf() {
+  static const CalculatorPlan<Record> plan = [] {
+    CalculatorPlan<Record> out;
     VXStringList defaults;
     Record().SaveSettings(defaults, Record::kSection);
-    std::vector<CalculatorKey> out;
+    const VXStringMap none;
+    const SettingsSource onlyDefaults{nullptr, Record::kSection, 0, none};
+    VXStringMap entries;
     for (LineEntry& e : SplitRecordLines(defaults, Record::kSection)) {
-      std::string fullKey = VXPersistUtils::FullKey(Record::kSection, e.key.c_str());
-      const int32_t defaultInt = CrtAtoi(e.value.c_str());
-      const bool text = IsTextKey<Record>(e.key);
-      out.push_back({std::move(e.key), std::move(fullKey), std::move(e.value), defaultInt, text});
+      CalculatorKey k{std::move(e.key), "", std::move(e.value), 0, false, ""};
+      k.fullKey = VXPersistUtils::FullKey(Record::kSection, k.key.c_str());
+      k.defaultInt = CrtAtoi(k.defaultText.c_str());
+      k.text = IsTextKey<Record>(k.key);
+      k.defaultEntry = CalculatorEntry(k, onlyDefaults);
+      entries.try_emplace(k.fullKey, k.defaultEntry);
+      out.keys.push_back(std::move(k));
     }
+    out.fromDefaults.RestoreSettings(entries, Record::kSection);
     return out;
   }();
-  return keys;
+  return plan;
 }
 
 template <class Record>
@@ -336,25 +360,26 @@ void WriteCalculator(const Record& record, const SettingsIo& io) {
   }
 }
 
-// Each key is read from the source with the default record's value as its default and handed to the record as a
-// settings line would: a text value stops at its first NUL and keeps no tab or line end.
+// Each key is read from the source with the default record's value as its default. The record's restore depends on
+// nothing but the values it receives, so when every key reads as its default the restored record is copied.
 template <class Record>
 void ReadCalculator(Record& record, const SettingsIo& io) {
-  const std::vector<CalculatorKey>& keys = CalculatorKeys<Record>();
+  const CalculatorPlan<Record>& plan = PlanOf<Record>();
   const SettingsSource source = SourceAt(io, Record::kSection);
-  VXStringMap entries;
-  entries.reserve(keys.size());
-  for (const CalculatorKey& k : keys) {
-    std::string value;
-    if (k.text) {
-      value = source.Text(k.key.c_str(), k.defaultText.c_str());
-      value.resize(std::strlen(value.c_str()));
-      value = korvane::processing::SettingText(value);
-    } else {
-      value = std::to_string(source.Int(k.key.c_str(), k.defaultInt));
-    }
-    entries.try_emplace(k.fullKey, std::move(value));
+  std::vector<std::string> values;
+  values.reserve(plan.keys.size());
+  bool allDefaults = true;
+  for (const CalculatorKey& k : plan.keys) {
+    values.push_back(CalculatorEntry(k, source));
+    allDefaults = allDefaults && values.back() == k.defaultEntry;
   }
+  if (allDefaults) {
+    record = plan.fromDefaults;
+    return;
+  }
+  VXStringMap entries;
+  entries.reserve(values.size());
+  for (size_t i = 0; i < values.size(); ++i) entries.try_emplace(plan.keys[i].fullKey, std::move(values[i]));
   record.RestoreSettings(entries, Record::kSection);
 }
 
@@ -597,8 +622,14 @@ void WriteGraphicSettings(const NQPlotSetupFields& setup, const SettingsIo& io) 
 }
 
 void ReadGraphicSettings(NQPlotSetupFields& setup, const SettingsIo& io, bool spectrumDefaults) {
-  for (const SettingRow<NQPlotSetupFields>& row : GraphicSettingRows())
-    ReadRow(row, setup, io, spectrumDefaults ? SpecGraphicDefault(row) : row.defaultText);
+  static const std::vector<const char*> specDefaults = [] {
+    std::vector<const char*> out;
+    for (const SettingRow<NQPlotSetupFields>& row : GraphicSettingRows()) out.push_back(SpecGraphicDefault(row));
+    return out;
+  }();
+  const std::span<const SettingRow<NQPlotSetupFields>> rows = GraphicSettingRows();
+  for (size_t i = 0; i < rows.size(); ++i)
+    ReadRow(rows[i], setup, io, spectrumDefaults ? specDefaults[i] : rows[i].defaultText);
   setup.PlotBckgrnd = setup.GraphBckgrnd;  // one key sets both backgrounds
 }
 
