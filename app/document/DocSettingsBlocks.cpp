@@ -267,7 +267,7 @@ struct CalculatorTraits<CIonFragmCalcDlgSettings> {
 };
 template <>
 struct CalculatorTraits<CProteinFragmCalcDlgSettings> {
-  static constexpr const char* textKeys[] = {"PFCalcDlgSequence", "PFPeakLblTolerance"};
+  static constexpr const char* textKeys[] = {"PFCalcDlgSequence", "PFPeakLblTolerance", "PFEnzymeName"};
 };
 
 struct LineEntry {
