@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace korvane::document {
@@ -257,7 +257,19 @@ void ReadRows(std::span<const SettingRow<Block>> rows, Block& block, const Setti
 }
 
 // The calculators' records keep their own key lists and text forms (SaveSettings/RestoreSettings over settings
-// text); these route them through the profile as well. Keys of `textKeys` are text, the others integers.
+// text); these route them through the profile as well. The keys a record's traits name are text, the others
+// integers; each record keeps its own section.
+template <class Record>
+struct CalculatorTraits;
+template <>
+struct CalculatorTraits<CIonFragmCalcDlgSettings> {
+  static constexpr const char* textKeys[] = {"PSDCalcDlgSequence", "PeakLblTolerance"};
+};
+template <>
+struct CalculatorTraits<CProteinFragmCalcDlgSettings> {
+  static constexpr const char* textKeys[] = {"PFCalcDlgSequence", "PFPeakLblTolerance", "PFEnzymeName"};
+};
+
 struct LineEntry {
   std::string key;
   std::string value;
@@ -277,42 +289,100 @@ std::vector<LineEntry> SplitRecordLines(const VXStringList& lines, const char* s
   return out;
 }
 
-bool IsTextKey(const std::string& key, std::initializer_list<const char*> textKeys) {
-  return std::any_of(textKeys.begin(), textKeys.end(), [&](const char* k) { return key == k; });
+template <class Record>
+bool IsTextKey(const std::string& key) {
+  const auto& keys = CalculatorTraits<Record>::textKeys;
+  return std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; });
+}
+
+// One key of a calculator record with its default, as a default record saves it.
+struct CalculatorKey {
+  std::string key;
+  std::string fullKey;  // "<section>\\<key>", as the record's restore looks it up
+  std::string defaultText;
+  int32_t defaultInt;
+  bool text;
+  std::string defaultEntry;  // what the record receives when the key reads as its default
+};
+
+// A record's keys in its saving order and the record their defaults restore: the same for every restore, so
+// taken once.
+template <class Record>
+struct CalculatorPlan {
+  std::vector<CalculatorKey> keys;
+  Record fromDefaults;
+};
+
+// The value the record receives for a key: a text stops at its first NUL and keeps no tab or line end, as in a
+// settings line.
+std::string CalculatorEntry(const CalculatorKey& k, const SettingsSource& source) {
+  if (!k.text) return std::to_string(source.Int(k.key.c_str(), k.defaultInt));
+  std::string value = source.Text(k.key.c_str(), k.defaultText.c_str());
+  value.resize(std::strlen(value.c_str()));
+  return korvane::processing::SettingText(value);
 }
 
 template <class Record>
-void WriteCalculator(const Record& record, const char* section, const SettingsIo& io,
-                     std::initializer_list<const char*> textKeys) {
+const CalculatorPlan<Record>& PlanOf() {
+  static const CalculatorPlan<Record> plan = [] {
+    CalculatorPlan<Record> out;
+    VXStringList defaults;
+    Record().SaveSettings(defaults, Record::kSection);
+    const VXStringMap none;
+    const SettingsSource onlyDefaults{nullptr, Record::kSection, 0, none};
+    VXStringMap entries;
+    for (LineEntry& e : SplitRecordLines(defaults, Record::kSection)) {
+      CalculatorKey k{std::move(e.key), "", std::move(e.value), 0, false, ""};
+      k.fullKey = VXPersistUtils::FullKey(Record::kSection, k.key.c_str());
+      k.defaultInt = CrtAtoi(k.defaultText.c_str());
+      k.text = IsTextKey<Record>(k.key);
+      k.defaultEntry = CalculatorEntry(k, onlyDefaults);
+      entries.try_emplace(k.fullKey, k.defaultEntry);
+      out.keys.push_back(std::move(k));
+    }
+    out.fromDefaults.RestoreSettings(entries, Record::kSection);
+    return out;
+  }();
+  return plan;
+}
+
+template <class Record>
+void WriteCalculator(const Record& record, const SettingsIo& io) {
+  const char* section = Record::kSection;
   VXStringList lines;
   record.SaveSettings(lines, section);
   const SettingsSink sink = SinkAt(io, section);
   for (const LineEntry& e : SplitRecordLines(lines, section)) {
-    if (IsTextKey(e.key, textKeys))
+    if (IsTextKey<Record>(e.key))
       VXPersistUtils::WriteParamSetting(io.app, section, e.key.c_str(), e.value.c_str(), io.list, io.toProfile);
     else
       sink.Int(e.key.c_str(), CrtAtoi(e.value.c_str()));
   }
 }
 
+// Each key is read from the source with the default record's value as its default. The record's restore depends on
+// nothing but the values it receives, so when every key reads as its default the restored record is copied.
 template <class Record>
-void ReadCalculator(Record& record, const char* section, const SettingsIo& io,
-                    std::initializer_list<const char*> textKeys) {
-  VXStringList defaults;
-  Record().SaveSettings(defaults, section);
-  const SettingsSource source = SourceAt(io, section);
-  std::string text;
-  for (const LineEntry& e : SplitRecordLines(defaults, section)) {
-    const std::string value = IsTextKey(e.key, textKeys)
-                                  ? source.Text(e.key.c_str(), e.value.c_str())
-                                  : std::to_string(source.Int(e.key.c_str(), CrtAtoi(e.value.c_str())));
-    text += StringPrintf("%s\\%s=%s\r\n", section, e.key.c_str(), korvane::processing::SettingText(value).c_str());
+void ReadCalculator(Record& record, const SettingsIo& io) {
+  const CalculatorPlan<Record>& plan = PlanOf<Record>();
+  const SettingsSource source = SourceAt(io, Record::kSection);
+  std::vector<std::string> values;
+  values.reserve(plan.keys.size());
+  bool allDefaults = true;
+  for (const CalculatorKey& k : plan.keys) {
+    values.push_back(CalculatorEntry(k, source));
+    allDefaults = allDefaults && values.back() == k.defaultEntry;
   }
-  record.RestoreSettings(text.c_str(), section);
+  if (allDefaults) {
+    record = plan.fromDefaults;
+    return;
+  }
+  VXStringMap entries;
+  entries.reserve(values.size());
+  for (size_t i = 0; i < values.size(); ++i) entries.try_emplace(plan.keys[i].fullKey, std::move(values[i]));
+  record.RestoreSettings(entries, Record::kSection);
 }
 
-constexpr const char* kIonSection = "SpecView\\IonFragmDlgSettings";
-constexpr const char* kProteinSection = "SpecView\\ProteinFragmDlgSettings";
 constexpr const char* kPSDSection = "SpecView\\PSDCalibDlgSettings";
 
 void WritePSD(const SpecViewSettings& b, const SettingsIo& io) {
@@ -501,10 +571,10 @@ const SettingRow<SpecViewSettings> kSpecRows[] = {
     KV_RECORD(
         SpecViewSettings,
         [](const SpecViewSettings& b, const SettingsIo& io) {
-          WriteCalculator(b.IonFragmCalc, kIonSection, io, {"PSDCalcDlgSequence", "PeakLblTolerance"});
+          WriteCalculator(b.IonFragmCalc, io);
         },
         [](SpecViewSettings& b, const SettingsIo& io) {
-          ReadCalculator(b.IonFragmCalc, kIonSection, io, {"PSDCalcDlgSequence", "PeakLblTolerance"});
+          ReadCalculator(b.IonFragmCalc, io);
         }),
     S("ElementTargetAccType", Int, "1", ElementTargetAccType),
     S("ElementTargetResType", Int, "1", ElementTargetResType),
@@ -525,10 +595,10 @@ const SettingRow<SpecViewSettings> kSpecRows[] = {
     KV_RECORD(
         SpecViewSettings,
         [](const SpecViewSettings& b, const SettingsIo& io) {
-          WriteCalculator(b.ProteinFragmCalc, kProteinSection, io, {"PFCalcDlgSequence", "PFPeakLblTolerance"});
+          WriteCalculator(b.ProteinFragmCalc, io);
         },
         [](SpecViewSettings& b, const SettingsIo& io) {
-          ReadCalculator(b.ProteinFragmCalc, kProteinSection, io, {"PFCalcDlgSequence", "PFPeakLblTolerance"});
+          ReadCalculator(b.ProteinFragmCalc, io);
         }),
 };
 #undef S
@@ -552,8 +622,14 @@ void WriteGraphicSettings(const NQPlotSetupFields& setup, const SettingsIo& io) 
 }
 
 void ReadGraphicSettings(NQPlotSetupFields& setup, const SettingsIo& io, bool spectrumDefaults) {
-  for (const SettingRow<NQPlotSetupFields>& row : GraphicSettingRows())
-    ReadRow(row, setup, io, spectrumDefaults ? SpecGraphicDefault(row) : row.defaultText);
+  static const std::vector<const char*> specDefaults = [] {
+    std::vector<const char*> out;
+    for (const SettingRow<NQPlotSetupFields>& row : GraphicSettingRows()) out.push_back(SpecGraphicDefault(row));
+    return out;
+  }();
+  const std::span<const SettingRow<NQPlotSetupFields>> rows = GraphicSettingRows();
+  for (size_t i = 0; i < rows.size(); ++i)
+    ReadRow(rows[i], setup, io, spectrumDefaults ? specDefaults[i] : rows[i].defaultText);
   setup.PlotBckgrnd = setup.GraphBckgrnd;  // one key sets both backgrounds
 }
 

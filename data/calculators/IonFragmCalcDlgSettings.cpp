@@ -129,7 +129,10 @@ void CIonFragmCalcDlgSettings::SaveSettings(VXStringList& list, const char* sect
 }
 
 void CIonFragmCalcDlgSettings::RestoreSettings(const char* text, const char* section) {
-  const VXStringMap entries = VXPersistUtils::IndexEntries(text);
+  RestoreSettings(VXPersistUtils::IndexEntries(text), section);
+}
+
+void CIonFragmCalcDlgSettings::RestoreSettings(const VXStringMap& entries, const char* section) {
   auto get = [&](const char* key, int fallback) {
     return static_cast<int>(
         VXPersistUtils::GetParamSetting(nullptr, section, key, fallback, entries, PERSIST_FROM_TEXT));

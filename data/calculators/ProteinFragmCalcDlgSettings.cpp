@@ -101,7 +101,10 @@ void CProteinFragmCalcDlgSettings::SaveSettings(VXStringList& list, const char* 
 }
 
 void CProteinFragmCalcDlgSettings::RestoreSettings(const char* text, const char* section) {
-  const VXStringMap entries = VXPersistUtils::IndexEntries(text);
+  RestoreSettings(VXPersistUtils::IndexEntries(text), section);
+}
+
+void CProteinFragmCalcDlgSettings::RestoreSettings(const VXStringMap& entries, const char* section) {
   auto get = [&](const char* key, int fallback) {
     return static_cast<int>(
         VXPersistUtils::GetParamSetting(nullptr, section, key, fallback, entries, PERSIST_FROM_TEXT));

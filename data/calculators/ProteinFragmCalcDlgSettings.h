@@ -86,6 +86,8 @@ class CProteinFragmCalcDlgSettings {
   // Rebuilds the record from a settings text: a missing key gives its default, an enumeration value outside
   // its range the field's default.
   void RestoreSettings(const char* text, const char* section = kSection);
+  // The same from the entries of a settings text, keyed "<section>\<key>" (VXPersistUtils::IndexEntries).
+  void RestoreSettings(const VXStringMap& entries, const char* section = kSection);
 
   bool operator==(const CProteinFragmCalcDlgSettings&) const = default;
 

@@ -307,6 +307,54 @@ TEST_F(DocSettingsBlocks, TheCalculatorRecordsRoundTripThroughTextAndProfile) {
   EXPECT_TRUE(viaProfile.m_SpecSettings.IonFragmCalc == doc.m_SpecSettings.IonFragmCalc);
 }
 
+// Both calculator records, saved and restored whole through the text and the profile into documents whose records
+// hold other values: all values changed, a single one changed, none changed.
+TEST_F(DocSettingsBlocks, TheCalculatorRecordsComeBackExactlyAsSaved) {
+  AppProfile profile("Korvane Test", "Korvane");
+  SetCurrentAppProfile(&profile);
+  struct Reset {
+    ~Reset() { SetCurrentAppProfile(nullptr); }
+  } reset;
+  CIonFragmCalcDlgSettings otherIon;
+  otherIon.SetIonFragmDlgData("GG", eMassAverage, eCam, eNTermAcetyl, eCTermAmide);
+  otherIon.SetOptsDlgData(1, 1, 2, 0.25, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+  CProteinFragmCalcDlgSettings otherProtein;
+  otherProtein.SetProteinFragmDlgData("KK", eMassAverage, 2, eCbx, eNTermPyroGlu, eCTermAmide, eM, eTolerDa, 1,
+                                      eSemiSpecific);
+  otherProtein.SetOptsDlgData(1, 1, 3, 0.75, 1, 1, 1, 1, 0, 1);
+  otherProtein.SetEnzymeName("Lys-C");
+
+  CIonFragmCalcDlgSettings oneIon;
+  oneIon.SetOptsDlgData(0, 0, 9, 1.0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  CProteinFragmCalcDlgSettings oneProtein;
+  oneProtein.SetEnzymeName("Trypsin");
+  const struct {
+    const char* name;
+    CIonFragmCalcDlgSettings ion;
+    CProteinFragmCalcDlgSettings protein;
+  } cases[] = {{"all changed", otherIon, otherProtein},
+               {"one changed", oneIon, oneProtein},
+               {"defaults", CIonFragmCalcDlgSettings(), CProteinFragmCalcDlgSettings()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKorvaneDoc& doc = NewDoc();
+    doc.m_SpecSettings.IonFragmCalc = c.ion;
+    doc.m_SpecSettings.ProteinFragmCalc = c.protein;
+    VXStringList lines;
+    doc.SaveSpecSettings(TRUE, FALSE, TRUE, &lines);
+    for (const unsigned flags : {PERSIST_FROM_TEXT, PERSIST_FROM_PROFILE}) {
+      CKorvaneDoc& back = Fresh();
+      // Records that differ from the saved ones in every value, so nothing is kept by chance.
+      back.m_SpecSettings.IonFragmCalc = &c == &cases[0] ? oneIon : otherIon;
+      back.m_SpecSettings.ProteinFragmCalc = &c == &cases[0] ? oneProtein : otherProtein;
+      back.RestoreSpecSettings(flags, FALSE, TRUE, flags == PERSIST_FROM_TEXT ? MapOf(lines) : VXStringMap());
+      EXPECT_TRUE(back.m_SpecSettings.IonFragmCalc == c.ion) << flags;
+      EXPECT_TRUE(back.m_SpecSettings.ProteinFragmCalc == c.protein) << flags;
+      EXPECT_EQ(back.m_SpecSettings.ProteinFragmCalc.GetEnzymeName(), c.protein.GetEnzymeName()) << flags;
+    }
+  }
+}
+
 TEST_F(DocSettingsBlocks, AutomaticRecalibrationIsOnlyEverReadFromText) {
   AppProfile profile("Korvane Test", "Korvane");
   SetCurrentAppProfile(&profile);
