@@ -258,6 +258,8 @@ bool DecodePathPart(std::string_view part, std::string* out) {
     plain = i + 1;
   }
   raw += Utf8ToCp1252(part.substr(std::min(plain, part.size())));
+  // A backslash separates key names: escaped into one, it would be written back as a separator.
+  if (raw.find('\\') != std::string::npos) return false;
   *out = std::move(raw);
   return !out->empty();
 }

@@ -69,12 +69,13 @@ TEST(RegistryHive, BadKeyLinesDropTheirValuesOnly) {
       "[Broken\n\"b\"=\"2\"\n"
       "[Bad\\\\Path]\n\"c\"=\"3\"\n"
       "[Bad%zzEscape]\n\"d\"=\"4\"\n"
+      "[Bad%5CEscapedSeparator]\n\"f\"=\"6\"\n"
       "[Good\\Child]\n\"e\"=\"5\"\n"
       "[With\0Nul]\n"
       "; end\n";
   std::vector<std::string> problems;
   const RegistryHive hive = RegistryHive::Parse(std::string_view(text.data(), text.size()), &problems);
-  EXPECT_EQ(problems.size(), 7u);                // 3 bad keys and their values (b, c, d); the NUL line
+  EXPECT_EQ(problems.size(), 9u);                // 4 bad keys and their values (b, c, d, f); the NUL line
   EXPECT_NE(Find(hive, "", "Orphan"), nullptr);  // above the first key line: a value of the root
   EXPECT_NE(Find(hive, "Good", "a"), nullptr);
   EXPECT_NE(Find(hive, "Good\\Child", "e"), nullptr);
