@@ -343,8 +343,9 @@ HRESULT CompoundFile::checkSectorOwners() {
   // One bit a sector: a long run is claimed a word at a time.
   const size_t tableSize = fat_.size();
   std::vector<uint64_t> owned((tableSize + 63) / 64, 0);
+  auto isOwned = [&](size_t s) { return (owned[s >> 6] >> (s & 63) & 1) != 0; };
   auto claim = [&](uint32_t s) {
-    if (s >= tableSize || (owned[s >> 6] >> (s & 63) & 1)) return false;
+    if (s >= tableSize || isOwned(s)) return false;
     owned[s >> 6] |= uint64_t{1} << (s & 63);
     return true;
   };
@@ -388,8 +389,7 @@ HRESULT CompoundFile::checkSectorOwners() {
     }
   }
   // A lone end-of-chain mark on the range-lock sector of a large file is its reservation.
-  if (rangeLock_ < sectors && rangeLock_ < tableSize && !(owned[rangeLock_ >> 6] >> (rangeLock_ & 63) & 1) &&
-      fat_[rangeLock_] == kEndOfChain)
+  if (rangeLock_ < sectors && rangeLock_ < tableSize && !isOwned(rangeLock_) && fat_[rangeLock_] == kEndOfChain)
     rangeLockReserved_ = true;
   return STG_OK;
 }
