@@ -11,8 +11,6 @@
 #include "platform/ui/core/Commands.h"
 #include "platform/ui/core/MessageBox.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr UINT ID_SAVE_LAYOUT = 5037;
@@ -209,9 +207,9 @@ void CKorvaneDoc::RestoreInstrumentSettingsFile() {
   std::string folder = host_.ProgramFolder();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   // Most installations have no default file for the instrument: its absence is known without reading.
-  const std::string defaults = ResolvePathNoCase(folder + DefaultSettingsFile(type, tandem, mode));
-  struct stat st;
-  if (::stat(defaults.c_str(), &st) == 0) RestorePreferences(defaults, TRUE, TRUE, FALSE, FALSE, FALSE);
+  bool exists = false;
+  const std::string defaults = ResolvePathNoCase(folder + DefaultSettingsFile(type, tandem, mode), exists);
+  if (exists) RestorePreferences(defaults, TRUE, TRUE, FALSE, FALSE, FALSE);
 }
 
 // ---- the layout commands ----

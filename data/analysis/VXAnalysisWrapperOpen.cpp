@@ -96,7 +96,8 @@ bool CopyWhole(const std::string& source, const std::string& target) {
 unsigned CompoundDataType(const std::string& path, std::unique_ptr<VXStorage>& opened) {
   auto storage = std::make_unique<VXStorage>();
   try {
-    if (!storage->Open(path, 1)) return ANALYSIS_UNKNOWN;
+    // Held so that it can be made writable in place: the run is read through this open.
+    if (!storage->Open(path, 1, true)) return ANALYSIS_UNKNOWN;
   } catch (int code) {
     if (code == 1) throw;
     return ANALYSIS_UNKNOWN;

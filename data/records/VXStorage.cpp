@@ -36,11 +36,11 @@ BOOL VXStorage::Create(const std::string& path) {
   return TRUE;
 }
 
-BOOL VXStorage::Open(const std::string& path, int readOnly) {
+BOOL VXStorage::Open(const std::string& path, int readOnly, bool writableHandle) {
   if (storage_) return FALSE;
   readOnly_ = readOnly;
   try {
-    if (FAILED(StgOpenStorage(path, readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_))) {
+    if (FAILED(StgOpenStorage(path, readOnly ? VXStream::kReadMode : VXStream::kOpenMode, storage_, writableHandle))) {
       // Only a failure asks whether the file is a compound file at all: an open that works has read its header.
       if (StgIsStorageFile(path) != STG_OK) throw 1;
       return FALSE;

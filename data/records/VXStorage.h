@@ -15,8 +15,9 @@ class VXStorage : public VXStorageBase {
   ~VXStorage() override;
 
   BOOL Create(const std::string& path);
-  // Throws int 1 when the file is not a compound file (missing and unreadable files included).
-  BOOL Open(const std::string& path, int readOnly);
+  // Throws int 1 when the file is not a compound file (missing and unreadable files included). A file opened
+  // read-only to be made writable later is best opened with writableHandle.
+  BOOL Open(const std::string& path, int readOnly, bool writableHandle = false);
   // Makes a storage opened read-only writable without opening the file again. Its streams and sub-storages are
   // closed first. FALSE, and the storage closed, when the file cannot be opened for writing or changed since it
   // was opened: Open(path, 0) then opens it anew.

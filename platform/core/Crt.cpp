@@ -20,6 +20,7 @@
 #include <ctime>
 #include <limits>
 #include <locale.h>
+#include <mutex>
 #include <vector>
 
 std::string GcvtString(double value, int digits) {
@@ -358,9 +359,9 @@ std::string CrtLtoa(int32_t value, int radix) {
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+bool Exists(const std::string& path, struct stat* st = nullptr) {
+  struct stat own;
+  return ::lstat(path.c_str(), st ? st : &own) == 0;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -368,33 +369,98 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-}  // namespace
+// The listings of a few small folders, kept while each folder stays as it was listed: a file that is missing (an
+// instrument's default settings) is looked for again at every open. A folder changed within two seconds of its
+// listing is listed anew each time, as a second change in the same clock tick would leave its time unchanged.
+struct Listing {
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec changed {};
+  std::vector<std::string> names;
+};
+constexpr size_t kListings = 8, kListedNames = 256;
+std::mutex gListingsLock;
+std::vector<Listing> gListings;
 
-std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {
-  const std::string dir = NativePath(folder.c_str());
-  if (name.empty()) return std::nullopt;
-  if (Exists(Join(dir, name))) return Join(dir, name);
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::vector<std::string> ListFolder(const std::string& dir) {
+  std::vector<std::string> names;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::nullopt;
-  std::vector<std::string> matches;
-  while (const dirent* e = ::readdir(d))
-    if (EqualsNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
   ::closedir(d);
+  return names;
+}
+
+// The entries of `dir` equal to `name` ignoring case; `st`, when given, is the folder's own lstat.
+std::vector<std::string> MatchesNoCase(const std::string& dir, const std::string& name, const struct stat* st) {
+  std::vector<std::string> matches;
+  const bool cacheable = st && S_ISDIR(st->st_mode);
+  if (cacheable) {
+    std::lock_guard<std::mutex> lock(gListingsLock);
+    for (const Listing& l : gListings)
+      if (l.path == dir && l.dev == st->st_dev && l.ino == st->st_ino && SameTime(l.changed, st->st_mtim)) {
+        for (const std::string& n : l.names)
+          if (EqualsNoCase(n, name)) matches.push_back(n);
+        return matches;
+      }
+  }
+  std::vector<std::string> names = ListFolder(dir);
+  for (const std::string& n : names)
+    if (EqualsNoCase(n, name)) matches.push_back(n);
+  if (cacheable) {
+    struct timespec now {};
+    std::lock_guard<std::mutex> lock(gListingsLock);
+    std::erase_if(gListings, [&](const Listing& l) { return l.path == dir; });
+    if (names.size() <= kListedNames && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+        st->st_mtim.tv_sec + 2 < now.tv_sec) {
+      if (gListings.size() >= kListings) gListings.erase(gListings.begin());
+      gListings.push_back({dir, st->st_dev, st->st_ino, st->st_mtim, std::move(names)});
+    }
+  }
+  return matches;
+}
+
+// FindFileNoCase with what the caller knows: whether the exact name may exist, and the folder's lstat.
+std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name, bool tryExact,
+                                      const struct stat* dirStat) {
+  if (name.empty()) return std::nullopt;
+  if (tryExact && Exists(Join(dir, name))) return Join(dir, name);
+  std::vector<std::string> matches = MatchesNoCase(dir, name, dirStat);
   if (matches.empty()) return std::nullopt;
   return Join(dir, *std::min_element(matches.begin(), matches.end()));
 }
 
+}  // namespace
+
+std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {
+  return FindNoCase(NativePath(folder.c_str()), name, true, nullptr);
+}
+
 std::string ResolvePathNoCase(const std::string& path) {
+  bool exists = false;
+  return ResolvePathNoCase(path, exists);
+}
+
+std::string ResolvePathNoCase(const std::string& path, bool& exists) {
   const std::string native = NativePath(path.c_str());
-  if (native.empty() || Exists(native)) return native;
+  exists = !native.empty() && Exists(native);
+  if (native.empty() || exists) return native;
   std::string current = native.front() == '/' ? "/" : "";
   size_t start = 0;
   // The longest leading folder that exists as written is what the search below would find: only the rest is
-  // looked for, a folder listing at a time.
+  // looked for, a folder listing at a time. The component after it is known not to exist as written.
+  struct stat folder {};
+  bool folderKnown = false;
   for (size_t cut = native.rfind('/'); cut != std::string::npos && cut > 0; cut = native.rfind('/', cut - 1)) {
-    if (Exists(native.substr(0, cut))) {
+    if (Exists(native.substr(0, cut), &folder)) {
       current = native.substr(0, cut);
       start = cut + 1;
+      folderKnown = true;
       break;
     }
   }
@@ -406,14 +472,17 @@ std::string ResolvePathNoCase(const std::string& path) {
     start = end + 1;
     if (part.empty()) continue;
     if (resolving && part != "." && part != "..") {
-      if (const auto found = FindFileNoCase(current, part)) {
+      if (const auto found = FindNoCase(current, part, !folderKnown, folderKnown ? &folder : nullptr)) {
         current = *found;
+        folderKnown = false;
         continue;
       }
       resolving = false;
     }
+    folderKnown = false;
     current = Join(current, part);
   }
+  exists = resolving;
   return current;
 }
 

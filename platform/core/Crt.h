@@ -73,6 +73,8 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, const std::
 // Resolves every component of a path case-insensitively (an existing exact path is returned as is). Components
 // that do not exist are kept as written. '\\' separators are accepted.
 std::string ResolvePathNoCase(const std::string& path);
+// The same, telling whether the path found names an existing entry.
+std::string ResolvePathNoCase(const std::string& path, bool& exists);
 
 // "MM/DD/YY" and "HH:MM:SS" of the local time; the buffers need 9 characters.
 char* _strdate(char* buffer);

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,14 @@ FileStorageDevice::~FileStorageDevice() {
   if (!temp_ && fd_ >= 0) ::close(fd_);
 }
 
-HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out) {
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out,
+                                bool writableHandle) {
+  const bool tryWritable = writable || writableHandle;
+  int fd = ::open(path.c_str(), (tryWritable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  const bool handleWritable = fd >= 0 && tryWritable;
+  // A file this user may not write, or one on a read-only medium, is still read.
+  if (fd < 0 && !writable && writableHandle && errno != ENOENT && errno != ENOTDIR)
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errnoToStatus(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -55,16 +63,24 @@ HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::uni
     return STG_E_SHAREVIOLATION;
   }
   out.reset(new FileStorageDevice(fd, path, {}));
+  out->handleWritable_ = handleWritable;
+  out->dev_ = st.st_dev;
+  out->ino_ = st.st_ino;
   return STG_OK;
 }
 
 HRESULT FileStorageDevice::reopenForWriting() {
   if (temp_) return STG_OK;  // created for writing
+  if (handleWritable_) {
+    // Held for writing and locked since the open: only the path can have moved on to another file.
+    struct stat now {};
+    return ::stat(path_.c_str(), &now) == 0 && now.st_dev == dev_ && now.st_ino == ino_ ? STG_OK : STG_E_REVERTED;
+  }
   const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return errnoToStatus(errno);
-  struct stat now {}, opened {};
-  if (::fstat(fd, &now) != 0 || ::fstat(fd_, &opened) != 0 || now.st_dev != opened.st_dev ||
-      now.st_ino != opened.st_ino) {
+  blocks_.reset();
+  struct stat now {};
+  if (::fstat(fd, &now) != 0 || now.st_dev != dev_ || now.st_ino != ino_) {
     ::close(fd);
     return STG_E_REVERTED;
   }
@@ -99,6 +115,11 @@ HRESULT FileStorageDevice::publish() {
 }
 
 bool FileStorageDevice::readAt(uint64_t off, void* buf, size_t n, size_t& got) {
+  if (n < kBlockSize && off / kBlockSize == (off + n - 1) / kBlockSize) return readSmall(off, buf, n, got);
+  return readDirect(off, buf, n, got);
+}
+
+bool FileStorageDevice::readDirect(uint64_t off, void* buf, size_t n, size_t& got) {
   got = 0;
   auto* p = static_cast<char*>(buf);
   while (got < n) {
@@ -113,7 +134,36 @@ bool FileStorageDevice::readAt(uint64_t off, void* buf, size_t n, size_t& got) {
   return true;
 }
 
+bool FileStorageDevice::readSmall(uint64_t off, void* buf, size_t n, size_t& got) {
+  got = 0;
+  if (n == 0) return true;
+  if (!blocks_) blocks_ = std::make_unique<std::array<Block, kBlocks>>();
+  const uint64_t index = off / kBlockSize;
+  Block* block = nullptr;
+  for (Block& b : *blocks_)
+    if (b.index == index) block = &b;
+  if (!block) {
+    Block& b = (*blocks_)[nextBlock_];
+    b.index = UINT64_MAX;
+    if (!readDirect(index * kBlockSize, b.data.data(), kBlockSize, b.bytes)) return false;
+    b.index = index;
+    nextBlock_ = (nextBlock_ + 1) % kBlocks;
+    block = &b;
+  }
+  const size_t at = static_cast<size_t>(off - index * kBlockSize);
+  got = block->bytes > at ? std::min(n, block->bytes - at) : 0;
+  std::memcpy(buf, block->data.data() + at, got);
+  return true;
+}
+
+void FileStorageDevice::dropBlocks(uint64_t off, uint64_t n) {
+  if (!blocks_) return;
+  for (Block& b : *blocks_)
+    if (b.index != UINT64_MAX && b.index * kBlockSize < off + n && off < (b.index + 1) * kBlockSize) b.index = UINT64_MAX;
+}
+
 bool FileStorageDevice::writeAt(uint64_t off, const void* buf, size_t n) {
+  dropBlocks(off, n);
   const auto* p = static_cast<const char*>(buf);
   const size_t allowed = SaveWriteAllowance(off, n);
   size_t done = 0;
@@ -136,7 +186,10 @@ uint64_t FileStorageDevice::size() {
   return static_cast<uint64_t>(st.st_size);
 }
 
-bool FileStorageDevice::resize(uint64_t size) { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+bool FileStorageDevice::resize(uint64_t size) {
+  blocks_.reset();
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
 
 bool FileStorageDevice::sync() {
   while (::fdatasync(fd_) != 0)
@@ -152,5 +205,6 @@ std::unique_ptr<StorageDevice> FileStorageDevice::createReplacement() {
 
 bool FileStorageDevice::installReplacement(StorageDevice& replacement) {
   auto* next = dynamic_cast<FileStorageDevice*>(&replacement);
+  blocks_.reset();
   return next && next->path_ == path_ && SUCCEEDED(next->publish());
 }

@@ -2,6 +2,10 @@
 // second opener of the same file is refused as on the platform this layer stands in for.
 #pragma once
 
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,8 +17,11 @@ class AtomicFile;
 class FileStorageDevice : public StorageDevice {
  public:
   ~FileStorageDevice() override;
-  // Opens an existing file. Returns STG_OK or a STG_E_ code (not found, access denied, share violation).
-  static HRESULT open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out);
+  // Opens an existing file. Returns STG_OK or a STG_E_ code (not found, access denied, share violation). With
+  // writableHandle a file opened for reading is held on a handle that can write where the file allows it, so that
+  // reopenForWriting keeps that handle and its lock instead of opening the file again.
+  static HRESULT open(const std::string& path, bool writable, std::unique_ptr<FileStorageDevice>& out,
+                      bool writableHandle = false);
   // Creates an empty file in the directory of path under a temporary name; publish() then renames it to path,
   // so that an existing file is replaced in one step once its successor is complete. publish() makes the new
   // file durable before the rename and the rename durable after it, so that a power loss leaves either the old
@@ -38,7 +45,23 @@ class FileStorageDevice : public StorageDevice {
 
  private:
   FileStorageDevice(int fd, std::string path, std::unique_ptr<AtomicFile> temp);
+  // Reads of a few bytes (records, headers) are served from whole blocks: records lie close together, each
+  // block within one sector of the file.
+  static constexpr size_t kBlockSize = 512, kBlocks = 8;
+  struct Block {
+    uint64_t index = UINT64_MAX;
+    size_t bytes = 0;
+    std::array<uint8_t, kBlockSize> data;
+  };
+  bool readDirect(uint64_t off, void* buf, size_t n, size_t& got);
+  bool readSmall(uint64_t off, void* buf, size_t n, size_t& got);
+  void dropBlocks(uint64_t off, uint64_t n);
   int fd_ = -1;  // owned by temp_ when there is one
+  bool handleWritable_ = false;
+  dev_t dev_ = 0;  // the file opened, to know it again under its path
+  ino_t ino_ = 0;
+  std::unique_ptr<std::array<Block, kBlocks>> blocks_;  // made at the first small read
+  size_t nextBlock_ = 0;
   std::string path_;
   std::unique_ptr<AtomicFile> temp_;  // a file created by createTemporary (committed by publish())
 };

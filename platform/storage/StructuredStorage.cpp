@@ -32,11 +32,11 @@ HRESULT StgCreateDocfile(const std::string& path, DWORD mode, std::unique_ptr<St
   return rootHandle(std::move(file), mode, out);
 }
 
-HRESULT StgOpenStorage(const std::string& path, DWORD mode, std::unique_ptr<Storage>& out) {
+HRESULT StgOpenStorage(const std::string& path, DWORD mode, std::unique_ptr<Storage>& out, bool writableHandle) {
   if ((mode & 3) == 3) return STG_E_INVALIDFLAG;
   bool writable = (mode & 3) != STGM_READ;
   std::unique_ptr<FileStorageDevice> device;
-  HRESULT hr = FileStorageDevice::open(path, writable, device);
+  HRESULT hr = FileStorageDevice::open(path, writable, device, writableHandle);
   if (FAILED(hr)) return hr;
   std::shared_ptr<CompoundFile> file;
   if (FAILED(hr = CompoundFile::open(std::move(device), writable, file))) return hr;

@@ -12,8 +12,9 @@
 // is complete). majorVersion 3 gives 512-byte sectors and files up to 2 GB, 4 gives 4096-byte sectors and
 // streams beyond 4 GB. STGM_DELETEONRELEASE removes the file when its last handle is released.
 HRESULT StgCreateDocfile(const std::string& path, DWORD mode, std::unique_ptr<Storage>& out, uint16_t majorVersion = 3);
-// Opens a compound file; the file is locked against other openers until its last handle is released.
-HRESULT StgOpenStorage(const std::string& path, DWORD mode, std::unique_ptr<Storage>& out);
+// Opens a compound file; the file is locked against other openers until its last handle is released. A file opened
+// for reading with writableHandle is held so that Storage::ReopenForWriting need not open it again.
+HRESULT StgOpenStorage(const std::string& path, DWORD mode, std::unique_ptr<Storage>& out, bool writableHandle = false);
 // STG_OK when the file starts with a compound-file header, STG_S_FALSE when it does not, an error when it
 // cannot be read.
 HRESULT StgIsStorageFile(const std::string& path);

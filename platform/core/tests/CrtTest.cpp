@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <climits>
 #include <cmath>
 #include <ctime>
@@ -240,6 +243,52 @@ TEST(Crt, FindsFilesIgnoringCase) {
   EXPECT_EQ(ResolvePathNoCase(dir / "Data Folder/PEAK.t2d"), dir / "Data Folder/Peak.T2D");
   EXPECT_EQ(ResolvePathNoCase(dir / "Data Folder/Sub/peak.t2d"), dir / "Data Folder/Sub/peak.t2d");
   EXPECT_EQ(ResolvePathNoCase(dir / "data folder/../SAMPLE.SET"), dir / "Data Folder/../sample.set");
+  const struct {
+    const char* path;
+    std::string found;
+    bool exists;
+  } cases[] = {
+      {"sample.set", dir / "sample.set", true},
+      {"DATA FOLDER/peak.t2d", dir / "Data Folder/Peak.T2D", true},
+      {"Data Folder/new.txt", dir / "Data Folder/new.txt", false},
+      {"Settings/Osprey/Osprey.set", dir / "Settings/Osprey/Osprey.set", false},
+  };
+  for (const auto& c : cases) {
+    bool exists = !c.exists;
+    EXPECT_EQ(ResolvePathNoCase(dir / c.path, exists), c.found) << c.path;
+    EXPECT_EQ(exists, c.exists) << c.path;
+  }
+}
+
+// A folder that was looked through for a missing name is looked through again once anything in it changes, however
+// long ago it changed before.
+TEST(Crt, AFolderSearchedForAMissingNameSeesWhatIsAddedLater) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "program");
+  const std::string program = dir / "program";
+  const auto age = [&](time_t seconds) {
+    const struct timespec old[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, program.c_str(), old, 0), 0);
+  };
+  age(1000000000);
+  bool exists = true;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ResolvePathNoCase(program + "/settings/osprey.set", exists), program + "/settings/osprey.set");
+    EXPECT_FALSE(exists);
+  }
+  std::filesystem::create_directory(dir / "program/Settings");
+  WriteBytes(dir / "program/Settings/Osprey.set", "x");
+  EXPECT_EQ(ResolvePathNoCase(program + "/settings/osprey.set", exists), program + "/Settings/Osprey.set");
+  EXPECT_TRUE(exists);
+  // Renamed, and changed long ago again: the folder is listed anew.
+  age(1000000100);
+  EXPECT_EQ(ResolvePathNoCase(program + "/settings/osprey.set", exists), program + "/Settings/Osprey.set");
+  std::filesystem::rename(dir / "program/Settings", dir / "program/SETUP");
+  age(1000000200);
+  EXPECT_EQ(ResolvePathNoCase(program + "/settings/osprey.set", exists), program + "/settings/osprey.set");
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(ResolvePathNoCase(program + "/setup/osprey.set", exists), program + "/SETUP/Osprey.set");
+  EXPECT_TRUE(exists);
 }
 
 TEST(Crt, DateAndTimeStrings) {

@@ -712,25 +712,76 @@ TEST(CompoundFile, AFileOpenForReadingBecomesWritableUnlessItChangedSinceTheOpen
 }
 
 // On disk, the file made writable is locked as one opened for writing; a file replaced under its path since the
-// open is not taken for it.
+// open is not taken for it. A file held on a writable handle from the open keeps that handle.
 TEST(CompoundFile, AFileOnDiskMadeWritableIsLockedAndAReplacedOneIsRefused) {
+  for (const bool writableHandle : {false, true}) {
+    SCOPED_TRACE(writableHandle ? "writable handle" : "read-only handle");
+    TempDir dir;
+    const std::string path = dir.file("run.dat"), other = dir.file("other.dat");
+    Model model;
+    writeFile(path, runsFixture(model));
+    writeFile(other, readFile(path));
+    {
+      std::unique_ptr<Storage> root, second;
+      ASSERT_EQ(StgOpenStorage(path, kRO, root, writableHandle), STG_OK);
+      EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);
+      std::unique_ptr<Stream> s;
+      EXPECT_EQ(root->CreateStream(u"early", kCreate, s), STG_E_ACCESSDENIED);
+      ASSERT_EQ(root->ReopenForWriting(kRW), STG_OK);
+      EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);
+      ASSERT_TRUE(writeAll(*root, u"small", model["small"] = pattern(2000, 40)));
+    }
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgOpenStorage(path, kRO, root, writableHandle), STG_OK);
+    expectModel(*root, model, "after the reopen");
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(root->ReopenForWriting(kRW), STG_E_REVERTED);
+  }
+}
+
+// Records read a few bytes at a time come from blocks kept by the file; each write reaches the blocks it covers, so
+// a record read, changed and read again, across commits and a reopen, always shows its latest bytes.
+TEST(CompoundFile, SmallReadsOnDiskSeeEveryWrite) {
   TempDir dir;
-  const std::string path = dir.file("run.dat"), other = dir.file("other.dat");
-  Model model;
-  writeFile(path, runsFixture(model));
-  writeFile(other, readFile(path));
+  const std::string path = dir.file("records.dat");
+  std::map<std::string, std::vector<uint8_t>> model{{"mini", pattern(3000, 1)}, {"large", pattern(9000, 2)}};
+  std::mt19937 rng(7);
+  const auto expectRecord = [&](Storage& root, const std::string& name, size_t at, size_t n, const std::string& what) {
+    const std::vector<uint8_t>& bytes = model[name];
+    n = std::min(n, bytes.size() - at);
+    std::unique_ptr<Stream> s;
+    ASSERT_EQ(root.OpenStream(u(name), kRO, s), STG_OK) << what;
+    std::vector<uint8_t> got(n);
+    ULONG read = 0;
+    ASSERT_EQ(s->Seek(at, STREAM_SEEK_SET, nullptr), STG_OK);
+    ASSERT_EQ(s->Read(got.data(), static_cast<ULONG>(n), &read), STG_OK);
+    ASSERT_EQ(read, n) << what;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+        << what << ": " << name << " at " << at;
+  };
+  const auto changeAndCheck = [&](Storage& root, int round) {
+    const std::string name = round % 2 ? "large" : "mini";
+    const std::string what = "round " + std::to_string(round);
+    const size_t at = rng() % (model[name].size() - 64);
+    expectRecord(root, name, at, 64, what + " before");
+    writePiece(root, name, model[name], at + 8, pattern(1 + rng() % 40, static_cast<uint32_t>(round) + 10));
+    expectRecord(root, name, at, 64, what + " after");
+  };
   {
-    std::unique_ptr<Storage> root, second;
-    ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
-    ASSERT_EQ(root->ReopenForWriting(kRW), STG_OK);
-    EXPECT_EQ(StgOpenStorage(path, kRO, second), STG_E_SHAREVIOLATION);
-    ASSERT_TRUE(writeAll(*root, u"small", model["small"] = pattern(2000, 40)));
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    for (auto& [name, bytes] : model) ASSERT_TRUE(writeAll(*root, u(name), bytes));
+    for (int round = 0; round < 40; ++round) {
+      changeAndCheck(*root, round);
+      if (round % 5 == 4) ASSERT_EQ(root->Commit(0), STG_OK);
+    }
   }
   std::unique_ptr<Storage> root;
-  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
-  expectModel(*root, model, "after the reopen");
-  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
-  EXPECT_EQ(root->ReopenForWriting(kRW), STG_E_REVERTED);
+  ASSERT_EQ(StgOpenStorage(path, kRO, root, true), STG_OK);
+  for (auto& [name, bytes] : model)
+    for (size_t at = 0; at + 64 <= bytes.size(); at += 200) expectRecord(*root, name, at, 64, "opened again");
+  ASSERT_EQ(root->ReopenForWriting(kRW), STG_OK);
+  for (int round = 40; round < 60; ++round) changeAndCheck(*root, round);
 }
 
 TEST(CompoundFile, AWriteFailingMidwayLeavesTheCommittedContentIntact) {
