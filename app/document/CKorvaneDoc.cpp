@@ -7,6 +7,7 @@
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "platform/core/Crt.h"
+#include "platform/core/File.h"
 #include "platform/ui/core/MessageBox.h"
 #include "VXUtil/src/CFileDirectory.h"
 
@@ -69,9 +70,13 @@ void CKorvaneDoc::RegisterCommands() {
 BOOL CKorvaneDoc::OnNewDocument() { return korvane::ui::Document::OnNewDocument(); }
 
 BOOL CKorvaneDoc::OnOpenDocument(const std::string& path) {
-  // A folder is no data file, though the directory search finds it.
+  // A folder is no data file, though the directory search finds it. A name that exists as written needs one look.
+  const DWORD attributes = GetFileAttributesA(path.c_str());
   std::error_code ec;
-  if (!CFileDirectory::IsValidFileName(path) || std::filesystem::is_directory(path, ec)) {
+  const bool valid = attributes != INVALID_FILE_ATTRIBUTES
+                         ? (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+                         : CFileDirectory::IsValidFileName(path) && !std::filesystem::is_directory(path, ec);
+  if (!valid) {
     korvane::ui::ask(StringPrintf("%s file not found.", path.c_str()), korvane::ui::MB_OK);
     return FALSE;
   }

@@ -45,7 +45,10 @@ std::string LowerExtension(const std::string& path) {
 bool IsCompoundExtension(const std::string& ext) { return ext == ".dat" || ext == ".rcd" || ext == ".rsd"; }
 
 // The attributes of a file found without regard to case; INVALID_FILE_ATTRIBUTES when absent.
-DWORD SideFileAttributes(const std::string& path) { return GetFileAttributesA(ResolvePathNoCase(path).c_str()); }
+DWORD SideFileAttributes(const std::string& path) {
+  const DWORD asWritten = GetFileAttributesA(path.c_str());
+  return asWritten != INVALID_FILE_ATTRIBUTES ? asWritten : GetFileAttributesA(ResolvePathNoCase(path).c_str());
+}
 
 // Whether the folder holding `path` may be written, by the one read-only rule (IsReadOnlyPath).
 bool FolderWritable(const std::string& path) {
@@ -137,13 +140,20 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
   bool compound = false;
   try {
     ext = LowerExtension(file);
-    resolved = IsCompoundExtension(ext) && !file.empty() ? ResolvePathNoCase(file) : std::string();
-    compound = !resolved.empty();
+    compound = IsCompoundExtension(ext) && !file.empty();
     if (compound) {
+      // The file as named first; its name in another case only when that is not a compound file.
+      resolved = file;
       try {
         compoundType = CompoundDataType(resolved, probe);
       } catch (int) {
-        compound = false;  // not a compound file
+        resolved = ResolvePathNoCase(file);
+        try {
+          if (resolved == file) throw 1;
+          compoundType = CompoundDataType(resolved, probe);
+        } catch (int) {
+          compound = false;  // not a compound file
+        }
       }
     }
   } catch (const std::exception&) {

@@ -378,13 +378,19 @@ struct Listing {
   ino_t ino = 0;
   struct timespec changed {};
   std::vector<std::string> names;
+  // Paths below the folder found missing at its first component, each with what it resolved to.
+  std::vector<std::pair<std::string, std::string>> missing;
 };
-constexpr size_t kListings = 8, kListedNames = 256;
+constexpr size_t kListings = 8, kListedNames = 256, kMissingPaths = 16;
 std::mutex gListingsLock;
 std::vector<Listing> gListings;
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameFolder(const Listing& l, const std::string& dir, const struct stat& st) {
+  return l.path == dir && l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.changed, st.st_mtim);
 }
 
 std::vector<std::string> ListFolder(const std::string& dir) {
@@ -403,7 +409,7 @@ std::vector<std::string> MatchesNoCase(const std::string& dir, const std::string
   if (cacheable) {
     std::lock_guard<std::mutex> lock(gListingsLock);
     for (const Listing& l : gListings)
-      if (l.path == dir && l.dev == st->st_dev && l.ino == st->st_ino && SameTime(l.changed, st->st_mtim)) {
+      if (SameFolder(l, dir, *st)) {
         for (const std::string& n : l.names)
           if (EqualsNoCase(n, name)) matches.push_back(n);
         return matches;
@@ -419,10 +425,36 @@ std::vector<std::string> MatchesNoCase(const std::string& dir, const std::string
     if (names.size() <= kListedNames && ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
         st->st_mtim.tv_sec + 2 < now.tv_sec) {
       if (gListings.size() >= kListings) gListings.erase(gListings.begin());
-      gListings.push_back({dir, st->st_dev, st->st_ino, st->st_mtim, std::move(names)});
+      gListings.push_back({dir, st->st_dev, st->st_ino, st->st_mtim, std::move(names), {}});
     }
   }
   return matches;
+}
+
+// A path found missing below a folder that is unchanged since: one look at the folder instead of one at each
+// component and a listing.
+bool KnownMissing(const std::string& native, std::string& resolved) {
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(gListingsLock);
+    for (const Listing& l : gListings)
+      for (const auto& [path, result] : l.missing)
+        if (path == native) {
+          folder = l.path;
+          resolved = result;
+        }
+  }
+  struct stat st;
+  if (folder.empty() || !Exists(folder, &st)) return false;
+  std::lock_guard<std::mutex> lock(gListingsLock);
+  return std::any_of(gListings.begin(), gListings.end(), [&](const Listing& l) { return SameFolder(l, folder, st); });
+}
+
+void NoteMissing(const std::string& folder, const struct stat& st, const std::string& native,
+                 const std::string& resolved) {
+  std::lock_guard<std::mutex> lock(gListingsLock);
+  for (Listing& l : gListings)
+    if (SameFolder(l, folder, st) && l.missing.size() < kMissingPaths) l.missing.emplace_back(native, resolved);
 }
 
 // FindFileNoCase with what the caller knows: whether the exact name may exist, and the folder's lstat.
@@ -448,8 +480,12 @@ std::string ResolvePathNoCase(const std::string& path) {
 
 std::string ResolvePathNoCase(const std::string& path, bool& exists) {
   const std::string native = NativePath(path.c_str());
-  exists = !native.empty() && Exists(native);
-  if (native.empty() || exists) return native;
+  exists = false;
+  if (native.empty()) return native;
+  std::string known;
+  if (KnownMissing(native, known)) return known;
+  exists = Exists(native);
+  if (exists) return native;
   std::string current = native.front() == '/' ? "/" : "";
   size_t start = 0;
   // The longest leading folder that exists as written is what the search below would find: only the rest is
@@ -464,7 +500,8 @@ std::string ResolvePathNoCase(const std::string& path, bool& exists) {
       break;
     }
   }
-  bool resolving = true;
+  const std::string deepest = folderKnown ? current : std::string();
+  bool resolving = true, missingBelowDeepest = false;
   while (start <= native.size()) {
     size_t end = native.find('/', start);
     if (end == std::string::npos) end = native.size();
@@ -477,12 +514,14 @@ std::string ResolvePathNoCase(const std::string& path, bool& exists) {
         folderKnown = false;
         continue;
       }
+      missingBelowDeepest = folderKnown;
       resolving = false;
     }
     folderKnown = false;
     current = Join(current, part);
   }
   exists = resolving;
+  if (missingBelowDeepest) NoteMissing(deepest, folder, native, current);
   return current;
 }
 
