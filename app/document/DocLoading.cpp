@@ -120,8 +120,8 @@ BOOL CKorvaneDoc::LoadChromatogram(int dataKind, int channel, int settingsTrace,
   CChroTrace& target = m_ChroTraces[trace];
   if (settingsTrace != trace) target.SetPeakTableList(m_ChroTraces[settingsTrace].m_peakResults);
   std::vector<DWORD> codes(events.begin(), events.end());
-  target.UpdateTraceData(time.data(), scan.data(), y.data(), codes.data(), static_cast<int>(count), minY, maxY,
-                         m_pChroUserLabels, title, kind == WRAPPER_MS_DATA ? 10 : 6, baselineToZero, inScan, timeOffset,
+  target.UpdateTraceData(std::move(time), std::move(scan), std::move(y), codes.data(), static_cast<int>(count), minY,
+                         maxY, m_pChroUserLabels, title, kind == WRAPPER_MS_DATA ? 10 : 6, baselineToZero, inScan, timeOffset,
                          scanOffset);
   DetectChroPeaks(trace);
   return TRUE;

@@ -107,17 +107,42 @@ int CChroTrace::UpdateTraceData(const double* time, const double* scan, const do
                                 double minY, double maxY, VXUserPkLabels* labels, const std::string& title,
                                 unsigned long traceType, int baselineToZero, int inScan, double timeOffset,
                                 long scanOffset) {
-  Init();
-  if (n < 0 || (n > 0 && (time == nullptr || scan == nullptr || y == nullptr))) return FALSE;
+  if (n < 0 || (n > 0 && (time == nullptr || scan == nullptr || y == nullptr))) {
+    Init();
+    return FALSE;
+  }
+  std::vector<double> timeColumn, scanColumn, yColumn;
   try {
-    m_time.assign(time, time + n);
-    m_scan.assign(scan, scan + n);
-    m_y.assign(y, y + n);
-    m_events.Assign(events, static_cast<size_t>(n));
+    timeColumn.assign(time, time + n);
+    scanColumn.assign(scan, scan + n);
+    yColumn.assign(y, y + n);
   } catch (const std::bad_alloc&) {
     Init();
     return FALSE;
   }
+  return UpdateTraceData(std::move(timeColumn), std::move(scanColumn), std::move(yColumn), events, n, minY, maxY,
+                         labels, title, traceType, baselineToZero, inScan, timeOffset, scanOffset);
+}
+
+int CChroTrace::UpdateTraceData(std::vector<double>&& time, std::vector<double>&& scan, std::vector<double>&& y,
+                                const DWORD* events, int n, double minY, double maxY, VXUserPkLabels* labels,
+                                const std::string& title, unsigned long traceType, int baselineToZero, int inScan,
+                                double timeOffset, long scanOffset) {
+  Init();
+  const size_t count = n < 0 ? 0 : static_cast<size_t>(n);
+  if (n < 0 || time.size() < count || scan.size() < count || y.size() < count) return FALSE;
+  try {
+    m_events.Assign(events, count);
+  } catch (const std::bad_alloc&) {
+    Init();
+    return FALSE;
+  }
+  time.resize(count);
+  scan.resize(count);
+  y.resize(count);
+  m_time.swap(time);
+  m_scan.swap(scan);
+  m_y.swap(y);
   m_count = n;
   m_title = title;
   m_minY = minY;

@@ -28,6 +28,11 @@ class CChroTrace : public CTrace {
   int UpdateTraceData(const double* time, const double* scan, const double* y, const DWORD* events, int n, double minY,
                       double maxY, VXUserPkLabels* labels, const std::string& title, unsigned long traceType,
                       int baselineToZero, int inScan, double timeOffset, long scanOffset);
+  // The same, taking over the caller's columns (of n points each) instead of copying them.
+  int UpdateTraceData(std::vector<double>&& time, std::vector<double>&& scan, std::vector<double>&& y,
+                      const DWORD* events, int n, double minY, double maxY, VXUserPkLabels* labels,
+                      const std::string& title, unsigned long traceType, int baselineToZero, int inScan,
+                      double timeOffset, long scanOffset);
   void ApplyXOffset(double timeOffset, long scanOffset);
   void ChangeXAxisUnits(int inScan, VXUserPkLabels* labels);
   int IsXAxisUnitsInScan() const { return m_xUnits == 1; }

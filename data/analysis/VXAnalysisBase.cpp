@@ -496,12 +496,12 @@ unsigned long VXAnalysisBase::CopyChroChannel(int channel, double* times, double
     if (!ReadChannelValues(channel, 0, n, values)) return 0;
     if (m_channelRangeLeft[channel] && n == m_channelPoints[channel]) NoteChannelRange(channel, values, n);
   }
-  for (size_t i = 0; i < n; ++i) {
-    if (times) times[i] = timeAxis[i];
-    if (scans) scans[i] = static_cast<double>(i + 1);
-    if (values && !inFile) values[i] = m_channels[channel][i];
-    if (events) events[i] = eventAxis[i];
-  }
+  // A column at a time: each copy is a plain loop.
+  if (times) std::copy_n(timeAxis.begin(), n, times);
+  if (scans)
+    for (size_t i = 0; i < n; ++i) scans[i] = static_cast<double>(i + 1);
+  if (values && !inFile) std::copy_n(m_channels[channel].begin(), n, values);
+  if (events) std::copy_n(eventAxis.begin(), n, events);
   return static_cast<unsigned long>(n);
 }
 

@@ -31,18 +31,13 @@ BOOL VXStorageBase::NextElement(STATSTG* element) {
 }
 
 BOOL VXStorageBase::ScanFor(const std::string& name, DWORD type) {
-  BOOL found = FALSE;
-  STATSTG st;
-  while (GetNextStream(&st)) {
-    if (st.name.empty()) break;
-    if (st.type != STGTY_STORAGE && st.type != STGTY_STREAM) continue;
-    if (st.type == type && Utf16ToCp1252(st.name) == name) {
-      found = TRUE;
-      break;
-    }
-  }
   enumerator_.reset();
-  return found;
+  if (!storage_) return FALSE;
+  // Names are unique ignoring case, so the one element the file finds for the name is the only one that can
+  // carry it exactly.
+  STATSTG st;
+  return SUCCEEDED(storage_->StatElement(Cp1252ToUtf16(name), st)) && st.type == type &&
+         Utf16ToCp1252(st.name) == name;
 }
 
 BOOL VXStorageBase::FindSubStorage(const std::string& name) { return ScanFor(name, STGTY_STORAGE); }

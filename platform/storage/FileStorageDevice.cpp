@@ -53,19 +53,25 @@ HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::uni
   if (fd < 0 && !writable && writableHandle && errno != ENOENT && errno != ENOTDIR)
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errnoToStatus(errno);
+  // Locked before it is looked at: what is read next is what the last writer left.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return STG_E_SHAREVIOLATION;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return STG_E_ACCESSDENIED;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return STG_E_SHAREVIOLATION;
-  }
   out.reset(new FileStorageDevice(fd, path, {}));
   out->handleWritable_ = handleWritable;
   out->dev_ = st.st_dev;
   out->ino_ = st.st_ino;
+  if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= kWholeFile) {
+    auto whole = std::make_unique<std::vector<uint8_t>>(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    if (out->readDirect(0, whole->data(), whole->size(), got) && got == whole->size()) out->whole_ = std::move(whole);
+  }
   return STG_OK;
 }
 
@@ -78,6 +84,7 @@ HRESULT FileStorageDevice::reopenForWriting() {
   }
   const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return errnoToStatus(errno);
+  whole_.reset();
   blocks_.reset();
   struct stat now {};
   if (::fstat(fd, &now) != 0 || now.st_dev != dev_ || now.st_ino != ino_) {
@@ -115,6 +122,11 @@ HRESULT FileStorageDevice::publish() {
 }
 
 bool FileStorageDevice::readAt(uint64_t off, void* buf, size_t n, size_t& got) {
+  if (whole_) {
+    got = off < whole_->size() ? static_cast<size_t>(std::min<uint64_t>(n, whole_->size() - off)) : 0;
+    if (got) std::memcpy(buf, whole_->data() + off, got);
+    return true;
+  }
   if (n < kBlockSize && off / kBlockSize == (off + n - 1) / kBlockSize) return readSmall(off, buf, n, got);
   return readDirect(off, buf, n, got);
 }
@@ -163,6 +175,7 @@ void FileStorageDevice::dropBlocks(uint64_t off, uint64_t n) {
 }
 
 bool FileStorageDevice::writeAt(uint64_t off, const void* buf, size_t n) {
+  whole_.reset();
   dropBlocks(off, n);
   const auto* p = static_cast<const char*>(buf);
   const size_t allowed = SaveWriteAllowance(off, n);
@@ -181,12 +194,14 @@ bool FileStorageDevice::writeAt(uint64_t off, const void* buf, size_t n) {
 }
 
 uint64_t FileStorageDevice::size() {
+  if (whole_) return whole_->size();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 
 bool FileStorageDevice::resize(uint64_t size) {
+  whole_.reset();
   blocks_.reset();
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
@@ -205,6 +220,7 @@ std::unique_ptr<StorageDevice> FileStorageDevice::createReplacement() {
 
 bool FileStorageDevice::installReplacement(StorageDevice& replacement) {
   auto* next = dynamic_cast<FileStorageDevice*>(&replacement);
+  whole_.reset();
   blocks_.reset();
   return next && next->path_ == path_ && SUCCEEDED(next->publish());
 }

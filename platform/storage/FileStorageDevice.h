@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/WinTypes.h"
 #include "platform/storage/StorageDevice.h"
@@ -53,6 +54,9 @@ class FileStorageDevice : public StorageDevice {
     size_t bytes = 0;
     std::array<uint8_t, kBlockSize> data;
   };
+  // A small file (a run's history, a settings file) is read whole at the open and answered from memory until the
+  // first change.
+  static constexpr uint64_t kWholeFile = 64 * 1024;
   bool readDirect(uint64_t off, void* buf, size_t n, size_t& got);
   bool readSmall(uint64_t off, void* buf, size_t n, size_t& got);
   void dropBlocks(uint64_t off, uint64_t n);
@@ -61,6 +65,7 @@ class FileStorageDevice : public StorageDevice {
   dev_t dev_ = 0;  // the file opened, to know it again under its path
   ino_t ino_ = 0;
   std::unique_ptr<std::array<Block, kBlocks>> blocks_;  // made at the first small read
+  std::unique_ptr<std::vector<uint8_t>> whole_;          // the whole file, while unchanged since the open
   size_t nextBlock_ = 0;
   std::string path_;
   std::unique_ptr<AtomicFile> temp_;  // a file created by createTemporary (committed by publish())

@@ -84,6 +84,12 @@ HRESULT Storage::EnumElements(std::unique_ptr<ElementEnumerator>& out) const {
   return STG_OK;
 }
 
+HRESULT Storage::StatElement(const std::u16string& name, STATSTG& out) const {
+  uint32_t id;
+  if (FAILED(file_->findChild(id_, name, id))) return STG_E_FILENOTFOUND;
+  return file_->stat(id, out, true);
+}
+
 HRESULT Storage::Stat(STATSTG& out, DWORD flag) const {
   HRESULT hr = file_->stat(id_, out, flag != STATFLAG_NONAME);
   out.mode = mode_;

@@ -30,6 +30,8 @@ class Storage {
   HRESULT DestroyElement(const std::u16string& name);
   HRESULT RenameElement(const std::u16string& oldName, const std::u16string& newName);
   HRESULT EnumElements(std::unique_ptr<ElementEnumerator>& out) const;
+  // The element that `name` names, with its name; STG_E_FILENOTFOUND when there is none.
+  HRESULT StatElement(const std::u16string& name, STATSTG& out) const;
   HRESULT Stat(STATSTG& out, DWORD flag) const;
   HRESULT SetClass(const CLSID& clsid);
   HRESULT SetStateBits(DWORD bits, DWORD mask);
