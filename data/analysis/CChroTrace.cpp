@@ -41,8 +41,14 @@ void CChroTrace::EventColumn::Assign(const DWORD* events, size_t n) {
     return;
   }
   // Runs while they stay under a quarter of the points (each run takes four times a point's room).
+  // Counted a block at a time, so that the count within a block is a plain loop.
   size_t changes = 1;
-  for (size_t i = 1; i < n && changes * 4 < n; ++i) changes += events[i] != events[i - 1];
+  for (size_t i = 1; i < n && changes * 4 < n;) {
+    const size_t end = std::min(n, i + 512);
+    size_t block = 0;
+    for (; i < end; ++i) block += events[i] != events[i - 1];
+    changes += block;
+  }
   if (changes * 4 >= n) {
     plain_.assign(events, events + n);
     return;

@@ -477,31 +477,37 @@ void VXAnalysisBase::ReplaceRecalibration(VXAnalysisCalEngine* engine) {
   m_recalibrated = CalContextOf(m_calEngine.get()) != CalContextOf(m_acqEngine.get()) ? TRUE : FALSE;
 }
 
+bool VXAnalysisBase::ReadChroAxisPoints(size_t n, double* times, unsigned long* events) const {
+  std::vector<double> axisTimes;
+  std::vector<uint32_t> axisEvents;
+  if (!ReadChroAxis(axisTimes, axisEvents) || axisTimes.size() < n || axisEvents.size() < n) return false;
+  if (times) std::copy_n(axisTimes.begin(), n, times);
+  if (events) std::copy_n(axisEvents.begin(), n, events);
+  return true;
+}
+
 unsigned long VXAnalysisBase::CopyChroChannel(int channel, double* times, double* scans, double* values,
                                               unsigned long* events) const {
   if (channel < 0 || channel >= m_channelCount) return 0;
   const bool inFile = m_channelInFile[channel];
   if (!inFile && m_channels[channel].empty()) return 0;
   const size_t stored = inFile ? m_channelPoints[channel] : m_channels[channel].size();
-  // Times and events still in the file are read for this copy only.
-  std::vector<double> axisTimes;
-  std::vector<uint32_t> axisEvents;
-  if (m_chroAxisInFile && (times || events) && !ReadChroAxis(axisTimes, axisEvents)) return 0;
-  const std::vector<double>& timeAxis = m_chroAxisInFile ? axisTimes : m_times;
-  const std::vector<uint32_t>& eventAxis = m_chroAxisInFile ? axisEvents : m_events;
-  const size_t axis =
-      m_chroAxisInFile && !times && !events ? m_chroAxisPoints : std::min(timeAxis.size(), eventAxis.size());
+  const size_t axis = m_chroAxisInFile ? m_chroAxisPoints : std::min(m_times.size(), m_events.size());
   const size_t n = std::min({static_cast<size_t>(m_channelPoints[channel]), stored, axis});
+  // Times and events still in the file are read straight into the copy.
+  if (m_chroAxisInFile && (times || events) && !ReadChroAxisPoints(n, times, events)) return 0;
   if (inFile && values) {
     if (!ReadChannelValues(channel, 0, n, values)) return 0;
     if (m_channelRangeLeft[channel] && n == m_channelPoints[channel]) NoteChannelRange(channel, values, n);
   }
   // A column at a time: each copy is a plain loop.
-  if (times) std::copy_n(timeAxis.begin(), n, times);
+  if (!m_chroAxisInFile) {
+    if (times) std::copy_n(m_times.begin(), n, times);
+    if (events) std::copy_n(m_events.begin(), n, events);
+  }
   if (scans)
     for (size_t i = 0; i < n; ++i) scans[i] = static_cast<double>(i + 1);
   if (values && !inFile) std::copy_n(m_channels[channel].begin(), n, values);
-  if (events) std::copy_n(eventAxis.begin(), n, events);
   return static_cast<unsigned long>(n);
 }
 

@@ -385,6 +385,9 @@ class VXAnalysisBase : public fw::CObject {
   // The m_chroAxisPoints times (minutes) and events of a chromatogram kept in its file; false when they cannot be
   // read.
   virtual bool ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const { return false; }
+  // The first n of those times and events, each into its own column (either may be null); false when they cannot
+  // be read.
+  virtual bool ReadChroAxisPoints(size_t n, double* times, unsigned long* events) const;
   // Brings times and events kept in the file into m_times and m_events; false when they cannot be read.
   bool ChroAxisLoaded() const;
   // The sample information from the log entries; `rounded` rounds the whole numbers (else they are cut), and

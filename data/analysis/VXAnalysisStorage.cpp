@@ -485,6 +485,28 @@ bool VXAnalysisStorage::ReadChroAxis(std::vector<double>& times, std::vector<uin
   return true;
 }
 
+bool VXAnalysisStorage::ReadChroAxisPoints(size_t n, double* times, unsigned long* events) const {
+  const uint64_t axis = m_chroAxisPoints;
+  if (n > axis) return false;
+  // The first time is read with the second, which decides whether it stands (as in ReadChroAxis).
+  const size_t timesRead = static_cast<size_t>(std::min<uint64_t>(std::max<size_t>(n, 2), axis));
+  const size_t most = std::max(n, timesRead);
+  if (most == 0) return true;
+  std::unique_ptr<uint32_t[]> words(new uint32_t[most]);
+  if (events && n > 0) {
+    if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.get(), n * 4)) return false;
+    for (size_t i = 0; i < n; ++i) events[i] = words[i];
+  }
+  if (times) {
+    if (!ReadAt(m_cgm, _tagSPCHDR::kSize + axis * 4, words.get(), timesRead * 4)) return false;
+    for (size_t i = 0; i < n; ++i) times[i] = std::bit_cast<float>(words[i]) / 60.0;
+    if (n > 0 && timesRead >= 2 &&
+        std::bit_cast<float>(words[0]) / 60.0 >= std::bit_cast<float>(words[1]) / 60.0)
+      times[0] = 0.0;
+  }
+  return true;
+}
+
 bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, double* out) const {
   if (channel < 0 || channel >= kMaxChannels || !m_channelInFile[channel] || from > m_channelPoints[channel] ||
       n > m_channelPoints[channel] - from)

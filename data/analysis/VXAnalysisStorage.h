@@ -137,6 +137,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   bool ReadChannelValues(int channel, size_t from, size_t n, double* out) const override;
   bool ReadChannelName(int channel, std::string& name) const override;
   bool ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const override;
+  bool ReadChroAxisPoints(size_t n, double* times, unsigned long* events) const override;
 
   // Diode-array data: recorded beside an acquisition driven by a sample table, read back after opening.
   int CreateAnalysis(std::string& version, std::string& folder, std::string& name, CAcquParameter* acq,

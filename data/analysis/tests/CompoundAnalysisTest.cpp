@@ -295,6 +295,22 @@ TEST_F(CompoundAnalysis, ChromatogramTimesComeFromTheStream) {
     ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
     EXPECT_EQ(questions[q].second(a), expected[q]) << questions[q].first;
   }
+  {
+    // A copy read straight from the stream equals one made once setting a channel has brought the times and events
+    // into memory, point by point, the first time included.
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    double streamTimes[n], memoryTimes[n];
+    unsigned long streamEvents[n], memoryEvents[n];
+    ASSERT_EQ(a.GetChroChData(4, streamTimes, nullptr, nullptr, streamEvents), n);
+    const double v[n] = {1, 2, 3, 4};
+    ASSERT_TRUE(a.SetChroChData(4, v, nullptr, nullptr));
+    ASSERT_EQ(a.GetChroChData(4, memoryTimes, nullptr, nullptr, memoryEvents), n);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(streamTimes[i], memoryTimes[i]) << i;
+      EXPECT_EQ(streamEvents[i], memoryEvents[i]) << i;
+    }
+  }
 
   VXAnalysisStorage a;
   ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
