@@ -570,7 +570,7 @@ BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* co
     tagCALIBHDR entry;
     if (!ReadRecord(cal, 4 + uint64_t(index) * tagCALIBHDR::kSize, entry)) return FALSE;
     if (constants) *constants = entry;
-    if (text) *text = StringPrintf("%.20lG %.20lG", entry.constA, entry.constB);
+    if (text) *text = PrintfG(entry.constA, 20) + " " + PrintfG(entry.constB, 20);
     found = true;
     return TRUE;
   }

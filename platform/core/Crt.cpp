@@ -23,6 +23,15 @@
 #include <mutex>
 #include <vector>
 
+std::string PrintfG(double value, int precision) {
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, precision);
+  if (ec != std::errc()) return StringPrintf("%.*G", precision, value);
+  std::string out(buf, end);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
 std::string GcvtString(double value, int digits) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

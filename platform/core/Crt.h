@@ -19,6 +19,10 @@ char* _gcvt(double value, int digits, char* buffer);
 // `precision` digits after the point; NaN and infinities print as "nan", "inf", "-inf".
 std::string ExponentString(double value, int precision = 6);
 
+// printf's "%.*G" of one number, character for character ('E' exponent of at least two digits, "INF", "NAN"),
+// without the cost of printf.
+std::string PrintfG(double value, int precision);
+
 // printf into a string of any length, always in the C locale (the decimal mark is '.' whatever the user's
 // locale says). Safe from any thread.
 std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

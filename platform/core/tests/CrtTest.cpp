@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstdio>
+#include <vector>
+#include <cstring>
+#include <cfloat>
+#include <random>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -289,6 +294,24 @@ TEST(Crt, AFolderSearchedForAMissingNameSeesWhatIsAddedLater) {
   EXPECT_FALSE(exists);
   EXPECT_EQ(ResolvePathNoCase(program + "/setup/osprey.set", exists), program + "/SETUP/Osprey.set");
   EXPECT_TRUE(exists);
+}
+
+TEST(Crt, PrintfGWritesWhatPrintfWrites) {
+  std::mt19937_64 rng(5);
+  std::vector<double> values = {0.0, -0.0, 1.0, -2.5, 2.5e-4, 1e20, 1e21, 123456789012345678901.0, 1e-5, 0.0001,
+                                DBL_MAX, DBL_MIN, 4.9e-324, HUGE_VAL, -HUGE_VAL, NAN, -NAN};
+  for (int i = 0; i < 2000; ++i) {
+    double v;
+    const uint64_t bits = rng();
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (const double v : values)
+    for (const int precision : {1, 6, 17, 20}) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*G", precision, v);
+      EXPECT_EQ(PrintfG(v, precision), expected) << precision;
+    }
 }
 
 TEST(Crt, DateAndTimeStrings) {
