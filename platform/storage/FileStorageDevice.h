@@ -48,7 +48,7 @@ class FileStorageDevice : public StorageDevice {
   FileStorageDevice(int fd, std::string path, std::unique_ptr<AtomicFile> temp);
   // Reads of a few bytes (records, headers) are served from whole blocks: records lie close together, each
   // block within one sector of the file.
-  static constexpr size_t kBlockSize = 512, kBlocks = 8;
+  static constexpr size_t kBlockSize = 512, kBlocks = 4;
   struct Block {
     uint64_t index = UINT64_MAX;
     size_t bytes = 0;
