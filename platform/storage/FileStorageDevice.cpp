@@ -78,7 +78,9 @@ HRESULT FileStorageDevice::open(const std::string& path, bool writable, std::uni
 HRESULT FileStorageDevice::reopenForWriting() {
   if (temp_) return STG_OK;  // created for writing
   if (handleWritable_) {
-    // Held for writing and locked since the open: only the path can have moved on to another file.
+    // Held for writing and locked since the open: only the path can have moved on to another file. The caller's
+    // look at the header and the length goes to the file itself.
+    whole_.reset();
     struct stat now {};
     return ::stat(path_.c_str(), &now) == 0 && now.st_dev == dev_ && now.st_ino == ino_ ? STG_OK : STG_E_REVERTED;
   }

@@ -739,6 +739,37 @@ TEST(CompoundFile, AFileOnDiskMadeWritableIsLockedAndAReplacedOneIsRefused) {
   }
 }
 
+// On disk, a file whose header or length changed in place since the open is not taken for the one loaded, small
+// enough to be read whole or not, on either kind of handle.
+TEST(CompoundFile, AFileOnDiskChangedInPlaceIsNotMadeWritable) {
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> change;
+  } cases[] = {
+      {"header", [](std::vector<uint8_t>& b) { b[8] ^= 0xFF; }},
+      {"length", [](std::vector<uint8_t>& b) { b.resize(b.size() + 512, 0); }},
+  };
+  for (const bool large : {false, true})
+    for (const bool writableHandle : {false, true})
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (large ? ", large" : ", small") + (writableHandle ? ", writable" : ""));
+        TempDir dir;
+        const std::string path = dir.file("run.dat");
+        Model model;
+        {
+          std::unique_ptr<Storage> root;
+          ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+          ASSERT_TRUE(writeAll(*root, u"big", model["big"] = pattern(large ? 200000 : 20000, 3)));
+        }
+        std::unique_ptr<Storage> root;
+        ASSERT_EQ(StgOpenStorage(path, kRO, root, writableHandle), STG_OK);
+        std::vector<uint8_t> bytes = readFile(path);
+        c.change(bytes);
+        writeFile(path, bytes);
+        EXPECT_EQ(root->ReopenForWriting(kRW), STG_E_REVERTED);
+      }
+}
+
 // Records read a few bytes at a time come from blocks kept by the file; each write reaches the blocks it covers, so
 // a record read, changed and read again, across commits and a reopen, always shows its latest bytes.
 TEST(CompoundFile, SmallReadsOnDiskSeeEveryWrite) {
