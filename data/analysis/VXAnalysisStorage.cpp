@@ -474,14 +474,11 @@ int VXAnalysisStorage::OpenChroData(const char*, int) {
 }
 
 bool VXAnalysisStorage::ReadChroAxis(std::vector<double>& times, std::vector<uint32_t>& events) const {
-  const uint64_t n = m_chroAxisPoints;
-  std::vector<uint32_t> words(n);
-  if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.data(), n * 4)) return false;
-  events.assign(words.begin(), words.end());
-  if (!ReadAt(m_cgm, _tagSPCHDR::kSize + n * 4, words.data(), n * 4)) return false;
+  const size_t n = static_cast<size_t>(m_chroAxisPoints);
+  std::vector<unsigned long> codes(n);
   times.resize(n);
-  for (uint64_t i = 0; i < n; ++i) times[i] = std::bit_cast<float>(words[i]) / 60.0;
-  if (n >= 2 && times[0] >= times[1]) times[0] = 0.0;
+  if (!ReadChroAxisPoints(n, times.data(), codes.data())) return false;
+  events.assign(codes.begin(), codes.end());
   return true;
 }
 

@@ -148,11 +148,11 @@ long VXAnalysisWrapper::OpenAnalysis(const char* path, int readOnly) {
         compoundType = CompoundDataType(resolved, probe);
       } catch (int) {
         resolved = ResolvePathNoCase(file);
+        compound = resolved != file;  // else not a compound file
         try {
-          if (resolved == file) throw 1;
-          compoundType = CompoundDataType(resolved, probe);
+          if (compound) compoundType = CompoundDataType(resolved, probe);
         } catch (int) {
-          compound = false;  // not a compound file
+          compound = false;
         }
       }
     }
