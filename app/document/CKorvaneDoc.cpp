@@ -97,7 +97,7 @@ BOOL CKorvaneDoc::OnOpenDocument(const std::string& path) {
   m_pAnalysis->SetTDCSaturationCorrectionOn(m_ResultFileKind.IsResultFile() ? 0 : 1);
   ApplyDeadTime();
 
-  if (IsHistoryEnabled()) LoadProcessingHistory();
+  historyPending_ = IsHistoryEnabled();
   LoadDocumentLabels();
   LoadChromatogram(WRAPPER_MS_DATA, 0, 0, 0, TRUE, 0.0);
   ConvertPendingChroLabels();

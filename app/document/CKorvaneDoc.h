@@ -152,8 +152,14 @@ class CKorvaneDoc : public korvane::ui::Document {
   BOOL AddSpecTraceToHistory(int trace);
   BOOL RestoreChroHistoryTrace(const char* title, int settingsTrace, int trace);
   BOOL RestoreSpecHistoryTrace(const char* title, int settingsTrace, int trace);
-  const std::vector<std::string>* GetChroHistoryTitles() const { return m_ChroHistory.GetTitles(); }
-  const std::vector<std::string>* GetSpecHistoryTitles() const { return m_SpecHistory.GetTitles(); }
+  const std::vector<std::string>* GetChroHistoryTitles() const {
+    LoadPendingHistory();
+    return m_ChroHistory.GetTitles();
+  }
+  const std::vector<std::string>* GetSpecHistoryTitles() const {
+    LoadPendingHistory();
+    return m_SpecHistory.GetTitles();
+  }
   void RemoveChroHistory(const char* title);
   void RemoveSpecHistory(const char* title);
   static void UpdateHistoryMenu(const std::vector<std::string>* titles, korvane::ui::CmdUI& ui);
@@ -645,6 +651,11 @@ class CKorvaneDoc : public korvane::ui::Document {
   bool PrepareStep(const ProcessingStep& step, Trace* traces);
   // Shows the full-list message once per document and list.
   void ReportHistoryFull(bool spectrum);
+  // Reads the history lists from the run's history file; the open leaves this to the first use.
+  void ReadHistoryLists() const;
+  void LoadPendingHistory() const {
+    if (historyPending_) ReadHistoryLists();
+  }
 
   DocHost& host_;
   DocDialogs& dialogs_;
@@ -653,9 +664,11 @@ class CKorvaneDoc : public korvane::ui::Document {
   bool m_bCloseStarted = false;
   ResultFileKind m_ResultFileKind;
   CChroTrace m_ChroTraces[kTraceCount];
-  CChroTraceList m_ChroHistory;
+  // The history is read from its file when first wanted, not while the run opens: nothing drawn first shows it.
+  mutable CChroTraceList m_ChroHistory;
   CSpecTrace m_SpecTraces[kTraceCount];
-  CSpecTraceList m_SpecHistory;
+  mutable CSpecTraceList m_SpecHistory;
+  mutable bool historyPending_ = false;
   VXUserPkLabels* m_pChroUserLabels = nullptr;
   VXUserPkLabels* m_pSpecUserLabels = nullptr;
   bool chroHistoryFullShown_ = false;

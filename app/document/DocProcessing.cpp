@@ -128,6 +128,7 @@ BOOL CKorvaneDoc::AddChroTraceToHistory(int trace) {
   if (!IsTraceIndex(trace)) return FALSE;
   if (!m_bHistoryEnabled || !IsHistoryEnabled()) return TRUE;
   if (m_ChroTraces[trace].GetArraySize() == 0) return FALSE;
+  LoadPendingHistory();
   bool full = false;
   const BOOL stored = StoreInHistory(m_ChroHistory, m_ChroTraces[trace], full);
   if (full) ReportHistoryFull(false);
@@ -138,6 +139,7 @@ BOOL CKorvaneDoc::AddSpecTraceToHistory(int trace) {
   if (!IsTraceIndex(trace)) return FALSE;
   if (!m_bHistoryEnabled || !IsHistoryEnabled()) return TRUE;
   if (m_SpecTraces[trace].GetArraySize() == 0) return FALSE;
+  LoadPendingHistory();
   bool full = false;
   const BOOL stored = StoreInHistory(m_SpecHistory, m_SpecTraces[trace], full);
   if (full) ReportHistoryFull(true);
@@ -160,6 +162,7 @@ void FillOrigRange(CTrace& trace) {
 
 BOOL CKorvaneDoc::RestoreChroHistoryTrace(const char* title, int settingsTrace, int trace) {
   if (!title || !IsTraceIndex(trace) || (settingsTrace != -1 && !IsTraceIndex(settingsTrace))) return FALSE;
+  LoadPendingHistory();
   CChroTrace restored;
   if (!m_ChroHistory.GetTrace(title, &restored)) return FALSE;
   FillOrigRange(restored);
@@ -172,6 +175,7 @@ BOOL CKorvaneDoc::RestoreChroHistoryTrace(const char* title, int settingsTrace, 
 
 BOOL CKorvaneDoc::RestoreSpecHistoryTrace(const char* title, int settingsTrace, int trace) {
   if (!title || !IsTraceIndex(trace) || (settingsTrace != -1 && !IsTraceIndex(settingsTrace))) return FALSE;
+  LoadPendingHistory();
   CSpecTrace restored;
   if (!m_SpecHistory.GetTrace(title, &restored)) return FALSE;
   FillOrigRange(restored);
@@ -195,6 +199,7 @@ BOOL CKorvaneDoc::RestoreSpecHistoryTrace(const char* title, int settingsTrace, 
 }
 
 void CKorvaneDoc::RemoveChroHistory(const char* title) {
+  LoadPendingHistory();
   if (!title)
     m_ChroHistory.DeleteAll(TRUE);
   else
@@ -202,6 +207,7 @@ void CKorvaneDoc::RemoveChroHistory(const char* title) {
 }
 
 void CKorvaneDoc::RemoveSpecHistory(const char* title) {
+  LoadPendingHistory();
   if (!title)
     m_SpecHistory.DeleteAll(TRUE);
   else
@@ -227,7 +233,13 @@ void CKorvaneDoc::UpdateHistoryMenu(const std::vector<std::string>* titles, korv
 }
 
 BOOL CKorvaneDoc::LoadProcessingHistory() {
-  if (!m_pAnalysis) return TRUE;
+  ReadHistoryLists();
+  return TRUE;
+}
+
+void CKorvaneDoc::ReadHistoryLists() const {
+  historyPending_ = false;
+  if (!m_pAnalysis) return;
   const std::string path = m_pAnalysis->GetCurDocFileName();
   const int readOnly = m_pAnalysis->IsFileReadOnly(path.c_str());
   m_ChroHistory.LoadFromStorage(path, readOnly);
@@ -239,7 +251,6 @@ BOOL CKorvaneDoc::LoadProcessingHistory() {
   } else {
     m_SpecHistory.LoadFromStorage(path, readOnly);
   }
-  return TRUE;
 }
 
 namespace {
@@ -259,6 +270,8 @@ std::vector<std::unique_ptr<Trace>> TakeEntries(List& list) {
 }  // namespace
 
 BOOL CKorvaneDoc::SaveProcessingHistory() {
+  // What the file holds is kept or deleted with what this session added: it must be read first.
+  LoadPendingHistory();
   CProcHistoryOptions options = host_.GetProcHistoryOptions();
   const bool enabled = options.enableState == 1;
   const bool hasEntries = m_ChroHistory.GetSize() > 0 || m_SpecHistory.GetSize() > 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,11 +212,42 @@ size_t HighestIndex(const double* y, size_t n) {
   return i;
 }
 
+namespace {
+
+// A count divided by the share of shots not lost to the counts before it (at least a tenth).
+double CorrectedFromSum(double sum, double count, double shots) {
+  double f = 1.0 - (sum + count * 0.5) / shots;
+  if (!(f >= 0.1)) f = 0.1;
+  return count / f;
+}
+
+// Whether every count is a whole number and every sum of them exact in a double, so that a window's sum does not
+// depend on the order it is added in.
+bool WholeCountsSumExactly(const double* y, size_t n) {
+  double total = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double v = y[i];
+    if (!(std::fabs(v) < 0x1p52) || static_cast<double>(static_cast<int64_t>(v)) != v) return false;
+    total += std::fabs(v);
+  }
+  return total < 0x1p53;
+}
+
+}  // namespace
+
 void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int binSize, double shots) {
   if (n < 2) return;
   const double dead = deadTime;
   bool ascending = true;
   for (size_t i = 1; i < n && ascending; ++i) ascending = t[i] >= t[i - 1];
+  // With ascending times every point of a window lies within the dead time, so whole counts (a detector's) take
+  // their window's sum as a difference of running sums: the same number, without adding the window up again.
+  std::vector<double> running;
+  if (ascending && WholeCountsSumExactly(y, n)) {
+    running.resize(n + 1);
+    running[0] = 0.0;
+    for (size_t i = 0; i < n; ++i) running[i + 1] = running[i] + y[i];
+  }
   // With ascending times the points within the dead time form a run that only moves down as i does, so each
   // point sums only its own window, also when the bin size gives no estimate.
   size_t low = n - 1;
@@ -230,7 +262,8 @@ void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int b
       while (low > 0 && t[i] - t[low - 1] <= dead) --low;
       if (low > j0) j0 = low;
     }
-    y[i] = CorrectedCount(t, y, i, j0, dead, shots);
+    y[i] = running.empty() ? CorrectedCount(t, y, i, j0, dead, shots)
+                           : CorrectedFromSum(running[i] - running[j0], y[i], shots);
   }
 }
 
@@ -238,9 +271,7 @@ double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, dou
   double sum = 0.0;
   for (size_t j = j0; j < i; ++j)
     if (t[i] - t[j] <= dead) sum += y[j];
-  double f = 1.0 - (sum + y[i] * 0.5) / shots;
-  if (!(f >= 0.1)) f = 0.1;
-  return y[i] / f;
+  return CorrectedFromSum(sum, y[i], shots);
 }
 
 double SumCorrectedInRange(double low, double high, const double* t, const double* y, size_t n, int deadTime,

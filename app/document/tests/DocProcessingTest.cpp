@@ -363,6 +363,28 @@ TEST_F(DocHistory, SavingKeepsStepsTakenAfterHistoryWasSwitchedOn) {
   EXPECT_EQ(titles, (std::vector<std::string>{"later", "stored"}));
 }
 
+// The open leaves the history file unread: a close that comes first must still keep or purge what it holds.
+TEST_F(DocHistory, AStoredHistoryNeverLookedAtIsKeptOrPurgedByTheClose) {
+  const std::string path = WriteSpc("acq");
+  for (const int action : {1, 0}) {
+    SCOPED_TRACE(action);
+    host.historyOptions.Set(1, 1, 0);
+    ASSERT_TRUE(Open(path));
+    doc->RemoveSpecHistory(nullptr);
+    Add(*doc, "stored");
+    Close();
+
+    host.historyOptions.Set(1, action, 0);
+    ASSERT_TRUE(Open(path));
+    Close();
+
+    host.historyOptions.Set(1, 1, 0);
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(Titles(*doc), action ? std::vector<std::string>{"stored"} : std::vector<std::string>{});
+    Close();
+  }
+}
+
 TEST_F(DocHistory, AReadOnlyFileLoadsItsHistoryForBrowsing) {
   const std::string path = WriteSpc("acq");
   host.historyOptions.Set(1, 1, 0);

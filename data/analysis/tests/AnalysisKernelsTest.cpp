@@ -142,19 +142,26 @@ void ReferenceCorrection(const double* t, double* y, size_t n, int dead, int bin
 TEST(AnalysisKernels, SaturationCorrectionMatchesTheLiteralRule) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> step(0.2, 3.0), count(0.0, 40.0);
+  // Whole counts take the windows' sums from running sums; one count too large for exact sums, or one negative,
+  // must give the literal rule's numbers all the same.
+  enum Counts { kFractional, kWhole, kWholeWithHuge, kWholeWithNegative };
   for (bool ascending : {true, false}) {
-    std::vector<double> t(400), y(400);
-    double now = 1000.0;
-    for (size_t i = 0; i < t.size(); ++i) {
-      now += ascending ? step(rng) : (i % 7 == 3 ? -5.0 : step(rng));
-      t[i] = now;
-      y[i] = count(rng);
-    }
-    for (int bin : {0, 1, 3}) {
-      std::vector<double> a = y, b = y;
-      CorrectSaturation(t.data(), a.data(), a.size(), 9, bin, 500.0);
-      ReferenceCorrection(t.data(), b.data(), b.size(), 9, bin, 500.0);
-      EXPECT_EQ(a, b) << ascending << " " << bin;
+    for (Counts kind : {kFractional, kWhole, kWholeWithHuge, kWholeWithNegative}) {
+      std::vector<double> t(400), y(400);
+      double now = 1000.0;
+      for (size_t i = 0; i < t.size(); ++i) {
+        now += ascending ? step(rng) : (i % 7 == 3 ? -5.0 : step(rng));
+        t[i] = now;
+        y[i] = kind == kFractional ? count(rng) : std::floor(count(rng));
+      }
+      if (kind == kWholeWithHuge) y[200] = 0x1p53;
+      if (kind == kWholeWithNegative) y[150] = -30.0;
+      for (int bin : {0, 1, 3}) {
+        std::vector<double> a = y, b = y;
+        CorrectSaturation(t.data(), a.data(), a.size(), 9, bin, 500.0);
+        ReferenceCorrection(t.data(), b.data(), b.size(), 9, bin, 500.0);
+        EXPECT_EQ(a, b) << ascending << " " << kind << " " << bin;
+      }
     }
   }
 }
