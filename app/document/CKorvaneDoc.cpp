@@ -53,7 +53,8 @@ CKorvaneDoc::~CKorvaneDoc() {
 }
 
 void CKorvaneDoc::RegisterCommands() {
-  RegisterDocumentCommands();
+  // The program's command and string tables are the same for every document: the first one fills them.
+  [[maybe_unused]] static const bool registered = (RegisterDocumentCommands(), true);
   onCommand(ID_SPECTRUM_AT, [this] { OnSpectrumAt(); });
   onCommand(ID_NEXT_SPECTRUM, [this] { OnNextSpectrum(); });
   onCommand(ID_PREVIOUS_SPECTRUM, [this] { OnPreviousSpectrum(); });

@@ -48,7 +48,8 @@ void Warn(const std::string& text) { korvane::ui::ask(text, korvane::ui::MB_OK |
 }  // namespace
 
 void CKorvaneDoc::RegisterOutputCommands() {
-  RegisterOutputStrings();
+  // The program's command and string tables are the same for every document: the first one fills them.
+  [[maybe_unused]] static const bool registered = (RegisterOutputStrings(), true);
   onCommand(ID_CONVERT_TO_CENTROID, [this] { OnConvertToCentroid(); });
   onCommand(ID_NEW_DATA_FORMAT, [this] { OnNewDataFormat(); });
   onCommand(ID_EXPORT_CONFIGURATION, [this] { OnExportConfiguration(); });

@@ -31,7 +31,8 @@ void RegisterExportStrings() {
 }  // namespace
 
 void CKorvaneDoc::RegisterExportCommands() {
-  RegisterExportStrings();
+  // The program's command and string tables are the same for every document: the first one fills them.
+  [[maybe_unused]] static const bool registered = (RegisterExportStrings(), true);
   onCommand(ID_EXPORT_ASCII, [this] { OnExportASCII(); });
   onCommand(ID_EXPORT_JCAMPDX, [this] { OnExportJCAMPDX(); });
   onUpdate(ID_EXPORT_ASCII, [this](korvane::ui::CmdUI& ui) { OnUpdateExportASCII(ui); });

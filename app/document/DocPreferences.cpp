@@ -215,7 +215,8 @@ void CKorvaneDoc::RestoreInstrumentSettingsFile() {
 // ---- the layout commands ----
 
 void CKorvaneDoc::RegisterPreferenceCommands() {
-  RegisterPreferenceStrings();
+  // The program's command and string tables are the same for every document: the first one fills them.
+  [[maybe_unused]] static const bool registered = (RegisterPreferenceStrings(), true);
   onCommand(ID_SAVE_LAYOUT, [this] { OnSaveLayout(); });
   onCommand(ID_RESTORE_LAYOUT, [this] { OnRestoreLayout(); });
   onCommand(ID_RESTORE_PROCESSING_SETTINGS, [this] { OnRestoreProcessingSettings(); });

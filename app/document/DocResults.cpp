@@ -79,7 +79,8 @@ bool SayWhenNone(bool spectrum, const std::vector<std::string>& names) {
 }  // namespace
 
 void CKorvaneDoc::RegisterResultCommands() {
-  RegisterResultStrings();
+  // The program's command and string tables are the same for every document: the first one fills them.
+  [[maybe_unused]] static const bool registered = (RegisterResultStrings(), true);
   onCommand(korvane::ui::ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
   onCommand(ID_RESULT_OPEN, [this] { OnOpenResult(); });
   onCommand(ID_RESULT_DELETE, [this] { OnDeleteResult(); });

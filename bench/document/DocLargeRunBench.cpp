@@ -65,12 +65,15 @@ BenchDocument& Document() {
 }
 
 // The program's own folder, as the program has one: the instrument's default settings are looked for there, not
-// in whatever folder the benchmark runs from.
+// in whatever folder the benchmark runs from. An installed program's folder has not changed in the last seconds,
+// which a folder made just now has: its listing would not be kept.
 const std::string& ProgramFolder() {
   static const std::string path = [] {
     const std::string folder = BenchFolder() + "/program";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1),
+                                     ec);
     return folder;
   }();
   return path;

@@ -235,6 +235,19 @@ bool WholeCountsSumExactly(const double* y, size_t n) {
 
 }  // namespace
 
+void SecondsToMinutes(const float* seconds, size_t n, double* minutes) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Two quotients an instruction: the same numbers as one division after another, in half the time.
+  const __m128d sixty = _mm_set1_pd(60.0);
+  for (; i + 2 <= n; i += 2) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(seconds + i)));
+    _mm_storeu_pd(minutes + i, _mm_div_pd(_mm_cvtps_pd(pair), sixty));
+  }
+#endif
+  for (; i < n; ++i) minutes[i] = static_cast<double>(seconds[i]) / 60.0;
+}
+
 void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int binSize, double shots) {
   if (n < 2) return;
   const double dead = deadTime;

@@ -37,6 +37,8 @@ double LowestValue(const double* y, size_t n);
 // The index of the first of the largest y that are numbers, as a walk in order keeping strictly larger values
 // finds it; n when there is none above -infinity.
 size_t HighestIndex(const double* y, size_t n);
+// Times kept in seconds as floats, in minutes: each seconds[i] / 60.0 as a double.
+void SecondsToMinutes(const float* seconds, size_t n, double* minutes);
 
 // Dead-time correction of counts y at flight times t (nanoseconds), in place: y[i] /= max(0.1, 1 - (counts of
 // the preceding points within the dead time + y[i] / 2) / shots). The window is first estimated from the dead

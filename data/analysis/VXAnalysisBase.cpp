@@ -276,13 +276,10 @@ double VXAnalysisBase::GetChroChMin(int channel) const {
 }
 
 void VXAnalysisBase::NoteChannelRange(int channel, const double* values, size_t n) const {
-  double lo = DBL_MAX, hi = -DBL_MAX;
-  for (size_t i = 0; i < n; ++i) {
-    if (values[i] < lo) lo = values[i];
-    if (values[i] > hi) hi = values[i];
-  }
-  m_channelMin[channel] = lo;
-  m_channelMax[channel] = hi;
+  // As a walk from DBL_MAX and -DBL_MAX would find them: points beyond those (infinities) and NaNs leave them.
+  const size_t highest = HighestIndex(values, n);
+  m_channelMin[channel] = std::min(LowestValue(values, n), DBL_MAX);
+  m_channelMax[channel] = highest < n ? values[highest] : -DBL_MAX;
   m_channelRangeLeft[channel] = false;
 }
 

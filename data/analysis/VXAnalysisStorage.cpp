@@ -2,6 +2,7 @@
 #include "data/analysis/VXAnalysisStorage.h"
 
 #include "data/analysis/AnalysisFiles.h"
+#include "data/analysis/AnalysisKernels.h"
 #include "data/calibration/MALDITofCalEngine.h"
 #include "data/calibration/VXOspreyCalEngine.h"
 #include "data/records/AcqSampleTable.h"
@@ -489,17 +490,16 @@ bool VXAnalysisStorage::ReadChroAxisPoints(size_t n, double* times, unsigned lon
   const size_t timesRead = static_cast<size_t>(std::min<uint64_t>(std::max<size_t>(n, 2), axis));
   const size_t most = std::max(n, timesRead);
   if (most == 0) return true;
-  std::unique_ptr<uint32_t[]> words(new uint32_t[most]);
   if (events && n > 0) {
+    std::unique_ptr<uint32_t[]> words(new uint32_t[n]);
     if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.get(), n * 4)) return false;
     for (size_t i = 0; i < n; ++i) events[i] = words[i];
   }
   if (times) {
-    if (!ReadAt(m_cgm, _tagSPCHDR::kSize + axis * 4, words.get(), timesRead * 4)) return false;
-    for (size_t i = 0; i < n; ++i) times[i] = std::bit_cast<float>(words[i]) / 60.0;
-    if (n > 0 && timesRead >= 2 &&
-        std::bit_cast<float>(words[0]) / 60.0 >= std::bit_cast<float>(words[1]) / 60.0)
-      times[0] = 0.0;
+    std::unique_ptr<float[]> seconds(new float[most]);
+    if (!ReadAt(m_cgm, _tagSPCHDR::kSize + axis * 4, seconds.get(), timesRead * 4)) return false;
+    SecondsToMinutes(seconds.get(), n, times);
+    if (n > 0 && timesRead >= 2 && seconds[0] / 60.0 >= seconds[1] / 60.0) times[0] = 0.0;
   }
   return true;
 }

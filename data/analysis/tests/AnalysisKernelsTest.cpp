@@ -110,6 +110,19 @@ TEST(AnalysisKernels, BlockwiseScansMatchThePointwiseRules) {
   }
 }
 
+// Pairs and a last odd one, with the values a division could treat differently.
+TEST(AnalysisKernels, SecondsBecomeMinutesAsOneDivisionAtATimeMakesThem) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> seconds = {0.0f,  -0.0f, 59.999996f, 1e-45f, 3.4e38f, -120.5f,
+                                      inf,   std::numeric_limits<float>::quiet_NaN(), 0.1f};
+  for (size_t n : {size_t{0}, size_t{1}, size_t{8}, seconds.size()}) {
+    std::vector<double> minutes(n, 7.0), expected(n);
+    for (size_t i = 0; i < n; ++i) expected[i] = static_cast<double>(seconds[i]) / 60.0;
+    SecondsToMinutes(seconds.data(), n, minutes.data());
+    EXPECT_TRUE(SameBits(minutes, expected)) << n;
+  }
+}
+
 TEST(AnalysisKernels, SaturationCorrectionByHand) {
   const double t[] = {0, 4, 8, 12, 16};
   for (int bin : {1, 0, 4}) {
