@@ -170,7 +170,11 @@ void CSpecTrace::FormatTitle(const std::string& format) {
       continue;
     }
     const std::string spec = format.substr(i, j + 1 - i);
-    out += StringPrintf(spec.c_str(), values[used++]);
+    // The usual "%.Nf" without printf; flags, widths and other conversions through it.
+    if (format[j] == 'f' && format[i + 1] == '.' && j - i >= 3 && j - i <= 5)
+      out += PrintfFixed(values[used++], std::atoi(spec.c_str() + 2));
+    else
+      out += StringPrintf(spec.c_str(), values[used++]);
     i = j + 1;
   }
   m_title = out;

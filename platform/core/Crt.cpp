@@ -32,6 +32,13 @@ std::string PrintfG(double value, int precision) {
   return out;
 }
 
+std::string PrintfFixed(double value, int precision) {
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
+  if (ec != std::errc()) return StringPrintf("%.*f", precision, value);
+  return std::string(buf, end);
+}
+
 std::string GcvtString(double value, int digits) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

@@ -22,6 +22,8 @@ std::string ExponentString(double value, int precision = 6);
 // printf's "%.*G" of one number, character for character ('E' exponent of at least two digits, "INF", "NAN"),
 // without the cost of printf.
 std::string PrintfG(double value, int precision);
+// printf's "%.*f" (the program's numbers use the C locale), without printf.
+std::string PrintfFixed(double value, int precision);
 
 // printf into a string of any length, always in the C locale (the decimal mark is '.' whatever the user's
 // locale says). Safe from any thread.

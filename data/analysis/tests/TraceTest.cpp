@@ -314,6 +314,8 @@ TEST(SpecTrace, TitlesFromTheBasePeak) {
   // User text is never a format: a lone '%' stays, only two conversions are filled.
   s.FormatTitle("50% ACN %s %n %.1f %.0f %f");
   EXPECT_EQ(s.GetTraceTitle(), "50% ACN %s %n 1234.6 790 %f");
+  s.FormatTitle("%+09.2f|%.3f");
+  EXPECT_EQ(s.GetTraceTitle(), "+01234.56|789.600");
 }
 
 TEST(SpecTrace, TakingArraysOverMatchesCopyingThem) {

@@ -307,10 +307,12 @@ TEST(Crt, PrintfGWritesWhatPrintfWrites) {
     values.push_back(v);
   }
   for (const double v : values)
-    for (const int precision : {1, 6, 17, 20}) {
+    for (const int precision : {0, 1, 6, 17, 20}) {
       char expected[400];
       std::snprintf(expected, sizeof expected, "%.*G", precision, v);
       EXPECT_EQ(PrintfG(v, precision), expected) << precision;
+      std::snprintf(expected, sizeof expected, "%.*f", precision, v);
+      EXPECT_EQ(PrintfFixed(v, precision), expected) << precision;
     }
 }
 
