@@ -100,7 +100,8 @@ BOOL CKorvaneDoc::OnOpenDocument(const std::string& path) {
 
   historyPending_ = IsHistoryEnabled();
   LoadDocumentLabels();
-  LoadChromatogram(WRAPPER_MS_DATA, 0, 0, 0, TRUE, 0.0);
+  // Its peaks are found once, as the settings restored below reach the trace.
+  LoadChromatogramData(WRAPPER_MS_DATA, 0, 0, 0, TRUE, 0.0);
   ConvertPendingChroLabels();
   RestoreDocumentSettings();
   if (m_ResultFileKind.IsResultFile()) m_SpecSettings.AutoRecalOn = FALSE;

@@ -651,6 +651,9 @@ class CKorvaneDoc : public korvane::ui::Document {
   bool PrepareStep(const ProcessingStep& step, Trace* traces);
   // Shows the full-list message once per document and list.
   void ReportHistoryFull(bool spectrum);
+  // LoadChromatogram without detecting the trace's peaks.
+  BOOL LoadChromatogramData(int dataKind, int channel, int settingsTrace, int trace, BOOL baselineToZero,
+                            double timeOffset);
   // Reads the history lists from the run's history file; the open leaves this to the first use.
   void ReadHistoryLists() const;
   void LoadPendingHistory() const {

@@ -76,6 +76,13 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
 
 BOOL CKorvaneDoc::LoadChromatogram(int dataKind, int channel, int settingsTrace, int trace, BOOL baselineToZero,
                                    double timeOffset) {
+  if (!LoadChromatogramData(dataKind, channel, settingsTrace, trace, baselineToZero, timeOffset)) return FALSE;
+  DetectChroPeaks(trace);
+  return TRUE;
+}
+
+BOOL CKorvaneDoc::LoadChromatogramData(int dataKind, int channel, int settingsTrace, int trace, BOOL baselineToZero,
+                                       double timeOffset) {
   if (!m_pAnalysis || !IsTraceIndex(trace) || !IsTraceIndex(settingsTrace)) return FALSE;
   const WrapperDataType kind = Kind(dataKind);
   if (channel < 0 || channel >= m_pAnalysis->GetNumChroCh(kind)) return FALSE;
@@ -123,7 +130,6 @@ BOOL CKorvaneDoc::LoadChromatogram(int dataKind, int channel, int settingsTrace,
   target.UpdateTraceData(std::move(time), std::move(scan), std::move(y), codes.data(), static_cast<int>(count), minY,
                          maxY, m_pChroUserLabels, title, kind == WRAPPER_MS_DATA ? 10 : 6, baselineToZero, inScan, timeOffset,
                          scanOffset);
-  DetectChroPeaks(trace);
   return TRUE;
 }
 
