@@ -461,9 +461,10 @@ class VXAnalysisBase : public fw::CObject {
   std::array<bool, kMaxChannels> m_channelInFile{};
   mutable std::array<bool, kMaxChannels> m_channelRangeLeft{};
   int m_channelCount = 0;
-  std::array<std::string, kMaxChannels> m_channelNames;
-  // A channel's name may stay in its file as well (ReadChannelName): a view names one channel of the nine.
-  std::array<bool, kMaxChannels> m_channelNameInFile{};
+  mutable std::array<std::string, kMaxChannels> m_channelNames;
+  // A channel's name may stay in its file as well (ReadChannelName): a view names one channel of the nine. A name
+  // read with its channel's values is kept.
+  mutable std::array<bool, kMaxChannels> m_channelNameInFile{};
   uint32_t m_spectrumRead = 0;
   int32_t m_sampleType = 0;
   float m_injectVolume = 0.0f;

@@ -509,9 +509,18 @@ bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, do
       n > m_channelPoints[channel] - from)
     return false;
   if (n == 0) return true;
-  std::vector<float> words(n);
-  if (!ReadAt(m_cgm, m_channelAt[channel] + uint64_t{from} * 4, words.data(), uint64_t{n} * 4)) return false;
-  std::copy(words.begin(), words.end(), out);
+  // A whole channel comes with its name, 60 bytes before its values, which a view asks for next.
+  const size_t lead = from == 0 && m_channelNameInFile[channel] ? 15 : 0;
+  std::vector<float> words(lead + n);
+  if (!ReadAt(m_cgm, m_channelAt[channel] - lead * 4 + uint64_t{from} * 4, words.data(), uint64_t{lead + n} * 4))
+    return false;
+  if (lead) {
+    char text[33] = {};
+    std::memcpy(text, words.data(), 32);
+    m_channelNames[channel] = text;
+    m_channelNameInFile[channel] = false;
+  }
+  std::copy(words.begin() + static_cast<std::ptrdiff_t>(lead), words.end(), out);
   return true;
 }
 

@@ -21,7 +21,12 @@ double FiniteAtof(const std::string& text, double fallback) {
   return std::isfinite(v) ? v : fallback;
 }
 
-std::string SubSection(const char* section, const char* name) { return StringPrintf("%s\\%s", section, name); }
+std::string SubSection(const char* section, const char* name) {
+  std::string sub = section ? section : "(null)";
+  sub += '\\';
+  sub += name ? name : "(null)";
+  return sub;
+}
 
 void SettingsSink::Int(const char* key, int32_t value) const {
   VXPersistUtils::WriteParamSetting(app, section, key, value, list, writeToProfile);
