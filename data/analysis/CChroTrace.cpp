@@ -3,8 +3,34 @@
 #include "peakutil/VXPeakTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first i in [from, n), from at least 1, where the event differs from the one before; n when none does.
+// Four points a comparison: runs are long, changes few.
+size_t NextEventChange(const DWORD* events, size_t from, size_t n) {
+  size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(events + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(events + i - 1));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(now, before))));
+    if (same != 0xFu) return i + static_cast<size_t>(std::countr_one(same));
+  }
+#endif
+  for (; i < n; ++i)
+    if (events[i] != events[i - 1]) return i;
+  return n;
+}
+
+}  // namespace
 
 CChroTrace::CChroTrace() {
   CChroTrace::Init();
@@ -41,21 +67,17 @@ void CChroTrace::EventColumn::Assign(const DWORD* events, size_t n) {
     return;
   }
   // Runs while they stay under a quarter of the points (each run takes four times a point's room).
-  // Counted a block at a time, so that the count within a block is a plain loop.
   size_t changes = 1;
-  for (size_t i = 1; i < n && changes * 4 < n;) {
-    const size_t end = std::min(n, i + 512);
-    size_t block = 0;
-    for (; i < end; ++i) block += events[i] != events[i - 1];
-    changes += block;
-  }
+  for (size_t i = NextEventChange(events, 1, n); i < n && changes * 4 < n; i = NextEventChange(events, i + 1, n))
+    ++changes;
   if (changes * 4 >= n) {
     plain_.assign(events, events + n);
     return;
   }
   runs_.reserve(changes);
-  for (size_t i = 0; i < n; ++i)
-    if (i == 0 || events[i] != events[i - 1]) runs_.push_back({i, events[i]});
+  runs_.push_back({0, events[0]});
+  for (size_t i = NextEventChange(events, 1, n); i < n; i = NextEventChange(events, i + 1, n))
+    runs_.push_back({i, events[i]});
 }
 
 std::vector<DWORD> CChroTrace::EventColumn::Expand(size_t n) const {

@@ -242,7 +242,12 @@ TEST(ChroTraceEvents, SegmentedAndAlternatingEventsReadBackAsGiven) {
   std::vector<DWORD> segmented(kN, 0x00000100), alternating(kN), none(kN, 0);
   std::fill(segmented.begin() + 120, segmented.end(), 0x00AB0002);  // only the last segment has these bits
   for (int i = 0; i < kN; ++i) alternating[i] = i % 2 ? 0x00AB0002 : 0x00000100;
-  for (const Case& c : {Case{"segmented", segmented}, Case{"alternating", alternating}, Case{"zeros", none}}) {
+  // Changes next to each other and at every place within and between blocks of four, the last point included.
+  std::vector<DWORD> scattered(kN, 0x00000100);
+  for (int at : {1, 2, 4, 7, 8, 63, 64, 65, 197, 199})
+    std::fill(scattered.begin() + at, scattered.end(), scattered[at] == 0x00000100 ? 0x00AB0002 : 0x00000100);
+  for (const Case& c : {Case{"segmented", segmented}, Case{"alternating", alternating}, Case{"zeros", none},
+                        Case{"scattered", scattered}}) {
     CChroTrace trace;
     ASSERT_TRUE(trace.UpdateTraceData(time.data(), scan.data(), y.data(), c.events.data(), kN, 0, 1, nullptr, "TIC",
                                       7, 0, 1, 0.0, 0));
