@@ -221,6 +221,23 @@ double CorrectedFromSum(double sum, double count, double shots) {
   return count / f;
 }
 
+// y[i] = CorrectedFromSum(sums[i], y[i], shots) for i from 1, two at a time: the same operations in the same
+// order, so the same numbers.
+void CorrectFromSums(const double* sums, double* y, size_t n, double shots) {
+  size_t i = 1;
+#if defined(__SSE2__)
+  const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), tenth = _mm_set1_pd(0.1), by = _mm_set1_pd(shots);
+  for (; i + 2 <= n; i += 2) {
+    const __m128d count = _mm_loadu_pd(y + i);
+    __m128d f = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(_mm_loadu_pd(sums + i), _mm_mul_pd(count, half)), by));
+    const __m128d kept = _mm_cmpge_pd(f, tenth);  // false for NaN, as !(f >= 0.1) is true
+    f = _mm_or_pd(_mm_and_pd(kept, f), _mm_andnot_pd(kept, tenth));
+    _mm_storeu_pd(y + i, _mm_div_pd(count, f));
+  }
+#endif
+  for (; i < n; ++i) y[i] = CorrectedFromSum(sums[i], y[i], shots);
+}
+
 // Whether every count is a whole number and every sum of them exact in a double, so that a window's sum does not
 // depend on the order it is added in.
 bool WholeCountsSumExactly(const double* y, size_t n) {
@@ -275,9 +292,12 @@ void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int b
       while (low > 0 && t[i] - t[low - 1] <= dead) --low;
       if (low > j0) j0 = low;
     }
-    y[i] = running.empty() ? CorrectedCount(t, y, i, j0, dead, shots)
-                           : CorrectedFromSum(running[i] - running[j0], y[i], shots);
+    if (running.empty())
+      y[i] = CorrectedCount(t, y, i, j0, dead, shots);
+    else
+      running[i] -= running[j0];  // j0 <= i, points taken from the last: what later ones read is untouched
   }
+  if (!running.empty()) CorrectFromSums(running.data(), y, n, shots);
 }
 
 double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, double dead, double shots) {
