@@ -176,7 +176,7 @@ int VXAnalysisBase::CorrectTDCSaturation(const double* masses, double* y) {
   const size_t n = m_curSpec.sub.subnpts;
   if (n == 0 || masses == nullptr || !m_calEngine) return 0;
   std::vector<double> t(n);
-  for (size_t i = 0; i < n; ++i) t[i] = m_calEngine->MassToTime(masses[i]);
+  m_calEngine->MassesToTimes(masses, n, t.data());
   return CorrectTimeTDCSaturation(t.data(), y);
 }
 

@@ -83,3 +83,7 @@ void VXAnalysisCalEngine::Split(char separator, const std::string& text, std::ve
     start = end + 1;
   }
 }
+
+void VXAnalysisCalEngine::MassesToTimes(const double* masses, size_t n, double* times) {
+  for (size_t i = 0; i < n; ++i) times[i] = MassToTime(masses[i]);
+}

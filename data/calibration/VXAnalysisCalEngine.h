@@ -51,6 +51,8 @@ class VXAnalysisCalEngine {
   virtual int GetCalConsts(double* out) = 0;
   virtual double MassToTime(double mass) = 0;
   virtual double TimeToMass(double time) = 0;
+  // MassToTime of each of `n` masses.
+  virtual void MassesToTimes(const double* masses, size_t n, double* times);
 
   int GetLastErrorCode() const { return m_errorCode; }
 

@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 unsigned long VXOspreyCalEngine::QueryParameter(const std::string& name, std::string& value) {
   if (name == "Cal_Slope")
     value = vxcal::FormatFixed(m_a, 15);
@@ -84,6 +88,21 @@ double VXOspreyCalEngine::MassToTime(double mass) {
   if (m_a == 0.0) return mass;
   const double t = std::sqrt(mass / m_a) + m_t0;
   return std::isfinite(t) ? t : 0.0;
+}
+
+void VXOspreyCalEngine::MassesToTimes(const double* masses, size_t n, double* times) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Two at a time, each as MassToTime makes it: a time that is not finite (t - t is then NaN) becomes 0.
+  if (m_a != 0.0) {
+    const __m128d a = _mm_set1_pd(m_a), t0 = _mm_set1_pd(m_t0), zero = _mm_setzero_pd();
+    for (; i + 2 <= n; i += 2) {
+      const __m128d t = _mm_add_pd(_mm_sqrt_pd(_mm_div_pd(_mm_loadu_pd(masses + i), a)), t0);
+      _mm_storeu_pd(times + i, _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(t, t), zero), t));
+    }
+  }
+#endif
+  for (; i < n; ++i) times[i] = MassToTime(masses[i]);
 }
 
 double VXOspreyCalEngine::TimeToMass(double time) {

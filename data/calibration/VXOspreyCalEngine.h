@@ -25,6 +25,7 @@ class VXOspreyCalEngine : public VXAnalysisCalEngine {
   int SetCalConsts(double* in) override;
   int GetCalConsts(double* out) override;
   double MassToTime(double mass) override;
+  void MassesToTimes(const double* masses, size_t n, double* times) override;
   double TimeToMass(double time) override;
 
  private:

@@ -165,10 +165,7 @@ bool CompoundFile::writeSector(uint32_t sector, const uint8_t* buf) {
   return device_->writeAt(sectorOffset(sector), buf, sectorSize_);
 }
 
-uint64_t CompoundFile::fileSectors() const {
-  uint64_t bytes = device_->size();
-  return bytes > sectorSize_ ? (bytes - 1) / sectorSize_ : 0;
-}
+uint64_t CompoundFile::fileSectors() const { return sectorsOf(device_->size()); }
 
 // A sector past the end of the file, or past the end of the table, is damage; so is a chain longer than the
 // sectors it may use, which must loop. Checking against the file first keeps a crafted table from making the
@@ -270,7 +267,7 @@ HRESULT CompoundFile::load(bool forWriting) {
   dirtyMiniFat_.assign(miniFatChain_.size(), 0);
   hr = buildTree();
   if (FAILED(hr)) return hr;
-  if (forWriting && FAILED(hr = checkSectorOwners())) return hr;
+  if (forWriting && FAILED(hr = checkSectorOwners(sectors))) return hr;
   for (uint32_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].type == kTypeUnused) freeEntries_.push_back(i);
   std::reverse(freeEntries_.begin(), freeEntries_.end());
@@ -295,7 +292,7 @@ HRESULT CompoundFile::reopenForWriting() {
       device_->size() != loadedBytes_)
     return STG_E_REVERTED;
   try {
-    hr = checkSectorOwners();
+    hr = checkSectorOwners(sectorsOf(loadedBytes_));
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }
@@ -338,8 +335,7 @@ HRESULT CompoundFile::residentFat() {
 // Writing trusts the tables: a sector on two chains, or a table sector the FAT does not mark as one, would be
 // handed out again and the damage spread. Such files open for reading only, where each stream is checked as it
 // is opened. Every chain is walked once here, in place: a stream's own chain is built when it is first used.
-HRESULT CompoundFile::checkSectorOwners() {
-  const uint64_t sectors = fileSectors();
+HRESULT CompoundFile::checkSectorOwners(uint64_t sectors) {
   // One bit a sector: a long run is claimed a word at a time.
   const size_t tableSize = fat_.size();
   std::vector<uint64_t> owned((tableSize + 63) / 64, 0);

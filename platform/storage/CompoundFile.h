@@ -125,11 +125,13 @@ class CompoundFile {
   // Every use of fat_ after load comes after this: it reads the table back when it was released.
   HRESULT residentFat();
   void releaseFat();
-  HRESULT checkSectorOwners();
+  // `sectors`: the whole sectors the file holds after its header (fileSectors).
+  HRESULT checkSectorOwners(uint64_t sectors);
   void setGeometry(uint32_t shift);
   HRESULT initEmpty(uint16_t majorVersion);
   // The sectors the file holds after its header.
   uint64_t fileSectors() const;
+  uint64_t sectorsOf(uint64_t bytes) const { return bytes > sectorSize_ ? (bytes - 1) / sectorSize_ : 0; }
   HRESULT walkChain(uint32_t start, std::span<const uint32_t> table, uint64_t limit, std::vector<uint32_t>& out,
                     size_t expected = 0) const;
   HRESULT readSectors(const std::vector<uint32_t>& chain, std::vector<uint8_t>& out);

@@ -6,6 +6,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using caltest::PeakAt;
 using caltest::Rel;
@@ -138,6 +140,23 @@ TEST(OspreyEngine, ConversionsInvertEachOther) {
   EXPECT_EQ(empty.TimeToMass(500.0), 0.0);
   VXOspreyCalEngine negative = Osprey(-1.0, 0.0);
   EXPECT_EQ(negative.MassToTime(500.0), 0.0);  // no NaN from the root of a negative ratio
+}
+
+// A spectrum's masses converted at once are each what one conversion gives, also where it gives 0.
+TEST(OspreyEngine, MassesConvertedTogetherAreConvertedOneByOne) {
+  const std::vector<double> masses = {0.0,   -0.0, 1e-300, 500.0, 1234.5678, 1e308, -3.0, HUGE_VAL,
+                                      -HUGE_VAL, NAN, 99999.0};
+  for (VXOspreyCalEngine e : {Osprey(2.5e-7, 1.75), Osprey(-1.0, 0.0), Osprey(1e-310, 0.5), VXOspreyCalEngine()}) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{4}, masses.size()}) {
+      std::vector<double> together(n, 7.0);
+      e.MassesToTimes(masses.data(), n, together.data());
+      for (size_t i = 0; i < n; ++i) {
+        const double one = e.MassToTime(masses[i]);
+        EXPECT_TRUE(std::memcmp(&together[i], &one, sizeof one) == 0 || (std::isnan(one) && std::isnan(together[i])))
+            << masses[i] << " " << together[i] << " " << one;
+      }
+    }
+  }
 }
 
 TEST(OspreyEngine, ContextsAndParameters) {
