@@ -47,8 +47,8 @@ class FileStorageDevice : public StorageDevice {
  private:
   FileStorageDevice(int fd, std::string path, std::unique_ptr<AtomicFile> temp);
   // Reads of a few bytes (records, headers) are served from whole blocks: records lie close together, each
-  // block within one sector of the file.
-  static constexpr size_t kBlockSize = 512, kBlocks = 4;
+  // block within one sector of the file. An open reads a dozen small streams scattered over the file, some twice.
+  static constexpr size_t kBlockSize = 512, kBlocks = 16;
   struct Block {
     uint64_t index = UINT64_MAX;
     size_t bytes = 0;

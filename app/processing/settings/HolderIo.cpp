@@ -61,7 +61,9 @@ std::string SettingsSource::Text(const char* key, const char* defaultValue) cons
 }
 
 double SettingsSource::Double(const char* key, const char* defaultValue) const {
-  return FiniteAtof(Text(key, defaultValue), CrtAtof(defaultValue));
+  // The default is read only when the stored text is no finite number.
+  const double v = CrtAtof(Text(key, defaultValue).c_str());
+  return std::isfinite(v) ? v : CrtAtof(defaultValue);
 }
 
 float SettingsSource::Float(const char* key, const char* defaultValue) const {
