@@ -62,7 +62,10 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
   if (facts.resultFile && facts.storageType == 4) facts.headerComment = m_pAnalysis->GetSpecHeaderComments();
 
   CSpecTrace& target = m_SpecTraces[trace];
-  target.UpdateTraceData(x.data(), y.data(), static_cast<int>(count), engineCopy.get(), m_pSpecUserLabels, GetBinSize(),
+  // The points read are handed over, not copied.
+  x.resize(count);
+  y.resize(count);
+  target.UpdateTraceData(std::move(x), std::move(y), engineCopy.get(), m_pSpecUserLabels, GetBinSize(),
                          SpectrumTitleTemplate(facts), kind == WRAPPER_MS_DATA ? 9 : 5, centroid, 0, nullptr);
   double acqLow = 0.0, acqHigh = 0.0;
   GetSpectrumAcqRange(kind, acqLow, acqHigh);
