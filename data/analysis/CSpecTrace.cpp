@@ -1,5 +1,7 @@
 #include "data/analysis/CSpecTrace.h"
 
+#include "data/analysis/AnalysisKernels.h"
+
 #include "peakutil/VXNonLinFit.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Crt.h"
@@ -124,9 +126,11 @@ void CSpecTrace::TakeStoredPoints(VXAnalysisCalEngine* engine, const std::string
 void CSpecTrace::CalcBasePeakCoords() {
   m_baseX = m_baseY = 0.0;
   if (m_count == 0) return;
-  int best = 0;
-  for (int i = 1; i < m_count; ++i)
-    if (m_y[i] > m_y[best]) best = i;
+  // As a walk from the first point keeping strictly higher ones finds it: the first of the highest, the first
+  // point itself when it is NaN or nothing lies above minus infinity.
+  const size_t n = static_cast<size_t>(m_count);
+  size_t best = std::isnan(m_y[0]) ? 0 : HighestIndex(m_y.data(), n);
+  if (best >= n) best = 0;
   m_baseX = m_x[best];
   m_baseY = m_y[best];
 }

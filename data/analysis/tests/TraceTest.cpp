@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,6 +309,24 @@ TEST_F(ChroTraceTest, SegmentsFollowTheScaleAndCopiesAreDeep) {
   EXPECT_EQ(copy.GetScanXVal(1), 20.0);
   EXPECT_EQ(copy.GetTraceType(), 7u);
   EXPECT_EQ(copy.GetMaxYVal(), 10.0);
+}
+
+// The base peak is what a walk from the first point keeping strictly higher ones finds.
+TEST(SpecTrace, TheBasePeakIsTheFirstOfTheHighestPoints) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  struct Case {
+    std::vector<double> y;
+    double baseX;
+  };
+  const Case cases[] = {{{1, 5, 3, 5, 2, 1, 0, 4, 5, 1}, 2},  {{nan, 5, 9, 1}, 1},        {{2, nan, 9, 1}, 3},
+                        {{-inf, -inf, -inf}, 1},                {{-inf, -3, -inf}, 2},      {{0.0, -0.0, -1}, 1},
+                        {{-0.0, 0.0, -1}, 1},                   {{1, 2, 3, 4, 5, 6, 7, inf, 9, inf}, 8}};
+  for (const Case& c : cases) {
+    std::vector<double> x(c.y.size());
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i + 1);
+    const CSpecTrace s = MakeSpec(x, c.y);
+    EXPECT_EQ(s.GetBaseXVal(), c.baseX) << c.y[0] << " " << c.y.size();
+  }
 }
 
 TEST(SpecTrace, TitlesFromTheBasePeak) {
