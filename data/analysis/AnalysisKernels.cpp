@@ -221,23 +221,6 @@ double CorrectedFromSum(double sum, double count, double shots) {
   return count / f;
 }
 
-// y[i] = CorrectedFromSum(sums[i], y[i], shots) for i from 1, two at a time: the same operations in the same
-// order, so the same numbers.
-void CorrectFromSums(const double* sums, double* y, size_t n, double shots) {
-  size_t i = 1;
-#if defined(__SSE2__)
-  const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), tenth = _mm_set1_pd(0.1), by = _mm_set1_pd(shots);
-  for (; i + 2 <= n; i += 2) {
-    const __m128d count = _mm_loadu_pd(y + i);
-    __m128d f = _mm_sub_pd(one, _mm_div_pd(_mm_add_pd(_mm_loadu_pd(sums + i), _mm_mul_pd(count, half)), by));
-    const __m128d kept = _mm_cmpge_pd(f, tenth);  // false for NaN, as !(f >= 0.1) is true
-    f = _mm_or_pd(_mm_and_pd(kept, f), _mm_andnot_pd(kept, tenth));
-    _mm_storeu_pd(y + i, _mm_div_pd(count, f));
-  }
-#endif
-  for (; i < n; ++i) y[i] = CorrectedFromSum(sums[i], y[i], shots);
-}
-
 // Whether every count is a whole number and every sum of them exact in a double, so that a window's sum does not
 // depend on the order it is added in.
 bool WholeCountsSumExactly(const double* y, size_t n) {
@@ -252,17 +235,9 @@ bool WholeCountsSumExactly(const double* y, size_t n) {
 
 }  // namespace
 
+// A loop of its own, which this file's optimisation makes two divisions an instruction.
 void SecondsToMinutes(const float* seconds, size_t n, double* minutes) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Two quotients an instruction: the same numbers as one division after another, in half the time.
-  const __m128d sixty = _mm_set1_pd(60.0);
-  for (; i + 2 <= n; i += 2) {
-    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(seconds + i)));
-    _mm_storeu_pd(minutes + i, _mm_div_pd(_mm_cvtps_pd(pair), sixty));
-  }
-#endif
-  for (; i < n; ++i) minutes[i] = static_cast<double>(seconds[i]) / 60.0;
+  for (size_t i = 0; i < n; ++i) minutes[i] = static_cast<double>(seconds[i]) / 60.0;
 }
 
 void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int binSize, double shots) {
@@ -297,7 +272,9 @@ void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int b
     else
       running[i] -= running[j0];  // j0 <= i, points taken from the last: what later ones read is untouched
   }
-  if (!running.empty()) CorrectFromSums(running.data(), y, n, shots);
+  // The corrections in a pass of their own, which this file's optimisation makes two at a time.
+  if (!running.empty())
+    for (size_t i = 1; i < n; ++i) y[i] = CorrectedFromSum(running[i], y[i], shots);
 }
 
 double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, double dead, double shots) {

@@ -8,16 +8,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdio>
-#include <vector>
-#include <cstring>
+#include <locale.h>
+
 #include <cfloat>
-#include <random>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
-#include <locale.h>
+#include <random>
+#include <vector>
 
 TEST(Crt, GcvtKeepsTheDecimalPointAndTenDigits) {
   struct Case {
