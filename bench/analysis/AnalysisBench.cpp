@@ -94,7 +94,7 @@ void BM_SaturationCorrection(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_SaturationCorrection)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaturationCorrection)->Arg(1600)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
 void BM_XIC(benchmark::State& state) {
   const std::string path = MakeSpectrumFile(10000, 4000, false);

@@ -2,8 +2,10 @@
 
 #include "peakutil/VXKorvaneUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -221,16 +223,55 @@ double CorrectedFromSum(double sum, double count, double shots) {
   return count / f;
 }
 
-// Whether every count is a whole number and every sum of them exact in a double, so that a window's sum does not
-// depend on the order it is added in.
-bool WholeCountsSumExactly(const double* y, size_t n) {
-  double total = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = y[i];
-    if (!(std::fabs(v) < 0x1p52) || static_cast<double>(static_cast<int64_t>(v)) != v) return false;
-    total += std::fabs(v);
+// Whether the times never decrease (a NaN among them does not).
+bool Ascending(const double* t, size_t n) {
+  size_t i = 1;
+#if defined(__SSE2__)
+  __m128d falling = _mm_setzero_pd();
+  for (; i + 2 <= n; i += 2) falling = _mm_or_pd(falling, _mm_cmpnge_pd(_mm_loadu_pd(t + i), _mm_loadu_pd(t + i - 1)));
+  if (_mm_movemask_pd(falling)) return false;
+#endif
+  bool ascending = true;
+  for (; i < n; ++i) ascending &= t[i] >= t[i - 1];
+  return ascending;
+}
+
+// The running sums of whole counts (a detector's) whose every sum is exact in a double, so that a window's sum is
+// the same number whatever order it is added in; false, with `running` (n + 1 sums) unspecified, for any other
+// counts.
+bool WholeCountRunningSums(const double* y, size_t n, double* running) {
+  // A magnitude below 2^52 is whole exactly when adding 2^52 to it rounds nothing away.
+  constexpr double kTwo52 = 0x1p52;
+  size_t i = 0;
+  bool whole = true;
+#if defined(__SSE2__)
+  const __m128d two52 = _mm_set1_pd(kTwo52), sign = _mm_set1_pd(-0.0);
+  __m128d bad = _mm_setzero_pd();
+  for (; i + 2 <= n; i += 2) {
+    const __m128d a = _mm_andnot_pd(sign, _mm_loadu_pd(y + i));
+    const __m128d large = _mm_cmpnlt_pd(a, two52);  // a NaN too
+    bad = _mm_or_pd(bad, _mm_or_pd(large, _mm_cmpneq_pd(_mm_sub_pd(_mm_add_pd(a, two52), two52), a)));
   }
-  return total < 0x1p53;
+  whole = _mm_movemask_pd(bad) == 0;
+#endif
+  for (; i < n; ++i) {
+    const double a = std::fabs(y[i]);
+    whole &= (a < kTwo52) & ((a + kTwo52) - kTwo52 == a);
+  }
+  if (!whole) return false;
+  // Summed as integers: each sum is then one addition behind the last, not one rounding step.
+  running[0] = 0.0;
+  int64_t sum = 0;
+  uint64_t magnitude = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t v = static_cast<int64_t>(y[i]);
+    sum += v;
+    // Each count is below 2^52: the total is looked at before it could wrap.
+    magnitude += static_cast<uint64_t>(v < 0 ? -v : v);
+    if (magnitude >= uint64_t{1} << 53) return false;
+    running[i + 1] = static_cast<double>(sum);
+  }
+  return true;
 }
 
 }  // namespace
@@ -243,38 +284,39 @@ void SecondsToMinutes(const float* seconds, size_t n, double* minutes) {
 void CorrectSaturation(const double* t, double* y, size_t n, int deadTime, int binSize, double shots) {
   if (n < 2) return;
   const double dead = deadTime;
-  bool ascending = true;
-  for (size_t i = 1; i < n && ascending; ++i) ascending = t[i] >= t[i - 1];
+  const bool ascending = Ascending(t, n);
   // With ascending times every point of a window lies within the dead time, so whole counts (a detector's) take
   // their window's sum as a difference of running sums: the same number, without adding the window up again.
-  std::vector<double> running;
-  if (ascending && WholeCountsSumExactly(y, n)) {
-    running.resize(n + 1);
-    running[0] = 0.0;
-    for (size_t i = 0; i < n; ++i) running[i + 1] = running[i] + y[i];
+  std::unique_ptr<double[]> running;
+  if (ascending) {
+    running.reset(new double[n + 1]);  // every sum is written before it is read
+    if (!WholeCountRunningSums(y, n, running.get())) running.reset();
   }
   // With ascending times the points within the dead time form a run that only moves down as i does, so each
   // point sums only its own window, also when the bin size gives no estimate.
+  const bool estimated = binSize > 0 && deadTime >= 0;
+  const size_t reach = estimated ? static_cast<size_t>(deadTime / binSize) : n;
   size_t low = n - 1;
-  for (size_t i = n - 1; i >= 1; --i) {
-    size_t j0 = 0;
-    if (binSize > 0 && deadTime >= 0) {
-      const size_t reach = static_cast<size_t>(deadTime / binSize);
-      j0 = i > reach ? i - reach : 0;
+  if (running) {
+    for (size_t i = n - 1; i >= 1; --i) {
+      if (low > i) low = i;
+      while (low > 0 && t[i] - t[low - 1] <= dead) --low;
+      const size_t j0 = std::max(low, i > reach ? i - reach : 0);
+      running[i] -= running[j0];  // j0 <= i, points taken from the last: what later ones read is untouched
     }
+    // The corrections in a pass of their own, which this file's optimisation makes two at a time.
+    for (size_t i = 1; i < n; ++i) y[i] = CorrectedFromSum(running[i], y[i], shots);
+    return;
+  }
+  for (size_t i = n - 1; i >= 1; --i) {
+    size_t j0 = i > reach ? i - reach : 0;
     if (ascending) {
       if (low > i) low = i;
       while (low > 0 && t[i] - t[low - 1] <= dead) --low;
       if (low > j0) j0 = low;
     }
-    if (running.empty())
-      y[i] = CorrectedCount(t, y, i, j0, dead, shots);
-    else
-      running[i] -= running[j0];  // j0 <= i, points taken from the last: what later ones read is untouched
+    y[i] = CorrectedCount(t, y, i, j0, dead, shots);
   }
-  // The corrections in a pass of their own, which this file's optimisation makes two at a time.
-  if (!running.empty())
-    for (size_t i = 1; i < n; ++i) y[i] = CorrectedFromSum(running[i], y[i], shots);
 }
 
 double CorrectedCount(const double* t, const double* y, size_t i, size_t j0, double dead, double shots) {

@@ -202,7 +202,8 @@ int VXAnalysisStorage::OpenSpecData(const char* path, int readOnly) {
   if (!m_acqEngine) CreateCalEngine(path);
   if (type != ANALYSIS_MALDI_FLAT) {
     LoadConfig(0);
-    OpenDADSpec();
+    ClearDAD();
+    m_dadPending = true;
   }
   SetCurSpectrum(0);
   return indexed;
@@ -492,12 +493,12 @@ bool VXAnalysisStorage::ReadChroAxisPoints(size_t n, double* times, unsigned lon
   if (most == 0) return true;
   if (events && n > 0) {
     std::unique_ptr<uint32_t[]> words(new uint32_t[n]);
-    if (!ReadAt(m_cgm, _tagSPCHDR::kSize, words.get(), n * 4)) return false;
+    if (!ReadCgm(_tagSPCHDR::kSize, words.get(), n * 4)) return false;
     for (size_t i = 0; i < n; ++i) events[i] = words[i];
   }
   if (times) {
     std::unique_ptr<float[]> seconds(new float[most]);
-    if (!ReadAt(m_cgm, _tagSPCHDR::kSize + axis * 4, seconds.get(), timesRead * 4)) return false;
+    if (!ReadCgm(_tagSPCHDR::kSize + axis * 4, seconds.get(), timesRead * 4)) return false;
     SecondsToMinutes(seconds.get(), n, times);
     if (n > 0 && timesRead >= 2 && seconds[0] / 60.0 >= seconds[1] / 60.0) times[0] = 0.0;
   }
@@ -512,7 +513,7 @@ bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, do
   // A whole channel comes with its name, 60 bytes before its values, which a view asks for next.
   const size_t lead = from == 0 && m_channelNameInFile[channel] ? 15 : 0;
   std::vector<float> words(lead + n);
-  if (!ReadAt(m_cgm, m_channelAt[channel] - lead * 4 + uint64_t{from} * 4, words.data(), uint64_t{lead + n} * 4))
+  if (!ReadCgm(m_channelAt[channel] - lead * 4 + uint64_t{from} * 4, words.data(), uint64_t{lead + n} * 4))
     return false;
   if (lead) {
     char text[33] = {};
@@ -536,7 +537,30 @@ bool VXAnalysisStorage::ReadChannelName(int channel, std::string& name) const {
 unsigned long VXAnalysisStorage::GetChroChData(int channel, double* times, double* scans, double* values,
                                                unsigned long* events) {
   if (GetStorageType() == ANALYSIS_MALDI_COMPOUND) return 0;
-  return CopyChroChannel(channel, times, scans, values, events);
+  // The events and times lie together, and the first channel's values right after them: a copy that wants them
+  // all reads them in one piece.
+  const bool axis = m_chroAxisInFile && times && events;
+  if (axis && channel >= 0 && channel < m_channelCount) {
+    const uint64_t from = _tagSPCHDR::kSize;
+    uint64_t to = from + uint64_t{m_chroAxisPoints} * 8;
+    if (channel == 0 && values && m_channelInFile[0] && m_channelAt[0] == to + 64)
+      to = m_channelAt[0] + uint64_t{m_channelPoints[0]} * 4;
+    m_cgmPiece.resize(static_cast<size_t>(to - from));
+    m_cgmPieceAt = from;
+    if (!ReadAt(m_cgm, from, m_cgmPiece.data(), m_cgmPiece.size())) m_cgmPiece.clear();
+  }
+  const unsigned long copied = CopyChroChannel(channel, times, scans, values, events);
+  std::vector<uint8_t>().swap(m_cgmPiece);
+  return copied;
+}
+
+bool VXAnalysisStorage::ReadCgm(uint64_t offset, void* buffer, uint64_t n) const {
+  const uint64_t held = m_cgmPiece.size();
+  if (offset >= m_cgmPieceAt && offset - m_cgmPieceAt <= held && n <= held - (offset - m_cgmPieceAt)) {
+    if (n) std::memcpy(buffer, m_cgmPiece.data() + (offset - m_cgmPieceAt), static_cast<size_t>(n));
+    return true;
+  }
+  return ReadAt(m_cgm, offset, buffer, n);
 }
 
 // ---- calibration ----

@@ -151,6 +151,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int GetDADNumChroCh() override { return kDadChannels; }
   int GetDADChroChName(int channel, std::string& name) override;
   unsigned long GetDADNumSpectra() override {
+    OpenPendingDAD();
     return static_cast<unsigned long>(m_dadDeferred ? m_dadCount : m_dadIndex.size());
   }
   long GetDADSpectrumIndex() override;
@@ -173,6 +174,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
 
   // Reads n bytes at an offset when the stream holds them all.
   static bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n);
+  // Reads the chromatogram stream, from the piece GetChroChData took in whole when it holds the bytes.
+  bool ReadCgm(uint64_t offset, void* buffer, uint64_t n) const;
 
   // Result elements in the root sub-storage `parent` (created when missing). With a mask CreateTemp makes a
   // result sub-storage with "anheader", "index", "spc", then "cgm" (0x01), "bic" (0x02) or "msm" (0x04), then
@@ -293,6 +296,13 @@ class VXAnalysisStorage : public VXAnalysisBase {
   // Reads the DAD index and chromatogram the open left in the file; false (with the DAD data cleared) when they
   // cannot be read.
   bool LoadDAD();
+  // The DAD block is looked for when it is first asked about: an open shows none of it.
+  void OpenPendingDAD() {
+    if (m_dadPending) {
+      m_dadPending = false;
+      OpenDADSpec();
+    }
+  }
   void ClearDAD();
   BOOL SaveSegmentStorages();
   BOOL SaveDADData();
@@ -329,6 +339,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   VXStream* m_settings = nullptr;
   VXStream* m_specLabel = nullptr;
   VXStream* m_chroLabel = nullptr;
+  // The chromatogram's bytes that one copy of a channel reads, while it runs.
+  mutable std::vector<uint8_t> m_cgmPiece;
+  mutable uint64_t m_cgmPieceAt = 0;
   std::string m_path;
   int m_openMode = 0;
   std::string m_dataDrive;
@@ -381,6 +394,7 @@ class VXAnalysisStorage : public VXAnalysisBase {
   int m_dadPrepared = FALSE;
   // After an open the DAD index and chromatogram stay in these streams until first asked for.
   bool m_dadDeferred = false;
+  bool m_dadPending = false;  // OpenDADSpec not yet run for the file opened
   uint32_t m_dadCount = 0;
   VXStream* m_dadIndexStream = nullptr;
   VXStream* m_dadChro = nullptr;

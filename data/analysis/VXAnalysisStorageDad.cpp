@@ -125,6 +125,7 @@ void VXAnalysisStorage::ClearDAD() {
   m_dadSpectrum = nullptr;
   m_dadPrepared = FALSE;
   m_dadDeferred = false;
+  m_dadPending = false;
   m_dadCount = 0;
   m_dadIndexStream = m_dadChro = nullptr;
   m_dadBaseX = m_dadBaseY = m_dadLowY = m_dadFirstX = m_dadLastX = 0.0;
@@ -341,6 +342,7 @@ BOOL VXAnalysisStorage::OpenDADSpec() {
 }
 
 bool VXAnalysisStorage::LoadDAD() {
+  OpenPendingDAD();
   if (!m_dadDeferred) return true;
   m_dadDeferred = false;
   const uint32_t n = m_dadCount;

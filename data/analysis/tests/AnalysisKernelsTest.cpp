@@ -155,25 +155,34 @@ void ReferenceCorrection(const double* t, double* y, size_t n, int dead, int bin
 TEST(AnalysisKernels, SaturationCorrectionMatchesTheLiteralRule) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> step(0.2, 3.0), count(0.0, 40.0);
-  // Whole counts take the windows' sums from running sums; one count too large for exact sums, or one negative,
-  // must give the literal rule's numbers all the same.
-  enum Counts { kFractional, kWhole, kWholeWithHuge, kWholeWithNegative };
-  for (bool ascending : {true, false}) {
-    for (Counts kind : {kFractional, kWhole, kWholeWithHuge, kWholeWithNegative}) {
-      std::vector<double> t(400), y(400);
-      double now = 1000.0;
-      for (size_t i = 0; i < t.size(); ++i) {
-        now += ascending ? step(rng) : (i % 7 == 3 ? -5.0 : step(rng));
-        t[i] = now;
-        y[i] = kind == kFractional ? count(rng) : std::floor(count(rng));
-      }
-      if (kind == kWholeWithHuge) y[200] = 0x1p53;
-      if (kind == kWholeWithNegative) y[150] = -30.0;
-      for (int bin : {0, 1, 3}) {
-        std::vector<double> a = y, b = y;
-        CorrectSaturation(t.data(), a.data(), a.size(), 9, bin, 500.0);
-        ReferenceCorrection(t.data(), b.data(), b.size(), 9, bin, 500.0);
-        EXPECT_EQ(a, b) << ascending << " " << kind << " " << bin;
+  // Whole counts take the windows' sums from running sums; one count too large for exact sums, whole counts whose
+  // total is, one negative, or one fraction as the last count must give the literal rule's numbers all the same.
+  // Both lengths leave a point over after the pairs, once among the times and once among the counts.
+  enum Counts { kFractional, kWhole, kWholeWithHuge, kWholeSummingPastExact, kWholeWithNegative, kFractionLast };
+  for (size_t length : {size_t{400}, size_t{399}}) {
+    for (bool ascending : {true, false}) {
+      for (Counts kind :
+           {kFractional, kWhole, kWholeWithHuge, kWholeSummingPastExact, kWholeWithNegative, kFractionLast}) {
+        std::vector<double> t(length), y(length);
+        double now = 1000.0;
+        for (size_t i = 0; i < t.size(); ++i) {
+          now += ascending ? step(rng) : (i % 7 == 3 ? -5.0 : step(rng));
+          t[i] = now;
+          y[i] = kind == kFractional ? count(rng) : std::floor(count(rng));
+        }
+        if (kind == kWholeWithHuge) y[200] = 0x1p53;
+        if (kind == kWholeSummingPastExact)
+          for (size_t i = 100; i < 105; ++i) y[i] = 0x1p51 + 1.0;
+        if (kind == kWholeWithNegative) y[150] = -30.0;
+        if (kind == kFractionLast) y.back() = 12.5;
+        // Enough shots that sums that large still move the divisor.
+        const double shots = kind == kWholeSummingPastExact ? 0x1p55 : 500.0;
+        for (int bin : {0, 1, 3}) {
+          std::vector<double> a = y, b = y;
+          CorrectSaturation(t.data(), a.data(), a.size(), 9, bin, shots);
+          ReferenceCorrection(t.data(), b.data(), b.size(), 9, bin, shots);
+          EXPECT_TRUE(SameBits(a, b)) << length << " " << ascending << " " << kind << " " << bin;
+        }
       }
     }
   }

@@ -220,6 +220,17 @@ TEST_F(CompoundAnalysis, ChannelsComeFromTheStreamInAnyOrder) {
       unsigned long ev[n];
       ASSERT_EQ(a.GetChroChData(c, t, scans, v, ev), n) << order.what << c;
       for (size_t i = 0; i < n; ++i) EXPECT_EQ(v[i], stored(c, i)) << order.what << c << i;
+      // Asked for together, the axis (and the first channel's values after it) come in one piece: the same
+      // numbers as each asked for alone.
+      double aloneTimes[n];
+      unsigned long aloneEvents[n];
+      ASSERT_EQ(a.GetChroChData(c, aloneTimes, nullptr, nullptr, nullptr), n);
+      ASSERT_EQ(a.GetChroChData(c, nullptr, nullptr, nullptr, aloneEvents), n);
+      for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(t[i], aloneTimes[i]) << order.what << c << i;
+        EXPECT_EQ(ev[i], aloneEvents[i]) << order.what << c << i;
+        EXPECT_EQ(ev[i], At<uint32_t>(cgm, 520 + 4 * i)) << order.what << c << i;
+      }
       EXPECT_EQ(a.GetChroChMax(c), hi) << order.what << c;
       EXPECT_EQ(a.GetChroChMin(c), lo) << order.what << c;
     }
