@@ -85,6 +85,7 @@ BOOL CKorvaneDoc::OnOpenDocument(const std::string& path) {
 
   delete m_pAnalysis;
   m_pAnalysis = new VXAnalysisWrapper;
+  m_pAnalysis->SetKnownFileAttributes(path, attributes);
   if (!m_pAnalysis->OpenAnalysis(path.c_str(), 0)) {
     delete m_pAnalysis;
     m_pAnalysis = nullptr;

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -492,14 +494,16 @@ bool VXAnalysisStorage::ReadChroAxisPoints(size_t n, double* times, unsigned lon
   const size_t most = std::max(n, timesRead);
   if (most == 0) return true;
   if (events && n > 0) {
-    std::unique_ptr<uint32_t[]> words(new uint32_t[n]);
-    if (!ReadCgm(_tagSPCHDR::kSize, words.get(), n * 4)) return false;
+    std::unique_ptr<uint8_t[]> scratch;
+    const auto* words = static_cast<const uint32_t*>(CgmBytes(_tagSPCHDR::kSize, n * 4, scratch));
+    if (!words) return false;
     for (size_t i = 0; i < n; ++i) events[i] = words[i];
   }
   if (times) {
-    std::unique_ptr<float[]> seconds(new float[most]);
-    if (!ReadCgm(_tagSPCHDR::kSize + axis * 4, seconds.get(), timesRead * 4)) return false;
-    SecondsToMinutes(seconds.get(), n, times);
+    std::unique_ptr<uint8_t[]> scratch;
+    const auto* seconds = static_cast<const float*>(CgmBytes(_tagSPCHDR::kSize + axis * 4, timesRead * 4, scratch));
+    if (!seconds) return false;
+    SecondsToMinutes(seconds, n, times);
     if (n > 0 && timesRead >= 2 && seconds[0] / 60.0 >= seconds[1] / 60.0) times[0] = 0.0;
   }
   return true;
@@ -512,16 +516,17 @@ bool VXAnalysisStorage::ReadChannelValues(int channel, size_t from, size_t n, do
   if (n == 0) return true;
   // A whole channel comes with its name, 60 bytes before its values, which a view asks for next.
   const size_t lead = from == 0 && m_channelNameInFile[channel] ? 15 : 0;
-  std::vector<float> words(lead + n);
-  if (!ReadCgm(m_channelAt[channel] - lead * 4 + uint64_t{from} * 4, words.data(), uint64_t{lead + n} * 4))
-    return false;
+  std::unique_ptr<uint8_t[]> scratch;
+  const auto* words = static_cast<const float*>(
+      CgmBytes(m_channelAt[channel] - lead * 4 + uint64_t{from} * 4, uint64_t{lead + n} * 4, scratch));
+  if (!words) return false;
   if (lead) {
     char text[33] = {};
-    std::memcpy(text, words.data(), 32);
+    std::memcpy(text, words, 32);
     m_channelNames[channel] = text;
     m_channelNameInFile[channel] = false;
   }
-  std::copy(words.begin() + static_cast<std::ptrdiff_t>(lead), words.end(), out);
+  std::copy(words + lead, words + lead + n, out);
   return true;
 }
 
@@ -545,22 +550,23 @@ unsigned long VXAnalysisStorage::GetChroChData(int channel, double* times, doubl
     uint64_t to = from + uint64_t{m_chroAxisPoints} * 8;
     if (channel == 0 && values && m_channelInFile[0] && m_channelAt[0] == to + 64)
       to = m_channelAt[0] + uint64_t{m_channelPoints[0]} * 4;
-    m_cgmPiece.resize(static_cast<size_t>(to - from));
+    m_cgmPieceSize = to - from;
     m_cgmPieceAt = from;
-    if (!ReadAt(m_cgm, from, m_cgmPiece.data(), m_cgmPiece.size())) m_cgmPiece.clear();
+    m_cgmPiece.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_cgmPieceSize)]);
+    if (!m_cgmPiece || !ReadAt(m_cgm, from, m_cgmPiece.get(), m_cgmPieceSize)) m_cgmPiece.reset();
   }
   const unsigned long copied = CopyChroChannel(channel, times, scans, values, events);
-  std::vector<uint8_t>().swap(m_cgmPiece);
+  m_cgmPiece.reset();
   return copied;
 }
 
-bool VXAnalysisStorage::ReadCgm(uint64_t offset, void* buffer, uint64_t n) const {
-  const uint64_t held = m_cgmPiece.size();
-  if (offset >= m_cgmPieceAt && offset - m_cgmPieceAt <= held && n <= held - (offset - m_cgmPieceAt)) {
-    if (n) std::memcpy(buffer, m_cgmPiece.data() + (offset - m_cgmPieceAt), static_cast<size_t>(n));
-    return true;
-  }
-  return ReadAt(m_cgm, offset, buffer, n);
+const void* VXAnalysisStorage::CgmBytes(uint64_t offset, uint64_t n, std::unique_ptr<uint8_t[]>& scratch) const {
+  const uint64_t held = m_cgmPiece ? m_cgmPieceSize : 0;
+  if (offset >= m_cgmPieceAt && offset - m_cgmPieceAt <= held && n <= held - (offset - m_cgmPieceAt) && held)
+    return m_cgmPiece.get() + (offset - m_cgmPieceAt);
+  if (n > SIZE_MAX) return nullptr;
+  scratch.reset(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<uint64_t>(n, 1))]);
+  return scratch && ReadAt(m_cgm, offset, scratch.get(), n) ? scratch.get() : nullptr;
 }
 
 // ---- calibration ----

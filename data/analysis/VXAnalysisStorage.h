@@ -174,8 +174,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
 
   // Reads n bytes at an offset when the stream holds them all.
   static bool ReadAt(VXStream* stream, uint64_t offset, void* buffer, uint64_t n);
-  // Reads the chromatogram stream, from the piece GetChroChData took in whole when it holds the bytes.
-  bool ReadCgm(uint64_t offset, void* buffer, uint64_t n) const;
+  // n bytes of the chromatogram stream: in the piece GetChroChData took in whole when it holds them, else read
+  // into `scratch`; nullptr when the stream does not hold them.
+  const void* CgmBytes(uint64_t offset, uint64_t n, std::unique_ptr<uint8_t[]>& scratch) const;
 
   // Result elements in the root sub-storage `parent` (created when missing). With a mask CreateTemp makes a
   // result sub-storage with "anheader", "index", "spc", then "cgm" (0x01), "bic" (0x02) or "msm" (0x04), then
@@ -340,8 +341,8 @@ class VXAnalysisStorage : public VXAnalysisBase {
   VXStream* m_specLabel = nullptr;
   VXStream* m_chroLabel = nullptr;
   // The chromatogram's bytes that one copy of a channel reads, while it runs.
-  mutable std::vector<uint8_t> m_cgmPiece;
-  mutable uint64_t m_cgmPieceAt = 0;
+  mutable std::unique_ptr<uint8_t[]> m_cgmPiece;
+  mutable uint64_t m_cgmPieceAt = 0, m_cgmPieceSize = 0;
   std::string m_path;
   int m_openMode = 0;
   std::string m_dataDrive;

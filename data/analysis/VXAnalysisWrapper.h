@@ -11,6 +11,7 @@
 #include "data/analysis/VXAnalysisWrapperTypes.h"
 #include "peakutil/VXPersistUtils.h"
 #include "platform/core/CObject.h"
+#include "platform/core/File.h"
 
 #include <cstdint>
 #include <ctime>
@@ -56,6 +57,12 @@ class VXAnalysisWrapper : public fw::CObject {
   // ---- opening, read-only test, file-level operations ----
   // Nonzero on success. A facade opens one file: a second call returns 0 and changes nothing.
   long OpenAnalysis(const char* path, int readOnly);
+  // The attributes the caller has just read of the file it is about to open, as GetFileAttributesA gave them:
+  // the read-only test of that file takes them instead of looking again.
+  void SetKnownFileAttributes(const std::string& path, DWORD attributes) {
+    m_knownPath = path;
+    m_knownAttributes = attributes;
+  }
   WrapperOpenFailure GetOpenFailure() const { return m_openFailure; }
   unsigned GetStorageType() const { return m_header.dataType; }
   void SetStorageType(unsigned type) { m_header.dataType = type; }
@@ -276,6 +283,8 @@ class VXAnalysisWrapper : public fw::CObject {
 
   int m_readOnlyTested = 0;
   int m_readOnly = 0;
+  std::string m_knownPath;
+  DWORD m_knownAttributes = INVALID_FILE_ATTRIBUTES;
   std::unique_ptr<VXAnalysisBase> m_analysis;
   std::unique_ptr<VXVantorAnalysis> m_vantor;
   _MainHeaderStruct m_header;

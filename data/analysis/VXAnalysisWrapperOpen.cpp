@@ -240,7 +240,9 @@ int VXAnalysisWrapper::ReadOnlyOfKind(const std::string& file, unsigned type) {
   if (m_readOnlyTested) return m_readOnly;
   int answer = 0;
   if (type == ANALYSIS_ESI_COMPOUND || type == ANALYSIS_MALDI_COMPOUND || type == ANALYSIS_COMPOUND) {
-    const DWORD attributes = SideFileAttributes(file);
+    const DWORD attributes = m_knownAttributes != INVALID_FILE_ATTRIBUTES && file == m_knownPath
+                                 ? m_knownAttributes
+                                 : SideFileAttributes(file);
     answer = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) ? 1 : 0;
   } else {
     bool found = false;

@@ -347,16 +347,25 @@ HRESULT CompoundFile::checkSectorOwners(uint64_t sectors) {
   };
   // Claims sectors [first, first + count), which lie within the table; false when one was claimed already.
   auto claimRun = [&](size_t first, size_t count) {
-    size_t end = first + count;
-    while (first < end) {
-      const size_t word = first >> 6, bit = first & 63;
-      const size_t n = std::min<size_t>(64 - bit, end - first);
-      const uint64_t mask = (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << bit;
-      if (owned[word] & mask) return false;
-      owned[word] |= mask;
-      first += n;
+    if (count == 0) return true;
+    const size_t last = first + count - 1;
+    const size_t w0 = first >> 6, w1 = last >> 6;
+    const uint64_t head = ~uint64_t{0} << (first & 63), tail = ~uint64_t{0} >> (63 - (last & 63));
+    if (w0 == w1) {
+      const uint64_t mask = head & tail;
+      if (owned[w0] & mask) return false;
+      owned[w0] |= mask;
+      return true;
     }
-    return true;
+    // The whole words between the ends in one pass that looks at them all before saying.
+    uint64_t taken = (owned[w0] & head) | (owned[w1] & tail);
+    owned[w0] |= head;
+    owned[w1] |= tail;
+    for (size_t w = w0 + 1; w < w1; ++w) {
+      taken |= owned[w];
+      owned[w] = ~uint64_t{0};
+    }
+    return taken == 0;
   };
   for (uint32_t s : fatLocs_)
     if (!claim(s) || fat_[s] != kFatSect) return STG_E_DOCFILECORRUPT;

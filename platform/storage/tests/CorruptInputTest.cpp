@@ -242,3 +242,26 @@ TEST(CorruptInput, InconsistentTablesOpenForReadingOnly) {
     EXPECT_TRUE(stillReadOnly) << c.what;
   }
 }
+
+// Streams of hundreds of sectors are claimed a word of sectors at a time: one that runs into another's sectors
+// after its first words is refused for writing all the same, and still reads.
+TEST(CorruptInput, LongStreamsSharingSectorsOpenForReadingOnly) {
+  auto data = std::make_shared<SharedBytes>();
+  {
+    std::unique_ptr<Storage> root;
+    StgCreateOnDevice(std::make_unique<MemoryDevice>(data), 3, root);
+    writeAll(*root, u"big", pattern(150000, 5));
+    writeAll(*root, u"other", pattern(60000, 6));
+  }
+  std::vector<uint8_t> bytes = data->bytes;
+  ASSERT_EQ(reopenForWriting(bytes), STG_OK);
+  // Any FAT entry, through the header's list of FAT sectors.
+  auto entry = [&](uint32_t s) { return (get32(bytes, 76 + 4 * (s / 128)) + 1) * 512 + 4 * (s % 128); };
+  uint32_t s = get32(bytes, dirEntry(bytes, findEntry(bytes, "big")) + 116);
+  for (int k = 0; k < 130; ++k) s = get32(bytes, entry(s));
+  put32(bytes, dirEntry(bytes, findEntry(bytes, "other")) + 116, s);
+  EXPECT_EQ(openForWriting(bytes), STG_E_DOCFILECORRUPT);
+  bool stillReadOnly = false;
+  EXPECT_EQ(reopenForWriting(bytes, &stillReadOnly), STG_E_DOCFILECORRUPT);
+  EXPECT_TRUE(stillReadOnly);
+}
