@@ -61,20 +61,20 @@ std::string SpectrumTitleTemplate(const SpectrumTitleFacts& f) {
       break;
     case 3:
     case 4:
-      title = StringPrintf("%s#%ld", prefix.c_str(), n);
+      title = prefix + "#" + std::to_string(n);
       break;
     case 5:
     case 6:
-      title = f.tofTof ? KestrelTitle(f, n, false) : StringPrintf("Vantor Spec #%ld", n);
+      title = f.tofTof ? KestrelTitle(f, n, false) : "Vantor Spec #" + std::to_string(n);
       break;
     case 7:
-      title = StringPrintf("Tessel Spec #%ld", n);
+      title = "Tessel Spec #" + std::to_string(n);
       break;
     case 8:
       title = KestrelTitle(f, n, true);
       break;
     default:
-      title = StringPrintf("Unknown Instrument Spec #%ld", n);
+      title = "Unknown Instrument Spec #" + std::to_string(n);
       break;
   }
   title = EscapePercent(title);
