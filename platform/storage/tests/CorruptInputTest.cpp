@@ -67,8 +67,10 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-// Byte offset of FAT entry s (the first FAT sector only) and of directory entry i.
-size_t fatEntry(const std::vector<uint8_t>& b, uint32_t s) { return (get32(b, 76) + 1) * 512 + 4 * s; }
+// Byte offset of FAT entry s (in the FAT sectors the header lists) and of directory entry i.
+size_t fatEntry(const std::vector<uint8_t>& b, uint32_t s) {
+  return (get32(b, 76 + 4 * (s / 128)) + 1) * 512 + 4 * (s % 128);
+}
 size_t dirEntry(const std::vector<uint8_t>& b, uint32_t i) {
   uint32_t s = get32(b, 48);
   for (uint32_t k = 0; k < i / 4; ++k) s = get32(b, fatEntry(b, s));
@@ -255,10 +257,8 @@ TEST(CorruptInput, LongStreamsSharingSectorsOpenForReadingOnly) {
   }
   std::vector<uint8_t> bytes = data->bytes;
   ASSERT_EQ(reopenForWriting(bytes), STG_OK);
-  // Any FAT entry, through the header's list of FAT sectors.
-  auto entry = [&](uint32_t s) { return (get32(bytes, 76 + 4 * (s / 128)) + 1) * 512 + 4 * (s % 128); };
   uint32_t s = get32(bytes, dirEntry(bytes, findEntry(bytes, "big")) + 116);
-  for (int k = 0; k < 130; ++k) s = get32(bytes, entry(s));
+  for (int k = 0; k < 130; ++k) s = get32(bytes, fatEntry(bytes, s));
   put32(bytes, dirEntry(bytes, findEntry(bytes, "other")) + 116, s);
   EXPECT_EQ(openForWriting(bytes), STG_E_DOCFILECORRUPT);
   bool stillReadOnly = false;
