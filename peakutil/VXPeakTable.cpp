@@ -24,6 +24,19 @@ VXPeakTable& VXPeakTable::operator=(const VXPeakTable& other) {
 
 VXPeakTable::~VXPeakTable() { DeleteAllPeaks(); }
 
+const serial::ArchiveClass VXPeakTable::kArchiveClass{
+    "VXPeakTable", serial::kNoSchema, [] { return static_cast<serial::ArchiveObject*>(new VXPeakTable); }};
+
+void VXPeakTable::Serialize(serial::Archive& ar) {
+  if (ar.IsLoading()) ar.Register(VXPeakTableElement::kArchiveClass);
+  ar.ObjectArray(m_peaks);
+  // The look-ups by x trust the sort method: loaded peaks come in whatever order they were stored in.
+  if (ar.IsLoading() && ar.ok()) {
+    m_sortMethod = -1;
+    m_filterCursor = 0;
+  }
+}
+
 void VXPeakTable::CopyPeakTable(const VXPeakTable* other) {
   if (other == nullptr || other == this) return;
   DeleteAllPeaks();

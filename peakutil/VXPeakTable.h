@@ -14,12 +14,18 @@ class VXUserPkLabels;
 class ResCalcPeakCalc;
 class SNPeakCalc;
 
-class VXPeakTable {
+class VXPeakTable : public serial::ArchiveObject {
  public:
+  static const serial::ArchiveClass kArchiveClass;  // no schema of its own
+
   VXPeakTable() = default;
   VXPeakTable(const VXPeakTable& other);
   VXPeakTable& operator=(const VXPeakTable& other);
-  virtual ~VXPeakTable();
+  ~VXPeakTable() override;
+
+  // The stored form: the peaks as the framework's object array. A loaded table's order is not known.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   int32_t GetNumPeaks() const { return static_cast<int32_t>(m_peaks.size()); }
   VXPeakTableElement* GetPeak(int32_t index) const;

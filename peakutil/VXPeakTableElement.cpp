@@ -1,7 +1,6 @@
 #include "peakutil/VXPeakTableElement.h"
 
 #include <cmath>
-#include <cstring>
 
 VXPeakTableElement::VXPeakTableElement(double apexX, double apexY, uint32_t apexIndex, double leftX, double leftY,
                                        uint32_t leftIndex, double rightX, double rightY, uint32_t rightIndex,
@@ -61,36 +60,19 @@ void VXPeakTableElement::SetPeakValues(double apexX_, double apexY_, uint32_t ap
   signalToNoise = confidence = resolution = isotopeClusterArea = 0.0;
 }
 
-namespace {
-void PutDouble(std::vector<uint8_t>& out, double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-}
-double GetDouble(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(p[i]) << (8 * i);
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-}  // namespace
+const serial::ArchiveClass VXPeakTableElement::kArchiveClass{
+    "VXPeakTableElement", serial::kNoSchema, [] { return static_cast<serial::ArchiveObject*>(new VXPeakTableElement); }};
 
-void VXPeakTableElement::Serialize(std::vector<uint8_t>& archive) const {
-  for (double v : {apexX, apexY, centroidX, area, centroidLeftX, centroidLeftY, centroidRightX, centroidRightY, leftX,
-                   leftY, rightX, rightY})
-    PutDouble(archive, v);
-}
-
-bool VXPeakTableElement::Serialize(const uint8_t*& cursor, const uint8_t* end) {
-  if (cursor == nullptr || end < cursor || static_cast<size_t>(end - cursor) < kSerializedSize) return false;
+void VXPeakTableElement::Serialize(serial::Archive& ar) {
   double* fields[] = {&apexX,          &apexY,          &centroidX, &area,  &centroidLeftX, &centroidLeftY,
                       &centroidRightX, &centroidRightY, &leftX,     &leftY, &rightX,        &rightY};
-  for (double* f : fields) {
-    *f = GetDouble(cursor);
-    cursor += 8;
+  double values[12];
+  for (size_t i = 0; i < 12; ++i) {
+    values[i] = *fields[i];
+    ar.F64(values[i]);
   }
-  return true;
+  if (ar.IsLoading() && ar.ok())
+    for (size_t i = 0; i < 12; ++i) *fields[i] = values[i];
 }
 
 void VXPeakTableElement::DoResCalcOnPeak(const double* x, const double* y, double percent, int32_t& result) const {

@@ -3,6 +3,7 @@
 
 #include "peakutil/tagVXPeakFilterStruct.h"
 #include "platform/core/WinTypes.h"
+#include "platform/serial/Archive.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,10 @@ inline constexpr uint32_t VX_PEAK_MOST_INTENSE = 0x400;
 inline constexpr uint32_t VX_PEAK_USER_LABEL = 0x800;
 inline constexpr uint32_t VX_PEAK_IN_CLUSTER = 0x1000000;
 
-class VXPeakTableElement {
+class VXPeakTableElement : public serial::ArchiveObject {
  public:
+  static const serial::ArchiveClass kArchiveClass;  // no schema of its own
+
   explicit VXPeakTableElement(double apexX = 0, double apexY = 0, uint32_t apexIndex = 0, double leftX = 0,
                               double leftY = 0, uint32_t leftIndex = 0, double rightX = 0, double rightY = 0,
                               uint32_t rightIndex = 0, double centroidX = 0, double area = 0, double centroidLeftX = 0,
@@ -26,7 +29,7 @@ class VXPeakTableElement {
                               double resolution = 0, double isotopeClusterArea = 0);
   VXPeakTableElement(const VXPeakTableElement&) = default;
   VXPeakTableElement& operator=(const VXPeakTableElement&) = default;
-  virtual ~VXPeakTableElement() = default;
+  ~VXPeakTableElement() override = default;
 
   BOOL operator==(const VXPeakTableElement& other) const;
 
@@ -43,11 +46,10 @@ class VXPeakTableElement {
 
   double GetXVal(int useCentroid) const { return useCentroid ? centroidX : apexX; }
 
-  // The stored form: 12 little-endian doubles (apex, centroid, area, centroid crossings, bounds).
-  static constexpr size_t kSerializedSize = 12 * sizeof(double);
-  void Serialize(std::vector<uint8_t>& archive) const;
-  // Reads one element from [cursor, end) and advances the cursor; false when fewer than 96 bytes remain.
-  bool Serialize(const uint8_t*& cursor, const uint8_t* end);
+  // The stored form: 12 doubles (apex, centroid, area, centroid crossings, bounds), no count, tag or version.
+  // Indices, charge, flags, label and the four further values are not stored.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   // Resolution at percent of the apex height, measured on the flanks inside the peak's bounds; -1 when the
   // flanks do not fall to that level or the measured width is not positive.

@@ -18,6 +18,17 @@ std::string SegmentKey(const char* stem, int32_t index) { return std::string(ste
 
 VXPeakTableList::VXPeakTableList() { m_defaultSegment.m_pctCentroid = 1.0; }
 
+const serial::ArchiveClass VXPeakTableList::kArchiveClass{
+    "VXPeakTableList", serial::kNoSchema, [] { return static_cast<serial::ArchiveObject*>(new VXPeakTableList); }};
+
+void VXPeakTableList::Serialize(serial::Archive& ar) {
+  if (ar.IsLoading()) {
+    ar.Register(VXPeakTable::kArchiveClass);
+    ar.Register(VXPeakTableElement::kArchiveClass);
+  }
+  ar.ObjectArray(m_tables);
+}
+
 VXPeakTableList::VXPeakTableList(const VXPeakTableList& other) : VXPeakTableList() { *this = other; }
 
 VXPeakTableList& VXPeakTableList::operator=(const VXPeakTableList& other) {
@@ -371,6 +382,36 @@ int32_t VXPeakTableList::CreateDefaultSegment(double R, double F, double s, doub
     add(a, e, w2);
   } else {
     add(a, e, w);
+  }
+  return GetNumDetectionSettings();
+}
+
+int32_t VXPeakTableList::CreateDefaultSegment(double startWidth, double endWidth, double startTime, double endTime,
+                                              double startMass, double endMass, double relThreshold,
+                                              double absThreshold, double minPeakArea, double pctPeakArea,
+                                              int maxPeakWidth, double noiseThreshold, int integrationMethod,
+                                              double pctCentroid, int maxCharge, int maxIsotope, double relMinIntensity,
+                                              double relMaxIntensity) {
+  const double t1 = startTime, t2 = endTime, m1 = startMass, m2 = endMass;
+  // The time-to-mass relation needs two distinct points on a rising axis (and gives 0 for an end at or below
+  // 0.01); widths beyond 2001 are never used.
+  if (!std::isfinite(t2) || !std::isfinite(m2) || !std::isfinite(startWidth) || !std::isfinite(endWidth) ||
+      !(t1 >= 0.0) || !(t2 > t1) || !(t2 > 0.01) || !(m1 >= 0.0) || !(m2 > m1) || !(m2 > 0.01))
+    return 0;
+  auto oddWidth = [](double v) { return 2 * static_cast<int>(std::clamp(v, 3.0, 2001.0) / 2.0) + 1; };
+  const int first = oddWidth(startWidth);
+  const int last = std::max(first, oddWidth(endWidth));
+  const int count = (last - first) / 2 + 1;
+  m_segments.clear();
+  m_settingsChanged = 1;
+  double a = m1;
+  for (int i = 0; i < count; ++i) {
+    const bool final = i == count - 1;
+    const double b = final ? m2 : TimeToMass(t1 + (t2 - t1) * (i + 1) / count, t1, t2, m1, m2);
+    AddOneSegment(GetNumDetectionSettings(), a, b, first + 2 * i, relThreshold, absThreshold, minPeakArea,
+                  pctPeakArea, final ? 10000 : maxPeakWidth, noiseThreshold, integrationMethod, pctCentroid, maxCharge,
+                  maxIsotope, relMinIntensity, relMaxIntensity);
+    a = b - 0.05 * (b - a);
   }
   return GetNumDetectionSettings();
 }

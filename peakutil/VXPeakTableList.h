@@ -11,16 +11,22 @@
 #include <memory>
 #include <vector>
 
-class VXPeakTableList {
+class VXPeakTableList : public serial::ArchiveObject {
  public:
+  static const serial::ArchiveClass kArchiveClass;  // no schema of its own
+
   // Segment counts above this in a settings text are taken as damage, not as a request.
   static constexpr int32_t kMaxStoredSegments = 4096;
 
   VXPeakTableList();
   VXPeakTableList(const VXPeakTableList& other);
   VXPeakTableList& operator=(const VXPeakTableList& other);
-  virtual ~VXPeakTableList() = default;
+  ~VXPeakTableList() override = default;
   void CopyPeakTableList(const VXPeakTableList& other) { *this = other; }
+
+  // The stored form: the peak tables as the framework's object array; segments and switches are not stored.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   void AddPeakTableToList();
   VXPeakTable* GetPeakTableFromList(int32_t trace) const;
@@ -73,6 +79,16 @@ class VXPeakTableList {
                                double relThreshold, double absThreshold, double minPeakArea, double pctPeakArea,
                                int maxPeakWidth, double noiseThreshold, int integrationMethod, double pctCentroid,
                                int maxCharge, int maxIsotope, double relMinIntensity, double relMaxIntensity);
+  // The same for data with a time axis: odd filter widths stepped by 2 from the start width to the end width,
+  // one segment each over equal parts of [start time, end time], the boundaries converted to mass through the
+  // time-of-flight relation of the two points (start time, start mass) and (end time, end mass); each segment
+  // overlaps the one before by 5 % of that one, and the last takes maximum width 10000. Returns the number of
+  // segments, or 0 (nothing changed) unless times and masses are not negative and ascend.
+  int32_t CreateDefaultSegment(double startWidth, double endWidth, double startTime, double endTime, double startMass,
+                               double endMass, double relThreshold, double absThreshold, double minPeakArea,
+                               double pctPeakArea, int maxPeakWidth, double noiseThreshold, int integrationMethod,
+                               double pctCentroid, int maxCharge, int maxIsotope, double relMinIntensity,
+                               double relMaxIntensity);
 
   int32_t FindPeaks(const double* x, const double* y, uint32_t n, double baseValue, double areaScale, int32_t trace);
   double ComputeMaxPeakArea(const double* x, const double* y, uint32_t n, double areaScale);

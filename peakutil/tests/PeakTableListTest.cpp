@@ -170,6 +170,35 @@ TEST(CreateDefaultSegment, WidthsGrowWithMassAndBadArgumentsChangeNothing) {
   EXPECT_EQ(prev.GetRangeX2(), 20000.0);
 }
 
+// On a time axis where the square root of the mass follows the time (m = t * t), the boundaries are the squares
+// of the evenly stepped times.
+TEST(CreateDefaultSegment, TimeAxisStepsTheWidthsEvenlyOverTime) {
+  VXPeakTableList list;
+  ASSERT_EQ(list.CreateDefaultSegment(3, 9, 10, 20, 100, 400, 1, 0, 0, 1, 500, 0, 1, 50, 6, 40, 0.05, 0.99), 4);
+  const double ends[] = {156.25, 225, 306.25, 400};
+  double start = 100;
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    VXPeakDetectSetting s;
+    list.GetDetectionSetting(i, s);
+    EXPECT_DOUBLE_EQ(s.GetRangeX1(), start);
+    EXPECT_DOUBLE_EQ(s.GetRangeX2(), ends[i]);
+    EXPECT_EQ(s.GetFilterWidth(), 3 + 2 * i);
+    EXPECT_EQ(s.GetMinPeakWidth(), 3 + 2 * i);
+    EXPECT_EQ(s.GetMaxPeakWidth(), i == 3 ? 10000 : 500);
+    start = ends[i] - 0.05 * (ends[i] - start);  // the next overlaps this one by 5 %
+  }
+  // Widths stop at 2001.
+  EXPECT_EQ(list.CreateDefaultSegment(1999, 5000, 10, 20, 100, 400, 1, 0, 0, 1, 500, 0, 1, 50, 6, 40, 0.05, 0.99), 2);
+  struct Case {
+    double t1, t2, m1, m2;
+  } bad[] = {{20, 10, 100, 400}, {10, 10, 100, 400}, {10, 20, 400, 100}, {-1, 20, 100, 400}, {10, 20, 100, NAN}};
+  for (const Case& c : bad) {
+    EXPECT_EQ(list.CreateDefaultSegment(3, 9, c.t1, c.t2, c.m1, c.m2, 1, 0, 0, 1, 500, 0, 1, 50, 6, 40, 0.05, 0.99), 0);
+    EXPECT_EQ(list.GetNumDetectionSettings(), 2);
+  }
+}
+
 using ListSettings = peaktest::ProfileFixture;
 
 TEST_F(ListSettings, ThousandsOfWholeTraceSegmentsFindEachPeakOnce) {

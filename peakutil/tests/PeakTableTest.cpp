@@ -1,6 +1,8 @@
 #include "peakutil/VXPeakTable.h"
+#include "peakutil/VXPeakTableList.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/tests/TestData.h"
+#include "platform/serial/testing/ByteStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include <vector>
 
 namespace {
+using namespace serial::testing;
+
 // A table with peaks at the given apex x (centroid = apex) and heights.
 VXPeakTable MakeTable(const std::vector<std::pair<double, double>>& peaks) {
   VXPeakTable t;
@@ -45,20 +49,87 @@ TEST(PeakElement, DefaultsEqualityAndTheFourFurtherValues) {
 TEST(PeakElement, SerializeWritesTwelveLittleEndianDoublesAndReadsThemBack) {
   VXPeakTableElement a(1.5, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2, 16, 17, 18, 19);
   std::vector<uint8_t> bytes;
-  a.Serialize(bytes);
+  serial::Archive store(bytes);
+  a.Serialize(store);
   ASSERT_EQ(bytes.size(), 96u);
   const uint8_t oneAndHalf[8] = {0, 0, 0, 0, 0, 0, 0xF8, 0x3F};
   EXPECT_TRUE(std::equal(oneAndHalf, oneAndHalf + 8, bytes.begin()));
+  // apex, centroid x, area, the centroid crossings, then the bounds: no count, tag or version
+  EXPECT_EQ(bytes, Doubles({1.5, 2, 10, 11, 12, 13, 14, 15, 4, 5, 7, 8}));
   VXPeakTableElement b;
-  const uint8_t* cursor = bytes.data();
-  ASSERT_TRUE(b.Serialize(cursor, bytes.data() + bytes.size()));
-  EXPECT_EQ(cursor, bytes.data() + 96);
+  serial::Archive load(bytes.data(), bytes.size());
+  b.Serialize(load);
+  ASSERT_TRUE(load.ok()) << load.error();
+  EXPECT_EQ(load.remaining(), 0u);
   EXPECT_EQ(b.apexX, 1.5);
   EXPECT_EQ(b.centroidX, 10.0);
   EXPECT_EQ(b.rightY, 8.0);
   EXPECT_EQ(b.apexIndex, 0u);  // indices, charge and the further values are not stored
-  cursor = bytes.data();
-  EXPECT_FALSE(b.Serialize(cursor, bytes.data() + 95));
+  serial::Archive shortLoad(bytes.data(), 95);
+  VXPeakTableElement c(-1);
+  c.Serialize(shortLoad);
+  EXPECT_FALSE(shortLoad.ok());
+  EXPECT_EQ(c.apexX, -1.0);  // a short stream changes nothing
+  EXPECT_EQ(c.rightY, 0.0);
+}
+
+// A list of two tables, the first stored in height order: the framework's object arrays byte by byte, and back.
+TEST(PeakTableArchive, ListStoresItsTablesAsObjectArrays) {
+  VXPeakTableList list;
+  list.AddPeakTableToList();
+  list.AddPeakTableToList();
+  VXPeakTable& t = *list.GetPeakTableFromList(0);
+  t.AddPeak(VXPeakTableElement(300, 5, 0, 0, 0, 0, 0, 0, 0, 300));
+  t.AddPeak(VXPeakTableElement(100, 9, 0, 0, 0, 0, 0, 0, 0, 100));
+  t.SortPeakTable(1);  // by height: 300 then 100
+  list.AddDetectionSetting(-1);  // segments are not stored
+  std::vector<uint8_t> bytes;
+  serial::Archive store(bytes);
+  list.Serialize(store);
+  ASSERT_TRUE(store.ok());
+  const std::vector<uint8_t> expected = Cat({
+      {2, 0},                                                     // two tables
+      {0xFF, 0xFF, 0xFF, 0xFF, 11, 0}, Text("VXPeakTable"),       // class 1, no schema; the table is 2
+      {2, 0},                                                     // two peaks
+      {0xFF, 0xFF, 0xFF, 0xFF, 18, 0}, Text("VXPeakTableElement"),  // class 3; the peak is 4
+      Doubles({300, 5, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+      {0x03, 0x80}, Doubles({100, 9, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}),  // class 3 again; the peak is 5
+      {0x01, 0x80}, {0, 0},                                        // class 1 again: an empty table
+  });
+  EXPECT_EQ(bytes, expected);
+
+  VXPeakTableList back;
+  back.AddPeakTableToList();
+  back.AddPeakTableToList();
+  back.AddPeakTableToList();
+  // Every shorter stream is refused and leaves the list as it was.
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    serial::Archive load(bytes.data(), cut);
+    back.Serialize(load);
+    EXPECT_FALSE(load.ok());
+    EXPECT_EQ(back.GetNumPeakTablesInList(), 3);
+  }
+  serial::Archive load(bytes.data(), bytes.size());
+  back.Serialize(load);
+  ASSERT_TRUE(load.ok()) << load.error();
+  ASSERT_EQ(back.GetNumPeakTablesInList(), 2);
+  ASSERT_EQ(back.GetNumPeaksFromList(0), 2);
+  EXPECT_EQ(back.GetNumPeaksFromList(1), 0);
+  EXPECT_EQ(back.GetNumDetectionSettings(), 0);
+  VXPeakTable& loaded = *back.GetPeakTableFromList(0);
+  EXPECT_EQ(loaded.GetPeak(0)->apexX, 300.0);
+  EXPECT_EQ(loaded.GetPeak(1)->apexY, 9.0);
+  // The loaded order is not trusted: a look-up by x sorts first.
+  EXPECT_EQ(loaded.GetSortMethod(), -1);
+  EXPECT_EQ(loaded.GetPeak(loaded.GetPeakNearest(120, 0))->apexX, 100.0);
+
+  // A peak where a table belongs is refused.
+  const std::vector<uint8_t> peakAsTable =
+      Cat({{1, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 18, 0}, Text("VXPeakTableElement"), Doubles(std::vector<double>(12, 0))});
+  serial::Archive wrong(peakAsTable.data(), peakAsTable.size());
+  back.Serialize(wrong);
+  EXPECT_FALSE(wrong.ok());
+  EXPECT_EQ(back.GetNumPeakTablesInList(), 2);
 }
 
 TEST(PeakElement, FilterCriteriaTable) {
