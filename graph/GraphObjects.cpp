@@ -37,7 +37,9 @@ void GraphObject::MRBDblClick(uint16_t, double, double) {}
 // --- PlotAxis ---------------------------------------------------------------------------------------------------
 
 PlotAxis::PlotAxis(NQPlotGraph* graph)
-    : m_pGraph(graph), m_nLabelColor(graph->Setup().AxisLabelColor), m_nTitleColor(graph->Setup().AxisTitleColor) {}
+    : m_pGraph(graph),
+      m_nLabelColor(graph ? graph->Setup().AxisLabelColor : NQPlotSetupFields().AxisLabelColor),
+      m_nTitleColor(graph ? graph->Setup().AxisTitleColor : NQPlotSetupFields().AxisTitleColor) {}
 
 void PlotAxis::SetTitle(const char* title) { m_strTitle = title ? title : ""; }
 
@@ -46,6 +48,7 @@ void PlotAxis::SetTitle(const char* title) { m_strTitle = title ? title : ""; }
 PeakLine::PeakLine(GraphObject* owner, uint16_t width) : m_pOwner(owner), m_nWidth(width) { CreateLine(); }
 
 PeakLine::~PeakLine() {
+  if (!m_hLine) return;  // a loaded line has no kit line, and its owner may be gone before it
   if (chart::GraphWidget* kit = KitOf(m_pOwner)) kit->deleteObject(m_hLine);
 }
 
@@ -72,6 +75,7 @@ void PeakLine::GetPosition(double& x1, double& x2, double& y1, double& y2) const
 PeakLabel::PeakLabel(GraphObject* owner) : m_pOwner(owner) { CreateLabel(); }
 
 PeakLabel::~PeakLabel() {
+  if (!m_hText) return;  // a loaded label has no kit text, and its owner may be gone before it
   if (chart::GraphWidget* kit = KitOf(m_pOwner)) kit->deleteObject(m_hText);
 }
 
@@ -231,6 +235,138 @@ void PeakObject::MLBUp(uint16_t object, double x, double y) {
     m_pPeak->ModLeftBase(point);
   else if (object == m_pBaseline->m_hLine && g_nDragMode == 2)
     m_pPeak->ModRightBase(point);
+}
+
+// --- stored forms -----------------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+serial::ArchiveObject* Make() {
+  return new T(nullptr);
+}
+
+// Lines and labels name their owner, which may be any graph object, and a new owner may name a new graph.
+void RegisterOwners(serial::Archive& ar) {
+  ar.Register(NQPlotGraph::kArchiveClass);
+  ar.Register(GraphObject::kArchiveClass);
+  ar.Register(PeakObject::kArchiveClass);
+}
+
+}  // namespace
+
+const serial::ArchiveClass GraphObject::kArchiveClass{"GraphObject", 100, [] {
+  return static_cast<serial::ArchiveObject*>(new GraphObject(nullptr));
+}};
+const serial::ArchiveClass PlotAxis::kArchiveClass{"PlotAxis", 100, Make<PlotAxis>};
+const serial::ArchiveClass PeakLine::kArchiveClass{"PeakLine", 100, [] {
+  return static_cast<serial::ArchiveObject*>(new PeakLine(nullptr, 0));
+}};
+const serial::ArchiveClass PeakLabel::kArchiveClass{"PeakLabel", 100, Make<PeakLabel>};
+const serial::ArchiveClass PeakObject::kArchiveClass{"PeakObject", 100, Make<PeakObject>};
+
+void GraphObject::Serialize(serial::Archive& ar) {
+  if (ar.IsLoading()) ar.Register(NQPlotGraph::kArchiveClass);
+  NQPlotGraph* graph = m_pGraph;
+  ar.Reference(graph);
+  if (ar.IsLoading() && ar.ok()) m_pGraph = graph;
+}
+
+void PlotAxis::Serialize(serial::Archive& ar) {
+  if (ar.IsLoading()) ar.Register(NQPlotGraph::kArchiveClass);
+  NQPlotGraph* graph = m_pGraph;
+  uint16_t labelColor = m_nLabelColor, titleColor = m_nTitleColor;
+  std::string title = m_strTitle;
+  ar.Reference(graph);
+  ar.U16(labelColor);
+  ar.U16(titleColor);
+  if (title.size() > UINT16_MAX) return ar.Fail("an axis title longer than its stored length can say");
+  uint16_t length = static_cast<uint16_t>(title.size());
+  ar.U16(length);
+  ar.Chars(title, length);
+  if (ar.IsLoading() && ar.ok()) {
+    m_pGraph = graph;
+    m_nLabelColor = labelColor;
+    m_nTitleColor = titleColor;
+    m_strTitle = std::move(title);
+  }
+}
+
+void PeakLine::Serialize(serial::Archive& ar) {
+  if (ar.IsLoading()) {
+    if (m_hLine) return ar.Fail("a line a graph draws is not loaded into");
+    RegisterOwners(ar);
+  }
+  GraphObject* owner = m_pOwner;
+  uint16_t width = m_nWidth;
+  double x1 = m_rX1, x2 = m_rX2, y1 = m_rY1, y2 = m_rY2;
+  ar.Reference(owner);
+  ar.U16(width);
+  for (double* v : {&x1, &x2, &y1, &y2}) ar.F64(*v);
+  if (ar.IsLoading() && ar.ok()) {
+    m_pOwner = owner;
+    m_nWidth = width;
+    m_rX1 = x1, m_rX2 = x2, m_rY1 = y1, m_rY2 = y2;
+  }
+}
+
+void PeakLabel::Serialize(serial::Archive& ar) {
+  if (ar.IsLoading()) {
+    if (m_hText) return ar.Fail("a label a graph draws is not loaded into");
+    RegisterOwners(ar);
+  }
+  GraphObject* owner = m_pOwner;
+  double x = m_rX, y = m_rY;
+  ar.Reference(owner);
+  ar.F64(x);
+  ar.F64(y);
+  if (ar.IsLoading() && ar.ok()) {
+    m_pOwner = owner;
+    m_rX = x, m_rY = y;
+  }
+}
+
+void PeakObject::Serialize(serial::Archive& ar) {
+  if (ar.IsStoring()) {
+    GraphObject::Serialize(ar);
+    ar.U16(m_nTraceIndex);
+    ar.I32(m_bFree);
+    for (const PeakLine* line : {m_pLeftBound.get(), m_pRightBound.get(), m_pBaseline.get()}) ar.WriteObject(line);
+    ar.WriteObject(m_pLabel.get());
+    return;
+  }
+  if (m_pLeftBound->m_hLine || m_pRightBound->m_hLine || m_pBaseline->m_hLine || m_pLabel->m_hText)
+    return ar.Fail("a peak marker a graph draws is not loaded into");
+  ar.Register(NQPlotGraph::kArchiveClass);
+  ar.Register(PeakLine::kArchiveClass);
+  ar.Register(PeakLabel::kArchiveClass);
+  NQPlotGraph* graph = m_pGraph;
+  uint16_t trace = m_nTraceIndex;
+  int32_t isFree = m_bFree;
+  ar.Reference(graph);
+  ar.U16(trace);
+  ar.I32(isFree);
+  std::unique_ptr<PeakLine> left = ar.ReadOwnedObject<PeakLine>();
+  std::unique_ptr<PeakLine> right = ar.ReadOwnedObject<PeakLine>();
+  std::unique_ptr<PeakLine> base = ar.ReadOwnedObject<PeakLine>();
+  std::unique_ptr<PeakLabel> label = ar.ReadOwnedObject<PeakLabel>();
+  if (ar.ok() && !(left && right && base && label)) ar.Fail("a peak marker without its lines and label");
+  if (!ar.ok()) {
+    ar.Keep(std::move(left));
+    ar.Keep(std::move(right));
+    ar.Keep(std::move(base));
+    ar.Keep(std::move(label));
+    return;
+  }
+  m_pGraph = graph;
+  m_nTraceIndex = trace;
+  m_bFree = isFree;
+  m_pLeftBound = std::move(left);
+  m_pRightBound = std::move(right);
+  m_pBaseline = std::move(base);
+  m_pLabel = std::move(label);
+  if (m_pPeak && m_pPeak->m_pPeakObj == this) m_pPeak->m_pPeakObj = nullptr;
+  m_pPeak = nullptr;
 }
 
 // --- peak records -----------------------------------------------------------------------------------------------

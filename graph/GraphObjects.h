@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/serial/Archive.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,13 +11,19 @@ class NQPeakBase;
 
 // Base of the graph's mouse-aware objects. The graph hands a callback the kit object under the mouse and the
 // mouse position in data coordinates.
-class GraphObject {
+class GraphObject : public serial::ArchiveObject {
  public:
-  virtual ~GraphObject() = default;
+  static const serial::ArchiveClass kArchiveClass;
+
+  ~GraphObject() override = default;
   GraphObject(const GraphObject&) = delete;
   GraphObject& operator=(const GraphObject&) = delete;
 
   NQPlotGraph* Graph() const { return m_pGraph; }
+
+  // The stored form: the graph as an object reference.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   virtual void MMove(uint16_t object, double x, double y);
   virtual void MLBDown(uint16_t object, double x, double y);
@@ -32,13 +40,20 @@ class GraphObject {
 };
 
 // One axis of a graph: its kit axis, tick-label and title objects, and the title text.
-class PlotAxis {
+class PlotAxis : public serial::ArchiveObject {
  public:
+  static const serial::ArchiveClass kArchiveClass;
+
+  // Colours from the graph's setup (the default setup's without a graph).
   explicit PlotAxis(NQPlotGraph* graph);
 
   // A null title gives an empty one.
   void SetTitle(const char* title);
   const std::string& GetTitle() const { return m_strTitle; }
+
+  // The stored form: the graph reference, the two colours, and the title as a length word and its bytes.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   NQPlotGraph* m_pGraph;
   uint16_t m_hAxis = 0;
@@ -52,12 +67,19 @@ class PlotAxis {
 };
 
 // One kit line of a graph object, in the X and left Y coordinates; positions are stored as x1, x2, y1, y2.
-class PeakLine {
+class PeakLine : public serial::ArchiveObject {
  public:
+  static const serial::ArchiveClass kArchiveClass;
+
   PeakLine(GraphObject* owner, uint16_t width);
-  ~PeakLine();
+  ~PeakLine() override;
   PeakLine(const PeakLine&) = delete;
   PeakLine& operator=(const PeakLine&) = delete;
+
+  // The stored form: the owner reference, the width and x1, x2, y1, y2. Loading makes no kit line, so a line
+  // that has one is not loaded into.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   // Makes the kit line (again: a previous one is removed).
   void CreateLine();
@@ -71,12 +93,19 @@ class PeakLine {
 };
 
 // One small kit text of a graph object, hidden when made.
-class PeakLabel {
+class PeakLabel : public serial::ArchiveObject {
  public:
+  static const serial::ArchiveClass kArchiveClass;
+
   explicit PeakLabel(GraphObject* owner);
-  ~PeakLabel();
+  ~PeakLabel() override;
   PeakLabel(const PeakLabel&) = delete;
   PeakLabel& operator=(const PeakLabel&) = delete;
+
+  // The stored form: the owner reference and x, y. Loading makes no kit text, so a label that has one is not
+  // loaded into.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   void CreateLabel();
   void SetLabel(const char* text);
@@ -95,9 +124,16 @@ class PeakObject : public GraphObject {
   // What a drag of the baseline moves, for the whole library (one drag at a time): 1 its left end, 2 its right
   // end, 3 nothing (grabbed in the middle).
   static int DragMode();
+  static const serial::ArchiveClass kArchiveClass;
 
   explicit PeakObject(NQPlotGraph* graph);
   ~PeakObject() override;
+
+  // The stored form: the graph part, the trace index, the free flag, then the three lines and the label as
+  // objects. Loading clears the peak record and makes no kit objects, so a marker a graph draws is not loaded
+  // into.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   void CreatePeakObj();
   void FreePeakObj();

@@ -1,5 +1,6 @@
 #include "graph/NQPlotGraph.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -170,6 +171,12 @@ void NQPlotGraph::CalcMargins() {
   m_nLeftMargin = int32_t(4 * lineHeight(chart::Axis::LeftY));
   m_nRightMargin = int32_t(3.5 * lineHeight(chart::Axis::RightY));
 }
+
+// A graph is made only where it can have a window: under an application of widgets.
+const serial::ArchiveClass NQPlotGraph::kArchiveClass{"NQPlotGraph", 100, []() -> serial::ArchiveObject* {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  return new NQPlotGraph(0.0, 1.0, 0.0, 1.0, 1, 0, 0, nullptr, 0);
+}};
 
 NQPlotGraph::~NQPlotGraph() {
   if (m_pView) m_pView->RemoveGraph(this);

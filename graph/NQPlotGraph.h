@@ -34,8 +34,10 @@ class PageWidget;
 
 // One graph of a plot page: its setup, trace slots and the kit graph that draws them. The X axis and the right
 // Y axis are the data coordinates of the plot; the left Y axis is the percent scale over the same area.
-class NQPlotGraph {
+class NQPlotGraph : public serial::ArchiveObject {
  public:
+  // Loading a reference to a stored graph makes a new graph without a page; it stores nothing of its own.
+  static const serial::ArchiveClass kArchiveClass;
   static constexpr uint16_t kMaxTraces = 50;
   static constexpr uint16_t kMaxPeakObjects = 100;
   static constexpr uint16_t kMaxTexts = 100;
@@ -48,9 +50,12 @@ class NQPlotGraph {
   // The same on a page, which joins the slot table when it is a plot view.
   NQPlotGraph(double x1, double x2, double y1, double y2, uint16_t traces, uint16_t peakObjects, uint16_t texts,
               const NQPlotSetup* setup, uint32_t graphId, chart::PageWidget* page = nullptr);
-  virtual ~NQPlotGraph();
+  ~NQPlotGraph() override;
   NQPlotGraph(const NQPlotGraph&) = delete;
   NQPlotGraph& operator=(const NQPlotGraph&) = delete;
+
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive&) override {}
 
   NQPlotSetup& Setup() { return *m_pSetup; }
   // The setup with the colours and the plot position the kit shows now (still the graph's own).

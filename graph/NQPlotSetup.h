@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/serial/Archive.h"
+
 #include <cstdint>
 #include <string>
 
@@ -91,8 +93,10 @@ struct NQPlotSetupFields {
 
 // Every display setting of one graph, and the graph that owns it. Graph operations read and write the fields
 // directly.
-class NQPlotSetup : public NQPlotSetupFields {
+class NQPlotSetup : public NQPlotSetupFields, public serial::ArchiveObject {
  public:
+  static const serial::ArchiveClass kArchiveClass;
+
   NQPlotSetup() = default;
   // A copy belongs to no graph until a graph takes it.
   NQPlotSetup(const NQPlotSetup& other) : NQPlotSetupFields(other) {}
@@ -117,6 +121,12 @@ class NQPlotSetup : public NQPlotSetupFields {
   double GetAbsYDispMin() const;
   double GetAbsYDispMax() const;
   double GetAbsYDispRange() const;
+
+  // The stored form: 96 items in a fixed order (a few of them twice, the later reading winning; RoundXAxis not
+  // at all) with the owning graph as an object reference. A loaded reference to a graph stored with the setup
+  // names a new, empty graph that the archive keeps (ReleaseObjects hands it over).
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   NQPlotGraph* Graph = nullptr;  // not owned
 };

@@ -75,7 +75,7 @@ void NQPlotTrace::SetPlotType(uint16_t type) {
 }
 
 void NQPlotTrace::BlowTrace(double factor) {
-  if (factor < 0 || !m_pGraph->Kit()) return;
+  if (factor < 0 || !m_pGraph || !m_pGraph->Kit()) return;
   double xmin = 0, xmax = 0;
   m_pGraph->Kit()->axisRange(chart::Axis::X, xmin, xmax);
   m_rBlowFactor = factor == 0 ? 1.0 : m_rBlowFactor * factor;
@@ -83,7 +83,7 @@ void NQPlotTrace::BlowTrace(double factor) {
 }
 
 void NQPlotTrace::RedrawPlot() {
-  if (m_nPlotObject && m_pGraph->Kit()) m_pGraph->Kit()->redrawObject(m_nPlotObject);
+  if (m_nPlotObject && m_pGraph && m_pGraph->Kit()) m_pGraph->Kit()->redrawObject(m_nPlotObject);
 }
 
 void NQPlotTrace::AttachDataSet(NQBaseData* data, bool owned) {
@@ -104,7 +104,7 @@ void NQPlotTrace::NormCoord(double*, double* y) const {
 }
 
 int NQPlotTrace::UpdateTraceData(double xFrom, double xTo, int redraw) {
-  if (!m_pData) return 0;
+  if (!m_pData || !m_pGraph) return 0;
   NQPlotSetup& setup = m_pGraph->Setup();
   m_pData->CompressData(xFrom, xTo, kDisplayPoints, m_pDisplayX.get(), m_pDisplayY.get(), &m_nDisplayCount,
                         &m_rDisplayYMin, &m_rDisplayYMax, setup.AutoScaleMode, setup.CompressionMode);
@@ -141,4 +141,60 @@ int NQPlotTrace::UpdateTraceData(double xFrom, double xTo, int redraw) {
   if (m_pKitData) m_pKitData->bump();
   if (redraw) m_pGraph->TraceDataChanged(m_nTraceIndex);
   return 1;
+}
+
+const serial::ArchiveClass NQPlotTrace::kArchiveClass{
+    "NQPlotTrace", 100, [] { return static_cast<serial::ArchiveObject*>(new NQPlotTrace); }};
+
+void NQPlotTrace::Serialize(serial::Archive& ar) {
+  if (ar.IsLoading()) {
+    ar.Register(NQPlotGraph::kArchiveClass);
+    // The kit draws the display arrays in place; swapping them under it would leave it drawing freed memory.
+    if (m_nPlotObject) return ar.Fail("a trace a graph draws is not loaded into");
+  }
+  NQPlotGraph* graph = m_pGraph;
+  uint16_t index = m_nTraceIndex, reserved = m_nReserved, type = m_nPlotType, color = m_nColor, style = m_nLineStyle;
+  double scale = m_rScale, blow = m_rBlowFactor, offset = m_rOffset, second = m_rSecondOffset;
+  int32_t visible = m_bVisible;
+  uint32_t count = m_nDisplayCount;
+  ar.Reference(graph);
+  ar.U16(index);
+  ar.U16(reserved);
+  ar.F64(scale);
+  ar.F64(blow);
+  ar.F64(offset);
+  ar.F64(second);
+  ar.I32(visible);
+  ar.U16(type);
+  ar.U16(color);
+  ar.U16(style);
+  ar.U32(count);
+  if (ar.IsStoring()) {
+    for (uint32_t i = 0; i < count; ++i) {
+      ar.F64(m_pDisplayX[i]);
+      ar.F64(m_pDisplayY[i]);
+    }
+    return;
+  }
+  if (count > kDisplayPoints) return ar.Fail("a trace with more display points than a trace holds");
+  std::unique_ptr<double[]> x(new double[kDisplayPoints + 1]()), y(new double[kDisplayPoints + 1]());
+  for (uint32_t i = 0; i < count; ++i) {
+    ar.F64(x[i]);
+    ar.F64(y[i]);
+  }
+  if (!ar.ok()) return;
+  m_pGraph = graph;
+  m_nTraceIndex = index;
+  m_nReserved = reserved;
+  m_rScale = scale;
+  m_rBlowFactor = blow;
+  m_rOffset = offset;
+  m_rSecondOffset = second;
+  m_bVisible = visible;
+  m_nPlotType = type;
+  m_nColor = color;
+  m_nLineStyle = style;
+  m_nDisplayCount = count;
+  m_pDisplayX = std::move(x);
+  m_pDisplayY = std::move(y);
 }

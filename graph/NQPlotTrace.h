@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/serial/Archive.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -11,12 +13,15 @@ class DataSet;
 
 // One trace of a graph: the caller's data (owned, or lent by another graph during an overlay) and the display
 // points compressed from it for the graph's X range.
-class NQPlotTrace {
+class NQPlotTrace : public serial::ArchiveObject {
  public:
   static constexpr uint32_t kDisplayPoints = 5120;
+  static const serial::ArchiveClass kArchiveClass;
 
   NQPlotTrace(NQPlotGraph* graph, uint16_t traceIndex);
-  ~NQPlotTrace();
+  // A trace to load: no data set, no kit objects, no display arrays.
+  NQPlotTrace() : m_pGraph(nullptr), m_nTraceIndex(0) {}
+  ~NQPlotTrace() override;
   NQPlotTrace(const NQPlotTrace&) = delete;
   NQPlotTrace& operator=(const NQPlotTrace&) = delete;
 
@@ -40,6 +45,12 @@ class NQPlotTrace {
   int UpdateTraceData(double xFrom, double xTo, int redraw);
   // A data y as displayed: y * scale + second offset + offset.
   void NormCoord(double* x, double* y) const;
+
+  // The stored form: the graph reference, index, reserved word, scale, blow factor, offsets, visibility, plot
+  // type, colour, line style and the display points. Loading restores no data set and no kit objects, so a trace
+  // a graph draws is not loaded into.
+  const serial::ArchiveClass& GetArchiveClass() const override { return kArchiveClass; }
+  void Serialize(serial::Archive& ar) override;
 
   NQBaseData* GetDataSet() const { return m_pData; }
   // Attaches data: owned ones are destroyed with the trace or when replaced; lent ones never are.
