@@ -15,8 +15,10 @@
 #include "data/records/VXMsMethod.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/seeds/SeedMain.h"
+#include "peakutil/VXPeakTableList.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "platform/core/Registry.h"
+#include "platform/serial/Archive.h"
 #include "platform/vba/ProjectFile.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit/core/CElementIO.h"
@@ -118,6 +120,19 @@ TEST(TextSeeds, TextFiles) {
   std::string text;
   ASSERT_TRUE(labels.SaveLabelsToFile(1, Scratch("l.lbl").c_str(), 0, text));
   Seed("peak_labels", "labels", FileBytes(Scratch("l.lbl")));
+
+  VXPeakTableList peaks;
+  peaks.AddPeakTableToList();
+  peaks.AddPeakTableToList();
+  peaks.GetPeakTableFromList(0)->AddPeak(1046.54, 900, 10, 1046.2, 5, 8, 1046.9, 6, 12, 1046.55, 420, 1046.4, 450,
+                                         1046.7, 450, 1);
+  peaks.GetPeakTableFromList(0)->AddPeak(2465.2, 300, 40, 2464.8, 4, 37, 2465.6, 3, 43, 2465.19, 150, 2465.0, 150,
+                                         2465.4, 150, 1);
+  std::vector<uint8_t> archive;
+  serial::Archive store(archive);
+  peaks.Serialize(store);
+  ASSERT_TRUE(store.ok());
+  Seed("peak_archive", "list", AsString(archive));
 
   CElementIO elements;
   ASSERT_TRUE(elements.ReadElementIni(KORVANE_ELEMENTS_INI, "Element Table"));
