@@ -343,7 +343,8 @@ HRESULT CNQCalEquation::InternalCal(const std::vector<double>& obs, const std::v
 bool CNQCalEquation::SmallerRoot(double c2, double q, double* y) {
   const double d = 1.0 - 4.0 * c2 * q;
   if (!(d >= 0.0)) return false;
-  // (1 - sqrt(d)) / (2 c2) rewritten without the cancellation.
+  // (1 - sqrt(d)) / (2 c2) rewritten without the cancellation. A time before the offset (q < 0) gives the
+  // negative root, whose square is still a mass: spectra that start before c0 convert whole.
   *y = 2.0 * q / (1.0 + std::sqrt(d));
   return std::isfinite(*y);
 }
@@ -368,7 +369,7 @@ HRESULT CNQCalEquation10::MassToTime(double m, double* t) const {
 HRESULT CNQCalEquation10::TimeToMass(double t, double* m) const {
   const double q = (t - m_c[0]) * m_r1;
   double y;
-  if (!(q >= 0.0) || !SmallerRoot(m_c[2], q, &y)) return E_FAIL;
+  if (!SmallerRoot(m_c[2], q, &y)) return E_FAIL;
   return Converted(y * y, m);
 }
 
@@ -465,9 +466,9 @@ HRESULT CNQCalEquation12::MassToTime(double m, double* t) const {
 
 HRESULT CNQCalEquation12::TimeToY(double t, double* y) const {
   if (m_c[3] == 0.0) return E_FAIL;
-  // The sign of r1 follows a negative fitted slope, so (t - c0) r1 < 0 is the negative root in every case.
+  // r1 keeps the sign of a negative fitted slope, which mirrors the time axis about c0.
   const double q = (t - m_c[0]) * m_r1 / m_r3;
-  if (!(q >= 0.0) || !SmallerRoot(m_c[2], q, y)) return E_FAIL;
+  if (!SmallerRoot(m_c[2], q, y)) return E_FAIL;
   return S_OK;
 }
 

@@ -45,7 +45,7 @@ BOOL CTriangulationGrid::ExtrapolateZ(double x, double y, double* z) const {
       order();
     }
   }
-  double rows[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, v[3][3], rhs[3] = {0, 0, 0}, w[3], c[3];
+  double rows[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, v[3][3] = {}, rhs[3] = {0, 0, 0}, w[3] = {}, c[3] = {};
   for (const Near& n : best) {
     const double b[3] = {1.0, n.p->x, n.p->y};
     for (int i = 0; i < 3; ++i) {
@@ -55,7 +55,11 @@ BOOL CTriangulationGrid::ExtrapolateZ(double x, double y, double* z) const {
   }
   double* a[3] = {rows[0], rows[1], rows[2]};
   double* vv[3] = {v[0], v[1], v[2]};
-  VXNonLinFit::Svdcmp(a, 3, 3, w, vv);
+  // A decomposition that does not converge (coordinates that are not numbers) leaves no plane to take z from.
+  if (!VXNonLinFit::Svdcmp(a, 3, 3, w, vv)) {
+    *z = 0.0;
+    return FALSE;
+  }
   double wmax = 0.0;
   for (double s : w) wmax = std::max(wmax, std::fabs(s));
   if (wmax != 0.0)

@@ -5,6 +5,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/com/ComPtr.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -105,6 +106,12 @@ HRESULT CNQSpectrumFileReader::GetSpectrum(LONG index, VARIANT* pIntensities, IN
   uint64_t bytes = 0;
   hr = m_file.SampleBytes(i, header, &bytes);  // sizes checked against the file before allocating
   if (FAILED(hr)) return hr;
+  // A compressed record is inflated and checked first: its claimed size is known to be true only then.
+  std::vector<uint8_t> inflated;
+  if (header.compression != 1) {
+    hr = m_file.InflateSamples(i, header, &inflated);
+    if (FAILED(hr)) return hr;
+  }
   static const VARTYPE kTypes[] = {VT_EMPTY, VT_UI2, VT_I4, VT_R4, VT_R8};
   SAFEARRAY* sa = SafeArrayCreateVector(kTypes[header.sampleType], 0, header.sampleCount);
   if (!sa) return E_OUTOFMEMORY;
@@ -113,7 +120,10 @@ HRESULT CNQSpectrumFileReader::GetSpectrum(LONG index, VARIANT* pIntensities, IN
   void* data = nullptr;
   hr = SafeArrayAccessData(sa, &data);
   if (FAILED(hr)) return hr;
-  hr = m_file.ReadSamples(i, header, static_cast<uint8_t*>(data));
+  if (header.compression != 1)
+    std::memcpy(data, inflated.data(), inflated.size());
+  else
+    hr = m_file.ReadSamples(i, header, static_cast<uint8_t*>(data));
   SafeArrayUnaccessData(sa);
   if (FAILED(hr)) return hr;
   hr = FillCalibrationParams(header, set.Get());

@@ -150,23 +150,48 @@ HRESULT CheckCalibrationFields(const RecordHeader& h) {
   return S_OK;
 }
 
+HRESULT InflateSamples(const RecordHeader& h, const uint8_t* stored, size_t storedSize, std::vector<uint8_t>& out) {
+  const size_t bytes = static_cast<size_t>(h.sampleCount) * static_cast<size_t>(SampleSize(h.sampleType));
+  out.clear();
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return E_OUTOFMEMORY;
+  zs.next_in = const_cast<Bytef*>(stored);
+  zs.avail_in = static_cast<uInt>(storedSize);
+  // The output grows with what the stream gives, a piece at a time (doubling), never to the claimed size up front:
+  // a record's sample count is checked by its CRC only once it has been inflated.
+  constexpr size_t kFirstPiece = size_t{1} << 16;
+  int rc = Z_OK;
+  while (rc == Z_OK && out.size() < bytes) {
+    const size_t have = out.size();
+    const size_t piece = std::min(bytes - have, std::max(kFirstPiece, have));
+    try {
+      out.resize(have + piece);
+    } catch (const std::bad_alloc&) {
+      inflateEnd(&zs);
+      return E_OUTOFMEMORY;
+    }
+    zs.next_out = out.data() + have;
+    zs.avail_out = static_cast<uInt>(piece);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.resize(have + piece - zs.avail_out);
+  }
+  inflateEnd(&zs);
+  // A stream that gives fewer bytes than the record claims is damaged, as one whose bytes fail the CRC.
+  if (out.size() != bytes || !CrcMatches(h.dataCrc, out.data(), bytes)) return kDataCrc;
+  return S_OK;
+}
+
 HRESULT DecodeSamples(const RecordHeader& h, const uint8_t* stored, size_t storedSize, uint8_t* out) {
   const size_t bytes = static_cast<size_t>(h.sampleCount) * static_cast<size_t>(SampleSize(h.sampleType));
-  if (h.compression == 1) {
-    if (storedSize != bytes) return kWrongMagicOrSize;
-    if (out != stored) std::memcpy(out, stored, bytes);
-  } else {
-    // One zlib stream; what does not inflate leaves zeros that fail the CRC below.
-    std::memset(out, 0, bytes);
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return E_OUTOFMEMORY;
-    zs.next_in = const_cast<Bytef*>(stored);
-    zs.avail_in = static_cast<uInt>(storedSize);
-    zs.next_out = out;
-    zs.avail_out = static_cast<uInt>(bytes);
-    inflate(&zs, Z_FINISH);
-    inflateEnd(&zs);
+  if (h.compression != 1) {
+    std::vector<uint8_t> inflated;
+    const HRESULT hr = InflateSamples(h, stored, storedSize, inflated);
+    if (FAILED(hr)) return hr;
+    if (bytes) std::memcpy(out, inflated.data(), bytes);
+    return S_OK;
   }
+  if (storedSize != bytes) return kWrongMagicOrSize;
+  if (out != stored) std::memcpy(out, stored, bytes);
   if (!CrcMatches(h.dataCrc, out, bytes)) return kDataCrc;
   return S_OK;
 }
@@ -285,21 +310,34 @@ HRESULT T2dFile::ReadSamples(uint32_t index, const RecordHeader& h, uint8_t* out
   uint64_t bytes = 0;
   HRESULT hr = SampleBytes(index, h, &bytes);
   if (FAILED(hr)) return hr;
-  const uint64_t dataOffset = m_index[index] + kRecordHeaderSize;
   if (h.compression == 1) {  // straight into the caller's array
-    hr = ReadAt(dataOffset, out, static_cast<size_t>(bytes));
+    hr = ReadAt(m_index[index] + kRecordHeaderSize, out, static_cast<size_t>(bytes));
     if (FAILED(hr)) return hr;
     return DecodeSamples(h, out, static_cast<size_t>(bytes), out);
   }
+  std::vector<uint8_t> inflated;
+  hr = InflateSamples(index, h, &inflated);
+  if (FAILED(hr)) return hr;
+  if (bytes) std::memcpy(out, inflated.data(), static_cast<size_t>(bytes));
+  return S_OK;
+}
+
+HRESULT T2dFile::InflateSamples(uint32_t index, const RecordHeader& h, std::vector<uint8_t>* out) const {
+  if (!out) return E_POINTER;
+  out->clear();
+  uint64_t bytes = 0;
+  HRESULT hr = SampleBytes(index, h, &bytes);
+  if (FAILED(hr)) return hr;
+  if (h.compression == 1) return E_INVALIDARG;
   std::vector<uint8_t> stored;
   try {
     stored.resize(h.storedSize);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  hr = ReadAt(dataOffset, stored.data(), stored.size());
+  hr = ReadAt(m_index[index] + kRecordHeaderSize, stored.data(), stored.size());
   if (FAILED(hr)) return hr;
-  return DecodeSamples(h, stored.data(), stored.size(), out);
+  return t2d::InflateSamples(h, stored.data(), stored.size(), *out);
 }
 
 }  // namespace t2d

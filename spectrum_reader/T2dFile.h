@@ -76,6 +76,9 @@ HRESULT CheckCalibrationFields(const RecordHeader& header);
 // Decodes a record's stored bytes (raw or one zlib stream) into sampleCount x sample size bytes and checks
 // their CRC.
 HRESULT DecodeSamples(const RecordHeader& header, const uint8_t* stored, size_t storedSize, uint8_t* out);
+// Inflates a record's zlib stream into out, which grows only as far as the stream gives bytes; the stream must
+// give the sampleCount x sample size bytes the record claims, with their CRC (kDataCrc otherwise).
+HRESULT InflateSamples(const RecordHeader& header, const uint8_t* stored, size_t storedSize, std::vector<uint8_t>& out);
 
 // An open .t2d file: header, trailer and offset index read and checked at Open.
 class T2dFile {
@@ -101,6 +104,9 @@ class T2dFile {
   HRESULT SampleBytes(uint32_t index, const RecordHeader& header, uint64_t* bytes) const;
   // Reads and decodes a record's samples into out (SampleBytes bytes).
   HRESULT ReadSamples(uint32_t index, const RecordHeader& header, uint8_t* out) const;
+  // Reads and inflates a compressed record's samples, checked, before the caller allocates anything of the
+  // claimed size: a record may claim up to about a thousand times its stored bytes.
+  HRESULT InflateSamples(uint32_t index, const RecordHeader& header, std::vector<uint8_t>* out) const;
 
  private:
   HRESULT ReadAt(uint64_t offset, void* buffer, size_t size) const;

@@ -101,7 +101,7 @@ BOOL CKorvaneDoc::AdvancedCorrectBaseline(bool spectrum, int src, int dst) {
     AddChroTraceToHistory(dst);
   }
   RecordMacroLines(
-      {spectrum ? "\t' Correct the spectrum baseline" : "\t' Correct the chromatogram baseline",
+      {spectrum ? "\t' Correct the spec baseline" : "\t' Correct the chro baseline",
        StringPrintf("\tActiveDocument.%s.BaselineFitPeakWidth = %d", setup, static_cast<int>(width)),
        StringPrintf("\tActiveDocument.%s.BaselineFitFlexibility = %f", setup, static_cast<double>(flex)),
        StringPrintf("\tActiveDocument.%s.BaselineFitDegree = %f", setup, static_cast<double>(degree)),

@@ -102,12 +102,25 @@ TEST(CalEquation, ZeroCurvatureConvertsBothWays) {
   }
 }
 
-TEST(CalEquation, TimesBeforeTheOffsetAreRefusedUnlessTheSlopeIsNegative) {
-  for (LONG id : {10, 11, 12, 13}) {
-    auto eq = Make(id, CoeffsOf(id));
-    double m = -7;
-    EXPECT_EQ(eq->TimeToMass(CoeffsOf(id)[0] - 10.0, &m), E_FAIL) << id;
-    EXPECT_EQ(m, -7);
+TEST(CalEquation, TimesBeforeTheOffsetGiveTheNegativeRootsMassExceptInEquation11) {
+  double m = -7;
+  EXPECT_EQ(Make(11, kC11)->TimeToMass(kC11[0] - 10.0, &m), E_FAIL);
+  EXPECT_EQ(m, -7);
+  for (LONG id : {10, 12, 13}) {
+    const double* c = CoeffsOf(id);
+    auto eq = Make(id, c);
+    for (double before : {1.0, 10.0, 45.0}) {
+      const double t = c[0] - before;
+      // y = (1 - sqrt(d)) / (2 c2), d = 1 - 4 c2 (t - c0) r1 (/ r3 for 12 and 13): y < 0 here.
+      const double q = (t - c[0]) * std::sqrt(c[1]) / (id == 10 ? 1.0 : std::sqrt(c[3]));
+      const double y = (1 - std::sqrt(1 - 4 * c[2] * q)) / (2 * c[2]);
+      ASSERT_LT(y, 0.0);
+      const double u = 1 - y * y;
+      const double expected = id == 10 ? y * y : id == 12 ? c[3] * y * y : c[3] * y * y * (1 + c[4] * u * u * u);
+      m = -7;
+      ASSERT_EQ(eq->TimeToMass(t, &m), S_OK) << id << " at " << t;
+      EXPECT_NEAR(m / expected, 1.0, 1e-6) << id << " at " << t;
+    }
   }
   // Equation 12 fitted to times that fall with mass keeps the negative slope: times before c0 are then valid.
   auto eq = Make(12, kC12);

@@ -197,8 +197,27 @@ TEST_F(CalibrationServer, ArrayConversions) {
   EXPECT_TRUE(ToDoubles(series).empty());
   ASSERT_EQ(cal->TimeSeriesToMassArray(1000.0, 0.5, 1000, &series), S_OK);
   EXPECT_EQ(ToDoubles(series).size(), 1000u);
-  // A series that starts before the calibration's time origin cannot be converted: the failure is returned.
-  EXPECT_EQ(cal->TimeSeriesToMassArray(0.0, 1.0, 100, &series), E_FAIL);
+  // Times before the time origin c0 = 45 convert through the negative root, in a series and in place.
+  ASSERT_EQ(cal->TimeSeriesToMassArray(0.0, 1.0, 100, &series), S_OK);
+  const std::vector<double> masses = ToDoubles(series);
+  ASSERT_EQ(masses.size(), 100u);
+  for (int i : {0, 44, 45, 99}) {
+    cal->TimeToMass(i, &expected);
+    EXPECT_EQ(masses[static_cast<size_t>(i)], expected) << i;
+  }
+  EXPECT_EQ(masses[45], 0.0);
+  EXPECT_GT(masses[0], masses[44]);
+  const std::vector<double> times{0.0, 30.0, 45.0, 10000.0};
+  Variant early = Doubles(times);
+  ASSERT_EQ(cal->TimeToMassArray(&early, 0), S_OK);
+  const std::vector<double> converted = ToDoubles(early);
+  ASSERT_EQ(converted.size(), times.size());
+  for (size_t i = 0; i < times.size(); ++i) {
+    cal->TimeToMass(times[i], &expected);
+    EXPECT_EQ(converted[i], expected) << i;
+  }
+  // A time that has no mass still fails the whole series.
+  EXPECT_EQ(cal->TimeSeriesToMassArray(std::nan(""), 1.0, 100, &series), E_FAIL);
   EXPECT_EQ(series.vt, VT_EMPTY);
 }
 

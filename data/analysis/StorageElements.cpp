@@ -24,3 +24,17 @@ bool PutElementInPlace(VXStorageBase& parent, const std::string& scratch, const 
   if (hadOld) storage->DestroyElement(aside);
   return SUCCEEDED(storage->Commit(STGC_DEFAULT));
 }
+
+bool ElementNamesBut(VXStorageBase& storage, bool streams, const std::string& parent, const std::string& scratch,
+                     std::vector<std::string>& out) {
+  out.clear();
+  DWORD n = 0;
+  if (!(streams ? storage.GetNumStream(&n, parent) : storage.GetNumSubStorage(&n, parent))) return false;
+  if (n == 0) return true;
+  std::vector<std::string> all(n);
+  std::string* names = all.data();
+  if (!(streams ? storage.GetStreamList(names, n, parent) : storage.GetSubStorageList(names, n, parent))) return false;
+  for (std::string& name : all)
+    if (name != scratch) out.push_back(std::move(name));
+  return true;
+}

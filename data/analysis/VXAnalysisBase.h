@@ -310,6 +310,7 @@ class VXAnalysisBase : public fw::CObject {
 
   // ---- segments, sample information, configuration ----
   int SpectrumToSegmentIndex(unsigned long spectrum, unsigned& segment) const;
+  // name, like each of GetSegments' names, is a buffer of 12 bytes, the size of the stored name field.
   int SpectrumToSegment(char* name, unsigned long spectrum) const;
   int SegmentToSpectrum(const char* name, unsigned long* range) const;
   int GetSpectrumRange(const char* name, unsigned& first, unsigned& last) const;
@@ -517,8 +518,8 @@ class VXAnalysisBase : public fw::CObject {
   CEsiExprParam* ParamOf(uint32_t id, unsigned long spectrum);
   double ShotCount();
   void RecordBasePeak(const double* x, const double* y, size_t n);
-  // The stored x values as flight times under the recalibration engine, reusing the last axis converted while
-  // the cache is on.
+  // The stored x values (acquisition masses) as flight times under the acquisition engine, reusing the last axis
+  // converted while the cache is on.
   void StoredTimes(const float* x, size_t n, double* out);
   // On only while GetXIC walks a run: profile spectra of a segment share their stored axis, so its flight times
   // are converted once. Keyed by engine and segment, as a segment change loads other engines.

@@ -72,16 +72,18 @@ void VXAnalysisBase::ConvertOspreyData(const float* x, const void* y, double* xO
 }
 
 void VXAnalysisBase::StoredTimes(const float* x, size_t n, double* out) {
-  VXAnalysisCalEngine* cal = m_calEngine.get();
+  // The stored masses are the acquisition's: its engine gives the times the ions were recorded at, whatever
+  // recalibration is in use (a caller takes its own masses to time with that).
+  VXAnalysisCalEngine* acq = m_acqEngine.get();
   TimeAxisCache& cache = m_timeAxisCache;
-  if (cache.on && cache.engine == cal && cache.segment == m_currentSegment && cache.stored.size() == n &&
+  if (cache.on && cache.engine == acq && cache.segment == m_currentSegment && cache.stored.size() == n &&
       std::memcmp(cache.stored.data(), x, n * sizeof(float)) == 0) {
     std::copy(cache.times.begin(), cache.times.end(), out);
     return;
   }
-  StoredX(x, n, out, [cal](double v) { return cal->MassToTime(v); });
+  StoredX(x, n, out, [acq](double v) { return acq->MassToTime(v); });
   if (cache.on) {
-    cache.engine = cal;
+    cache.engine = acq;
     cache.segment = m_currentSegment;
     cache.stored.assign(x, x + n);
     cache.times.assign(out, out + n);
@@ -101,7 +103,7 @@ void VXAnalysisBase::ConvertTimeOspreyData(const float* x, const void* y, double
   const size_t n = m_curSpec.sub.subnpts;
   TimeAxisCache& cache = m_timeAxisCache;
   cache.storedY = nullptr;
-  if (cache.on && cache.sumsOnly && m_calEngine && cache.rising && cache.engine == m_calEngine.get() &&
+  if (cache.on && cache.sumsOnly && m_acqEngine && cache.rising && cache.engine == m_acqEngine.get() &&
       cache.segment == m_currentSegment && cache.stored.size() == n &&
       std::memcmp(cache.stored.data(), x, n * sizeof(float)) == 0) {
     // A rising axis repairs to itself; the sums need only a few of the points (GetXIC).
@@ -109,7 +111,7 @@ void VXAnalysisBase::ConvertTimeOspreyData(const float* x, const void* y, double
     cache.saturationLeft = m_tdcCorrectionOn && !GetNoTDCSaturation();
     return;
   }
-  if (m_calEngine)
+  if (m_acqEngine)
     StoredTimes(x, n, xOut);
   else
     StoredX(x, n, xOut);

@@ -6,8 +6,22 @@
 
 #include "data/records/VXMsMethod.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
+
+namespace {
+
+// A segment name into a caller's buffer of the field's size: a name that fills the field (a damaged file's, with
+// no terminator) is cut by one character to leave room for the terminator.
+void CopySegmentName(const SEGMENTRECORD_V40& segment, char* out) {
+  const std::string text = FieldText(segment.name);
+  const size_t n = std::min(text.size(), segment.name.size() - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+}  // namespace
 
 const SEGMENTRECORD_V40* VXAnalysisBase::SegmentOf(long spectrum) const {
   unsigned segment = 0;
@@ -30,7 +44,7 @@ int VXAnalysisBase::SpectrumToSegmentIndex(unsigned long spectrum, unsigned& seg
 int VXAnalysisBase::SpectrumToSegment(char* name, unsigned long spectrum) const {
   for (const SEGMENTRECORD_V40& s : m_segments) {
     if (s.firstSpectrum <= spectrum && s.lastSpectrum >= spectrum) {
-      if (name) std::strcpy(name, FieldText(s.name).c_str());
+      if (name) CopySegmentName(s, name);
       return 1;
     }
   }
@@ -71,7 +85,7 @@ int VXAnalysisBase::GetSpectrumRange(unsigned segment, unsigned& first, unsigned
 int VXAnalysisBase::GetSegments(char** names, unsigned long& count) const {
   if (m_segments.empty() || count == 0 || names == nullptr) return 0;
   for (size_t i = 0; i < m_segments.size() && i < count; ++i)
-    if (names[i]) std::strcpy(names[i], FieldText(m_segments[i].name).c_str());
+    if (names[i]) CopySegmentName(m_segments[i], names[i]);
   return 1;
 }
 

@@ -590,9 +590,10 @@ int VXAnalysisStorage::GetAllCalibConst(tagCALIBHDR*& entries, const unsigned& c
   return TRUE;
 }
 
-// Reads entry `index` (-1: the newest, which must not be the acquisition entry) of a "cal" stream.
-BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* constants, std::string* text,
-                                       bool& found) {
+// Reads entry `index` (-1: the newest, which must not be the acquisition entry) of the "cal" stream of an analysis
+// of data type `type`.
+BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, unsigned type, int index, tagCALIBHDR* constants,
+                                       std::string* text, bool& found) {
   found = false;
   uint32_t count = 0;
   if (!ReadAt(cal, 0, &count, 4)) return FALSE;
@@ -601,7 +602,6 @@ BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* co
     index = static_cast<int>(count - 1);
   }
   if (index < 0 || static_cast<uint32_t>(index) >= count) return FALSE;
-  const unsigned type = GetStorageType();
   if (type == ANALYSIS_ESI_COMPOUND) {
     tagCALIBHDR entry;
     if (!ReadRecord(cal, 4 + uint64_t(index) * tagCALIBHDR::kSize, entry)) return FALSE;
@@ -630,34 +630,49 @@ BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* co
   return TRUE;
 }
 
-int VXAnalysisStorage::ReadNewCalibConst(const char* path, std::string& text, int index, int mode) {
-  VXStream* cal = m_cal;
-  std::unique_ptr<VXStorage> other;
-  if (!m_storage->IsOpen()) {
-    if (!path) return FALSE;
-    other = std::make_unique<VXStorage>();
-    try {
-      if (!other->Open(path, mode)) return FALSE;
-    } catch (int) {
-      return FALSE;
-    }
-    cal = other->OpenStream("cal", mode);
+// The "cal" stream to read calibration entries from, with the data type of its analysis: this analysis's while it
+// is open, else those of the analysis file at `path`, opened with `mode` for the reading and closed after it.
+bool VXAnalysisStorage::CalSource::Find(VXAnalysisStorage& analysis, const char* path, int mode) {
+  if (analysis.m_storage->IsOpen()) {
+    cal = analysis.m_cal;
+    type = analysis.GetStorageType();
+    return true;
   }
+  if (!path) return false;
+  other = std::make_unique<VXStorage>();
+  try {
+    if (!other->Open(path, mode)) return false;
+  } catch (int) {
+    return false;
+  }
+  _MainHeaderStruct header;
+  if (!ReadRecord(other->OpenStream("header", mode), 0, header)) return false;
+  type = header.dataType;
+  VXSubStorage* raw = other->OpenSubStorage("RawData", mode);
+  if (!raw) raw = other->OpenSubStorage("RawSpectrum", mode);
+  cal = raw ? raw->OpenStream("cal", mode) : nullptr;
+  return cal != nullptr;
+}
+
+int VXAnalysisStorage::ReadNewCalibConst(const char* path, std::string& text, int index, int mode) {
+  CalSource source;
+  if (!source.Find(*this, path, mode)) return FALSE;
   bool found = false;
   std::string entry;
-  if (!ReadCalEntries(cal, index, nullptr, &entry, found)) return FALSE;
+  if (!ReadCalEntries(source.cal, source.type, index, nullptr, &entry, found)) return FALSE;
   if (!found) return TRUE;
-  if (GetStorageType() != ANALYSIS_ESI_COMPOUND && mode != 0) return FALSE;
+  if (source.type != ANALYSIS_ESI_COMPOUND && mode != 0) return FALSE;
   text = entry;
   return TRUE;
 }
 
 int VXAnalysisStorage::ReadNewCalibConst(const char* path, double* constants, int index, int mode) {
-  if (!m_storage->IsOpen()) return FALSE;
+  CalSource source;
+  if (!source.Find(*this, path, mode)) return FALSE;
+  if (source.type != ANALYSIS_ESI_COMPOUND) return TRUE;
   bool found = false;
   tagCALIBHDR entry;
-  if (GetStorageType() != ANALYSIS_ESI_COMPOUND) return TRUE;
-  if (!ReadCalEntries(m_cal, index, &entry, nullptr, found)) return FALSE;
+  if (!ReadCalEntries(source.cal, source.type, index, &entry, nullptr, found)) return FALSE;
   if (constants) constants[0] = entry.constA, constants[1] = entry.constB;
   return TRUE;
 }

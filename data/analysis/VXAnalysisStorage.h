@@ -257,7 +257,14 @@ class VXAnalysisStorage : public VXAnalysisBase {
   std::unique_ptr<VXMsMethod> ReadMsMethod(VXStorageBase& sub, bool& failed);
   int ReadTextStream(VXStream* stream, std::string& text);
   int ReadWholeStream(VXStream* stream, unsigned char*& data, unsigned& size);
-  BOOL ReadCalEntries(VXStream* cal, int index, tagCALIBHDR* constants, std::string* text, bool& found);
+  BOOL ReadCalEntries(VXStream* cal, unsigned type, int index, tagCALIBHDR* constants, std::string* text, bool& found);
+  // Where ReadNewCalibConst reads: an analysis file other than this one is held open while `other` lives.
+  struct CalSource {
+    std::unique_ptr<VXStorage> other;
+    VXStream* cal = nullptr;
+    unsigned type = 0;
+    bool Find(VXAnalysisStorage& analysis, const char* path, int mode);
+  };
 
   // Saving.
   static bool ValidResultName(const std::string& name);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -61,7 +62,10 @@ int VXAnalysisStorageBase::BuildAnalysisName(const std::string& folder, const st
       // base*.dat, as the folder search matches it
       if (lower.compare(0, lowerBase.size(), lowerBase) != 0) continue;
       if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".dat") != 0) continue;
-      highest = std::max(highest, NumberAfter(lower, lowerBase));
+      // A number too large to have a successor (atol's reading of a long run of digits) names no file that the
+      // next number could follow: the others decide.
+      const long number = NumberAfter(lower, lowerBase);
+      if (number < LONG_MAX) highest = std::max(highest, number);
     }
     char number[32];
     std::snprintf(number, sizeof number, "%04ld", highest + 1);

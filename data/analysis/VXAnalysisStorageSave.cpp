@@ -285,17 +285,7 @@ int VXAnalysisStorage::DeleteResultChro(const std::string& name) {
 namespace {
 
 BOOL ResultNames(VXStorage& storage, bool streams, const char* parent, std::vector<std::string>& out) {
-  out.clear();
-  DWORD n = 0;
-  if (!(streams ? storage.GetNumStream(&n, parent) : storage.GetNumSubStorage(&n, parent))) return FALSE;
-  if (n == 0) return TRUE;
-  std::vector<std::string> all(n);
-  std::string* names = all.data();
-  if (!(streams ? storage.GetStreamList(names, n, parent) : storage.GetSubStorageList(names, n, parent)))
-    return FALSE;
-  for (std::string& name : all)
-    if (name != kScratch) out.push_back(std::move(name));
-  return TRUE;
+  return ElementNamesBut(storage, streams, parent, kScratch, out) ? TRUE : FALSE;
 }
 
 BOOL CountResults(VXStorage& storage, bool streams, const char* parent, unsigned long* count) {

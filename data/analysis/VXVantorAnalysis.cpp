@@ -676,8 +676,12 @@ int VXVantorAnalysis::ReadResultSpectrum(double* x, double* y, unsigned long* co
 }
 
 int VXVantorAnalysis::GetResultSpcList(std::string*& names, unsigned int capacity) {
-  if (!IsOpen() || !m_resultStorage || capacity == 0) return 0;
-  return m_resultStorage->GetSubStorageList(names, capacity, "");
+  std::vector<std::string> found;
+  if (!names || !IsOpen() || !m_resultStorage || capacity == 0 ||
+      !ElementNamesBut(*m_resultStorage, false, "", kResultTemp, found))
+    return 0;
+  for (size_t i = 0; i < found.size() && i < capacity; ++i) names[i] = found[i];
+  return 1;
 }
 
 int VXVantorAnalysis::GetNumResultSpcs(unsigned long* n) {
@@ -686,9 +690,9 @@ int VXVantorAnalysis::GetNumResultSpcs(unsigned long* n) {
     *n = 0;
     return 1;
   }
-  DWORD count = 0;
-  if (!m_resultStorage->GetNumSubStorage(&count, "")) return 0;
-  *n = count;
+  std::vector<std::string> found;
+  if (!ElementNamesBut(*m_resultStorage, false, "", kResultTemp, found)) return 0;
+  *n = found.size();
   return 1;
 }
 

@@ -79,6 +79,8 @@ BOOL CRefMassFile::Import() {
         fields.emplace_back(text, from, tab - from);
         from = tab + 1;
       }
+      // Spreadsheets end lines with tabs: blank fields past the fifth hold nothing.
+      while (fields.size() > 5 && Trim(fields.back()).empty()) fields.pop_back();
       m_entries.emplace_back(fields);
     }
     start = end + 1;

@@ -47,6 +47,13 @@ float scaleFor(double m, double full) {
   return static_cast<float>(full / m);
 }
 
+// The quantising steps store integers: a NaN or an infinity has none.
+bool allFinite(const Block& in) {
+  for (size_t i = 0, n = in.size() / 4; i < n; ++i)
+    if (!std::isfinite(loadF32(&in[4 * i]))) return false;
+  return true;
+}
+
 // Steps 2 and 6.
 Block scaled(const Block& in, bool wide) {
   size_t n = in.size() / 4;
@@ -190,38 +197,78 @@ DWORD handOut(unsigned char** out, const Block& block) {
   if (!block.empty()) std::memcpy(*out, block.data(), block.size());
   return static_cast<DWORD>(block.size());
 }
+
+// What a block holds between the steps of a chain: at the start whatever the first step takes.
+enum class Holds { Input, Floats, Bytes };
+
+// Whether a step can take what the chain holds at that point so that its inverse gets back all of it: step 1
+// reads whole doubles and the value steps whole floats, dropping any remainder, and no value step may follow a
+// step that gave integers or codes, since its inverse would hand the earlier inverse values it cannot read.
+bool Fits(DWORD code, Holds holds, size_t size) {
+  switch (code) {
+    case 1:
+      return holds == Holds::Input && size % 8 == 0;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+      return holds != Holds::Bytes && size % 4 == 0;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 DWORD VXCodec::Compress(unsigned char** out, const unsigned char* const in, DWORD size, DWORD steps) {
   if (!out) return 0;
   *out = nullptr;
   if (!in && size) return 0;
+  // A written block must read back: DeCompress hands out no block beyond the limit, and it passes over a 0 code
+  // where this ends the chain, so a step after one would be undone without having been applied.
+  if (size > kMaxBlockSize) return 0;
+  for (int k = 0, ended = 0; k < 4; ++k) {
+    const DWORD code = (steps >> (8 * k)) & 0xFF;
+    if (ended && code >= 1 && code <= 7) return 0;
+    ended = ended || code == 0;
+  }
   Block work(in, in + size);
+  Holds holds = Holds::Input;
   for (int k = 0; k < 4; ++k) {
     DWORD code = (steps >> (8 * k)) & 0xFF;
     if (code == 0) break;
+    if (!Fits(code, holds, work.size())) return 0;
     Block next;
     switch (code) {
       case 1:
         next = toFloat(work);
+        holds = Holds::Floats;
         break;
       case 2:
+        if (!allFinite(work)) return 0;
         next = scaled(work, false);
+        holds = Holds::Bytes;
         break;
       case 3:
         huffman(work, next);
+        holds = Holds::Bytes;
         break;
       case 4:
-        if (!delta(work, false, next)) return 0;
+        if (!allFinite(work) || !delta(work, false, next)) return 0;
+        holds = Holds::Bytes;
         break;
       case 5:
-        if (!delta(work, true, next)) return 0;
+        if (!allFinite(work) || !delta(work, true, next)) return 0;
+        holds = Holds::Bytes;
         break;
       case 6:
+        if (!allFinite(work)) return 0;
         next = scaled(work, true);
+        holds = Holds::Bytes;
         break;
       case 7:
         next = runLength(work);
+        holds = Holds::Bytes;
         break;
       default:
         continue;

@@ -6,7 +6,10 @@
 // Both operations return the size of a new block, handed out through the first argument and freed by the
 // caller with delete[]. They return 0 with a null block when they fail: DeCompress for a damaged block (a size
 // or count table that does not fit, a code stream without its end) or a result beyond kMaxBlockSize; Compress
-// when step 4 cannot represent the data (see VXCodec.cpp).
+// for a block it could not read back: a value that is not finite for the quantising steps (2, 4, 5, 6), data
+// step 4 cannot represent, a step that does not fit what the one before it gave (a value step after a step that
+// gave integers or codes, part of a value left over), a step after a 0 code, or more than kMaxBlockSize bytes in
+// or between the steps (see VXCodec.cpp).
 #pragma once
 
 #include <cstdint>

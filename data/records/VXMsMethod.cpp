@@ -30,10 +30,8 @@ void Diagnostic(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_s
 
 enum class SharedRead { Ok, OpenFailed, Empty, TooLarge, ReadFailed };
 
-// Reads a whole regular file (a FIFO or device is refused, never waited on). `handle` receives the number the
-// diagnostics show for the file: none (-1) is ever open once the read returns.
-SharedRead ReadShared(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out, uintptr_t& handle) {
-  handle = static_cast<uintptr_t>(-1);
+// Reads a whole regular file (a FIFO or device is refused, never waited on).
+SharedRead ReadShared(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
   std::string bytes;
   const FileResult read = ReadRegularFile(NativePath(path.c_str()), maxBytes, bytes);
   switch (read.status) {
@@ -128,9 +126,8 @@ BOOL VXMsEvent::SetConfig(const std::string& path, const OspreyParameterList& li
   configBuilt_ = build;
   if (!build) return TRUE;
   std::vector<uint8_t> data;
-  uintptr_t handle = 0;
   // Anything shorter than the two ".bic" header words holds no configuration.
-  if (ReadShared(path, VXMsMethod::kMaxFileSize, data, handle) != SharedRead::Ok || data.size() < 8) return FALSE;
+  if (ReadShared(path, VXMsMethod::kMaxFileSize, data) != SharedRead::Ok || data.size() < 8) return FALSE;
   CInstrumentConfig loaded;
   serial::ByteReader r(data.data() + 8, data.size() - 8);
   if (!loaded.read(r)) return FALSE;
@@ -1079,14 +1076,14 @@ void VXMsMethod::ReadFileImage(const std::vector<uint8_t>& data, const std::stri
 
 void VXMsMethod::ReadMethod(const std::string& path) {
   std::vector<uint8_t> data;
-  uintptr_t handle = 0;
-  switch (ReadShared(path, kMaxFileSize, data, handle)) {
+  // The notes name the file: no handle of it is open once the read returns.
+  switch (ReadShared(path, kMaxFileSize, data)) {
     case SharedRead::Ok:
       break;
     case SharedRead::OpenFailed:
-      Fail(7, StringPrintf("Unable to open MsMethod %ld", static_cast<long>(handle)));
+      Fail(7, "Unable to open MsMethod " + path);
     case SharedRead::Empty:
-      Fail(6, StringPrintf("MsMethod file %ld is empty.", static_cast<long>(handle)));
+      Fail(6, "MsMethod file " + path + " is empty.");
     case SharedRead::TooLarge:
       Fail(1, "Resource allocation failed.");
     case SharedRead::ReadFailed:
@@ -1183,8 +1180,7 @@ BOOL VXMsMethod::GetVersionInfo(UINT& version, UINT& word2) const {
 BOOL VXMsMethod::GetVersionInfo(const std::string& path, UINT& version, UINT& word2) {
   version = word2 = 65535;
   std::vector<uint8_t> data;
-  uintptr_t handle = 0;
-  switch (ReadShared(path, kMaxFileSize, data, handle)) {
+  switch (ReadShared(path, kMaxFileSize, data)) {
     case SharedRead::Ok:
       break;
     case SharedRead::Empty:

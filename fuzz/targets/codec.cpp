@@ -1,6 +1,5 @@
 // The spectrum codec both ways: the input's first four bytes are the step word, the rest the block. The block
-// is decoded as stored data, and encoded; with the chains the writers store spectra with, what the encoder makes
-// of doubles must decode again.
+// is decoded as stored data, and encoded; whatever the encoder writes must decode again with the same word.
 #include "data/records/VXCodec.h"
 
 #include <cstdlib>
@@ -21,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (out) {
     unsigned char* back = nullptr;
     codec.DeCompress(&back, out, packed, steps);
-    const bool writersChain = steps == 0x00030401 || steps == 0x00030501;
-    if (writersChain && n > 0 && n % 8 == 0 && !back) std::abort();  // an encoded block the decoder refuses
+    if (!back) std::abort();  // an encoded block the decoder refuses
     delete[] back;
   }
   delete[] out;

@@ -35,6 +35,20 @@ TEST(TriangulationGrid, PlaneThroughTheFourNearestPoints) {
   EXPECT_TRUE((a - b) == C3DPoint(1, -1, 0));
 }
 
+// Coordinates that are not numbers leave the plane fit without a decomposition: no z, rather than one made of
+// values the fit never wrote.
+TEST(TriangulationGrid, AFitThatFailsGivesNoZ) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (double bad : {nan, inf}) {
+    CTriangulationGrid grid;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}}) grid.AddPoint(C3DPoint(x, y, x + y));
+    grid.AddPoint(C3DPoint(bad, 1.0, 2.0));
+    double z = -1.0;
+    EXPECT_FALSE(grid.ExtrapolateZ(0.5, 0.5, &z)) << bad;
+    EXPECT_EQ(z, 0.0) << bad;
+  }
+}
+
 TEST(XYData, CapacitySizeAndClearing) {
   VXXYData d;
   EXPECT_TRUE(d.IsEmpty());

@@ -4,6 +4,7 @@
 #include "spectrum_reader/tests/T2dFixture.h"
 
 #include <cmath>
+#include <sys/resource.h>
 #include <fstream>
 #include <random>
 
@@ -164,6 +165,31 @@ TEST_F(ReaderServer, DamagedFilesAndRecords) {
   }
   Variant fileId;
   EXPECT_EQ(reader->get_FileID(&fileId), S_OK);
+}
+
+// A compressed record may claim up to about a thousand times its stored bytes. One whose stream gives far fewer
+// is refused with the data CRC code without memory of the claimed size being taken for it first.
+TEST_F(ReaderServer, ARecordClaimingMoreThanItsStreamHoldsCostsOnlyWhatTheStreamGives) {
+  std::mt19937 rng(5);
+  fx::Record r = RecordOfType(4, 2);
+  r.samples.resize(size_t{256} << 10);
+  for (uint8_t& b : r.samples) b = static_cast<uint8_t>(rng());
+  r.sampleCount = (256u << 20) / 8;  // 256 MB claimed
+  fx::File file;
+  file.records.push_back(r);
+  file.records.push_back(RecordOfType(4, 2));
+  auto reader = NewReader();
+  ASSERT_EQ(Open(reader.Get(), Write(fx::Build(file))), S_OK);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  Variant samples;
+  ComPtr<INQParameterSet> params;
+  EXPECT_EQ(reader->GetSpectrum(0, &samples, &params), static_cast<HRESULT>(0xE004100Bu));
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 << 10) << "kB";
+  // The honest record beside it reads.
+  ASSERT_EQ(reader->GetSpectrum(1, &samples, &params), S_OK);
+  EXPECT_EQ(ArrayBytes(samples), RecordOfType(4, 2).samples);
 }
 
 // Provider and file id are taken once header and trailer pass: a file failing only the index checks leaves its

@@ -95,10 +95,10 @@ TEST_F(ToolkitFilters, AdvancedBaselineSubtractsWithoutNegativeValues) {
   EXPECT_EQ(
       host.macroLines,
       (std::vector<std::string>{
-          "\t' Correct the spectrum baseline", "\tActiveDocument.SpecSetup.BaselineFitPeakWidth = 32",
+          "\t' Correct the spec baseline", "\tActiveDocument.SpecSetup.BaselineFitPeakWidth = 32",
           "\tActiveDocument.SpecSetup.BaselineFitFlexibility = 0.500000",
           "\tActiveDocument.SpecSetup.BaselineFitDegree = 0.100000", "\tActiveDocument.SpecView.CorrectBaseline2",
-          "\t' Correct the chromatogram baseline", "\tActiveDocument.ChroSetup.BaselineFitPeakWidth = 32",
+          "\t' Correct the chro baseline", "\tActiveDocument.ChroSetup.BaselineFitPeakWidth = 32",
           "\tActiveDocument.ChroSetup.BaselineFitFlexibility = 0.500000",
           "\tActiveDocument.ChroSetup.BaselineFitDegree = 0.100000", "\tActiveDocument.ChroView.CorrectBaseline2"}));
 }

@@ -1,7 +1,9 @@
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/analysis/tests/CompoundFixture.h"
+#include "data/calibration/VXOspreyCalEngine.h"
 #include "data/records/VXStorage.h"
 #include "data/records/VXStream.h"
+#include "platform/core/Crt.h"
 #include "platform/storage/CompoundFile.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +417,85 @@ TEST_F(CompoundAnalysis, ExtractedIonsOverSharedAndChangingAxes) {
   ASSERT_EQ(r.GetXIC(low, high, 1, outs, &max, TRUE), 4);
   EXPECT_EQ(out, (std::vector<double>{30, 30, 50, 30}));
   EXPECT_EQ(max, 50.0);
+}
+
+// A recalibration that moves the ion stored at m/z 800 to 800.3: flight times come from the stored masses through
+// the acquisition engine, so that an extraction at the recalibrated mass finds the ion, and a time spectrum gives
+// the times the ions were recorded at.
+class RecalibratedRun : public CompoundAnalysis {
+ protected:
+  static constexpr double kAcq[2] = {2.5e-4, 0.125};  // what the recording stores
+  std::string RecordRecalibrated() {
+    const std::vector<float> x{799.5f, 799.75f, 800.0f, 800.25f, 800.5f};
+    const std::vector<uint32_t> y{1, 1, 1000, 1, 1};
+    const std::string path = RecordWith("recal", 3, [&](size_t i, SPECHEADER& h, DATAPOINT& p) {
+      h.numPoints = static_cast<uint32_t>(x.size());
+      h.totalIonCount = 1004;
+      h.basePeakIntensity = 1000;
+      h.basePeakMass = 800.0f;
+      h.firstX = x.front();
+      h.lastX = x.back();
+      h.acqTimeMs = static_cast<uint32_t>(500 + 1000 * i);
+      h.readings = {1.0f, 21.5f, 3.0f, 4.0f, 5.0f};
+      SetFieldText(h.segmentName, "Seg-A");
+      p = DATAPOINT{x.data(), y.data()};
+    });
+    VXAnalysisStorage a;
+    EXPECT_EQ(a.OpenAnalysis(path.c_str(), 0), 1);
+    double shifted[2] = {kAcq[0] * 800.3 / 800.0, kAcq[1]};
+    EXPECT_TRUE(a.SaveNewCalibConst(shifted));
+    a.CloseAnalysis();
+    return path;
+  }
+};
+
+TEST_F(RecalibratedRun, AnExtractionAtTheRecalibratedMassFindsTheIon) {
+  const std::string path = RecordRecalibrated();
+  VXAnalysisStorage r;
+  r.SetTDCSaturationCorrectionOn(FALSE);
+  ASSERT_EQ(r.OpenAnalysis(path.c_str(), 0), 1);
+  ASSERT_TRUE(r.MassRecalibrated());
+  const double low[] = {800.2}, high[] = {800.4};
+  std::vector<double> out(3);
+  double* outs[] = {out.data()};
+  double max = 0.0;
+  ASSERT_EQ(r.GetXIC(low, high, 1, outs, &max, TRUE), 3);
+  EXPECT_EQ(out, (std::vector<double>{1000, 1000, 1000}));
+}
+
+TEST_F(RecalibratedRun, ATimeSpectrumGivesTheTimesOfTheAcquisition) {
+  const std::string path = RecordRecalibrated();
+  VXAnalysisStorage r;
+  r.SetTDCSaturationCorrectionOn(FALSE);
+  ASSERT_EQ(r.OpenAnalysis(path.c_str(), 0), 1);
+  ASSERT_TRUE(r.MassRecalibrated());
+  ASSERT_EQ(r.SetCurSpectrum(1), 1);
+  std::vector<double> t(5), y(5);
+  unsigned long n = 0;
+  ASSERT_TRUE(r.ReadTimeSpectrum(t.data(), y.data(), &n));
+  ASSERT_EQ(n, 5u);
+  VXOspreyCalEngine acq;
+  double constants[2] = {kAcq[0], kAcq[1]};
+  acq.SetCalConsts(constants);
+  const double stored[] = {799.5, 799.75, 800.0, 800.25, 800.5};
+  for (size_t i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(t[i], acq.MassToTime(stored[i])) << i;
+  EXPECT_EQ(y[2], 1000.0);
+}
+
+// The calibration entries of a file can be read without opening it as the analysis.
+TEST_F(RecalibratedRun, CalibrationEntriesOfAFileThatIsNotOpenAreRead) {
+  const std::string path = RecordRecalibrated();
+  VXAnalysisStorage closed;
+  double constants[2] = {-1, -1};
+  ASSERT_TRUE(closed.ReadNewCalibConst(path.c_str(), constants, 0, 1));
+  EXPECT_EQ(constants[0], kAcq[0]);
+  EXPECT_EQ(constants[1], kAcq[1]);
+  ASSERT_TRUE(closed.ReadNewCalibConst(path.c_str(), constants, -1, 1));
+  EXPECT_EQ(constants[0], kAcq[0] * 800.3 / 800.0);
+  std::string text;
+  ASSERT_TRUE(closed.ReadNewCalibConst(path.c_str(), text, -1, 1));
+  EXPECT_EQ(text, StringPrintf("%.20lG %.20lG", kAcq[0] * 800.3 / 800.0, kAcq[1]));
+  EXPECT_FALSE(closed.ReadNewCalibConst((dir / "none.dat").c_str(), constants, 0, 1));
 }
 
 // Spectra on one shared rising axis have only the points their ranges need converted: each spectrum's sums

@@ -154,6 +154,31 @@ TEST_F(FlatAnalysis, AcquisitionOpensWithItsChromatogramSegmentsAndLog) {
   EXPECT_EQ(a.GetFileInfo()->m_path, spc);
 }
 
+// A segment name that fills its 12-byte field (no terminator, as only a damaged file has it) comes out cut by one
+// character into the caller's 12-byte buffer, never one byte past it.
+TEST_F(FlatAnalysis, ASegmentNameFillingItsFieldStaysInsideTheCallersBuffer) {
+  const std::string spc = WriteGoldenAcquisition();
+  Segment full = AcqSegment(0);
+  full.name = "SegmentName1";
+  Bytes sec = SectionHeader(2, 4.0f);
+  sec.Append(SegmentRecord(full));
+  sec.Append(SegmentRecord(AcqSegment(1)));
+  WriteBytes(dir / "sample001.sec", sec.Str());
+  VXAnalysisData a;
+  ASSERT_EQ(a.OpenAnalysis(spc.c_str(), 0), 1);
+  char one[16], two[16], three[16];
+  for (char* b : {one, two, three}) std::memset(b, 'x', 16);
+  ASSERT_TRUE(a.SpectrumToSegment(one, 1));
+  char* names[] = {two, three};
+  unsigned long count = 2;
+  ASSERT_TRUE(a.GetSegments(names, count));
+  for (const char* b : {one, two}) {
+    EXPECT_STREQ(b, "SegmentName");
+    EXPECT_EQ(b[12], 'x');
+  }
+  EXPECT_STREQ(three, "Seg-B");
+}
+
 TEST_F(FlatAnalysis, SpectrumMovesAndTimeLookup) {
   const std::string spc = WriteGoldenAcquisition();
   VXAnalysisData a;

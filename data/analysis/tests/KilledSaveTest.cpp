@@ -210,8 +210,10 @@ TEST_F(KilledMaldiSave, SettingsAndResultsKeepTheOldOrTheNewContent) {
     if (now != old && now != fresh) between.insert(now);
   }
   EXPECT_GE(killed, 199);
-  // Two saves: the settings may be the new ones before the result is in.
-  for (const std::string& state : between) EXPECT_EQ(state, "settings 200, results 0") << state;
+  // Two saves: the settings may be the new ones before the result is in (the scratch result is not listed).
+  const std::string newSettings = fresh.substr(0, fresh.find(", results"));
+  EXPECT_EQ(fresh, newSettings + ", results 1");
+  for (const std::string& state : between) EXPECT_EQ(state, newSettings + ", results 0") << state;
 }
 
 }  // namespace

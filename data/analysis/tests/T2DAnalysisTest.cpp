@@ -2,6 +2,7 @@
 #include "data/analysis/tests/T2DTestFixture.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -65,6 +66,31 @@ TEST_F(T2DAnalysisTest, SpectraComeOnTheReadersMassAxisWithTheLastPointsMassAsTh
   }
   ASSERT_NE(s.engine, nullptr);
   EXPECT_DOUBLE_EQ(s.engine->TimeToMass(1010.0), s.x[0]);
+  double first = 0, last = 0;
+  EXPECT_EQ(data->GetSpectrumAcqRange(first, last), 1);
+  EXPECT_DOUBLE_EQ(first, s.x.front());
+  EXPECT_DOUBLE_EQ(last, s.x.back());
+}
+
+// A spectrum whose first times lie before the calibration's time offset c0 (46) loads and reads whole: those
+// times take the mass of the negative root.
+TEST_F(T2DAnalysisTest, ASpectrumStartingBeforeTheTimeOffsetLoadsWhole) {
+  t2dfixture::File file;
+  file.records.push_back(t2dtest::Record(40, 30.0, 0.5));
+  const std::string path = Write("early.t2d", t2dfixture::Build(file));
+  auto data = Open(path);
+  ASSERT_EQ(data->SetCurSpectrum(0), 0);
+  ASSERT_EQ(data->GetSpectrumSize(), 40u);
+  const Spectrum s = Read(*data);
+  ASSERT_EQ(s.result, 1);
+  ASSERT_EQ(s.x.size(), 40u);
+  const double c0 = 46.0, r1 = std::sqrt(1.2e-6), c2 = 2e-5;
+  for (size_t i : {size_t{0}, size_t{31}, size_t{32}, size_t{39}}) {
+    const double t = 30.0 + 0.5 * static_cast<double>(i);
+    const double y = (1 - std::sqrt(1 - 4 * c2 * r1 * (t - c0))) / (2 * c2);
+    EXPECT_NEAR(s.x[i], y * y, 1e-7 * y * y) << i;
+  }
+  EXPECT_EQ(s.x[32], 0.0);  // t = c0
   double first = 0, last = 0;
   EXPECT_EQ(data->GetSpectrumAcqRange(first, last), 1);
   EXPECT_DOUBLE_EQ(first, s.x.front());

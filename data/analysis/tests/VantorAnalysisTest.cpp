@@ -5,6 +5,7 @@
 #include "data/records/VXCodec.h"
 #include "platform/serial/ByteReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,13 @@ TEST_F(VantorTest, RootNamingAndHeader) {
     std::ofstream(dir + "/" + file);
   base.BuildAnalysisName(dir + "/", "Run", &name, 1);
   EXPECT_EQ(name, dir + "/Run0011.dat");
+  // A number with no successor (20 digits, or the largest long) is passed over.
+  for (const char* file : {"Run99999999999999999999.dat", "Run9223372036854775807.dat"})
+    std::ofstream(dir + "/" + file);
+  base.BuildAnalysisName(dir, "Run", &name, 1);
+  EXPECT_EQ(name, dir + "/Run0011.dat");
+  std::filesystem::remove(dir + "/Run99999999999999999999.dat");
+  std::filesystem::remove(dir + "/Run9223372036854775807.dat");
   base.BuildAnalysisName(dir + "\\", "Run", &name, 0);
   EXPECT_EQ(name, dir + "/Run.dat");
 
@@ -495,6 +503,53 @@ TEST_F(VantorTest, AResultThatCannotTakeItsNameLeavesTheOldOne) {
   ASSERT_TRUE(a.ReadResultSpectrum(rx.data(), ry.data(), &n, "Best", cal, description, settings, log));
   EXPECT_EQ(description, "old");
   ExpectClose(ry, y);
+}
+
+// A save killed before its result took its name leaves the result under the scratch name: the listings pass
+// over it, and the next save removes it.
+TEST_F(VantorTest, AResultLeftUnderTheScratchNameIsNotListedAndTheNextSaveRemovesIt) {
+  const std::string path = Write("Scratch", {SpectrumOver(1000, 2000, 20, MaldiContext())});
+  const std::vector<double> x{100, 200, 300}, y{1, 5, 2};
+  {
+    VXVantorAnalysis a;
+    ASSERT_EQ(a.OpenAnalysis(path, 0), 1);
+    ASSERT_TRUE(a.SaveResultSpectra("Best", x.data(), y.data(), 3, "old", 1, 2, "c", 0, "s", "l"));
+    a.TerminateAnalysis();
+  }
+  const auto rawNames = [&] {
+    VXStorage file;
+    EXPECT_TRUE(file.Open(path, 1));
+    std::vector<std::string> names(8);
+    std::string* list = names.data();
+    DWORD n = 0;
+    EXPECT_TRUE(file.GetNumSubStorage(&n, "ResultSpectra"));
+    EXPECT_TRUE(file.GetSubStorageList(list, 8, "ResultSpectra"));
+    names.resize(std::min<DWORD>(n, 8));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  {
+    VXStorage file;
+    ASSERT_TRUE(file.Open(path, 0));
+    VXSubStorage* results = file.OpenSubStorage("ResultSpectra", 0);
+    ASSERT_NE(results, nullptr);
+    VXSubStorage* scratch = results->CreateSubStorage("~result~new", 0);
+    ASSERT_NE(scratch, nullptr);
+    ASSERT_TRUE(WriteStream(*scratch, "hdr", std::vector<uint8_t>(40, 1)));
+  }
+  ASSERT_EQ(rawNames(), (std::vector<std::string>{"Best", "~result~new"}));
+  VXVantorAnalysis a;
+  ASSERT_EQ(a.OpenAnalysis(path, 0), 1);
+  unsigned long count = 0;
+  ASSERT_TRUE(a.GetNumResultSpcs(&count));
+  EXPECT_EQ(count, 1u);
+  std::string names[3];
+  std::string* list = names;
+  ASSERT_TRUE(a.GetResultSpcList(list, 3));
+  EXPECT_EQ(names[0] + "," + names[1], "Best,");
+  ASSERT_TRUE(a.SaveResultSpectra("Other", x.data(), y.data(), 3, "new", 1, 2, "c", 0, "s", "l"));
+  a.TerminateAnalysis();
+  EXPECT_EQ(rawNames(), (std::vector<std::string>{"Best", "Other"}));
 }
 
 TEST_F(VantorTest, AcquisitionTimesUseTheRulesOfTheirDate) {

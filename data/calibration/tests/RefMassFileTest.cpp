@@ -104,6 +104,29 @@ TEST(RefMassFile, ImportReadsWholeLinesAndKeepsEmptyFields) {
   EXPECT_TRUE(Import("").empty());
 }
 
+// Spreadsheets write lines that end with a tab (or several): the blank fields after the fifth hold nothing, and
+// the line keeps its reference. A sixth field with text in it still makes the line unreadable.
+TEST(RefMassFile, LinesEndingWithTabsKeepTheirReference) {
+  struct Case {
+    const char* line;
+    double mass;
+    const char* name;
+    const char* composition;
+  } cases[] = {
+      {"1046.542\t1\tM\tAngiotensin II\tC50H71N13O12\t\r\n", 1046.542, "Angiotensin II", "C50H71N13O12"},
+      {"2093.086\t1\tr\tACTH\tC98H138N24O33\t\t \t\n", 2093.086, "ACTH", "C98H138N24O33"},
+      {"1296.685\t1\tr\tAngiotensin I\t\t\n", 1296.685, "Angiotensin I", ""},
+      {"500\t1\tr\tn\tc\textra\n", 0.0, "Unknown", ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<CRefMassInfo> e = Import(c.line);
+    ASSERT_EQ(e.size(), 1u) << c.line;
+    EXPECT_EQ(e[0].mass, c.mass) << c.line;
+    EXPECT_EQ(e[0].name, c.name) << c.line;
+    EXPECT_EQ(e[0].composition, c.composition) << c.line;
+  }
+}
+
 TEST(RefMassFile, ExportRoundTripsByteForByte) {
   const std::string lines =
       "195.087652\t1\tr\tCaffeine\tC8H11N4O2\r\n"

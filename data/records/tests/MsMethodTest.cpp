@@ -382,6 +382,22 @@ TEST(MsMethodPersistence, FailuresAreNotedOnStandardError) {
   EXPECT_EQ(code, 7);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "Unable to open MsMethod " + path + "\n");
+
+  // A read that cannot open or finds an empty file names the file, as the write does.
+  const std::string empty = dir.file("empty.msm");
+  WriteAll(empty, {});
+  const struct {
+    std::string path;
+    int code;
+    std::string note;
+  } reads[] = {{path, 7, "Unable to open MsMethod " + path + "\n"},
+               {empty, 6, "MsMethod file " + empty + " is empty.\n"}};
+  for (const auto& r : reads) {
+    VXMsMethod reader("GenericMsMethod", 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CodeOf([&] { reader.ReadMethod(r.path); }), r.code);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), r.note);
+  }
 }
 
 TEST(MsMethodPersistence, StreamsRoundTripAndRefuseNullAndEmpty) {

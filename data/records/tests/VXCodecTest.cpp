@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -148,6 +149,67 @@ TEST(VXCodec, SignedDataSurvivesTheDelta16Step) {
   // NaN cannot be stored by this step: refused rather than written as garbage.
   bool ok = true;
   run(true, pack(std::vector<float>{1.0f, NAN, 2.0f}), 4, &ok);
+  EXPECT_FALSE(ok);
+}
+
+// The quantising steps store integers: a value that is not finite is refused wherever it stands, also as the last
+// value, which once passed the 16-bit fit check and came back as its neighbour.
+TEST(VXCodec, ValuesThatAreNotFiniteAreRefusedByTheQuantisingSteps) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<float>> blocks = {
+      {1.0f, 2.0f, NAN}, {NAN, 1.0f, 2.0f}, {1.0f, inf, 2.0f}, {1.0f, 2.0f, -inf}};
+  for (const auto& block : blocks) {
+    for (DWORD steps : {2u, 4u, 5u, 6u, 0x0304u, 0x0305u}) {
+      bool ok = true;
+      run(true, pack(block), steps, &ok);
+      EXPECT_FALSE(ok) << std::hex << steps << " " << block[0] << " " << block[1] << " " << block[2];
+    }
+    const std::vector<double> wide(block.begin(), block.end());
+    for (DWORD steps : {0x00030401u, 0x00030501u, 0x0401u}) {
+      bool ok = true;
+      run(true, pack(wide), steps, &ok);
+      EXPECT_FALSE(ok) << std::hex << steps;
+    }
+  }
+  // Steps that keep values as they are still take them.
+  bool ok = false;
+  const Bytes withNan = pack(std::vector<double>{1.0, NAN});
+  EXPECT_EQ(doubles(run(false, run(true, withNan, 0x0301), 0x0301, &ok)).size(), 2u);
+  EXPECT_TRUE(ok);
+}
+
+// Whatever step word a writer passes, a block Compress hands out is one DeCompress reads back with that word; a
+// chain it could not read back (a value step after Huffman, as in 1,4,3,2; a step after a 0 code; part of a value
+// left over) is refused. Chains of byte steps give back the very bytes.
+TEST(VXCodec, EveryBlockWrittenReadsBack) {
+  const std::vector<Bytes> inputs = {pack(spectrum(64, true)), Bytes(13, 5), Bytes{}};
+  int written = 0;
+  for (DWORD word = 0; word < 9 * 9 * 9 * 9; ++word) {
+    DWORD steps = 0;
+    bool bytesOnly = true;
+    for (DWORD k = 0, w = word; k < 4; ++k, w /= 9) {
+      steps |= (w % 9) << (8 * k);
+      if (w % 9 != 0 && w % 9 != 3 && w % 9 != 7 && w % 9 != 8) bytesOnly = false;
+    }
+    for (const Bytes& in : inputs) {
+      bool wrote = false, read = false;
+      const Bytes packed = run(true, in, steps, &wrote);
+      if (!wrote) continue;
+      ++written;
+      const Bytes back = run(false, packed, steps, &read);
+      ASSERT_TRUE(read) << std::hex << steps << std::dec << " input of " << in.size();
+      if (bytesOnly) {
+        EXPECT_EQ(back, in) << std::hex << steps;
+      }
+    }
+  }
+  EXPECT_GT(written, 1000);
+  bool ok = true;
+  run(true, pack(spectrum(64, true)), 0x02030401, &ok);
+  EXPECT_FALSE(ok);
+  run(true, pack(spectrum(64, true)), 0x03000401, &ok);
+  EXPECT_FALSE(ok);
+  run(true, Bytes(13, 5), 0x0401, &ok);
   EXPECT_FALSE(ok);
 }
 

@@ -62,11 +62,12 @@ InstPeakValues InstPeakValues::Read(const CInstrumentConfig& c) {
 }
 
 bool InstPeakValues::Write(CInstrumentConfig& c) const {
+  // The minimum and percent peak area and the resolution are shown for reference only: the configuration keeps
+  // its own.
   return Set(c, 8024, relThreshold) && Set(c, 8034, absThreshold) && Set(c, 8020, pctCentroid) &&
          Set<int32_t>(c, 8021, filterWidth) && Set<int32_t>(c, 8022, minPeakWidth) &&
          Set<int32_t>(c, 8023, maxPeakWidth) && Set<int32_t>(c, 8025, integration) &&
-         Set<int32_t>(c, 8027, filterIncrement) && Set(c, 8029, noiseThreshold) && Set(c, 8028, minPeakArea) &&
-         Set(c, 8035, pctPeakArea) && Set(c, 8036, resolution);
+         Set<int32_t>(c, 8027, filterIncrement) && Set(c, 8029, noiseThreshold);
 }
 
 bool EditInstPeakValues(InstPeakValues& v, const PeakSetupRunner& run) {

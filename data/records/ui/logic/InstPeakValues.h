@@ -24,7 +24,8 @@ struct InstPeakValues {
 
   // The get values; a missing parameter or an invalid value reads 0 (the filter increment 1).
   static InstPeakValues Read(const CInstrumentConfig& config);
-  // Sets every value the configuration holds as settable, through SetInstParameter; false at the first refusal.
+  // Sets every value the configuration holds as settable, through SetInstParameter, except the minimum and percent
+  // peak area and the resolution, which are never written back; false at the first refusal.
   bool Write(CInstrumentConfig& config) const;
 };
 

@@ -123,8 +123,13 @@ void MsInstrumentSettingsDlg::DoDataExchange(DataExchange* dx) {
   for (int i = 0; i < kFieldCount; ++i) {
     const Field& f = kFields[i];
     DDX_Text(dx, f.id, m_text[i]);
-    // Only fields the configuration holds are read and stored; the others show "0.0", disabled.
-    if (!dx->saving() || !Present(f.param)) continue;
+    if (!dx->saving()) continue;
+    // Only fields the configuration holds are checked and stored; the others show "0.0", disabled, and the
+    // mass-range check takes that shown value, never one left from another configuration.
+    if (!Present(f.param)) {
+      m_number[i] = CrtAtof(m_text[i].c_str());
+      continue;
+    }
     if (f.param == kCountingThreshold) {
       int value = 0;
       DDX_TextChecked(dx, f.id, value);

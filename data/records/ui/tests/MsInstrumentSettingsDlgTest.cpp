@@ -145,6 +145,34 @@ TEST_F(SettingsDlgTest, MassRangeRulesAndRefusalsLeaveTheConfigurationAsItWas) {
   }
 }
 
+// The dialog moves to another event's configuration, which lacks the first mass and its lower limit: the field
+// shows 0.0, and the range check takes that value, not the first mass of the event edited before.
+TEST_F(SettingsDlgTest, AMissingMassIsCheckedWithTheValueItsFieldShows) {
+  Open();
+  Type(8005, "3000");
+  Type(8006, "4000");
+  Enter();
+  ASSERT_EQ(GetValue(config_, 8005), 3000.0);
+  CInstrumentConfig full, partial;
+  msmtest::FillSettingsConfig(full);  // last mass 2000
+  CEsiExprParam* p = nullptr;
+  for (auto pos = full.GetConfigStartPosition(); pos;) {
+    uint32_t id;
+    full.GetNextConfigAssoc(pos, id, p);
+    if (id != 8005 && id != 8009) partial.AddParameter(std::make_unique<CEsiExprParam>(*p));
+  }
+  dlg_.SetConfiguration(&partial, "other.bic");
+  dlg_.LoadValues();
+  dlg_.EnableControls(TRUE);
+  EXPECT_EQ(dlg_.GetDlgItemText(FieldId(8005)), "0.0");
+  Type(6002, "12");
+  messages_.messages.clear();
+  Enter();
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].second;
+  EXPECT_EQ(GetValue(partial, 6002), 12.0);
+  EXPECT_EQ(GetValue(partial, 8006), 2000.0);
+}
+
 TEST_F(SettingsDlgTest, ARefusedParameterStopsTheWholeStore) {
   Open();
   Type(6002, "123");
@@ -205,12 +233,14 @@ TEST_F(SettingsDlgTest, SaveReportsOneAndCancelRestoresWhatEnterStored) {
   EXPECT_EQ(ended_, (std::vector<int>{2, 1}));
 }
 
-TEST_F(SettingsDlgTest, PeakDetectionEditsAreWrittenWhereTheConfigurationCanTakeThem) {
+// The peak-detection values are written back where the configuration can take them, except the minimum and
+// percent peak area and the resolution, which the dialog only shows.
+TEST_F(SettingsDlgTest, PeakDetectionEditsAreWrittenBackExceptTheAreasAndTheResolution) {
   Open();
-  // The minimum peak area cannot be set in this configuration; the percent area can.
-  CEsiExprParam* area = nullptr;
-  ASSERT_TRUE(config_.AccessParameter(8028, area));
-  area->SetFlags(CEsiExprParam::kHasValue);
+  // The absolute threshold cannot be set in this configuration.
+  CEsiExprParam* absolute = nullptr;
+  ASSERT_TRUE(config_.AccessParameter(8034, absolute));
+  absolute->SetFlags(CEsiExprParam::kHasValue);
   before_ = config_.FileImage();
   int runs = 0;
   dlg_.m_runPeakSetup = [&](VXSegmentedPeakSetupDlg& setup) {
@@ -218,10 +248,14 @@ TEST_F(SettingsDlgTest, PeakDetectionEditsAreWrittenWhereTheConfigurationCanTake
     EXPECT_EQ(setup.m_title, "Instrument Peak Detection Setup");
     VXPeakTableList* list = setup.m_pSourceLists[0];
     EXPECT_EQ(list->GetNumDetectionSettings(), 1);
+    EXPECT_EQ(list->GetResolution(), 1.5);
     VXPeakDetectSetting s;
     list->GetDetectionSetting(0, s);
+    EXPECT_EQ(s.GetMinPeakArea(), 1.5);
     s.SetMinPeakArea(9.0);
     s.SetPctPeakArea(4.0);
+    s.SetNoiseThreshold(7.0);
+    s.SetAbsThreshold(8.0);
     list->SetDetectionSetting(0, s);
     list->ForceSettingChange(1);
     list->SetResolution(5000);
@@ -233,9 +267,9 @@ TEST_F(SettingsDlgTest, PeakDetectionEditsAreWrittenWhereTheConfigurationCanTake
   EXPECT_EQ(dlg_.PeakValues().minPeakArea, 9.0);
   EXPECT_EQ(config_.FileImage(), before_);  // nothing written before the store
   Enter();
-  EXPECT_EQ(GetValue(config_, 8035), 4.0);
-  EXPECT_EQ(GetValue(config_, 8036), 5000.0);
-  EXPECT_EQ(GetValue(config_, 8028), -1.0);  // not settable: untouched, no valid value
+  EXPECT_EQ(GetValue(config_, 8029), 7.0);
+  EXPECT_EQ(GetValue(config_, 8034), -1.0);  // not settable: untouched, no valid value
+  for (uint32_t id : {8028u, 8035u, 8036u}) EXPECT_EQ(GetValue(config_, id), 1.5) << id;
 }
 
 }  // namespace

@@ -287,15 +287,23 @@ TEST_F(SwitchDlgTest, PeakDetectionWritesTheConfigurationAndCancelTakesItBack) {
     list->GetDetectionSetting(0, s);
     EXPECT_EQ(s.GetMinPeakArea(), 1.5);
     s.SetMinPeakArea(8.0);
+    s.SetPctPeakArea(9.0);
+    s.SetNoiseThreshold(6.0);
     list->SetDetectionSetting(0, s);
+    list->SetResolution(4000);
     list->ForceSettingChange(1);
     return IDOK;
   };
   dlg_.OnInitDialog();
   dlg_.notify(D::IDC_PEAK_DETECTION, Notify::clicked);
-  double area = 0;
-  ASSERT_TRUE(InstGetValue(config, 8028, area));
-  EXPECT_EQ(area, 8.0);
+  double value = 0;
+  ASSERT_TRUE(InstGetValue(config, 8029, value));
+  EXPECT_EQ(value, 6.0);
+  // The minimum and percent peak area and the resolution are shown, not written back.
+  for (uint32_t id : {8028u, 8035u, 8036u}) {
+    ASSERT_TRUE(InstGetValue(config, id, value)) << id;
+    EXPECT_EQ(value, 1.5) << id;
+  }
   dlg_.OnCancel();
   EXPECT_EQ(config.FileImage(), before);
 }
