@@ -1289,12 +1289,13 @@ class Compiler {
         Slot& s = Proc().vars[target->slot];
         s.array = true;
       }
-      const Slot& s = SlotOf(*target);
-      if (s.array && !s.bounds.empty()) Fail("Array already dimensioned", line_, name.column);
-      if (!s.array && s.type != VT_VARIANT) Fail("Expected: array", line_, name.column);
+      const Slot& before = SlotOf(*target);
+      if (before.array && !before.bounds.empty()) Fail("Array already dimensioned", line_, name.column);
+      if (!before.array && before.type != VT_VARIANT) Fail("Expected: array", line_, name.column);
       Expect("(");
       auto bounds = Bounds(false);
       Expect(")");
+      const Slot& s = SlotOf(*target);  // the bounds may have declared variables, moving the slots
       VARTYPE vt = s.array ? s.type : static_cast<VARTYPE>(VT_VARIANT);
       if (AtKey("as")) {
         ++pos_;

@@ -121,6 +121,8 @@ TEST_F(Language, DeclarationsAndScope) {
        "Erase d\nDebug.Print UBound(d)\nEnd Sub",
        " 1  2  7  1|x 5", 9, 12},
       {"Dim a(2) As Long\na(3) = 1", "", 9, 3},
+      // Bounds that declare a variable of their own.
+      {"Dim p\nReDim list(k + 2)\nDebug.Print UBound(list)", " 2"},
       // User-defined types: records and arrays of them, members read and written, passed ByRef, copied whole.
       {"Type Peak\nMass As Double\nHeight As Long\nLabel As String\nPos(1 To 2) As Long\nEnd Type\n"
        "Private Type Spectrum\nTitle As String\nBest As Peak\nEnd Type\nPrivate top As Peak\n"
