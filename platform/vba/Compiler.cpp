@@ -2569,7 +2569,15 @@ class Compiler {
     }
     if (IsLibrary(key)) {
       ++pos_;
-      return LibraryCall(t, true);
+      Expr* call = LibraryCall(t, true);
+      // A record's type is known here: its name.
+      if (call->text == "typename" && call->args.size() == 1 && call->args[0].value &&
+          RecordType(*call->args[0].value) >= 0) {
+        Expr* e = Node(ExprKind::Literal, c);
+        e->value = Literal(StringValue(result_->types[RecordType(*call->args[0].value)].name));
+        return e;
+      }
+      return call;
     }
     if (explicit_) FailHere("Variable not defined");
     if (AtSymbol("(", 1)) FailHere("Sub or Function not defined");

@@ -94,8 +94,8 @@ TEST_F(Language, ProceduresTakeParametersAndReturnValues) {
       // The depth limit stays.
       {"Function Deep(n)\nDeep = Deep(n + 1)\nEnd Function\nSub Test()\nDebug.Print Deep(1)\nEnd Sub", "", 28},
       // An untyped parameter is ByRef too: a typed variable takes the value back, converted to its type.
-      {"Sub Bump(n)\nn = n + 1\nEnd Sub\nSub SetIt(v)\nv = \"12\"\nEnd Sub\nSub Fill(arr)\narr(1) = 2.5\nEnd Sub\n"
-       "Sub Test()\nDim a As Long, d(1) As Double\nBump a\nCall Bump(a)\nBump (a)\nDebug.Print a; TypeName(a)\n"
+      {"Sub Bump(n): n = n + 1: End Sub\nSub SetIt(v)\nv = \"12\"\nEnd Sub\nSub Fill(arr)\narr(1) = 2.5\nEnd Sub\n"
+       "Sub Test()\nDim a As Long, d(1) As Double: Bump a: Call Bump(a)\nBump (a)\nDebug.Print a; TypeName(a)\n"
        "SetIt a\nFill d\nDebug.Print a + 1; d(1)\nEnd Sub",
        " 2 Long| 13  2.5"},
       {"Sub SetIt(v)\nv = \"x\"\nEnd Sub\nSub Test()\nDim a As Long\nSetIt a\nEnd Sub", "", 13},
@@ -132,8 +132,8 @@ TEST_F(Language, DeclarationsAndScope) {
        "ReDim list(1 To 3)\nFor i = 1 To 3\nlist(i).Height = i * 10\nNext\nReDim Preserve list(1 To 4)\nlist(4) = q\n"
        "s.Best = p\ns.Best.Mass = 1.5\ntop.Label = \"t\"\n"
        "Debug.Print p.Mass; p.Height; p.Label; p.Pos(2); q.Height; list(2).Height; list(4).Height; list(4).Label; "
-       "s.Best.Mass; p.Mass; top.Label; TypeName(p.Height); list(4).Pos(1)\nEnd Sub",
-       " 524.3  110 a 7  5  20  5 a 1.5  524.3 tLong 0"},
+       "s.Best.Mass; p.Mass; top.Label; TypeName(p.Height); list(4).Pos(1); TypeName(s.Best)\nEnd Sub",
+       " 524.3  110 a 7  5  20  5 a 1.5  524.3 tLong 0 Peak"},
       {"Type Peak\nHeight As Integer\nEnd Type\nSub Test()\nDim p As Peak\np.Height = 40000\nEnd Sub", "", 6, 6},
       // Enum members are Long constants, counted on from the one before.
       {"Enum Shade\nLight\nDark = 5\nDeep\nNone = -1\nEnd Enum\nPrivate Enum Flags\nfA = &H1\nfB = fA * 2\n"
