@@ -218,6 +218,11 @@ TEST(TextSeeds, Macros) {
       "  End Select\r\nEnd Function\r\n";
   Seed("macro_compiler", "module", module);
   Seed("macro_compiler", "empty-sub", "Sub Macro2()\r\nEnd Sub\r\n");
+  Seed("macro_compiler", "types",
+       "Type Peak\r\n  Mass As Double\r\n  Pos(1 To 2) As Long\r\nEnd Type\r\nEnum Shade\r\n  Light\r\n"
+       "  Dark = Light + 5\r\nEnd Enum\r\nSub Macro3(p As Peak, n)\r\n  Dim list() As Peak, s As String\r\n"
+       "  ReDim list(Dark)\r\n  list(1).Pos(2) = p.Mass * 200\r\n  Mid$(s, 1, 1) = \"X\"\r\n"
+       "  MsgBox (\"n: \" & n) & Shade.Dark\r\n  Err.Raise vbObjectError + 513, \"Check\", \"bad\"\r\nEnd Sub\r\n");
   korvane::vba::ProjectContents contents;
   contents.name = "Korvane";
   contents.modules = {{"Module1", module}, {"NewMacros", "Sub Macro2()\r\nEnd Sub\r\n"}};

@@ -92,8 +92,9 @@ enum class ExprKind : uint8_t {
   Library,    // a built-in function of the library, `text` its lower-case name
   TypeOf,     // TypeOf object Is `text`
   New,        // New `text`
+  Field,      // member `slot` of the record `object`, of the module's user type `udt`
 };
-enum class Builtin : uint8_t { LBound, UBound, IsMissing };
+enum class Builtin : uint8_t { LBound, UBound, IsMissing, MidSet };  // MidSet: the Mid statement's new text
 enum class ErrMember : uint8_t { Number, Description, Source, Raise, Clear };
 enum class Operator : uint8_t {
   Neg,
@@ -142,9 +143,11 @@ struct Expr {
   bool hasArgs = false;                  // Member: an argument list was written
   int height = 1;
   bool textCompare = false;             // comparisons and Like under Option Compare Text
+  bool promote = false;                 // Binary, Unary: an operand is a Variant (an Integer overflow gives a Long)
   bool sameModule = false;              // CallProc: a procedure of the calling module, `procIndex` in it
   ErrMember errMember = ErrMember::Number;
   int procIndex = -1;
+  int udt = -1;  // Field
   std::string text, procedure;
   mutable DispatchCache cache;
   // PublicVar: the module code and slot it was last found in.
@@ -229,6 +232,14 @@ struct Slot {
   bool isNew = false;  // Dim ... As New: made on first use
   std::string className;
   bool isPublic = false;  // a module-level Public (or Global) variable
+  int udt = -1;           // a record (or array of records) of the module's user type `udt`; `type` is Variant
+};
+
+// A user-defined type (Type ... End Type): its members in order. A record is held as a Variant array of its
+// members' values.
+struct UserType {
+  std::string name;
+  std::vector<Slot> members;
 };
 
 struct Param {
@@ -256,6 +267,7 @@ struct CompiledModule {
   std::deque<com::Variant> literals;
   std::vector<Procedure> procedures;
   std::vector<Slot> moduleVars;  // module-level and Static variables
+  std::vector<UserType> types;
   // Public Consts by lower-case name (their expressions are in `nodes`), and the modules whose constants this
   // one's code uses.
   std::vector<std::pair<std::string, const Expr*>> publicConsts;

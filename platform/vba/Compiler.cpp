@@ -263,6 +263,8 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
         } else {
           t.value = com::Variant(value);
         }
+      } else if (whole && value <= 32767.0) {
+        t.value = com::Variant(static_cast<int16_t>(value));  // a small whole number is an Integer
       } else if (whole && value <= 2147483647.0) {
         t.value = com::Variant(static_cast<int32_t>(value));
       } else {
@@ -375,7 +377,6 @@ const std::unordered_set<std::string>& Keywords() {
 const std::unordered_map<std::string, const char*>& LeftOut() {
   static const std::unordered_map<std::string, const char*> k{
       {"gosub", "GoSub is not supported"},
-      {"type", "User-defined types are not supported"},
       {"property", "Property procedures are not supported"},
       {"stop", "Stop is not supported"},
       {"declare", "Declare statements are not supported"},
@@ -461,6 +462,8 @@ class Compiler {
         if (!more) break;
       }
       if (inProcedure_) Fail(Proc().isFunction ? "Expected: End Function" : "Expected: End Sub", line_, 1);
+      if (enum_) Fail("Expected: End Enum", enumLine_, 1);
+      if (type_ >= 0) Fail("Expected: End Type", typeLine_, 1);
       CheckCalls();
       result->procedures = std::move(procedures_);
       result->moduleVars = std::move(moduleVars_);
@@ -657,6 +660,14 @@ class Compiler {
 
   void ModuleLevel() {
     const Token& first = Peek();
+    if (enum_) {
+      EnumMember();
+      return;
+    }
+    if (type_ >= 0) {
+      TypeMember();
+      return;
+    }
     if (AtKey("option")) {
       ++pos_;
       if (AtKey("explicit")) {
@@ -684,14 +695,28 @@ class Compiler {
     }
     if (first.kind == Tok::Name && first.key == "version" && Peek(1).kind == Tok::Number)
       FailHere("Class modules and forms are not supported");
-    if (first.kind == Tok::Name && (first.key == "begin" || first.key == "enum"))
-      FailHere(first.key == "enum" ? "Enum is not supported" : "Forms are not supported");
+    if (first.kind == Tok::Name && first.key == "begin") FailHere("Forms are not supported");
     bool isPrivate = false, scoped = false;
     if (AtKey("private") || AtKey("public") || AtKey("global") || (first.kind == Tok::Name && first.key == "friend")) {
       isPrivate = AtKey("private");
       scoped = true;
       ++pos_;
-      if (Peek().kind == Tok::Name && Peek().key == "enum") FailHere("Enum is not supported");
+    }
+    if (AtKey("enum") && Peek(1).kind == Tok::Name) {
+      EnumHeader(!isPrivate);
+      return;
+    }
+    if (AtKey("type")) {
+      ++pos_;
+      const Token& name = ExpectName();
+      if (TypeIndex(name.key) >= 0 || enums_.count(name.key))
+        Fail("Ambiguous name detected: " + name.text, line_, name.column);
+      ExpectEnd();
+      UserType& t = result_->types.emplace_back();
+      t.name = name.text;
+      type_ = static_cast<int>(result_->types.size()) - 1;
+      typeLine_ = line_;
+      return;
     }
     if (AtKey("static")) ++pos_;
     if (Peek().kind == Tok::Name && LeftOut().count(Peek().key)) FailHere(LeftOut().at(Peek().key));
@@ -720,6 +745,152 @@ class Compiler {
       return;
     }
     FailHere("Invalid outside procedure");
+  }
+
+  // A member of the user type being declared: name[(bounds)] As Type; End Type closes it.
+  void TypeMember() {
+    if (AtKey("end") && AtKey("type", 1)) {
+      pos_ += 2;
+      ExpectEnd();
+      if (result_->types[type_].members.empty()) Fail("User-defined type without members", typeLine_, 1);
+      type_ = -1;
+      return;
+    }
+    Slot slot;
+    const Token& name = Declarator(slot);
+    ExpectEnd();
+    std::vector<Slot>& members = result_->types[type_].members;
+    for (const Slot& m : members)
+      if (EqualsNoCase(m.name, slot.name)) Fail("Duplicate declaration in current scope", line_, name.column);
+    if (slot.udt == type_) Fail("Circular reference", line_, name.column);
+    members.push_back(std::move(slot));
+  }
+  int TypeIndex(const std::string& key) const {
+    for (size_t i = 0; i < result_->types.size(); ++i)
+      if (EqualsNoCase(result_->types[i].name, key)) return static_cast<int>(i);
+    return -1;
+  }
+  // The user type an expression's value has when that is known here; -1 for any other value.
+  int RecordType(const Expr& e) const {
+    switch (e.kind) {
+      case ExprKind::Local:
+      case ExprKind::ModuleVar: {
+        const Slot& s = SlotOf(e);
+        return s.array ? -1 : s.udt;
+      }
+      case ExprKind::Field: {
+        const Slot& m = result_->types[e.udt].members[e.slot];
+        return m.array ? -1 : m.udt;
+      }
+      case ExprKind::Index:
+        if (e.object->kind == ExprKind::Local || e.object->kind == ExprKind::ModuleVar) {
+          const Slot& s = SlotOf(*e.object);
+          return s.array ? s.udt : -1;
+        }
+        if (e.object->kind == ExprKind::Field) {
+          const Slot& m = result_->types[e.object->udt].members[e.object->slot];
+          return m.array ? m.udt : -1;
+        }
+        return -1;
+      default:
+        return -1;
+    }
+  }
+
+  // [Public|Private] Enum Name: its members are Long constants, each one more than the one before unless given.
+  void EnumHeader(bool isPublic) {
+    ++pos_;
+    const Token& name = ExpectName();
+    if (enums_.count(name.key)) Fail("Ambiguous name detected: " + name.text, line_, name.column);
+    ExpectEnd();
+    enum_ = &enums_[name.key];
+    enumPublic_ = isPublic;
+    enumLine_ = line_;
+    enumNext_ = 0;
+  }
+  void EnumMember() {
+    if (AtKey("end") && AtKey("enum", 1)) {
+      pos_ += 2;
+      ExpectEnd();
+      enum_ = nullptr;
+      return;
+    }
+    const Token& name = ExpectName();
+    if (name.info->moduleVar >= 0 || name.info->moduleConst || enum_->count(name.key))
+      Fail("Duplicate declaration in current scope", line_, name.column);
+    int64_t value = enumNext_;
+    if (AtSymbol("=")) {
+      ++pos_;
+      const Expr* given = Expression();
+      if (!FoldWhole(*given, value)) Fail("Constant expression required", line_, given->column);
+    }
+    ExpectEnd();
+    if (value > INT32_MAX) Fail("Overflow", line_, name.column);
+    enumNext_ = value + 1;
+    Expr* literal = Node(ExprKind::Literal, name.column);
+    literal->value = Literal(com::Variant(static_cast<int32_t>(value)));
+    Expr* e = Node(ExprKind::Paren, name.column);
+    e->object = literal;
+    e->height = 2;
+    name.info->moduleConst = e;
+    enum_->emplace(name.key, e);
+    if (enumPublic_) result_->publicConsts.emplace_back(name.key, e);
+  }
+  // A constant whole-number expression's value (an Enum member's); false when it is none or leaves the Longs.
+  bool FoldWhole(const Expr& e, int64_t& out) const {
+    int64_t a = 0, b = 0;
+    switch (e.kind) {
+      case ExprKind::Literal: {
+        const VARIANT& v = *e.value;
+        if (v.vt == VT_I2 || v.vt == VT_BOOL) out = v.iVal;
+        else if (v.vt == VT_I4) out = v.lVal;
+        else if (v.vt == VT_UI1) out = v.bVal;
+        else if (v.vt == VT_R8 && std::floor(v.dblVal) == v.dblVal && std::fabs(v.dblVal) < 4294967296.0)
+          out = static_cast<int64_t>(v.dblVal);
+        else
+          return false;
+        break;
+      }
+      case ExprKind::Paren:
+        return FoldWhole(*e.object, out);
+      case ExprKind::Unary:
+        if (!FoldWhole(*e.object, a)) return false;
+        out = e.op == Operator::Neg ? -a : ~a;
+        break;
+      case ExprKind::Binary:
+        if (!FoldWhole(*e.object, a) || !FoldWhole(*e.right, b)) return false;
+        switch (e.op) {
+          case Operator::Add:
+            out = a + b;
+            break;
+          case Operator::Sub:
+            out = a - b;
+            break;
+          case Operator::Mul:
+            out = a * b;
+            break;
+          case Operator::IntDiv:
+          case Operator::Mod:
+            if (b == 0) return false;
+            out = e.op == Operator::IntDiv ? a / b : a % b;
+            break;
+          case Operator::And:
+            out = a & b;
+            break;
+          case Operator::Or:
+            out = a | b;
+            break;
+          case Operator::Xor:
+            out = a ^ b;
+            break;
+          default:
+            return false;
+        }
+        break;
+      default:
+        return false;
+    }
+    return out >= INT32_MIN && out <= INT32_MAX;
   }
 
   // [Public|Private] Sub|Function Name[(parameters)] [As Type]
@@ -791,21 +962,25 @@ class Compiler {
       ++pos_;
     }
     VARTYPE type = VT_VARIANT;
+    int udt = -1;
     if (AtKey("as")) {
       if (!isFunction) FailHere("Expected: end of statement");
       ++pos_;
       std::string cls;
       type = TypeName(cls);
+      udt = typeUdt_;
       if (AtSymbol("(")) {
         ++pos_;
         Expect(")");
         type = VT_VARIANT;
+        udt = -1;
       }
     }
     ExpectEnd();
     if (isFunction) {
       Slot result;
       result.type = type;
+      result.udt = udt;
       result.line = line_;
       Proc().vars.push_back(std::move(result));
       Proc().result = static_cast<int>(Proc().vars.size()) - 1;
@@ -819,6 +994,17 @@ class Compiler {
         {"double", VT_R8},     {"currency", VT_CY}, {"date", VT_DATE},       {"string", VT_BSTR},
         {"boolean", VT_BOOL},  {"variant", VT_VARIANT}, {"object", VT_DISPATCH}, {"collection", VT_DISPATCH}};
     const auto it = type.kind == Tok::Name ? kTypes.find(type.key) : kTypes.end();
+    typeUdt_ = -1;
+    if (it == kTypes.end() && type.kind == Tok::Name && enums_.count(type.key)) {
+      className = type.key;
+      ++pos_;
+      return VT_I4;
+    }
+    if (it == kTypes.end() && type.kind == Tok::Name && (typeUdt_ = TypeIndex(type.key)) >= 0) {
+      className = type.key;
+      ++pos_;
+      return VT_VARIANT;
+    }
     if (it == kTypes.end()) FailHere("User-defined type not defined");
     className = type.key;
     ++pos_;
@@ -849,6 +1035,7 @@ class Compiler {
         slot.isNew = true;
       }
       slot.type = TypeName(slot.className);
+      slot.udt = typeUdt_;
       if (slot.isNew && slot.className != "collection") Fail("Invalid use of New keyword", line_, Peek().column);
     }
     return name;
@@ -909,6 +1096,7 @@ class Compiler {
         ++pos_;
         std::string cls;
         TypeName(cls);
+        if (typeUdt_ >= 0) Fail("Expected: type name", line_, name.column);
       }
       Expect("=");
       Expr* value = Expression();
@@ -1039,7 +1227,7 @@ class Compiler {
       With(col);
     } else if (key == "sub" || key == "function" || key == "private" || key == "public") {
       FailHere(Proc().isFunction ? "Expected: End Function" : "Expected: End Sub");
-    } else if (key == "option") {
+    } else if (key == "option" || key == "type") {
       FailHere("Invalid inside procedure");
     } else {
       AssignOrCall(col);
@@ -1101,18 +1289,21 @@ class Compiler {
         Slot& s = Proc().vars[target->slot];
         s.array = true;
       }
-      const Slot& s = SlotOf(*target);
-      if (s.array && !s.bounds.empty()) Fail("Array already dimensioned", line_, name.column);
-      if (!s.array && s.type != VT_VARIANT) Fail("Expected: array", line_, name.column);
+      const Slot& before = SlotOf(*target);
+      if (before.array && !before.bounds.empty()) Fail("Array already dimensioned", line_, name.column);
+      if (!before.array && before.type != VT_VARIANT) Fail("Expected: array", line_, name.column);
       Expect("(");
       auto bounds = Bounds(false);
       Expect(")");
+      const Slot& s = SlotOf(*target);  // the bounds may have declared variables, moving the slots
       VARTYPE vt = s.array ? s.type : static_cast<VARTYPE>(VT_VARIANT);
       if (AtKey("as")) {
         ++pos_;
         std::string cls;
         const VARTYPE declared = TypeName(cls);
-        if (s.array && declared != s.type) Fail("Can't change data types of array elements", line_, name.column);
+        if (s.array && (declared != s.type || typeUdt_ != s.udt))
+          Fail("Can't change data types of array elements", line_, name.column);
+        if (!s.array && typeUdt_ >= 0) Fail("Expected: array", line_, name.column);
         vt = declared;
       }
       if (s.array && s.type == VT_VARIANT && target->kind == ExprKind::Local && Proc().vars[target->slot].line == line_)
@@ -1711,6 +1902,12 @@ class Compiler {
       if (isSet && s.type != VT_VARIANT && s.type != VT_DISPATCH) Fail("Object required", line_, target.column);
       return;
     }
+    if (target.kind == ExprKind::Field) {
+      const Slot& m = result_->types[target.udt].members[target.slot];
+      if (m.array && (!m.bounds.empty() || isSet)) Fail("Can't assign to array", line_, target.column);
+      if (isSet && m.type != VT_VARIANT && m.type != VT_DISPATCH) Fail("Object required", line_, target.column);
+      return;
+    }
     if (target.kind == ExprKind::Index || target.kind == ExprKind::Member) {
       for (const Arg& a : target.args)
         if (a.name) Fail("Named arguments are not allowed here", line_, target.column);
@@ -1760,6 +1957,7 @@ class Compiler {
       return;
     }
     if (FileStatement(col)) return;
+    if (MidStatement(col)) return;
     if (ProcedureCall(col, false)) return;
     if (AtKey("name") && !IsVar(Peek()) && !AtSymbol("=", 1)) {
       // Name old As new.
@@ -1788,12 +1986,26 @@ class Compiler {
       Implicit(first);
     }
     int argsAt = -1;
+    const size_t chainAt = pos_;
     auto chain = Chain(&argsAt);
+    if (chain->kind == ExprKind::Library && !AtEnd() && !AtSymbol("=") && toks_[chainAt + 1].kind == Tok::Symbol &&
+        toks_[chainAt + 1].text == "(") {
+      // `MsgBox ("n: " & n) & " peaks"`: the parentheses only begin the first argument.
+      pos_ = chainAt;
+      chain = LibraryCall(Next(), false);
+      ExpectEnd();
+      Proc().ops[Emit(OpKind::Call, col)].value = chain;
+      return;
+    }
     if (AtSymbol("=")) {
       CheckTarget(*chain, false);
       ++pos_;
       auto value = Expression();
       ExpectEnd();
+      // A record takes only a record of its type (or a function's value, checked when it runs).
+      const int udt = RecordType(*chain);
+      if ((udt >= 0 || RecordType(*value) >= 0) && RecordType(*value) != udt && value->kind != ExprKind::CallProc)
+        Fail("Type mismatch", line_, value->column);
       const int op = Emit(OpKind::Let, col);
       Proc().ops[op].target = chain;
       Proc().ops[op].value = value;
@@ -1843,6 +2055,39 @@ class Compiler {
     Proc().ops[op].value = std::move(chain);
   }
 
+  // Mid(s, start[, length]) = text: characters of s replaced in place; false when the statement is something else.
+  bool MidStatement(int col) {
+    const Token& t = Peek();
+    if (t.kind != Tok::Name || (t.key != "mid" && t.key != "mid$") || IsVar(t) || !AtSymbol("(", 1)) return false;
+    const size_t start = pos_;
+    const int c = t.column;
+    pos_ += 2;
+    Expr* target = Chain();
+    Expr* e = Node(ExprKind::Builtin, c);
+    e->builtin = Builtin::MidSet;
+    e->args.resize(4);
+    e->args[0].value = target;
+    Expect(",");
+    e->args[1].value = Expression();
+    if (AtSymbol(",")) {
+      ++pos_;
+      e->args[2].value = Expression();
+    }
+    Expect(")");
+    if (!AtSymbol("=")) {
+      pos_ = start;
+      return false;
+    }
+    CheckTarget(*target, false);
+    ++pos_;
+    e->args[3].value = Expression();
+    ExpectEnd();
+    const int op = Emit(OpKind::Let, col);
+    Proc().ops[op].target = target;
+    Proc().ops[op].value = e;
+    return true;
+  }
+
   // Open/Close/Print #/Write #/Input #/Line Input #; false when the statement is something else.
   bool FileStatement(int col) {
     const Token& t = Peek();
@@ -1856,6 +2101,7 @@ class Compiler {
     else if (k == "write" && AtSymbol("#", 1)) kind = static_cast<int>(FileStatement::Write);
     else if (k == "input" && AtSymbol("#", 1)) kind = static_cast<int>(FileStatement::Input);
     else if (k == "line" && AtKey("input", 1) && AtSymbol("#", 2)) kind = static_cast<int>(FileStatement::LineInput);
+    else if ((k == "get" || k == "put" || k == "seek") && AtSymbol("#", 1)) FailHere("Get, Put and Seek are not supported");
     if (kind == 0) return false;
     ++pos_;
     if (kind == static_cast<int>(FileStatement::LineInput)) ++pos_;
@@ -1952,6 +2198,7 @@ class Compiler {
     e->object = l;
     e->right = r;
     e->textCompare = textCompare_;
+    e->promote = !Typed(*l) || !Typed(*r);
     return e;
   }
   Expr* Unary(Operator op, Expr* operand, int column) {
@@ -1959,7 +2206,28 @@ class Compiler {
     e->op = op;
     e->height = operand->height + 1;
     e->object = operand;
+    e->promote = !Typed(*operand);
     return e;
+  }
+  // Whether a value's type is known here (a literal, a typed variable, operators on such): an Integer result that
+  // does not fit is then an overflow; a Variant's becomes a Long.
+  bool Typed(const Expr& e) const {
+    switch (e.kind) {
+      case ExprKind::Literal:
+        return true;
+      case ExprKind::Local:
+      case ExprKind::ModuleVar: {
+        const Slot& s = SlotOf(e);
+        return s.type != VT_VARIANT && !s.array;
+      }
+      case ExprKind::Paren:
+        return Typed(*e.object);
+      case ExprKind::Binary:
+      case ExprKind::Unary:
+        return !e.promote;
+      default:
+        return false;
+    }
   }
 
   // Imp, Eqv, Xor, Or, And, Not, comparisons, &, + -, Mod, \, * /, unary -, ^: loosest first.
@@ -2199,6 +2467,17 @@ class Compiler {
       e->value = Literal(v);
       return e;
     }
+    if (!enums_.empty() && AtSymbol(".", 1) && Peek(2).kind == Tok::Name && !IsVar(t)) {
+      if (const auto en = enums_.find(key); en != enums_.end()) {
+        const auto m = en->second.find(Peek(2).key);
+        if (m == en->second.end()) Fail("Method or data member not found", line_, Peek(2).column);
+        pos_ += 3;
+        Expr* e = Node(ExprKind::Paren, c);
+        e->object = m->second->object;
+        e->height = m->second->height;
+        return e;
+      }
+    }
     if (Expr* v = VarRef(t)) {
       ++pos_;
       return v;
@@ -2290,7 +2569,15 @@ class Compiler {
     }
     if (IsLibrary(key)) {
       ++pos_;
-      return LibraryCall(t, true);
+      Expr* call = LibraryCall(t, true);
+      // A record's type is known here: its name.
+      if (call->text == "typename" && call->args.size() == 1 && call->args[0].value &&
+          RecordType(*call->args[0].value) >= 0) {
+        Expr* e = Node(ExprKind::Literal, c);
+        e->value = Literal(StringValue(result_->types[RecordType(*call->args[0].value)].name));
+        return e;
+      }
+      return call;
     }
     if (explicit_) FailHere("Variable not defined");
     if (AtSymbol("(", 1)) FailHere("Sub or Function not defined");
@@ -2404,7 +2691,22 @@ class Compiler {
     int lastArgs = -1;
     for (;;) {
       // `obj.M .Member`: a blank before the dot starts an argument (a With member).
-      if (AtSymbol(".") && !Peek().spaceBefore && Peek(1).kind == Tok::Name) {
+      if (AtSymbol(".") && !Peek().spaceBefore && Peek(1).kind == Tok::Name && RecordType(*e) >= 0) {
+        const int udt = RecordType(*e);
+        const int c = Next().column;
+        const Token& name = Next();
+        const std::vector<Slot>& members = result_->types[udt].members;
+        int k = 0;
+        while (k < static_cast<int>(members.size()) && !EqualsNoCase(members[k].name, name.text)) ++k;
+        if (k == static_cast<int>(members.size())) Fail("Method or data member not found", line_, name.column);
+        auto m = Node(ExprKind::Field, c);
+        m->object = e;
+        m->udt = udt;
+        m->slot = k;
+        m->height = e->height + 1;
+        e = m;
+        lastArgs = -1;
+      } else if (AtSymbol(".") && !Peek().spaceBefore && Peek(1).kind == Tok::Name) {
         const int c = Next().column;
         auto m = Node(ExprKind::Member, c);
         m->name = Intern(Next());
@@ -2523,6 +2825,14 @@ class Compiler {
   int optionBase_ = 0;
   bool inProcedure_ = false;
   bool explicit_ = false, textCompare_ = false;
+  // Enums by lower-case name, each its members' constants; the one being declared.
+  std::unordered_map<std::string, std::unordered_map<std::string, Expr*>> enums_;
+  std::unordered_map<std::string, Expr*>* enum_ = nullptr;
+  bool enumPublic_ = false;
+  int type_ = -1, typeLine_ = 0;  // the user type being declared
+  int typeUdt_ = -1;              // the user type the last type name named
+  int enumLine_ = 0;
+  int64_t enumNext_ = 0;
 };
 
 }  // namespace
@@ -2606,6 +2916,7 @@ std::shared_ptr<const CompiledModule> CompileModule(std::string_view moduleName,
 
 std::vector<PublicName> ScanPublicNames(std::string_view text) {
   std::vector<PublicName> out;
+  bool inEnum = false, enumPublic = false;
   std::vector<Token> toks;
   std::string joined;
   size_t pos = 0;
@@ -2630,9 +2941,9 @@ std::vector<PublicName> ScanPublicNames(std::string_view text) {
       break;
     }
     const size_t first = joined.find_first_not_of(" \t");
-    if (first == std::string::npos || !(joined[first] == 'p' || joined[first] == 'P' || joined[first] == 'g' ||
-                                        joined[first] == 'G'))
-      continue;
+    if (first == std::string::npos) continue;
+    const char lead = static_cast<char>(joined[first] | 0x20);
+    if (!inEnum && lead != 'p' && lead != 'g' && lead != 'e') continue;
     size_t n = 0;
     try {
       n = Lex(joined, line, toks);
@@ -2643,6 +2954,19 @@ std::vector<PublicName> ScanPublicNames(std::string_view text) {
       static const std::string kNone;
       return i < n && toks[i].kind == Tok::Name ? toks[i].key : kNone;
     };
+    // A Public Enum's members are Public constants.
+    if (inEnum) {
+      if (key(0) == "end" && key(1) == "enum")
+        inEnum = false;
+      else if (enumPublic && n > 0 && toks[0].kind == Tok::Name && !toks[0].keyword)
+        out.push_back(PublicName{toks[0].text, true});
+      continue;
+    }
+    if (key(0) == "enum" || (key(1) == "enum" && (key(0) == "public" || key(0) == "global" || key(0) == "private"))) {
+      inEnum = true;
+      enumPublic = key(0) != "private";
+      continue;
+    }
     if (key(0) != "public" && key(0) != "global") continue;
     size_t i = 1;
     const bool isConst = key(1) == "const";

@@ -1,5 +1,6 @@
 // The interpreter: runs a compiled procedure's statement list over a frame of variables, calling objects through
 // IDispatch. Operators are our own; conversions and comparisons go through VariantChangeType and VarCmp.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -38,6 +39,19 @@ bool IsObject(const VARIANT& v) { return v.vt == VT_DISPATCH || v.vt == VT_UNKNO
 SAFEARRAY* ArrayOf(const VARIANT& v) {
   if (!(v.vt & VT_ARRAY)) return nullptr;
   return (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
+}
+
+// Integer, Byte and Boolean: operators on two of them give an Integer.
+bool IsShort(const VARIANT& raw) {
+  const VARTYPE vt = Deref(raw).vt;
+  return vt == VT_I2 || vt == VT_UI1 || vt == VT_BOOL;
+}
+
+// An Integer operation's result: an Integer when it fits, else an overflow, or a Long for a Variant's operation.
+Variant ShortResult(int64_t v, bool promote) {
+  if (v >= INT16_MIN && v <= INT16_MAX) return Variant(static_cast<int16_t>(v));
+  if (!promote || v < INT32_MIN || v > INT32_MAX) Raise(kErrOverflow);
+  return Variant(static_cast<int32_t>(v));
 }
 
 Variant FromNum(const Num& n) {
@@ -420,7 +434,7 @@ std::vector<Variant>& Engine::ModuleValues(const CompiledModule& code, Frame& f)
     code.moduleValues.clear();
     code.moduleValues.resize(code.moduleVars.size());
     for (size_t i = 0; i < code.moduleVars.size(); ++i)
-      MakeVar(code.moduleVars[i], code.moduleVars[i].bounds, code.optionBase, f, code.moduleValues[i]);
+      MakeVar(code.moduleVars[i], code.moduleVars[i].bounds, code, f, code.moduleValues[i]);
     code.moduleReady = true;
   }
   return code.moduleValues;
@@ -472,6 +486,8 @@ const Slot& Engine::SlotOf(const Expr& e, Frame& f) {
 // A variable's value in place, or the expression's value in `holder`.
 const VARIANT& Engine::ValueOf(const Expr& e, Frame& f, Variant& holder) {
   if (e.kind == ExprKind::Local || e.kind == ExprKind::ModuleVar || e.kind == ExprKind::PublicVar) return Ref(e, f);
+  if (e.kind == ExprKind::Field)
+    if (const Variant* p = Place(e, f)) return *p;
   holder = Eval(e, f);
   return Deref(holder);
 }
@@ -507,8 +523,8 @@ Variant MakeArray(VARTYPE vt, std::vector<SAFEARRAYBOUND>& bounds) {
 
 // A variable as its declaration makes it: a fixed array of its bounds, a dynamic one without elements, or the
 // type's empty value.
-void Engine::MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f,
-                     Variant& v) {
+void Engine::MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& bounds, const CompiledModule& code,
+                     Frame& f, Variant& v) {
   if (s.array) {
     if (bounds.empty()) {
       v.Clear();
@@ -516,8 +532,13 @@ void Engine::MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& 
       v.parray = nullptr;
       return;
     }
-    auto b = EvalBounds(bounds, base, f);
+    auto b = EvalBounds(bounds, code.optionBase, f);
     v = MakeArray(s.type, b);
+    if (s.udt >= 0) FillRecords(v.parray, code, s.udt, f);
+    return;
+  }
+  if (s.udt >= 0) {
+    MakeRecord(code, s.udt, f, v);
     return;
   }
   switch (s.type) {
@@ -542,12 +563,69 @@ void Engine::MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& 
   }
 }
 
+// A record of user type `udt`: each member as its declaration makes it.
+void Engine::MakeRecord(const CompiledModule& code, int udt, Frame& f, Variant& v) {
+  const std::vector<Slot>& members = code.types[static_cast<size_t>(udt)].members;
+  std::vector<SAFEARRAYBOUND> b{SAFEARRAYBOUND{static_cast<ULONG>(members.size()), 0}};
+  Variant record = MakeArray(VT_VARIANT, b);
+  auto* cells = static_cast<Variant*>(static_cast<VARIANT*>(record.parray->pvData));
+  for (size_t k = 0; k < members.size(); ++k) MakeVar(members[k], members[k].bounds, code, f, cells[k]);
+  v = std::move(record);
+}
+
+// The empty elements of an array of records (all of a new one, those ReDim Preserve added) made records.
+void Engine::FillRecords(SAFEARRAY* psa, const CompiledModule& code, int udt, Frame& f) {
+  if (!psa) return;
+  uint64_t count = 1;
+  for (UINT d = 0; d < psa->cDims; ++d) count *= psa->rgsabound[d].cElements;
+  auto* cells = static_cast<Variant*>(static_cast<VARIANT*>(psa->pvData));
+  for (uint64_t i = 0; i < count; ++i)
+    if (cells[i].vt == VT_EMPTY) MakeRecord(code, udt, f, cells[i]);
+}
+
+// Member k of a record.
+Variant& Engine::RecordMember(VARIANT& record, int k) {
+  VARIANT& r = record.vt == (VT_BYREF | VT_VARIANT) ? *record.pvarVal : record;
+  if (r.vt != (VT_ARRAY | VT_VARIANT) || !r.parray || r.parray->cDims != 1 || k < 0 ||
+      static_cast<ULONG>(k) >= r.parray->rgsabound[0].cElements)
+    Raise(kErrTypeMismatch);
+  return *static_cast<Variant*>(static_cast<VARIANT*>(r.parray->pvData) + k);
+}
+
+// The variable, record member or Variant array element an expression names, where it lies; null for any other
+// expression.
+Variant* Engine::Place(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::Local:
+    case ExprKind::ModuleVar:
+    case ExprKind::PublicVar:
+      return &Ref(e, f);
+    case ExprKind::Field: {
+      Variant* record = Place(*e.object, f);
+      return record ? &RecordMember(*record, e.slot) : nullptr;
+    }
+    case ExprKind::Index: {
+      Variant* base = Place(*e.object, f);
+      if (!base) return nullptr;
+      const VARIANT& v = Deref(*base);
+      SAFEARRAY* psa = ArrayOf(v);
+      if (!psa || (v.vt & VT_TYPEMASK) != VT_VARIANT) return nullptr;
+      void* p = nullptr;
+      std::vector<LONG> idx = Indices(e, f, psa);
+      if (FAILED(SafeArrayPtrOfIndex(psa, idx.data(), &p))) Raise(kErrSubscript);
+      return static_cast<Variant*>(static_cast<VARIANT*>(p));
+    }
+    default:
+      return nullptr;
+  }
+}
+
 void Engine::Allocate(Frame& f) {
   const Procedure& p = *f.proc;
   f.vars.resize(p.vars.size());
   for (size_t i = 0; i < p.vars.size(); ++i) {
     try {
-      MakeVar(p.vars[i], p.vars[i].bounds, f.code->optionBase, f, f.vars[i]);
+      MakeVar(p.vars[i], p.vars[i].bounds, *f.code, f, f.vars[i]);
     } catch (const RuntimeError& x) {
       throw Failure{MacroError{MacroError::Kind::Runtime, x.Number(), x.Text(), *f.module, p.name, p.vars[i].line, 1, {}}};
     }
@@ -821,6 +899,18 @@ Variant Engine::CallBuiltin(const Expr& e, Frame& f) {
       Variant holder;
       return Variant(IsMissingValue(Deref(ValueOf(*e.args[0].value, f, holder))));
     }
+    case Builtin::MidSet: {
+      // As many characters as the new text has, the length allows and the old text holds from the start.
+      Variant holder;
+      std::u16string text = ToText(ValueOf(*e.args[0].value, f, holder));
+      const int32_t start = ToWhole(Eval(*e.args[1].value, f));
+      const int32_t length = e.args[2].value ? ToWhole(Eval(*e.args[2].value, f)) : INT32_MAX;
+      const std::u16string with = ToText(Eval(*e.args[3].value, f));
+      if (start < 1 || static_cast<size_t>(start) > text.size() || length < 0) Raise(kErrInvalidCall);
+      const size_t n = std::min({static_cast<size_t>(length), with.size(), text.size() - static_cast<size_t>(start) + 1});
+      text.replace(static_cast<size_t>(start) - 1, n, with, 0, n);
+      return StringVariant(text);
+    }
   }
   Raise(kErrInvalidCall);
 }
@@ -860,10 +950,33 @@ Variant Engine::Invoke(const Expr& e, Frame& f) {
     int& depth;
     ~Leave() { --depth; }
   } leave{depth_};
-  Run(callee);
+  if (callee.copyBack.empty()) {
+    Run(callee);
+  } else {
+    try {
+      Run(callee);
+    } catch (...) {
+      // What the callee had made of the variables before it failed stays with them, as far as it fits.
+      for (const Frame::CopyBack& b : callee.copyBack) {
+        try {
+          CopyBack(b, callee);
+        } catch (const RuntimeError&) {
+        }
+      }
+      throw;
+    }
+    for (const Frame::CopyBack& b : callee.copyBack) CopyBack(b, callee);
+  }
   if (!p->isFunction) return {};
   Variant result = std::move(callee.vars[p->result]);
   return result;
+}
+
+void Engine::CopyBack(const Frame::CopyBack& b, Frame& callee) {
+  Variant value = std::move(LocalRef(callee, b.slot));
+  if (b.type->array && (value.vt & ~VT_BYREF) != (VT_ARRAY | b.type->type)) Raise(kErrTypeMismatch);
+  const bool object = IsObject(value) && b.type->type == VT_DISPATCH;
+  StoreVar(*b.to, *b.type, std::move(value), object);
 }
 
 // The arguments of a call into the callee's parameters: by reference where the caller passed a variable of the
@@ -907,12 +1020,14 @@ void Engine::Bind(const Expr& e, Frame& f, Frame& callee) {
     if (a->byRef && !prm.byVal) {
       Variant& src = Ref(*a->value, f);
       const Slot& ss = SlotOf(*a->value, f);
-      if (ss.type == ps.type && ss.array == ps.array) {
+      if (ss.type == ps.type && ss.array == ps.array && ss.udt == ps.udt) {
         dst.Clear();
         dst.vt = VT_BYREF | VT_VARIANT;
         dst.pvarVal = &src;
         continue;
       }
+      // An untyped parameter takes a typed variable's value and gives the variable its last one.
+      if (ps.type == VT_VARIANT && !ps.array && ps.udt < 0 && ss.udt < 0) callee.copyBack.push_back(Frame::CopyBack{prm.slot, &src, &ss});
     }
     Variant v = Eval(*a->value, f);
     if (v.vt & VT_BYREF) {
@@ -978,10 +1093,9 @@ Variant Engine::ErrObject(const Expr& e, Frame& f) {
         if (k < 3) parts[k] = a.value;
       }
       if (!parts[0]) Raise(kErrArgNotOptional);
+      // Any number but 0: the program's own errors are vbObjectError + n, which is negative.
       const int32_t number = ToWhole(Eval(*parts[0], f));
-      if (number <= 0 || number > 65535 + 0x7FFF0000) {
-        if (number <= 0) Raise(kErrInvalidCall);
-      }
+      if (number == 0) Raise(kErrInvalidCall);
       std::string source = parts[1] ? Utf16ToCp1252(ToText(Eval(*parts[1], f))) : services_.ProjectName();
       std::string text = parts[2] ? Utf16ToCp1252(ToText(Eval(*parts[2], f))) : ErrorText(number);
       throw RuntimeError(number, std::move(text), std::move(source));
@@ -989,7 +1103,7 @@ Variant Engine::ErrObject(const Expr& e, Frame& f) {
   }
   Raise(kErrInvalidCall);
 }
-Variant Engine::Arith(Operator op, const VARIANT& l, const VARIANT& r) {
+Variant Engine::Arith(Operator op, const VARIANT& l, const VARIANT& r, bool promote) {
   const Num a = ToNum(l), b = ToNum(r);
   Num n;
   if (a.whole && b.whole) {
@@ -1004,6 +1118,7 @@ Variant Engine::Arith(Operator op, const VARIANT& l, const VARIANT& r) {
         n.i = a.i * b.i;
         break;
     }
+    if (IsShort(l) && IsShort(r)) return ShortResult(n.i, promote);
     return FromNum(n);
   }
   n.whole = false;
@@ -1033,7 +1148,7 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
       [[fallthrough]];
     case Operator::Sub:
     case Operator::Mul:
-      return Arith(e.op, l, r);
+      return Arith(e.op, l, r, e.promote);
     case Operator::Div: {
       const double x = ToNum(l).AsDouble(), y = ToNum(r).AsDouble();
       if (y == 0) Raise(x == 0 || std::isnan(x) ? kErrOverflow : kErrDivisionByZero);
@@ -1057,6 +1172,7 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
       if (y == 0) Raise(kErrDivisionByZero);
       Num n;
       n.i = e.op == Operator::IntDiv ? x / y : x % y;
+      if (IsShort(l) && IsShort(r)) return ShortResult(n.i, e.promote);
       return FromNum(n);
     }
     case Operator::Concat:
@@ -1111,6 +1227,20 @@ Variant Engine::Binary(const Expr& e, Frame& f) {
           default:
             return Variant(!a || b);
         }
+      } else if (IsShort(l) && IsShort(r)) {
+        const int16_t a = static_cast<int16_t>(ToWhole(l)), b = static_cast<int16_t>(ToWhole(r));
+        switch (e.op) {
+          case Operator::And:
+            return Variant(static_cast<int16_t>(a & b));
+          case Operator::Or:
+            return Variant(static_cast<int16_t>(a | b));
+          case Operator::Xor:
+            return Variant(static_cast<int16_t>(a ^ b));
+          case Operator::Eqv:
+            return Variant(static_cast<int16_t>(~(a ^ b)));
+          default:
+            return Variant(static_cast<int16_t>(~a | b));
+        }
       } else {
         const int32_t a = ToWhole(l), b = ToWhole(r);
         switch (e.op) {
@@ -1162,6 +1292,11 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
       return CallLibrary(e, f);
     case ExprKind::New:
       return CreateNew(e.text);
+    case ExprKind::Field: {
+      if (const Variant* p = Place(e, f)) return *p;
+      Variant record = Eval(*e.object, f);
+      return RecordMember(record, e.slot);
+    }
     case ExprKind::TypeOf: {
       const Variant v = Eval(*e.object, f);
       const VARIANT& o = Deref(v);
@@ -1185,9 +1320,11 @@ Variant Engine::Eval(const Expr& e, Frame& f) {
       if (o.vt == VT_NULL) return v;
       if (e.op == Operator::Not) {
         if (o.vt == VT_BOOL) return Variant(o.boolVal == 0);
+        if (IsShort(o)) return Variant(static_cast<int16_t>(~ToWhole(o)));
         return Variant(static_cast<int32_t>(~ToWhole(o)));
       }
       Num n = ToNum(o);
+      if (IsShort(o)) return ShortResult(-n.i, e.promote);
       n.i = -n.i;
       n.d = -n.d;
       return FromNum(n);
@@ -1223,6 +1360,7 @@ void Engine::StoreVar(Variant& dst, const Slot& s, Variant value, bool isSet) {
     dst = std::move(value);
     return;
   }
+  if (s.udt >= 0 && value.vt != (VT_ARRAY | VT_VARIANT)) Raise(kErrTypeMismatch);
   if (IsObject(value)) value = DefaultValue(value);
   if (s.type == VT_VARIANT) {
     if (IsMissingValue(value)) Raise(kErrArgNotOptional);
@@ -1265,10 +1403,9 @@ void Engine::StoreCounter(const Op& op, Frame& f, Variant value, bool isSet) {
 }
 
 void Engine::StoreElement(const Expr& target, Frame& f, Variant value, bool isSet) {
-  if (target.object->kind != ExprKind::Local && target.object->kind != ExprKind::ModuleVar &&
-      target.object->kind != ExprKind::PublicVar)
-    Raise(kErrTypeMismatch);
-  VARIANT& base = Ref(*target.object, f);
+  Variant* place = Place(*target.object, f);
+  if (!place) Raise(kErrTypeMismatch);
+  VARIANT& base = *place;
   if (!(base.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
   SAFEARRAY* psa = ArrayOf(base);
   if (!psa) Raise(kErrSubscript);
@@ -1323,6 +1460,13 @@ void Engine::Assign(const Expr& target, Frame& f, Variant value, bool isSet) {
     case ExprKind::Index:
       StoreElement(target, f, std::move(value), isSet);
       return;
+    case ExprKind::Field: {
+      Variant* p = Place(target, f);
+      if (!p) Raise(kErrInvalidCall);
+      StoreVar(*p, f.code->types[static_cast<size_t>(target.udt)].members[static_cast<size_t>(target.slot)],
+               std::move(value), isSet);
+      return;
+    }
     case ExprKind::Member:
       if (isSet && !IsObject(value)) Raise(kErrObjectRequired);
       Member(target, f, isSet ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT, &value);
@@ -1343,15 +1487,17 @@ void Engine::Assign(const Expr& target, Frame& f, Variant value, bool isSet) {
 // ---- whole-number fast paths ----
 // Loops of whole-number arithmetic evaluate without Variants: pure nodes (literals, variables, + - * \ Mod, unary
 // minus) whose values are Integer or Long. False leaves the node to the general path; nothing has happened then.
-bool Engine::FastWhole(const Expr& e, Frame& f, int64_t& out) {
+bool Engine::FastWhole(const Expr& e, Frame& f, int64_t& out, bool& narrow) {
   switch (e.kind) {
     case ExprKind::Literal:
       if (e.value->vt == VT_I4) {
         out = e.value->lVal;
+        narrow = false;
         return true;
       }
       if (e.value->vt == VT_I2) {
         out = e.value->iVal;
+        narrow = true;
         return true;
       }
       return false;
@@ -1360,18 +1506,20 @@ bool Engine::FastWhole(const Expr& e, Frame& f, int64_t& out) {
       if (v->vt == (VT_BYREF | VT_VARIANT)) v = v->pvarVal;
       if (v->vt == VT_I4) {
         out = v->lVal;
+        narrow = false;
         return true;
       }
       if (v->vt == VT_I2) {
         out = v->iVal;
+        narrow = true;
         return true;
       }
       return false;
     }
     case ExprKind::Paren:
-      return FastWhole(*e.object, f, out);
+      return FastWhole(*e.object, f, out, narrow);
     case ExprKind::Unary:
-      if (e.op != Operator::Neg || !FastWhole(*e.object, f, out)) return false;
+      if (e.op != Operator::Neg || !FastWhole(*e.object, f, out, narrow)) return false;
       out = -out;
       break;
     case ExprKind::Binary: {
@@ -1386,7 +1534,9 @@ bool Engine::FastWhole(const Expr& e, Frame& f, int64_t& out) {
         default:
           return false;
       }
-      if (!FastWhole(*e.object, f, a) || !FastWhole(*e.right, f, b)) return false;
+      bool na, nb;
+      if (!FastWhole(*e.object, f, a, na) || !FastWhole(*e.right, f, b, nb)) return false;
+      narrow = na && nb;
       switch (e.op) {
         case Operator::Add:
           out = a + b;
@@ -1407,6 +1557,10 @@ bool Engine::FastWhole(const Expr& e, Frame& f, int64_t& out) {
     default:
       return false;
   }
+  if (narrow && (out < INT16_MIN || out > INT16_MAX)) {
+    if (!e.promote) Raise(kErrOverflow);
+    narrow = false;
+  }
   if (out < INT32_MIN || out > INT32_MAX) Raise(kErrOverflow);
   return true;
 }
@@ -1422,7 +1576,8 @@ bool Engine::FastCondition(const Expr& e, Frame& f, bool& out) {
     case Operator::Gt:
     case Operator::Le:
     case Operator::Ge:
-      if (!FastWhole(*e.object, f, a) || !FastWhole(*e.right, f, b)) return false;
+      bool na, nb;
+      if (!FastWhole(*e.object, f, a, na) || !FastWhole(*e.right, f, b, nb)) return false;
       break;
     default:
       return false;
@@ -1441,10 +1596,15 @@ bool Engine::FastLet(const Op& op, Frame& f) {
     if (s.type == VT_VARIANT && op.value->kind != ExprKind::Binary && op.value->kind != ExprKind::Unary) return false;
     if (s.type != VT_I4 && s.type != VT_I2 && s.type != VT_VARIANT) return false;
     int64_t v;
-    if (!FastWhole(*op.value, f, v)) return false;
+    bool narrow;
+    if (!FastWhole(*op.value, f, v, narrow)) return false;
     Variant& dst = LocalRef(f, t.slot);
-    if (s.type == VT_I2) {
+    if (s.type == VT_I2 || (s.type == VT_VARIANT && narrow)) {
       if (v < INT16_MIN || v > INT16_MAX) Raise(kErrOverflow);
+      if (dst.vt != VT_I2) {
+        dst.Clear();
+        dst.vt = VT_I2;
+      }
       dst.iVal = static_cast<int16_t>(v);
       return true;
     }
@@ -1462,7 +1622,8 @@ bool Engine::FastLet(const Op& op, Frame& f) {
   const VARTYPE vt = base.vt & VT_TYPEMASK;
   if (!psa || psa->cDims != 1 || (vt != VT_I4 && vt != VT_I2 && vt != VT_R8)) return false;
   int64_t at, v;
-  if (!FastWhole(*t.args[0].value, f, at) || !FastWhole(*op.value, f, v)) return false;
+  bool narrow;
+  if (!FastWhole(*t.args[0].value, f, at, narrow) || !FastWhole(*op.value, f, v, narrow)) return false;
   at -= psa->rgsabound[0].lLbound;
   if (at < 0 || at >= psa->rgsabound[0].cElements) Raise(kErrSubscript);
   char* p = static_cast<char*>(psa->pvData) + static_cast<size_t>(at) * psa->cbElements;
@@ -1531,19 +1692,23 @@ void Engine::ReDim(const Op& op, Frame& f) {
     SAFEARRAYBOUND last = bounds.back();
     const HRESULT hr = SafeArrayRedim(old, &last);
     if (FAILED(hr)) Raise(hr == E_OUTOFMEMORY ? kErrOutOfMemory : kErrArrayLocked);
+    if (op.target->kind != ExprKind::PublicVar && SlotOf(*op.target, f).udt >= 0)
+      FillRecords(old, *f.code, SlotOf(*op.target, f).udt, f);
     return;
   }
   // Another module's array keeps its declared element type.
   const VARTYPE vt = op.target->kind == ExprKind::PublicVar && SlotOf(*op.target, f).array ? SlotOf(*op.target, f).type
                                                                                            : op.vt;
   dst = MakeArray(vt, bounds);
+  if (op.target->kind != ExprKind::PublicVar && SlotOf(*op.target, f).udt >= 0)
+    FillRecords(dst.parray, *f.code, SlotOf(*op.target, f).udt, f);
 }
 
 void Engine::Erase(const Op& op, Frame& f) {
   Variant& dst = Ref(*op.target, f);
   const Slot& s = SlotOf(*op.target, f);
   if (s.array && !s.bounds.empty()) {
-    MakeVar(s, s.bounds, f.code->optionBase, f, dst);  // a fixed array keeps its size, its elements emptied
+    MakeVar(s, s.bounds, *f.code, f, dst);  // a fixed array keeps its size, its elements emptied
     return;
   }
   if (!(dst.vt & VT_ARRAY)) Raise(kErrTypeMismatch);
@@ -1721,6 +1886,7 @@ void Engine::Run(Frame& f) {
           break;
         case OpKind::ForInit: {
           Variant start = Eval(*op.value, f);
+          if (start.vt == VT_I2) start = Variant(static_cast<int32_t>(start.iVal));  // a Variant counter counts in Longs
           const Num limit = ToNum(Eval(*op.limit, f));
           const Num step = op.step ? ToNum(Eval(*op.step, f)) : Num{};
           if (op.step && step.AsDouble() == 0) Raise(kErrInvalidCall);
@@ -1756,7 +1922,7 @@ void Engine::Run(Frame& f) {
             next = static_cast<size_t>(op.jump);
             break;
           }
-          StoreCounter(op, f, Arith(Operator::Add, c, s), false);
+          StoreCounter(op, f, Arith(Operator::Add, c, s, true), false);
           next = static_cast<size_t>(op.jump);
           break;
         }
@@ -1835,7 +2001,7 @@ void Engine::Run(Frame& f) {
           f.vars[op.slot].Clear();
           break;
         case OpKind::Declare:
-          MakeVar(f.proc->vars[op.slot], op.bounds, f.code->optionBase, f, LocalRef(f, op.slot));
+          MakeVar(f.proc->vars[op.slot], op.bounds, *f.code, f, LocalRef(f, op.slot));
           break;
         case OpKind::Return:
           if (op.when) ClearErr();

@@ -62,14 +62,25 @@ class Engine {
     int onError = 0;
     size_t handler = 0, errPc = 0;
     bool inHandler = false;
+    // Typed variables passed to untyped ByRef parameters: each parameter's value goes back when the call ends.
+    struct CopyBack {
+      int slot;
+      com::Variant* to;
+      const Slot* type;
+    };
+    std::vector<CopyBack> copyBack;
   };
 
   void Run(Frame& f);
   size_t Handle(Frame& f, size_t pc, int number, const std::string& text, const std::string& source,
                 const MacroError* inner);
   void Allocate(Frame& f);
-  void MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f,
-               com::Variant& out);
+  void MakeVar(const Slot& s, const std::vector<std::pair<Expr*, Expr*>>& bounds, const CompiledModule& code,
+               Frame& f, com::Variant& out);
+  void MakeRecord(const CompiledModule& code, int udt, Frame& f, com::Variant& out);
+  void FillRecords(SAFEARRAY* psa, const CompiledModule& code, int udt, Frame& f);
+  com::Variant& RecordMember(VARIANT& record, int k);
+  com::Variant* Place(const Expr& e, Frame& f);
   std::vector<SAFEARRAYBOUND> EvalBounds(const std::vector<std::pair<Expr*, Expr*>>& bounds, int base, Frame& f);
   std::vector<com::Variant>& ModuleValues(Frame& f) { return ModuleValues(*f.code, f); }
   std::vector<com::Variant>& ModuleValues(const CompiledModule& code, Frame& f);
@@ -87,9 +98,10 @@ class Engine {
   com::Variant CallLibrary(const Expr& e, Frame& f);
   com::Variant Invoke(const Expr& e, Frame& f);
   void Bind(const Expr& e, Frame& caller, Frame& callee);
+  void CopyBack(const Frame::CopyBack& b, Frame& callee);
   com::Variant ErrObject(const Expr& e, Frame& f);
   com::Variant Binary(const Expr& e, Frame& f);
-  com::Variant Arith(Operator op, const VARIANT& l, const VARIANT& r);
+  com::Variant Arith(Operator op, const VARIANT& l, const VARIANT& r, bool promote);
   com::Variant DefaultValue(const VARIANT& v);
   com::Variant Dispatch(IDispatch* object, DISPID id, WORD flags, std::vector<com::Variant> args,
                         std::vector<DISPID> named);
@@ -101,7 +113,7 @@ class Engine {
   void StoreLocal(Frame& f, int slot, com::Variant value, bool isSet);
   void StoreElement(const Expr& target, Frame& f, com::Variant value, bool isSet);
   bool AppendInPlace(const Op& op, Frame& f);
-  bool FastWhole(const Expr& e, Frame& f, int64_t& out);
+  bool FastWhole(const Expr& e, Frame& f, int64_t& out, bool& narrow);
   bool FastCondition(const Expr& e, Frame& f, bool& out);
   bool FastLet(const Op& op, Frame& f);
   void ReDim(const Op& op, Frame& f);

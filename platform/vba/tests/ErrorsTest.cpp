@@ -204,7 +204,7 @@ TEST_F(Errors, CompileErrorsGiveLineAndColumnAndRunNothing) {
       // Left out of the language, each at its line.
       {"Sub Test()\nApplication.Report 1\nEnd Sub\nDeclare Function GetTickCount Lib \"kernel32\" () As Long",
        "Declare statements are not supported", 4, 1},
-      {"Type Point\n  x As Long\nEnd Type\nSub Test()\nEnd Sub", "User-defined types are not supported", 1, 1},
+      {"Sub Test()\nApplication.Report 1\n  Type Point\nEnd Sub", "Invalid inside procedure", 3, 3},
       {"Sub Test()\nEnd Sub\nProperty Get P()\nEnd Property", "Property procedures are not supported", 3, 1},
       {"Implements Foo\nSub Test()\nEnd Sub", "Implements is not supported", 1, 1},
       {"Public Event Done()\nSub Test()\nEnd Sub", "Events are not supported", 1, 8},

@@ -106,19 +106,19 @@ TEST_F(Interp, ExpressionsFollowVbaPrecedenceAndTypes) {
     double number;     // numbers and booleans
     const char* text;  // strings
   } cases[] = {
-      {"1 + 2 * 3", VT_I4, 7, nullptr},
-      {"(1 + 2) * 3", VT_I4, 9, nullptr},
-      {"10 - 2 - 3", VT_I4, 5, nullptr},
+      {"1 + 2 * 3", VT_I2, 7, nullptr},
+      {"(1 + 2) * 3", VT_I2, 9, nullptr},
+      {"10 - 2 - 3", VT_I2, 5, nullptr},
       {"7 / 2", VT_R8, 3.5, nullptr},
-      {"7 \\ 2", VT_I4, 3, nullptr},
-      {"7 \\ 2 * 2", VT_I4, 1, nullptr},
-      {"2 * 3 Mod 4", VT_I4, 2, nullptr},
-      {"-7 Mod 3", VT_I4, -1, nullptr},
-      {"- 2 + 3", VT_I4, 1, nullptr},
+      {"7 \\ 2", VT_I2, 3, nullptr},
+      {"7 \\ 2 * 2", VT_I2, 1, nullptr},
+      {"2 * 3 Mod 4", VT_I2, 2, nullptr},
+      {"-7 Mod 3", VT_I2, -1, nullptr},
+      {"- 2 + 3", VT_I2, 1, nullptr},
       {"1.5E-3 * 2", VT_R8, 0.003, nullptr},
-      {"5 And 3", VT_I4, 1, nullptr},
-      {"5 Or 2", VT_I4, 7, nullptr},
-      {"Not 0", VT_I4, -1, nullptr},
+      {"5 And 3", VT_I2, 1, nullptr},
+      {"5 Or 2", VT_I2, 7, nullptr},
+      {"Not 0", VT_I2, -1, nullptr},
       {"True Or False", VT_BOOL, -1, nullptr},
       {"Not True", VT_BOOL, 0, nullptr},
       {"2 > 1", VT_BOOL, -1, nullptr},
@@ -268,15 +268,16 @@ TEST_F(Interp, EndStopsTheRunAsSuccess) {
 
 TEST_F(Interp, MsgBoxIsShownThroughThePresenterEvenUnderAutomation) {
   ui::testing::ScriptedBoxes boxes;
-  boxes.expect("Proceed \xB5?", ui::IDYES).expect("plain");
+  boxes.expect("Proceed \xB5?", ui::IDYES).expect("plain").expect("Total: 3 peaks").expect("8");
   ui::SetAutomationMode(true);
+  // A statement's first argument may begin with parentheses of its own.
   const HRESULT hr = RunBody(
-      "Dim r\nr = MsgBox(\"Proceed \xC2\xB5?\", 4, \"Title\")\nApplication.Report r\n"
-      "MsgBox \"plain\"");
+      "Dim r, n\nr = MsgBox(\"Proceed \xC2\xB5?\", 4, \"Title\")\nApplication.Report r\n"
+      "MsgBox \"plain\"\nn = 3\nMsgBox (\"Total: \" & n) & \" peaks\"\nMsgBox (n + 1) * 2");
   ui::SetAutomationMode(false);
-  ASSERT_EQ(hr, S_OK);
+  ASSERT_EQ(hr, S_OK) << rt.LastError().text;
   EXPECT_EQ(Reported().lVal, ui::IDYES);
-  ASSERT_EQ(boxes.shown().size(), 2u);
+  ASSERT_EQ(boxes.shown().size(), 4u);
   EXPECT_EQ(boxes.shown()[0].caption, "Title");
   EXPECT_EQ(boxes.shown()[0].type, ui::MB_YESNO);
 }

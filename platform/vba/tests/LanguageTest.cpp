@@ -93,6 +93,12 @@ TEST_F(Language, ProceduresTakeParametersAndReturnValues) {
        " 3  4  9"},
       // The depth limit stays.
       {"Function Deep(n)\nDeep = Deep(n + 1)\nEnd Function\nSub Test()\nDebug.Print Deep(1)\nEnd Sub", "", 28},
+      // An untyped parameter is ByRef too: a typed variable takes the value back, converted to its type.
+      {"Sub Bump(n): n = n + 1: End Sub\nSub SetIt(v)\nv = \"12\"\nEnd Sub\nSub Fill(arr)\narr(1) = 2.5\nEnd Sub\n"
+       "Sub Test()\nDim a As Long, d(1) As Double: Bump a: Call Bump(a)\nBump (a)\nDebug.Print a; TypeName(a)\n"
+       "SetIt a\nFill d\nDebug.Print a + 1; d(1)\nEnd Sub",
+       " 2 Long| 13  2.5"},
+      {"Sub SetIt(v)\nv = \"x\"\nEnd Sub\nSub Test()\nDim a As Long\nSetIt a\nEnd Sub", "", 13},
   });
 }
 
@@ -115,6 +121,26 @@ TEST_F(Language, DeclarationsAndScope) {
        "Erase d\nDebug.Print UBound(d)\nEnd Sub",
        " 1  2  7  1|x 5", 9, 12},
       {"Dim a(2) As Long\na(3) = 1", "", 9, 3},
+      // Bounds that declare a variable of their own.
+      {"Dim p\nReDim list(k + 2)\nDebug.Print UBound(list)", " 2"},
+      // User-defined types: records and arrays of them, members read and written, passed ByRef, copied whole.
+      {"Type Peak\nMass As Double\nHeight As Long\nLabel As String\nPos(1 To 2) As Long\nEnd Type\n"
+       "Private Type Spectrum\nTitle As String\nBest As Peak\nEnd Type\nPrivate top As Peak\n"
+       "Sub Lift(p As Peak, by As Long)\np.Height = p.Height + by\nEnd Sub\n"
+       "Sub Test()\nDim p As Peak, q As Peak, s As Spectrum, list() As Peak, i As Long\n"
+       "p.Mass = 524.3: p.Height = 100: p.Label = \"a\": p.Pos(2) = 7\nq = p\nq.Height = 5\nLift p, 10\n"
+       "ReDim list(1 To 3)\nFor i = 1 To 3\nlist(i).Height = i * 10\nNext\nReDim Preserve list(1 To 4)\nlist(4) = q\n"
+       "s.Best = p\ns.Best.Mass = 1.5\ntop.Label = \"t\"\n"
+       "Debug.Print p.Mass; p.Height; p.Label; p.Pos(2); q.Height; list(2).Height; list(4).Height; list(4).Label; "
+       "s.Best.Mass; p.Mass; top.Label; TypeName(p.Height); list(4).Pos(1); TypeName(s.Best)\nEnd Sub",
+       " 524.3  110 a 7  5  20  5 a 1.5  524.3 tLong 0 Peak"},
+      {"Type Peak\nHeight As Integer\nEnd Type\nSub Test()\nDim p As Peak\np.Height = 40000\nEnd Sub", "", 6, 6},
+      // Enum members are Long constants, counted on from the one before.
+      {"Enum Shade\nLight\nDark = 5\nDeep\nNone = -1\nEnd Enum\nPrivate Enum Flags\nfA = &H1\nfB = fA * 2\n"
+       "fC = fA Or fB\nEnd Enum\nSub Test()\nDim s As Shade\ns = Deep\n"
+       "Debug.Print Light; Dark; s; Shade.None; fC; TypeName(Deep); TypeName(s)\nDim a(Deep) As Long\n"
+       "Debug.Print UBound(a)\nEnd Sub",
+       " 0  5  6 -1  3 LongLong| 6"},
       {"Dim m()\nReDim m(1, 1)\nReDim Preserve m(1, 3)\nm(1, 3) = 2\nDebug.Print m(1, 3)\nReDim Preserve m(2, 3)",
        " 2", 9, 7},
       // Typed variables coerce on assignment, with banker's rounding and overflow.
@@ -122,6 +148,29 @@ TEST_F(Language, DeclarationsAndScope) {
        "d = \"1.25\"\nDebug.Print i; l; s; b; d\ni = 40000",
        " 2  4 12True 1.25", 6, 9},
   });
+}
+
+// User types and Enums are declared at module level, members by name and with constant values.
+TEST_F(Language, MisdeclaredTypesAndRecordStatementsAreCompileErrors) {
+  const std::pair<const char*, const char*> kRefused[] = {
+      {"Type Peak\nH As Long\nEnd Type\nSub Test()\nDim p As Peak\np = 5\nEnd Sub", "Type mismatch"},
+      {"Type Peak\nH As Long\nEnd Type\nSub Test()\nDim p As Peak\np.Width = 5\nEnd Sub",
+       "Method or data member not found"},
+      {"Type Peak\nH As Long\n", "Expected: End Type"},
+      {"Enum E\nA = Rnd\nEnd Enum", "Constant expression required"},
+      {"Enum E\nA\nA\nEnd Enum", "Duplicate declaration in current scope"},
+      {"Enum E\nA\nEnd Enum\nSub Test()\nDebug.Print E.B\nEnd Sub", "Method or data member not found"},
+      // Files opened For Binary or Random cannot have their records read or written.
+      {"Sub Test()\nDim x As Long\nGet #1, , x\nEnd Sub", "Get, Put and Seek are not supported"},
+      {"Sub Test()\nPut #1, 3, 5\nEnd Sub", "Get, Put and Seek are not supported"},
+      {"Sub Test()\nSeek #1, 10\nEnd Sub", "Get, Put and Seek are not supported"},
+  };
+  for (const auto& [text, message] : kRefused) {
+    rt.SetModuleText(0, text);
+    const std::optional<CompileError> error = rt.Check(0);
+    ASSERT_TRUE(error) << text;
+    EXPECT_EQ(error->text, message) << text;
+  }
 }
 
 // Public module-level variables and constants are names in every module of the project; Private ones are not.
@@ -133,7 +182,8 @@ TEST_F(Language, PublicNamesOfOneModuleReachTheOthers) {
       "Function PeekHidden() As Long\nPeekHidden = hidden\nEnd Function\n"
       "Sub Bump()\ntotal = total + 1\nEnd Sub\n"
       "Function Echo()\nEcho = mark\nEnd Function\n"
-      "Function Both()\nBoth = Top * 2\nEnd Function\n";
+      "Function Both()\nBoth = Top * 2\nEnd Function\n"
+      "Public Enum Mode\nmFast = 2\nmSlow\nEnd Enum\nPrivate Enum Inner\niHidden = 7\nEnd Enum\n";
   ASSERT_EQ(rt.AddModule("Globals", globals), S_OK);
   RunCases({
       // Read and written from here and from the declaring module's own procedures, with its declared type.
@@ -158,6 +208,8 @@ TEST_F(Language, PublicNamesOfOneModuleReachTheOthers) {
        " 3 own 10  2  6 True"},
       // The other way round: the other module reads this one's Public variable.
       {"Public mark As String\nSub Test()\nmark = \"here\"\nDebug.Print Echo()\nEnd Sub", "here"},
+      // A Public Enum's members are constants here; a Private one's are not.
+      {"Debug.Print mSlow; IsEmpty(iHidden)", " 3 True"},
       // Constants each module takes from the other.
       {"Public Const Top = Size + 5\nSub Test()\nDebug.Print Top; Both()\nEnd Sub", " 8  16"},
       // A loop counter may be a module-level, Static or other module's Public variable.
@@ -238,6 +290,12 @@ TEST_F(Language, ErrorHandling) {
       // A failing piece of `s = s & ...` leaves s as it was.
       {"Dim s As String\ns = \"a\"\nOn Error Resume Next\ns = s & \"b\" & (1 / 0)\nDebug.Print s", "a"},
       {"Err.Raise 513\n", "", 513},
+      // The program's own errors: vbObjectError + n, with their source and description.
+      {"On Error GoTo H\nErr.Raise vbObjectError + 513, \"Check\", \"negative count\"\nExit Sub\n"
+       "H:\nDebug.Print Err.Number - vbObjectError; Err.Source; \" \"; Err.Description",
+       " 513 Check negative count"},
+      {"Err.Raise vbObjectError + 1000", "", -2147220504},
+      {"Err.Raise 0", "", 5},
   });
 }
 
@@ -251,6 +309,17 @@ TEST_F(Language, TypesOperatorsAndLiterals) {
        "TrueFalseTrueTrueTrue"},
       {"Dim d As Date\nd = #2026-12-15#\nDebug.Print d > #12/14/2026 11:59 PM#; d < #2026-12-15 00:00:01#", "TrueTrue"},
       {"Dim v\nv = Null\nDebug.Print v + 1; \"a\" & v & \"b\"", "Nullab"},
+      // A small whole number is an Integer, and so is an operation on two; one that does not fit overflows,
+      // unless an operand is a Variant, whose result becomes a Long.
+      {"Dim x, y, z\nx = 5\ny = 32768\nz = x * 2\nDebug.Print TypeName(x); TypeName(y); TypeName(z); TypeName(-x); "
+       "TypeName(x + 1.5); TypeName(7 \\ 2); TypeName(x And 3); VarType(1)",
+       "IntegerLongIntegerIntegerDoubleIntegerInteger 2"},
+      {"Dim x\nx = 200 * 200", "", 6, 3},
+      {"Dim l As Long\nl = 200 * 200", "", 6, 3},
+      {"Dim i As Integer\ni = 300\nDebug.Print i * 200", "", 6, 4},
+      {"Dim v\nv = 200\nv = v * 200\nDebug.Print v; TypeName(v)\nv = 32767\nv = v + 1\nDebug.Print v; TypeName(v)",
+       " 40000 Long| 32768 Long"},
+      {"Dim l As Long\nl = 200\nDebug.Print l * 200; 40000 \\ 2; CLng(200) * 200", " 40000  20000  40000"},
       {"Dim o As Object\nDebug.Print o Is Nothing\nSet o = Application\nDebug.Print TypeOf o Is Object; o Is Nothing",
        "True|TrueFalse"},
   });
@@ -274,6 +343,11 @@ TEST_F(Language, LibraryFunctionsCollectionsAndTypes) {
       {"Debug.Print CInt(2.5); CInt(3.5); CLng(\"12\"); CDbl(\"1.5\") * 2; Round(2.45, 1); Int(-2.5); Fix(-2.5)",
        " 2  4  12  3  2.4 -3 -2"},
       {"Debug.Print CInt(\"x\")", "", 13},
+      // The Mid statement replaces characters in place.
+      {"Dim s As String, v\ns = \"abcdef\"\nMid(s, 1, 1) = \"X\"\nMid$(s, 3) = \"123456\"\nv = \"hello\"\n"
+       "Mid(v, 2, 2) = \"EYE\"\nDebug.Print s; \" \"; v",
+       "Xb1234 hEYlo"},
+      {"Dim s As String\ns = \"ab\"\nMid(s, 3) = \"x\"", "", 5, 4},
       {"Dim s As String\ns = \"\"\nDebug.Print s = vbNullString; StrComp(\"a\", \"A\", vbTextCompare); "
        "IIf(1 > 2, \"y\", \"n\")",
        "True 0 n"},
