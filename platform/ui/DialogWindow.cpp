@@ -5,6 +5,7 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,10 +17,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane::ui {
 
@@ -353,6 +357,20 @@ void DialogWindow::setReadOnly(int id, bool readOnly) {
   if (auto* pe = qobject_cast<QPlainTextEdit*>(control(id))) pe->setReadOnly(readOnly);
 }
 
+void DialogWindow::setDigitsOnly(int id, bool on) {
+  auto* e = qobject_cast<QLineEdit*>(control(id));
+  if (!e) return;
+  if (!on) {
+    e->setValidator(nullptr);
+    return;
+  }
+  if (e->validator()) return;
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+  connect(e, &QLineEdit::inputRejected, e, [e] {
+    if (e->validator()) QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), kDigitsOnlyText, e);
+  });
+}
+
 bool DialogWindow::isEnabled(int id) const {
   QWidget* w = control(id);
   return w && w->isEnabled();
@@ -393,12 +411,44 @@ void DialogWindow::setCheck(int id, int state) {
   if (auto* c = qobject_cast<QCheckBox*>(control(id))) {
     c->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
   } else if (auto* b = qobject_cast<QAbstractButton*>(control(id))) {
-    // Radios of one group are exclusive only through our own calls, as their ids decide the group.
-    const bool exclusive = b->autoExclusive();
-    b->setAutoExclusive(false);
-    b->setChecked(state != 0);
-    b->setAutoExclusive(exclusive);
+    // The dialog's own calls may clear a group's checked radio, which a click never does.
+    if (QButtonGroup* group = b->group()) {
+      const bool exclusive = group->exclusive();
+      group->setExclusive(false);
+      b->setChecked(state != 0);
+      group->setExclusive(exclusive);
+    } else {
+      const bool exclusive = b->autoExclusive();
+      b->setAutoExclusive(false);
+      b->setChecked(state != 0);
+      b->setAutoExclusive(exclusive);
+    }
   }
+}
+
+// Qt would make every radio of one parent a single group; a dialog's groups are the ones its logic names.
+void DialogWindow::groupRadios(const std::vector<int>& ids) {
+  std::vector<QRadioButton*> radios;
+  for (int id : ids)
+    if (auto* radio = qobject_cast<QRadioButton*>(control(id))) radios.push_back(radio);
+  if (radios.empty()) return;
+  QButtonGroup* current = radios.front()->group();
+  if (current && current->buttons().size() == static_cast<qsizetype>(radios.size()) &&
+      std::all_of(radios.begin(), radios.end(), [current](QRadioButton* r) { return r->group() == current; }))
+    return;
+  auto* group = new QButtonGroup(this);
+  for (QRadioButton* radio : radios) {
+    // A checked radio joining an exclusive group would clear the group's other checks; the checks stay as they are.
+    const bool checked = radio->isChecked();
+    if (QButtonGroup* old = radio->group()) {
+      old->removeButton(radio);
+      if (old->buttons().isEmpty()) old->deleteLater();
+    }
+    group->setExclusive(false);
+    group->addButton(radio);
+    radio->setChecked(checked);
+  }
+  group->setExclusive(true);
 }
 
 namespace {
@@ -494,7 +544,11 @@ void DialogWindow::insertColumn(int id, int column, std::string_view title, int 
   titles.insert(column, ToQt(title));
   r->setColumnCount(static_cast<int>(titles.size()));
   r->setHeaderLabels(titles);
-  if (width > 0) r->setColumnWidth(column, width);
+  if (width > 0) SetColumnWidthFittingTitle(r->header(), column, width);
+}
+
+void SetColumnWidthFittingTitle(QHeaderView* header, int column, int width) {
+  header->resizeSection(column, std::max(width, header->sectionSizeHint(column)));
 }
 
 void DialogWindow::deleteColumn(int id, int column) {
@@ -524,7 +578,11 @@ int DialogWindow::columnCount(int id) const {
 
 int DialogWindow::curSel(int id) const {
   QWidget* w = control(id);
-  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
+  // Text typed into a combo's edit selects the item of that text, or none.
+  if (auto* c = qobject_cast<QComboBox*>(w))
+    return c->isEditable() && c->currentText() != c->itemText(c->currentIndex())
+               ? c->findText(c->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive)
+               : c->currentIndex();
   if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
   if (auto* r = qobject_cast<QTreeWidget*>(w)) return r->currentItem() ? r->indexOfTopLevelItem(r->currentItem()) : -1;
   return -1;

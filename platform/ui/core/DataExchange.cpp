@@ -159,6 +159,7 @@ void DDX_Check(DataExchange* dx, int id, int& value) {
 void DDX_Radio(DataExchange* dx, std::initializer_list<int> ids, int& value) {
   if (ids.size() == 0) return;
   dx->PrepareCtrl(*ids.begin());
+  dx->controls().groupRadios(std::vector<int>(ids));
   int index = 0;
   if (dx->saving()) {
     value = -1;

@@ -127,8 +127,11 @@ int DialogBase::IsDlgButtonChecked(int id) const { return const_cast<DialogBase*
 void DialogBase::CheckDlgButton(int id, int check) { controls().setCheck(id, check); }
 
 void DialogBase::CheckRadioButton(int first, int last, int id) {
+  std::vector<int> group;
   for (int i = first; i <= last; ++i)
-    if (controls().exists(i)) controls().setCheck(i, i == id ? 1 : 0);
+    if (controls().exists(i)) group.push_back(i);
+  controls().groupRadios(group);
+  for (int i : group) controls().setCheck(i, i == id ? 1 : 0);
 }
 
 int DialogBase::GetCheckedRadioButton(int first, int last) const {
