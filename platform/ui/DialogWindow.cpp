@@ -1,8 +1,10 @@
 #include "platform/ui/DialogWindow.h"
 
+#include "platform/ui/ColumnWidths.h"
 #include "platform/ui/DialogHelp.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WindowBehaviour.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -124,8 +126,59 @@ int VirtualKeyFromQt(int key) {
   }
 }
 
+namespace {
+
+// Qt would make every radio of one parent a single group; a dialog's groups are the ones its logic names.
+void WindowGroupRadios(Controls& controls, const std::vector<int>& ids) {
+  auto* window = dynamic_cast<DialogWindow*>(&controls);
+  if (!window) return;
+  std::vector<QRadioButton*> radios;
+  for (int id : ids)
+    if (auto* radio = qobject_cast<QRadioButton*>(window->control(id))) radios.push_back(radio);
+  if (radios.empty()) return;
+  QButtonGroup* current = radios.front()->group();
+  if (current && current->buttons().size() == static_cast<qsizetype>(radios.size()) &&
+      std::all_of(radios.begin(), radios.end(), [current](QRadioButton* r) { return r->group() == current; }))
+    return;
+  auto* group = new QButtonGroup(window);
+  for (QRadioButton* radio : radios) {
+    // A checked radio joining an exclusive group would clear the group's other checks; the checks stay as they are.
+    const bool checked = radio->isChecked();
+    if (QButtonGroup* old = radio->group()) {
+      old->removeButton(radio);
+      if (old->buttons().isEmpty()) old->deleteLater();
+    }
+    group->setExclusive(false);
+    group->addButton(radio);
+    radio->setChecked(checked);
+  }
+  group->setExclusive(true);
+}
+
+void WindowSetDigitsOnly(Controls& controls, int id, bool on) {
+  auto* window = dynamic_cast<DialogWindow*>(&controls);
+  auto* e = window ? qobject_cast<QLineEdit*>(window->control(id)) : nullptr;
+  if (!e) return;
+  if (!on) {
+    e->setValidator(nullptr);
+    return;
+  }
+  if (e->validator()) return;
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+  QObject::connect(e, &QLineEdit::inputRejected, e, [e] {
+    if (e->validator()) QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), kDigitsOnlyText, e);
+  });
+}
+
+}  // namespace
+
 DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
   dialog_.attachHost(this);
+  static const bool installed = [] {
+    SetWindowBehaviour({WindowGroupRadios, WindowSetDigitsOnly});
+    return true;
+  }();
+  (void)installed;
 }
 
 DialogWindow::~DialogWindow() {
@@ -357,20 +410,6 @@ void DialogWindow::setReadOnly(int id, bool readOnly) {
   if (auto* pe = qobject_cast<QPlainTextEdit*>(control(id))) pe->setReadOnly(readOnly);
 }
 
-void DialogWindow::setDigitsOnly(int id, bool on) {
-  auto* e = qobject_cast<QLineEdit*>(control(id));
-  if (!e) return;
-  if (!on) {
-    e->setValidator(nullptr);
-    return;
-  }
-  if (e->validator()) return;
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-  connect(e, &QLineEdit::inputRejected, e, [e] {
-    if (e->validator()) QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), kDigitsOnlyText, e);
-  });
-}
-
 bool DialogWindow::isEnabled(int id) const {
   QWidget* w = control(id);
   return w && w->isEnabled();
@@ -424,31 +463,6 @@ void DialogWindow::setCheck(int id, int state) {
       b->setAutoExclusive(exclusive);
     }
   }
-}
-
-// Qt would make every radio of one parent a single group; a dialog's groups are the ones its logic names.
-void DialogWindow::groupRadios(const std::vector<int>& ids) {
-  std::vector<QRadioButton*> radios;
-  for (int id : ids)
-    if (auto* radio = qobject_cast<QRadioButton*>(control(id))) radios.push_back(radio);
-  if (radios.empty()) return;
-  QButtonGroup* current = radios.front()->group();
-  if (current && current->buttons().size() == static_cast<qsizetype>(radios.size()) &&
-      std::all_of(radios.begin(), radios.end(), [current](QRadioButton* r) { return r->group() == current; }))
-    return;
-  auto* group = new QButtonGroup(this);
-  for (QRadioButton* radio : radios) {
-    // A checked radio joining an exclusive group would clear the group's other checks; the checks stay as they are.
-    const bool checked = radio->isChecked();
-    if (QButtonGroup* old = radio->group()) {
-      old->removeButton(radio);
-      if (old->buttons().isEmpty()) old->deleteLater();
-    }
-    group->setExclusive(false);
-    group->addButton(radio);
-    radio->setChecked(checked);
-  }
-  group->setExclusive(true);
 }
 
 namespace {

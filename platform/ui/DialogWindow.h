@@ -12,7 +12,6 @@
 #include <QWidget>
 #include <map>
 
-class QHeaderView;
 class QToolButton;
 
 namespace korvane::ui {
@@ -63,9 +62,6 @@ class BitmapButton : public QPushButton {
   void setImages(const QPixmap& normal, const QPixmap& pressed, const QPixmap& disabled);
 };
 
-// What a digits-only edit tells the person when it refuses a key.
-inline constexpr const char* kDigitsOnlyText = "Only digits can be typed here.";
-
 class DialogWindow : public QDialog, public DialogHost, public Controls {
  public:
   // The window attaches itself to `dialog`; `parent` is the owner window (may be null).
@@ -107,7 +103,6 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   void setText(int id, std::string_view text) override;
   void limitText(int id, int maxChars) override;
   void setReadOnly(int id, bool readOnly) override;
-  void setDigitsOnly(int id, bool on) override;
   bool isEnabled(int id) const override;
   void enable(int id, bool on) override;
   bool isVisible(int id) const override;
@@ -116,7 +111,6 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   int focusId() const override;
   int check(int id) const override;
   void setCheck(int id, int state) override;
-  void groupRadios(const std::vector<int>& ids) override;
   int itemCount(int id) const override;
   int insertItem(int id, int index, std::string_view text) override;
   void deleteItem(int id, int index) override;
@@ -159,9 +153,6 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
 // the next control that takes the focus; "&&" shows one "&". A label with no such control shows its text without
 // the marks.
 void SettleLabelMnemonics(QWidget* root);
-
-// Sets a list column's width, never narrower than its title.
-void SetColumnWidthFittingTitle(QHeaderView* header, int column, int width);
 
 // Windows virtual-key code for a Qt key (letters and digits as their upper-case characters), 0 when unknown.
 int VirtualKeyFromQt(int qtKey);

@@ -21,8 +21,6 @@ class Controls {
   // Most characters an edit accepts (0: no limit of our own).
   virtual void limitText(int id, int maxChars) = 0;
   virtual void setReadOnly(int id, bool readOnly) = 0;
-  // An edit that takes digits only: any other key is refused where it is typed, and the person is told so.
-  virtual void setDigitsOnly(int id, bool on) { (void)id, (void)on; }
 
   virtual bool isEnabled(int id) const = 0;
   virtual void enable(int id, bool on) = 0;
@@ -34,9 +32,6 @@ class Controls {
   // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate.
   virtual int check(int id) const = 0;
   virtual void setCheck(int id, int state) = 0;
-  // The radio buttons among `ids` form one group: a click on one clears the others and no other button. The data
-  // exchange and CheckRadioButton name each dialog's groups.
-  virtual void groupRadios(const std::vector<int>& ids) { (void)ids; }
 
   // Items of combos, list boxes and report lists (column 0 is the item's text).
   virtual int itemCount(int id) const = 0;

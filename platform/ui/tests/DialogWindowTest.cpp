@@ -2,6 +2,7 @@
 #include "platform/ui/DialogHelp.h"
 
 #include "platform/ui/core/DataExchange.h"
+#include "platform/ui/core/WindowBehaviour.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QCheckBox>
@@ -203,14 +204,14 @@ TEST(DialogWindowTest, ADigitsOnlyEditRefusesOtherKeysVisibly) {
   auto* edit = static_cast<QLineEdit*>(w.control(IDC_WIDTH));
   w.activateWindow();
   edit->setFocus();
-  d.controls().setDigitsOnly(IDC_WIDTH, true);
+  SetDigitsOnly(d.controls(), IDC_WIDTH, true);
   edit->clear();
   QTest::keyClicks(edit, "0.");
   EXPECT_EQ(edit->text(), "0");
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(QToolTip::text(), kDigitsOnlyText);
   QToolTip::hideText();
-  d.controls().setDigitsOnly(IDC_WIDTH, false);
+  SetDigitsOnly(d.controls(), IDC_WIDTH, false);
   edit->clear();
   QTest::keyClicks(edit, "0.5");
   EXPECT_EQ(d.GetDlgItemText(IDC_WIDTH), "0.5");
