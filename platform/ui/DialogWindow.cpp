@@ -558,7 +558,7 @@ void DialogWindow::insertColumn(int id, int column, std::string_view title, int 
   titles.insert(column, ToQt(title));
   r->setColumnCount(static_cast<int>(titles.size()));
   r->setHeaderLabels(titles);
-  if (width > 0) SetColumnWidthFittingTitle(r->header(), column, width);
+  if (width > 0) r->setColumnWidth(column, width);
 }
 
 void SetColumnWidthFittingTitle(QHeaderView* header, int column, int width) {

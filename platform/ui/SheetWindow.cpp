@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane::ui {
 
@@ -25,8 +26,8 @@ class PageScroller : public QScrollArea {
     setFrameShape(QFrame::NoFrame);
   }
   QSize sizeHint() const override {
-    QSize most(1280 - 60, 800 - 160);
-    if (const QScreen* s = screen()) most = most.boundedTo(s->availableGeometry().size() - QSize(60, 160));
+    QSize most(1280 - 60, 800 - 200);
+    if (const QScreen* s = screen()) most = most.boundedTo(s->availableGeometry().size() - QSize(60, 200));
     const QWidget* page = widget();
     if (!page) return QScrollArea::sizeHint();
     QSize want = page->sizeHint().expandedTo(page->minimumSizeHint());
@@ -95,6 +96,13 @@ void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
   window->QDialog::show();
   windows_[&page] = std::move(window);
   holder->updateGeometry();
+  // A page made while the sheet is shown may make it taller: it moves up as far as needed to stay on the screen.
+  if (isVisible() && layout() && screen()) {
+    layout()->activate();
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.bottom() > area.bottom()) move(x(), std::max(area.top(), y() - (frame.bottom() - area.bottom())));
+  }
 }
 
 void SheetWindow::showPage(int index) {
