@@ -6,6 +6,7 @@
 #include "app/shell/logic/OutputPrinting.h"
 #include "data/records/VXPrintSurface.h"
 #include "platform/core/WholeFile.h"
+#include "platform/ui/ColumnWidths.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/core/MessageBox.h"
@@ -28,6 +29,7 @@
 namespace korvane::shell {
 
 using korvane::ui::FromQt;
+using korvane::ui::SetColumnWidthFittingTitle;
 using korvane::ui::ToQt;
 
 // A list pane's rows as a table model: cells are formatted when shown, so no widget or string per cell is kept.
@@ -151,7 +153,8 @@ void COutputBar::PaneReset(int tab) {
   if (ListPaneData* list = core_.ListPane(tab)) {
     models_[tab]->Reset();
     const std::vector<PaneColumn>& columns = list->Columns();
-    for (size_t c = 0; c < columns.size(); ++c) lists_[tab]->setColumnWidth(static_cast<int>(c), columns[c].width);
+    for (size_t c = 0; c < columns.size(); ++c)
+      SetColumnWidthFittingTitle(lists_[tab]->horizontalHeader(), static_cast<int>(c), columns[c].width);
   } else if (texts_[tab]) {
     texts_[tab]->setPlainText(ToQt(core_.Text(tab).Text()));
   }

@@ -1,10 +1,13 @@
 #include "platform/ui/DialogWindow.h"
 
+#include "platform/ui/ColumnWidths.h"
 #include "platform/ui/DialogHelp.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WindowBehaviour.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,10 +19,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane::ui {
 
@@ -120,8 +126,59 @@ int VirtualKeyFromQt(int key) {
   }
 }
 
+namespace {
+
+// Qt would make every radio of one parent a single group; a dialog's groups are the ones its logic names.
+void WindowGroupRadios(Controls& controls, const std::vector<int>& ids) {
+  auto* window = dynamic_cast<DialogWindow*>(&controls);
+  if (!window) return;
+  std::vector<QRadioButton*> radios;
+  for (int id : ids)
+    if (auto* radio = qobject_cast<QRadioButton*>(window->control(id))) radios.push_back(radio);
+  if (radios.empty()) return;
+  QButtonGroup* current = radios.front()->group();
+  if (current && current->buttons().size() == static_cast<qsizetype>(radios.size()) &&
+      std::all_of(radios.begin(), radios.end(), [current](QRadioButton* r) { return r->group() == current; }))
+    return;
+  auto* group = new QButtonGroup(window);
+  for (QRadioButton* radio : radios) {
+    // A checked radio joining an exclusive group would clear the group's other checks; the checks stay as they are.
+    const bool checked = radio->isChecked();
+    if (QButtonGroup* old = radio->group()) {
+      old->removeButton(radio);
+      if (old->buttons().isEmpty()) old->deleteLater();
+    }
+    group->setExclusive(false);
+    group->addButton(radio);
+    radio->setChecked(checked);
+  }
+  group->setExclusive(true);
+}
+
+void WindowSetDigitsOnly(Controls& controls, int id, bool on) {
+  auto* window = dynamic_cast<DialogWindow*>(&controls);
+  auto* e = window ? qobject_cast<QLineEdit*>(window->control(id)) : nullptr;
+  if (!e) return;
+  if (!on) {
+    e->setValidator(nullptr);
+    return;
+  }
+  if (e->validator()) return;
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+  QObject::connect(e, &QLineEdit::inputRejected, e, [e] {
+    if (e->validator()) QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), kDigitsOnlyText, e);
+  });
+}
+
+}  // namespace
+
 DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
   dialog_.attachHost(this);
+  static const bool installed = [] {
+    SetWindowBehaviour({WindowGroupRadios, WindowSetDigitsOnly});
+    return true;
+  }();
+  (void)installed;
 }
 
 DialogWindow::~DialogWindow() {
@@ -393,11 +450,18 @@ void DialogWindow::setCheck(int id, int state) {
   if (auto* c = qobject_cast<QCheckBox*>(control(id))) {
     c->setCheckState(state == 2 ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
   } else if (auto* b = qobject_cast<QAbstractButton*>(control(id))) {
-    // Radios of one group are exclusive only through our own calls, as their ids decide the group.
-    const bool exclusive = b->autoExclusive();
-    b->setAutoExclusive(false);
-    b->setChecked(state != 0);
-    b->setAutoExclusive(exclusive);
+    // The dialog's own calls may clear a group's checked radio, which a click never does.
+    if (QButtonGroup* group = b->group()) {
+      const bool exclusive = group->exclusive();
+      group->setExclusive(false);
+      b->setChecked(state != 0);
+      group->setExclusive(exclusive);
+    } else {
+      const bool exclusive = b->autoExclusive();
+      b->setAutoExclusive(false);
+      b->setChecked(state != 0);
+      b->setAutoExclusive(exclusive);
+    }
   }
 }
 
@@ -497,6 +561,10 @@ void DialogWindow::insertColumn(int id, int column, std::string_view title, int 
   if (width > 0) r->setColumnWidth(column, width);
 }
 
+void SetColumnWidthFittingTitle(QHeaderView* header, int column, int width) {
+  header->resizeSection(column, std::max(width, header->sectionSizeHint(column)));
+}
+
 void DialogWindow::deleteColumn(int id, int column) {
   auto* r = qobject_cast<QTreeWidget*>(control(id));
   if (!r || column < 0 || column >= r->columnCount()) return;
@@ -524,7 +592,11 @@ int DialogWindow::columnCount(int id) const {
 
 int DialogWindow::curSel(int id) const {
   QWidget* w = control(id);
-  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentIndex();
+  // Text typed into a combo's edit selects the item of that text, or none.
+  if (auto* c = qobject_cast<QComboBox*>(w))
+    return c->isEditable() && c->currentText() != c->itemText(c->currentIndex())
+               ? c->findText(c->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive)
+               : c->currentIndex();
   if (auto* l = qobject_cast<QListWidget*>(w)) return l->currentRow();
   if (auto* r = qobject_cast<QTreeWidget*>(w)) return r->currentItem() ? r->indexOfTopLevelItem(r->currentItem()) : -1;
   return -1;

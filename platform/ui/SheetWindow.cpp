@@ -5,11 +5,42 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane::ui {
+
+namespace {
+
+// A page's place in its tab: the page at its own size while the sheet fits a 1280 x 800 screen (or a smaller
+// one), scrolled inside the tab beyond that, so OK, Cancel and Apply stay in reach.
+class PageScroller : public QScrollArea {
+ public:
+  PageScroller() {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+  }
+  QSize sizeHint() const override {
+    QSize most(1280 - 60, 800 - 200);
+    if (const QScreen* s = screen()) most = most.boundedTo(s->availableGeometry().size() - QSize(60, 200));
+    const QWidget* page = widget();
+    if (!page) return QScrollArea::sizeHint();
+    QSize want = page->sizeHint().expandedTo(page->minimumSizeHint());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (want.height() > most.height()) want.rwidth() += bar;
+    if (want.width() > most.width()) want.rheight() += bar;
+    return want.boundedTo(most);
+  }
+  // A page made after the sheet is shown still widens the sheet, up to the screen's limit.
+  QSize minimumSizeHint() const override { return widget() ? sizeHint() : QScrollArea::minimumSizeHint(); }
+};
+
+}  // namespace
 
 SheetWindow::SheetWindow(PropertySheet& sheet, QWidget* parent)
     : QDialog(parent), sheet_(sheet), tabs_(new QTabWidget(this)) {
@@ -48,9 +79,7 @@ void SheetWindow::addTabs() {
   const QSignalBlocker block(tabs_);
   tabs_->clear();
   for (int i = 0; i < sheet_.GetPageCount(); ++i) {
-    auto* holder = new QWidget;
-    new QVBoxLayout(holder);
-    tabs_->addTab(holder, ToQt(sheet_.GetPage(i)->caption()));
+    tabs_->addTab(new PageScroller, ToQt(sheet_.GetPage(i)->caption()));
   }
 }
 
@@ -59,13 +88,21 @@ void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
   int index = -1;
   for (int i = 0; i < sheet.GetPageCount(); ++i)
     if (sheet.GetPage(i) == &page) index = i;
-  QWidget* holder = tabs_->widget(index);
+  auto* holder = static_cast<QScrollArea*>(tabs_->widget(index));
   auto window = std::make_unique<DialogWindow>(page, holder);
   window->setWindowFlags(Qt::Widget);
   if (auto it = builders_.find(&page); it != builders_.end()) it->second(*window);
-  holder->layout()->addWidget(window.get());
+  holder->setWidget(window.get());
   window->QDialog::show();
   windows_[&page] = std::move(window);
+  holder->updateGeometry();
+  // A page made while the sheet is shown may make it taller: it moves up as far as needed to stay on the screen.
+  if (isVisible() && layout() && screen()) {
+    layout()->activate();
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.bottom() > area.bottom()) move(x(), std::max(area.top(), y() - (frame.bottom() - area.bottom())));
+  }
 }
 
 void SheetWindow::showPage(int index) {

@@ -3,6 +3,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/core/Crt.h"
 #include "platform/core/Text.h"
+#include "platform/ui/ColumnWidths.h"
 #include "platform/ui/DialogWindow.h"
 
 #include <QHeaderView>
@@ -263,7 +264,7 @@ void CZTIsotopeList::OnCreateWindow(QWidget& window) {
   list->setHeaderLabels({"", "Isotope", "Mass", "Rel. Abund.", "Minimum", "Maximum"});
   const int widths[] = {20, 50, 70, 70, 60, 60};
   for (int c = 0; c < 6; ++c) {
-    list->setColumnWidth(c, widths[c]);
+    korvane::ui::SetColumnWidthFittingTitle(list->header(), c, widths[c]);
     list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   }
   list_ = list;

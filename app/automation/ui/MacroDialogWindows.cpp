@@ -26,7 +26,11 @@ void BuildRecordMacro(DialogWindow& w) {
   grid->addWidget(new QLabel("Macro Name:", &w), 0, 0);
   grid->addWidget(w.add(CRecordMacroDlg::IDC_MACRO_NAME, new QLineEdit(&w)), 1, 0);
   grid->addWidget(new QLabel("Description:", &w), 2, 0);
-  grid->addWidget(w.add(CRecordMacroDlg::IDC_MACRO_DESCRIPTION, new QLineEdit(&w)), 3, 0);
+  auto* description = w.add(CRecordMacroDlg::IDC_MACRO_DESCRIPTION, new QLineEdit(&w));
+  // Wide enough for the description proposed, a dated "Korvane Macro Recorded ...", with room to add to it.
+  const int proposed = description->fontMetrics().horizontalAdvance("Korvane Macro Recorded 12/31/2026");
+  description->setMinimumWidth(proposed * 3 / 2);
+  grid->addWidget(description, 3, 0);
   QPushButton* ok = Button(w, ui::IDOK, "OK");
   ok->setDefault(true);
   grid->addWidget(ok, 0, 1);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 using namespace korvane::ui;
 using vxdlgui::Form;
@@ -303,12 +304,15 @@ CIsotopeCalcWnd::CIsotopeCalcWnd(CIsotopeCalcDlg& dialog, QWidget* parent) : Pro
   f.Radio(D::IDC_SUBTRACT, "Subtract");
   f.Edit("Charge", D::IDC_COUNT, D::IDC_SPIN, D::IDC_COUNT_LABEL);
   f.Edit("Threshold (%)", D::IDC_THRESHOLD);
-  f.Radio(D::IDC_RES_DALTON, "");
-  f.Edit("Da", D::IDC_DALTON);
-  f.Radio(D::IDC_RES_PPM, "");
-  f.Edit("PPM", D::IDC_PPM);
-  f.Radio(D::IDC_RES_POWER, "");
-  f.Edit("Resolving Power", D::IDC_POWER);
+  // Each resolution radio names its own field, on the field's row.
+  const std::tuple<int, int, const char*> resolutions[] = {{D::IDC_RES_DALTON, D::IDC_DALTON, "Da"},
+                                                           {D::IDC_RES_PPM, D::IDC_PPM, "PPM"},
+                                                           {D::IDC_RES_POWER, D::IDC_POWER, "Resolving Power"}};
+  for (const auto& [radio, edit, text] : resolutions) {
+    const int row = f.TakeRow();
+    f.grid()->addWidget(add(radio, new QRadioButton(Latin(text), this)), row, 0);
+    f.grid()->addWidget(add(edit, new QLineEdit(this)), row, 1);
+  }
   f.Radio(D::IDC_FWHM, "FWHM");
   f.Radio(D::IDC_VALLEY, "10% Valley");
   Buttons(f, *this, {{IDOK, "Calculate"}, {IDCANCEL, "Cancel"}});

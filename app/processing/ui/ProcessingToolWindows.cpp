@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,6 +113,23 @@ class RangeItemDelegate : public QStyledItemDelegate {
       edit->setCursorPosition(std::max(0, cursor));
     });
     return edit;
+  }
+  // Tab keeps the row typed and moves on to the next control, as it does from any field; the view's own Tab would
+  // open the list's next row instead.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    auto* view = qobject_cast<QWidget*>(parent());
+    if (editor && view && event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        emit commitData(editor);
+        emit closeEditor(editor, NoHint);
+        QKeyEvent leave(QEvent::KeyPress, key->key(), key->modifiers());
+        QCoreApplication::sendEvent(view, &leave);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
   }
 
  private:
@@ -257,6 +276,7 @@ CAddSubtractSpectraWnd::CAddSubtractSpectraWnd(CAddSubtractSpectraDlg& dialog, Q
                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     list->setItemDelegate(new RangeItemDelegate(this, list));
     list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
     QAbstractItemModel* model = list->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
       connect(model, signal, this, [this, list] { KeepTrailingEmptyRow(list); });
@@ -292,6 +312,19 @@ void CAddSubtractSpectraWnd::KeepTrailingEmptyRow(QListWidget* list) {
 }
 
 bool CAddSubtractSpectraWnd::eventFilter(QObject* watched, QEvent* event) {
+  // A click on a list's empty row, or below its rows, starts typing the next entry there.
+  if (event->type() == QEvent::MouseButtonRelease && watched->parent()) {
+    auto* list = qobject_cast<QListWidget*>(watched->parent());
+    if (list && list->viewport() == watched && list->count() > 0) {
+      QListWidgetItem* item = list->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+      QListWidgetItem* last = list->item(list->count() - 1);
+      if ((!item || item == last) && last->text().isEmpty()) {
+        list->setCurrentItem(last);
+        list->editItem(last);
+      }
+    }
+    return ProcessingDialog::eventFilter(watched, event);
+  }
   if (event->type() != QEvent::KeyPress) return ProcessingDialog::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   auto* list = qobject_cast<QListWidget*>(watched);

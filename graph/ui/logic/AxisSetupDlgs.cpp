@@ -2,6 +2,7 @@
 
 #include "platform/core/Crt.h"
 #include "platform/ui/core/DataExchange.h"
+#include "platform/ui/core/WindowBehaviour.h"
 
 #include <cfloat>
 
@@ -77,6 +78,8 @@ void VXYAxisSetupDlg::OnModeChange() {
   Controls& c = controls();
   c.limitText(IDC_FROM, m.fromLength);
   c.limitText(IDC_TO, m.toLength);
+  // A key the whole-number edits refuse is refused where it is typed: "0.5" never silently becomes 5.
+  for (int id : {IDC_FROM, IDC_TO}) SetDigitsOnly(c, id, m.wholeNumbers != 0);
   SetDlgItemText(IDC_FROM, Format(m_rFrom));
   SetDlgItemText(IDC_TO, Format(m_rTo));
   c.setRange(IDC_FROM_SPIN, 0, m.spinMaximum - 1);

@@ -3,6 +3,7 @@
 #include "platform/core/Crt.h"
 #include "platform/ui/core/Dialog.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WindowBehaviour.h"
 
 #include <cfloat>
 #include <charconv>
@@ -159,6 +160,7 @@ void DDX_Check(DataExchange* dx, int id, int& value) {
 void DDX_Radio(DataExchange* dx, std::initializer_list<int> ids, int& value) {
   if (ids.size() == 0) return;
   dx->PrepareCtrl(*ids.begin());
+  GroupRadios(dx->controls(), std::vector<int>(ids));
   int index = 0;
   if (dx->saving()) {
     value = -1;

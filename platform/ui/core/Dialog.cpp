@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WindowBehaviour.h"
 
 namespace korvane::ui {
 
@@ -127,8 +128,11 @@ int DialogBase::IsDlgButtonChecked(int id) const { return const_cast<DialogBase*
 void DialogBase::CheckDlgButton(int id, int check) { controls().setCheck(id, check); }
 
 void DialogBase::CheckRadioButton(int first, int last, int id) {
+  std::vector<int> group;
   for (int i = first; i <= last; ++i)
-    if (controls().exists(i)) controls().setCheck(i, i == id ? 1 : 0);
+    if (controls().exists(i)) group.push_back(i);
+  GroupRadios(controls(), group);
+  for (int i : group) controls().setCheck(i, i == id ? 1 : 0);
 }
 
 int DialogBase::GetCheckedRadioButton(int first, int last) const {
@@ -163,6 +167,23 @@ bool DialogBase::notify(const Notification& n) {
     default:
       return false;
   }
+}
+
+namespace {
+WindowBehaviour& Behaviour() {
+  static WindowBehaviour behaviour;
+  return behaviour;
+}
+}  // namespace
+
+void SetWindowBehaviour(const WindowBehaviour& behaviour) { Behaviour() = behaviour; }
+
+void GroupRadios(Controls& controls, const std::vector<int>& ids) {
+  if (Behaviour().groupRadios) Behaviour().groupRadios(controls, ids);
+}
+
+void SetDigitsOnly(Controls& controls, int id, bool on) {
+  if (Behaviour().setDigitsOnly) Behaviour().setDigitsOnly(controls, id, on);
 }
 
 }  // namespace korvane::ui

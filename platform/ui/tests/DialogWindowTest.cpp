@@ -2,6 +2,7 @@
 #include "platform/ui/DialogHelp.h"
 
 #include "platform/ui/core/DataExchange.h"
+#include "platform/ui/core/WindowBehaviour.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -146,6 +148,96 @@ TEST(DialogWindowTest, ModalRunEndsWithTheButtonsCodeAndF1ReachesHelp) {
 
   QTimer::singleShot(0, &w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
   EXPECT_EQ(d.DoModal(), IDCANCEL);
+}
+
+// Three radio groups side by side under one parent, as the dialogs lay them out: the data exchange names two, a
+// CheckRadioButton the third. A click changes only its own group; the dialog may still clear any radio.
+TEST(DialogWindowTest, AClickedRadioChangesOnlyItsOwnGroup) {
+  constexpr int kPeak[] = {1101, 1102}, kMethod[] = {1103, 1104}, kUnit[] = {1105, 1106, 1107};
+  struct GroupsDialog : DialogBase {
+    int peak = 1, method = 0;
+    BOOL OnInitDialog() override {
+      DialogBase::OnInitDialog();
+      CheckRadioButton(1105, 1107, 1106);
+      return TRUE;
+    }
+    void DoDataExchange(DataExchange* dx) override {
+      DDX_Radio(dx, {1101, 1102}, peak);
+      DDX_Radio(dx, {1103, 1104}, method);
+    }
+  } d;
+  DialogWindow w(d);
+  auto* layout = new QVBoxLayout(&w);
+  for (int id : {1101, 1102, 1103, 1104, 1105, 1106, 1107})
+    layout->addWidget(w.add(id, new QRadioButton(QString::number(id), &w)));
+  ASSERT_TRUE(d.Create(TargetHandle{}));
+  const auto checked = [&] {
+    std::vector<int> on;
+    for (int id = 1101; id <= 1107; ++id)
+      if (d.IsDlgButtonChecked(id)) on.push_back(id);
+    return on;
+  };
+  ASSERT_EQ(checked(), (std::vector<int>{kPeak[1], kMethod[0], kUnit[1]}));
+  const struct {
+    int click;
+    std::vector<int> after;
+  } cases[] = {{kMethod[1], {kPeak[1], kMethod[1], kUnit[1]}},
+               {kPeak[0], {kPeak[0], kMethod[1], kUnit[1]}},
+               {kUnit[2], {kPeak[0], kMethod[1], kUnit[2]}},
+               {kUnit[2], {kPeak[0], kMethod[1], kUnit[2]}},
+               {kMethod[0], {kPeak[0], kMethod[0], kUnit[2]}}};
+  for (const auto& c : cases) {
+    QWidget* radio = w.control(c.click);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+    EXPECT_EQ(checked(), c.after) << c.click;
+  }
+  d.CheckDlgButton(kUnit[2], 0);
+  EXPECT_EQ(d.GetCheckedRadioButton(kUnit[0], kUnit[2]), 0);
+  d.DestroyWindow();
+}
+
+// A digits-only edit refuses any other key where it is typed and says so; it takes any key again once released.
+TEST(DialogWindowTest, ADigitsOnlyEditRefusesOtherKeysVisibly) {
+  WidthDialog d;
+  WidthWindow w(d);
+  ASSERT_TRUE(d.Create(TargetHandle{}));
+  auto* edit = static_cast<QLineEdit*>(w.control(IDC_WIDTH));
+  w.activateWindow();
+  edit->setFocus();
+  SetDigitsOnly(d.controls(), IDC_WIDTH, true);
+  edit->clear();
+  QTest::keyClicks(edit, "0.");
+  EXPECT_EQ(edit->text(), "0");
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), kDigitsOnlyText);
+  QToolTip::hideText();
+  SetDigitsOnly(d.controls(), IDC_WIDTH, false);
+  edit->clear();
+  QTest::keyClicks(edit, "0.5");
+  EXPECT_EQ(d.GetDlgItemText(IDC_WIDTH), "0.5");
+  d.DestroyWindow();
+}
+
+// Text typed into an editable combo is what the dialog reads, not the item chosen before.
+TEST(DialogWindowTest, TypingIntoAComboLeavesNoItemSelected) {
+  WidthDialog d;
+  DialogWindow w(d);
+  auto* combo = w.add(IDC_TYPE, new QComboBox(&w));
+  combo->setEditable(true);
+  ASSERT_TRUE(d.Create(TargetHandle{}));
+  Controls& c = d.controls();
+  c.insertItem(IDC_TYPE, -1, "C6H6");
+  c.insertItem(IDC_TYPE, -1, "H2O");
+  c.setCurSel(IDC_TYPE, 1);
+  EXPECT_EQ(c.curSel(IDC_TYPE), 1);
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), "CH4");
+  EXPECT_EQ(c.curSel(IDC_TYPE), -1);
+  EXPECT_EQ(c.text(IDC_TYPE), "CH4");
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), "C6H6");
+  EXPECT_EQ(c.itemText(IDC_TYPE, c.curSel(IDC_TYPE)), "C6H6") << "the text of an item";
+  d.DestroyWindow();
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace korvane::ui;
@@ -68,6 +72,42 @@ TEST(SheetWindowTest, TabsFollowThePagesApplyFollowsChangesAndAFailedLeaveKeepsT
   EXPECT_EQ(window.cancelButton()->text(), "Close");
   window.okButton()->click();
   EXPECT_EQ(sheet.endCode(), IDOK);
+}
+
+// A page taller than a 1280 x 800 screen scrolls inside its tab: the sheet fits and OK, Cancel and Apply stay in
+// reach; a short page is shown whole.
+TEST(SheetWindowTest, ATallPageScrollsInsideItsTabAndTheSheetFitsTheScreen) {
+  PercentPage tall("Graph #1 Setup"), shortPage("Basic");
+  PropertySheet sheet("Graphic Options");
+  sheet.AddPage(&tall);
+  sheet.AddPage(&shortPage);
+  SheetWindow window(sheet);
+  window.setPageBuilder(&tall, [](DialogWindow& w) {
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(w.add(IDC_PERCENT, new QLineEdit(&w)));
+    for (int i = 0; i < 60; ++i) layout->addWidget(new QLineEdit(&w));
+  });
+  window.setPageBuilder(&shortPage, Build);
+  ASSERT_TRUE(sheet.Create(TargetHandle{}));
+  QApplication::processEvents();
+  const QSize whole = window.pageWindow(&tall)->sizeHint();
+  ASSERT_GT(whole.height(), 1000);
+  const QSize size = window.size().expandedTo(window.minimumSizeHint());
+  EXPECT_LE(size.height(), 800);
+  EXPECT_LE(size.width(), 1280);
+  for (QPushButton* b : {window.okButton(), window.cancelButton(), window.applyButton()})
+    EXPECT_LE(b->mapTo(&window, QPoint(0, b->height())).y(), window.height()) << b->text().toStdString();
+  auto* scroller = qobject_cast<QScrollArea*>(window.tabs()->widget(0));
+  ASSERT_NE(scroller, nullptr);
+  scroller->ensureWidgetVisible(window.pageWindow(&tall)->findChildren<QLineEdit*>().back());
+  EXPECT_GT(scroller->verticalScrollBar()->value(), 0) << "the page's last field is reached by scrolling";
+
+  window.tabs()->setCurrentIndex(1);
+  QApplication::processEvents();
+  const DialogWindow* basic = window.pageWindow(&shortPage);
+  ASSERT_NE(basic, nullptr);
+  EXPECT_GE(basic->height(), basic->minimumSizeHint().height()) << "a short page needs no scrolling";
+  sheet.PressCancel();
 }
 
 }  // namespace

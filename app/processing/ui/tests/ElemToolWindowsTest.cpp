@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace korvane::ui;
@@ -96,6 +97,38 @@ TEST(ElemToolWindowsTest, CompositionCalculatorAndItsSubDialogsMoveTheirValues) 
   QTest::keyClick(&w, Qt::Key_Escape);
   Pump();
   EXPECT_EQ(view.codes(), (std::vector<WPARAM>{1, 2}));
+}
+
+// As a person uses the Isotope Calculator: a formula typed over the one shown is what Calculate computes, with no
+// Return pressed first; each resolution radio carries its own name beside its field.
+TEST(ElemToolWindowsTest, TheIsotopeCalculatorComputesTheFormulaTypedAndNamesItsResolutionRadios) {
+  View<CIsotopeCalcDlg, CIsotopeCalcWnd> view(CIsotopeCalcDlg::kMessage);
+  view.dialog->m_formulaType = 0;
+  view.dialog->m_resDalton = view.dialog->m_resPPM = view.dialog->m_resPower = 1.0f;
+  view.Open();
+  DialogWindow& w = *view.window;
+  const struct {
+    int radio, edit;
+    const char* text;
+  } resolutions[] = {{CIsotopeCalcDlg::IDC_RES_DALTON, CIsotopeCalcDlg::IDC_DALTON, "Da"},
+                     {CIsotopeCalcDlg::IDC_RES_PPM, CIsotopeCalcDlg::IDC_PPM, "PPM"},
+                     {CIsotopeCalcDlg::IDC_RES_POWER, CIsotopeCalcDlg::IDC_POWER, "Resolving Power"}};
+  for (const auto& r : resolutions) {
+    auto* radio = Control<QRadioButton>(w, r.radio);
+    EXPECT_EQ(radio->text(), r.text);
+    const int apart = radio->geometry().center().y() - Control<QLineEdit>(w, r.edit)->geometry().center().y();
+    EXPECT_LE(std::abs(apart), 1) << r.text << " stands on its field's row";
+  }
+  for (const char* formula : {"C6H12O6", "CH4"}) {
+    QLineEdit* edit = Control<QComboBox>(w, CIsotopeCalcDlg::IDC_ELEMENTAL)->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, formula);
+    Control<QPushButton>(w, IDOK)->click();
+    Pump();
+    EXPECT_EQ(view.dialog->m_formula, formula);
+  }
+  EXPECT_EQ(view.codes(), (std::vector<WPARAM>{1, 1}));
 }
 
 TEST(ElemToolWindowsTest, TargetIsotopeAndChargeToolsOpenWithTheirTexts) {

@@ -264,6 +264,51 @@ TEST(ToolWindowsTest, RangeListsEditInPlaceAndTakeOnlyDigitsAndColons) {
   EXPECT_EQ(view.codes(), (std::vector<WPARAM>{1}));
 }
 
+// As a person uses the two lists: one click in the second list and typing fill it; Tab after typing in the first
+// list keeps the row and moves on, with no new row opened there.
+TEST(ToolWindowsTest, AClickInEitherRangeListStartsTypingAndTabMovesOn) {
+  OwningView<CAddSubtractSpectraDlg, CAddSubtractSpectraWnd> view(CAddSubtractSpectraDlg::kMessage);
+  view.dialog->m_spectrumCount = [] { return 20; };
+  ASSERT_TRUE(view.dialog->Create(view.handle()));
+  DialogWindow& w = *view.window;
+  w.resize(400, 500);
+  w.activateWindow();
+  Pump();
+  auto* add = Control<QListWidget>(w, CAddSubtractSpectraDlg::IDC_ADD_LIST);
+  auto* subtract = Control<QListWidget>(w, CAddSubtractSpectraDlg::IDC_SUBTRACT_LIST);
+  const auto editing = [](QListWidget* list) -> QLineEdit* {
+    for (QLineEdit* e : list->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  const QPoint belowTheRows(20, subtract->viewport()->height() - 10);
+  QTest::mouseClick(subtract->viewport(), Qt::LeftButton, {}, belowTheRows);
+  Pump();
+  QLineEdit* editor = editing(subtract);
+  ASSERT_NE(editor, nullptr) << "one click starts typing";
+  QTest::keyClicks(editor, "4:6");
+  QTest::keyClick(editor, Qt::Key_Return);
+  Pump();
+  ASSERT_EQ(subtract->count(), 2);
+  EXPECT_EQ(subtract->item(0)->text(), "4:6");
+
+  QTest::mouseClick(add->viewport(), Qt::LeftButton, {}, QPoint(20, add->viewport()->height() - 10));
+  Pump();
+  editor = editing(add);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "1:3");
+  QTest::keyClick(editor, Qt::Key_Tab);
+  Pump();
+  EXPECT_EQ(add->item(0)->text(), "1:3");
+  EXPECT_EQ(add->count(), 2) << "the row typed and the empty one";
+  EXPECT_EQ(editing(add), nullptr) << "no row of the first list is being edited";
+  EXPECT_FALSE(add->hasFocus());
+
+  Control<QPushButton>(w, IDOK)->click();
+  Pump();
+  EXPECT_EQ(view.codes(), (std::vector<WPARAM>{1})) << "both lists' ranges are accepted";
+}
+
 TEST(ToolWindowsTest, DisplayTraceAndDualArithmeticRunModally) {
   CDisplayTraceDlg display;
   display.m_titles[1] = "TIC";
