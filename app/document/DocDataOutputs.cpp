@@ -143,7 +143,9 @@ void CKorvaneDoc::OnNewDataFormat() {
     Warn("Unable to Convert to New Format (.DAT)");
     return;
   }
-  korvane::ui::ask(StringPrintf("Conversion complete. New file\nname is %s", newName.c_str()), korvane::ui::MB_OK);
+  // A notice, not a warning: a box without an icon would get the exclamation mark.
+  korvane::ui::ask(StringPrintf("Conversion complete. New file\nname is %s", newName.c_str()),
+                   korvane::ui::MB_OK | korvane::ui::MB_ICONINFORMATION);
 }
 
 void CKorvaneDoc::OnUpdateNewDataFormat(korvane::ui::CmdUI& ui) { ui.Enable(GetStorageType() == ANALYSIS_SPC); }

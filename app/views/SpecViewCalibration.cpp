@@ -223,6 +223,8 @@ LRESULT CSpecView::OnAutoCalibMessage(const korvane::ui::Message& message) {
     a.rejectError = dlg->m_dMaxOutlierError;
     const std::vector<CRefMassInfo>& refs = dlg->Refs();
     a.refMasses.assign(refs.begin(), refs.begin() + std::min<size_t>(refs.size(), CAutoRecalSettings::kMaxRefMasses));
+    // The dialog stays open after Save Settings: the status bar says that the settings were taken.
+    doc->host().SetStatusText("Automatic calibration settings saved");
   }
   return 0;
 }

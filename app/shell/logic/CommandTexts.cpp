@@ -30,6 +30,7 @@ constexpr ButtonText kButtons[] = {
     {5126, "Peak Detection", nullptr},
     {5102, "Baseline offset", nullptr},
     {5176, "Noise Filter", nullptr},
+    {5153, "Noise Filter", "Perform noise filter or reduction"},
     {5013, "Add/Subtract spectra", nullptr},
     {5084, "Spectrum Centroid", nullptr},
     {5061, "S/N Calculator", nullptr},

@@ -1492,10 +1492,10 @@ TEST_F(AppTest, EveryDataFrameMenuItemReachesAHandlerAndEveryCommandHasAMenu) {
   ASSERT_NE(app->OpenDocumentFile(files.run), nullptr);
   ASSERT_NE(app->OpenDocumentFile(files.maldi), nullptr);
   CMainFrame* frame = app->mainFrame();
-  // Toolbar buttons (Add Trace, Replace/Add, Toggle X axis, Noise Filter, the calibration state, direct print, the
-  // page's zoom, unzoom, blow-up and Remove Trace), the graph-selection notice, F1 and the resolution smoothing the
-  // new features would bring without a menu text.
-  const std::set<UINT> noMenu = {5065, 5152, 5103, 5153, 5250, 57608, 28018, 28019, 28020, 28042,
+  // Toolbar buttons (Add Trace, Replace/Add, Toggle X axis, the calibration state, direct print, the page's zoom,
+  // unzoom, blow-up and Remove Trace), the graph-selection notice, F1 and the resolution smoothing the new features
+  // would bring without a menu text.
+  const std::set<UINT> noMenu = {5065, 5152, 5103, 5250, 57608, 28018, 28019, 28020, 28042,
                                  28043, 28065, 57670, 5207};
   // The spectrum frame keeps Advanced Baseline Correction; the chromatogram frame has no peak processing of these.
   const std::set<UINT> specNewFeatures = {5214, 5212, 5228, 5242, 5227, 5269};

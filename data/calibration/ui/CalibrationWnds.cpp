@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
 
 using namespace korvane::ui;
 
@@ -193,7 +195,13 @@ CIntMassCalibWnd::CIntMassCalibWnd(CIntMassCalibDlg& d, QWidget* parent) : Dialo
   g.Button(CIntMassCalibDlg::IDC_APPLY, "&Apply Calibration");
   g.Static(0, "&Peaks matched");
   ReportList* list = g.List(CIntMassCalibDlg::IDC_MATCH_LIST, true);
-  d.m_nListWidth = list->width();
+  // The presenter splits the list's width into three columns before the window is laid out, when the list has no
+  // width of its own yet: it is given one whose thirds hold a mass and the error heading.
+  const QFontMetrics metrics(list->font());
+  const int column =
+      std::max(metrics.horizontalAdvance("00000.00000"), metrics.horizontalAdvance("Initial Error (ppm)")) + 24;
+  list->setMinimumWidth(3 * (column + 4));
+  d.m_nListWidth = list->minimumWidth();
   g.Button(CIntMassCalibDlg::IDC_DELETE_ALL, "Delete Entire &List");
   g.Button(CIntMassCalibDlg::IDC_DELETE_SELECTED, "&Delete Selected Match");
   g.Button(CIntMassCalibDlg::IDC_CLOSE, "&Close");

@@ -31,14 +31,19 @@ TEST(BaselineOffsetDlgTest, PicksFillLeftThenRightAndAKeyClearsThem) {
   EXPECT_FALSE(dlg.controls().isEnabled(D::IDC_RANGE_ONLY));
   EXPECT_EQ(dlg.controls().focusId(), D::IDC_LEFT_Y);
 
-  // A digit before any pick: the exchange refuses the missing left point.
+  // Digits before any pick clear the points without a word: the missing left point is refused only by OK.
   {
     ScriptedBoxes boxes;
+    for (int key = 0; key < 3; ++key) send(dlg.handle(), D::WM_NUMERIC_EDIT_KEY, D::kNumericEditKeyUp, 0);
+    send(dlg.handle(), D::WM_NUMERIC_EDIT_KEY, 0x100, 0);  // another wParam: ignored
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_LEFT_Y), "0");
     boxes.expect("Left baseline must be specified");
-    send(dlg.handle(), D::WM_NUMERIC_EDIT_KEY, D::kNumericEditKeyUp, 0);
+    dlg.notify(IDOK, Notify::clicked);
     EXPECT_EQ(boxes.shown()[0].type, MB_OK | MB_ICONEXCLAMATION);
   }
-  send(dlg.handle(), D::WM_NUMERIC_EDIT_KEY, 0x100, 0);  // another wParam: ignored, no box
+  drain();
+  EXPECT_TRUE(owner.got.empty());
 
   dlg.SetBaselinePoint(10.5, 1234.5678, 2);
   dlg.FocusNextBaselineEdit();
