@@ -323,7 +323,8 @@ TEST(GraphObjectArchive, EachFormByHandLoadsAndStoresBack) {
     EXPECT_EQ(again, bytes);
 
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
-      auto shortLoad = loader(Bytes(bytes.begin(), bytes.begin() + cut));
+      const Bytes prefix(bytes.begin(), bytes.begin() + cut);  // the archive reads it in place
+      auto shortLoad = loader(prefix);
       EXPECT_EQ(shortLoad->ReadOwnedObject<serial::ArchiveObject>(), nullptr);
       EXPECT_FALSE(shortLoad->ok());
     }
