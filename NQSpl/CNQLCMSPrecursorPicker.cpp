@@ -113,11 +113,15 @@ struct ICATPair {
   LONG m_lNumTags;
 };
 
+// Most bins a histogram may ask for: two arrays and a count per bin are made, so a count near 2^31 would claim
+// gigabytes for a plot.
+constexpr LONG kMaxHistogramBins = 32767;
+
 // Bins of the ln ratios; when every ratio is the same, all of them count in the first bin.
 HRESULT BuildICATHistogram(const std::vector<ICATPair>& pairs, LONG n, INQParameterSet* set) {
   if (!set) return E_POINTER;
   if (pairs.empty()) return S_OK;
-  if (n <= 0) return E_INVALIDARG;
+  if (n <= 0 || n > kMaxHistogramBins) return E_INVALIDARG;
   double lowest = pairs[0].m_dRatio, highest = pairs[0].m_dRatio;
   for (const ICATPair& p : pairs) {
     lowest = std::min(lowest, p.m_dRatio);
@@ -363,7 +367,8 @@ HRESULT CNQLCMSPrecursorPicker::SelectLCMSPrecursors(INQParameterSet* params, Re
     RETURN_TRACED(nqspl::ReadDouble(params, "SPLPrecPickAdductMassTol", &tol));
     if (FAILED(hr = ReadDoubleArrayParam("SPLPrecPickAdductMassDiffs", params, diffs))) return hr;
     // From the heaviest down: a weaker peak one difference above a lighter candidate that elutes with it goes.
-    // The lighter ones within a difference are found by bisection over the ascending masses.
+    // The lighter ones within a difference are found by bisection over the ascending masses; every one of them
+    // is looked at, since a candidate too close to be the parent may lie between the parent and its adduct.
     std::vector<bool> adduct(candidates.size(), false);
     for (size_t i = candidates.size(); i-- > 1;) {
       const LCMSPeak& p = *candidates[i];
@@ -372,9 +377,10 @@ HRESULT CNQLCMSPrecursorPicker::SelectLCMSPrecursors(INQParameterSet* params, Re
         const auto begin = candidates.begin(), end = candidates.begin() + static_cast<long>(i);
         const auto first =
             std::partition_point(begin, end, [&](const LCMSPeak* q) { return !(p.m_dMass - q->m_dMass <= d + tol); });
-        for (auto it = end; it != first && !adduct[i];) {
+        const auto last =
+            std::partition_point(first, end, [&](const LCMSPeak* q) { return d - tol <= p.m_dMass - q->m_dMass; });
+        for (auto it = last; it != first && !adduct[i];) {
           const LCMSPeak& q = **--it;
-          if (!(d - tol <= p.m_dMass - q.m_dMass)) break;
           adduct[i] = Overlap(p, q) && p.m_dArea < q.m_dArea && ApexWithin(p, q, c.maxFractionGap);
         }
       }

@@ -292,7 +292,9 @@ HRESULT CNQPrecursorPickerMultiPkLists::AddICATCandidates(INQPeakList* list, ULO
   VariantChangeType(&id, &id, 0, VT_DECIMAL);  // an identifier that does not convert stays as it is
   const double span = peaks.empty() ? 0.0 : peaks.back().mass - peaks.front().mass;
   pairs.clear();
-  FindICATPairs(peaks, ExpandDefinitions(m_pairDefs, span), id, fraction, spot, pairs);
+  const std::vector<PairEntry> entries = ExpandDefinitions(m_pairDefs, span);
+  if (entries.size() > kMaxPairEntries) return E_INVALIDARG;
+  FindICATPairs(peaks, entries, id, fraction, spot, pairs);
   singlets.clear();
   // Without any definition the singlets have no label difference.
   MakeICATSinglets(peaks, m_pairDefs.empty() ? 0.0 : m_pairDefs[0].massDelta, id, fraction, spot, singlets);
@@ -329,7 +331,11 @@ HRESULT CNQPrecursorPickerMultiPkLists::AddData(INQParameterSet* pParams, INQPea
         if (FAILED(hr = ReadICATPairParams(pParams))) return hr;
         m_bICATParamsRead = true;
       }
-      if (FAILED(hr = AddICATCandidates(pPeakList, spot, fraction, pairs, singlets))) return hr;
+      if (FAILED(hr = AddICATCandidates(pPeakList, spot, fraction, pairs, singlets))) {
+        // Definitions that need too many multiples for this list are read again, as failed definitions are.
+        m_bICATParamsRead = false;
+        return hr;
+      }
     } else {
       return E_INVALIDARG;
     }

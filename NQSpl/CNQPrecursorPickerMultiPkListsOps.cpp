@@ -154,6 +154,7 @@ std::vector<PairEntry> ExpandDefinitions(const std::vector<PairDefinition>& defs
   std::vector<PairEntry> entries;
   for (const PairDefinition& d : defs)
     for (LONG c = 1; c <= d.multiplier; ++c) {
+      if (entries.size() > kMaxPairEntries) return entries;
       const double delta = c * d.massDelta;
       entries.push_back({delta, d.massDeltaTol, d.ratio, d.ratioTol, d.massDelta});
       // The windows of a positive difference rise with c, those of a negative one fall; past the distances

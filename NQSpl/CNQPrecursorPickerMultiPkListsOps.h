@@ -88,7 +88,10 @@ struct PairEntry {
 };
 // The entries of the definitions, definition by definition, multiples in rising order. Only the multiples whose
 // window can meet a distance between 0 and span are made: the rest could pair nothing in a list of that span,
-// and a zero difference gives every multiple the same window, so its first stands for all.
+// and a zero difference gives every multiple the same window, so its first stands for all. Each entry walks the
+// whole list and may pair every peak, so a list that needs more than kMaxPairEntries is refused; the expansion
+// stops one entry past that bound.
+inline constexpr size_t kMaxPairEntries = 1024;
 std::vector<PairEntry> ExpandDefinitions(const std::vector<PairDefinition>& defs, double span);
 
 // The peaks a list search sees, in the order the search walks them.

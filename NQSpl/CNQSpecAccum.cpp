@@ -195,7 +195,7 @@ HRESULT CNQSpecAccum::AccumulateSpectrum(INQSpectrum* pSpectrum1, INQSpectrum* p
                                    reinterpret_cast<void**>(&result))))
     return hr;
 
-  // Shot counts: both required, and the total positive.
+  // Shot counts: both required, neither negative (the weights stay within 0 to 1), and the total positive.
   constexpr const char* kShots = "SPCTotalShots";
   Variant k1, k2, k1Long, k2Long;
   if (FAILED(hr = ReadValue(info1, kShots, &k1))) return hr;
@@ -203,7 +203,7 @@ HRESULT CNQSpecAccum::AccumulateSpectrum(INQSpectrum* pSpectrum1, INQSpectrum* p
   if (FAILED(hr = ReadValue(info2, kShots, &k2))) return hr;
   if (FAILED(hr = VariantChangeType(&k2Long, &k2, 0, VT_I4))) return hr;
   const int64_t total = static_cast<int64_t>(k1Long.lVal) + k2Long.lVal;
-  if (total <= 0) return E_FAIL;
+  if (k1Long.lVal < 0 || k2Long.lVal < 0 || total <= 0) return E_FAIL;
   if (total > std::numeric_limits<int32_t>::max()) return E_INVALIDARG;
   const double w1 = static_cast<double>(k1Long.lVal) / static_cast<double>(total);
   const double w2 = static_cast<double>(k2Long.lVal) / static_cast<double>(total);

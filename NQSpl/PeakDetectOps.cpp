@@ -613,29 +613,38 @@ HRESULT SmoothSegments(T* y, LONG n, const WidthSegments& segments) {
   if (!y) return E_POINTER;
   if (segments.empty() || n <= 0) return S_OK;
   return Guarded([&]() -> HRESULT {
-    // A block's results are written back once the next block has read its samples: a run's own samples are
+    // A block's results are held back until no later block reads those samples: the block from c on reads from
+    // c - w, which reaches back over several blocks when w exceeds the block length. A run's own samples are thus
     // read unsmoothed.
-    std::vector<T> buf, pending(static_cast<size_t>(kBlock));
+    std::vector<T> buf, pending;
     CNoiseFilterEngine engine;
     for (const auto& s : segments) {
       const LONG w = std::max<LONG>(1, s.halfWidth), len = s.iEnd - s.iStart + 1;
       if (len <= 0) continue;
       const long m = w == 1 ? 1 : w == 2 ? 2 : w <= 16 ? 4 : 2;
-      LONG pendingFrom = -1, pendingCount = 0;
-      auto flush = [&] {
-        if (pendingFrom >= 0) std::copy(pending.begin(), pending.begin() + pendingCount, y + s.iStart + pendingFrom);
-        pendingFrom = -1;
+      pending.clear();
+      pending.reserve(static_cast<size_t>(kBlock) * 2 + static_cast<size_t>(w));
+      size_t head = 0;  // pending[head] is the result for run index pendingFrom
+      LONG pendingFrom = 0;
+      auto flush = [&](long long limit) {  // writes back the results for run indices below limit
+        const LONG count = static_cast<LONG>(std::min<long long>(static_cast<long long>(pending.size() - head),
+                                                                 std::max<long long>(0, limit - pendingFrom)));
+        std::copy(pending.begin() + static_cast<long>(head), pending.begin() + static_cast<long>(head) + count,
+                  y + s.iStart + pendingFrom);
+        head += static_cast<size_t>(count);
+        pendingFrom += count;
+        if (head > pending.size() / 2) {
+          pending.erase(pending.begin(), pending.begin() + static_cast<long>(head));
+          head = 0;
+        }
       };
       HRESULT hr = FilterRun(engine, y, n, s.iStart, len, w, 0, m, buf, [&](LONG i, T v) {
-        if (i % kBlock == 0) {
-          flush();
-          pendingFrom = i;
-          pendingCount = 0;
-        }
-        pending[pendingCount++] = v;
+        // Block i has been read; the next one reads from i + kBlock - w on.
+        if (i % kBlock == 0) flush(static_cast<long long>(i) + kBlock - w);
+        pending.push_back(v);
       });
       if (FAILED(hr)) return hr;
-      flush();
+      flush(len);
     }
     return S_OK;
   });

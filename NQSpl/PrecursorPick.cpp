@@ -70,6 +70,9 @@ class MassIndex {
 
 // The run of masses x with |x - centre| < tol.
 std::pair<size_t, size_t> WithinOpen(const MassIndex& index, double centre, double tol) {
+  // No mass is within a tolerance that is not positive, nor near a centre that is not a number; the bound tests
+  // below would take a NaN centre as the whole list.
+  if (!(tol > 0) || std::isnan(centre)) return {0, 0};
   return index.Range([&](double x) { return x <= centre && !(std::fabs(x - centre) < tol); },
                      [&](double x) { return x >= centre && !(std::fabs(x - centre) < tol); }, centre - tol,
                      centre + tol);

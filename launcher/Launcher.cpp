@@ -28,6 +28,9 @@ bool IsSwitch(const std::string& arg, char letter) {
          std::tolower(static_cast<unsigned char>(arg[1])) == letter;
 }
 
+// The hidden switch is only the whole word: "/home/..." and every other path starting so is a command.
+bool IsHiddenSwitch(const std::string& arg) { return arg.size() == 2 && IsSwitch(arg, 'h'); }
+
 // Korvane is waited for when the started program's own file name says so; a folder named Korvane on the way to
 // another program does not.
 bool IsMainProgram(const std::string& program) {
@@ -69,7 +72,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
     out << kUsage;
     return 1;
   }
-  const bool hidden = IsSwitch(args[0], 'h');
+  const bool hidden = IsHiddenSwitch(args[0]);
   const std::size_t first = hidden ? 1 : 0;
   if (first >= args.size()) {
     out << "Must specify something to launch.\n";

@@ -185,6 +185,16 @@ TEST_F(LCMSPicker, PlainSelectionFiltersAndAssignsSpots) {
        },
        S_OK,
        {1000.0}},
+      {"a candidate between parent and adduct does not hide the adduct",
+       [](LCMSPicker* t) {
+         t->Elute(1000.0, 6, {1000, 4000}), t->Elute(1010.0, 9, {3000}), t->Elute(1022.0, 7, {1000});
+       },
+       [](INQParameterSet* s) {
+         Insert(s, "SPLPrecPickAdductMassDiffs", Vec({22.0}));
+         Insert(s, "SPLPrecPickAdductMassTol", Variant(0.02));
+       },
+       S_OK,
+       {1000.0, 1010.0}},
       {"stronger adduct stays",
        [](LCMSPicker* t) {
          t->Elute(1000.0, 6, {1000, 4000}), t->Elute(1022.0, 7, {6000});
@@ -301,6 +311,17 @@ TEST_F(LCMSPicker, IcatPairsGiveRatiosMedianAndHistogram) {
   std::vector<double> counts(20, 0.0);
   counts[0] = 1;
   EXPECT_EQ(Values(y), counts);
+  // Bin counts the histogram cannot take are refused, not allocated.
+  for (const int32_t bins : {0, -3, 32768, 2000000000}) {
+    auto set = Icat();
+    Insert(set.Get(), "SPLICATDistribHistBinNum", Variant(bins));
+    EXPECT_EQ(Select(set.Get(), &recs), E_INVALIDARG) << bins;
+  }
+  auto widest = Icat();
+  Insert(widest.Get(), "SPLICATDistribHistBinNum", Variant(int32_t{32767}));
+  ASSERT_EQ(Select(widest.Get(), &recs, &stats), S_OK);
+  ASSERT_EQ(stats->get_Value(&ys, &y), S_OK);
+  EXPECT_EQ(Values(y).size(), 32767u);
 
   auto singlets = Icat();
   Insert(singlets.Get(), "SPLICATPkType", Variant(int32_t{8}));

@@ -1,7 +1,10 @@
 #include "NQSpl/PeakDetectOps.h"
 
+#include "NQSpl/CNoiseFilterEngine.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -233,4 +236,19 @@ TEST(PeakDetectOps, SmoothingOrderFollowsTheHalfWidth) {
   ASSERT_EQ(SmoothSegments(whole.data(), 20000, WidthSegments{{5, 0, 19999}}), S_OK);
   ASSERT_EQ(SmoothSegments(split.data(), 20000, WidthSegments{{5, 0, 9999}, {5, 10000, 19999}}), S_OK);
   for (size_t i = 0; i < 20000; i += 499) EXPECT_NEAR(split[i], whole[i], 1e-9) << i;
+}
+
+TEST(PeakDetectOps, AHalfWidthBeyondABlockSmoothsOnlyUnsmoothedSamples) {
+  // Filtered in one pass over the padded run, as the reference.
+  const LONG n = 20000, w = 5000;
+  std::vector<double> y(n);
+  for (LONG i = 0; i < n; ++i) y[i] = std::sin(i * 0.002) + (i * 7919 % 13) * 0.01;
+  std::vector<double> padded(static_cast<size_t>(n + 2 * w));
+  for (LONG p = 0; p < n + 2 * w; ++p) padded[p] = y[std::clamp<LONG>(p - w, 0, n - 1)];
+  CNoiseFilterEngine engine;
+  ASSERT_EQ(engine.SmoothSGDouble(padded.data(), static_cast<unsigned long>(padded.size()), w, w, 0, 2), S_OK);
+  ASSERT_EQ(SmoothSegments(y.data(), n, WidthSegments{{w, 0, n - 1}}), S_OK);
+  double worst = 0;
+  for (LONG i = 0; i < n; ++i) worst = std::max(worst, std::fabs(y[i] - padded[w + i]));
+  EXPECT_LT(worst, 1e-9);
 }

@@ -71,8 +71,9 @@ TEST(PrecursorPick, IndexedTestsAgreeWithPairScans) {
     const std::vector<double> diffs = {21.98, 0.5, 15.995};
     for (double tol : {0.03, 0.0, -0.1, nan})
       ASSERT_EQ(nqspl::AdductsOfStronger(m, diffs, tol), AdductsByScan(m, diffs, tol)) << round << " " << tol;
-    const std::vector<double> targets = {1001.0, 1005.0, 1005.0, 1010.0, 1019.99, 990.0};
-    const std::vector<double> tols = {0.05, 0.5, 0.01, 0.0, -1.0, nan};
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> targets = {1001.0, 1005.0, 1005.0, 1010.0, 1019.99, 990.0, nan, inf, -inf};
+    const std::vector<double> tols = {0.05, 0.5, 0.01, 0.0, -1.0, nan, 1e9, 1.0, 1.0};
     ASSERT_EQ(nqspl::MatchesInOrder(m, targets, tols), MatchesInOrderByScan(m, targets, tols)) << round;
     ASSERT_EQ(nqspl::MatchesAny(m, targets, tols), MatchesAnyByScan(m, targets, tols)) << round;
     const std::vector<double> fixed = {1003.0, 1012.345, 0.0, -5.0};

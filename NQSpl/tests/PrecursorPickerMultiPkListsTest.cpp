@@ -122,6 +122,9 @@ TEST(MultiPickPairs, WindowsAndTheWalkPastAWideGap) {
   // Multiples that cannot pair within the list's span, or that repeat a zero difference, are not made.
   EXPECT_EQ(ExpandDefinitions({{9.0, 0.2, 1, 1, 1000000}}, 30.0).size(), 4u);
   EXPECT_EQ(ExpandDefinitions({{0.0, 0.2, 1, 1, 1000000}}, 30.0).size(), 1u);
+  // A window wider than any list meets every span: the expansion stops one past the bound, not at 2^31 - 1.
+  EXPECT_EQ(ExpandDefinitions({{9.0, 1e12, 1, 1, 2147483647}}, 30.0).size(), kMaxPairEntries + 1);
+  EXPECT_EQ(ExpandDefinitions({{9.0, 0.2, 1, 1, 2147483647}}, 3000.0).size(), 334u);  // bounded by the span
   // A tolerance that is not a number pairs nothing, however many multiples are asked for.
   const auto unknown = ExpandDefinitions({{9.0, NAN, 150.0015, 149.9985, 1000000}}, 30.0);
   EXPECT_EQ(unknown.size(), 1u);
@@ -803,6 +806,12 @@ TEST_F(MultiPicker, ListSettingFailuresAddNothing) {
       {"multiplier 0", 2, [](INQParameterSet* s) { Insert(s, "SPLICATPairMassDeltaMultiplier", Vec({0}, VT_I4)); },
        SPL_E_PARAM_NOT_POSITIVE},
       {"multipliers as reals", 2, [](INQParameterSet* s) { Insert(s, "SPLICATPairMassDeltaMultiplier", Vec({2})); },
+       E_INVALIDARG},
+      {"a window wider than any list, multiplied past the bound", 2,
+       [](INQParameterSet* s) {
+         Insert(s, "SPLICATPairMassDeltaTol", Vec({1e9}));
+         Insert(s, "SPLICATPairMassDeltaMultiplier", Vec({5000}, VT_I4));
+       },
        E_INVALIDARG},
       {"two ratios for one difference", 2,
        [](INQParameterSet* s) {

@@ -270,8 +270,10 @@ TEST_F(SpecAccum, RefusalsWriteNoResultAndEndEveryAccess) {
     LONG shots1, shots2;
     HRESULT hr;
   } cases[] = {
-      {NQRawDataFloat, 0, 0, 0.5, 0.5, 0, 0, E_FAIL},           // no shots
-      {NQRawDataFloat, 0, 0, 0.5, 0.5, 5, -5, E_FAIL},          // total not positive
+      {NQRawDataFloat, 0, 0, 0.5, 0.5, 0, 0, E_FAIL},    // no shots
+      {NQRawDataFloat, 0, 0, 0.5, 0.5, 5, -5, E_FAIL},   // total not positive
+      {NQRawDataFloat, 0, 0, 0.5, 0.5, 10, -5, E_FAIL},  // a negative count: weights beyond 0 to 1
+      {NQRawDataFloat, 0, 0, 0.5, 0.5, -1, 3, E_FAIL},
       {NQRawDataLong, 0, 0, 0.5, 0.5, 1, 1, E_INVALIDARG},      // sample types differ
       {NQRawDataFloat, 0, 0, 0.5, bumped, 1, 1, E_INVALIDARG},  // increments differ in the last bit
       {NQRawDataFloat, 0, 0, 0.0, 0.0, 1, 1, E_INVALIDARG},     // no grid

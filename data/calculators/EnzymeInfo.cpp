@@ -286,6 +286,15 @@ bool CEnzymeInfoList::ReadEnzymesFromFile(const std::string& fileName) {
     if (close == std::string::npos) return false;
     out.assign(text, open + 1, close - open - 1);
     pos = close + 1;
+    // The writer puts each record on one line: a line break inside a field is read as one blank (and a stray NUL
+    // as a blank too), so that every list read can be written back.
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const char c = out[i];
+      if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+      out[kept++] = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+    }
+    out.resize(kept);
     return true;
   };
   for (;;) {

@@ -107,7 +107,11 @@ TEST(Launcher, FailedStartsNameTheCommand) {
   for (const Case& c :
        {Case{{"/no/such/prog", "a b", "c"}, "Failed to launch: /no/such/prog a b c\n"},
         Case{{"-"}, "Failed to launch: -\n"}, Case{{"/"}, "Failed to launch: /\n"},
-        Case{{folder}, "Failed to launch: " + folder + "\n"}, Case{{plain}, "Failed to launch: " + plain + "\n"}}) {
+        // Only the whole word is the hidden switch: a path whose second character is h is a path.
+        Case{{"/home/no/such/prog"}, "Failed to launch: /home/no/such/prog\n"},
+        Case{{"/Hidden/prog", "x"}, "Failed to launch: /Hidden/prog x\n"},
+        Case{{"-help", "x"}, "Failed to launch: -help x\n"}, Case{{folder}, "Failed to launch: " + folder + "\n"},
+        Case{{plain}, "Failed to launch: " + plain + "\n"}}) {
     const Outcome o = Launch(c.args);
     EXPECT_EQ(o.code, 1) << c.args[0];
     EXPECT_EQ(o.text, c.text);
@@ -123,7 +127,7 @@ TEST_F(ChildTest, ArgumentsArriveAsGivenWithTheShowState) {
   };
   const std::string wide(100000, 'w');
   for (const Case& c : {Case{{prog, "a b", "c"}, "5", {"a b", "c"}}, Case{{"/H", prog, "/s"}, "0", {"/s"}},
-                        Case{{"-help", prog}, "0", {}}, Case{{"-H", prog, wide}, "0", {wide}}}) {
+                        Case{{"/h", prog}, "0", {}}, Case{{"-H", prog, wide}, "0", {wide}}}) {
     fs::remove(report_);
     const Outcome o = Launch(c.args);
     ASSERT_EQ(o.code, 0) << o.text;

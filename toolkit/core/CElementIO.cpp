@@ -283,14 +283,44 @@ void CElementIO::FillSuperatom(const Superatom& s, CElementData& data) const {
   data.formula = s.formula;
 }
 
+namespace {
+// Superatoms made ready inside one another at most this deep; a deeper one is put off and made ready first.
+constexpr int kMaxReadyDepth = 64;
+}  // namespace
+
 bool CElementIO::MakeReady(Superatom& s) {
   if (s.computed) return true;
+  const size_t index = static_cast<size_t>(&s - m_superatoms.data());
+  if (m_readyDepth > 0) return MakeReadyNested(index);
+  // A chain of superatoms each naming the next is resolved from its far end, a bounded stretch at a time, so that
+  // no chain length reaches the stack. A superatom put off a second time lies on a loop.
+  std::vector<size_t> pending{index};
+  while (!pending.empty()) {
+    m_putOff = SIZE_MAX;
+    if (MakeReadyNested(pending.back())) {
+      pending.pop_back();
+      continue;
+    }
+    if (m_putOff == SIZE_MAX || std::find(pending.begin(), pending.end(), m_putOff) != pending.end()) return false;
+    pending.push_back(m_putOff);
+  }
+  return true;
+}
+
+bool CElementIO::MakeReadyNested(size_t index) {
+  Superatom& s = m_superatoms[index];
+  if (s.computed) return true;
   if (s.inProgress) return false;
+  if (m_readyDepth >= kMaxReadyDepth) {
+    if (m_putOff == SIZE_MAX) m_putOff = index;
+    return false;
+  }
   s.inProgress = true;
   std::string formula = s.formula;
-  size_t index = static_cast<size_t>(&s - m_superatoms.data());
   CFormulaData fd;
+  ++m_readyDepth;
   bool ok = ParseFormula(*this, formula, 0, 0, fd);
+  --m_readyDepth;
   Superatom& t = m_superatoms[index];
   t.inProgress = false;
   if (!ok) return false;

@@ -87,6 +87,7 @@ class CElementIO {
   void FillElement(const ElementRow& row, CElementData& data) const;
   void FillIsotope(const IsotopeRow& row, CElementData& data) const;
   bool MakeReady(Superatom& s);
+  bool MakeReadyNested(size_t index);
   void FillSuperatom(const Superatom& s, CElementData& data) const;
   void Changed();
   void BuildIndex() const;
@@ -97,6 +98,9 @@ class CElementIO {
   std::vector<IsotopeRow> m_isotopes;
   std::vector<Superatom> m_superatoms;
   uint64_t m_version = 0;
+  // Superatoms being made ready inside one another, and the one first put off at the depth bound.
+  int m_readyDepth = 0;
+  size_t m_putOff = SIZE_MAX;
 
   // Lookup indexes over the rows, rebuilt lazily after a change: the first matching row of each text or key.
   mutable bool m_indexValid = false;

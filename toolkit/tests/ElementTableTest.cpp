@@ -165,6 +165,32 @@ TEST(ElementTable, SelfReferringSuperatomsFailInsteadOfRecursing) {
   EXPECT_EQ(table.SuperatomCount(), 3);
 }
 
+TEST(ElementTable, LongChainsOfSuperatomsResolveWithoutDeepRecursion) {
+  // Rows each naming the next: far more links than the stack could take one frame each.
+  const auto name = [](int i) {
+    std::string n = "Q";
+    for (int k = 0; k < 3; ++k, i /= 26) n += static_cast<char>('a' + i % 26);
+    return n;
+  };
+  CElementIO table;
+  LoadShippedTable(table, false);
+  const int links = 10000;
+  for (int i = 0; i < links; ++i)
+    ASSERT_TRUE(table.SetSuperatom(name(i), "", i + 1 < links ? "CH2" + name(i + 1) : "CH2", 2));
+  CElementData d;
+  ASSERT_TRUE(table.GetSuperatom(name(0), d));
+  EXPECT_NEAR(d.monoisotopicMass, links * 14.01565, 1e-2);
+  ASSERT_TRUE(table.GetSuperatom(name(5000), d));
+  EXPECT_NEAR(d.monoisotopicMass, (links - 5000) * 14.01565, 1e-2);
+
+  // A loop longer than the links made ready inside one another still fails.
+  CElementIO looped;
+  LoadShippedTable(looped, false);
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(looped.SetSuperatom(name(i), "", "CH2" + name((i + 1) % 500), 2));
+  EXPECT_FALSE(looped.GetSuperatom(name(0), d));
+  EXPECT_FALSE(looped.GetSuperatom(name(250), d));
+}
+
 TEST(ElementTable, DamagedRowsAreSkipped) {
   std::string longName(400, 'n');
   IniTable t(

@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
 #include <QTreeWidget>
+#include <QValidator>
+
+#include <charconv>
+#include <optional>
 
 using korvane::com::ComPtr;
 using korvane::com::DispatchBuilder;
@@ -29,6 +32,26 @@ class Filter : public QObject {
 
  private:
   std::function<bool(QObject*, QEvent*)> f_;
+};
+
+// A range cell's count: digits only, an empty cell counting 0; nothing when the count cannot hold the value.
+std::optional<int32_t> CountOf(std::string_view text) {
+  int32_t value = 0;
+  if (text.empty()) return value;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// Takes only the digits of a count the events can carry, so a keystroke past 2147483647 is refused as it is typed.
+class CountValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    for (const QChar c : input)
+      if (c < u'0' || c > u'9') return Invalid;
+    return CountOf(input.toStdString()) ? Acceptable : Invalid;
+  }
 };
 
 std::string Text(BSTR b) {
@@ -272,7 +295,7 @@ void CZTIsotopeList::OnCreateWindow(QWidget& window) {
   edit->setObjectName(QString::number(kEditId));
   edit->setAlignment(Qt::AlignRight);
   edit->setMaxLength(31);
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+  edit->setValidator(new CountValidator(edit));
   edit->hide();
   edit_ = edit;
   filter_ = new Filter([this](QObject* w, QEvent* e) { return filter(w, e); });
@@ -394,10 +417,12 @@ void CZTIsotopeList::finishEdit() {
   if (!editModified_ || editRow_ < 0 || editRow_ >= rowCount()) return;
   editModified_ = false;
   Row& r = rows_[static_cast<size_t>(editRow_)];
+  // A text the count cannot hold leaves the cell as it was and reports nothing.
+  if (!CountOf(text)) return;
   r.columns[editColumn_] = text;
   showRows();
-  const LONG minimum = std::atol(r.columns[kMinimumColumn].c_str());
-  const LONG maximum = std::atol(r.columns[kMaximumColumn].c_str());
+  const LONG minimum = CountOf(r.columns[kMinimumColumn]).value_or(0);
+  const LONG maximum = CountOf(r.columns[kMaximumColumn]).value_or(0);
   if (r.isotope < 0)
     Fire(5, {Variant(int32_t(atomicNumber_)), Variant(int32_t(minimum)), Variant(int32_t(maximum))});
   else

@@ -186,6 +186,25 @@ TEST_F(EnzymeFile, ReaderTakesWholeQuotedRecords) {
   EXPECT_TRUE(std::filesystem::is_directory(Path()));
 }
 
+TEST_F(EnzymeFile, LineBreaksInsideFieldsAreReadAsBlanksSoTheListSavesAgain) {
+  // A hand-wrapped description and name: each line break (CR LF, CR or LF) stands for one blank.
+  WriteBytes(Path(), Records(5) + "\"Lys\r\nC\" \"/K\" \"After K,\r\nnot\rbefore\nP\"\r\n");
+  CEnzymeInfoList list;
+  ASSERT_TRUE(list.ReadEnzymesFromFile("EnzymesInfo.ini"));
+  ASSERT_EQ(list.GetSize(), 6);
+  std::string name, description;
+  list.GetEnzymeName(5, name);
+  list.GetDescription(5, description);
+  EXPECT_EQ(name, "Lys C");
+  EXPECT_EQ(description, "After K, not before P");
+  EXPECT_TRUE(list.IsStorable());
+  ASSERT_TRUE(list.WriteEnzymesToFile("EnzymesInfo.ini"));
+  CEnzymeInfoList back;
+  ASSERT_TRUE(back.ReadEnzymesFromFile("EnzymesInfo.ini"));
+  back.GetDescription(5, description);
+  EXPECT_EQ(description, "After K, not before P");
+}
+
 TEST_F(EnzymeFile, WriteReadRoundTripAndRefusals) {
   CEnzymeInfoList list;
   list.AddBuiltInEnzymes();
@@ -270,6 +289,7 @@ TEST_F(EnzymeFile, SeededMutationsOfTheFile) {
     CEnzymeInfoList read;
     read.ReadEnzymesFromFile("EnzymesInfo.ini");
     EXPECT_LE(read.GetSize(), 12);
+    EXPECT_TRUE(read.IsStorable()) << round;  // whatever is read can be written back
     for (int i = 0; i < read.GetSize(); ++i) {
       std::string name, spec;
       read.GetEnzymeName(i, name);

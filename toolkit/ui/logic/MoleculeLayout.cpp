@@ -382,8 +382,8 @@ void MoleculeDepiction::buildBondGeometry() {
     b.midX = (c.x1 + c.x2) / 2;
     b.midY = (c.y1 + c.y2) / 2;
     b.midBox = PixelRect{b.midX - radius, b.midY - radius, b.midX + radius, b.midY + radius};
-    // A zero-length bond keeps its text unturned.
-    if (b.lines == 1 && !b.cyclic && c.x1 != c.x2)
+    // A zero-length bond keeps its text unturned; a vertical one turns it by 90 degrees like any other slope.
+    if (b.lines == 1 && !b.cyclic && (c.x1 != c.x2 || c.y1 != c.y2))
       b.angle = static_cast<float>(std::atan((double(c.y2) - c.y1) / (double(c.x1) - c.x2)) * 57.29578);
     else
       b.angle = 0;

@@ -184,6 +184,23 @@ TEST_F(IsotopeListTest, TabAndEnterEndTheEditAndMoveAsTheListSays) {
   QTest::keyClicks(edit, "x9");
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_EQ(log_, (std::vector<std::string>{"ElementRangeChanged 6 0 9"}));
+
+  // Digits past what a count holds are refused as typed, and a text beyond it never reaches an event.
+  log_.clear();
+  Object()->BeginEdit(0, CZTIsotopeList::kMinimumColumn);
+  QTest::keyClicks(edit, "3000000000");
+  QTest::keyClick(edit, Qt::Key_Tab);
+  QTest::keyClicks(edit, "02147483647");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(log_, (std::vector<std::string>{"ElementRangeChanged 6 300000000 9",
+                                            "ElementRangeChanged 6 300000000 2147483647"}));
+  log_.clear();
+  Object()->BeginEdit(0, CZTIsotopeList::kMaximumColumn);
+  QTest::keyClicks(edit, "1");
+  edit->setText("2147483648");  // past the validator
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(log_.empty());
+  EXPECT_EQ(Cell(0, 5), "02147483647");
 }
 
 TEST_F(IsotopeListTest, ARowTheTableCannotGiveLeavesTheOthersTheirIsotopeIndex) {

@@ -225,6 +225,20 @@ TEST_F(MoleculeLayoutTest, BondLinesHitAreasAndClipping) {
   EXPECT_EQ(l.x1, co.atoms[0].px);
 }
 
+TEST_F(MoleculeLayoutTest, CleavageTextsTurnAlongTheirBond) {
+  // Single bonds: across, upright, at a slope, and one of no length, whose text stays unturned.
+  MoleculeDepiction chain;
+  chain.Load(Read({{0, 0, "C"}, {1, 0, "C"}, {1, 1, "C"}, {2, 2, "C"}, {2, 2, "C"}},
+                  {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}})
+                 .Get());
+  ASSERT_TRUE(Lay(chain));
+  ASSERT_EQ(chain.bonds.size(), 4u);
+  EXPECT_FLOAT_EQ(chain.bonds[0].angle, 0.0f);
+  EXPECT_NEAR(std::fabs(chain.bonds[1].angle), 90.0f, 1e-3);
+  EXPECT_NEAR(std::fabs(chain.bonds[2].angle), 45.0f, 1.0);
+  EXPECT_FLOAT_EQ(chain.bonds[3].angle, 0.0f);
+}
+
 // A table whose bonds are held by one atom only (the reader stores both ways): a bond is taken from the atom with
 // the lower index, so a record kept only by the higher one is left out; the records are the pairs found.
 TEST_F(MoleculeLayoutTest, BondsStoredOneWayGiveTheRecordsFound) {
