@@ -13,13 +13,6 @@ int Compare3(long long a, long long b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 double MaxArea(const PrecursorCandidate& c) { return std::max(c.m_dLightArea, c.m_dHeavyArea); }
 
-// The intensity a pair type ranks by.
-double Intensity(const PrecursorCandidate& c, LONG type) {
-  if (type == splICATHeavy) return c.m_dHeavyArea;
-  if (type == splICATMostIntense) return MaxArea(c);
-  return c.m_dLightArea;
-}
-
 // A sample standard deviation from sums; a radicand that rounding drove below 0 counts as 0.
 double SpreadOf(double numerator, double denominator) { return std::sqrt(std::max(0.0, numerator / denominator)); }
 

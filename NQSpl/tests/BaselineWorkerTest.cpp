@@ -136,5 +136,7 @@ TEST(MedianBaseline, RemovesALinearBaselineUnderNarrowPeaks) {
   ASSERT_EQ(Correct(x, width), S_OK);
   const double range = baseline.back() - baseline.front();
   for (long i = 50 * width; i < n - 50 * width; ++i)
-    if (!nearPeak[i]) ASSERT_LE(std::fabs(x[i]), 0.01 * range) << i;
+    if (!nearPeak[i]) {
+      ASSERT_LE(std::fabs(x[i]), 0.01 * range) << i;
+    }
 }

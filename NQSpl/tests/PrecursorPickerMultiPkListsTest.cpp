@@ -906,7 +906,9 @@ TEST_F(MultiPicker, Validation) {
       continue;
     }
     EXPECT_EQ(names, std::vector<std::string>{c.recorded}) << c.what;
-    if (!names.empty()) EXPECT_EQ(Info(invalid.Get(), c.recorded), c.info) << c.what;
+    if (!names.empty()) {
+      EXPECT_EQ(Info(invalid.Get(), c.recorded), c.info) << c.what;
+    }
   }
   auto invalid = NewSet();
   EXPECT_EQ(picker->ValidateParams(nullptr, invalid.Get()), E_POINTER);

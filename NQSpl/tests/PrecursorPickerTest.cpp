@@ -334,7 +334,9 @@ TEST_F(PrecursorPicker, ValidationStopsAtTheFirstProblem) {
       Variant value;
       ASSERT_EQ(invalid->get_Value(&n, &value), S_OK) << c.what;
       EXPECT_EQ(value.vt, e.value.vt) << c.what;
-      if (!(value.vt & VT_ARRAY)) EXPECT_EQ(VarCmp(&value, const_cast<Variant*>(&e.value), 0, 0), VARCMP_EQ) << c.what;
+      if (!(value.vt & VT_ARRAY)) {
+        EXPECT_EQ(VarCmp(&value, const_cast<Variant*>(&e.value), 0, 0), VARCMP_EQ) << c.what;
+      }
     }
   }
 }

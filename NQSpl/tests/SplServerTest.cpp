@@ -175,10 +175,11 @@ TEST_F(SplServer, TheElementsToolReplacesAValueWhoseFileIsMissing) {
                               &key, nullptr),
               ERROR_SUCCESS);
     RegDeleteValueA(key, "ElementalDictionary");
-    if (c.type != REG_NONE)
+    if (c.type != REG_NONE) {
       ASSERT_EQ(RegSetValueExA(key, "ElementalDictionary", 0, c.type, reinterpret_cast<const BYTE*>(c.before.c_str()),
                                static_cast<DWORD>(c.before.size() + 1)),
                 ERROR_SUCCESS);
+    }
     RegCloseKey(key);
     RegFlushKey(HKEY_LOCAL_MACHINE);
     const std::string command = std::string("'") + KORVANE_NQSPL_ELEMENTS + "' '" + given + "' >/dev/null 2>&1";

@@ -2,6 +2,7 @@
 
 #include "app/document/CTraceTextExchange.h"
 #include "app/document/DocHost.h"
+#include "app/document/DocRules.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/Crt.h"
 #include "platform/core/SystemInfo.h"
@@ -9,7 +10,6 @@
 
 #include <charconv>
 #include <memory>
-#include <new>
 #include <unistd.h>
 
 namespace {
@@ -92,19 +92,6 @@ void AppendFixed(std::string& out, double v) {
 void AppendGeneral(std::string& out, double v) {
   char buffer[64];
   out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6).ptr);
-}
-
-template <class T>
-bool Grow(std::vector<T>& v, size_t n) {
-  if (v.size() >= n) return true;
-  try {
-    v.resize(n);
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  return true;
 }
 
 constexpr size_t kFlushBytes = 1 << 20;
@@ -239,7 +226,7 @@ bool CDataFileExporter::Walk(const std::string& path, DocHost* host, bool jcamp,
     const unsigned long size = source->Size();
     if (size > 0) {
       // Buffers follow each spectrum's count, so every spectrum is written whole.
-      if (!Grow(x, size) || !Grow(y, size)) {
+      if (x.size() < size && SizeFileBuffers(size, x, y) != FileBuffers::kSized) {
         ok = false;
         break;
       }

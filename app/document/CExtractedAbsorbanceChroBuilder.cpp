@@ -22,18 +22,18 @@ void CExtractedAbsorbanceChroBuilder::Free() {
 
 bool CExtractedAbsorbanceChroBuilder::Prepare(bool separate, int rangeCount) {
   Free();
+  m_failure = FileBuffers::kSized;
   if (!m_pAnalysis || rangeCount < 1) return false;
   const unsigned long n = m_pAnalysis->GetChroChSize(WRAPPER_DAD_DATA, 0);
   if (n == 0) return false;
+  if ((m_failure = SizeFileBuffers(n, m_pTimes, m_pSpecNums, m_pEvents)) != FileBuffers::kSized) return false;
   try {
     m_nChros = separate ? rangeCount : 1;
-    m_pTimes.assign(n, 0.0);
-    m_pSpecNums.assign(n, 0.0);
-    m_pEvents.assign(n, 0);
     m_pMaxima.assign(m_nChros, -DBL_MAX);
     m_ppChros.assign(m_nChros, std::vector<double>(n, 0.0));
   } catch (const std::bad_alloc&) {
     Free();
+    m_failure = FileBuffers::kNoMemory;
     return false;
   }
   if (!m_pAnalysis->GetChroChData(WRAPPER_DAD_DATA, 0, m_pTimes.data(), m_pSpecNums.data(), m_ppChros[0].data(),
@@ -57,9 +57,7 @@ unsigned long CExtractedAbsorbanceChroBuilder::Compute(const double* starts, con
     const unsigned long size = m_pAnalysis->GetSpectrumSize(WRAPPER_DAD_DATA);
     unsigned long n = 0;
     if (size > 0) {
-      try {
-        if (m_pSpecX.size() < size) m_pSpecX.resize(size), m_pSpecY.resize(size);
-      } catch (const std::bad_alloc&) {
+      if (m_pSpecX.size() < size && (m_failure = SizeFileBuffers(size, m_pSpecX, m_pSpecY)) != FileBuffers::kSized) {
         processed = 0;
         break;
       }

@@ -3,6 +3,8 @@
 // one summed chromatogram. Made for one command; the caller reads the arrays after a successful Build.
 #pragma once
 
+#include "app/document/DocRules.h"
+
 #include <vector>
 
 class VXAnalysisWrapper;
@@ -21,6 +23,8 @@ class CExtractedAbsorbanceChroBuilder {
   bool Prepare(bool separate, int rangeCount);
   // Prepare, then Compute; false (the builder empty) when no spectrum was processed.
   bool Build(const double* starts, const double* ends, int rangeCount, bool separate);
+  // Why the arrays could not be sized; kSized when they could (or the build failed otherwise).
+  FileBuffers Failure() const { return m_failure; }
   // The number of spectra processed: a spectrum that cannot be made current ends the walk early, one that cannot
   // be read gives 0. The file's current diode-array spectrum is restored.
   unsigned long Compute(const double* starts, const double* ends, int rangeCount,
@@ -37,4 +41,5 @@ class CExtractedAbsorbanceChroBuilder {
   // One spectrum's wavelengths and absorbances; they grow to the largest spectrum read.
   std::vector<double> m_pSpecX;
   std::vector<double> m_pSpecY;
+  FileBuffers m_failure = FileBuffers::kSized;
 };

@@ -1,5 +1,6 @@
 #include "app/document/CTraceTextExchange.h"
 
+#include "app/document/DocRules.h"
 #include "app/document/DocTypes.h"
 #include "platform/core/Crt.h"
 #include "platform/core/WholeFile.h"
@@ -57,6 +58,11 @@ constexpr CNumberRules kScanRules = [] {
   r.hex = true;  // as "%lf" reads
   return r;
 }();
+
+// The most points a read of `kind` keeps: a chromatogram no more than one read from a data file.
+size_t MaxPoints(int kind) {
+  return kind == 0 ? size_t{CTraceTextExchange::kMaxSpectrumPoints} : size_t{kMaxFilePoints};
+}
 
 }  // namespace
 
@@ -152,7 +158,7 @@ int CTraceTextExchange::ReadText(std::string_view text, const std::string& sourc
   if (!ParseTitle(sourceName, header[0], kind)) return kWrongTitle;
 
   std::vector<double> xs, ys;
-  const size_t cap = kind == 0 ? static_cast<size_t>(kMaxSpectrumPoints) : SIZE_MAX;
+  const size_t cap = MaxPoints(kind);
   const bool complete = ForEachLine(text.substr(dataStart), [&](std::string_view line) {
     if (line.size() > kMaxLine) return false;
     if (xs.size() >= cap) return true;
@@ -222,7 +228,7 @@ int CTraceTextExchange::ParseTitle(const std::string& sourceName, std::string ti
 int CTraceTextExchange::StorePoints(const std::vector<double>& x, const std::vector<double>& y, int kind) {
   const size_t n = std::min(x.size(), y.size());
   if (n < 2 || (kind != 0 && kind != 1)) return 0;
-  const size_t kept = kind == 0 ? std::min(n, static_cast<size_t>(kMaxSpectrumPoints)) : n;
+  const size_t kept = std::min(n, MaxPoints(kind));
   m_pX.assign(x.begin(), x.begin() + static_cast<long>(kept));
   m_pY.assign(y.begin(), y.begin() + static_cast<long>(kept));
   m_nPoints = static_cast<int>(kept);

@@ -4,6 +4,7 @@
 #include "data/analysis/AnalysisFiles.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "platform/core/Crt.h"
+#include "platform/ui/core/MessageBox.h"
 
 BOOL CKorvaneDoc::SetExtractedAbsorbanceChro(int type, int src, int dst, const double* a, const double* b, int count,
                                              BOOL individual) {
@@ -18,7 +19,11 @@ BOOL CKorvaneDoc::SetExtractedAbsorbanceChro(int type, int src, int dst, const d
   }
   DocWaitCursor wait(host_);
   CExtractedAbsorbanceChroBuilder builder(m_pAnalysis);
-  if (!builder.Build(low.data(), high.data(), count, individual != FALSE)) return FALSE;
+  if (!builder.Build(low.data(), high.data(), count, individual != FALSE)) {
+    if (builder.Failure() != FileBuffers::kSized)
+      korvane::ui::ask(FileBuffersFailure(builder.Failure()), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+    return FALSE;
+  }
   std::vector<std::string> parts;
   const int p = m_nMassPrecision;
   for (int k = 0; k < count; ++k)

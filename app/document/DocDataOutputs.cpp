@@ -284,7 +284,11 @@ BOOL CKorvaneDoc::ConvertDataToCentroid(const std::string& path) {
     long points = 0;
     if (m_pAnalysis->SetCurSpectrum(WRAPPER_MS_DATA, static_cast<long>(i)) >= 0) {
       unsigned long size = m_pAnalysis->GetSpectrumSize(WRAPPER_MS_DATA);
-      if (x.size() < size) x.resize(size), y.resize(size);
+      // A count beyond what a file holds, or no memory for it, fails the copy before anything is allocated.
+      if (x.size() < size && SizeFileBuffers(size, x, y) != FileBuffers::kSized) {
+        ok = false;
+        break;
+      }
       VXAnalysisCalEngine* engine = nullptr;
       const int read =
           size > 0 && m_pAnalysis->GetSpectrumData(WRAPPER_MS_DATA, x.data(), y.data(), &size, engine, nullptr);

@@ -89,12 +89,6 @@ struct Fixture {
   std::unique_ptr<CKorvaneDoc> doc;
 };
 
-Variant Doubles(const std::vector<double>& values) {
-  Variant v;
-  CKorvaneDoc::MakeDoubleArrayVariant(values.data(), static_cast<int>(values.size()), &v);
-  return v;
-}
-
 void BM_DetectSpecPeaksSignalProcessing(benchmark::State& state) {
   if (!Registered()) return state.SkipWithError("servers not registered");
   Fixture f;

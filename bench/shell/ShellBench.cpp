@@ -57,7 +57,7 @@ struct BigDocument {
     for (int i = 0; i < kPoints; ++i) {
       time[i] = i * 0.001;
       scan[i] = i + 1.0;
-      y[i] = (i * 7919) % 1000;
+      y[i] = (i * 7919LL) % 1000;
     }
     for (int t = 0; t < 8; ++t)
       doc.ChroTrace(t).UpdateTraceData(time.data(), scan.data(), y.data(), events.data(), kPoints, 0.0, 999.0, nullptr,

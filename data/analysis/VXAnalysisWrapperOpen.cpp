@@ -53,7 +53,7 @@ DWORD SideFileAttributes(const std::string& path) {
 // Whether the folder holding `path` may be written, by the one read-only rule (IsReadOnlyPath).
 bool FolderWritable(const std::string& path) {
   std::string folder = FolderPart(path);
-  if (folder.empty()) folder = ".";
+  if (folder.empty()) folder = '.';
   const std::string resolved = ResolvePathNoCase(folder);
   struct stat st;
   if (::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;

@@ -1,5 +1,7 @@
 #include "platform/vba/ProjectFile.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <unordered_set>
 
 #include "platform/core/Text.h"
@@ -92,8 +94,14 @@ HRESULT ReadProjectFile(const std::string& path, ProjectContents& out) {
   }
   std::unique_ptr<Storage> apc;
   if (FAILED(root->OpenStorage(u"apc", kRead, apc))) return kNotAProjectFile;
+  // Streams that do not share sectors fit in the file together; a read-only open does not check that they do not,
+  // so the texts are refused once they add up to more than the file before the excess is allocated.
+  std::error_code ec;
+  uint64_t left = std::filesystem::file_size(path, ec);
+  if (ec) return kNotAProjectFile;
   std::string project;
-  if (FAILED(hr = ReadStream(*apc, u"Project", kMaxProjectStream, project))) return hr;
+  if (FAILED(hr = ReadStream(*apc, u"Project", std::min(kMaxProjectStream, left), project))) return hr;
+  left -= project.size();
   if (!ValidUtf8(project)) return kNotAProjectFile;
   std::vector<std::string> lines;
   size_t pos = 0;
@@ -116,7 +124,8 @@ HRESULT ReadProjectFile(const std::string& path, ProjectContents& out) {
   }
   for (size_t i = 0; i < result.modules.size(); ++i) {
     std::string& text = result.modules[i].second;
-    if (FAILED(hr = ReadStream(*apc, ModuleStream(i), kMaxStringChars, text))) return hr;
+    if (FAILED(hr = ReadStream(*apc, ModuleStream(i), std::min<uint64_t>(kMaxStringChars, left), text))) return hr;
+    left -= text.size();
     if (!ValidUtf8(text) || text.find('\0') != std::string::npos) return kNotAProjectFile;
   }
   out = std::move(result);

@@ -416,7 +416,9 @@ TEST_F(ChroViewData, ResultsFilesAndLabels) {
   EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.ChroView.RestoreResult \"smoothed\"");
   // A name with quotes is written as a macro literal.
   ASSERT_EQ(dual->SaveAs(name, &done), S_OK);
-  if (done) EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.ChroView.SaveAs \"a \"\"b\"\"\"");
+  if (done) {
+    EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.ChroView.SaveAs \"a \"\"b\"\"\"");
+  }
   const korvane::com::Bstr huge(std::string(10000, 'n'));
   EXPECT_EQ(dual->SaveAs(huge, &done), S_OK);
   EXPECT_EQ(dual->RestoreResult(huge, &done), S_OK);

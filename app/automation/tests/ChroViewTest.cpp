@@ -173,7 +173,9 @@ TEST_F(ChroViewTest, TraceRule) {
     int source = -9, destination = -9;
     EXPECT_EQ(korvane::automation::ResolveTraces(view, c.setting, source, destination), c.ok) << c.name;
     EXPECT_EQ(source, c.source) << c.name;
-    if (c.ok) EXPECT_EQ(destination, c.destination) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(destination, c.destination) << c.name;
+    }
     EXPECT_EQ(view.calls, c.calls) << c.name;
   }
   // A failure hides a destination other than the source; success, or the source itself, stays.

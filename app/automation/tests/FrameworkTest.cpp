@@ -218,8 +218,12 @@ TEST_F(FrameworkTest, ClassesWithTheirIdentitiesCountsAndTables) {
     EXPECT_EQ(info->dualCount, c.dualCount);
     EXPECT_EQ(info->hidden, c.hidden);
     EXPECT_EQ(KorvaneTypeLibrary::FindClass(info->clsid), info);
-    if (info->dualName) EXPECT_EQ(KorvaneTypeLibrary::FindClass(info->dualIid), info);
-    if (info->table) EXPECT_EQ(info->dualOrder.size(), static_cast<size_t>(c.dualCount));
+    if (info->dualName) {
+      EXPECT_EQ(KorvaneTypeLibrary::FindClass(info->dualIid), info);
+    }
+    if (info->table) {
+      EXPECT_EQ(info->dualOrder.size(), static_cast<size_t>(c.dualCount));
+    }
   }
   EXPECT_EQ(KorvaneTypeLibrary::FindClass("idualautodoc"), KorvaneTypeLibrary::FindClass("Document"));
 }

@@ -14,9 +14,11 @@
 #include "app/automation/testing/FakeAutomationHost.h"
 #include "platform/com/ComError.h"
 #include "platform/com/DispatchDriver.h"
+#include "platform/core/WholeFile.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 #include "platform/vba/testing/FakeDispatch.h"
+#include "platform/vba/testing/SharedSectorProject.h"
 
 namespace {
 
@@ -200,6 +202,27 @@ TEST_F(MacroDocTest, AForeignFileIsKeptAsideAndAnUnwritablePlaceFailsTheStart) {
   CVBAKorvaneDoc doc(host);
   EXPECT_FALSE(doc.OpenProject());
   EXPECT_EQ(boxes.shown().at(0).type & 0xF0, korvane::ui::MB_ICONHAND);
+}
+
+// A damaged project whose module streams share sectors would have the start read far more than the file holds: it
+// is set aside like any unreadable project and the program starts with a new one.
+TEST_F(MacroDocTest, AProjectClaimingMoreThanItsFileIsSetAside) {
+  ASSERT_TRUE(korvane::vba::testing::WriteSharedSectorProject(dir.File(), 40, 64 << 10));
+  const auto ReadAll = [](const std::string& path) {
+    std::string bytes;
+    ReadRegularFile(path, size_t{1} << 24, bytes);
+    return bytes;
+  };
+  const std::string crafted = ReadAll(dir.File());
+  ScriptedBoxes boxes;
+  boxes.expect("The file " + dir.File() + " is not a Korvane macro project; it was renamed to " +
+               dir.File("Korvane.vb6.foreign") + " and a new project was started.");
+  CVBAKorvaneDoc doc(host);
+  ASSERT_TRUE(doc.OpenProject());
+  EXPECT_EQ(ReadAll(dir.File("Korvane.vb6.foreign")), crafted);
+  EXPECT_EQ(host.Runtime()->ProjectName(), "KorvaneProject");
+  korvane::vba::MacroRuntime reread;
+  EXPECT_EQ(reread.Load(dir.File()), S_OK);
 }
 
 // The project-event connection: the editor's save request writes the project through it, a failed write comes back

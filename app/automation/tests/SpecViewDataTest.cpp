@@ -312,7 +312,7 @@ TEST_F(SpecViewData, CalibrateReadsEachArrayByItsType) {
   };
   const Variant masses = Doubles({1000.0, 2000.0, 3000.0});
   EXPECT_TRUE(raises({Doubles({1, 2, 3, 4, 5}, 1), Doubles({1, 2, 3, 4, 5}, 0)})) << "bounds must match";
-  EXPECT_TRUE(raises({ArrayOf<CY>(VT_CY, {CY{1}, CY{2}, CY{3}}), masses}));
+  EXPECT_TRUE(raises({ArrayOf<CY>(VT_CY, {CY{.int64 = 1}, CY{.int64 = 2}, CY{.int64 = 3}}), masses}));
   EXPECT_TRUE(raises({VariantsOf({Variant("a"), Variant("b"), Variant("c")}), masses}));
   EXPECT_TRUE(raises({masses, Doubles({})}));
   EXPECT_TRUE(raises({Doubles({}), Doubles({})}));

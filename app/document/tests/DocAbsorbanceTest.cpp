@@ -21,7 +21,9 @@ class DadAnalysis : public RecordingAnalysis {
  public:
   DadAnalysis() : RecordingAnalysis(4) {}
 
-  unsigned long GetDADChroChSize(int channel) override { return channel == 0 ? spectra.size() : 0; }
+  unsigned long GetDADChroChSize(int channel) override {
+    return channel != 0 ? 0 : claimedChannel ? claimedChannel : spectra.size();
+  }
   unsigned long GetDADChroChData(int channel, double* x, double* scans, double* y, unsigned long* events) override {
     if (channel != 0 || failChannel) return 0;
     for (size_t i = 0; i < spectra.size(); ++i) {
@@ -38,7 +40,9 @@ class DadAnalysis : public RecordingAnalysis {
     if (index < 0 || index >= static_cast<long>(spectra.size()) || index == unreachable) return -1;
     return current = index;
   }
-  unsigned long GetDADSpectrumSize() override { return spectra[current].first.size(); }
+  unsigned long GetDADSpectrumSize() override {
+    return current == 0 && claimedSpectrum ? claimedSpectrum : spectra[current].first.size();
+  }
   int GetDADSpectrumData(double* x, double* y, unsigned long* count) override {
     if (current == unreadable) return FALSE;
     const auto& [wx, wy] = spectra[current];
@@ -52,6 +56,8 @@ class DadAnalysis : public RecordingAnalysis {
   long unreachable = -1;
   long unreadable = -1;
   bool failChannel = false;
+  unsigned long claimedChannel = 0;   // the channel's point count when not 0
+  unsigned long claimedSpectrum = 0;  // spectrum 0's point count when not 0
 };
 
 class AbsorbanceBuilder : public ::testing::Test {
@@ -117,6 +123,24 @@ TEST_F(AbsorbanceBuilder, UnreachableEndsTheWalkUnreadableFailsTheBuild) {
   a.failChannel = false;
   a.spectra.clear();
   EXPECT_FALSE(failed.Build(&start, &end, 1, true)) << "no diode-array data";
+}
+
+// Counts beyond what a data file holds, for the chromatogram or one spectrum, are refused before anything is
+// allocated for them, and the builder says why.
+TEST_F(AbsorbanceBuilder, CountsBeyondTheFileAreRefused) {
+  DadAnalysis& a = Attach();
+  a.spectra.assign(3, {{200.0, 210.0}, {5.0, 6.0}});
+  const double start = 200.0, end = 210.0;
+  for (const bool channel : {true, false}) {
+    (channel ? a.claimedChannel : a.claimedSpectrum) = kMaxFilePoints + 1;
+    CExtractedAbsorbanceChroBuilder builder(&wrapper);
+    EXPECT_FALSE(builder.Build(&start, &end, 1, false)) << channel;
+    EXPECT_EQ(builder.Failure(), FileBuffers::kBeyondFile) << channel;
+    EXPECT_TRUE(builder.m_pTimes.empty() && builder.m_pSpecX.empty()) << channel;
+    a.claimedChannel = a.claimedSpectrum = 0;
+    EXPECT_TRUE(builder.Build(&start, &end, 1, false)) << channel;
+    EXPECT_EQ(builder.Failure(), FileBuffers::kSized) << channel;
+  }
 }
 
 // The document's command on a recorded file: ten mass spectra, a diode-array spectrum with every fifth.

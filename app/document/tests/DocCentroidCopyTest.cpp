@@ -1,5 +1,6 @@
 // The centroided copy of a data file: written beside the source under temporary names and put in place whole.
 #include "app/document/DocOutputKernels.h"
+#include "app/document/DocRules.h"
 #include "app/document/tests/DocFixture.h"
 #include "app/document/tests/OutputFixture.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
@@ -184,6 +185,20 @@ TEST_F(DocCentroidCopy, FailuresLeaveTheTargetAndNoTemporaryFiles) {
   EXPECT_FALSE(doc->ConvertDataToCentroid(source));
   EXPECT_FALSE(doc->ConvertDataToCentroid(dir / "run.cgm"));
   EXPECT_EQ(ReadBytes(source), original);
+}
+
+// A damaged file whose third spectrum claims more points than any file holds: the copy fails before buffers are
+// sized for them and the target stays as it was.
+TEST_F(DocCentroidCopy, APointCountBeyondWhatTheFileHoldsFailsTheCopy) {
+  flatfixture::Bytes spc = flatfixture::AcquisitionSpc();
+  spc.PokeAt<uint32_t>(512 + 2 * 64 + 16, static_cast<uint32_t>(kMaxFilePoints + 1));  // the third sub-header's count
+  Put("acq.cgm", flatfixture::AcquisitionCgm().Str());
+  ASSERT_TRUE(Open(Put("acq.spc", spc.Str())));
+  const std::string target = Put("out/copy.spc", "keep");
+  const std::vector<std::string> before = Listing(dir / "out");
+  EXPECT_FALSE(doc->ConvertDataToCentroid(target));
+  EXPECT_EQ(Listing(dir / "out"), before);
+  EXPECT_EQ(ReadBytes(target), "keep");
 }
 
 TEST_F(DocCentroidCopy, AStopHalfwayLeavesTheTargetsAndTheCurrentSpectrumAsTheyWere) {

@@ -72,7 +72,9 @@ TEST_F(DocExtract, AMassDifferenceMakesANeutralLossTraceOverTheSpectraPeakPairs)
 // the electrospray run (whose profile spectra are combined on the time axis).
 TEST_F(DocExtract, AStoppedExtractionOrCombinationChangesNoSlot) {
   for (const bool electrospray : {false, true}) {
-    if (electrospray) ASSERT_TRUE(Open(Record("esi")));
+    if (electrospray) {
+      ASSERT_TRUE(Open(Record("esi")));
+    }
     const double a[] = {500.0}, b[] = {0.5}, delta[] = {100.0}, tolerance[] = {0.5};
     const RangeInt sum[] = {{0, 2}}, background[] = {{1, 2}};
     const std::vector<std::pair<const char*, std::function<BOOL()>>> commands = {

@@ -2,6 +2,7 @@
 // by storage type and polarity, progress, the current spectrum restored, failures that leave the target alone, and
 // a JCAMP-DX checker written from the published labelling rules that reads every export.
 #include "app/document/CDataFileExporter.h"
+#include "app/document/DocRules.h"
 #include "app/document/tests/DocFixture.h"
 #include "platform/core/Crt.h"
 #include "platform/core/WholeFile.h"
@@ -32,7 +33,9 @@ struct ScriptedSource : ExportSource {
   std::string comment = "run";
   unsigned storage = 3;
   long current = 1;
-  unsigned long hugeAt = ~0ul;  // this spectrum reports a size no buffer can hold
+  // This spectrum reports hugeSize points, by default more than any buffer can hold.
+  unsigned long hugeAt = ~0ul;
+  unsigned long hugeSize = std::numeric_limits<unsigned long>::max() / 4;
 
   unsigned long NumSpectra() override { return x.size(); }
   long CurrentIndex() override { return current; }
@@ -42,10 +45,7 @@ struct ScriptedSource : ExportSource {
       return -1;
     return current = i;
   }
-  unsigned long Size() override {
-    return static_cast<unsigned long>(current) == hugeAt ? std::numeric_limits<unsigned long>::max() / 4
-                                                         : x[current].size();
-  }
+  unsigned long Size() override { return static_cast<unsigned long>(current) == hugeAt ? hugeSize : x[current].size(); }
   unsigned long Read(double* px, double* py, unsigned long capacity) override {
     std::copy(x[current].begin(), x[current].end(), px);
     std::copy(y[current].begin(), y[current].end(), py);
@@ -225,9 +225,10 @@ TEST_F(Exporter, TheHeaderFollowsStorageTypeAndPolarity) {
     std::string header;
     CDataFileExporter::BuildJCAMPHeader(header, "t", c.storage, c.polarity, "");
     EXPECT_EQ(header.find("SPECTROMETER/DATA SYSTEM=") != std::string::npos, c.system != nullptr);
-    if (c.system)
+    if (c.system) {
       EXPECT_NE(header.find(std::string("##SPECTROMETER/DATA SYSTEM=               ") + c.system + "\n"),
                 std::string::npos);
+    }
     EXPECT_NE(header.find(std::string("##.IONIZATION MODE=                       ") + c.mode + "\n"),
               std::string::npos);
   }
@@ -258,9 +259,13 @@ TEST_F(Exporter, AFailedExportLeavesTheTargetAsItWas) {
   s.Add(3, 2);
   s.hugeAt = 1;
   const std::string path = Put("keep.txt", "keep");
-  EXPECT_FALSE(CDataFileExporter(s).ExportASCII(path));
-  EXPECT_FALSE(CDataFileExporter(s).ExportJCAMPDX(path, 1));
-  EXPECT_EQ(Slurp(path), "keep");
+  // No memory for the count, or a count beyond what a data file holds, refused before it is allocated.
+  for (const unsigned long size : {s.hugeSize, kMaxFilePoints + 1}) {
+    s.hugeSize = size;
+    EXPECT_FALSE(CDataFileExporter(s).ExportASCII(path)) << size;
+    EXPECT_FALSE(CDataFileExporter(s).ExportJCAMPDX(path, 1)) << size;
+    EXPECT_EQ(Slurp(path), "keep");
+  }
   EXPECT_FALSE(CDataFileExporter(s).ExportASCII(dir / "no/such/folder.txt"));
 }
 

@@ -120,11 +120,11 @@ TEST_F(Isotope, TitlesResolutionsAndChecks) {
       {"zero width in Da", "", 0, 0, 0.0, 0.0, "ISO:C6H12O6", nullptr, true, 0.0},
       {"ppm", "", 0, 1, 20.0, 0.01, "ISO:C6H12O6", nullptr, false, 20.0},
       {"resolving power", "", 0, 2, 5000.0, 0.01, "ISO:C6H12O6", nullptr, false, 200.0},
-      {"negative width", "", 0, 0, -0.1, 0.01, nullptr, "Resolution cannot be less than zero!"},
-      {"negative ppm", "", 0, 1, -1.0, 0.01, nullptr, "Resolution cannot be less than zero!"},
-      {"NaN width", "", 0, 0, NAN, 0.01, nullptr, "Resolution cannot be less than zero!"},
-      {"zero resolving power", "", 0, 2, 0.0, 0.01, nullptr, "Resolving power must be greater than zero!"},
-      {"negative threshold", "", 0, 0, 0.1, -0.5, nullptr, "Threshold setting cannot be less than zero!"},
+      {"negative width", "", 0, 0, -0.1, 0.01, nullptr, "Resolution cannot be less than zero!", false, 0.0},
+      {"negative ppm", "", 0, 1, -1.0, 0.01, nullptr, "Resolution cannot be less than zero!", false, 0.0},
+      {"NaN width", "", 0, 0, NAN, 0.01, nullptr, "Resolution cannot be less than zero!", false, 0.0},
+      {"zero resolving power", "", 0, 2, 0.0, 0.01, nullptr, "Resolving power must be greater than zero!", false, 0.0},
+      {"negative threshold", "", 0, 0, 0.1, -0.5, nullptr, "Threshold setting cannot be less than zero!", false, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

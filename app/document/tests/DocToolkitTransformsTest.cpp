@@ -149,7 +149,9 @@ TEST_F(DocToolkit, ReductionKeepsTheLargestPeaksUnderItsOwnNumbers) {
   EXPECT_FALSE(doc->ReducePeaks(0, 2, 0, 100));
   EXPECT_EQ(doc->GetSpecTraceSize(2), 0) << "a reduction to no points writes nothing";
   // A negative count is the toolkit's to judge; whatever it keeps is titled with the numbers given.
-  if (doc->ReducePeaks(0, 2, -3, 100)) EXPECT_NE(doc->GetSpecTraceTitle(2).find("=>PR(-3/100)"), std::string::npos);
+  if (doc->ReducePeaks(0, 2, -3, 100)) {
+    EXPECT_NE(doc->GetSpecTraceTitle(2).find("=>PR(-3/100)"), std::string::npos);
+  }
   EXPECT_FALSE(doc->ReducePeaks(0, 8, 3, 100));
 }
 

@@ -1,6 +1,7 @@
 // One trace as text: the writer's exact file and clipboard forms, the reader's results on small fixtures, and the
 // document's copy, export and import through file and clipboard.
 #include "app/document/CTraceTextExchange.h"
+#include "app/document/DocRules.h"
 #include "app/document/tests/DocFixture.h"
 #include "platform/core/Crt.h"
 #include "platform/core/WholeFile.h"
@@ -113,7 +114,9 @@ TEST_F(TraceText, TheReaderGivesItsResults) {
     SCOPED_TRACE(c.name);
     CTraceTextExchange e;
     EXPECT_EQ(e.ReadText(c.text, "src", c.kind), c.result);
-    if (c.result == 0) EXPECT_EQ(e.m_nType, c.type);
+    if (c.result == 0) {
+      EXPECT_EQ(e.m_nType, c.type);
+    }
   }
   CTraceTextExchange missing;
   EXPECT_EQ(missing.ReadFile(dir / "none.txt", 0), -5);
@@ -155,6 +158,18 @@ TEST_F(TraceText, TitlesPointsAndSkippedLinesAreReadAsGiven) {
   CTraceTextExchange bigChro;
   ASSERT_EQ(bigChro.ReadText(many, "", 1), 0);
   EXPECT_EQ(bigChro.m_nPoints, 300000);
+}
+
+// A chromatogram keeps no more points than one read from a data file, so a long text cannot exhaust memory.
+TEST_F(TraceText, AChromatogramKeepsAtMostTheFilesBound) {
+  std::vector<double> x(kMaxFilePoints + 1, 1.0), y(kMaxFilePoints + 1, 3.0);
+  y.back() = 7.0;
+  CTraceTextExchange chro;
+  ASSERT_TRUE(chro.StorePoints(x, y, 1));
+  EXPECT_EQ(chro.m_nPoints, static_cast<int>(kMaxFilePoints));
+  EXPECT_EQ(chro.m_pX.size(), kMaxFilePoints);
+  EXPECT_EQ(chro.m_pSpecNum.size(), kMaxFilePoints);
+  EXPECT_EQ(chro.m_dMaxY, 3) << "the points past the bound are not kept";
 }
 
 class DocTraceText : public DocTest {

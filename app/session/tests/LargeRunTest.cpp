@@ -53,7 +53,9 @@ Opened OpenAndCheck(const std::string& path, int spectra) {
     EXPECT_EQ(run.GetNumSpectra(WRAPPER_MS_DATA), static_cast<unsigned long>(spectra));
     EXPECT_EQ(n, static_cast<unsigned long>(spectra));
     // The last spectrum's time (minutes) and its points, at the far end of the data stream.
-    if (n > 0) EXPECT_DOUBLE_EQ(time[n - 1], (500.0 + 1500.0 * (spectra - 1)) / 60000.0);
+    if (n > 0) {
+      EXPECT_DOUBLE_EQ(time[n - 1], (500.0 + 1500.0 * (spectra - 1)) / 60000.0);
+    }
     EXPECT_GE(run.SetCurSpectrum(WRAPPER_MS_DATA, spectra - 1), 0);
     count = static_cast<unsigned long>(axis.size());
     EXPECT_TRUE(run.GetSpectrumData(WRAPPER_MS_DATA, x.data(), y.data(), &count, engine, nullptr));

@@ -85,10 +85,12 @@ TEST(OutputPrintingTest, ListsNarrowTheirFontUntilEveryColumnFitsThePage) {
       EXPECT_EQ(fonts > 1, c.narrowed) << c.share << " list " << list;
       // The heading and the rows (after the file name and the trace).
       const int widest = *std::max_element(printer.widths.begin() + 2, printer.widths.end());
-      if (c.fits) EXPECT_LE(widest, page) << c.share << " list " << list;
-      if (c.fits) EXPECT_GT(widest, page * 8 / 10) << "the font is as large as the page allows";
-      if (!c.fits)
+      if (c.fits) {
+        EXPECT_LE(widest, page) << c.share << " list " << list;
+        EXPECT_GT(widest, page * 8 / 10) << "the font is as large as the page allows";
+      } else {
         EXPECT_NE(std::find(printer.calls.begin(), printer.calls.end(), "font Courier New 4"), printer.calls.end());
+      }
     }
   }
 }

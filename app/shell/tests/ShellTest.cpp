@@ -1528,7 +1528,9 @@ TEST_F(AppTest, EveryDataFrameMenuItemReachesAHandlerAndEveryCommandHasAMenu) {
           EXPECT_TRUE(route.hasHandler(id)) << id << " " << a->text().toStdString();
           korvane::ui::CmdUI ui(id);
           route.updateOrDisable(ui);
-          if (ui.enabled()) EXPECT_EQ(a->isEnabled(), *ui.enabled()) << id << " " << a->text().toStdString();
+          if (ui.enabled()) {
+            EXPECT_EQ(a->isEnabled(), *ui.enabled()) << id << " " << a->text().toStdString();
+          }
         }
       };
       for (QAction* top : frame->menuBar()->actions()) walk(top->menu());

@@ -96,8 +96,9 @@ TEST_F(WindowTest, EveryButtonHasAWordedTipAndStatusTextAndTheCustomizeListsName
         const QString where = bar->windowTitle() + " " + QString::number(a->data().toUInt());
         EXPECT_FALSE(a->toolTip().isEmpty() || OnlyDigits(a->toolTip())) << where.toStdString();
         // The macro buttons name their macro only once one is assigned.
-        if (a->data().toUInt() < 5181 || a->data().toUInt() > 5190)
+        if (a->data().toUInt() < 5181 || a->data().toUInt() > 5190) {
           EXPECT_FALSE(a->statusTip().isEmpty()) << where.toStdString();
+        }
       }
     }
     EXPECT_GE(buttons, 40);

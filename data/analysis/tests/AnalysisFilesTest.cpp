@@ -63,7 +63,9 @@ TEST(AnalysisFiles, ConvertedNameEndsAtTheFirstSpectrumExtension) {
   for (const auto& [path, expected] : cases) {
     std::string out;
     EXPECT_EQ(MakeConvertedFileName(path, "dat", out), !expected.empty()) << path;
-    if (!expected.empty()) EXPECT_EQ(out, expected) << path;
+    if (!expected.empty()) {
+      EXPECT_EQ(out, expected) << path;
+    }
   }
 }
 

@@ -217,7 +217,9 @@ TEST_F(CompoundAnalysis, ChannelsComeFromTheStreamInAnyOrder) {
     for (int c = 0; c < 9; ++c) {
       double lo = DBL_MAX, hi = -DBL_MAX;
       for (size_t i = 0; i < n; ++i) lo = std::min(lo, stored(c, i)), hi = std::max(hi, stored(c, i));
-      if (order.rangeFirst) EXPECT_EQ(a.GetChroChMax(c), hi) << order.what << c;
+      if (order.rangeFirst) {
+        EXPECT_EQ(a.GetChroChMax(c), hi) << order.what << c;
+      }
       double t[n], scans[n], v[n];
       unsigned long ev[n];
       ASSERT_EQ(a.GetChroChData(c, t, scans, v, ev), n) << order.what << c;

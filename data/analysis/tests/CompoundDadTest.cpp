@@ -645,7 +645,9 @@ TEST_F(CompoundDad, MutatedStreamsReadWithinBounds) {
         parent->FreeStream(rest);
         VXStream* s = parent->CreateStream(rest);
         ASSERT_NE(s, nullptr) << streams[which];
-        if (!m.empty()) ASSERT_TRUE(s->Write(m.data(), static_cast<DWORD>(m.size())));
+        if (!m.empty()) {
+          ASSERT_TRUE(s->Write(m.data(), static_cast<DWORD>(m.size())));
+        }
       }
     }
     ReadEverything(file);

@@ -370,7 +370,9 @@ TEST_F(Convert, ChromatogramCopyRefusesWhatItCannotCarry) {
     VXAnalysisData flat;
     EXPECT_EQ(flat.MigrateChroData(stream, dir / "c.cgm"), c.ok ? TRUE : FALSE) << c.what;
     EXPECT_EQ(messages.size(), c.at == 3 ? 1u : 0u) << c.what;
-    if (c.at == 3 && !messages.empty()) EXPECT_EQ(messages[0], "Unrecognized/Supported chromatogram file format");
+    if (c.at == 3 && !messages.empty()) {
+      EXPECT_EQ(messages[0], "Unrecognized/Supported chromatogram file format");
+    }
   }
   VXAnalysisData flat;
   EXPECT_FALSE(flat.MigrateChroData(stream, dir / "absent.cgm"));

@@ -161,7 +161,9 @@ TEST(CEsiExprParamTest, ValidityFollowsTheFlags) {
     p.SetFlags(c.flags);
     int32_t v;
     EXPECT_EQ(p.AccessValue(&v, c.cls) != 0, c.valid) << c.flags << " class " << c.cls;
-    if (!c.valid) EXPECT_EQ(v, CEsiExprParam::kMissing32);
+    if (!c.valid) {
+      EXPECT_EQ(v, CEsiExprParam::kMissing32);
+    }
   }
   CEsiExprParam none(1, OSPREY_DATA_TYPE_FLOAT_64);
   double d;
@@ -257,7 +259,9 @@ TEST(CEsiExprParamTest, SetValueChecksRanges) {
     }
     EXPECT_EQ(ok != 0, c.ok);
     EXPECT_EQ(p.HasBeenSet() != 0, c.ok);
-    if (c.ok) EXPECT_EQ(p.GetRawValue(OSPREY_PARAM_CLASS_SET), c.stored);
+    if (c.ok) {
+      EXPECT_EQ(p.GetRawValue(OSPREY_PARAM_CLASS_SET), c.stored);
+    }
   }
 }
 

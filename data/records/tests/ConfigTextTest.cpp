@@ -64,7 +64,9 @@ TEST(ConfigTextTest, IndentPrefixesEveryLine) {
     size_t start = 0, lines = 0;
     while (start < t.size()) {
       EXPECT_EQ(t.compare(start, prefix.size(), prefix), 0) << indent;
-      if (!prefix.empty()) EXPECT_NE(t[start + prefix.size()], '\t');
+      if (!prefix.empty()) {
+        EXPECT_NE(t[start + prefix.size()], '\t');
+      }
       start = t.find('\n', start) + 1;
       ++lines;
     }

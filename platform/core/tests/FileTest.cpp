@@ -390,7 +390,9 @@ TEST(File, FifosAndDevicesAreRefusedWithoutWaiting) {
     }
     const auto [h, error] = opening.get();
     EXPECT_EQ(h, INVALID_HANDLE_VALUE) << c.path << " " << c.access;
-    if (c.access == R) EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.path;
+    if (c.access == R) {
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.path;
+    }
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
 }

@@ -57,7 +57,9 @@ TEST(KilledSave, TheAtomicWriterLeavesTheOldOrTheNewFile) {
       killed += run.killed;
       const std::string now = Bytes(path);
       ASSERT_TRUE(now == before || now == after) << "killed at byte " << point << ": " << now.size() << " bytes";
-      if (run.killed) ASSERT_EQ(now, before) << "the rename is the last step";
+      if (run.killed) {
+        ASSERT_EQ(now, before) << "the rename is the last step";
+      }
     }
     EXPECT_GE(killed, 199);
     // The temporary files of the killed saves are left; the next save goes through beside them.

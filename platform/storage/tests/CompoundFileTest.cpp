@@ -430,7 +430,9 @@ TEST(CompoundFile, ReadsBetweenChangesSeeTheLastBytesWritten) {
         }
         break;
       default:
-        if (known) ASSERT_EQ(readAll(*root, u(name)), model[name]) << name << " at " << op;
+        if (known) {
+          ASSERT_EQ(readAll(*root, u(name)), model[name]) << name << " at " << op;
+        }
         break;
     }
   }
@@ -804,7 +806,9 @@ TEST(CompoundFile, SmallReadsOnDiskSeeEveryWrite) {
     for (auto& [name, bytes] : model) ASSERT_TRUE(writeAll(*root, u(name), bytes));
     for (int round = 0; round < 40; ++round) {
       changeAndCheck(*root, round);
-      if (round % 5 == 4) ASSERT_EQ(root->Commit(0), STG_OK);
+      if (round % 5 == 4) {
+        ASSERT_EQ(root->Commit(0), STG_OK);
+      }
     }
   }
   std::unique_ptr<Storage> root;

@@ -10,6 +10,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 #include "platform/storage/StorageTypes.h"
+#include "platform/vba/testing/SharedSectorProject.h"
 #include "platform/vba/tests/MacroFixture.h"
 
 namespace korvane::vba::testing {
@@ -276,6 +277,18 @@ TEST_F(ProjectFileTest, ForeignDamagedAndMissingFilesAreToldApart) {
   const std::string whole = ReadBytes(path_);
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
   EXPECT_EQ(other.Load(path_), kNotAProjectFile);
+}
+
+// Module streams that share sectors each read back whole: the project is refused once they add up to more than the
+// file, so a small file cannot make the start allocate without bound; an honest project of that size loads.
+TEST_F(ProjectFileTest, StreamsAddingUpToMoreThanTheFileAreRefused) {
+  ASSERT_TRUE(WriteSharedSectorProject(path_, 40, 64 << 10));
+  ASSERT_LT(std::filesystem::file_size(path_), 40u * (64 << 10));
+  MacroRuntime other;
+  EXPECT_EQ(other.Load(path_), kNotAProjectFile);
+  ASSERT_TRUE(WriteSharedSectorProject(path_, 1, 64 << 10));
+  ASSERT_EQ(other.Load(path_), S_OK);
+  EXPECT_EQ(other.ModuleText(0).size(), 64u << 10);
 }
 
 class FailingDevice : public StorageDevice {

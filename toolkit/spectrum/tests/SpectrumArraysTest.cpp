@@ -344,7 +344,9 @@ TEST(SpectrumArrays, EveryHandleIsFreedOnceWhateverTheOperation) {
       }
       const CMassSpectrum::DataHandle* h = s2.AttachedData();
       for (int32_t i = 0; h && i < s2.GetCount(); ++i)
-        if (h[i]) EXPECT_TRUE(ledger.live.count(h[i])) << "point " << i << " carries freed data";
+        if (h[i]) {
+          EXPECT_TRUE(ledger.live.count(h[i])) << "point " << i << " carries freed data";
+        }
     }
     EXPECT_EQ(ledger.faults, 0) << "data freed twice";
     EXPECT_TRUE(ledger.live.empty()) << ledger.live.size() << " handles leaked";

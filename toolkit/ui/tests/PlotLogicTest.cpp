@@ -357,7 +357,7 @@ TEST(PlotDataTest, ValuesBecomeFloatsSaturatingBeyondTheirRangeWithExtremesPastN
   const double in[] = {1.5, above, -above, kNaN, 1e-50, -2.25, FLT_MAX, 3.0, kNaN};
   float out[9];
   const ValueRange r = ConvertValues(in, 9, out);
-  const float expected[] = {1.5f, INFINITY, -INFINITY, NAN, 1e-50f, -2.25f, FLT_MAX, 3.0f};
+  const float expected[] = {1.5f, INFINITY, -INFINITY, NAN, 0.0f, -2.25f, FLT_MAX, 3.0f};
   for (int i = 0; i < 8; ++i) {
     if (std::isnan(expected[i]))
       EXPECT_TRUE(std::isnan(out[i])) << i;

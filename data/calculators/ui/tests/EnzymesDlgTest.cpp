@@ -178,7 +178,9 @@ TEST_F(EnzymesTest, AddNewEnzymeRefusesMissingAndUnstorableFieldsBeforeTheListCh
     };
     dlg->OnBtnAdd();
     EXPECT_EQ(boxes.shown().at(0).type, MB_OK | MB_ICONEXCLAMATION);
-    if (k.focus) EXPECT_EQ(focus, k.focus);
+    if (k.focus) {
+      EXPECT_EQ(focus, k.focus);
+    }
     EXPECT_EQ(g_EnzymeInfoList.GetSize(), 8);
     EXPECT_FALSE(dlg->ListChanged());
   }

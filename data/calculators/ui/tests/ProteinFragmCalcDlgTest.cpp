@@ -395,7 +395,9 @@ TEST_F(SequenceFileTest, LoadsEveryLineWholeOrRefusesNamingTheFile) {
     }
     Load(path);
     EXPECT_EQ(Text(Calc::IDC_SEQUENCE), k.message ? std::string("KEEP") : k.sequence);
-    if (!k.message) EXPECT_EQ(Text(Calc::IDC_LEN), std::to_string(k.sequence.size()));
+    if (!k.message) {
+      EXPECT_EQ(Text(Calc::IDC_LEN), std::to_string(k.sequence.size()));
+    }
   }
   // Unreadable: a folder, a missing file, a file over the cap. Each box names the file and the reason.
   std::filesystem::create_directories(calctest::Folder() + "dir.txt");

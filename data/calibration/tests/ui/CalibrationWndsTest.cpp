@@ -23,9 +23,10 @@ void ExpectNoOverlappingControls(QWidget& window) {
   const auto children = window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (int i = 0; i < children.size(); ++i)
     for (int j = i + 1; j < children.size(); ++j)
-      if (children[i]->isVisible() && children[j]->isVisible())
+      if (children[i]->isVisible() && children[j]->isVisible()) {
         EXPECT_FALSE(children[i]->geometry().intersects(children[j]->geometry()))
             << children[i]->metaObject()->className() << " and " << children[j]->metaObject()->className();
+      }
 }
 
 TEST(CalibrationWindows, TheEditorOpensInBothModesAndMovesValues) {

@@ -215,7 +215,9 @@ void ExpectControls(DialogWindow& window, const char* name, std::initializer_lis
         break;
     }
     if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
-    if (c.text) EXPECT_EQ(text.toStdString(), c.text);
+    if (c.text) {
+      EXPECT_EQ(text.toStdString(), c.text);
+    }
   }
 }
 
