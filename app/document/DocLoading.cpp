@@ -37,6 +37,11 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
   std::string auditText;
   if (!m_pAnalysis->GetSpectrumData(kind, x.data(), y.data(), &count, engine, &auditText)) {
     delete engine;
+    // The spectrum is there but its data are not: the view keeps the spectrum it shows, and the next step goes
+    // on past this one.
+    korvane::ui::ask(StringPrintf("Spectrum #%ld cannot be read: its data in the file are damaged.",
+                                  m_pAnalysis->GetSpectrumIndex(kind) + 1),
+                     korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
     return FALSE;
   }
   std::unique_ptr<VXAnalysisCalEngine> engineCopy(engine);

@@ -133,7 +133,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   class FileHost;
   class WorkerHost;
   void CreateOutputBars();
-  std::unique_ptr<QtPrintSurface> ChooseViewPrinter(const std::string& job, bool direct);
+  std::unique_ptr<QtPrintSurface> ChooseViewPrinter(const std::string& job, bool direct, bool allViews = false);
   void BuildMenus(FrameMenuKind kind);
   // The menu bar of the active child's kind.
   void FollowActiveChild();

@@ -37,19 +37,21 @@ std::string& PrintOutputFolder() {
 
 void CMainFrame::SetPrintOutputFolder(const std::string& folder) { PrintOutputFolder() = folder; }
 
-std::unique_ptr<QtPrintSurface> CMainFrame::ChooseViewPrinter(const std::string& job, bool direct) {
+std::unique_ptr<QtPrintSurface> CMainFrame::ChooseViewPrinter(const std::string& job, bool direct, bool allViews) {
   if (!PrintOutputFolder().empty()) {
     std::string name = job;
     std::replace(name.begin(), name.end(), '/', '_');
     return QtPrintSurface::Choose(job, this, PrintOutputFolder() + "/" + name + ".pdf", false);
   }
   if (direct || AutomationMode()) {
-    // The default printer without a dialog; none installed: nothing is printed, and the button says why.
+    // The default printer without a dialog; none installed: nothing is printed, and the button or the macro's
+    // call says so (shown even while automation answers the program's boxes).
     if (QPrinterInfo::defaultPrinter().isNull()) {
-      if (!AutomationMode())
-        ask("There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or "
-            "a PDF file.",
-            MB_OK | MB_ICONEXCLAMATION);
+      if (allViews)
+        tell("Error connecting to printer!\nCheck device and try again", "Printer Connection Error",
+             MB_OK | MB_ICONEXCLAMATION);
+      else
+        TracePlotView::SayNoDefaultPrinter();
       return nullptr;
     }
     directPrinter_ = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
@@ -115,14 +117,8 @@ void CMainFrame::PrintActiveView(bool direct) {
 }
 
 void CMainFrame::OnPrintAllViews() {
-  std::unique_ptr<QtPrintSurface> printer = ChooseViewPrinter("All Korvane Views", false);
-  if (!printer) {
-    // Cancelled, or no default printer for an automation call.
-    if (AutomationMode())
-      ask("Error connecting to printer!\nCheck device and try again", "Printer Connection Error",
-          MB_OK | MB_ICONEXCLAMATION);
-    return;
-  }
+  std::unique_ptr<QtPrintSurface> printer = ChooseViewPrinter("All Korvane Views", false, true);
+  if (!printer) return;  // cancelled, or no default printer (said)
   if (!printer->StartDoc("All Korvane Views")) {
     ask("Failed to attach printer");
   } else {

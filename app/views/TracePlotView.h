@@ -144,6 +144,9 @@ class TracePlotView : public NQPlotView,
   void SetTitlesForPrint(bool printing);
   // The main frame's printing of the active file under its page header (57607, 57608).
   static void SetPrintActiveViewHandler(std::function<void(bool direct)> handler);
+  // Says that there is no default printer, also while a macro's call runs (a print it asks for would else end
+  // unseen).
+  static void SayNoDefaultPrinter();
 
   // Trace data to and from the clipboard and ASCII files, the mass list (spectra) and the items offered only with
   // the new features (ViewDataCommands.cpp).

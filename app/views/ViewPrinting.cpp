@@ -7,9 +7,11 @@
 #include "platform/ui/DefaultPrinter.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/core/CommandCode.h"
+#include "platform/ui/core/MessageBox.h"
 
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <functional>
 
 namespace {
@@ -92,9 +94,21 @@ void TracePlotView::RecordLines(const char* comment, const char* statement) {
   }
 }
 
+void TracePlotView::SayNoDefaultPrinter() {
+  korvane::ui::tell(
+      "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
+      "file.",
+      korvane::ui::BoxCaption(), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+}
+
 void TracePlotView::PrintView(bool direct) {
   const std::string job = windowTitle().toStdString();
-  QPrinter* printer = direct ? korvane::ui::DefaultPrinter(job) : korvane::ui::ChoosePrinter(job, this, {}, false);
+  // Printing without the dialog needs the default printer.
+  const bool noPrinter = (direct || korvane::ui::AutomationMode()) && QPrinterInfo::defaultPrinter().isNull();
+  if (noPrinter) SayNoDefaultPrinter();
+  QPrinter* printer = noPrinter ? nullptr
+                      : direct  ? korvane::ui::DefaultPrinter(job)
+                                : korvane::ui::ChoosePrinter(job, this, {}, false);
   if (printer) {
     QPainter painter;
     if (painter.begin(printer)) {

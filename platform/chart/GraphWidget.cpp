@@ -515,7 +515,7 @@ QSizeF GraphWidget::textSize(const QString& text, const Font& font) const {
 QRectF GraphWidget::textBox(const Object& t, QSize size, QPointF* origin) const {
   const PlotGeometry g = plotGeometry(size, t.xAxis, t.yAxis);
   const QPointF anchor(g.deviceX(t.x1), g.deviceY(t.y1));
-  const QSizeF extent = measure_->measure(t.text, t.font);
+  const QSizeF extent = measured(t.text, t.font);
   QPointF topLeft;
   switch (t.descriptor.alignment) {
     case 0:
@@ -645,10 +645,10 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
     double labelExtent = 0.0;
     if (s.labelsVisible && haveArea && (t.count > 0 || (!s.lastLabel.isEmpty() && rangeOk))) {
       p.setPen(Palette::color(s.effectiveLabelColor()));
-      p.setFont(toQFont(s.labelFont));
+      p.setFont(drawnFont(s.labelFont));
       // A replaced last label stands at the axis end; a tick there gives up its own label.
       const auto drawLabel = [&](double value, const QString& text) {
-        const QSizeF e = measure_->measure(text, s.labelFont);
+        const QSizeF e = measured(text, s.labelFont);
         QRectF box;
         if (horizontal(a)) {
           box = QRectF(g.column(value) - e.width() / 2, position + kLabelGap, e.width(), e.height());
@@ -671,7 +671,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       if (!s.lastLabel.isEmpty()) drawLabel(end, s.lastLabel);
     }
     if (s.titleVisible && !s.title.isEmpty() && haveArea) {
-      const QSizeF e = measure_->measure(s.title, s.titleFont);
+      const QSizeF e = measured(s.title, s.titleFont);
       // Extent of the turned title across the axis.
       const bool turned = s.titleAngle == 900 || s.titleAngle == 2700;
       const double depth = horizontal(a) ? (turned ? e.width() : e.height()) : (turned ? e.height() : e.width());
@@ -686,7 +686,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       }
       p.save();
       p.setPen(Palette::color(s.effectiveTitleColor()));
-      p.setFont(toQFont(s.titleFont));
+      p.setFont(drawnFont(s.titleFont));
       p.translate(centre);
       p.rotate(-s.titleAngle / 10.0);
       p.drawText(QRectF(-e.width() / 2, -e.height() / 2, e.width(), e.height()), Qt::AlignCenter | Qt::TextDontClip,
@@ -697,7 +697,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
   const Object& title = *objects_[graphTitleObject_];
   if (title.visible && !title.text.isEmpty()) {
     p.setPen(Palette::color(title.color));
-    p.setFont(toQFont(title.font));
+    p.setFont(drawnFont(title.font));
     p.drawText(graphTitleBox(size), Qt::AlignCenter | Qt::TextDontClip, title.text);
   }
   p.restore();
@@ -705,7 +705,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
 
 QRectF GraphWidget::graphTitleBox(QSize size) const {
   const Object& title = *objects_[graphTitleObject_];
-  const QSizeF e = measure_->measure(title.text, title.font);
+  const QSizeF e = measured(title.text, title.font);
   return QRectF((size.width() - e.width()) / 2.0, kLabelGap, e.width(), e.height());
 }
 
@@ -759,10 +759,10 @@ void GraphWidget::drawOverlay(QPainter& p, QSize size) const {
       if (!g.drawable() || !std::isfinite(o->x1) || !std::isfinite(o->y1)) continue;
       QPointF topLeft;
       textBox(*o, size, &topLeft);
-      const QSizeF extent = measure_->measure(o->text, o->font);
+      const QSizeF extent = measured(o->text, o->font);
       p.save();
       p.setPen(Palette::color(o->color));
-      p.setFont(toQFont(o->font));
+      p.setFont(drawnFont(o->font));
       p.translate(g.deviceX(o->x1), g.deviceY(o->y1));
       p.rotate(-o->font.angle / 10.0);
       p.drawText(QRectF(topLeft, extent), Qt::AlignCenter | Qt::TextDontClip, o->text);
@@ -803,11 +803,36 @@ void GraphWidget::paintEvent(QPaintEvent*) {
   paintLayers(p, size(), true);
 }
 
+QSizeF GraphWidget::measured(const QString& text, const Font& font) const {
+  return measure_->measure(text, font) * textScale_;
+}
+
+QFont GraphWidget::drawnFont(const Font& font) const {
+  QFont f = toQFont(font);
+  if (fontScale_ != 1.0) f.setPointSizeF(f.pointSizeF() * fontScale_);
+  return f;
+}
+
 void GraphWidget::render(QPainter& painter, QSize size) {
+  // Text keeps its point size on the device whatever the painter's scale: a page laid out 1024 units wide and
+  // scaled onto a 1200 dpi printer gets its labels at their point size, measured and drawn at the printer's
+  // resolution. On the screen both factors are 1.
+  const QTransform t = painter.combinedTransform();
+  const double scale = std::hypot(t.m12(), t.m22());
+  const QPaintDevice* device = painter.device();
+  const double screenDpi = QImage(1, 1, QImage::Format_ARGB32).logicalDpiY();
+  const double unitsPerInch = device && scale > 0 ? device->logicalDpiY() / scale : screenDpi;
+  const double textScale = textScale_, fontScale = fontScale_;
+  if (std::isfinite(unitsPerInch) && unitsPerInch > 0 && screenDpi > 0) {
+    textScale_ = unitsPerInch / screenDpi;
+    fontScale_ = 1.0 / scale;
+  }
   painter.save();
   painter.setClipRect(QRect(QPoint(0, 0), size));
   paintLayers(painter, size, false);
   painter.restore();
+  textScale_ = textScale;
+  fontScale_ = fontScale;
 }
 
 QImage GraphWidget::picture() {

@@ -184,6 +184,9 @@ class GraphWidget : public QWidget {
   static bool framePart(const Object& o);
   void objectChanged(const Object& o);
   QPoint clampToPlot(QPoint p) const;
+  // Text as the drawing at hand measures and draws it (see render).
+  QSizeF measured(const QString& text, const Font& font) const;
+  QFont drawnFont(const Font& font) const;
 
   QRectF plotArea_{0.1, 0.1, 0.8, 0.8};
   std::array<AxisSettings, kAxisCount> axes_;
@@ -199,6 +202,9 @@ class GraphWidget : public QWidget {
   uint16_t defaultStyle_ = 0, defaultWidth_ = 1, defaultColor_ = 0, defaultTextColor_ = 0;
   Font defaultFont_;
   std::shared_ptr<const TextMeasure> measure_;
+  // While render draws: measured text and drawn point sizes scaled to the painter's device and transform.
+  double textScale_ = 1.0;
+  double fontScale_ = 1.0;
 
   uint64_t frameRevision_ = 1;
   uint64_t frameCacheRevision_ = 0;

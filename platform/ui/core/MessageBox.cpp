@@ -44,6 +44,11 @@ int ask(std::string_view text, std::string_view boxCaption, UINT type, std::opti
   return automationAnswer ? *automationAnswer : AutomationAnswer(type);
 }
 
+int tell(std::string_view text, std::string_view boxCaption, UINT type) {
+  if (!g_presenter) return ask(text, boxCaption, type);
+  return g_presenter->show(BoxRequest{std::string(text), std::string(boxCaption), EffectiveBoxType(type)});
+}
+
 int askId(UINT stringId, UINT type, std::optional<int> automationAnswer) {
   return ask(LoadString(stringId), type, automationAnswer);
 }

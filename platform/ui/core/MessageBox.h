@@ -59,6 +59,9 @@ class BoxPresenter {
 int ask(std::string_view text, UINT type = MB_OK, std::optional<int> automationAnswer = std::nullopt);
 // The same with a caption of the box's own in place of the global one.
 int ask(std::string_view text, std::string_view caption, UINT type, std::optional<int> automationAnswer = std::nullopt);
+// A box shown even in automation mode, for what a running macro must not pass over unseen (its own MsgBox, a print
+// that cannot happen). Without a presenter it is `ask`.
+int tell(std::string_view text, std::string_view caption, UINT type);
 // The same with the text of a string-table id.
 int askId(UINT stringId, UINT type = MB_OK, std::optional<int> automationAnswer = std::nullopt);
 

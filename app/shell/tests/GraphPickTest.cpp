@@ -1,0 +1,236 @@
+// The tools that take their input from the graph, used as a person does: the tool opened from the Process menu,
+// its range or peaks dragged with the right mouse button over the spectrum, its button pressed.
+#include "app/document/CKorvaneDoc.h"
+#include "app/document/DocWorkers.h"
+#include "app/processing/logic/ChargeStateDlgs.h"
+#include "app/processing/logic/PeakModelDlgs.h"
+#include "app/processing/logic/SignalProcessingDlgs.h"
+#include "app/processing/ui/ElemToolWindows.h"
+#include "app/processing/ui/ProcessingToolWindows.h"
+#include "app/session/SampleData.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/MainFrameWorkers.h"
+#include "app/shell/OutputBar.h"
+#include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
+#include "app/views/CSpecView.h"
+#include "graph/NQPlotGraph.h"
+#include "peakutil/VXPeakTable.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/core/Crt.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace korvane::shell;
+
+namespace {
+
+class GraphPickTest : public AppTest {
+ protected:
+  // The sample LC run open at spectrum 100, its spectrum window in front.
+  void SetUp() override {
+    Start(true);
+    korvane::session::SampleFiles files;
+    std::string error;
+    ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error)) << error;
+    char* args[] = {name, files.run.data(), nullptr};
+    ASSERT_TRUE(app->InitInstance(2, args).run);
+    frame = app->mainFrame();
+    doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().front());
+    ASSERT_NE(doc, nullptr);
+    spec = ActivateSpectrumWindow(frame);
+    ASSERT_NE(spec, nullptr);
+    frame->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(doc->ShowSpectrumAt(99, FALSE));
+    trace = spec->GetActiveTraceIndex(FALSE);
+    ASSERT_GE(trace, 0);
+  }
+
+  ::testing::AssertionResult Choose(const std::vector<std::string>& path) {
+    return ChooseMenu(frame->menuBar(), path);
+  }
+
+  // The open tool window of a type.
+  template <class W>
+  static W* Window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* window = dynamic_cast<W*>(w); window && window->isVisible()) return window;
+    return nullptr;
+  }
+  static void Click(korvane::ui::DialogWindow* window, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(window->control(id));
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(button->isEnabled()) << id;
+    // On the box or the start of the label, where a person clicks a radio button or a check box.
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(std::min(8, button->width() / 2), button->height() / 2));
+    QApplication::processEvents();
+  }
+  static std::string Text(korvane::ui::DialogWindow* window, int id) {
+    auto* edit = qobject_cast<QLineEdit*>(window->control(id));
+    return edit ? edit->text().toStdString() : std::string("<no edit>");
+  }
+
+  // A drag with the right button over the active graph from mass x1 to mass x2, halfway up the plot.
+  void RightDrag(double x1, double x2) {
+    NQPlotGraph* graph = spec->Graph(trace);
+    ASSERT_NE(graph, nullptr);
+    chart::GraphWidget* kit = graph->Kit();
+    ASSERT_NE(kit, nullptr);
+    ASSERT_TRUE(kit->isVisible());
+    const QRect plot = kit->plotRect();
+    const int y = plot.center().y();
+    const QPoint from(kit->pixelPosition(x1, 0).x(), y), to(kit->pixelPosition(x2, 0).x(), y);
+    ASSERT_TRUE(plot.contains(from) && plot.contains(to)) << x1 << " " << x2;
+    QTest::mousePress(kit, Qt::RightButton, Qt::NoModifier, from);
+    QTest::mouseMove(kit, QPoint((from.x() + to.x()) / 2, y));
+    QTest::mouseMove(kit, to);
+    QTest::mouseRelease(kit, Qt::RightButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+  }
+
+  // Puts a spectrum into the active trace and shows it, as a file's spectrum would be.
+  void ShowSpectrum(std::vector<double> x, std::vector<double> y) {
+    doc->SpecTrace(trace).UpdateTraceData(std::move(x), std::move(y), nullptr, doc->GetSpecUserLabels(), 1.0,
+                                          "Series", 9, 0, 0, nullptr);
+    doc->DetectSpecPeaks(trace);
+    doc->UpdateAllViews(nullptr, HINT_SPECTRUM + trace);
+    spec->DisplayAllX();
+    QApplication::processEvents();
+  }
+
+  double MeanY(double x1, double x2) {
+    CSpecTrace& t = doc->SpecTrace(trace);
+    double sum = 0;
+    int n = 0;
+    for (int i = 0; i < t.GetArraySize(); ++i)
+      if (t.GetXVal(i) >= x1 && t.GetXVal(i) <= x2) {
+        sum += t.GetYVal(i);
+        ++n;
+      }
+    return n ? sum / n : NAN;
+  }
+
+  bool DrainUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QApplication::processEvents();
+    return done();
+  }
+
+  CMainFrame* frame = nullptr;
+  CKorvaneDoc* doc = nullptr;
+  CSpecView* spec = nullptr;
+  int trace = -1;
+};
+
+// Baseline Offset: one drag over a quiet stretch on each side gives the two baseline points; OK subtracts the line
+// through them, so the stretches come down to zero.
+TEST_F(GraphPickTest, BaselineOffsetTakesItsTwoPointsFromRightDrags) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  double low = 0, high = 0;
+  doc->SpecTrace(trace).GetTraceXRange(low, high);
+  const double span = high - low;
+  const double left1 = low + 0.01 * span, left2 = low + 0.04 * span, right1 = high - 0.04 * span, right2 = high - 0.01 * span;
+  const double before = MeanY(left1, left2);
+  ASSERT_GT(before, 5.0) << "the run's spectra stand on a baseline";
+  ASSERT_TRUE(Choose({"&Process", "Base&line Offset ..."}));
+  auto* window = Window<CBaselineOffsetWnd>();
+  ASSERT_NE(window, nullptr);
+  RightDrag(left1, left2);
+  RightDrag(right1, right2);
+  Click(window, korvane::ui::IDOK);
+  EXPECT_EQ(Window<CBaselineOffsetWnd>(), nullptr);
+  EXPECT_LT(std::fabs(MeanY(left1, left2)), before * 0.2);
+  EXPECT_LT(std::fabs(MeanY(right1, right2)), before * 0.2);
+}
+
+// Mass Deconvolution: a drag over each of two peaks of a charge series lists them; OK finds the series and its
+// neutral mass.
+TEST_F(GraphPickTest, MassDeconvolutionTakesItsPeaksFromRightDrags) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const double neutral = 16950.0, proton = 1.00728;
+  std::vector<double> x, y;
+  for (double m = 800.0; m <= 1200.0; m += 0.02) {
+    double v = 20.0;
+    for (int z = 15; z <= 20; ++z) v += 1000.0 * std::exp(-std::pow((m - (neutral + z * proton) / z) / 0.15, 2));
+    x.push_back(m);
+    y.push_back(v);
+  }
+  ShowSpectrum(std::move(x), std::move(y));
+  ASSERT_TRUE(Choose({"&Process", "Multi&ple Charge", "Mass &Deconvolution ..."}));
+  auto* window = Window<CMultiChargeDeconvWnd>();
+  ASSERT_NE(window, nullptr);
+  CMultiChargeDeconvDlg* dialog = spec->chargeTools().multiCharge.get();
+  ASSERT_NE(dialog, nullptr);
+  for (int z : {17, 18}) {
+    const double mz = (neutral + z * proton) / z;
+    RightDrag(mz - 1.0, mz + 1.0);
+  }
+  const std::vector<CMultiChargeDeconvDlg::Ion> ions = dialog->Ions();
+  ASSERT_EQ(ions.size(), 2u);
+  Click(window, korvane::ui::IDOK);
+  EXPECT_EQ(Window<CMultiChargeDeconvWnd>(), nullptr);
+  const std::string result = frame->outputBar()->core().Text(kResultTab).Text();
+  const size_t at = result.find("Mean Mass = ");
+  ASSERT_NE(at, std::string::npos) << result;
+  double mean = 0;
+  ParseCNumber(std::string_view(result).substr(at + 12), mean);
+  EXPECT_NEAR(mean, neutral, 1.0) << result;
+}
+
+// Generate Model: a drag over one peak fills the read-only range and the model's data; Calculate Parameters
+// fits the model and OK keeps it. Perform Deconvolution then takes its range from a drag and deconvolves it.
+TEST_F(GraphPickTest, GenerateModelAndPerformDeconvolutionTakeTheirRangesFromRightDrags) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  ASSERT_FALSE(doc->m_SpecSettings.PeakModel.IsValid());
+  ASSERT_TRUE(Choose({"&Process", "Peak Decon&volution", "&Generate Model..."}));
+  auto* model = Window<CPeakModelingWnd>();
+  ASSERT_NE(model, nullptr);
+  RightDrag(800.9, 802.9);
+  EXPECT_EQ(Text(model, CPeakModelingDlg::IDC_START), "801");
+  EXPECT_EQ(Text(model, CPeakModelingDlg::IDC_END), "803");
+  Click(model, CPeakModelingDlg::IDC_CALC_PARAMS);
+  Click(model, korvane::ui::IDOK);
+  EXPECT_EQ(Window<CPeakModelingWnd>(), nullptr);
+  ASSERT_TRUE(doc->m_SpecSettings.PeakModel.IsValid());
+
+  ASSERT_TRUE(Choose({"&Process", "Peak Decon&volution", "Perform &Deconvolution..."}));
+  auto* deconvolution = Window<CDeconvolutionWnd>();
+  ASSERT_NE(deconvolution, nullptr);
+  Click(deconvolution, CDeconvolutionDlg::IDC_SELECTED_RANGE);
+  ASSERT_EQ(frame->workers().dialog()->m_rangeChoice, CDeconvolutionDlg::kSelectedRange);
+  RightDrag(795.0, 810.0);
+  double start = 0, end = 0;
+  ParseCNumber(Text(deconvolution, CDeconvolutionDlg::IDC_START), start);
+  ParseCNumber(Text(deconvolution, CDeconvolutionDlg::IDC_END), end);
+  EXPECT_NEAR(start, 795.0, 1.0);
+  EXPECT_NEAR(end, 810.0, 1.0);
+  Click(deconvolution, korvane::ui::IDOK);
+  ASSERT_TRUE(DrainUntil([&] { return doc->GetDeconvState() != kDeconvStateRunning; }));
+  EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
+  ASSERT_TRUE(DrainUntil([&] {
+    return doc->SpecTrace(trace).GetTraceTitle().find("=>PKDCV") != std::string::npos;
+  })) << doc->SpecTrace(trace).GetTraceTitle();
+}
+
+}  // namespace

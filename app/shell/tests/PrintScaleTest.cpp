@@ -1,0 +1,174 @@
+// The printed view as a person reads it: the page's labels at their point sizes, and a print that cannot happen
+// says so, from the key as from a macro.
+#include "app/automation/CVBAHost.h"
+#include "app/automation/MacroCommands.h"
+#include "app/document/CKorvaneDoc.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/MacroHost.h"
+#include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
+#include "app/views/CSpecView.h"
+#include "graph/NQPlotGraph.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/core/Crt.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+#include "platform/vba/MacroRuntime.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinterInfo>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace korvane::shell;
+
+namespace {
+
+// A word of a PDF page as pdftotext lays it out, in points from the page's top left.
+struct PdfWord {
+  std::string text;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  double height() const { return bottom - top; }
+};
+
+// The value of attribute `name` in a pdftotext -bbox line.
+double Attribute(const std::string& line, const char* name) {
+  const std::string key = std::string(name) + "=\"";
+  const size_t at = line.find(key);
+  double value = 0;
+  if (at != std::string::npos) ParseCNumber(std::string_view(line).substr(at + key.size()), value);
+  return value;
+}
+
+std::vector<PdfWord> PdfWords(const std::string& pdf) {
+  std::vector<PdfWord> words;
+  FILE* in = popen(("pdftotext -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r");
+  if (!in) return words;
+  std::string text;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+  pclose(in);
+  size_t from = 0;
+  while ((from = text.find("<word ", from)) != std::string::npos) {
+    const size_t close = text.find('>', from), end = text.find("</word>", from);
+    if (close == std::string::npos || end == std::string::npos) break;
+    const std::string tag = text.substr(from, close - from);
+    words.push_back({text.substr(close + 1, end - close - 1), Attribute(tag, "xMin"), Attribute(tag, "yMin"),
+                     Attribute(tag, "xMax"), Attribute(tag, "yMax")});
+    from = end;
+  }
+  return words;
+}
+
+class PrintScaleTest : public AppTest {
+ protected:
+  void SetUp() override {
+    macroDir = registry.path() + "/macros";
+    std::filesystem::create_directories(macroDir);
+    ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    ::unsetenv("KORVANE_MACRO_DIR");
+  }
+  // The program on the flat acquisition, its spectrum window in front and the main window active.
+  void StartWithFile() {
+    Start(true);
+    const std::string folder = registry.path() + "/data";
+    std::filesystem::create_directories(folder);
+    std::string file = WriteAcquisition(folder, "run");
+    char* args[] = {name, file.data(), nullptr};
+    ASSERT_TRUE(app->InitInstance(2, args).run);
+    frame = app->mainFrame();
+    ASSERT_NE(frame, nullptr);
+    spec = ActivateSpectrumWindow(frame);
+    ASSERT_NE(spec, nullptr);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  }
+  std::string macroDir;
+  CMainFrame* frame = nullptr;
+  CSpecView* spec = nullptr;
+};
+
+// Ctrl+P prints the window's picture under the page header into a PDF: the axis numbers and titles stand at the
+// point sizes the window gives them, measured on the page, not scaled with the page's picture.
+TEST_F(PrintScaleTest, CtrlPPrintsTheViewsLabelsAtTheirPointSizes) {
+  StartWithFile();
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string out = registry.path() + "/printed";
+  std::filesystem::create_directories(out);
+  CMainFrame::SetPrintOutputFolder(out);
+  QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+  QApplication::processEvents();
+  CMainFrame::SetPrintOutputFolder({});
+  const std::string pdf = out + "/run.spc with Instrument Settings.pdf";
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << "Ctrl+P printed nothing";
+  const std::vector<PdfWord> words = PdfWords(pdf);
+  ASSERT_FALSE(words.empty());
+
+  NQPlotGraph* graph = spec->Graph(spec->GetActiveTraceIndex(FALSE));
+  ASSERT_NE(graph, nullptr);
+  const chart::GraphWidget::AxisSettings& x = graph->Kit()->axis(chart::Axis::X);
+  ASSERT_FALSE(x.title.isEmpty());
+  // A word's box is about 0.9 to 1.2 times its point size high.
+  const auto atPointSize = [](const PdfWord& w, int points) {
+    return w.height() >= 0.8 * points && w.height() <= 1.5 * points;
+  };
+  const std::string titleWord = x.title.split(' ').front().toStdString();
+  int titles = 0, numbers = 0;
+  double tallest = 0;
+  std::string tallestWord;
+  for (const PdfWord& w : words) {
+    // A turned title (the Y axis's) stands on end: its box is as high as the word is long.
+    if (w.height() > tallest && w.height() < 2 * (w.right - w.left)) {
+      tallest = w.height();
+      tallestWord = w.text;
+    }
+    if (w.text == titleWord) {
+      ++titles;
+      EXPECT_TRUE(atPointSize(w, x.titleFont.size)) << w.text << " " << w.height() << " pt for " << x.titleFont.size;
+    }
+    double value = 0;
+    const char* end = ParseCNumber(w.text, value);
+    if (end == w.text.data() + w.text.size()) {
+      ++numbers;
+      EXPECT_TRUE(atPointSize(w, x.labelFont.size) || atPointSize(w, 8))
+          << w.text << " " << w.height() << " pt for " << x.labelFont.size;
+    }
+  }
+  EXPECT_GE(titles, 1) << "the X axis title \"" << titleWord << "\" is on the page";
+  EXPECT_GE(numbers, 4) << "axis numbers are on the page";
+  EXPECT_LT(tallest, 20.0) << "no text on the page is larger than a title: " << tallestWord;
+}
+
+// With no default printer, the recorded SpecView.PrintView of a macro says that it cannot print, as the toolbar's
+// Print does; the macro goes on.
+TEST_F(PrintScaleTest, AMacrosPrintViewSaysWhenThereIsNoDefaultPrinter) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
+  StartWithFile();
+  korvane::ui::testing::ScriptedBoxes boxes;
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  korvane::vba::MacroRuntime* rt = macros.host().Runtime();
+  ASSERT_NE(rt, nullptr);
+  if (rt->FindModule("Macros") < 0) rt->AddModule("Macros");
+  rt->SetModuleText(static_cast<size_t>(rt->FindModule("Macros")),
+                    "Sub Print1()\n"
+                    "\tActiveDocument.SpecView.PrintView\n"
+                    "\tActiveDocument.SpecView.PrintView2\n"
+                    "\tApplication.PrintAllViews\n"
+                    "End Sub\n");
+  const std::string noPrinter =
+      "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
+      "file.";
+  boxes.expect(noPrinter).expect(noPrinter).expect("Error connecting to printer!\nCheck device and try again");
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Print1"));
+}
+
+}  // namespace
