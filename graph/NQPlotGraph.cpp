@@ -245,12 +245,26 @@ void NQPlotGraph::SetGraphData(const double* x, const double* y, uint32_t count,
   if (count == 0) SetVisible(m_bVisible, 1);
 }
 
+double NQPlotGraph::XTickSpacing(double a, double b) const {
+  const double fifth = (b - a) / 5.0;
+  return m_bXCounts && std::isfinite(fifth) ? std::max(1.0, std::ceil(fifth)) : fifth;
+}
+
+void NQPlotGraph::SetXAxisCounts(bool counts) {
+  if (counts == m_bXCounts) return;
+  m_bXCounts = counts;
+  if (!m_pKit) return;
+  double a = 0.0, b = 0.0;
+  GetCurXRange(&a, &b);
+  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.tickSpacing = XTickSpacing(a, b); });
+}
+
 void NQPlotGraph::ShowXRange(double a, double b) {
   if (!m_pKit) return;
   const NQPlotSetup& s = *m_pSetup;
   m_pKit->setAxisRange(chart::Axis::X, a, b);
   m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) {
-    axis.tickSpacing = (b - a) / 5.0;
+    axis.tickSpacing = XTickSpacing(a, b);
     axis.intercept = s.GetAbsYDispMin();
   });
   m_pKit->updateAxis(chart::Axis::RightY, [&](auto& axis) { axis.intercept = b; });
@@ -551,7 +565,7 @@ void NQPlotGraph::GetCurXRange(double* xmin, double* xmax) const {
 void NQPlotGraph::ApplyZoomedRange(double a, double b) {
   const NQPlotSetup& s = *m_pSetup;
   m_pKit->setAxisRange(chart::Axis::X, a, b);
-  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.tickSpacing = (b - a) / 5.0; });
+  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.tickSpacing = XTickSpacing(a, b); });
   m_pKit->updateAxis(chart::Axis::RightY, [&](auto& axis) { axis.intercept = b; });
   m_pKit->updateAxis(chart::Axis::LeftY, [&](auto& axis) { axis.intercept = a; });
   if (m_bOverlaid) UpdateOverlayScaling();
@@ -608,7 +622,7 @@ void NQPlotGraph::SetXRange(double xmin, double xmax, int redraw) {
   m_ZoomStack.RemoveAll();
   m_pKit->setAxisRange(chart::Axis::HiddenX, xmin, xmax);
   m_pKit->setAxisRange(chart::Axis::X, xmin, xmax);
-  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.tickSpacing = (xmax - xmin) / 5.0; });
+  m_pKit->updateAxis(chart::Axis::X, [&](auto& axis) { axis.tickSpacing = XTickSpacing(xmin, xmax); });
   m_pKit->updateAxis(chart::Axis::RightY, [&](auto& axis) { axis.intercept = xmax; });
   m_pKit->updateAxis(chart::Axis::LeftY, [&](auto& axis) { axis.intercept = xmin; });
   if (!m_bVisible) return;

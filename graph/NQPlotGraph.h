@@ -142,6 +142,10 @@ class NQPlotGraph : public serial::ArchiveObject {
     m_pSetup->UseMinYUpperBound = use;
   }
   void ForceDataToZeroBaseline(int value) { m_pSetup->ZeroBaseline = value; }
+  // An X axis that counts (spectrum numbers) is ticked at whole numbers only.
+  void SetXAxisCounts(bool counts);
+  // The X tick spacing over a to b: a fifth of the range, at least 1 and whole on a counting axis.
+  double XTickSpacing(double a, double b) const;
   // The range of the trace with the widest y span (not the union of all), from 0 with a zero baseline.
   void GetGraphMaxYRange(double& min, double& max) const;
   // The top label of the right Y axis as last set.
@@ -604,6 +608,7 @@ class NQPlotGraph : public serial::ArchiveObject {
     QPoint pixel;  // the release
   } m_RightBand;
   bool m_bBandActive = false;
+  bool m_bXCounts = false;
   QPoint m_ptBandStart, m_ptBandEnd;
   uint16_t m_hBandRect = 0;
   // ---- end of the mouse

@@ -68,6 +68,7 @@ void CChroView::SetXAxisTitles(int last) {
     NQPlotGraph* g = Graph(i);
     if (!g) continue;
     g->ShowXAxis(TRUE, TRUE, i == last ? XAxisTitle().c_str() : "");
+    g->SetXAxisCounts(m_nXAxisUnit != 0);
   }
 }
 

@@ -354,6 +354,25 @@ TEST_F(OverlayTest, BasePeakRelativeScalesBorrowedTracesOntoTheWidest) {
   }
 }
 
+// An axis of spectrum numbers is ticked at whole numbers: a short run's 0 to 4.1 is not ticked at 0.82, 1.64, ...
+TEST(ZoomLevelTest, ACountingXAxisIsTickedAtWholeNumbers) {
+  const struct {
+    bool counts;
+    double from, to, step;
+  } cases[] = {{true, 0, 4.1, 1}, {true, 0, 41, 9}, {true, 10, 12, 1}, {false, 0, 4.1, 0.82}};
+  for (const auto& c : cases) {
+    NQPlotGraph graph(0, 1, 0, 1, 1, 0, 0, nullptr, 0);
+    graph.Setup().RoundXAxis = 0;
+    graph.SetXAxisCounts(c.counts);
+    graph.SetXRange(c.from, c.to, FALSE);
+    EXPECT_DOUBLE_EQ(graph.Kit()->axis(chart::Axis::X).tickSpacing, c.step) << c.to << " counts " << c.counts;
+  }
+  NQPlotGraph graph(0, 1, 0, 1, 1, 0, 0, nullptr, 0);
+  graph.SetXRange(0, 4.1, FALSE);
+  graph.SetXAxisCounts(true);
+  EXPECT_DOUBLE_EQ(graph.Kit()->axis(chart::Axis::X).tickSpacing, 1.0) << "switching the unit reticks the shown range";
+}
+
 TEST(ZoomLevelTest, ZoomRangesAndTheStack) {
   struct Case {
     int round;

@@ -6,7 +6,6 @@
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
@@ -109,11 +108,7 @@ class AddingFileDialog : public QFileDialog {
     std::vector<std::string> paths;
     for (const QString& f : chosen)
       if (QFileInfo(f).isFile()) paths.push_back(FromQt(f));
-    if (paths.empty()) return;
-    onAccept_(paths);
-    // What was added leaves the name field and the selection, ready for the next name.
-    for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) view->clearSelection();
-    if (auto* name = findChild<QLineEdit*>("fileNameEdit")) name->clear();
+    if (!paths.empty()) onAccept_(paths);
   }
 
  private:

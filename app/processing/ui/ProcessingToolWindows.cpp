@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -323,6 +324,14 @@ bool CAddSubtractSpectraWnd::eventFilter(QObject* watched, QEvent* event) {
         list->editItem(last);
       }
     }
+    return ProcessingDialog::eventFilter(watched, event);
+  }
+  // Tabbed into, a list types its next entry: the entries already there are not typed over.
+  if (event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    auto* list = qobject_cast<QListWidget*>(watched);
+    if (list && list->count() > 0 && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+      list->setCurrentRow(list->count() - 1);
     return ProcessingDialog::eventFilter(watched, event);
   }
   if (event->type() != QEvent::KeyPress) return ProcessingDialog::eventFilter(watched, event);

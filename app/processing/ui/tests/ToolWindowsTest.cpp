@@ -302,7 +302,15 @@ TEST(ToolWindowsTest, AClickInEitherRangeListStartsTypingAndTabMovesOn) {
   EXPECT_EQ(add->item(0)->text(), "1:3");
   EXPECT_EQ(add->count(), 2) << "the row typed and the empty one";
   EXPECT_EQ(editing(add), nullptr) << "no row of the first list is being edited";
-  EXPECT_FALSE(add->hasFocus());
+  ASSERT_TRUE(subtract->hasFocus()) << "Tab moved on to the second list";
+  QTest::keyClicks(subtract, "8");  // typing there adds an entry, over none of its own
+  editor = editing(subtract);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  Pump();
+  ASSERT_EQ(subtract->count(), 3);
+  EXPECT_EQ(subtract->item(0)->text(), "4:6");
+  EXPECT_EQ(subtract->item(1)->text(), "8");
 
   Control<QPushButton>(w, IDOK)->click();
   Pump();
