@@ -22,7 +22,7 @@ int RegisterServer(const char* library) {
 }
 
 // The flat acquisition of the data layer's fixture: its ".spc" with the ".cgm" beside it.
-std::string WriteAcquisition(const std::string& folder, const std::string& base) {
+[[maybe_unused]] std::string WriteAcquisition(const std::string& folder, const std::string& base) {
   std::ofstream(folder + "/" + base + ".cgm", std::ios::binary) << flatfixture::AcquisitionCgm().Str();
   std::ofstream(folder + "/" + base + ".spc", std::ios::binary) << flatfixture::AcquisitionSpc().Str();
   return folder + "/" + base + ".spc";
