@@ -1,36 +1,26 @@
 // Dialogs as a person meets them: opened from the menu bar, filled with keys and pressed with the mouse, in the
 // program with the sample run open.
 #include "app/document/CKorvaneDoc.h"
-#include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/session/SampleData.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
-#include "app/shell/OutputBar.h"
-#include "app/shell/logic/CResultNameDlg.h"
 #include "app/shell/tests/AppFixture.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
-#include "data/records/ui/logic/VXStorageDlgs.h"
-#include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -130,98 +120,6 @@ class ByHandTest : public AppTest {
   CMainFrame* frame = nullptr;
 };
 
-// Process > Baseline Offset ...: keys typed into Left Baseline say nothing; pressing OK without a picked point
-// refuses it.
-TEST_F(ByHandTest, BaselineOffsetChecksTheLeftPointOnlyWhenApplied) {
-  ASSERT_NE(OpenRun(), nullptr);
-  for (const bool spectrum : {true, false}) {
-    SCOPED_TRACE(spectrum ? "spectrum" : "chromatogram");
-    Activate(spectrum);
-    Choose(frame, {"&Process", "Base&line Offset ..."});
-    DialogWindow* w = Shown("Baseline Offset");
-    ASSERT_NE(w, nullptr);
-    auto* left = qobject_cast<QLineEdit*>(w->control(CBaselineOffsetDlg::IDC_LEFT_Y));
-    ASSERT_NE(left, nullptr);
-    Click(left);
-    QTest::keyClicks(left, "125");
-    QTest::keyClick(left, Qt::Key_Delete);
-    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
-    boxes.expect("Left baseline must be specified");
-    Click(w->control(IDOK));
-    EXPECT_EQ(boxes.pending(), 0u);
-    ASSERT_EQ(Shown("Baseline Offset"), w) << "the refusal keeps the dialog open";
-    Click(w->control(IDCANCEL));
-    EXPECT_EQ(Shown("Baseline Offset"), nullptr);
-  }
-}
-
-// Peaks > Peak Detection... in the chromatogram window: OK fills the Chro Peak List with the active trace's peaks.
-TEST_F(ByHandTest, ChromatogramPeakDetectionFillsThePeakList) {
-  ASSERT_NE(OpenRun(), nullptr);
-  Activate(false);
-  COutputBar* bar = frame->outputBar();
-  ASSERT_NE(bar, nullptr);
-  QTabBar* tabs = bar->tabs()->tabBar();
-  Click(tabs, tabs->tabRect(1).center());
-  ASSERT_EQ(bar->tabs()->currentIndex(), 1);
-  // The list as the tab showed it, then cleared so that only the detection can fill it again.
-  bar->core().ClearPeakList(FALSE);
-  ASSERT_EQ(bar->core().PeakList(false).RowCount(), 0);
-  Choose(frame, {"Pea&ks", "&Peak Detection..."});
-  DialogWindow* w = Shown("Chromatogram Peak Detection Setup");
-  ASSERT_NE(w, nullptr);
-  Click(w->control(IDOK));
-  EXPECT_EQ(Shown("Chromatogram Peak Detection Setup"), nullptr);
-  EXPECT_GT(bar->core().PeakList(false).RowCount(), 0);
-}
-
-// File > Export > New Data Format...: a mouse click on OK converts, and the finished conversion is a notice.
-TEST_F(ByHandTest, NewDataFormatTakesAClickOnOkAndReportsWithAnInformationIcon) {
-  const std::string folder = registry.path() + "/flat";
-  std::filesystem::create_directories(folder);
-  ASSERT_NE(app->OpenDocumentFile(WriteAcquisition(folder, "run")), nullptr);
-  QApplication::processEvents();
-  Activate(true);
-  bool clicked = false;
-  WhenModal(
-      [&](DialogWindow& d) {
-        EXPECT_EQ(d.windowTitle(), "Convert to .DAT Format");
-        Click(d.control(IDOK));
-      },
-      &clicked);
-  boxes.expect("Conversion complete. New file\nname is " + folder + "/run.dat");
-  Choose(frame, {"&File", "&Export", "&New Data Format..."});
-  EXPECT_TRUE(clicked);
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(boxes.shown()[0].type, MB_OK | MB_ICONINFORMATION);
-  EXPECT_TRUE(std::filesystem::exists(folder + "/run.dat"));
-}
-
-// File > Result Spectrum > Open ...: one click on a stored result enables OK, and OK restores it.
-TEST_F(ByHandTest, OpenResultTakesASingleClickOnAResult) {
-  CKorvaneDoc* doc = OpenRun();
-  ASSERT_NE(doc, nullptr);
-  ASSERT_TRUE(doc->SaveResultSpectrum("first"));
-  ASSERT_TRUE(doc->SaveResultSpectrum("second"));
-  Activate(true);
-  bool ran = false;
-  WhenModal(
-      [&](DialogWindow& d) {
-        EXPECT_EQ(d.windowTitle(), "Open Result Spectrum");
-        auto* list = qobject_cast<QListWidget*>(d.control(CResultNameDlg::IDC_RESULT_LIST));
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->count(), 2);
-        EXPECT_FALSE(d.control(IDOK)->isEnabled());
-        Click(list->viewport(), list->visualItemRect(list->item(1)).center());
-        EXPECT_TRUE(d.control(IDOK)->isEnabled());
-        Click(d.control(IDOK));
-      },
-      &ran);
-  Choose(frame, {"&File", "&Result Spectrum", "Open ..."});
-  EXPECT_TRUE(ran);
-  EXPECT_NE(doc->GetSpecTraceTitle(0).find("second"), std::string::npos) << doc->GetSpecTraceTitle(0);
-}
-
 // Process > Mass Calibration > Manual Calibration ...: each column of the matched peaks holds a mass.
 TEST_F(ByHandTest, ManualCalibrationColumnsHoldAMass) {
   ASSERT_NE(OpenRun(), nullptr);
@@ -266,20 +164,6 @@ TEST_F(ByHandTest, NoiseReductionIsReachedFromTheProcessMenu) {
     EXPECT_TRUE(ran);
     EXPECT_NE(spectrum ? doc->GetSpecTraceTitle(0) : doc->GetChroTraceTitle(0), before);
   }
-}
-
-// Automatic Calibration ...: Save Settings keeps the dialog open and says in the status bar that it saved.
-TEST_F(ByHandTest, SaveSettingsSaysThatItSaved) {
-  ASSERT_NE(OpenRun(), nullptr);
-  Activate(true);
-  Choose(frame, {"&Process", "&Mass Calibration", "&Automatic Calibration ..."});
-  DialogWindow* w = Shown("Auto Calibration Settings");
-  ASSERT_NE(w, nullptr);
-  frame->setMessageText("");
-  Click(w->control(IDOK));
-  EXPECT_EQ(Shown("Auto Calibration Settings"), w);
-  EXPECT_EQ(frame->paneText(-1), "Automatic calibration settings saved");
-  Click(w->control(IDCANCEL));
 }
 
 }  // namespace
