@@ -8,6 +8,9 @@
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
 #include "app/views/CSpecView.h"
+#include "app/shell/tests/PdfText.h"
+#include "data/calculators/ui/IonFragmCalcWnd.h"
+#include "data/calculators/ui/IonTableCtrls.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/core/Crt.h"
@@ -17,9 +20,17 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
+#include <cctype>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +180,71 @@ TEST_F(PrintScaleTest, AMacrosPrintViewSaysWhenThereIsNoDefaultPrinter) {
       "file.";
   boxes.expect(noPrinter).expect(noPrinter).expect("Error connecting to printer!\nCheck device and try again");
   EXPECT_TRUE(macros.RunMacroByName("Macros.Print1"));
+}
+
+// The Ion Fragmentation Calculator prints its whole ions table: PEPTIDE's table is wider than a page, so the columns
+// that do not fit go on pages of their own; every residue's column, heading and masses, is on the paper.
+TEST_F(PrintScaleTest, TheIonCalculatorPrintsEveryResidueColumnOfAWideTable) {
+  StartWithFile();
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Applications", "Ion &Fragmentation Calculator ..."}));
+  CIonFragmCalcWnd* calc = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = dynamic_cast<CIonFragmCalcWnd*>(w); c && c->isVisible()) calc = c;
+  ASSERT_NE(calc, nullptr) << "the calculator did not open";
+  auto* sequence = calc->findChild<QLineEdit*>();
+  ASSERT_NE(sequence, nullptr);
+  sequence->setFocus();
+  QTest::keyClicks(sequence, "PEPTIDE");
+  QTest::keyClick(sequence, Qt::Key_Return);
+  QApplication::processEvents();
+  QAbstractItemModel* ions = calc->IonsList()->model();
+  ASSERT_EQ(ions->columnCount(), 8) << "Ions(charge) and the seven residues";
+  ASSERT_GT(ions->rowCount(), 0);
+
+  // The print dialog is answered with a PDF file, as a person choosing "Print to File (PDF)" does.
+  const std::string pdf = registry.path() + "/ions.pdf";
+  bool answered = false;
+  std::function<void()> answer = [&] {
+    if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog->printer()->setOutputFileName(QString::fromStdString(pdf));
+      dialog->done(QDialog::Accepted);
+      answered = true;
+    } else {
+      QTimer::singleShot(20, answer);
+    }
+  };
+  QTimer::singleShot(0, answer);
+  QPushButton* print = nullptr;
+  for (QPushButton* b : calc->findChildren<QPushButton*>())
+    if (b->text() == "&Print...") print = b;
+  ASSERT_NE(print, nullptr);
+  QTest::mouseClick(print, Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(answered) << "no print dialog";
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf);
+  ASSERT_FALSE(text.empty());
+  // Every heading and every cell stands on the paper as a word of its own.
+  const auto printed = [&](const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      const bool startsWord = at == 0 || std::isspace(static_cast<unsigned char>(text[at - 1]));
+      const size_t end = at + word.size();
+      if (startsWord && (end == text.size() || std::isspace(static_cast<unsigned char>(text[end])))) return true;
+    }
+    return false;
+  };
+  for (int c = 1; c < ions->columnCount(); ++c) {
+    const std::string heading = ions->headerData(c, Qt::Horizontal).toString().trimmed().toStdString();
+    ASSERT_FALSE(heading.empty());
+    EXPECT_TRUE(printed(heading)) << "column " << c << " heading " << heading;
+    for (int r = 0; r < ions->rowCount(); ++r) {
+      const std::string cell = ions->data(ions->index(r, c)).toString().trimmed().toStdString();
+      if (!cell.empty()) {
+        EXPECT_TRUE(printed(cell)) << "column " << heading << " row " << r << ": " << cell;
+      }
+    }
+  }
 }
 
 }  // namespace
