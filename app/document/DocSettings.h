@@ -54,7 +54,7 @@ struct BaselineOffsetSettings {
 
 // Kept under the section "ChroView".
 struct ChroViewSettings {
-  NQPlotSetup PlotSetup;
+  NQPlotSetupFields PlotSetup;
   int32_t XAxisUnit = 1;  // 0 retention time, 1 spectrum number
   int TraceReplaceMode = 0;
   BOOL BasePeak = FALSE;
@@ -90,7 +90,7 @@ struct ChroViewSettings {
 
 // Kept under the section "SpecView".
 struct SpecViewSettings {
-  NQPlotSetup PlotSetup;
+  NQPlotSetupFields PlotSetup;
   int TraceReplaceMode = 0;
   CGlobalPeakSettings GlobalPeaks;
   std::string PeakLabelUserFile;

@@ -7,7 +7,7 @@
 #include <string>
 
 class CPSDCalMgr;
-class NQPlotSetup;
+struct NQPlotSetupFields;
 
 class SpecViewPort {
  public:
@@ -18,7 +18,7 @@ class SpecViewPort {
   virtual int GetGraphCount() const = 0;
   // Gives graph `to` the displayed x range of graph `from`.
   virtual void CopyXRange(int from, int to) = 0;
-  virtual void GetActiveGraphSetup(NQPlotSetup& setup) const = 0;
+  virtual void GetActiveGraphSetup(NQPlotSetupFields& setup) const = 0;
   // Hands the document's plot setup to every graph (nothing in quiet mode).
   virtual void ApplyViewSetup() = 0;
   virtual void UpdatePeakLabels(int trace) = 0;
@@ -74,7 +74,7 @@ class ChroViewPort {
   virtual int GetGraphCount() const = 0;
   // TRUE when the x axis shows retention time, FALSE for spectrum numbers.
   virtual BOOL IsXAxisTime() const = 0;
-  virtual void GetActiveGraphSetup(NQPlotSetup& setup) const = 0;
+  virtual void GetActiveGraphSetup(NQPlotSetupFields& setup) const = 0;
   virtual void ApplyViewSetup() = 0;
   virtual void UpdatePeakLabels(int trace) = 0;
   // Graph i (0..7) is shown.

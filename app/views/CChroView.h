@@ -30,7 +30,7 @@ class CChroView : public TracePlotView, public ChroViewPort {
   int GetActiveTraceIndex(BOOL newTrace) override { return TracePlotView::GetActiveTraceIndex(newTrace); }
   int GetGraphCount() const override { return count_; }
   BOOL IsXAxisTime() const override { return m_nXAxisUnit == 0 ? TRUE : FALSE; }
-  void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
+  void GetActiveGraphSetup(NQPlotSetupFields& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   // Rebuilds the peak labels of graph n from its trace's peaks and the document's label settings.
   void UpdatePeakLabels(int n) override;

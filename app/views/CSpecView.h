@@ -39,7 +39,7 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   void CopyXRange(int from, int to) override { TracePlotView::CopyXRange(from, to); }
   BOOL ShowTrace(int n, BOOL show) override { return TracePlotView::ShowTrace(n, show); }
   BOOL SetActiveTrace(int n) override { return TracePlotView::SetActiveTrace(n); }
-  void GetActiveGraphSetup(NQPlotSetup& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
+  void GetActiveGraphSetup(NQPlotSetupFields& setup) const override { TracePlotView::GetActiveGraphSetup(setup); }
   void ApplyViewSetup() override { TracePlotView::ApplyViewSetup(); }
   // Rebuilds the peak labels of graph n from its trace's peaks and the document's label settings.
   void UpdatePeakLabels(int n) override;

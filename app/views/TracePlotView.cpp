@@ -97,7 +97,7 @@ void TracePlotView::ApplyViewSetup() {
   if (const NQPlotSetup* setup = source_.PlotSetup()) SetGraphSetup(setup);
 }
 
-void TracePlotView::GetActiveGraphSetup(NQPlotSetup& setup) const {
+void TracePlotView::GetActiveGraphSetup(NQPlotSetupFields& setup) const {
   if (NQPlotGraph* g = GetActiveGraph()) setup = *g->GetSetup();
 }
 

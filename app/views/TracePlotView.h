@@ -17,6 +17,7 @@ class QPainter;
 #include <string_view>
 #include <vector>
 
+struct NQPlotSetupFields;
 class CKorvaneDoc;
 class CAdvBaselineDlg;
 class CBaselineOffsetDlg;
@@ -132,7 +133,7 @@ class TracePlotView : public NQPlotView,
   // Makes this view's frame the active one, as a click on it would.
   void ActivateView();
   void ApplyViewSetup();
-  void GetActiveGraphSetup(NQPlotSetup& setup) const;
+  void GetActiveGraphSetup(NQPlotSetupFields& setup) const;
   virtual void LoadGraph(int n) = 0;
   // Graph n again from the document, with its peak labels.
   void ReloadSlot(int n) { RefreshSlot(n); }

@@ -283,7 +283,7 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
     calls.push_back("MultiChargeDeconv " + std::to_string(source) + " " + std::to_string(destination));
     return multiChargeResult;
   }
-  void GetActiveGraphSetup(NQPlotSetup& setup) const override {
+  void GetActiveGraphSetup(NQPlotSetupFields& setup) const override {
     if (graphSetup) setup = *graphSetup;
   }
   void ApplyViewSetup() override { ++applyViewSetupCount; }
@@ -318,7 +318,7 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
   int applyViewSetupCount = 0;
-  std::optional<NQPlotSetup> graphSetup;  // the active graph's setup; none leaves the caller's
+  std::optional<NQPlotSetupFields> graphSetup;  // the active graph's setup; none leaves the caller's
 };
 
 class FakeChroView : public korvane::ui::View, public ChroViewPort {
@@ -331,7 +331,7 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   BOOL IsXAxisTime() const override { return xAxisTime; }
   BOOL IsGraphVisible(int i) const override { return i >= 0 && i < 8 && visible[i]; }
   void ShowGraphXAxis(int i, BOOL show, BOOL labels, const std::string& title) override { shownXAxes.push_back(i); }
-  void GetActiveGraphSetup(NQPlotSetup& setup) const override {
+  void GetActiveGraphSetup(NQPlotSetupFields& setup) const override {
     if (graphSetup) setup = *graphSetup;
   }
   void ApplyViewSetup() override { ++applyViewSetupCount; }
@@ -416,7 +416,7 @@ class FakeChroView : public korvane::ui::View, public ChroViewPort {
   std::vector<int> peakLabelUpdates;
   std::vector<uint32_t> hints;
   int applyViewSetupCount = 0;
-  std::optional<NQPlotSetup> graphSetup;  // the active graph's setup; none leaves the caller's
+  std::optional<NQPlotSetupFields> graphSetup;  // the active graph's setup; none leaves the caller's
 };
 
 // Dialog answers given in order; a run without a scripted answer cancels and is counted.

@@ -92,7 +92,7 @@ TEST_F(DocResultExport, AChromatogramOfACompoundFileAndItsAbsorbanceMark) {
 // view's plot setup unless the program runs without display. Results keep their own; a copy stores them in the
 // open file.
 TEST_F(DocResultExport, CompoundOutputsStoreTheViewsSettings) {
-  NQPlotSetup chroSetup, specSetup;
+  NQPlotSetupFields chroSetup, specSetup;
   chroSetup.AxisColor = 7;
   specSetup.AxisColor = 5;
   chroView.graphSetup = chroSetup;

@@ -188,7 +188,7 @@ TEST_F(DocResults, TheAcquisitionRangeGoesWithTheTraceIntoProcessingHistoryAndTh
 TEST_F(DocResults, AStoredResultKeepsTheGraphAsTheUserSetItUpUnlessProcessingIsAutomated) {
   ASSERT_TRUE(Open(WriteMaldiCompound("maldi", 2)));
   PutSpectrum(60, "Base");
-  NQPlotSetup shown = doc->m_SpecSettings.PlotSetup;
+  NQPlotSetupFields shown = doc->m_SpecSettings.PlotSetup;
   shown.PlotColor = doc->m_SpecSettings.PlotSetup.PlotColor + 3;
   specView.graphSetup = shown;
   for (bool automated : {false, true}) {
