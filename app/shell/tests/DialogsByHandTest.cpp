@@ -5,7 +5,9 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/tests/AppFixture.h"
+#include "app/views/TracePlotView.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "graph/NQPlotGraph.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -163,6 +165,28 @@ TEST_F(ByHandTest, NoiseReductionIsReachedFromTheProcessMenu) {
     Choose(frame, {"&Process", "Noise &Reduction ..."});
     EXPECT_TRUE(ran);
     EXPECT_NE(spectrum ? doc->GetSpecTraceTitle(0) : doc->GetChroTraceTitle(0), before);
+  }
+}
+
+// Display > Dark Background, then White Background: graph 0 of both windows takes each preset's background.
+TEST_F(ByHandTest, BackgroundPresetsReachTheGraphs) {
+  CKorvaneDoc* doc = OpenRun();
+  ASSERT_NE(doc, nullptr);
+  const auto background = [doc](bool spectrum) -> int {
+    auto* view = spectrum ? dynamic_cast<TracePlotView*>(doc->FindSpecView())
+                          : dynamic_cast<TracePlotView*>(doc->FindChroView());
+    NQPlotGraph* graph = view ? view->Graph(0) : nullptr;
+    return graph ? graph->GetGraphBckgrnd() : -1;
+  };
+  for (const bool spectrum : {true, false}) {
+    SCOPED_TRACE(spectrum ? "spectrum" : "chromatogram");
+    Activate(spectrum);
+    Choose(frame, {"&Display", "&Dark Background"});
+    EXPECT_EQ(background(true), 0);
+    EXPECT_EQ(background(false), 0);
+    Choose(frame, {"&Display", "&White Background"});
+    EXPECT_EQ(background(true), 15);
+    EXPECT_EQ(background(false), 15);
   }
 }
 
