@@ -73,6 +73,10 @@ void DocTraceSource::ChangeXAxisUnits(int trace, int unit) {
   doc_.DetectChroPeaks(trace);
 }
 
+const NQPlotSetup* DocTraceSource::PlotSetup() const {
+  return spectrum_ ? &doc_.m_SpecSettings.PlotSetup : &doc_.m_ChroSettings.PlotSetup;
+}
+
 bool DocTraceSource::AutomatedProcessing() const { return doc_.host().AutomatedProcessing(); }
 
 DocumentViewParts MakeDocumentView(CKorvaneDoc& document, bool spectrum, bool automatedProcessing) {

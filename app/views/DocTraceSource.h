@@ -23,7 +23,8 @@ class DocTraceSource : public ViewTraceSource {
   void CopyTrace(int from, int to) override;
   void EmptyTrace(int trace) override;
   int ReplaceMode() const override;
-  const NQPlotSetup* PlotSetup() const override { return nullptr; }
+  // The document's graphic settings, which a restored settings file (e.g. a background preset) rewrites.
+  const NQPlotSetup* PlotSetup() const override;
   void AcquisitionRange(double& low, double& high) const override;
   int XAxisUnit() const override { return xAxisUnit_; }
   // Shows trace `trace` in the unit (0 retention time, 1 spectrum number) and detects its peaks again when the

@@ -5,7 +5,9 @@
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/tests/AppFixture.h"
+#include "app/views/TracePlotView.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "graph/NQPlotGraph.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -16,11 +18,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -90,6 +95,53 @@ void WhenModal(std::function<void(DialogWindow&)> step, bool* ran = nullptr) {
     if (guard && guard->isVisible()) static_cast<QDialog*>(guard.data())->reject();
   });
 }
+
+// Answers modal windows as they come up, polling so that it never waits on one: `answer` gets each modal window
+// (dialog or message box) and says whether it was one expected. Any other modal window, and any still open at the
+// deadline, fails the test and is closed so the test goes on.
+class ModalPoller {
+ public:
+  explicit ModalPoller(std::function<bool(QWidget&)> answer, int deadlineMs = 10000)
+      : answer_(std::move(answer)), left_(deadlineMs / kStepMs) {
+    timer_.setInterval(kStepMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+  }
+  int answered() const { return answered_; }
+
+ private:
+  static constexpr int kStepMs = 50;
+  static void Close(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  }
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (--left_ < 0) {
+      ADD_FAILURE() << "modal window still open: " << modal->windowTitle().toStdString();
+      Close(modal);
+      return;
+    }
+    if (modal == last_) return;  // answered already: a click it ignored shows at the deadline
+    last_ = modal;
+    modal->activateWindow();
+    QApplication::processEvents();
+    if (answer_(*modal)) {
+      ++answered_;
+      return;
+    }
+    ADD_FAILURE() << "unexpected modal window: " << modal->windowTitle().toStdString();
+    Close(modal);
+  }
+  std::function<bool(QWidget&)> answer_;
+  int left_;
+  int answered_ = 0;
+  QPointer<QWidget> last_;
+  QTimer timer_;
+};
 
 class ByHandTest : public AppTest {
  protected:
@@ -164,6 +216,54 @@ TEST_F(ByHandTest, NoiseReductionIsReachedFromTheProcessMenu) {
     EXPECT_TRUE(ran);
     EXPECT_NE(spectrum ? doc->GetSpecTraceTitle(0) : doc->GetChroTraceTitle(0), before);
   }
+}
+
+// Display > Dark Background, then White Background: graph 0 of both windows takes each preset's background.
+TEST_F(ByHandTest, BackgroundPresetsReachTheGraphs) {
+  CKorvaneDoc* doc = OpenRun();
+  ASSERT_NE(doc, nullptr);
+  const auto background = [doc](bool spectrum) -> int {
+    auto* view = spectrum ? dynamic_cast<TracePlotView*>(doc->FindSpecView())
+                          : dynamic_cast<TracePlotView*>(doc->FindChroView());
+    NQPlotGraph* graph = view ? view->Graph(0) : nullptr;
+    return graph ? graph->GetGraphBckgrnd() : -1;
+  };
+  for (const bool spectrum : {true, false}) {
+    SCOPED_TRACE(spectrum ? "spectrum" : "chromatogram");
+    Activate(spectrum);
+    Choose(frame, {"&Display", "&Dark Background"});
+    EXPECT_EQ(background(true), 0);
+    EXPECT_EQ(background(false), 0);
+    Choose(frame, {"&Display", "&White Background"});
+    EXPECT_EQ(background(true), 15);
+    EXPECT_EQ(background(false), 15);
+  }
+}
+
+// File > Export > New Data Format...: a mouse click on OK of "Convert to .DAT Format" runs the conversion, whose
+// notice is closed with a click too.
+TEST_F(ByHandTest, NewDataFormatConvertsOnAClickOnOk) {
+  const std::filesystem::path folder = registry.path() + "/spc";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "run.cgm", std::ios::binary) << flatfixture::AcquisitionCgm().Str();
+  std::ofstream(folder / "run.spc", std::ios::binary) << flatfixture::AcquisitionSpc().Str();
+  ASSERT_NE(app->OpenDocumentFile((folder / "run.spc").string()), nullptr);
+  QApplication::processEvents();
+  Activate(true);
+  const std::string target = (folder / "run.dat").string();
+  ModalPoller poller([&](QWidget& w) {
+    if (auto* d = dynamic_cast<DialogWindow*>(&w); d && w.windowTitle() == "Convert to .DAT Format") {
+      Click(d->control(IDOK));
+      return true;
+    }
+    auto* box = qobject_cast<QMessageBox*>(&w);
+    if (!box || box->text().toStdString() != "Conversion complete. New file\nname is " + target) return false;
+    Click(box->button(QMessageBox::Ok));
+    return true;
+  });
+  Choose(frame, {"&File", "&Export", "&New Data Format..."});
+  EXPECT_EQ(poller.answered(), 2);
+  EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 }  // namespace

@@ -1028,7 +1028,7 @@ TEST_F(TwoCopiesTest, ARecordedSeriesOfCommandsReplaysOnAFreshCopy) {
             "\t' Display BPI chromatogram trace\n"
             "\tActiveDocument.ChroView.SetChromatogram(kvChroTraceBPI)\n"
             "\t' Link/unlink all traces in chromatogram view\n"
-            "\tActiveDocument.ChroView.LinkTraces = true\n"
+            "\tActiveDocument.ChroView.LinkTraces = false\n"
             "\t' Filter spectrum noise with noise filter\n"
             "\tActiveDocument.SpecSetup.NoiseFilterCoefficient = 0.500000\n"
             "\tActiveDocument.SpecView.FilterNoise kvKPXFilter\n"
@@ -1082,7 +1082,7 @@ TEST_F(TwoCopiesTest, ARecordedSeriesOfCommandsReplaysOnAFreshCopy) {
   const std::vector<double> replayed = setups(fresh);
   EXPECT_EQ(replayed, setups(doc));
   EXPECT_EQ(replayed[1], 7.0);
-  EXPECT_EQ(replayed[3], -1.0);
+  EXPECT_EQ(replayed[3], 0.0);  // the chromatogram opens linked: its settings default; the command unlinked it
   // The result was saved under the user's name on each copy.
   std::vector<std::vector<double>> restored;
   for (CKorvaneDoc* d : {doc, fresh}) {
