@@ -74,7 +74,8 @@ void DocTraceSource::ChangeXAxisUnits(int trace, int unit) {
 }
 
 const NQPlotSetup* DocTraceSource::PlotSetup() const {
-  return spectrum_ ? &doc_.m_SpecSettings.PlotSetup : &doc_.m_ChroSettings.PlotSetup;
+  static_cast<NQPlotSetupFields&>(setup_) = spectrum_ ? doc_.m_SpecSettings.PlotSetup : doc_.m_ChroSettings.PlotSetup;
+  return &setup_;
 }
 
 bool DocTraceSource::AutomatedProcessing() const { return doc_.host().AutomatedProcessing(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/views/ViewTraceSource.h"
+#include "graph/NQPlotSetup.h"
 
 #include <functional>
 
@@ -35,6 +36,7 @@ class DocTraceSource : public ViewTraceSource {
  private:
   CKorvaneDoc& doc_;
   bool spectrum_;
+  mutable NQPlotSetup setup_;  // the document's settings as a graph setup, refreshed at each PlotSetup()
   // Spectrum numbers until the settings say otherwise.
   int xAxisUnit_ = 1;
 };
