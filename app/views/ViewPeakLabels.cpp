@@ -95,8 +95,6 @@ void CChroView::UpdatePeakLabels(int n) {
     }
   }
   g->UpdateGraph();
-  // The peak list shows the active trace's peaks: a new detection refreshes it, as in the spectrum view.
-  if (n == GetActiveTraceIndex(FALSE)) UpdateOutputPeakList();
 }
 
 void CSpecView::UpdatePeakLabels(int n) {
