@@ -185,8 +185,12 @@ class DialogWalk : public AppTest {
     action->trigger();
     modal.stop();
     Pump();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || before.count(w) || w == frame) continue;
+    // Walking one window may delete others: hold them by guarded pointers.
+    std::vector<QPointer<QWidget>> tops;
+    for (QWidget* w : QApplication::topLevelWidgets()) tops.emplace_back(w);
+    for (const QPointer<QWidget>& guarded : tops) {
+      QWidget* w = guarded.data();
+      if (!w || !w->isVisible() || before.count(w) || w == frame) continue;
       if (dynamic_cast<DialogWindow*>(w) || dynamic_cast<SheetWindow*>(w))
         Walk(w);
       else
