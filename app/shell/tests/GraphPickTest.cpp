@@ -18,6 +18,7 @@
 #include "peakutil/VXPeakTable.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/core/Crt.h"
+#include "platform/core/WholeFile.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QAbstractButton>
@@ -63,9 +64,7 @@ class GraphPickTest : public AppTest {
     ASSERT_GE(trace, 0);
   }
 
-  ::testing::AssertionResult Choose(const std::vector<std::string>& path) {
-    return ChooseMenu(frame->menuBar(), path);
-  }
+  ::testing::AssertionResult Choose(const std::vector<std::string>& path) { return ChooseMenu(frame->menuBar(), path); }
 
   // The open tool window of a type.
   template <class W>
@@ -79,7 +78,8 @@ class GraphPickTest : public AppTest {
     ASSERT_NE(button, nullptr) << id;
     ASSERT_TRUE(button->isEnabled()) << id;
     // On the box or the start of the label, where a person clicks a radio button or a check box.
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(std::min(8, button->width() / 2), button->height() / 2));
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(std::min(8, button->width() / 2), button->height() / 2));
     QApplication::processEvents();
   }
   static std::string Text(korvane::ui::DialogWindow* window, int id) {
@@ -107,8 +107,8 @@ class GraphPickTest : public AppTest {
 
   // Puts a spectrum into the active trace and shows it, as a file's spectrum would be.
   void ShowSpectrum(std::vector<double> x, std::vector<double> y) {
-    doc->SpecTrace(trace).UpdateTraceData(std::move(x), std::move(y), nullptr, doc->GetSpecUserLabels(), 1.0,
-                                          "Series", 9, 0, 0, nullptr);
+    doc->SpecTrace(trace).UpdateTraceData(std::move(x), std::move(y), nullptr, doc->GetSpecUserLabels(), 1.0, "Series",
+                                          9, 0, 0, nullptr);
     doc->DetectSpecPeaks(trace);
     doc->UpdateAllViews(nullptr, HINT_SPECTRUM + trace);
     spec->DisplayAllX();
@@ -150,7 +150,8 @@ TEST_F(GraphPickTest, BaselineOffsetTakesItsTwoPointsFromRightDrags) {
   double low = 0, high = 0;
   doc->SpecTrace(trace).GetTraceXRange(low, high);
   const double span = high - low;
-  const double left1 = low + 0.01 * span, left2 = low + 0.04 * span, right1 = high - 0.04 * span, right2 = high - 0.01 * span;
+  const double left1 = low + 0.01 * span, left2 = low + 0.04 * span, right1 = high - 0.04 * span,
+               right2 = high - 0.01 * span;
   const double before = MeanY(left1, left2);
   ASSERT_GT(before, 5.0) << "the run's spectra stand on a baseline";
   ASSERT_TRUE(Choose({"&Process", "Base&line Offset ..."}));
@@ -228,9 +229,38 @@ TEST_F(GraphPickTest, GenerateModelAndPerformDeconvolutionTakeTheirRangesFromRig
   Click(deconvolution, korvane::ui::IDOK);
   ASSERT_TRUE(DrainUntil([&] { return doc->GetDeconvState() != kDeconvStateRunning; }));
   EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
-  ASSERT_TRUE(DrainUntil([&] {
-    return doc->SpecTrace(trace).GetTraceTitle().find("=>PKDCV") != std::string::npos;
-  })) << doc->SpecTrace(trace).GetTraceTitle();
+  ASSERT_TRUE(DrainUntil([&] { return doc->SpecTrace(trace).GetTraceTitle().find("=>PKDCV") != std::string::npos; }))
+      << doc->SpecTrace(trace).GetTraceTitle();
+}
+
+// The README's paragraph on Perform Deconvolution names only choices the dialog shows a person.
+TEST_F(GraphPickTest, TheReadmeNamesOnlyTheChoicesPerformDeconvolutionShows) {
+  std::string readme;
+  ASSERT_TRUE(ReadRegularFile(KORVANE_README, 1 << 20, readme).Ok());
+  const size_t at = readme.find("Perform Deconvolution...");
+  ASSERT_NE(at, std::string::npos);
+  const std::string paragraph = readme.substr(at, readme.find("\n- ", at) - at);
+  std::vector<std::string> quoted;
+  for (size_t open = paragraph.find('"'); open != std::string::npos; open = paragraph.find('"', open + 1)) {
+    const size_t close = paragraph.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << paragraph;
+    // A name the README wraps over two lines reads as one.
+    QString name = QString::fromStdString(paragraph.substr(open + 1, close - open - 1)).simplified();
+    quoted.push_back(name.toStdString());
+    open = close;
+  }
+  ASSERT_FALSE(quoted.empty()) << paragraph;
+
+  korvane::ui::testing::ScriptedBoxes boxes;
+  ASSERT_TRUE(Choose({"&Process", "Peak Decon&volution", "Perform &Deconvolution..."}));
+  auto* deconvolution = Window<CDeconvolutionWnd>();
+  ASSERT_NE(deconvolution, nullptr);
+  for (const std::string& choice : quoted) {
+    bool shown = false;
+    for (auto* button : deconvolution->findChildren<QAbstractButton*>())
+      shown = shown || (button->isVisible() && button->text().remove('&').toStdString() == choice);
+    EXPECT_TRUE(shown) << "the README names \"" << choice << "\", which the dialog does not show";
+  }
 }
 
 }  // namespace
