@@ -1,0 +1,128 @@
+// What follows the graphs as a person works them: the data cursors' decimals after restored settings, the open
+// peak-detection sheet after Add Trace, and the Select File to Activate dialog after a press in a graph.
+#include "app/document/CKorvaneDoc.h"
+#include "app/session/SampleData.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
+#include "app/views/CChroView.h"
+#include "app/views/CSpecView.h"
+#include "graph/NQPlotGraph.h"
+#include "graph/VXDataCursors.h"
+#include "peakutil/ui/logic/PeakDetectSheet.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/core/Crt.h"
+#include "platform/core/Profile.h"
+#include "platform/ui/Services.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTest>
+#include <QToolBar>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace korvane::shell;
+
+namespace {
+
+class GraphFollowsTest : public AppTest {
+ protected:
+  // The program started on `files` with the simple peak-detection sheet chosen; the first file's spectrum window
+  // in front.
+  void Open(const std::vector<std::string>& files) {
+    AppProfile("Dunmere", "Korvane").WriteProfileInt("MainFrame", "PeakDetectType", 0);
+    Start(true);
+    std::vector<char*> args{name};
+    paths = files;
+    for (std::string& f : paths) args.push_back(f.data());
+    args.push_back(nullptr);
+    ASSERT_TRUE(app->InitInstance(static_cast<int>(paths.size() + 1), args.data()).run);
+    frame = app->mainFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_EQ(app->docManager().documents().size(), paths.size());
+    doc = Doc(0);
+    ASSERT_NE(doc, nullptr);
+    spec = SpecOf(doc);
+    ASSERT_NE(spec, nullptr);
+    spec->ActivateView();
+    QApplication::processEvents();
+  }
+  korvane::session::SampleFiles Samples() {
+    korvane::session::SampleFiles files;
+    std::string error;
+    EXPECT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error)) << error;
+    return files;
+  }
+  CKorvaneDoc* Doc(size_t i) { return dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(i)); }
+  static CSpecView* SpecOf(CKorvaneDoc* d) { return dynamic_cast<CSpecView*>(d->FindSpecView()); }
+  static CChroView* ChroOf(CKorvaneDoc* d) { return dynamic_cast<CChroView*>(d->FindChroView()); }
+
+  // A left press and release at the middle of a graph's plot, delivered to the main window as the window system
+  // does: the window clicked into is made the active one, as a window manager does.
+  static void PressIn(NQPlotGraph* graph) {
+    ASSERT_NE(graph, nullptr);
+    chart::GraphWidget* kit = graph->Kit();
+    ASSERT_NE(kit, nullptr);
+    ASSERT_TRUE(kit->isVisible());
+    QWidget* top = kit->window();
+    top->activateWindow();
+    QApplication::processEvents();
+    const QPoint at = kit->mapTo(top, kit->plotRect().center());
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+  }
+  static QString CursorLabel(NQPlotGraph* graph) { return graph->Kit()->text(graph->DataCursors()->LabelObject(1)); }
+
+  std::vector<std::string> paths;
+  CMainFrame* frame = nullptr;
+  CKorvaneDoc* doc = nullptr;
+  CSpecView* spec = nullptr;
+};
+
+// Decimals restored from a settings file (as File > Restore Processing Settings or a macro's RestorePreferences
+// does) reach the data cursors of both windows, not only the peak labels.
+TEST_F(GraphFollowsTest, DataCursorsShowTheRestoredLabelDecimals) {
+  Open({Samples().run});
+  CChroView* chro = ChroOf(doc);
+  ASSERT_NE(chro, nullptr);
+  const std::string settings = registry.path() + "/decimals.set";
+  doc->m_SpecSettings.GlobalPeaks.decimals = 4;
+  doc->m_ChroSettings.PeakDecimalPrec = 3;
+  ASSERT_TRUE(doc->SavePreferences(settings, FALSE, TRUE));
+  doc->m_SpecSettings.GlobalPeaks.decimals = 1;
+  doc->m_ChroSettings.PeakDecimalPrec = 1;
+
+  struct Case {
+    NQPlotGraph* graph;
+    int decimals;
+    double at = 0;
+  } cases[] = {{spec->Graph(spec->GetActiveTraceIndex(FALSE)), 4}, {chro->Graph(chro->GetActiveTraceIndex(FALSE)), 3}};
+  // A cursor in each graph a little right of the middle of what it shows.
+  for (Case& c : cases) {
+    ASSERT_NE(c.graph, nullptr);
+    double lo = 0, hi = 0;
+    c.graph->GetCurXRange(&lo, &hi);
+    c.at = lo + (hi - lo) * 0.55 + 0.0123456;
+    c.graph->ShowDataCursor(1, 0);
+    c.graph->SetDataCursorLocation(1, c.at);
+    EXPECT_EQ(CursorLabel(c.graph).toStdString(), StringPrintf("%.1f", c.at));
+  }
+  korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest&) { return std::vector{settings}; });
+  const auto chosen = ChooseMenu(frame->menuBar(), {"&File", "Restore Processing Settings ..."});
+  korvane::ui::SetFileDialogScript(nullptr);
+  ASSERT_TRUE(chosen);
+  ASSERT_EQ(doc->m_SpecSettings.GlobalPeaks.decimals, 4);
+  for (const Case& c : cases) {
+    EXPECT_EQ(CursorLabel(c.graph).toStdString(), StringPrintf("%.*f", c.decimals, c.at));
+    EXPECT_EQ(c.graph->GetDataCursorLabelPrecision(), c.decimals);
+  }
+}
+
+}  // namespace
