@@ -125,4 +125,46 @@ TEST_F(GraphFollowsTest, DataCursorsShowTheRestoredLabelDecimals) {
   }
 }
 
+// With the peak-detection sheet open, the Add Trace button opens a slot after the active one and the sheet works
+// on that new trace, as after a press in its graph.
+TEST_F(GraphFollowsTest, AddTraceTurnsTheOpenPeakDetectionSheetToTheNewTrace) {
+  Open({Samples().run});
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"Pea&ks", "&Peak Detection..."}));
+  PeakDetectSheet* sheet = spec->PeakDetection();
+  ASSERT_NE(sheet, nullptr);
+  const int first = spec->GetActiveTraceIndex(FALSE);
+  ASSERT_EQ(sheet->m_activeTrace, first);
+
+  QAction* addTrace = nullptr;
+  auto* bar = frame->findChild<QToolBar*>("GraphBar");
+  ASSERT_NE(bar, nullptr);
+  for (QAction* a : bar->actions())
+    if (a->data().toUInt() == 5065) addTrace = a;
+  ASSERT_NE(addTrace, nullptr);
+  // Once with the sheet's settings shared by every trace, once with settings of each trace.
+  for (const BOOL linked : {TRUE, FALSE}) {
+    if (!linked) {
+      QCheckBox* same = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        for (QCheckBox* box : w->findChildren<QCheckBox*>())
+          if (box->isVisible() && box->text() == "&Use same settings for all traces in view") same = box;
+      ASSERT_NE(same, nullptr);
+      ASSERT_TRUE(same->isChecked());
+      QTest::mouseClick(same, Qt::LeftButton, {}, QPoint(8, same->height() / 2));
+      QApplication::processEvents();
+      ASSERT_FALSE(same->isChecked());
+    }
+    const int before = spec->GetActiveTraceIndex(FALSE);
+    QWidget* button = bar->widgetForAction(addTrace);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(spec->GetActiveTraceIndex(FALSE), before + 1) << linked;
+    EXPECT_EQ(spec->PeakDetection(), sheet);
+    EXPECT_EQ(sheet->m_activeTrace, before + 1) << linked;
+  }
+  EXPECT_TRUE(sheet->GetCaption().ends_with(" - Trace " + std::to_string(first + 3))) << sheet->GetCaption();
+}
+
 }  // namespace
