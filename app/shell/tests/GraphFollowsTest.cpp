@@ -167,4 +167,43 @@ TEST_F(GraphFollowsTest, AddTraceTurnsTheOpenPeakDetectionSheetToTheNewTrace) {
   EXPECT_TRUE(sheet->GetCaption().ends_with(" - Trace " + std::to_string(first + 3))) << sheet->GetCaption();
 }
 
+// A press in a graph of another file selects that file in the open Select File to Activate dialog.
+TEST_F(GraphFollowsTest, APressInAGraphSelectsItsFileInTheActivateDialog) {
+  const korvane::session::SampleFiles files = Samples();
+  Open({files.run, files.maldi});
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Activate File..."}));
+  QListWidget* list = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == "Select File to Activate") list = w->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  auto rowOf = [&](const std::string& path) {
+    const QString file = QString::fromStdString(std::filesystem::path(path).filename().string());
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == file) return i;
+    return -1;
+  };
+  const int run = rowOf(files.run), maldi = rowOf(files.maldi);
+  ASSERT_GE(run, 0);
+  ASSERT_GE(maldi, 0);
+  CKorvaneDoc* other = Doc(1);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(SpecOf(other), nullptr);
+  spec->ActivateView();
+  QApplication::processEvents();
+  list->setCurrentRow(run);
+
+  // The other file's spectrum, then the first file's chromatogram.
+  struct Case {
+    TracePlotView* view;
+    int row;
+  } cases[] = {{SpecOf(other), maldi}, {ChroOf(doc), run}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.view, nullptr);
+    PressIn(c.view->Graph(c.view->GetActiveTraceIndex(FALSE)));
+    EXPECT_EQ(frame->activeChild()->document(), c.view->GetDocument());
+    EXPECT_EQ(list->currentRow(), c.row);
+  }
+}
+
 }  // namespace
