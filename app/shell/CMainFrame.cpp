@@ -147,6 +147,14 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
   korvane::views::Environment().proteinCalculatorWindow = [](CProteinFragmCalcDlg& calc, QWidget* parent) {
     return std::unique_ptr<QWidget>(std::make_unique<CProteinFragmCalcWnd>(calc, parent));
   };
+  // A press in a graph makes its window the active one, here before the window system gets to it, so the open
+  // Select File to Activate dialog selects the file pressed.
+  korvane::views::Environment().graphPressed = [this](View& view) {
+    if (!table_.ActivateFileDialogOpen()) return;
+    if (view.frame()) view.frame()->activateFrame();
+    table_.UpdateActivateFileList(2);
+    RefreshActivateDialog(false);
+  };
   // A recent settings file restores the processing group of the active document.
   commands_->restoreSettings = [](Document& document, const std::string& path) {
     auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
@@ -157,6 +165,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
 CMainFrame::~CMainFrame() {
   korvane::views::Environment().deconvolutionDialog = nullptr;
   korvane::views::Environment().proteinCalculatorWindow = nullptr;
+  korvane::views::Environment().graphPressed = nullptr;
   tools_.CloseAll();
   CloseActivateDialog();
   // The bar's panes go before the host they call.
@@ -486,13 +495,13 @@ bool CMainFrame::ShowHelp(const std::string& helpFile, UINT context) {
   return QProcess::startDetached("xdg-open", {ToQt(HelpTarget(helpFile, context))});
 }
 
-void CMainFrame::RefreshActivateDialog() {
+void CMainFrame::RefreshActivateDialog(bool rebuild) {
   ActivateFileState* state = table_.activateFileDialog();
   if (!activateDlg_ || !state) return;
   activateDlg_->m_fileNames = state->names;
   activateDlg_->m_nSelected = state->current;
   activateDlg_->m_nMaximize = state->choice;
-  activateDlg_->Refresh(true);
+  activateDlg_->Refresh(rebuild);
 }
 
 void CMainFrame::CloseActivateDialog() {

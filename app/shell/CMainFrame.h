@@ -140,7 +140,9 @@ class CMainFrame : public korvane::ui::MainFrame {
   void OnMenuPopup(korvane::ui::Menu& menu, int popupIndex);
   void BuildBars();
   void RegisterFrameCommands();
-  void RefreshActivateDialog();
+  // The open Select File to Activate dialog shows the table's names, current file and choice; without `rebuild`
+  // only the current file and the choice.
+  void RefreshActivateDialog(bool rebuild = true);
   void CloseActivateDialog();
   CKorvaneApp& app_;
   std::unique_ptr<QtMdiHost> host_;

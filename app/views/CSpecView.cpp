@@ -72,4 +72,6 @@ void CSpecView::LoadGraph(int n) {
 
 void CSpecView::NewSlotOpened(int slot, int) {
   if (NQPlotGraph* g = Graph(slot)) g->ShowXAxis(TRUE, TRUE, "Mass (m/z)");
+  // The new slot is the active one now: an open peak-detection sheet goes on with it.
+  RetargetPeakDetect();
 }

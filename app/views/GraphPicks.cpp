@@ -4,6 +4,7 @@
 #include "app/views/CNQSpecGraph.h"
 #include "app/views/GraphPicks.h"
 #include "app/views/CSpecView.h"
+#include "app/views/ViewEnvironment.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/chart/GraphWidget.h"
 
@@ -12,6 +13,10 @@ namespace {
 template <class ViewT>
 ViewT* OwningView(NQPlotGraph& graph) {
   return dynamic_cast<ViewT*>(graph.View());
+}
+
+void TellGraphPressed(korvane::ui::View* view) {
+  if (const auto& pressed = korvane::views::Environment().graphPressed; pressed && view) pressed(*view);
 }
 
 }  // namespace
@@ -24,6 +29,7 @@ bool CNQChroGraph::OnLeftPress(uint32_t flags, QPoint point) {
   if (!rightHeld) {
     if (auto* view = OwningView<CChroView>(*this)) view->RetargetPeakDetect();
   }
+  TellGraphPressed(OwningView<CChroView>(*this));
   return taken;
 }
 
@@ -55,6 +61,7 @@ void CNQChroGraph::DataCursorLocationChange(uint16_t cursor, double value) {
 bool CNQSpecGraph::OnLeftPress(uint32_t flags, QPoint point) {
   const bool taken = NQPlotGraph::OnLeftPress(flags, point);
   if (auto* view = OwningView<CSpecView>(*this)) view->RetargetPeakDetect();
+  TellGraphPressed(OwningView<CSpecView>(*this));
   return taken;
 }
 

@@ -146,11 +146,19 @@ void TracePlotView::OnUpdate(korvane::ui::View*, LPARAM hint, void*) {
   if (hinted.empty()) return;
   if (frame()) frame()->activateFrame();
   const bool show = (code & HINT_SHOW_GRAPH) != 0;
+  // The data cursors show as many decimals as the peak labels, whoever changed them (a restored settings file, a
+  // macro or the Peak Label dialog).
+  const CKorvaneDoc* doc = Doc();
+  const int decimals = !doc        ? -1
+                       : spectrum_ ? doc->m_SpecSettings.GlobalPeaks.decimals
+                                   : doc->m_ChroSettings.PeakDecimalPrec;
   for (int s : hinted) {
     NQPlotGraph* g = Graph(s);
     if (!g) continue;
     if (!g->IsVisible() && show) g->ShowGraph(TRUE);
     RefreshSlot(s);
+    if (decimals >= 0 && g->GetDataCursorLabelPrecision() != decimals)
+      g->SetDataCursorLabelPrecision(static_cast<uint16_t>(decimals));
   }
 }
 

@@ -15,6 +15,7 @@ class QWidget;
 namespace korvane::ui {
 class CmdUI;
 class DialogBase;
+class View;
 }  // namespace korvane::ui
 
 namespace korvane::views {
@@ -36,6 +37,9 @@ struct ViewEnvironment {
   std::function<CDeconvolutionDlg*()> deconvolutionDialog;
   // The protein calculator's window; unset: the calculator runs without one.
   std::function<std::unique_ptr<QWidget>(CProteinFragmCalcDlg& calculator, QWidget* parent)> proteinCalculatorWindow;
+  // Told of every left press in a graph of a view: the main window's open Select File to Activate dialog follows
+  // the file.
+  std::function<void(korvane::ui::View& view)> graphPressed;
 };
 
 ViewEnvironment& Environment();

@@ -35,7 +35,8 @@ class SlotGraphs {
   virtual void EndBlowUp() = 0;
   virtual void CopySetup(int from, int to) = 0;
   virtual void CopyZoomLevels(int to, int from) = 0;
-  // After a slot was opened: the chromatogram's X-axis titles, the spectrum's "Mass (m/z)" title.
+  // After a slot was opened and made active: the chromatogram's X-axis titles, the spectrum's "Mass (m/z)" title
+  // and its open peak-detection sheet turned to the new slot.
   virtual void NewSlotOpened(int slot, int lastVisible) = 0;
   virtual void UpdatePage() = 0;
 };
