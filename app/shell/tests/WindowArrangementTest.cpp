@@ -131,4 +131,44 @@ TEST_F(WindowArrangement, EveryArrangementOfTheWindowMenuLeavesEachPlotReadable)
   }
 }
 
+TEST_F(WindowArrangement, TheDisplayCommandsLeaveTheSpectrumWindowInFront) {
+  CDataFrame* spectrum = RunFrame(true);
+  CDataFrame* chromatogram = RunFrame(false);
+  ASSERT_NE(spectrum, nullptr);
+  ASSERT_NE(chromatogram, nullptr);
+  // A graphic settings file to restore, saved beforehand; the open dialog answers with it.
+  const std::string settings = registry.path() + "/graphic.set";
+  ASSERT_TRUE(dynamic_cast<CKorvaneDoc*>(spectrum->document())->SavePreferences(settings, TRUE, FALSE));
+  korvane::ui::SetFileDialogScript(
+      [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{settings}; });
+  const auto menuBarIsTheSpectrumWindows = [&] {
+    for (QAction* a : frame->menuBar()->actions())
+      if (a->text() == "&File" && a->menu()) {
+        Q_EMIT a->menu()->aboutToShow();
+        for (QAction* item : a->menu()->actions())
+          if (item->text() == "&Restore Chromatogram Window") return true;
+      }
+    return false;
+  };
+  chart::GraphWidget* kit = nullptr;
+  for (QWidget* child : spectrum->findChildren<QWidget*>())
+    if (!kit) kit = dynamic_cast<chart::GraphWidget*>(child);
+  ASSERT_NE(kit, nullptr);
+  const std::vector<std::vector<std::string>> paths = {
+      {"&Display", "&Dark Background"}, {"&Display", "&White Background"}, {"&File", "Restore Graphic Settings ..."}};
+  std::vector<uint16_t> backgrounds;
+  for (const std::vector<std::string>& path : paths) {
+    SCOPED_TRACE(path.back());
+    frame->mdiArea()->setActiveSubWindow(spectrum);
+    Pump();
+    ASSERT_TRUE(menuBarIsTheSpectrumWindows());
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), path));
+    Pump();
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), spectrum);
+    EXPECT_TRUE(menuBarIsTheSpectrumWindows());
+    backgrounds.push_back(kit->background());
+  }
+  EXPECT_NE(backgrounds[0], backgrounds[1]) << "the presets were read";
+}
+
 }  // namespace
