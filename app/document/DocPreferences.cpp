@@ -150,6 +150,8 @@ BOOL CKorvaneDoc::RestorePreferences(const std::string& file, BOOL graphic, BOOL
     }
     if (!read) return FALSE;
   }
+  // Each view brings its frame forward as it is updated; the window the person works in comes back in front.
+  korvane::ui::View* working = updateViews ? host_.ActiveView() : nullptr;
   RestoreSpecSettings(flags, graphic, processing, map);
   RestoreChroSettings(flags, graphic, processing, map);
   if (processing) {
@@ -171,6 +173,7 @@ BOOL CKorvaneDoc::RestorePreferences(const std::string& file, BOOL graphic, BOOL
     if (graphic && applyViewSetup) chro->ApplyViewSetup();
     if (updateViews) UpdateAllViews(nullptr, HINT_CHROMATOGRAM + HINT_ALL_TRACES);
   }
+  if (working && working->frame()) working->frame()->activateFrame();
   if (!file.empty() && processing) host_.AddToRecentSettingFileList(file);
   return TRUE;
 }

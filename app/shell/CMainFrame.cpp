@@ -28,6 +28,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QMdiArea>
 #include <QProcess>
 #include <QPrinter>
@@ -47,7 +49,8 @@ CDataFrame::CDataFrame(View* view, QWidget* viewWidget, const std::string& capti
 class CMainFrame::QtMdiHost : public MdiHost {
  public:
   explicit QtMdiHost(CMainFrame& frame) : frame_(frame) {}
-  void RecalcLayout() override {}
+  // An arrangement starts here; the frames it activates on its way leave the one the person had active known.
+  void RecalcLayout() override { before_ = frame_.mdiArea()->activeSubWindow(); }
   FrameWindow* ActiveFrame() const override { return dynamic_cast<CDataFrame*>(frame_.mdiArea()->activeSubWindow()); }
   bool IsSpectrumFrame(FrameWindow* f) const override {
     auto* d = dynamic_cast<CDataFrame*>(f);
@@ -63,29 +66,18 @@ class CMainFrame::QtMdiHost : public MdiHost {
   }
   void Tile(bool horizontal) override {
     const Arranging quiet(frame_);
-    // Frames side by side (vertical tiling) or one above another (horizontal tiling), skipping minimised ones.
-    QMdiArea* area = frame_.mdiArea();
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
-      if (!w->isMinimized() && w->isVisible()) shown.push_back(w);
-    if (shown.isEmpty()) return;
-    const QRect r = area->viewport()->rect();
-    const int n = static_cast<int>(shown.size());
-    for (int i = 0; i < n; ++i) {
-      QMdiSubWindow* w = shown[i];
-      if (w->isMaximized()) w->showNormal();
-      if (horizontal) {
-        const int h = r.height() / n;
-        w->setGeometry(0, i * h, r.width(), i == n - 1 ? r.height() - i * h : h);
-      } else {
-        const int wd = r.width() / n;
-        w->setGeometry(i * wd, 0, i == n - 1 ? r.width() - i * wd : wd, r.height());
-      }
-    }
+    frame_.tile(horizontal);
   }
   void Cascade() override {
     const Arranging quiet(frame_);
-    frame_.mdiArea()->cascadeSubWindows();
+    // The frames of the file that was active come on top once the windows are placed: raised first, they take the
+    // front places of the cascade, where the title bars of the windows behind them stay in sight.
+    if (auto* active = dynamic_cast<CDataFrame*>(before_.data())) {
+      for (QMdiSubWindow* w : frame_.mdiArea()->subWindowList(QMdiArea::StackingOrder))
+        if (auto* d = dynamic_cast<CDataFrame*>(w); d && d != active && d->document() == active->document()) d->raise();
+      active->raise();
+    }
+    frame_.cascade();
   }
   bool GetPlacement(FrameWindow* f, int& show) const override {
     auto* d = dynamic_cast<CDataFrame*>(f);
@@ -107,6 +99,7 @@ class CMainFrame::QtMdiHost : public MdiHost {
 
  private:
   CMainFrame& frame_;
+  QPointer<QMdiSubWindow> before_;
 };
 
 // What the worker handlers need of the frame.
@@ -344,8 +337,9 @@ void CMainFrame::FollowActiveChild() {
   QMdiSubWindow* active = mdiArea()->activeSubWindow();
   if (!active && !mdiArea()->subWindowList().isEmpty()) return;
   auto* frame = dynamic_cast<CDataFrame*>(active);
-  const FrameMenuKind kind =
-      !frame ? FrameMenuKind::Main : frame->isSpectrumFrame() ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram;
+  const FrameMenuKind kind = !frame                     ? FrameMenuKind::Main
+                             : frame->isSpectrumFrame() ? FrameMenuKind::Spectrum
+                                                        : FrameMenuKind::Chromatogram;
   if (kind != menuKind_) BuildMenus(kind);
 }
 

@@ -15,9 +15,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace korvane::ui {
 
@@ -223,7 +227,8 @@ void MainFrame::showContextMenu(const std::vector<MenuItemSpec>& items, CmdTarge
     if (ui.id() == 0 || ui.id() == Menu::kPopupId) continue;
     if (!r.update(ui)) {
       const CommandRoute frameRoute = route();
-      if (!frameRoute.update(ui)) ui.Enable((owner && owner->hasCommandHandler(ui.id())) || frameRoute.hasHandler(ui.id()));
+      if (!frameRoute.update(ui))
+        ui.Enable((owner && owner->hasCommandHandler(ui.id())) || frameRoute.hasHandler(ui.id()));
     }
     ui.applyToMenu();
   }
@@ -324,8 +329,71 @@ void MainFrame::setTabbedView(bool tabs, bool icons) {
   for (QTabBar* bar : mdi_->findChildren<QTabBar*>()) bar->setIconSize(icons ? QSize(16, 16) : QSize(0, 0));
 }
 
-void MainFrame::tile() { mdi_->tileSubWindows(); }
-void MainFrame::cascade() { mdi_->cascadeSubWindows(); }
+std::vector<QRect> TileRects(int count, const QRect& area, bool horizontal) {
+  std::vector<QRect> out;
+  if (count <= 0) return out;
+  int root = 1;
+  while ((root + 1) * (root + 1) <= count) ++root;
+  const int columns = horizontal ? root : count / root;
+  const int perColumn = horizontal ? count / root : root;
+  const auto edge = [](int from, int extent, int i, int n) { return from + static_cast<int>(int64_t(extent) * i / n); };
+  for (int c = 0; c < columns; ++c) {
+    const int rows = c == columns - 1 ? count - perColumn * (columns - 1) : perColumn;
+    const int left = edge(area.left(), area.width(), c, columns);
+    const int right = edge(area.left(), area.width(), c + 1, columns);
+    for (int r = 0; r < rows; ++r) {
+      const int top = edge(area.top(), area.height(), r, rows);
+      const int bottom = edge(area.top(), area.height(), r + 1, rows);
+      out.emplace_back(left, top, right - left, bottom - top);
+    }
+  }
+  return out;
+}
+
+std::vector<QRect> CascadeRects(int count, const QRect& area, int step) {
+  std::vector<QRect> out;
+  if (count <= 0) return out;
+  step = std::max(step, 1);
+  // The stagger takes a third of the height at most; the windows fill the rest.
+  const int stagger = std::max(0, std::min(area.height() / (3 * step), area.width() / (3 * step)));
+  const QSize size(area.width() - stagger * step, area.height() - stagger * step);
+  for (int i = 0; i < count; ++i) {
+    const int offset = (i % (stagger + 1)) * step;
+    out.emplace_back(area.topLeft() + QPoint(offset, offset), size);
+  }
+  return out;
+}
+
+namespace {
+// The windows an arrangement places, in the given order.
+QList<QMdiSubWindow*> ArrangedWindows(QMdiArea* area, QMdiArea::WindowOrder order) {
+  QList<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* w : area->subWindowList(order))
+    if (!w->isMinimized() && !w->isHidden()) shown.push_back(w);
+  return shown;
+}
+void Place(QMdiSubWindow* w, const QRect& r) {
+  if (w->isMaximized()) w->showNormal();
+  w->setGeometry(r);
+}
+}  // namespace
+
+void MainFrame::tile(bool horizontal) {
+  const QList<QMdiSubWindow*> shown = ArrangedWindows(mdi_, QMdiArea::CreationOrder);
+  const std::vector<QRect> tiles = TileRects(static_cast<int>(shown.size()), mdi_->viewport()->rect(), horizontal);
+  for (qsizetype i = 0; i < shown.size(); ++i) Place(shown[i], tiles[static_cast<size_t>(i)]);
+}
+
+void MainFrame::cascade() {
+  const QList<QMdiSubWindow*> shown = ArrangedWindows(mdi_, QMdiArea::StackingOrder);
+  if (shown.isEmpty()) return;
+  // A title bar with the frame's edge above it: how far the inside of a window lies below its top.
+  const QMdiSubWindow* front = shown.back();
+  int step = front->widget() ? front->widget()->y() : 0;
+  if (step <= 0) step = front->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, front);
+  const std::vector<QRect> places = CascadeRects(static_cast<int>(shown.size()), mdi_->viewport()->rect(), step);
+  for (qsizetype i = 0; i < shown.size(); ++i) Place(shown[i], places[static_cast<size_t>(i)]);
+}
 
 ChildFrame* MainFrame::activeChild() const {
   QMdiSubWindow* w = mdi_->activeSubWindow();

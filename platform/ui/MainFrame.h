@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QRect>
 #include <functional>
 #include <map>
 #include <vector>
@@ -47,6 +48,14 @@ class QtMenu : public Menu {
 
 class ChildFrame;
 
+// The tiles of `count` windows over `area`, in columns filled one after another: up to three windows are strips one
+// above another (horizontal) or side by side; from four on they form a grid as square as the count allows, its last
+// column taking the windows left over, so no window gets less than about a third of the area's height.
+std::vector<QRect> TileRects(int count, const QRect& area, bool horizontal);
+// A cascade over `area`: windows of one size, about two thirds of the area's height, each `step` right of and below
+// the one before; when the stagger would leave the area, the next window starts again at its top-left corner.
+std::vector<QRect> CascadeRects(int count, const QRect& area, int step);
+
 class MainFrame : public QMainWindow, public CmdTarget {
  public:
   explicit MainFrame(Application* app = nullptr);
@@ -77,8 +86,11 @@ class MainFrame : public QMainWindow, public CmdTarget {
   bool loadBarState(const std::string& section);
 
   // MDI area: sub-window mode, a tab bar that can be switched on (with or without icons), tiling and cascade.
+  // The arrangements leave minimised windows where they are and give the others their normal state: tiles (see
+  // TileRects) in creation order, or a cascade (see CascadeRects) in stacking order, each window a title bar below
+  // the one behind it.
   void setTabbedView(bool tabs, bool icons = true);
-  void tile();
+  void tile(bool horizontal);
   void cascade();
   ChildFrame* activeChild() const;
   void addChild(ChildFrame* child, bool activate = true);

@@ -192,9 +192,52 @@ TEST_F(FrameTest, ChildFramesReportActivationWindowCommandsAndMayOpenBehind) {
   frame.setTabbedView(true, false);
   EXPECT_EQ(frame.mdiArea()->viewMode(), QMdiArea::TabbedView);
   frame.setTabbedView(false);
-  frame.tile();
+  frame.tile(true);
   frame.cascade();
   EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 2);
+}
+
+TEST(WindowArrangement, TilesShareTheAreaInStripsThenInAGrid) {
+  const QRect area(0, 0, 1200, 450);
+  struct Case {
+    int count;
+    bool horizontal;
+    std::vector<int> perColumn;  // windows in each column, left to right
+  } cases[] = {
+      {1, true, {1}},    {3, true, {3}},    {3, false, {1, 1, 1}}, {4, true, {2, 2}},     {4, false, {2, 2}},
+      {5, true, {2, 3}}, {6, true, {3, 3}}, {6, false, {2, 2, 2}}, {9, false, {3, 3, 3}}, {10, true, {3, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<QRect> tiles = TileRects(c.count, area, c.horizontal);
+    ASSERT_EQ(tiles.size(), static_cast<size_t>(c.count)) << c.count;
+    std::vector<int> perColumn;
+    int covered = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      if (i == 0 || tiles[i].left() != tiles[i - 1].left()) perColumn.push_back(0);
+      ++perColumn.back();
+      covered += tiles[i].width() * tiles[i].height();
+      EXPECT_TRUE(area.contains(tiles[i])) << c.count;
+      for (size_t j = i + 1; j < tiles.size(); ++j) EXPECT_FALSE(tiles[i].intersects(tiles[j])) << c.count;
+    }
+    EXPECT_EQ(perColumn, c.perColumn) << c.count << (c.horizontal ? " H" : " V");
+    EXPECT_EQ(covered, area.width() * area.height()) << c.count;
+  }
+  EXPECT_TRUE(TileRects(0, area, true).empty());
+}
+
+TEST(WindowArrangement, ACascadeStaggersWindowsOfTwoThirdsTheAreaByTheStep) {
+  const QRect area(0, 0, 1200, 450);
+  const std::vector<QRect> places = CascadeRects(10, area, 25);
+  ASSERT_EQ(places.size(), 10u);
+  // 450 / 75: six steps of stagger, then the seventh window starts over.
+  for (size_t i = 0; i < places.size(); ++i) {
+    const int offset = static_cast<int>(i % 7) * 25;
+    EXPECT_EQ(places[i], QRect(offset, offset, 1200 - 150, 450 - 150)) << i;
+    EXPECT_TRUE(area.contains(places[i])) << i;
+  }
+  // An area too low for a stagger holds every window whole at its corner.
+  EXPECT_EQ(CascadeRects(2, QRect(10, 10, 300, 60), 25),
+            (std::vector<QRect>{QRect(10, 10, 300, 60), QRect(10, 10, 300, 60)}));
 }
 
 TEST_F(FrameTest, IdleRunsWithACounterAndTheLoopObserverCanEndTheLoop) {

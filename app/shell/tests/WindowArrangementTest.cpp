@@ -1,0 +1,174 @@
+// The data windows of the three sample files as a person arranges them through the Window menu, and the window a
+// person works in staying in front through the Display commands.
+#include "app/document/CKorvaneDoc.h"
+#include "app/session/SampleData.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/chart/TextMeasure.h"
+#include "platform/ui/Services.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using korvane::shell::CDataFrame;
+using korvane::shell::CMainFrame;
+
+namespace {
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+class WindowArrangement : public AppTest {
+ protected:
+  void SetUp() override {
+    Start(true);
+    const std::string folder = registry.path() + "/samples";
+    std::string error;
+    ASSERT_TRUE(korvane::session::WriteSamples(folder, &files, &error, 40)) << error;
+    char* args[] = {name, files.run.data(), files.flat.data(), files.maldi.data(), nullptr};
+    ASSERT_TRUE(app->InitInstance(4, args).run);
+    frame = app->mainFrame();
+    ASSERT_NE(frame, nullptr);
+    // The main window as a window manager gives it on a 1280 x 800 screen.
+    frame->showNormal();
+    frame->setGeometry(0, 0, 1280, 745);
+    Pump();
+    ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 4);
+  }
+  void TearDown() override {
+    korvane::ui::SetFileDialogScript({});
+    if (app) app->CloseAllDocuments();
+    AppTest::TearDown();
+  }
+  // The spectrum frame of the LC run (the file with both kinds of window).
+  CDataFrame* RunFrame(bool spectrum) const {
+    const std::string stem = std::filesystem::path(files.run).stem().string();
+    for (QMdiSubWindow* child : frame->mdiArea()->subWindowList())
+      if (auto* data = dynamic_cast<CDataFrame*>(child);
+          data && data->isSpectrumFrame() == spectrum && data->document() &&
+          std::filesystem::path(data->document()->GetPathName()).stem() == stem)
+        return data;
+    return nullptr;
+  }
+  korvane::session::SampleFiles files;
+  CMainFrame* frame = nullptr;
+};
+
+// Where a window's plots fail to be readable: a graph cut off by its window or the area, a plot too low for a few
+// tick labels, or no room for the X axis's labels under it.
+std::vector<std::string> UnreadablePlots(QMdiSubWindow* window, const QRect& area) {
+  std::vector<std::string> faults;
+  const std::string name = window->windowTitle().toStdString();
+  int graphs = 0;
+  for (QWidget* child : window->findChildren<QWidget*>()) {
+    auto* kit = dynamic_cast<chart::GraphWidget*>(child);
+    if (!kit || !kit->isVisible()) continue;
+    ++graphs;
+    const QRect inWindow(kit->mapTo(window, QPoint(0, 0)), kit->size());
+    const QRect inside = window->widget()->geometry();
+    if (!inside.contains(inWindow)) faults.push_back(name + ": a graph is cut off by its window");
+    if (!area.contains(window->geometry())) faults.push_back(name + ": the window sticks out of the area");
+    const chart::GraphWidget::AxisSettings& x = kit->axis(chart::Axis::X);
+    const int line = QFontMetrics(chart::toQFont(x.labelFont)).height();
+    const QRect plot = kit->plotRect();
+    if (plot.height() < 3 * line)
+      faults.push_back(name + ": a plot " + std::to_string(plot.height()) + " pixels tall, under three label lines");
+    if (kit->height() - 1 - plot.bottom() < line) faults.push_back(name + ": no room for the X labels");
+    if (plot.width() < kit->width() / 2) faults.push_back(name + ": a plot narrower than half its graph");
+  }
+  if (graphs == 0) faults.push_back(name + ": no graph shown");
+  return faults;
+}
+
+TEST_F(WindowArrangement, EveryArrangementOfTheWindowMenuLeavesEachPlotReadable) {
+  QMdiArea* mdi = frame->mdiArea();
+  const QRect area = mdi->viewport()->rect();
+  ASSERT_GE(area.height(), 400);
+  for (const char* item : {"&Cascade", "Tile &Horizontal", "Tile &Vertical", "&Cascade"}) {
+    SCOPED_TRACE(item);
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", item}));
+    Pump();
+    const QList<QMdiSubWindow*> windows = mdi->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(windows.size(), 4);
+    for (QMdiSubWindow* w : windows)
+      for (const std::string& fault : UnreadablePlots(w, area)) ADD_FAILURE() << fault;
+    if (std::string(item) == "&Cascade") {
+      // Windows large enough to work in, each a title bar below and right of the one behind it, the active
+      // window in front.
+      EXPECT_EQ(windows.back(), mdi->activeSubWindow());
+      for (qsizetype i = 0; i < windows.size(); ++i) {
+        const QRect g = windows[i]->geometry();
+        EXPECT_GE(g.height(), area.height() * 3 / 5) << i;
+        EXPECT_GE(g.width(), area.width() * 3 / 5) << i;
+        if (i == 0) continue;
+        const QRect before = windows[i - 1]->geometry();
+        const int titleBar = windows[i - 1]->widget()->y();
+        EXPECT_GE(titleBar, 15);
+        EXPECT_EQ(g.top() - before.top(), titleBar) << i;
+        EXPECT_EQ(g.left() - before.left(), titleBar) << i;
+      }
+    } else {
+      // Tiles: the area shared without overlap.
+      int covered = 0;
+      for (qsizetype i = 0; i < windows.size(); ++i) {
+        covered += windows[i]->width() * windows[i]->height();
+        for (qsizetype j = i + 1; j < windows.size(); ++j)
+          EXPECT_FALSE(windows[i]->geometry().intersects(windows[j]->geometry())) << i << " " << j;
+      }
+      EXPECT_EQ(covered, area.width() * area.height());
+    }
+  }
+}
+
+TEST_F(WindowArrangement, TheDisplayCommandsLeaveTheSpectrumWindowInFront) {
+  CDataFrame* spectrum = RunFrame(true);
+  CDataFrame* chromatogram = RunFrame(false);
+  ASSERT_NE(spectrum, nullptr);
+  ASSERT_NE(chromatogram, nullptr);
+  // A graphic settings file to restore, saved beforehand; the open dialog answers with it.
+  const std::string settings = registry.path() + "/graphic.set";
+  ASSERT_TRUE(dynamic_cast<CKorvaneDoc*>(spectrum->document())->SavePreferences(settings, TRUE, FALSE));
+  korvane::ui::SetFileDialogScript(
+      [&](const korvane::ui::FileDialogRequest&) { return std::vector<std::string>{settings}; });
+  const auto menuBarIsTheSpectrumWindows = [&] {
+    for (QAction* a : frame->menuBar()->actions())
+      if (a->text() == "&File" && a->menu()) {
+        Q_EMIT a->menu()->aboutToShow();
+        for (QAction* item : a->menu()->actions())
+          if (item->text() == "&Restore Chromatogram Window") return true;
+      }
+    return false;
+  };
+  chart::GraphWidget* kit = nullptr;
+  for (QWidget* child : spectrum->findChildren<QWidget*>())
+    if (!kit) kit = dynamic_cast<chart::GraphWidget*>(child);
+  ASSERT_NE(kit, nullptr);
+  const std::vector<std::vector<std::string>> paths = {
+      {"&Display", "&Dark Background"}, {"&Display", "&White Background"}, {"&File", "Restore Graphic Settings ..."}};
+  std::vector<uint16_t> backgrounds;
+  for (const std::vector<std::string>& path : paths) {
+    SCOPED_TRACE(path.back());
+    frame->mdiArea()->setActiveSubWindow(spectrum);
+    Pump();
+    ASSERT_TRUE(menuBarIsTheSpectrumWindows());
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), path));
+    Pump();
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), spectrum);
+    EXPECT_TRUE(menuBarIsTheSpectrumWindows());
+    backgrounds.push_back(kit->background());
+  }
+  EXPECT_NE(backgrounds[0], backgrounds[1]) << "the presets were read";
+}
+
+}  // namespace
