@@ -96,10 +96,12 @@ void TracePlotView::RecordLines(const char* comment, const char* statement) {
 }
 
 void TracePlotView::SayNoDefaultPrinter() {
-  korvane::ui::tell(
-      "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
-      "file.",
-      korvane::ui::BoxCaption(), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+  // A macro cannot be sent back to the print dialog: it prints where the default printer is, or nowhere.
+  korvane::ui::tell(korvane::ui::AutomationMode()
+                        ? "A macro prints to the default printer, and no default printer is set up."
+                        : "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose "
+                          "a printer or a PDF file.",
+                    korvane::ui::BoxCaption(), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
 }
 
 void TracePlotView::PrintView(bool direct) {

@@ -206,27 +206,40 @@ TEST_F(PrintScaleTest, CtrlPPrintsTheViewsLabelsAtTheirPointSizes) {
   EXPECT_LT(tallest, 20.0) << "no text on the page is larger than a title: " << tallestWord;
 }
 
-// With no default printer, the recorded SpecView.PrintView of a macro says that it cannot print, as the toolbar's
-// Print does; the macro goes on.
-TEST_F(PrintScaleTest, AMacrosPrintViewSaysWhenThereIsNoDefaultPrinter) {
+// A Ctrl+P recorded into a macro and replayed where no default printer is set up says that a macro prints to the
+// default printer, not to use the key the person recorded; a macro's Print View says the same, and its Print All
+// Views that it cannot connect. The macro goes on.
+TEST_F(PrintScaleTest, AReplayedCtrlPSaysThatAMacroPrintsToTheDefaultPrinter) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
   StartWithFile();
   korvane::ui::testing::ScriptedBoxes boxes;
   korvane::automation::MacroCommands& macros = app->macros().commands();
+  macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(korvane::ui::IDOK); };
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "R&ecord New Macro..."}));
+  CMainFrame::SetPrintOutputFolder(PrintFolder());
+  QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+  QApplication::processEvents();
+  CMainFrame::SetPrintOutputFolder({});
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "S&top Macro Recording"}));
   korvane::vba::MacroRuntime* rt = macros.host().Runtime();
   ASSERT_NE(rt, nullptr);
-  if (rt->FindModule("Macros") < 0) rt->AddModule("Macros");
-  rt->SetModuleText(static_cast<size_t>(rt->FindModule("Macros")),
-                    "Sub Print1()\n"
-                    "\tActiveDocument.SpecView.PrintView\n"
-                    "\tActiveDocument.SpecView.PrintView2\n"
-                    "\tApplication.PrintAllViews\n"
-                    "End Sub\n");
-  const std::string noPrinter =
-      "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
-      "file.";
-  boxes.expect(noPrinter).expect(noPrinter).expect("Error connecting to printer!\nCheck device and try again");
-  EXPECT_TRUE(macros.RunMacroByName("Macros.Print1"));
+  const int module = rt->FindModule("Macros");
+  ASSERT_GE(module, 0);
+  std::string text = rt->ModuleText(static_cast<size_t>(module));
+  ASSERT_NE(text.find("\tActiveDocument.SpecView.PrintView\n"), std::string::npos) << text;
+
+  const std::string noPrinter = "A macro prints to the default printer, and no default printer is set up.";
+  boxes.expect(noPrinter);
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Macro1"));
+
+  text +=
+      "Sub Print2()\n"
+      "\tActiveDocument.SpecView.PrintView2\n"
+      "\tApplication.PrintAllViews\n"
+      "End Sub\n";
+  rt->SetModuleText(static_cast<size_t>(module), text);
+  boxes.expect(noPrinter).expect("Error connecting to printer!\nCheck device and try again");
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Print2"));
 }
 
 // Print All Views with the windows in tabs: each of the four windows is printed whole in its cell, the tab in
