@@ -146,7 +146,7 @@ class TracePlotView : public NQPlotView,
   // The main frame's printing of the active file under its page header (57607, 57608).
   static void SetPrintActiveViewHandler(std::function<void(bool direct)> handler);
   // Says that there is no default printer, also while a macro's call runs (a print it asks for would else end
-  // unseen).
+  // unseen); a macro is told that it prints to the default printer.
   static void SayNoDefaultPrinter();
 
   // Trace data to and from the clipboard and ASCII files, the mass list (spectra) and the items offered only with

@@ -61,15 +61,16 @@ void TracePlotView::PrintOnDC(QPainter& painter, const QRect& rect, bool footer)
     painter.restore();
   }
   if (area.width() <= 0 || area.height() <= 0) return;
-  // The page is laid out 1024 units wide, as high as the rectangle's shape asks, then scaled into it; no window
-  // is resized, maximised or restored and no event runs meanwhile.
+  // The page is laid out afresh 1024 units wide, as high as the rectangle's shape asks, with its text as large as
+  // the printer draws it, then scaled into the rectangle: a window in a tab behind another prints whole, and no
+  // label runs off its rectangle. No window is maximised or restored and the event loop does not run meanwhile.
   const QSize page(1024, static_cast<int>(1024LL * area.height() / area.width()));
   if (page.height() <= 0) return;
   SetTitlesForPrint(true);
   painter.save();
   painter.translate(area.topLeft());
   painter.scale(area.width() / 1024.0, area.width() / 1024.0);
-  render(painter, page);
+  renderLaidOut(painter, page);
   painter.restore();
   SetTitlesForPrint(false);
 }
@@ -95,10 +96,12 @@ void TracePlotView::RecordLines(const char* comment, const char* statement) {
 }
 
 void TracePlotView::SayNoDefaultPrinter() {
-  korvane::ui::tell(
-      "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
-      "file.",
-      korvane::ui::BoxCaption(), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+  // A macro cannot be sent back to the print dialog: it prints where the default printer is, or nowhere.
+  korvane::ui::tell(korvane::ui::AutomationMode()
+                        ? "A macro prints to the default printer, and no default printer is set up."
+                        : "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose "
+                          "a printer or a PDF file.",
+                    korvane::ui::BoxCaption(), korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
 }
 
 void TracePlotView::PrintView(bool direct) {

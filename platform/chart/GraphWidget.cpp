@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/chart/DataSet.h"
 #include "platform/chart/Palette.h"
@@ -505,7 +506,7 @@ void GraphWidget::setTextMeasure(std::shared_ptr<const TextMeasure> measure) {
 }
 
 QSizeF GraphWidget::textSize(const QString& text, const Font& font) const {
-  const QSizeF px = measure_->measure(text, font);
+  const QSizeF px = measure_->measure(text, font) * textScale_;
   const double w = std::max(width(), 1);
   const double h = std::max(height(), 1);
   return QSizeF(px.width() / w, px.height() / h);
@@ -656,14 +657,20 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
         QRectF box;
         if (horizontal(a)) {
           box = QRectF(g.column(value) - e.width() / 2, position + kLabelGap, e.width(), e.height());
+        } else if (a == Axis::LeftY) {
+          box = QRectF(position - kLabelGap - e.width(), g.row(value) - e.height() / 2, e.width(), e.height());
+        } else {
+          box = QRectF(position + kLabelGap, g.row(value) - e.height() / 2, e.width(), e.height());
+        }
+        // A label that would run over the graph's edge (the right axis's top number beside a narrow margin, an
+        // X number at an end) moves in, so that neither the window nor a printed page cuts it.
+        box.moveLeft(std::clamp(box.left(), 0.0, std::max(0.0, size.width() - box.width())));
+        box.moveTop(std::clamp(box.top(), 0.0, std::max(0.0, size.height() - box.height())));
+        if (horizontal(a)) {
           if (mayDrop && box.left() < drawnRight + kLabelSpacing) return;
           drawnRight = box.right();
           labelExtent = std::max(labelExtent, e.height());
-        } else if (a == Axis::LeftY) {
-          box = QRectF(position - kLabelGap - e.width(), g.row(value) - e.height() / 2, e.width(), e.height());
-          labelExtent = std::max(labelExtent, e.width());
         } else {
-          box = QRectF(position + kLabelGap, g.row(value) - e.height() / 2, e.width(), e.height());
           labelExtent = std::max(labelExtent, e.width());
         }
         p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
@@ -819,19 +826,40 @@ QFont GraphWidget::drawnFont(const Font& font) const {
   return f;
 }
 
-void GraphWidget::render(QPainter& painter, QSize size) {
-  // Text keeps its point size on the device whatever the painter's scale: a page laid out 1024 units wide and
-  // scaled onto a 1200 dpi printer gets its labels at their point size, measured and drawn at the printer's
-  // resolution. On the screen both factors are 1.
+namespace {
+
+// Text keeps its point size on the device whatever the painter's scale: a page laid out 1024 units wide and scaled
+// onto a 1200 dpi printer gets its labels at their point size, measured and drawn at the printer's resolution. The
+// first factor is how much larger than on the screen text is in the painter's units, the second how its point size
+// is scaled to undo the painter's scale. On the screen both are 1; they are 0 when the painter gives no answer.
+std::pair<double, double> TextScales(const QPainter& painter) {
   const QTransform t = painter.combinedTransform();
   const double scale = std::hypot(t.m12(), t.m22());
   const QPaintDevice* device = painter.device();
   const double screenDpi = QImage(1, 1, QImage::Format_ARGB32).logicalDpiY();
   const double unitsPerInch = device && scale > 0 ? device->logicalDpiY() / scale : screenDpi;
+  if (!std::isfinite(unitsPerInch) || unitsPerInch <= 0 || screenDpi <= 0) return {0.0, 0.0};
+  return {unitsPerInch / screenDpi, 1.0 / scale};
+}
+
+}  // namespace
+
+double GraphWidget::textScaleFor(const QPainter& painter) {
+  const double scale = TextScales(painter).first;
+  return scale > 0 ? scale : 1.0;
+}
+
+void GraphWidget::setTextScale(double scale) {
+  if (!std::isfinite(scale) || scale <= 0 || scale == textScale_) return;
+  textScale_ = scale;
+  frameChanged();
+}
+
+void GraphWidget::render(QPainter& painter, QSize size) {
   const double textScale = textScale_, fontScale = fontScale_;
-  if (std::isfinite(unitsPerInch) && unitsPerInch > 0 && screenDpi > 0) {
-    textScale_ = unitsPerInch / screenDpi;
-    fontScale_ = 1.0 / scale;
+  if (const auto [units, font] = TextScales(painter); units > 0) {
+    textScale_ = units;
+    fontScale_ = font;
   }
   painter.save();
   painter.setClipRect(QRect(QPoint(0, 0), size));

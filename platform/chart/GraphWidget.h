@@ -130,6 +130,12 @@ class GraphWidget : public QWidget {
 
   // Text measurement, normalised to the window (fractions of its width and height).
   void setTextMeasure(std::shared_ptr<const TextMeasure> measure);
+  // Text measured `scale` times as large as on the screen (1), for a layout made for a page that a painter draws
+  // at another resolution; render then draws it at that size.
+  void setTextScale(double scale);
+  double textScale() const { return textScale_; }
+  // The text scale at which text drawn through `painter` keeps its point size on the painter's device.
+  static double textScaleFor(const QPainter& painter);
   QSizeF textSize(const QString& text, const Font& font) const;
   // An object's bounding box as fractions of the window (texts rotated as drawn).
   QRectF objectRect(uint16_t id) const;
@@ -202,7 +208,8 @@ class GraphWidget : public QWidget {
   uint16_t defaultStyle_ = 0, defaultWidth_ = 1, defaultColor_ = 0, defaultTextColor_ = 0;
   Font defaultFont_;
   std::shared_ptr<const TextMeasure> measure_;
-  // While render draws: measured text and drawn point sizes scaled to the painter's device and transform.
+  // Measured text (layout, and while render draws) and drawn point sizes scaled to the painter's device and
+  // transform.
   double textScale_ = 1.0;
   double fontScale_ = 1.0;
 

@@ -1,6 +1,8 @@
 #include "platform/chart/PageWidget.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QResizeEvent>
 #include <cmath>
 
 #include "platform/chart/GraphWidget.h"
@@ -87,6 +89,32 @@ void PageWidget::render(QPainter& painter, QSize size) {
     painter.restore();
   }
   painter.restore();
+}
+
+void PageWidget::layOutAt(QSize size) {
+  const QSize old = this->size();
+  resize(size);
+  // A window that is shown gets its resize event from a change of size; one that is not, only when it shows.
+  if (!isVisible() || this->size() == old) {
+    QResizeEvent event(this->size(), old);
+    QCoreApplication::sendEvent(this, &event);
+  }
+}
+
+void PageWidget::renderLaidOut(QPainter& painter, QSize size) {
+  if (size.isEmpty()) return;
+  const QSize own = this->size();
+  const bool updates = updatesEnabled();
+  setUpdatesEnabled(false);
+  const double textScale = GraphWidget::textScaleFor(painter);
+  for (GraphWidget* graph : graphs_)
+    if (graph) graph->setTextScale(textScale);
+  layOutAt(size);
+  render(painter, size);
+  for (GraphWidget* graph : graphs_)
+    if (graph) graph->setTextScale(1.0);
+  layOutAt(own);
+  setUpdatesEnabled(updates);
 }
 
 bool PageWidget::exportTo(const QString& path, QSize size) {

@@ -34,6 +34,10 @@ class PageWidget : public QWidget {
 
   // The whole page onto a painter at a size (visible graphs at their fractions of it).
   void render(QPainter& painter, QSize size);
+  // The page laid out afresh at `size`, with text measured as large as `painter` draws it, and rendered: a page is
+  // printed whole whether its window is shown or not and whatever size it has there. The page and its graphs get
+  // their own size and layout back afterwards; nothing is repainted meanwhile.
+  void renderLaidOut(QPainter& painter, QSize size);
   bool exportTo(const QString& path, QSize size = {});
   void copyToClipboard(QSize size = {});
   bool print(QPrinter& printer);
@@ -47,6 +51,8 @@ class PageWidget : public QWidget {
  private:
   QRect placement(const QRectF& fractions, QSize size) const;
   void layoutGraphs();
+  // Resizes the page and lays it out at once, shown or not.
+  void layOutAt(QSize size);
 
   int pageStyle_;
   uint16_t background_ = 15;

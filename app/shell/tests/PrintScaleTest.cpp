@@ -1,5 +1,5 @@
-// The printed view as a person reads it: the page's labels at their point sizes, and a print that cannot happen
-// says so, from the key as from a macro.
+// The printed view as a person reads it: the page's labels at their point sizes and inside their rectangles, every
+// window of Print All Views drawn whole, and a print that cannot happen says so, from the key as from a macro.
 #include "app/automation/CVBAHost.h"
 #include "app/automation/MacroCommands.h"
 #include "app/document/CKorvaneDoc.h"
@@ -9,6 +9,7 @@
 #include "app/shell/tests/MenuPath.h"
 #include "app/views/CSpecView.h"
 #include "app/shell/tests/PdfText.h"
+#include "app/session/SampleData.h"
 #include "data/calculators/ui/IonFragmCalcWnd.h"
 #include "data/calculators/ui/IonTableCtrls.h"
 #include "graph/NQPlotGraph.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPageLayout>
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
@@ -103,10 +106,54 @@ class PrintScaleTest : public AppTest {
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   }
+  // The program on the three sample files (four windows), the main window active.
+  void StartWithSamples() {
+    Start(true);
+    std::string error;
+    ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &samples, &error, 40)) << error;
+    char* args[] = {name, samples.run.data(), samples.flat.data(), samples.maldi.data(), nullptr};
+    ASSERT_TRUE(app->InitInstance(4, args).run);
+    frame = app->mainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  }
+  // The printed PDF file of a menu item or key, through the folder a test gives the printing.
+  std::string PrintFolder() {
+    const std::string out = registry.path() + "/printed";
+    std::filesystem::create_directories(out);
+    return out;
+  }
   std::string macroDir;
+  korvane::session::SampleFiles samples;
   CMainFrame* frame = nullptr;
   CSpecView* spec = nullptr;
 };
+
+// The area a page's drawing goes into, in points from the page's top left, as the program's printer lays out a
+// PDF page.
+QRectF PrintedArea() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  return printer.pageLayout().paintRect(QPageLayout::Point);
+}
+
+bool IsNumber(const std::string& text) {
+  double value = 0;
+  return !text.empty() && ParseCNumber(text, value) == text.data() + text.size();
+}
+
+bool Inside(const PdfWord& w, const QRectF& r) {
+  const double slack = 0.5;
+  return w.left >= r.left() - slack && w.right <= r.right() + slack && w.top >= r.top() - slack &&
+         w.bottom <= r.bottom() + slack;
+}
+
+std::string Describe(const PdfWord& w) {
+  return "\"" + w.text + "\" at " + std::to_string(w.left) + ".." + std::to_string(w.right) + " x " +
+         std::to_string(w.top) + ".." + std::to_string(w.bottom);
+}
 
 // Ctrl+P prints the window's picture under the page header into a PDF: the axis numbers and titles stand at the
 // point sizes the window gives them, measured on the page, not scaled with the page's picture.
@@ -159,27 +206,115 @@ TEST_F(PrintScaleTest, CtrlPPrintsTheViewsLabelsAtTheirPointSizes) {
   EXPECT_LT(tallest, 20.0) << "no text on the page is larger than a title: " << tallestWord;
 }
 
-// With no default printer, the recorded SpecView.PrintView of a macro says that it cannot print, as the toolbar's
-// Print does; the macro goes on.
-TEST_F(PrintScaleTest, AMacrosPrintViewSaysWhenThereIsNoDefaultPrinter) {
+// A Ctrl+P recorded into a macro and replayed where no default printer is set up says that a macro prints to the
+// default printer, not to use the key the person recorded; a macro's Print View says the same, and its Print All
+// Views that it cannot connect. The macro goes on.
+TEST_F(PrintScaleTest, AReplayedCtrlPSaysThatAMacroPrintsToTheDefaultPrinter) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a default printer";
   StartWithFile();
   korvane::ui::testing::ScriptedBoxes boxes;
   korvane::automation::MacroCommands& macros = app->macros().commands();
+  macros.runDialog = [](korvane::ui::DialogBase&) { return static_cast<int>(korvane::ui::IDOK); };
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "R&ecord New Macro..."}));
+  CMainFrame::SetPrintOutputFolder(PrintFolder());
+  QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+  QApplication::processEvents();
+  CMainFrame::SetPrintOutputFolder({});
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "S&top Macro Recording"}));
   korvane::vba::MacroRuntime* rt = macros.host().Runtime();
   ASSERT_NE(rt, nullptr);
-  if (rt->FindModule("Macros") < 0) rt->AddModule("Macros");
-  rt->SetModuleText(static_cast<size_t>(rt->FindModule("Macros")),
-                    "Sub Print1()\n"
-                    "\tActiveDocument.SpecView.PrintView\n"
-                    "\tActiveDocument.SpecView.PrintView2\n"
-                    "\tApplication.PrintAllViews\n"
-                    "End Sub\n");
-  const std::string noPrinter =
-      "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
-      "file.";
-  boxes.expect(noPrinter).expect(noPrinter).expect("Error connecting to printer!\nCheck device and try again");
-  EXPECT_TRUE(macros.RunMacroByName("Macros.Print1"));
+  const int module = rt->FindModule("Macros");
+  ASSERT_GE(module, 0);
+  std::string text = rt->ModuleText(static_cast<size_t>(module));
+  ASSERT_NE(text.find("\tActiveDocument.SpecView.PrintView\n"), std::string::npos) << text;
+
+  const std::string noPrinter = "A macro prints to the default printer, and no default printer is set up.";
+  boxes.expect(noPrinter);
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Macro1"));
+
+  text +=
+      "Sub Print2()\n"
+      "\tActiveDocument.SpecView.PrintView2\n"
+      "\tApplication.PrintAllViews\n"
+      "End Sub\n";
+  rt->SetModuleText(static_cast<size_t>(module), text);
+  boxes.expect(noPrinter).expect("Error connecting to printer!\nCheck device and try again");
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Print2"));
+}
+
+// Print All Views with the windows in tabs: each of the four windows is printed whole in its cell, the tab in
+// front and the three behind it alike: its graph with numbered axes and its footer, every word inside the cell.
+TEST_F(PrintScaleTest, PrintAllViewsPrintsTheWindowsBehindTheFrontTabWhole) {
+  StartWithSamples();
+  korvane::ui::testing::ScriptedBoxes boxes;
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tabbed Window"}));
+  ASSERT_EQ(frame->mdiArea()->viewMode(), QMdiArea::TabbedView);
+  ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 4);
+  const std::string out = PrintFolder();
+  CMainFrame::SetPrintOutputFolder(out);
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "Print All Views ..."}));
+  CMainFrame::SetPrintOutputFolder({});
+  const std::vector<PdfWord> words = PdfWords(out + "/All Korvane Views.pdf");
+  ASSERT_FALSE(words.empty()) << "Print All Views printed nothing";
+
+  // Two columns and two rows of cells.
+  const QRectF page = PrintedArea();
+  const double w = page.width() / 2, h = page.height() / 2;
+  for (int cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE("cell " + std::to_string(cell));
+    const QRectF r(page.left() + (cell % 2) * w, page.top() + (cell / 2) * h, w, h);
+    int numbers = 0, footers = 0;
+    for (const PdfWord& word : words) {
+      if (!r.contains(QPointF((word.left + word.right) / 2, (word.top + word.bottom) / 2))) continue;
+      EXPECT_TRUE(Inside(word, r)) << Describe(word);
+      numbers += IsNumber(word.text) ? 1 : 0;
+      footers += word.text.starts_with("/.../") ? 1 : 0;
+    }
+    EXPECT_EQ(footers, 1) << "the window's footer";
+    EXPECT_GE(numbers, 6) << "the graph's axes with their numbers";
+  }
+}
+
+// Ctrl+P on the sample run: every word of the printed graphs lies inside the page and left of the instrument
+// settings when the spectrum has them, the right axis's top numbers whole.
+TEST_F(PrintScaleTest, CtrlPKeepsEveryLabelOfTheGraphsInsideTheirRectangle) {
+  StartWithSamples();
+  korvane::ui::testing::ScriptedBoxes boxes;
+  spec = ActivateSpectrumWindow(frame);
+  ASSERT_NE(spec, nullptr);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(spec->GetDocument());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->GetFileName(), samples.run);
+  std::string settings;
+  doc->GetInstrumentSettingsText(static_cast<unsigned>(doc->GetSpectrumIndex(1)), settings);
+
+  const std::string out = PrintFolder();
+  CMainFrame::SetPrintOutputFolder(out);
+  QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+  QApplication::processEvents();
+  CMainFrame::SetPrintOutputFolder({});
+  const std::vector<PdfWord> words = PdfWords(out + "/" + doc->GetTitleText() + " with Instrument Settings.pdf");
+  ASSERT_FALSE(words.empty()) << "Ctrl+P printed nothing";
+
+  // The settings block, when there is one, starts at its first label's left edge near the page's top.
+  const QRectF page = PrintedArea();
+  double block = page.right();
+  if (!settings.empty()) {
+    const std::string firstLabel = settings.substr(0, settings.find_first_of("\t\n"));
+    const std::string firstWord = firstLabel.substr(0, firstLabel.find(' '));
+    for (const PdfWord& word : words)
+      if (word.text == firstWord && word.top < page.top() + 0.1 * page.height()) block = std::min(block, word.left);
+    ASSERT_LT(block, page.right()) << "the settings block \"" << firstLabel << "\" is printed at the top right";
+  }
+  const QRectF graphs(page.topLeft(), QPointF(block, page.bottom()));
+  int numbers = 0;
+  for (const PdfWord& word : words) {
+    EXPECT_TRUE(Inside(word, page)) << Describe(word);
+    if ((word.left + word.right) / 2 >= block) continue;
+    EXPECT_TRUE(Inside(word, graphs)) << Describe(word);
+    numbers += IsNumber(word.text) ? 1 : 0;
+  }
+  EXPECT_GE(numbers, 12) << "both windows' axes with their numbers";
 }
 
 // The Ion Fragmentation Calculator prints its whole ions table: PEPTIDE's table is wider than a page, so the columns
