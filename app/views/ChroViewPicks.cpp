@@ -107,6 +107,7 @@ void CChroView::OnGraphPick(NQPlotGraph&, double x1, double, double x2, double) 
         NoPeak();
         break;
       case PickAction::ChroSigToNoisePeak:
+        chroTools_.sigToNoiseTrace = t;
         targets.sigToNoise->SetChroPeakTime(peak->apexX);
         targets.sigToNoise->SetPeak(peak->apexX, time ? 5 : 0);
         targets.sigToNoise->MoveToNextEdit();
@@ -121,6 +122,7 @@ void CChroView::OnGraphPick(NQPlotGraph&, double x1, double, double x2, double) 
         break;
       }
       case PickAction::ChroBaselinePoint: {
+        targets.baselineOffset->setTraceIndex(t);
         double level = 0, noise = 0;
         if (!doc->ComputeBaseline(kChromatogram, t, xa, xb, 0, level, noise)) break;
         targets.baselineOffset->SetBaselinePoint(xa + (xb - xa) * 0.5, level, 6);

@@ -103,14 +103,13 @@ void CChroView::RegisterProcessingCommands() {
   // ---- Signal to noise ----
   onCommand(kSignalToNoise, [this, &t] {
     if (t.sigToNoise) return;
-    const int a = GetActiveTraceIndex(FALSE);
-    if (!IsSlot(a)) {
+    if (!IsSlot(GetActiveTraceIndex(FALSE))) {
       ask(kNoActiveChroTrace);
       return;
     }
     auto d = std::make_unique<VXSigToNoiseDlg>();
     d->m_method = "Manual";
-    t.sigToNoiseTrace = a;
+    t.sigToNoiseTrace = -1;
     OpenDialogTool<VXSigToNoiseWnd>(t.sigToNoise, std::move(d), this, handle(), Environment().toolWindows);
   });
   on(korvane::ui::WM_USER + 16, [this, &t](const Message& m) -> LRESULT {

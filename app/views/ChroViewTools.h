@@ -41,6 +41,6 @@ struct ChroViewTools {
   korvane::views::Tool<VXUserLabelListDlg> userLabels;
   korvane::views::Tool<CExtractedIonDlg> extractedIon;
   korvane::views::Tool<CExtractedAbsorbanceDlg> extractedAbsorbance;
-  // The trace the signal-to-noise calculator was opened for.
+  // The trace a pick chose for the signal-to-noise calculator; -1: the active one.
   int sigToNoiseTrace = -1;
 };

@@ -13,9 +13,11 @@
 #include "app/shell/OutputBar.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
+#include "app/views/CChroView.h"
 #include "app/views/CSpecView.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
+#include "peakutil/ui/VXCalcWnds.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/core/Crt.h"
 #include "platform/core/WholeFile.h"
@@ -88,8 +90,9 @@ class GraphPickTest : public AppTest {
   }
 
   // A drag with the right button over the active graph from mass x1 to mass x2, halfway up the plot.
-  void RightDrag(double x1, double x2) {
-    NQPlotGraph* graph = spec->Graph(trace);
+  void RightDrag(double x1, double x2) { RightDrag(spec->Graph(trace), x1, x2); }
+  // The same over any graph, from x1 to x2 in its axis units.
+  static void RightDrag(NQPlotGraph* graph, double x1, double x2) {
     ASSERT_NE(graph, nullptr);
     chart::GraphWidget* kit = graph->Kit();
     ASSERT_NE(kit, nullptr);
@@ -231,6 +234,128 @@ TEST_F(GraphPickTest, GenerateModelAndPerformDeconvolutionTakeTheirRangesFromRig
   EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
   ASSERT_TRUE(DrainUntil([&] { return doc->SpecTrace(trace).GetTraceTitle().find("=>PKDCV") != std::string::npos; }))
       << doc->SpecTrace(trace).GetTraceTitle();
+}
+
+// The run's chromatogram window as the tools that measure one trace meet it: the extracted-ion trace of the
+// first compound, dragged out of spectrum 100, in graph 1 and active, the TIC added below it in graph 2.
+class ChroGraphPickTest : public GraphPickTest {
+ protected:
+  void SetUp() override {
+    GraphPickTest::SetUp();
+    if (HasFatalFailure()) return;
+    RightDrag(772.0, 772.8);
+    chro = dynamic_cast<CChroView*>(doc->FindChroView());
+    ASSERT_NE(chro, nullptr);
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+      if (auto* data = dynamic_cast<CDataFrame*>(w); data && !data->isSpectrumFrame())
+        frame->mdiArea()->setActiveSubWindow(w);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->GetChroTraceTitle(kXic).rfind("XIC ", 0), 0u) << doc->GetChroTraceTitle(kXic);
+    doc->m_ChroSettings.TraceReplaceMode = 1;
+    ASSERT_TRUE(Choose({"&Display", "&TIC"}));
+    ASSERT_TRUE(chro->IsTraceVisible(kTic));
+    ASSERT_FALSE(chro->IsTraceVisible(kTic + 1));
+    ASSERT_EQ(doc->GetChroTraceTitle(kTic).rfind("TIC", 0), 0u) << doc->GetChroTraceTitle(kTic);
+    chro->SetActiveTrace(kXic);
+    QApplication::processEvents();
+    // The TIC's tallest peak, in spectrum numbers as the axis shows them, and a quiet stretch before it.
+    const VXPeakTableElement* top = nullptr;
+    VXPeakTable* table = doc->ChroTrace(kTic).GetPeakTable(-1);
+    ASSERT_NE(table, nullptr);
+    for (int i = 0; i < table->GetNumPeaks(); ++i)
+      if (!top || table->GetPeak(i)->apexY > top->apexY) top = table->GetPeak(i);
+    ASSERT_NE(top, nullptr);
+    peakNumber = double(top->apexIndex) + 1.0;
+  }
+
+  std::vector<double> Ys(int slot) {
+    std::vector<double> y;
+    CChroTrace& t = doc->ChroTrace(slot);
+    for (int i = 0; i < t.GetArraySize(); ++i) y.push_back(t.GetYVal(i));
+    return y;
+  }
+
+  int Graphs() const {
+    int n = 0;
+    for (int i = 0; i < 8; ++i) n += chro->IsTraceVisible(i) ? 1 : 0;
+    return n;
+  }
+
+  static constexpr int kXic = 0, kTic = 1;
+  CChroView* chro = nullptr;
+  double peakNumber = 0;
+};
+
+// Peaks > S/N Calculator ... with the XIC active: drags on the TIC give the peak and the baseline, and the TIC
+// is measured at OK even after a click has made the XIC active again.
+TEST_F(ChroGraphPickTest, SignalToNoiseMeasuresThePickedTrace) {
+  ASSERT_TRUE(Choose({"Pea&ks", "&S/N Calculator ..."}));
+  auto* window = Window<VXSigToNoiseWnd>();
+  ASSERT_NE(window, nullptr);
+  VXSigToNoiseDlg* dialog = chro->chroTools().sigToNoise.get();
+  ASSERT_NE(dialog, nullptr);
+  RightDrag(chro->Graph(kTic), peakNumber - 4, peakNumber + 4);
+  RightDrag(chro->Graph(kTic), 2, 12);
+  double peakX = 0;
+  ASSERT_NE(ParseCNumber(Text(window, VXSigToNoiseDlg::IDC_PEAK), peakX), nullptr)
+      << Text(window, VXSigToNoiseDlg::IDC_PEAK);
+  const double start = dialog->GetBaselineStart(), end = dialog->GetBaselineEnd();
+  ASSERT_LT(start, end);
+  chart::GraphWidget* xicGraph = chro->Graph(kXic)->Kit();
+  QTest::mouseClick(xicGraph, Qt::LeftButton, Qt::NoModifier, xicGraph->plotRect().center());
+  QApplication::processEvents();
+  ASSERT_EQ(chro->GetActiveTraceIndex(FALSE), kXic);
+  Click(window, korvane::ui::IDOK);
+  EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
+
+  const auto lastLine = [this] {
+    std::string text = frame->outputBar()->core().Text(kResultTab).Text();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text.substr(text.find_last_of('\n') + 1);
+  };
+  const std::string measured = lastLine();
+  EXPECT_EQ(measured.rfind("S/N is: ", 0), 0u) << measured;
+  doc->CalcSignalToNoise(0, kTic, peakX, start, end, false);
+  EXPECT_EQ(measured, lastLine());
+}
+
+// Process > Baseline Offset ... with the XIC active: the two baseline points dragged on the TIC's ends, OK. The
+// TIC is offset, into a new graph in add mode and in its own graph in replace mode; the XIC is left as it was.
+TEST_F(ChroGraphPickTest, BaselineOffsetChangesThePickedTrace) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::vector<double> xic = Ys(kXic);
+  const std::string ticTitle = doc->GetChroTraceTitle(kTic);
+  const std::vector<double> tic = Ys(kTic);
+  const double ticTop = *std::max_element(tic.begin(), tic.end()), ticFoot = tic.front();
+  ASSERT_GT(ticTop - ticFoot, 40000.0) << "the TIC stands on a baseline below its hump";
+  struct Case {
+    int replaceMode;
+    int result;  // the slot that takes the offset trace
+  } const cases[] = {{1, kTic + 1}, {0, kTic}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaceMode ? "add mode" : "replace mode");
+    doc->m_ChroSettings.TraceReplaceMode = c.replaceMode;
+    chro->SetActiveTrace(kXic);
+    ASSERT_TRUE(Choose({"&Process", "Base&line Offset ..."}));
+    auto* window = Window<CBaselineOffsetWnd>();
+    ASSERT_NE(window, nullptr);
+    const int points = doc->GetChroTraceSize(kTic), graphs = Graphs();
+    RightDrag(chro->Graph(kTic), 2, 8);
+    RightDrag(chro->Graph(kTic), points - 7, points - 1);
+    Click(window, korvane::ui::IDOK);
+    EXPECT_EQ(Window<CBaselineOffsetWnd>(), nullptr);
+    EXPECT_TRUE(chro->IsTraceVisible(c.result));
+    EXPECT_EQ(Graphs(), graphs + c.replaceMode);
+    const std::string title = doc->GetChroTraceTitle(c.result);
+    EXPECT_EQ(title.rfind(ticTitle, 0), 0u) << title;
+    EXPECT_NE(title.find("=>BO"), std::string::npos) << title;
+    const std::vector<double> y = Ys(c.result);
+    ASSERT_EQ(int(y.size()), points);
+    EXPECT_LT(std::fabs(y[4]), 2000.0);
+    EXPECT_LT(std::fabs(y[points - 4]), 2000.0);
+    EXPECT_NEAR(*std::max_element(y.begin(), y.end()), ticTop - ticFoot, 5000.0);
+    EXPECT_EQ(Ys(kXic), xic);
+  }
 }
 
 // The README's paragraph on Perform Deconvolution names only choices the dialog shows a person.
