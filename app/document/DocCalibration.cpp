@@ -95,7 +95,10 @@ BOOL CKorvaneDoc::AutoCalibrate(int spec, const std::vector<CRefMassInfo>* refs)
   }
 
   CSpecTrace& trace = m_SpecTraces[spec];
-  const unsigned long flags = (peaks.labelFilterFlags & ~VX_FILTER_ALL) | VX_FILTER_MIN_INTENSITY;
+  // A switched-off filter keeps its other choices for when it is switched on again; calibration then filters by
+  // intensity alone.
+  const unsigned long labelFlags = peaks.labelFilterFlags & VX_FILTER_ALL ? 0 : peaks.labelFilterFlags;
+  const unsigned long flags = labelFlags | VX_FILTER_MIN_INTENSITY;
   tagVXPeakFilterStruct filter;
   if (flags & VX_FILTER_CHARGE) filter.charge = peaks.labelChargeState;
   filter.minIntensity =

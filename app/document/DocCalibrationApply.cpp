@@ -4,6 +4,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocKernels.h"
 #include "app/document/DocRules.h"
+#include "data/analysis/AnalysisFiles.h"
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/CPSDCalEngine.h"
 #include "data/calibration/MALDITofCalEngine.h"
@@ -118,7 +119,15 @@ BOOL CKorvaneDoc::ApplyCalibration() {
   }
   m_pAnalysis->SetNewCalibConst(m_pPendingCalEngine.get());
   const bool keepsSideFile = (type >= 1 && type <= 4) || type == 6;
-  if (!m_pAnalysis->SaveNewCalibConst(sideFile.c_str()) && keepsSideFile) return FALSE;
+  if (!m_pAnalysis->SaveNewCalibConst(sideFile.c_str()) && keepsSideFile) {
+    // The calibration in memory has changed already; the person must know the file on disk has not. An
+    // electrospray compound file keeps its calibration inside itself, the others in the side file.
+    const std::string target = type == ANALYSIS_ESI_COMPOUND ? path : sideFile;
+    korvane::ui::ask(
+        StringPrintf("Failed to save the calibration to %s.\nThe data file keeps its old calibration.", target.c_str()),
+        korvane::ui::MB_OK | korvane::ui::MB_ICONEXCLAMATION);
+    return FALSE;
+  }
 
   if (m_pAnalysis->GetInstrumentMode() == 2) {
     std::unique_ptr<CPSDCalMgr> manager;

@@ -293,24 +293,47 @@ bool CElementIO::MakeReady(Superatom& s) {
   const size_t index = static_cast<size_t>(&s - m_superatoms.data());
   if (m_readyDepth > 0) return MakeReadyNested(index);
   // A chain of superatoms each naming the next is resolved from its far end, a bounded stretch at a time, so that
-  // no chain length reaches the stack. A superatom put off a second time lies on a loop.
-  std::vector<size_t> pending{index};
+  // no chain length reaches the stack. The stretches that wait for a superatom put off stay marked in progress:
+  // reaching one of them again means a loop. Every superatom is entered at most once per stretch, so even a loop
+  // through the whole table is found in time that grows with the table.
+  struct Pending {
+    size_t index;
+    size_t waitingFrom = 0;  // where the stretch waiting for the next pending superatom starts in m_waiting
+  };
+  std::vector<Pending> pending{{index, 0}};
+  m_waiting.clear();
   while (!pending.empty()) {
     m_putOff = SIZE_MAX;
-    if (MakeReadyNested(pending.back())) {
+    const size_t from = m_waiting.size();
+    if (MakeReadyNested(pending.back().index)) {
       pending.pop_back();
+      if (pending.empty()) break;
+      // The stretch waiting for it is made ready again from its start.
+      for (size_t k = pending.back().waitingFrom; k < m_waiting.size(); ++k)
+        m_superatoms[m_waiting[k]].inProgress = false;
+      m_waiting.resize(pending.back().waitingFrom);
       continue;
     }
-    if (m_putOff == SIZE_MAX || std::find(pending.begin(), pending.end(), m_putOff) != pending.end()) return false;
-    pending.push_back(m_putOff);
+    if (m_putOff == SIZE_MAX) {
+      // Everything waiting depends on what failed: it fails too, and is remembered as failed.
+      for (size_t w : m_waiting) {
+        m_superatoms[w].inProgress = false;
+        m_superatoms[w].failedAt = m_version + 1;
+      }
+      m_waiting.clear();
+      return false;
+    }
+    pending.back().waitingFrom = from;
+    pending.push_back({m_putOff});
   }
+  m_waiting.clear();
   return true;
 }
 
 bool CElementIO::MakeReadyNested(size_t index) {
   Superatom& s = m_superatoms[index];
   if (s.computed) return true;
-  if (s.inProgress) return false;
+  if (s.inProgress || s.failedAt == m_version + 1) return false;
   if (m_readyDepth >= kMaxReadyDepth) {
     if (m_putOff == SIZE_MAX) m_putOff = index;
     return false;
@@ -322,8 +345,17 @@ bool CElementIO::MakeReadyNested(size_t index) {
   bool ok = ParseFormula(*this, formula, 0, 0, fd);
   --m_readyDepth;
   Superatom& t = m_superatoms[index];
+  if (!ok) {
+    if (m_putOff != SIZE_MAX) {
+      // Put off, not failed: it waits, still in progress, until the superatom put off is ready.
+      m_waiting.push_back(index);
+    } else {
+      t.inProgress = false;
+      t.failedAt = m_version + 1;
+    }
+    return false;
+  }
   t.inProgress = false;
-  if (!ok) return false;
   t.monoisotopicMass = fd.monoisotopicMass;
   t.chemicalMass = fd.chemicalMass;
   t.nominalMass = fd.nominalMass;

@@ -82,6 +82,7 @@ class CElementIO {
     std::string name, alias, formula;
     bool computed = false;
     bool inProgress = false;  // guards formulas that name themselves, directly or through other superatoms
+    uint64_t failedAt = 0;    // 1 + the table version at which making it ready failed; a change forgets it
   };
 
   void FillElement(const ElementRow& row, CElementData& data) const;
@@ -98,9 +99,11 @@ class CElementIO {
   std::vector<IsotopeRow> m_isotopes;
   std::vector<Superatom> m_superatoms;
   uint64_t m_version = 0;
-  // Superatoms being made ready inside one another, and the one first put off at the depth bound.
+  // Superatoms being made ready inside one another, the one first put off at the depth bound, and those left in
+  // progress while they wait for it.
   int m_readyDepth = 0;
   size_t m_putOff = SIZE_MAX;
+  std::vector<size_t> m_waiting;
 
   // Lookup indexes over the rows, rebuilt lazily after a change: the first matching row of each text or key.
   mutable bool m_indexValid = false;

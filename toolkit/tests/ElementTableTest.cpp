@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -189,6 +190,81 @@ TEST(ElementTable, LongChainsOfSuperatomsResolveWithoutDeepRecursion) {
   for (int i = 0; i < 500; ++i) ASSERT_TRUE(looped.SetSuperatom(name(i), "", "CH2" + name((i + 1) % 500), 2));
   EXPECT_FALSE(looped.GetSuperatom(name(0), d));
   EXPECT_FALSE(looped.GetSuperatom(name(250), d));
+}
+
+// A superatom name of letters only: "Q", the family letter, then i in three letters.
+std::string RowName(char family, int i) {
+  std::string n = {'Q', family};
+  for (int k = 0; k < 3; ++k, i /= 26) n += static_cast<char>('a' + i % 26);
+  return n;
+}
+
+TEST(ElementTable, ALoopThroughTheWholeTableFailsAtOnceForEveryRow) {
+  // Saving a table looks up every row; a loop must be found once, not walked again for each row.
+  CElementIO table;
+  LoadShippedTable(table, false);
+  const int rows = 10001;
+  for (int i = 0; i < rows; ++i)
+    ASSERT_TRUE(table.SetSuperatom(RowName('a', i), "", "CH2" + RowName('a', (i + 1) % rows), 2));
+  const auto start = std::chrono::steady_clock::now();
+  const auto limit = std::chrono::seconds(5);
+  CElementData d;
+  int resolved = 0, looked = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < rows && std::chrono::steady_clock::now() - start < limit; ++i, ++looked) {
+      resolved += pass == 0 ? table.GetSuperatomByIndex(i, d) : table.GetSuperatom(RowName('a', i), d);
+      resolved += table.GetElementBySymbol(RowName('a', i), d);
+    }
+  }
+  ASSERT_EQ(looked, 2 * rows) << "looked up only " << looked << " rows in " << limit.count() << " s";
+  EXPECT_EQ(resolved, 0);
+  TempDir dir;
+  EXPECT_TRUE(table.WriteSuperatomIni(dir.File("s.ini"), "Loop"));
+  EXPECT_EQ(TempDir::Read(dir.File("s.ini")).find("Qa"), std::string::npos);
+}
+
+TEST(ElementTable, RowsOutsideALoopResolveAsBefore) {
+  CElementIO table;
+  LoadShippedTable(table, false);
+  const double ch2 = 14.01565;
+  // Family a: a loop of 300; b: a chain of 400 running into the loop; c: a chain of 400 ending in CH2;
+  // d: a chain of 150 running into c's middle; e: a row naming a row the table does not have yet.
+  for (int i = 0; i < 300; ++i)
+    ASSERT_TRUE(table.SetSuperatom(RowName('a', i), "", "CH2" + RowName('a', (i + 1) % 300), 2));
+  for (int i = 0; i < 400; ++i)
+    ASSERT_TRUE(
+        table.SetSuperatom(RowName('b', i), "", "CH2" + (i + 1 < 400 ? RowName('b', i + 1) : RowName('a', 7)), 2));
+  for (int i = 0; i < 400; ++i)
+    ASSERT_TRUE(table.SetSuperatom(RowName('c', i), "", i + 1 < 400 ? "CH2" + RowName('c', i + 1) : "CH2", 2));
+  for (int i = 0; i < 150; ++i)
+    ASSERT_TRUE(
+        table.SetSuperatom(RowName('d', i), "", "CH2" + (i + 1 < 150 ? RowName('d', i + 1) : RowName('c', 200)), 2));
+  ASSERT_TRUE(table.SetSuperatom("Qeaaa", "", "H2O(Qeaab)2", 0));
+  ASSERT_TRUE(table.SetSuperatom("Qfaaa", "F", "NH3", 0));
+
+  struct Case {
+    char family;
+    int row;
+    double mass;  // 0: the lookup fails
+  };
+  const Case cases[] = {
+      {'d', 0, (150 + 200) * ch2}, {'b', 0, 0}, {'c', 399, ch2}, {'a', 299, 0},      {'c', 0, 400 * ch2}, {'b', 399, 0},
+      {'d', 149, 201 * ch2},       {'a', 0, 0}, {'e', 0, 0},     {'f', 0, 17.02655},
+  };
+  for (int round = 0; round < 2; ++round) {  // the second round answers from what the first made ready or failed
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.family << c.row << " round " << round);
+      CElementData d;
+      ASSERT_EQ(table.GetSuperatom(RowName(c.family, c.row), d), c.mass > 0);
+      if (c.mass > 0) EXPECT_NEAR(d.monoisotopicMass, c.mass, 1e-6 * c.mass);
+    }
+  }
+  // A failure is not kept past a change of the table: the missing row arrives and its user resolves.
+  ASSERT_TRUE(table.SetSuperatom("Qeaab", "", "CH2", 2));
+  CElementData d;
+  ASSERT_TRUE(table.GetSuperatom("Qeaaa", d));
+  EXPECT_NEAR(d.monoisotopicMass, 18.01056 + 2 * ch2, 1e-4);
+  EXPECT_FALSE(table.GetSuperatom(RowName('a', 3), d));
 }
 
 TEST(ElementTable, DamagedRowsAreSkipped) {

@@ -46,6 +46,24 @@ class DocCalibrationApply : public DocTest {
   std::string path;
 };
 
+TEST_F(DocCalibrationApply, ASideFileThatCannotBeSavedIsNamedAndTheApplyStopsThere) {
+  MakePending();
+  // A folder where the side file goes: no write gets through it, not even for root.
+  const fs::path side = fs::path(doc->GetPathName()).parent_path() / "run.cal";
+  ASSERT_TRUE(fs::create_directory(side));
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("Failed to save the calibration to " + side.string() + ".\nThe data file keeps its old calibration.");
+    EXPECT_FALSE(doc->ApplyCalibration());
+  }
+  EXPECT_TRUE(fs::is_directory(side));
+  EXPECT_NE(doc->GetPendingCalEngine(), nullptr);  // still there to apply once the side file can be written
+  EXPECT_TRUE(host.macroLines.empty());
+  fs::remove(side);
+  EXPECT_TRUE(doc->ApplyCalibration());
+  EXPECT_TRUE(fs::is_regular_file(side));
+}
+
 TEST_F(DocCalibrationApply, ApplyingWithoutAPendingEngineAsksForARecalibration) {
   ScriptedBoxes boxes;
   boxes.expect("Mass recalibration must be performed before this operation");

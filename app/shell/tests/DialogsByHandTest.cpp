@@ -1,16 +1,21 @@
 // Dialogs as a person meets them: opened from the menu bar, filled with keys and pressed with the mouse, in the
 // program with the sample run open.
 #include "app/document/CKorvaneDoc.h"
+#include "app/processing/logic/SpectrumPrompts.h"
+#include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/ui/PromptWindows.h"
 #include "app/session/SampleData.h"
 #include "app/shell/CKorvaneApp.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/OutputBar.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/views/TracePlotView.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
 #include "graph/NQPlotGraph.h"
+#include "peakutil/VXPeakTable.h"
 #include "peakutil/VXUserPkLabels.h"
+#include "platform/core/Crt.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
@@ -24,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -195,6 +201,80 @@ TEST_F(ByHandTest, ManualCalibrationColumnsHoldAMass) {
   Click(w->control(CIntMassCalibDlg::IDC_CLOSE));
 }
 
+// Peaks > Filter Peak List ...: a filter switched off keeps its charge state for when it is switched on again, and
+// automatic calibration then filters the peaks by intensity alone.
+TEST_F(ByHandTest, ASwitchedOffPeakFilterLeavesCalibrationToTheIntensity) {
+  CKorvaneDoc* doc = OpenRun();
+  ASSERT_NE(doc, nullptr);
+  Activate(true);
+  {
+    korvane::ui::testing::ScriptedBoxes asked;
+    asked.expect("Disabling saturation correction could affect mass accuracy. Do you still want to disable?", IDYES);
+    Choose(frame, {"&Process", "A&uto Saturation Correction", "O&ff"});
+  }
+  // The run's references, as Save Settings of the automatic calibration dialog leaves them.
+  const korvane::session::SampleSet& samples = korvane::session::Samples();
+  for (const korvane::session::RunPeak& p : samples.peaks)
+    doc->m_SpecSettings.AutoRecal.refMasses.emplace_back(p.reference, 1, 0, "Reference", "");
+
+  // A check box is clicked on its box, at its left end.
+  const auto tick = [](QWidget* box) { Click(box, QPoint(6, box->height() / 2)); };
+  const auto filterDialog = [&] {
+    Choose(frame, {"Pea&ks", "&Filter Peak List ..."});
+    return Shown("Mass Peak List Filter");
+  };
+  DialogWindow* filter = filterDialog();
+  ASSERT_NE(filter, nullptr);
+  tick(filter->control(CPeakListFilterDlg::IDC_ENABLE));  // a new document's filter starts switched off
+  tick(filter->control(CPeakListFilterDlg::IDC_CHARGE_CHECK));
+  QWidget* charge = filter->control(CPeakListFilterDlg::IDC_CHARGE);
+  Click(charge);
+  QTest::keyClick(charge, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(charge, "2");
+  Click(filter->control(IDOK));
+  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.labelFilterFlags, 0x10u);
+  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.labelChargeState, 2);
+  filter = filterDialog();
+  ASSERT_NE(filter, nullptr);
+  tick(filter->control(CPeakListFilterDlg::IDC_ENABLE));
+  EXPECT_FALSE(filter->control(CPeakListFilterDlg::IDC_CHARGE)->isEnabled());
+  Click(filter->control(IDOK));
+  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.labelFilterFlags, 0x11u);
+
+  Choose(frame, {"&Process", "Auto Calibrate &State", "O&n"});
+  bool typed = false;
+  WhenModal(
+      [](DialogWindow& d) {
+        QWidget* number = d.control(CSelectSpectrumDlg::IDC_NUMBER);
+        Click(number);
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, "100");
+        Click(d.control(IDOK));
+      },
+      &typed);
+  Choose(frame, {"&Display", "&Spectrum", "At ..."});
+  ASSERT_TRUE(typed);
+  ASSERT_EQ(doc->GetSpectrumIndex(1), 99);
+
+  const std::string result = static_cast<QPlainTextEdit*>(frame->outputBar()->pane(0))->toPlainText().toStdString();
+  EXPECT_NE(result.find("Successful calibration"), std::string::npos) << result;
+  EXPECT_NE(result.find(StringPrintf("%d remaining matches", static_cast<int>(samples.peaks.size()))),
+            std::string::npos)
+      << result;
+  const int trace = doc->GetActiveSpecTrace(FALSE);
+  ASSERT_GE(trace, 0);
+  const std::string title = doc->SpecTrace(trace).GetTraceTitle();
+  EXPECT_NE(title.find(" AC"), std::string::npos) << title;
+  EXPECT_EQ(title.find("AC-Failed"), std::string::npos) << title;
+  // The calibrated peaks sit on their references.
+  VXPeakTable after;
+  doc->GetSpecPeakTable(trace, after);
+  const int centroid = doc->m_SpecSettings.GlobalPeaks.topType;
+  for (const korvane::session::RunPeak& p : samples.peaks)
+    EXPECT_NEAR(after.GetPeak(after.GetPeakNearest(p.reference, centroid))->GetXVal(centroid), p.reference, 0.01);
+  EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.labelFilterFlags, 0x11u);  // the stored word stays as it was
+}
+
 // Noise Reduction ... sits under Process after Noise Filter/Smooth ... in both windows and runs on the active trace.
 TEST_F(ByHandTest, NoiseReductionIsReachedFromTheProcessMenu) {
   CKorvaneDoc* doc = OpenRun();
@@ -343,9 +423,9 @@ TEST_F(ByHandTest, NewDataFormatReplacesAnExistingDatOnYes) {
   });
   Choose(frame, {"&File", "&Export", "&New Data Format..."});
   EXPECT_EQ(poller.answered(), 3);
-  EXPECT_EQ(boxes, (std::vector<std::string>{
-                       target + " exists, Conversion will overwite the File\nDo you want to continue",
-                       "Conversion complete. New file\nname is " + target}));
+  EXPECT_EQ(boxes,
+            (std::vector<std::string>{target + " exists, Conversion will overwite the File\nDo you want to continue",
+                                      "Conversion complete. New file\nname is " + target}));
   std::ifstream in(target, std::ios::binary);
   std::string head(8, '\0');
   in.read(head.data(), 8);
@@ -369,7 +449,8 @@ TEST_F(ByHandTest, TheProjectTreeFollowsTheClickedWindow) {
   };
   const auto frameOf = [this](CKorvaneDoc* doc, bool spectrum) -> CDataFrame* {
     for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
-      if (auto* data = dynamic_cast<CDataFrame*>(w); data && data->document() == doc && data->isSpectrumFrame() == spectrum)
+      if (auto* data = dynamic_cast<CDataFrame*>(w);
+          data && data->document() == doc && data->isSpectrumFrame() == spectrum)
         return data;
     return nullptr;
   };
@@ -413,7 +494,6 @@ TEST_F(ByHandTest, AZeroChargeSpectrumIsTitledInMasses) {
 }
 
 }  // namespace
-
 
 // A sample file opened, processed and closed with Purge in the "Processing History" prompt keeps its bytes: the
 // settings and user labels stored on the close before are stored again unchanged and nothing of the history stays
