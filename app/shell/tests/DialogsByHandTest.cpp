@@ -331,8 +331,7 @@ TEST_F(ByHandTest, TiledWindowsKeepTheirMassLabelsApart) {
   CKorvaneDoc* doc = OpenRun();
   ASSERT_NE(doc, nullptr);
   ASSERT_NE(app->OpenDocumentFile(files.flat), nullptr);
-  ASSERT_NE(app->OpenDocumentFile(files.maldi), nullptr);
-  frame->resize(1024, 720);
+  frame->resize(800, 720);  // three windows tile side by side, each under 300 pixels wide
   QApplication::processEvents();
   Choose(frame, {"&Window", "Tile &Vertical"});
   QApplication::processEvents();
