@@ -4,6 +4,7 @@
 #include "platform/ui/WindowPlace.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QScreen>
@@ -72,6 +73,7 @@ SheetWindow::~SheetWindow() {
 void SheetWindow::setPageBuilder(PropertyPage* page, PageBuilder build) { builders_[page] = std::move(build); }
 
 DialogWindow* SheetWindow::pageWindow(PropertyPage* page) const {
+  if (!page || !page->created()) return nullptr;
   auto it = windows_.find(page);
   return it == windows_.end() ? nullptr : it->second.get();
 }
@@ -87,6 +89,7 @@ void SheetWindow::addTabs() {
 
 void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
   addTabs();
+  if (windows_.count(&page)) return;
   int index = -1;
   for (int i = 0; i < sheet.GetPageCount(); ++i)
     if (sheet.GetPage(i) == &page) index = i;
@@ -104,6 +107,22 @@ void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
     const QRect area = screen()->availableGeometry();
     const QRect frame = frameGeometry();
     if (frame.bottom() > area.bottom()) move(x(), std::max(area.top(), y() - (frame.bottom() - area.bottom())));
+  }
+}
+
+void SheetWindow::layOutPages() {
+  addTabs();
+  for (int i = 0; i < sheet_.GetPageCount(); ++i) {
+    PropertyPage* page = sheet_.GetPage(i);
+    if (!page || windows_.count(page)) continue;
+    createPageWindow(sheet_, *page);
+    // The page's lists are filled when it is first shown, after the sheet took its size: they take a width of their
+    // own rather than their items', so that the sheet keeps its size; their drop-downs still widen to the items.
+    for (QComboBox* combo : windows_[page]->findChildren<QComboBox*>()) {
+      if (combo->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow) continue;
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      combo->setMinimumContentsLength(std::max(combo->minimumContentsLength(), 16));
+    }
   }
 }
 
@@ -156,7 +175,17 @@ void SheetWindow::placeAt(QPoint corner) {
   }
 }
 
+QSize SheetWindow::sizeHint() const {
+  QSize hint = QDialog::sizeHint();
+  if (isWindow()) hint.setWidth(std::max(hint.width(), TitleBarWidth(*this)));
+  return hint;
+}
+
 void SheetWindow::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    layOutPages();
+    WidenToTitle(*this);
+  }
   const bool placed = visible && !isVisible() && corner_;
   if (placed) PlaceBeforeShow(*this, *std::exchange(corner_, std::nullopt));
   QDialog::setVisible(visible);
