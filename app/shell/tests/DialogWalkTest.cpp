@@ -173,6 +173,21 @@ class DialogWalk : public AppTest {
     }
   }
 
+  // The menus of the run's spectrum and chromatogram frames, the MALDI file's spectrum frame, and, with every file
+  // closed, the main frame.
+  void WalkEveryFrame() {
+    ASSERT_TRUE(Activate(files.run, true));
+    WalkMenus("LC/MS spectrum");
+    ASSERT_TRUE(Activate(files.run, false));
+    WalkMenus("LC/MS chromatogram");
+    ASSERT_TRUE(Activate(files.maldi, true));
+    WalkMenus("MALDI spectrum");
+    app->CloseAllDocuments();
+    Pump();
+    walkedFrame_ = nullptr;
+    WalkMenus("main");
+  }
+
   // Chooses a menu item: the modal dialog it opens is walked while it runs, a modeless one after.
   void Choose(QAction* action, const std::string& item) {
     std::set<QWidget*> before;
@@ -410,12 +425,7 @@ TEST_F(DialogWalk, EveryDialogIsAsWideAsItsTitleAndEverySheetKeepsItsSizeOnTheSc
             std::to_string(first->second.height()) + " to " + std::to_string(window->width()) + " x " +
             std::to_string(window->height()));
   };
-  ASSERT_TRUE(Activate(files.run, true));
-  WalkMenus("LC/MS spectrum");
-  ASSERT_TRUE(Activate(files.run, false));
-  WalkMenus("LC/MS chromatogram");
-  ASSERT_TRUE(Activate(files.maldi, true));
-  WalkMenus("MALDI spectrum");
+  WalkEveryFrame();
   EXPECT_GT(walked, 40) << "dialogs walked";
   std::string all;
   for (const std::string& f : faults) all += f + "\n";
@@ -424,16 +434,7 @@ TEST_F(DialogWalk, EveryDialogIsAsWideAsItsTitleAndEverySheetKeepsItsSizeOnTheSc
 
 TEST_F(DialogWalk, EveryDialogOfTheMenusTakesTypingKeepsItsRadioGroupsFitsAndCloses) {
   AnsweringBoxes boxes;
-  ASSERT_TRUE(Activate(files.run, true));
-  WalkMenus("LC/MS spectrum");
-  ASSERT_TRUE(Activate(files.run, false));
-  WalkMenus("LC/MS chromatogram");
-  ASSERT_TRUE(Activate(files.maldi, true));
-  WalkMenus("MALDI spectrum");
-  app->CloseAllDocuments();
-  Pump();
-  walkedFrame_ = nullptr;
-  WalkMenus("main");
+  WalkEveryFrame();
   EXPECT_GT(walked, 40) << "dialogs walked";
   std::string all;
   for (const std::string& f : faults) all += f + "\n";
