@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -42,6 +43,20 @@ class PageScroller : public QScrollArea {
   // A page made after the sheet is shown still widens the sheet, up to the screen's limit.
   QSize minimumSizeHint() const override { return widget() ? sizeHint() : QScrollArea::minimumSizeHint(); }
 };
+
+// A page shorter than the sheet keeps its rows together at the top, as they were laid out, rather than spread over
+// the height; a page with a list or a text that grows takes the height there instead.
+void KeepControlsAtTop(QWidget& page) {
+  for (const QWidget* w : page.findChildren<QWidget*>())
+    if (w->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) return;
+  if (auto* grid = qobject_cast<QGridLayout*>(page.layout())) {
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (grid->rowStretch(row) > 0) return;
+    grid->setRowStretch(grid->rowCount(), 1);
+  } else if (auto* box = qobject_cast<QVBoxLayout*>(page.layout())) {
+    box->addStretch(1);
+  }
+}
 
 }  // namespace
 
@@ -97,6 +112,7 @@ void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
   auto window = std::make_unique<DialogWindow>(page, holder);
   window->setWindowFlags(Qt::Widget);
   if (auto it = builders_.find(&page); it != builders_.end()) it->second(*window);
+  KeepControlsAtTop(*window);
   holder->setWidget(window.get());
   window->QDialog::show();
   windows_[&page] = std::move(window);
