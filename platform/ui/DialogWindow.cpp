@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +25,8 @@
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
+#include <QPointer>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -39,10 +42,17 @@ SpinArrows::SpinArrows(QWidget* parent) : QWidget(parent), up_(new QToolButton(t
   layout->setSpacing(0);
   layout->addWidget(up_);
   layout->addWidget(down_);
+  // The arrows share the height they are given, however small: beside a field they are as tall as it is.
+  for (QToolButton* arrow : {up_, down_}) arrow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   up_->setAutoRepeat(true);
   down_->setAutoRepeat(true);
   connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
   connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+}
+
+QSize SpinArrows::sizeHint() const {
+  const int width = std::max(12, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  return {width, 2 * std::max(10, fontMetrics().height() / 2 + 2)};
 }
 
 void SpinArrows::setRange(int minimum, int maximum) {
@@ -323,6 +333,76 @@ void SettleLabelMnemonics(QWidget* root) {
 }
 
 namespace {
+
+// The layout under `layout` that holds `widget` as one of its own items.
+QLayout* LayoutHolding(QLayout* layout, QWidget* widget) {
+  if (!layout) return nullptr;
+  if (layout->indexOf(widget) >= 0) return layout;
+  for (int i = 0; i < layout->count(); ++i)
+    if (QLayout* found = LayoutHolding(layout->itemAt(i)->layout(), widget)) return found;
+  return nullptr;
+}
+
+// The edit that spin arrows in `layout` belong to: the one in the nearest cell to their left in their row, or the
+// item just before them in a row of items.
+QLineEdit* FieldOfArrows(QLayout* layout, QWidget* arrows) {
+  const int index = layout->indexOf(arrows);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    for (int c = column - 1; c >= 0; --c)
+      if (QLayoutItem* item = grid->itemAtPosition(row, c)) return qobject_cast<QLineEdit*>(item->widget());
+    return nullptr;
+  }
+  auto* box = qobject_cast<QBoxLayout*>(layout);
+  if (!box || box->direction() != QBoxLayout::LeftToRight || index < 1) return nullptr;
+  return qobject_cast<QLineEdit*>(box->itemAt(index - 1)->widget());
+}
+
+// Keeps a field's arrows inside its right end wherever the layout puts the field.
+class ArrowsOnField : public QObject {
+ public:
+  ArrowsOnField(QLineEdit* field, SpinArrows* arrows) : QObject(field), field_(field), arrows_(arrows) {
+    field->installEventFilter(this);
+    place();
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) place();
+    return false;
+  }
+
+ private:
+  void place() {
+    if (!arrows_) return;
+    const QRect f = field_->geometry();
+    const int width = arrows_->sizeHint().width();
+    const QPoint at = field_->parentWidget()->mapTo(arrows_->parentWidget(), QPoint(f.right() + 1 - width, f.top()));
+    arrows_->setGeometry(at.x(), at.y(), width, f.height());
+    arrows_->raise();
+    QMargins margins = field_->textMargins();
+    margins.setRight(width);
+    field_->setTextMargins(margins);
+  }
+  QLineEdit* field_;
+  QPointer<SpinArrows> arrows_;
+};
+
+}  // namespace
+
+void AttachSpinArrows(QWidget* root) {
+  for (SpinArrows* arrows : root->findChildren<SpinArrows*>()) {
+    QWidget* parent = arrows->parentWidget();
+    if (!parent || arrows->property("korvaneField").isValid()) continue;
+    QLayout* layout = LayoutHolding(parent->layout(), arrows);
+    QLineEdit* field = layout ? FieldOfArrows(layout, arrows) : nullptr;
+    if (!field || field->parentWidget() != parent) continue;
+    arrows->setProperty("korvaneField", true);
+    layout->removeWidget(arrows);
+    new ArrowsOnField(field, arrows);
+  }
+}
+
+namespace {
 std::function<bool()>& HelpCheck() {
   static std::function<bool()> check;
   return check;
@@ -332,8 +412,15 @@ std::function<bool()>& HelpCheck() {
 void SetHelpAvailable(std::function<bool()> available) { HelpCheck() = std::move(available); }
 bool HelpAvailable() { return !HelpCheck() || HelpCheck()(); }
 
+QSize DialogWindow::sizeHint() const {
+  QSize hint = QDialog::sizeHint();
+  if (isWindow()) hint.setWidth(std::max(hint.width(), TitleBarWidth(*this)));
+  return hint;
+}
+
 void DialogWindow::showEvent(QShowEvent* event) {
   SettleLabelMnemonics(this);
+  AttachSpinArrows(this);
   if (QWidget* help = control(IDHELP); help && !HelpAvailable()) help->setEnabled(false);
   QDialog::showEvent(event);
 }
@@ -369,6 +456,7 @@ void DialogWindow::move(int x, int y) {
 }
 
 void DialogWindow::setVisible(bool visible) {
+  if (visible && !isVisible()) WidenToTitle(*this);
   const bool placed = visible && !isVisible() && corner_;
   if (placed) PlaceBeforeShow(*this, *std::exchange(corner_, std::nullopt));
   QDialog::setVisible(visible);

@@ -30,6 +30,7 @@ class SpinArrows : public QWidget {
   void setPos(int pos);
   // Presses an arrow: +1 up, -1 down.
   void step(int delta);
+  QSize sizeHint() const override;
 
  signals:
   // `handled` set by a receiver suppresses the spin's own change.
@@ -49,6 +50,11 @@ class ReportList : public QTreeWidget {
   void setMultipleSelection(bool multiple);
 
  signals:
+  // Spin arrows under `root` beside a field in their layout (the edit in the cell to their left, or the item before them
+  // in a row) join it as one control: they sit inside the field's right end, as tall as the field, and the field's text
+  // stops short of them.
+  void AttachSpinArrows(QWidget* root);
+
   // Windows virtual-key code of a key pressed in the list.
   void keyPressed(int virtualKey);
 
@@ -136,10 +142,13 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
 
   void accept() override;
   void reject() override;
+  // A top-level dialog is at least as wide as its title bar needs.
+  QSize sizeHint() const override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  // Shown: static texts show their mnemonics (SettleLabelMnemonics).
+  // Shown: static texts show their mnemonics (SettleLabelMnemonics) and spin arrows join their fields
+  // (AttachSpinArrows).
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -156,6 +165,11 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
 // the next control that takes the focus; "&&" shows one "&". A label with no such control shows its text without
 // the marks.
 void SettleLabelMnemonics(QWidget* root);
+
+// Spin arrows under `root` beside a field in their layout (the edit in the cell to their left, or the item before them
+// in a row) join it as one control: they sit inside the field's right end, as tall as the field, and the field's text
+// stops short of them.
+void AttachSpinArrows(QWidget* root);
 
 // Windows virtual-key code for a Qt key (letters and digits as their upper-case characters), 0 when unknown.
 int VirtualKeyFromQt(int qtKey);

@@ -4,7 +4,9 @@
 #include "platform/ui/WindowPlace.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -42,6 +44,20 @@ class PageScroller : public QScrollArea {
   QSize minimumSizeHint() const override { return widget() ? sizeHint() : QScrollArea::minimumSizeHint(); }
 };
 
+// A page shorter than the sheet keeps its rows together at the top, as they were laid out, rather than spread over
+// the height; a page with a list or a text that grows takes the height there instead.
+void KeepControlsAtTop(QWidget& page) {
+  for (const QWidget* w : page.findChildren<QWidget*>())
+    if (w->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag) return;
+  if (auto* grid = qobject_cast<QGridLayout*>(page.layout())) {
+    for (int row = 0; row < grid->rowCount(); ++row)
+      if (grid->rowStretch(row) > 0) return;
+    grid->setRowStretch(grid->rowCount(), 1);
+  } else if (auto* box = qobject_cast<QVBoxLayout*>(page.layout())) {
+    box->addStretch(1);
+  }
+}
+
 }  // namespace
 
 SheetWindow::SheetWindow(PropertySheet& sheet, QWidget* parent)
@@ -72,6 +88,7 @@ SheetWindow::~SheetWindow() {
 void SheetWindow::setPageBuilder(PropertyPage* page, PageBuilder build) { builders_[page] = std::move(build); }
 
 DialogWindow* SheetWindow::pageWindow(PropertyPage* page) const {
+  if (!page || !page->created()) return nullptr;
   auto it = windows_.find(page);
   return it == windows_.end() ? nullptr : it->second.get();
 }
@@ -87,6 +104,7 @@ void SheetWindow::addTabs() {
 
 void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
   addTabs();
+  if (windows_.count(&page)) return;
   int index = -1;
   for (int i = 0; i < sheet.GetPageCount(); ++i)
     if (sheet.GetPage(i) == &page) index = i;
@@ -94,6 +112,7 @@ void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
   auto window = std::make_unique<DialogWindow>(page, holder);
   window->setWindowFlags(Qt::Widget);
   if (auto it = builders_.find(&page); it != builders_.end()) it->second(*window);
+  KeepControlsAtTop(*window);
   holder->setWidget(window.get());
   window->QDialog::show();
   windows_[&page] = std::move(window);
@@ -104,6 +123,22 @@ void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
     const QRect area = screen()->availableGeometry();
     const QRect frame = frameGeometry();
     if (frame.bottom() > area.bottom()) move(x(), std::max(area.top(), y() - (frame.bottom() - area.bottom())));
+  }
+}
+
+void SheetWindow::layOutPages() {
+  addTabs();
+  for (int i = 0; i < sheet_.GetPageCount(); ++i) {
+    PropertyPage* page = sheet_.GetPage(i);
+    if (!page || windows_.count(page)) continue;
+    createPageWindow(sheet_, *page);
+    // The page's lists are filled when it is first shown, after the sheet took its size: they take a width of their
+    // own rather than their items', so that the sheet keeps its size; their drop-downs still widen to the items.
+    for (QComboBox* combo : windows_[page]->findChildren<QComboBox*>()) {
+      if (combo->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow) continue;
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      combo->setMinimumContentsLength(std::max(combo->minimumContentsLength(), 16));
+    }
   }
 }
 
@@ -156,7 +191,17 @@ void SheetWindow::placeAt(QPoint corner) {
   }
 }
 
+QSize SheetWindow::sizeHint() const {
+  QSize hint = QDialog::sizeHint();
+  if (isWindow()) hint.setWidth(std::max(hint.width(), TitleBarWidth(*this)));
+  return hint;
+}
+
 void SheetWindow::setVisible(bool visible) {
+  if (visible && !isVisible()) {
+    layOutPages();
+    WidenToTitle(*this);
+  }
   const bool placed = visible && !isVisible() && corner_;
   if (placed) PlaceBeforeShow(*this, *std::exchange(corner_, std::nullopt));
   QDialog::setVisible(visible);

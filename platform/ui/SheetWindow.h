@@ -24,6 +24,7 @@ class SheetWindow : public QDialog, public SheetHost {
   ~SheetWindow() override;
   // Lays out a page's controls on its window the first time the page is shown. Call before the run.
   void setPageBuilder(PropertyPage* page, PageBuilder build);
+  // The window of a page once the page was made (first shown).
   DialogWindow* pageWindow(PropertyPage* page) const;
   QTabWidget* tabs() const { return tabs_; }
   QPushButton* applyButton() const { return apply_; }
@@ -43,9 +44,14 @@ class SheetWindow : public QDialog, public SheetHost {
   void setVisible(bool visible) override;
   // Shows the window with its frame's top-left corner at `corner` (kept on the screen); a shown window moves there.
   void placeAt(QPoint corner);
+  // At least as wide as the title bar needs.
+  QSize sizeHint() const override;
 
  private:
   void addTabs();
+  // Lays out, in its tab, every page not yet made, so that the sheet takes the size of its largest page before it
+  // is shown and keeps it on every tab. A page's own start (OnInitDialog) still waits until it is first shown.
+  void layOutPages();
   PropertySheet& sheet_;
   QTabWidget* tabs_;
   QPushButton* ok_;

@@ -1,5 +1,7 @@
 #include "platform/ui/WindowPlace.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -34,8 +36,8 @@ void PlaceBeforeShow(QWidget& window, QPoint corner) {
   if (frame == inside && window.parentWidget()) {
     const QWidget* owner = window.parentWidget()->window();
     const QRect of = owner->frameGeometry(), in = owner->geometry();
-    frame = inside.adjusted(of.left() - in.left(), of.top() - in.top(), of.right() - in.right(),
-                            of.bottom() - in.bottom());
+    frame =
+        inside.adjusted(of.left() - in.left(), of.top() - in.top(), of.right() - in.right(), of.bottom() - in.bottom());
   }
   window.move(OnScreenCorner(corner, frame.size(), AreaAt(window, corner)));
 }
@@ -45,6 +47,22 @@ void KeepFrameOnScreen(QWidget& window) {
   if (frame == window.geometry()) return;
   const QRect area = AreaAt(window, frame.topLeft());
   if (area.isValid() && !area.contains(frame)) window.move(OnScreenCorner(frame.topLeft(), frame.size(), area));
+}
+
+int TitleBarWidth(const QWidget& window) {
+  const QString title = window.windowTitle();
+  if (title.isEmpty()) return 0;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  return metrics.horizontalAdvance(title) + 5 * metrics.height() + 32;
+}
+
+void WidenToTitle(QWidget& window) {
+  if (!window.isWindow() || !window.testAttribute(Qt::WA_Resized)) return;
+  int need = TitleBarWidth(window);
+  if (const QScreen* screen = window.screen()) need = std::min(need, screen->availableGeometry().width());
+  if (window.width() < need) window.resize(need, window.height());
 }
 
 }  // namespace korvane::ui

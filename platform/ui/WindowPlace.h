@@ -21,4 +21,11 @@ void PlaceBeforeShow(QWidget& window, QPoint corner);
 // Once shown, a window whose frame the window system has made known and that sticks out of its screen moves back in.
 void KeepFrameOnScreen(QWidget& window);
 
+// The width a window needs for its title bar to show its whole title: the title at the title bar's font (the
+// desktop's font in bold, as window managers draw titles) and room for four title-bar buttons and the bar's ends
+// (five lines of that font and 32 pixels).
+int TitleBarWidth(const QWidget& window);
+// A window about to be shown at a size it was given (not its size hint) widens to its title bar's width.
+void WidenToTitle(QWidget& window);
+
 }  // namespace korvane::ui

@@ -74,6 +74,8 @@ class Layout {
     combo->setEditable(editable);
     return Row(label, id, combo);
   }
+  // A unit after the controls of the last row.
+  void Unit(const char* text, int id = 0) { grid_->addWidget(Label(text, id), row_ - 1, 3); }
   void Check(int id, const char* text) {
     grid_->addWidget(w_.add(id, new QCheckBox(Latin(text), &w_)), row_++, 0, 1, 4);
   }
@@ -222,7 +224,7 @@ CSmoothingWnd::CSmoothingWnd(CSmoothingDlg& dialog, QWidget* parent) : Processin
   l.Radio(D::IDC_GAUSSIAN, "&Gaussian");
   l.Radio(D::IDC_SAVITZKY_GOLAY, "&Savitzky-Golay");
   l.Row("Width", D::IDC_WIDTH, new QLineEdit(this), add(D::IDC_SPIN, new SpinArrows(this)));
-  l.Heading("Points");
+  l.Unit("Points");
   l.OkCancel();
 }
 
@@ -232,7 +234,7 @@ CNoiseFilterWnd::CNoiseFilterWnd(CNoiseFilterDlg& dialog, QWidget* parent) : Pro
   Layout l(*this);
   l.Row(nullptr, D::IDC_METHOD, new QComboBox(this));
   l.Edit("Filter Width", D::IDC_WIDTH, D::IDC_SPIN, D::IDC_WIDTH_TITLE);
-  l.Heading("Points", D::IDC_POINTS_TITLE);
+  l.Unit("Points", D::IDC_POINTS_TITLE);
   l.Edit("Correlation Factor", D::IDC_CORRELATION, 0, D::IDC_CORRELATION_TITLE);
   l.Edit("Mass Peak Resolution", D::IDC_RESOLUTION, 0, D::IDC_RESOLUTION_TITLE);
   l.Edit("Std Dev to Remove", D::IDC_STDEV, 0, D::IDC_STDEV_TITLE);

@@ -79,6 +79,8 @@ CRemoveHistoryWnd::CRemoveHistoryWnd(CRemoveHistoryDlg& dialog, QWidget* parent)
   list_ = add(CRemoveHistoryDlg::IDC_LIST, new QListWidget(this));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Wide enough for a step's title as the history words it; longer ones scroll sideways.
+  list_->setMinimumWidth(60 * QFontMetrics(list_->font()).averageCharWidth());
   layout->addWidget(list_);
   layout->addLayout(ButtonRow(
       *this, {{CRemoveHistoryDlg::IDC_SELECT_ALL, CRemoveHistoryDlg::kSelectAll}, {IDOK, "OK"}, {IDCANCEL, "Cancel"}}));

@@ -30,9 +30,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QFontMetrics>
+#include <QScreen>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -169,6 +173,21 @@ class DialogWalk : public AppTest {
     }
   }
 
+  // The menus of the run's spectrum and chromatogram frames, the MALDI file's spectrum frame, and, with every file
+  // closed, the main frame.
+  void WalkEveryFrame() {
+    ASSERT_TRUE(Activate(files.run, true));
+    WalkMenus("LC/MS spectrum");
+    ASSERT_TRUE(Activate(files.run, false));
+    WalkMenus("LC/MS chromatogram");
+    ASSERT_TRUE(Activate(files.maldi, true));
+    WalkMenus("MALDI spectrum");
+    app->CloseAllDocuments();
+    Pump();
+    walkedFrame_ = nullptr;
+    WalkMenus("main");
+  }
+
   // Chooses a menu item: the modal dialog it opens is walked while it runs, a modeless one after.
   void Choose(QAction* action, const std::string& item) {
     std::set<QWidget*> before;
@@ -229,13 +248,15 @@ class DialogWalk : public AppTest {
       for (int i = 0; i < bar->count() && alive; ++i) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
         Pump();
-        if (QWidget* page = sheet->tabs()->currentWidget())
+        if (QWidget* page = sheet->tabs()->currentWidget(); page && touchControls)
           WalkControls(page, name + " tab " + Plain(bar->tabText(i)));
         if (alive) CheckFits(window, name + " tab " + Plain(bar->tabText(i)));
+        if (alive && alsoCheck) alsoCheck(window, name + " tab " + Plain(bar->tabText(i)));
       }
     } else {
-      WalkControls(window, name);
+      if (touchControls) WalkControls(window, name);
       if (alive) CheckFits(window, name);
+      if (alive && alsoCheck) alsoCheck(window, name);
     }
     if (alive) Close(window, name);
     nested.stop();
@@ -284,7 +305,9 @@ class DialogWalk : public AppTest {
         Fault(field + ": typing closed the dialog");
         return;
       }
-      const std::string shown = dialog && id ? dialog->text(id) : line ? Text(line->text()) : Text(plain->toPlainText());
+      const std::string shown = dialog && id ? dialog->text(id)
+                                : line       ? Text(line->text())
+                                             : Text(plain->toPlainText());
       if (shown != "12") Fault(field + ": typed \"12\", reads \"" + shown + "\"");
       for (size_t i = boxesBefore; i < boxes.shown.size(); ++i)
         Fault(field + ": typing raised \"" + boxes.shown[i] + "\"");
@@ -327,7 +350,8 @@ class DialogWalk : public AppTest {
         if (!r->group() || s->group() != r->group())
           Fault(button + ": its click " + (was ? "cleared" : "set") + " \"" + Plain(s->text()) + "\" of another group");
       }
-      for (size_t i = boxesBefore; i < boxes.shown.size(); ++i) Fault(button + ": the click raised \"" + boxes.shown[i] + "\"");
+      for (size_t i = boxesBefore; i < boxes.shown.size(); ++i)
+        Fault(button + ": the click raised \"" + boxes.shown[i] + "\"");
     }
   }
 
@@ -363,6 +387,11 @@ class DialogWalk : public AppTest {
     }
   }
 
+  // Off, the walk only opens each dialog (and each of a sheet's tabs) and closes it.
+  bool touchControls = true;
+  // A check of each dialog shown, and of each tab of a sheet.
+  std::function<void(QWidget* window, const std::string& name)> alsoCheck;
+
   korvane::session::SampleFiles files;
   CMainFrame* frame = nullptr;
   std::vector<std::string> faults;
@@ -373,18 +402,39 @@ class DialogWalk : public AppTest {
   QPointer<QMdiSubWindow> walkedFrame_;
 };
 
+// A person at the desktop's font reads each dialog's whole title in its title bar, and a sheet stays put as its tabs
+// are clicked: it keeps one size (its OK, Cancel and Apply do not move) and its frame stays on the screen.
+TEST_F(DialogWalk, EveryDialogIsAsWideAsItsTitleAndEverySheetKeepsItsSizeOnTheScreen) {
+  AnsweringBoxes boxes;
+  touchControls = false;
+  QFont titleFont = QApplication::font();
+  titleFont.setBold(true);
+  const QFontMetrics title(titleFont);
+  std::map<int, QSize> sheetSizes;  // by the number of the dialog walked
+  alsoCheck = [&](QWidget* window, const std::string& name) {
+    // The title at a bold desktop font and at least four title-bar buttons of 24 pixels.
+    const int need = title.horizontalAdvance(window->windowTitle()) + 4 * 24;
+    if (window->width() < need)
+      Fault(name + ": " + std::to_string(window->width()) + " wide, its title needs " + std::to_string(need));
+    if (!dynamic_cast<SheetWindow*>(window)) return;
+    const QRect area = window->screen()->availableGeometry();
+    if (!area.contains(window->frameGeometry())) Fault(name + ": its frame leaves the screen");
+    const auto [first, inserted] = sheetSizes.emplace(walked, window->size());
+    if (!inserted && first->second != window->size())
+      Fault(name + ": the sheet changed from " + std::to_string(first->second.width()) + " x " +
+            std::to_string(first->second.height()) + " to " + std::to_string(window->width()) + " x " +
+            std::to_string(window->height()));
+  };
+  WalkEveryFrame();
+  EXPECT_GT(walked, 40) << "dialogs walked";
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
+}
+
 TEST_F(DialogWalk, EveryDialogOfTheMenusTakesTypingKeepsItsRadioGroupsFitsAndCloses) {
   AnsweringBoxes boxes;
-  ASSERT_TRUE(Activate(files.run, true));
-  WalkMenus("LC/MS spectrum");
-  ASSERT_TRUE(Activate(files.run, false));
-  WalkMenus("LC/MS chromatogram");
-  ASSERT_TRUE(Activate(files.maldi, true));
-  WalkMenus("MALDI spectrum");
-  app->CloseAllDocuments();
-  Pump();
-  walkedFrame_ = nullptr;
-  WalkMenus("main");
+  WalkEveryFrame();
   EXPECT_GT(walked, 40) << "dialogs walked";
   std::string all;
   for (const std::string& f : faults) all += f + "\n";

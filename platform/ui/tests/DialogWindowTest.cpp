@@ -5,7 +5,12 @@
 #include "platform/ui/core/WindowBehaviour.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,9 +19,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace korvane::ui;
 using korvane::ui::testing::ScriptedBoxes;
@@ -74,6 +83,95 @@ struct WidthWindow : DialogWindow {
     add(IDCANCEL, new QPushButton("Cancel", this));
   }
 };
+
+// A dialog whose controls need less room than its title is as wide as the title bar needs: the title at a bold
+// desktop font and four title-bar buttons; one given a narrow size before it is shown widens too.
+TEST(DialogWindowTest, ADialogIsAsWideAsItsTitleNeeds) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  for (const bool resized : {false, true}) {
+    DialogBase d;
+    DialogWindow w(d);
+    w.setWindowTitle("Multiply-charged Spectrum Deconvolution Options");
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(w.add(IDOK, new QPushButton("OK", &w)));
+    if (resized) w.resize(60, 40);
+    ASSERT_TRUE(d.Create(TargetHandle{}));
+    QApplication::processEvents();
+    EXPECT_GE(w.width(), QFontMetrics(bold).horizontalAdvance(w.windowTitle()) + 4 * 24) << "resized " << resized;
+    d.DestroyWindow();
+  }
+}
+
+// A width stepped by its arrows.
+struct StepDialog : DialogBase {
+  int width = 5;
+  StepDialog() {
+    onNotify(IDC_SPIN, Notify::deltaPos, [this](const Notification& n) {
+      UpdateData(TRUE);
+      width += 2 * n.delta;
+      UpdateData(FALSE);
+      n.handled = true;
+    });
+  }
+  void DoDataExchange(DataExchange* dx) override { DDX_Text(dx, IDC_WIDTH, width); }
+};
+
+// Spin arrows are one control with their field wherever a layout puts the two side by side: inside the field's
+// right end, as tall as the field, and the field's text stops short of them.
+TEST(DialogWindowTest, SpinArrowsSitInsideTheirFieldsEnd) {
+  const std::vector<std::pair<const char*, std::function<void(DialogWindow&, QLineEdit*, SpinArrows*)>>> layouts = {
+      {"grid",
+       [](DialogWindow& w, QLineEdit* field, SpinArrows* arrows) {
+         auto* grid = new QGridLayout(&w);
+         grid->addWidget(new QLabel("Spectrum #", &w), 0, 0);
+         grid->addWidget(field, 0, 1);
+         grid->addWidget(arrows, 0, 2);
+         grid->addWidget(new QLineEdit(&w), 1, 1, 1, 2);
+       }},
+      {"group box",
+       [](DialogWindow& w, QLineEdit* field, SpinArrows* arrows) {
+         auto* outer = new QVBoxLayout(&w);
+         auto* box = new QGroupBox("Peak Label Setup", &w);
+         auto* grid = new QGridLayout(box);
+         grid->addWidget(new QLabel("Size", &w), 0, 0);
+         grid->addWidget(field, 0, 1);
+         grid->addWidget(arrows, 0, 2);
+         outer->addWidget(box);
+       }},
+      {"row",
+       [](DialogWindow& w, QLineEdit* field, SpinArrows* arrows) {
+         auto* outer = new QVBoxLayout(&w);
+         auto* row = new QHBoxLayout;
+         row->addWidget(new QLabel("Charge", &w));
+         row->addWidget(field);
+         row->addWidget(arrows);
+         row->addWidget(new QLabel("Points", &w));
+         outer->addLayout(row);
+       }},
+  };
+  for (const auto& [name, build] : layouts) {
+    StepDialog d;
+    DialogWindow w(d);
+    auto* field = w.add(IDC_WIDTH, new QLineEdit(&w));
+    auto* arrows = w.add(IDC_SPIN, new SpinArrows(&w));
+    build(w, field, arrows);
+    ASSERT_TRUE(d.Create(TargetHandle{}));
+    QApplication::processEvents();
+    const QRect f(field->mapTo(&w, QPoint()), field->size());
+    const QRect a(arrows->mapTo(&w, QPoint()), arrows->size());
+    EXPECT_TRUE(f.contains(a)) << name;
+    EXPECT_EQ(a.right(), f.right()) << name;
+    EXPECT_EQ(a.top(), f.top()) << name;
+    EXPECT_EQ(a.height(), f.height()) << name;
+    EXPECT_GE(field->textMargins().right(), a.width()) << name;
+    EXPECT_TRUE(arrows->isVisible()) << name;
+    // The arrows still step the field.
+    QTest::mouseClick(arrows->findChildren<QToolButton*>().front(), Qt::LeftButton);
+    EXPECT_EQ(field->text(), "7") << name;
+    d.DestroyWindow();
+  }
+}
 
 TEST(DialogWindowTest, ControlsExchangeThroughTheirWidgets) {
   WidthDialog d;
@@ -343,7 +441,8 @@ TEST(DialogWindowTest, AReopenedDialogKeepsItsPlaceAndStaysOnTheScreen) {
     d.x = p.x();
     d.y = p.y();
     const QRect frame = visit();
-    EXPECT_TRUE(screen.contains(frame)) << p.x() << "," << p.y() << " frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_TRUE(screen.contains(frame)) << p.x() << "," << p.y() << " frame " << frame.x() << "," << frame.y() << " "
+                                        << frame.width() << "x" << frame.height();
   }
 }
 

@@ -4,6 +4,9 @@
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -72,6 +75,44 @@ TEST(SheetWindowTest, TabsFollowThePagesApplyFollowsChangesAndAFailedLeaveKeepsT
   EXPECT_EQ(window.cancelButton()->text(), "Close");
   window.okButton()->click();
   EXPECT_EQ(sheet.endCode(), IDOK);
+}
+
+// Clicking from tab to tab leaves the sheet as it is: it has the size of its largest page from the start, so its
+// OK, Cancel and Apply stay where they are; a page not yet shown is laid out but not yet made.
+TEST(SheetWindowTest, ASheetKeepsOneSizeOverItsTabsAndItsButtonsStayPut) {
+  PercentPage basic("Basic"), advanced("Advanced");
+  PropertySheet sheet("Peak Detection");
+  sheet.AddPage(&basic);
+  sheet.AddPage(&advanced);
+  SheetWindow window(sheet);
+  window.setPageBuilder(&basic, Build);
+  window.setPageBuilder(&advanced, [](DialogWindow& w) {
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(w.add(IDC_PERCENT, new QLineEdit(&w)));
+    for (int i = 0; i < 12; ++i) layout->addWidget(new QLineEdit(&w));
+    layout->addWidget(new QLabel(QString(80, 'W'), &w));
+  });
+  ASSERT_TRUE(sheet.Create(TargetHandle{}));
+  QApplication::processEvents();
+  EXPECT_FALSE(advanced.created());
+  EXPECT_EQ(window.pageWindow(&advanced), nullptr);
+  const QSize size = window.size();
+  const QPoint ok = window.okButton()->mapTo(&window, QPoint());
+  QTabBar* bar = window.tabs()->tabBar();
+  for (int tab : {1, 0, 1}) {
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QApplication::processEvents();
+    ASSERT_EQ(window.tabs()->currentIndex(), tab);
+    EXPECT_EQ(window.size(), size) << "tab " << tab;
+    EXPECT_EQ(window.okButton()->mapTo(&window, QPoint()), ok) << "tab " << tab;
+  }
+  EXPECT_TRUE(advanced.created());
+  const DialogWindow* page = window.pageWindow(&advanced);
+  ASSERT_NE(page, nullptr);
+  EXPECT_GE(page->height(), page->minimumSizeHint().height()) << "the larger page is shown whole";
+  EXPECT_GE(page->width(), page->minimumSizeHint().width());
+  EXPECT_EQ(static_cast<QLineEdit*>(page->control(IDC_PERCENT))->text(), "50") << "made when shown";
+  sheet.PressCancel();
 }
 
 // A page taller than a 1280 x 800 screen scrolls inside its tab: the sheet fits and OK, Cancel and Apply stay in

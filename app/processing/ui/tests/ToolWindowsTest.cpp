@@ -51,6 +51,39 @@ struct OwningView : RecordingOwner {
   }
 };
 
+// A width reads as one row: the field with its arrows inside its right end, "Points" after it.
+TEST(ToolWindowsTest, SmoothingAndNoiseFilterWidthsReadAsOneRowWithTheirArrowsAndPoints) {
+  const auto check = [](DialogWindow& w, int edit, int spin, QLabel* points) {
+    Pump();
+    auto* field = Control<QLineEdit>(w, edit);
+    auto* arrows = Control<SpinArrows>(w, spin);
+    ASSERT_NE(points, nullptr);
+    const QRect f(field->mapTo(&w, QPoint()), field->size());
+    const QRect a(arrows->mapTo(&w, QPoint()), arrows->size());
+    const QRect p(points->mapTo(&w, QPoint()), points->size());
+    EXPECT_TRUE(f.contains(a)) << "arrows inside the field";
+    EXPECT_EQ(a.right(), f.right());
+    EXPECT_EQ(a.height(), f.height());
+    EXPECT_GT(p.left(), f.right()) << "Points after the field";
+    EXPECT_TRUE(p.top() < f.center().y() && f.center().y() < p.bottom()) << "Points in the field's row";
+  };
+  {
+    OwningView<CSmoothingDlg, CSmoothingWnd> view(CSmoothingDlg::kMessage);
+    ASSERT_TRUE(view.dialog->Create(view.handle()));
+    QLabel* points = nullptr;
+    for (QLabel* label : view.window->findChildren<QLabel*>())
+      if (label->text() == "Points") points = label;
+    check(*view.window, CSmoothingDlg::IDC_WIDTH, CSmoothingDlg::IDC_SPIN, points);
+  }
+  {
+    OwningView<CNoiseFilterDlg, CNoiseFilterWnd> view(CNoiseFilterDlg::kMessage);
+    view.dialog->m_chromatogramOwner = true;
+    ASSERT_TRUE(view.dialog->Create(view.handle()));
+    check(*view.window, CNoiseFilterDlg::IDC_WIDTH, CNoiseFilterDlg::IDC_SPIN,
+          Control<QLabel>(*view.window, CNoiseFilterDlg::IDC_POINTS_TITLE));
+  }
+}
+
 TEST(ToolWindowsTest, ModelessToolsOpenMoveValuesAndAreClosedByTheirOwner) {
   {
     CExMassSettings settings;

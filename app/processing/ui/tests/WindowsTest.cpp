@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +221,19 @@ TEST(PromptWindowsTest, RemoveHistoryScrollsOverALongTitleAndSelectsAll) {
   const auto chosen = ProcessingPrompts::RunRemoveHistory(nullptr, titles);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(*chosen, (std::vector<std::string>{"Smooth", "Baseline"}));
+}
+
+// A step's title of about fifty characters reads whole in the list without scrolling.
+TEST(PromptWindowsTest, RemoveHistoryListShowsAStepsTitleWhole) {
+  const std::string step = "Add/Subtract Spectra (+100 -5), Smoothing 11 points";
+  OnModal<CRemoveHistoryWnd>([&step](CRemoveHistoryWnd& w) {
+    auto* list = Control<QListWidget>(w, CRemoveHistoryDlg::IDC_LIST);
+    Pump();
+    EXPECT_GE(list->viewport()->width(), QFontMetrics(list->font()).horizontalAdvance(QString::fromStdString(step)));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    Control<QPushButton>(w, IDCANCEL)->click();
+  });
+  ProcessingPrompts::RunRemoveHistory(nullptr, {"Smooth", step});
 }
 
 TEST(PromptWindowsTest, SelectSpectrumAndSignalToNoiseMoveTheirNumbers) {
