@@ -813,7 +813,11 @@ double NQPlotGraph::TitleLineHeight() const {
 void NQPlotGraph::CheckAxisLabels() {
   if (!m_bVisible || !m_pKit) return;
   const double w = std::max(m_pKit->width(), 1), h = std::max(m_pKit->height(), 1);
-  double v[4] = {m_nLeftMargin / w, 1 - m_nRightMargin / w, m_nTopMargin / h, 1 - m_nBottomMargin / h};
+  // The side and bottom margins hold axis titles and numbers: they grow with the text of a page laid out for
+  // printing and come back when the window's own layout returns.
+  const double text = m_pKit->textScale();
+  double v[4] = {text * m_nLeftMargin / w, 1 - text * m_nRightMargin / w, m_nTopMargin / h,
+                 1 - text * m_nBottomMargin / h};
   NQPlotSetup& s = *m_pSetup;
   double* stored[4] = {&s.PlotAreaX1, &s.PlotAreaX2, &s.PlotAreaY1, &s.PlotAreaY2};
   bool changed = false;

@@ -14,6 +14,7 @@
 #include "data/calculators/ui/IonTableCtrls.h"
 #include "graph/NQPlotGraph.h"
 #include "platform/chart/GraphWidget.h"
+#include "platform/chart/PageWidget.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/vba/MacroRuntime.h"
@@ -243,36 +244,66 @@ TEST_F(PrintScaleTest, AReplayedCtrlPSaysThatAMacroPrintsToTheDefaultPrinter) {
 }
 
 // Print All Views with the windows in tabs: each of the four windows is printed whole in its cell, the tab in
-// front and the three behind it alike: its graph with numbered axes and its footer, every word inside the cell.
+// front and the three behind it alike: its graph with numbered and titled axes and its footer, every word of the
+// page inside a cell, the axis titles grown with the cell's text included.
 TEST_F(PrintScaleTest, PrintAllViewsPrintsTheWindowsBehindTheFrontTabWhole) {
   StartWithSamples();
   korvane::ui::testing::ScriptedBoxes boxes;
   ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tabbed Window"}));
   ASSERT_EQ(frame->mdiArea()->viewMode(), QMdiArea::TabbedView);
   ASSERT_EQ(frame->mdiArea()->subWindowList().size(), 4);
+  // The plot areas the windows show, which the print's own layout leaves as they were.
+  const auto plotAreas = [&] {
+    std::vector<QRectF> areas;
+    for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList())
+      if (auto* data = dynamic_cast<CDataFrame*>(sub))
+        if (auto* page = dynamic_cast<chart::PageWidget*>(data->view()))
+          for (chart::GraphWidget* graph : page->graphs())
+            if (graph) areas.push_back(graph->plotArea());
+    return areas;
+  };
+  const std::vector<QRectF> shown = plotAreas();
+  ASSERT_FALSE(shown.empty());
   const std::string out = PrintFolder();
   CMainFrame::SetPrintOutputFolder(out);
   ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "Print All Views ..."}));
   CMainFrame::SetPrintOutputFolder({});
+  EXPECT_EQ(plotAreas(), shown) << "the windows keep their own layout";
   const std::vector<PdfWord> words = PdfWords(out + "/All Korvane Views.pdf");
   ASSERT_FALSE(words.empty()) << "Print All Views printed nothing";
 
-  // Two columns and two rows of cells.
+  int spectra = 0;
+  for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList())
+    if (auto* data = dynamic_cast<CDataFrame*>(sub)) spectra += data->isSpectrumFrame() ? 1 : 0;
+  ASSERT_EQ(spectra, 3) << "a spectrum window for each sample file";
+
+  // Two columns and two rows of cells; a word belongs to the cell its centre is in, and lies wholly inside it.
   const QRectF page = PrintedArea();
   const double w = page.width() / 2, h = page.height() / 2;
+  std::vector<bool> placed(words.size(), false);
+  int massTitled = 0;
   for (int cell = 0; cell < 4; ++cell) {
     SCOPED_TRACE("cell " + std::to_string(cell));
     const QRectF r(page.left() + (cell % 2) * w, page.top() + (cell / 2) * h, w, h);
-    int numbers = 0, footers = 0;
-    for (const PdfWord& word : words) {
+    int numbers = 0, footers = 0, intensityTitles = 0, massTitles = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const PdfWord& word = words[i];
       if (!r.contains(QPointF((word.left + word.right) / 2, (word.top + word.bottom) / 2))) continue;
+      placed[i] = true;
       EXPECT_TRUE(Inside(word, r)) << Describe(word);
+      if (!Inside(word, r)) continue;
       numbers += IsNumber(word.text) ? 1 : 0;
       footers += word.text.starts_with("/.../") ? 1 : 0;
+      intensityTitles += word.text == "Intensity" ? 1 : 0;
+      massTitles += word.text == "(m/z)" ? 1 : 0;
     }
     EXPECT_EQ(footers, 1) << "the window's footer";
     EXPECT_GE(numbers, 6) << "the graph's axes with their numbers";
+    EXPECT_GE(intensityTitles, 1) << "the \"% Intensity\" axis title";
+    massTitled += massTitles > 0 ? 1 : 0;
   }
+  EXPECT_EQ(massTitled, spectra) << "each spectrum's \"Mass (m/z)\" axis title";
+  for (size_t i = 0; i < words.size(); ++i) EXPECT_TRUE(placed[i]) << Describe(words[i]) << " lies outside every cell";
 }
 
 // Ctrl+P on the sample run: every word of the printed graphs lies inside the page and left of the instrument
