@@ -119,7 +119,10 @@ void CChroView::RegisterProcessingCommands() {
     if (m.wParam == 1 && doc) {
       const int trace = t.sigToNoiseTrace >= 0 ? t.sigToNoiseTrace : GetActiveTraceIndex(FALSE);
       const bool automatic = d->m_method == "Auto";
-      doc->CalcSignalToNoise(0, trace, d->m_peakX, d->GetBaselineStart(), d->GetBaselineEnd(), automatic);
+      // The range only bounds the baseline: its level and RMS noise are measured over it, as the dialog shows them.
+      double level = 0.0, noise = 0.0;
+      if (automatic || doc->ComputeBaseline(0, trace, d->GetBaselineStart(), d->GetBaselineEnd(), 2, level, noise))
+        doc->CalcSignalToNoise(0, trace, d->m_peakX, level, noise, automatic);
       RecordMacroLines(korvane::views::SignalToNoiseMacroLines("ChroView", automatic, d->m_peakX, d->GetBaselineStart(),
                                                                d->GetBaselineEnd()));
     }

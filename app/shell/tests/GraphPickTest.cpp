@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -128,6 +129,40 @@ class GraphPickTest : public AppTest {
         ++n;
       }
     return n ? sum / n : NAN;
+  }
+
+  // The last line of the output bar's results.
+  std::string LastResultLine() const {
+    std::string text = frame->outputBar()->core().Text(kResultTab).Text();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text.substr(text.find_last_of('\n') + 1);
+  }
+
+  // An S/N calculator set to Manual with its peak and baseline dragged, OK pressed: the result reports the baseline
+  // level and RMS noise the dialog shows, and the ratio is the peak's height above that level in units of that noise.
+  void ExpectSignalToNoiseFromTheDialogsFields(VXSigToNoiseWnd* window, double apexY) {
+    const std::string levelText = Text(window, VXSigToNoiseDlg::IDC_BASELINE),
+                      noiseText = Text(window, VXSigToNoiseDlg::IDC_NOISE);
+    double level = 0, noise = 0;
+    ASSERT_NE(ParseCNumber(levelText, level), nullptr) << levelText;
+    ASSERT_NE(ParseCNumber(noiseText, noise), nullptr) << noiseText;
+    ASSERT_GT(noise, 0.0);
+    // The fields are rounded to the decimals they show: half their last digit bounds the error of each.
+    const auto halfDigit = [](const std::string& text) {
+      const size_t dot = text.find('.');
+      return 0.5 * std::pow(10.0, dot == std::string::npos ? 0.0 : -double(text.size() - dot - 1));
+    };
+    Click(window, korvane::ui::IDOK);
+    EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
+    const std::string line = LastResultLine();
+    ASSERT_EQ(line.rfind("S/N is: ", 0), 0u) << line;
+    EXPECT_NE(line.find(StringPrintf(", RMS Noise: %.1f, Baseline %.1f", noise, level)), std::string::npos)
+        << line << "\ndialog: baseline " << levelText << ", noise " << noiseText;
+    double ratio = 0;
+    ASSERT_NE(ParseCNumber(line.substr(8), ratio), nullptr) << line;
+    const double expected = (apexY - level) / noise;
+    const double slack = 0.05 + (halfDigit(levelText) + std::fabs(expected) * halfDigit(noiseText)) / noise;
+    EXPECT_NEAR(ratio, expected, slack) << line << "\ndialog: baseline " << levelText << ", noise " << noiseText;
   }
 
   bool DrainUntil(const std::function<bool()>& done) {
@@ -236,6 +271,32 @@ TEST_F(GraphPickTest, GenerateModelAndPerformDeconvolutionTakeTheirRangesFromRig
       << doc->SpecTrace(trace).GetTraceTitle();
 }
 
+// Peaks > S/N Calculator ... on the spectrum, set to Manual: a drag over the compound's peak, one over a quiet
+// stretch for the baseline, OK.
+TEST_F(GraphPickTest, SignalToNoiseUsesTheBaselineMeasuredOverTheDraggedRange) {
+  ASSERT_TRUE(Choose({"Pea&ks", "&S/N Calculator ..."}));
+  auto* window = Window<VXSigToNoiseWnd>();
+  ASSERT_NE(window, nullptr);
+  auto* method = qobject_cast<QComboBox*>(window->control(VXSigToNoiseDlg::IDC_METHOD));
+  ASSERT_NE(method, nullptr);
+  method->setFocus();
+  QTest::keyClick(method, Qt::Key_Down);
+  QApplication::processEvents();
+  ASSERT_EQ(method->currentText(), "Manual");
+  RightDrag(772.0, 772.8);
+  double peakX = 0;
+  ASSERT_NE(ParseCNumber(Text(window, VXSigToNoiseDlg::IDC_PEAK), peakX), nullptr)
+      << Text(window, VXSigToNoiseDlg::IDC_PEAK);
+  double low = 0, high = 0;
+  doc->SpecTrace(trace).GetTraceXRange(low, high);
+  RightDrag(low + 0.01 * (high - low), low + 0.04 * (high - low));
+  VXPeakTable* table = doc->SpecTrace(trace).GetPeakTable(-1);
+  ASSERT_NE(table, nullptr);
+  const int nearest = table->GetPeakNearest(peakX, 0);
+  ASSERT_GE(nearest, 0);
+  ExpectSignalToNoiseFromTheDialogsFields(window, table->GetPeak(nearest)->apexY);
+}
+
 // The run's chromatogram window as the tools that measure one trace meet it: the extracted-ion trace of the
 // first compound, dragged out of spectrum 100, in graph 1 and active, the TIC added below it in graph 2.
 class ChroGraphPickTest : public GraphPickTest {
@@ -305,18 +366,11 @@ TEST_F(ChroGraphPickTest, SignalToNoiseMeasuresThePickedTrace) {
   QTest::mouseClick(xicGraph, Qt::LeftButton, Qt::NoModifier, xicGraph->plotRect().center());
   QApplication::processEvents();
   ASSERT_EQ(chro->GetActiveTraceIndex(FALSE), kXic);
-  Click(window, korvane::ui::IDOK);
-  EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
-
-  const auto lastLine = [this] {
-    std::string text = frame->outputBar()->core().Text(kResultTab).Text();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text.substr(text.find_last_of('\n') + 1);
-  };
-  const std::string measured = lastLine();
-  EXPECT_EQ(measured.rfind("S/N is: ", 0), 0u) << measured;
-  doc->CalcSignalToNoise(0, kTic, peakX, start, end, false);
-  EXPECT_EQ(measured, lastLine());
+  VXPeakTable* table = doc->ChroTrace(kTic).GetPeakTable(-1);
+  ASSERT_NE(table, nullptr);
+  const int nearest = table->GetPeakNearest(peakX, 0);
+  ASSERT_GE(nearest, 0);
+  ExpectSignalToNoiseFromTheDialogsFields(window, table->GetPeak(nearest)->apexY);
 }
 
 // Process > Baseline Offset ... with the XIC active: the two baseline points dragged on the TIC's ends, OK. The
