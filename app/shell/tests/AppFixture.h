@@ -2,17 +2,21 @@
 // installation registers.
 #pragma once
 
+#include "app/session/SampleData.h"
 #include "app/shell/CKorvaneApp.h"
+#include "app/shell/CMainFrame.h"
 #include "data/analysis/tests/FlatFixture.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,19 @@ class AppTest : public ::testing::Test {
   void Start(bool registerServers) {
     if (registerServers) RegisterServers();
     app = std::make_unique<korvane::shell::CKorvaneApp>(argc, argv);
+  }
+  // The sample files, the run cut to `spectra` spectra, written into the test's store, and the program started
+  // with those named open (in that order).
+  void StartOnSamples(korvane::session::SampleFiles& files,
+                      std::initializer_list<std::string korvane::session::SampleFiles::*> open, int spectra = 40) {
+    Start(true);
+    std::string error;
+    ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error, spectra)) << error;
+    std::vector<char*> args{name};
+    for (auto file : open) args.push_back((files.*file).data());
+    args.push_back(nullptr);
+    ASSERT_TRUE(app->InitInstance(int(args.size()) - 1, args.data()).run);
+    ASSERT_NE(app->mainFrame(), nullptr);
   }
   void TearDown() override {
     if (app) app->ExitInstance();

@@ -96,14 +96,9 @@ class AnsweringBoxes : public BoxPresenter {
 class DialogWalk : public AppTest {
  protected:
   void SetUp() override {
-    Start(true);
-    const std::string folder = registry.path() + "/samples";
-    std::string error;
-    ASSERT_TRUE(korvane::session::WriteSamples(folder, &files, &error, 40)) << error;
-    char* args[] = {name, files.run.data(), files.maldi.data(), nullptr};
-    ASSERT_TRUE(app->InitInstance(3, args).run);
+    StartOnSamples(files, {&korvane::session::SampleFiles::run, &korvane::session::SampleFiles::maldi});
+    if (HasFatalFailure()) return;
     frame = app->mainFrame();
-    ASSERT_NE(frame, nullptr);
     std::filesystem::create_directories(registry.path() + "/prints");
     CMainFrame::SetPrintOutputFolder(registry.path() + "/prints");
     SetFileDialogScript([](const FileDialogRequest&) { return std::vector<std::string>{}; });

@@ -32,14 +32,10 @@ void Pump() {
 class WindowArrangement : public AppTest {
  protected:
   void SetUp() override {
-    Start(true);
-    const std::string folder = registry.path() + "/samples";
-    std::string error;
-    ASSERT_TRUE(korvane::session::WriteSamples(folder, &files, &error, 40)) << error;
-    char* args[] = {name, files.run.data(), files.flat.data(), files.maldi.data(), nullptr};
-    ASSERT_TRUE(app->InitInstance(4, args).run);
+    using korvane::session::SampleFiles;
+    StartOnSamples(files, {&SampleFiles::run, &SampleFiles::flat, &SampleFiles::maldi});
+    if (HasFatalFailure()) return;
     frame = app->mainFrame();
-    ASSERT_NE(frame, nullptr);
     // The main window as a window manager gives it on a 1280 x 800 screen.
     frame->showNormal();
     frame->setGeometry(0, 0, 1280, 745);
