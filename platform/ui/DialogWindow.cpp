@@ -105,6 +105,10 @@ void ReportList::fitColumns() {
   }
   if (last >= 0) h->resizeSection(last, std::max(h->sectionSizeHint(last), viewport()->width() - used));
   fitting_ = false;
+  if (used != usedBefore_) {
+    usedBefore_ = used;
+    updateGeometry();
+  }
 }
 
 int ReportList::rowHeightHint() const {
@@ -118,12 +122,23 @@ int ReportList::rowHeightHint() const {
 }
 
 QSize ReportList::minimumSizeHint() const {
-  // Three rows below the header, with room for a horizontal scroll bar.
+  // Every column at its given width and the last at its title's, beside a vertical scroll bar; three rows below
+  // the header, with room for a horizontal scroll bar.
   const int frame = 2 * frameWidth();
-  const int height = frame + (header()->isHidden() ? 0 : header()->sizeHint().height()) + 3 * rowHeightHint() +
-                     style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const QHeaderView* h = header();
+  int columns = 0, last = -1;
+  for (int visual = 0; visual < h->count(); ++visual) {
+    const int logical = h->logicalIndex(visual);
+    if (h->isSectionHidden(logical)) continue;
+    if (last >= 0) columns += h->sectionSize(last);
+    last = logical;
+  }
+  if (last >= 0) columns += h->sectionSizeHint(last);
+  const int width = frame + columns + scrollBar;
+  const int height = frame + (h->isHidden() ? 0 : h->sizeHint().height()) + 3 * rowHeightHint() + scrollBar;
   const QSize base = QTreeWidget::minimumSizeHint();
-  return QSize(base.width(), std::max(base.height(), height));
+  return QSize(std::max(base.width(), width), std::max(base.height(), height));
 }
 
 QSize ReportList::sizeHint() const { return QTreeWidget::sizeHint().expandedTo(minimumSizeHint()); }

@@ -67,6 +67,7 @@ class ReportList : public QTreeWidget {
   int rowHeightHint() const;
   std::vector<int> widths_;  // per column, the width last given to it (-1: none)
   bool fitting_ = false;
+  int usedBefore_ = -1;  // the width of the columns before the last at the last fitting
 };
 
 // A push button with our own three images: normal, pressed (or focused) and disabled.

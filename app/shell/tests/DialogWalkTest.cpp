@@ -435,6 +435,10 @@ class DialogListsWalk : public DialogWalk {
       if (!list->isVisible()) continue;
       const int row = list->topLevelItemCount() > 0 ? static_cast<QAbstractItemView*>(list)->sizeHintForRow(0)
                                                     : QFontMetrics(list->font()).height();
+      // Its columns lie within its width, none scrolled out of sight.
+      if (list->header()->length() > list->viewport()->width())
+        Fault(name + ": a list's columns take " + std::to_string(list->header()->length()) + " of " +
+              std::to_string(list->viewport()->width()) + " pixels");
       if (list->viewport()->height() < 3 * row)
         Fault(name + ": a list shows " + std::to_string(list->viewport()->height()) + " pixels of rows " +
               std::to_string(row) + " high");
