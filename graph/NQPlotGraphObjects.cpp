@@ -429,7 +429,9 @@ void NQPlotGraph::UpdatePeakLabels() {
       pool.Step(0);
       continue;
     }
-    if (thin && std::any_of(placed.begin(), placed.end(), [&](const QRect& p) { return p.intersects(rect); })) {
+    // Side by side, labels keep the kit's spacing between them so that their texts never read as one.
+    const QRect spaced = rect.adjusted(-chart::kLabelSpacing, 0, chart::kLabelSpacing, 0);
+    if (thin && std::any_of(placed.begin(), placed.end(), [&](const QRect& p) { return p.intersects(spaced); })) {
       r.m_bVisible = 0;
       pool.Step(0);
       continue;

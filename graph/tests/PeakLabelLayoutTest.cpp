@@ -224,4 +224,41 @@ TEST(PeakLabelLayoutTest, UpdatesLayLabelsOutWithTheirBounds) {
   EXPECT_EQ(graph.Shown(), (Texts{"200.0"}));
 }
 
+// Labels of neighbouring peaks at one height never run into each other ("12871.06(z1)13729.12(z1)"): side by side
+// they keep the kit's label spacing, else the lower peak's label is left out.
+TEST(PeakLabelLayoutTest, LabelsSideBySideKeepRoomBetweenThem) {
+  const char* const tall = "12871.06(z1)";
+  const char* const low = "13729.12(z1)";
+  // The taller label's rectangle alone, in pixels, and the apex X that puts the lower one's text a gap from it.
+  LabelGraph single(0, 1);
+  single.Add(tall, 400, 200);
+  single.Layout();
+  ASSERT_EQ(single.PeakLabelPool()->GetCurrent(), 0);
+  const QRect alone = single.PeakLabelPool()->GetTextRect(0);
+  ASSERT_GT(alone.width(), 20);
+  const auto apexFor = [&](int gap) {
+    const int centre = gap >= 0 ? alone.right() + 1 + gap + alone.width() / 2 : alone.left() + gap - alone.width() / 2;
+    return single.Kit()->dataPosition(QPoint(centre, alone.bottom()), Axis::X, Axis::RightY).x();
+  };
+  struct Case {
+    int gap;  // pixels between the two texts; negative: the lower label stands left of the taller one
+    size_t shown;
+  } cases[] = {{0, 1}, {chart::kLabelSpacing - 2, 1}, {chart::kLabelSpacing + 2, 2}, {-2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    LabelGraph graph(0, 1);
+    graph.Add(tall, 400, 200);
+    graph.Add(low, apexFor(c.gap), 199);
+    graph.Layout();
+    EXPECT_EQ(graph.Shown().size(), c.shown);
+    std::vector<QRect> rects;
+    for (int32_t i = 0; i <= graph.PeakLabelPool()->GetCurrent(); ++i)
+      rects.push_back(graph.PeakLabelPool()->GetTextRect(i));
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        EXPECT_FALSE(rects[i].adjusted(-chart::kLabelSpacing, 0, chart::kLabelSpacing, 0).intersects(rects[j]))
+            << "labels touch";
+  }
+}
+
 }  // namespace

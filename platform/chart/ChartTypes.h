@@ -8,6 +8,9 @@ namespace chart {
 enum class Axis : int { X = 0, LeftY = 1, RightY = 2, HiddenX = 3 };
 constexpr int kAxisCount = 4;
 
+// The least room, in pixels, between two labels that stand side by side (tick labels, peak labels).
+constexpr int kLabelSpacing = 4;
+
 // Kit object types; the numbers are the ones callers store.
 enum class ObjectType : uint16_t { None = 0, Plot = 1, Line = 4, Axis = 10, TickLabels = 11, Text = 12, Rect = 13 };
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kTickLength = 4;
 constexpr int kLabelGap = 6;
-constexpr int kLabelSpacing = 4;  // the least room between two X tick labels
 constexpr double kHitDistance = 3.0;
 constexpr size_t kMaxObjects = 65535;
 constexpr size_t kNearestScanLimit = 200000;
@@ -649,10 +648,10 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
     if (s.labelsVisible && haveArea && (t.count > 0 || (!s.lastLabel.isEmpty() && rangeOk))) {
       p.setPen(Palette::color(s.effectiveLabelColor()));
       p.setFont(drawnFont(s.labelFont));
-      // A replaced last label stands at the axis end; a tick there gives up its own label. Along the X axis a tick
-      // label that would run into the one drawn before it is left out, so a narrow graph keeps readable labels.
-      double drawnRight = -std::numeric_limits<double>::infinity();
-      const auto drawLabel = [&](double value, const QString& text, bool mayDrop) {
+      // A replaced last label stands at the axis end; a tick there gives up its own label. A tick label that would
+      // run into the one drawn before it, or into the last label, is left out, so a narrow or short graph keeps
+      // readable labels: side by side they keep kLabelSpacing apart, one above another they may not overlap.
+      const auto boxOf = [&](double value, const QString& text) {
         const QSizeF e = measured(text, s.labelFont);
         QRectF box;
         if (horizontal(a)) {
@@ -666,22 +665,33 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
         // X number at an end) moves in, so that neither the window nor a printed page cuts it.
         box.moveLeft(std::clamp(box.left(), 0.0, std::max(0.0, size.width() - box.width())));
         box.moveTop(std::clamp(box.top(), 0.0, std::max(0.0, size.height() - box.height())));
-        if (horizontal(a)) {
-          if (mayDrop && box.left() < drawnRight + kLabelSpacing) return;
-          drawnRight = box.right();
-          labelExtent = std::max(labelExtent, e.height());
-        } else {
-          labelExtent = std::max(labelExtent, e.width());
-        }
+        return box;
+      };
+      const auto apart = [&](const QRectF& one, const QRectF& other) {
+        if (horizontal(a))
+          return one.right() + kLabelSpacing <= other.left() || other.right() + kLabelSpacing <= one.left();
+        return one.bottom() <= other.top() || other.bottom() <= one.top();
+      };
+      const auto drawLabel = [&](const QRectF& box, const QString& text) {
+        labelExtent = std::max(labelExtent, horizontal(a) ? box.height() : box.width());
         p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
       };
       const double end = horizontal(a) ? g.xMax : g.yMax;
       const double span = horizontal(a) ? g.xMax - g.xMin : g.yMax - g.yMin;
+      const bool replaced = !s.lastLabel.isEmpty();
+      const QRectF lastBox = replaced ? boxOf(end, s.lastLabel) : QRectF();
+      QRectF drawn;
+      bool anyDrawn = false;
       for (long k = 0; k < t.count; ++k) {
-        if (!s.lastLabel.isEmpty() && std::abs(t.value(k) - end) <= span * 1e-9) continue;
-        drawLabel(t.value(k), tickText(t.value(k), t.step), true);
+        if (replaced && std::abs(t.value(k) - end) <= span * 1e-9) continue;
+        const QString text = tickText(t.value(k), t.step);
+        const QRectF box = boxOf(t.value(k), text);
+        if ((anyDrawn && !apart(drawn, box)) || (replaced && !apart(lastBox, box))) continue;
+        drawLabel(box, text);
+        drawn = box;
+        anyDrawn = true;
       }
-      if (!s.lastLabel.isEmpty()) drawLabel(end, s.lastLabel, false);
+      if (replaced) drawLabel(lastBox, s.lastLabel);
     }
     if (s.titleVisible && !s.title.isEmpty() && haveArea) {
       const QSizeF e = measured(s.title, s.titleFont);

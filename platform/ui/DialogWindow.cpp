@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSlider>
 #include <QToolButton>
 #include <QPointer>
@@ -76,7 +78,92 @@ ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   header()->setSectionsClickable(true);
-  header()->setStretchLastSection(true);
+  // The last column fills the rest by fitColumns, which never makes it narrower than its title.
+  header()->setStretchLastSection(false);
+  connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    if (fitting_) return;
+    // A width the program or the person gives is kept for the column whenever it is not the last one.
+    if (logical >= static_cast<int>(widths_.size())) widths_.resize(static_cast<size_t>(logical) + 1, -1);
+    widths_[static_cast<size_t>(logical)] = size;
+    fitColumns();
+  });
+  connect(header(), &QHeaderView::sectionCountChanged, this, [this](int, int count) {
+    widths_.resize(static_cast<size_t>(std::max(count, 0)), -1);
+    fitColumns();
+    updateGeometry();
+  });
+}
+
+void ReportList::fitColumns() {
+  if (fitting_) return;
+  fitting_ = true;
+  QHeaderView* h = header();
+  const auto given = [&](int logical) {
+    const size_t i = static_cast<size_t>(logical);
+    return i < widths_.size() && widths_[i] >= 0 ? widths_[i] : h->defaultSectionSize();
+  };
+  int last = -1, used = 0;
+  for (int visual = 0; visual < h->count(); ++visual) {
+    const int logical = h->logicalIndex(visual);
+    if (h->isSectionHidden(logical)) continue;
+    if (last >= 0) {
+      const int width = std::max(given(last), h->sectionSizeHint(last));
+      if (h->sectionSize(last) != width) h->resizeSection(last, width);
+      used += width;
+    }
+    last = logical;
+  }
+  if (last >= 0) h->resizeSection(last, std::max(h->sectionSizeHint(last), viewport()->width() - used));
+  fitting_ = false;
+  if (used != usedBefore_) {
+    usedBefore_ = used;
+    updateGeometry();
+  }
+}
+
+int ReportList::rowHeightHint() const {
+  if (topLevelItemCount() > 0) return std::max(sizeHintForRow(0), 1);
+  // An empty list's rows are as high as a row of text would be.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.text = QStringLiteral("0");
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+}
+
+QSize ReportList::minimumSizeHint() const {
+  // Every column at its given width and the last at its title's, beside a vertical scroll bar; three rows below
+  // the header, with room for a horizontal scroll bar.
+  const int frame = 2 * frameWidth();
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const QHeaderView* h = header();
+  int columns = 0, last = -1;
+  for (int visual = 0; visual < h->count(); ++visual) {
+    const int logical = h->logicalIndex(visual);
+    if (h->isSectionHidden(logical)) continue;
+    if (last >= 0) columns += h->sectionSize(last);
+    last = logical;
+  }
+  if (last >= 0) columns += h->sectionSizeHint(last);
+  const int width = frame + columns + scrollBar;
+  const int height = frame + (h->isHidden() ? 0 : h->sizeHint().height()) + 3 * rowHeightHint() + scrollBar;
+  const QSize base = QTreeWidget::minimumSizeHint();
+  return QSize(std::max(base.width(), width), std::max(base.height(), height));
+}
+
+QSize ReportList::sizeHint() const { return QTreeWidget::sizeHint().expandedTo(minimumSizeHint()); }
+
+void ReportList::resizeEvent(QResizeEvent* event) {
+  QTreeWidget::resizeEvent(event);
+  fitColumns();
+}
+
+void ReportList::changeEvent(QEvent* event) {
+  QTreeWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    fitColumns();
+    updateGeometry();
+  }
 }
 
 void ReportList::setMultipleSelection(bool multiple) {
@@ -665,6 +752,7 @@ void DialogWindow::insertColumn(int id, int column, std::string_view title, int 
   r->setColumnCount(static_cast<int>(titles.size()));
   r->setHeaderLabels(titles);
   if (width > 0) r->setColumnWidth(column, width);
+  if (auto* list = qobject_cast<ReportList*>(r)) list->fitColumns();
 }
 
 void SetColumnWidthFittingTitle(QHeaderView* header, int column, int width) {
@@ -684,11 +772,14 @@ void DialogWindow::deleteColumn(int id, int column) {
   }
   r->setColumnCount(static_cast<int>(titles.size()));
   r->setHeaderLabels(titles);
+  if (auto* list = qobject_cast<ReportList*>(r)) list->fitColumns();
 }
 
 void DialogWindow::setColumnTitle(int id, int column, std::string_view title) {
   auto* r = qobject_cast<QTreeWidget*>(control(id));
-  if (r && column >= 0 && column < r->columnCount()) r->headerItem()->setText(column, ToQt(title));
+  if (!r || column < 0 || column >= r->columnCount()) return;
+  r->headerItem()->setText(column, ToQt(title));
+  if (auto* list = qobject_cast<ReportList*>(r)) list->fitColumns();
 }
 
 int DialogWindow::columnCount(int id) const {

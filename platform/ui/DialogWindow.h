@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QToolButton;
 
@@ -42,12 +43,17 @@ class SpinArrows : public QWidget {
   int min_ = 0, max_ = 100, pos_ = 0;
 };
 
-// A report list: columns, rows with item data, single or multiple selection.
+// A report list: columns, rows with item data, single or multiple selection. Its columns are never narrower than
+// their titles at the list's font (the last one fills the room left), and it asks for room to show three rows.
 class ReportList : public QTreeWidget {
   Q_OBJECT
  public:
   explicit ReportList(QWidget* parent = nullptr);
   void setMultipleSelection(bool multiple);
+  // Widens the columns whose titles do not fit and lets the last fill the list's width.
+  void fitColumns();
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
 
  signals:
   // Spin arrows under `root` beside a field in their layout (the edit in the cell to their left, or the item before them
@@ -60,6 +66,14 @@ class ReportList : public QTreeWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int rowHeightHint() const;
+  std::vector<int> widths_;  // per column, the width last given to it (-1: none)
+  bool fitting_ = false;
+  int usedBefore_ = -1;  // the width of the columns before the last at the last fitting
 };
 
 // A push button with our own three images: normal, pressed (or focused) and disabled.

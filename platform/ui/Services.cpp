@@ -161,10 +161,9 @@ std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget
                   std::max(dialog.height(), std::min(dialog.height() + request.extra->sizeHint().height(), room)));
   }
   if (!request.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, ToQt(request.acceptLabel));
-  // The listing's size and date columns are as wide as their texts, so neither is cut short (the type, long and
-  // least read, keeps the room left).
+  // The listing's size, type and date columns are as wide as their texts, so none is cut short.
   if (auto* listing = dialog.findChild<QTreeView*>("treeView"); listing && listing->header()->count() == 4)
-    for (int c : {1, 3}) listing->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    for (int c : {1, 2, 3}) listing->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   if (request.onAccept) {
     if (auto* box = dialog.findChild<QDialogButtonBox*>())
       if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) cancel->hide();

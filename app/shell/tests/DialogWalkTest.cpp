@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -247,16 +249,21 @@ class DialogWalk : public AppTest {
           WalkControls(page, name + " tab " + Plain(bar->tabText(i)));
         if (alive) CheckFits(window, name + " tab " + Plain(bar->tabText(i)));
         if (alive && alsoCheck) alsoCheck(window, name + " tab " + Plain(bar->tabText(i)));
+        if (alive) Inspect(window, name + " tab " + Plain(bar->tabText(i)));
       }
     } else {
       if (touchControls) WalkControls(window, name);
       if (alive) CheckFits(window, name);
       if (alive && alsoCheck) alsoCheck(window, name);
+      if (alive) Inspect(window, name);
     }
     if (alive) Close(window, name);
     nested.stop();
     walking_.pop_back();
   }
+
+  // What a walk of its own looks at in each window (each tab of a sheet), as it is shown.
+  virtual void Inspect(QWidget*, const std::string&) {}
 
   void CheckFits(QWidget* window, const std::string& name) {
     Pump();
@@ -436,6 +443,63 @@ TEST_F(DialogWalk, EveryDialogOfTheMenusTakesTypingKeepsItsRadioGroupsFitsAndClo
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
   if (std::getenv("KORVANE_WALK_LIST"))
     for (const std::string& n : walkedNames) std::cout << "walked: " << n << "\n";
+}
+
+// The same walk at a desktop's font, larger than the test platform's own: every list and table header shows each
+// section's title whole (the section at least as wide as the title needs at the header's font, with its margins),
+// and every report list (the mass lists among them) shows at least three rows below its header.
+class DialogListsWalk : public DialogWalk {
+ protected:
+  void SetUp() override {
+    before_ = QApplication::font();
+    QFont desktop = before_;
+    desktop.setPointSizeF(before_.pointSizeF() * 1.25);
+    QApplication::setFont(desktop);
+    DialogWalk::SetUp();
+  }
+  void TearDown() override {
+    DialogWalk::TearDown();
+    QApplication::setFont(before_);
+  }
+
+  void Inspect(QWidget* window, const std::string& name) override {
+    Pump();
+    for (QHeaderView* header : window->findChildren<QHeaderView*>()) {
+      if (!header->isVisible() || header->orientation() != Qt::Horizontal) continue;
+      for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const QString title = header->model() ? header->model()->headerData(c, Qt::Horizontal).toString() : QString();
+        if (header->sectionSize(c) < header->sectionSizeHint(c))
+          Fault(name + ": column \"" + Text(title) + "\" is " + std::to_string(header->sectionSize(c)) +
+                " wide, its title needs " + std::to_string(header->sectionSizeHint(c)));
+      }
+    }
+    for (ReportList* list : window->findChildren<ReportList*>()) {
+      if (!list->isVisible()) continue;
+      const int row = list->topLevelItemCount() > 0 ? static_cast<QAbstractItemView*>(list)->sizeHintForRow(0)
+                                                    : QFontMetrics(list->font()).height();
+      // Its columns lie within its width, none scrolled out of sight.
+      if (list->header()->length() > list->viewport()->width())
+        Fault(name + ": a list's columns take " + std::to_string(list->header()->length()) + " of " +
+              std::to_string(list->viewport()->width()) + " pixels");
+      if (list->viewport()->height() < 3 * row)
+        Fault(name + ": a list shows " + std::to_string(list->viewport()->height()) + " pixels of rows " +
+              std::to_string(row) + " high");
+    }
+  }
+
+ private:
+  QFont before_;
+};
+
+TEST_F(DialogListsWalk, EveryHeaderShowsItsTitlesAndEveryReportListThreeRows) {
+  AnsweringBoxes boxes;
+  touchControls = false;
+  WalkEveryFrame();
+  EXPECT_GT(walked, 40) << "dialogs walked";
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
 }
 
 }  // namespace

@@ -1497,8 +1497,7 @@ TEST_F(AppTest, EveryDataFrameMenuItemReachesAHandlerAndEveryCommandHasAMenu) {
   // Toolbar buttons (Add Trace, Replace/Add, Toggle X axis, the calibration state, direct print, the page's zoom,
   // unzoom, blow-up and Remove Trace), the graph-selection notice, F1 and the resolution smoothing the new features
   // would bring without a menu text.
-  const std::set<UINT> noMenu = {5065, 5152, 5103, 5250, 57608, 28018, 28019, 28020, 28042,
-                                 28043, 28065, 57670, 5207};
+  const std::set<UINT> noMenu = {5065, 5152, 5103, 5250, 57608, 28018, 28019, 28020, 28042, 28043, 28065, 57670, 5207};
   // The spectrum frame keeps Advanced Baseline Correction; the chromatogram frame has no peak processing of these.
   const std::set<UINT> specNewFeatures = {5214, 5212, 5228, 5242, 5227, 5269};
   const std::set<UINT> chroNewFeatures = {5214, 5231, 5269};
@@ -1542,8 +1541,8 @@ TEST_F(AppTest, EveryDataFrameMenuItemReachesAHandlerAndEveryCommandHasAMenu) {
       // To All on a single-spectrum file).
       const std::vector<UINT> built = MenuCommands(FrameMenus(frame->menuKind()));
       std::vector<UINT> missing;
-      for (korvane::ui::CmdTarget* t : {static_cast<korvane::ui::CmdTarget*>(data->view()),
-                                        static_cast<korvane::ui::CmdTarget*>(data->document())})
+      for (korvane::ui::CmdTarget* t :
+           {static_cast<korvane::ui::CmdTarget*>(data->view()), static_cast<korvane::ui::CmdTarget*>(data->document())})
         for (UINT id : t->commandIds()) {
           // History entries past the first come with the history.
           const bool laterHistory = (id > 5162 && id <= 5167) || (id > 5168 && id <= 5173);
@@ -1722,9 +1721,10 @@ TEST(FileOpenControlsTest, AfterEachAddTheNameFieldIsReadyForTheNextName) {
     const int row = listing->sizeHintForRow(0);
     ASSERT_GT(row, 0);
     EXPECT_GE(listing->viewport()->height(), 8 * row) << listing->viewport()->height() << " / " << row;
-    // Its size and date columns show their texts whole.
-    for (int col : {1, 3})
-      EXPECT_GE(listing->columnWidth(col), static_cast<QAbstractItemView*>(listing)->sizeHintForColumn(col)) << "column " << col;
+    // Its size, type and date columns show their texts whole.
+    for (int col : {1, 2, 3})
+      EXPECT_GE(listing->columnWidth(col), static_cast<QAbstractItemView*>(listing)->sizeHintForColumn(col))
+          << "column " << col;
 
     const auto ready = [&](const std::vector<std::string>& listed) {
       EXPECT_EQ(list.files(), listed);

@@ -1,10 +1,12 @@
 #include "data/calculators/ui/IonTableCtrls.h"
 
 #include "data/calculators/IonResultTables.h"
+#include "platform/ui/ColumnWidths.h"
 #include "platform/ui/QtText.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <algorithm>
 
 using korvane::ui::ToQt;
 
@@ -77,15 +79,18 @@ void IonTableView::Refresh() {
 int IonTableView::GetNumColumns() const { return m_model->columnCount(); }
 
 // A filled column is the control's width over the divisor (truncated); the blank layout gives column 0 a fifth.
+// No column is narrower than its title.
 void IonTableView::LayOutColumns() {
   const int width = this->width();
+  QHeaderView* header = horizontalHeader();
   if (m_model->Blank()) {
-    setColumnWidth(0, width / 5);
-    setColumnWidth(1, width * 4 / 5);
+    korvane::ui::SetColumnWidthFittingTitle(header, 0, width / 5);
+    korvane::ui::SetColumnWidthFittingTitle(header, 1, width * 4 / 5);
     return;
   }
   const int w = FilledColumnWidth(width);
-  for (int c = 0; c < m_model->columnCount(); ++c) setColumnWidth(c, w);
+  for (int c = 0; c < m_model->columnCount(); ++c)
+    korvane::ui::SetColumnWidthFittingTitle(header, c, std::max(w, LeastColumnWidth(c)));
 }
 
 int IonTableView::FilledColumnWidth(int width) const { return static_cast<int>(width * (1.0 / m_divisor)); }

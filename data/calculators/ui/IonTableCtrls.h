@@ -28,6 +28,8 @@ class IonTableView : public QTableView {
   void resizeEvent(QResizeEvent* event) override;
   // A filled column's width for a control `width` pixels wide.
   virtual int FilledColumnWidth(int width) const;
+  // The least width of a filled column, beyond its title's.
+  virtual int LeastColumnWidth(int) const { return 0; }
 
  private:
   void LayOutColumns();

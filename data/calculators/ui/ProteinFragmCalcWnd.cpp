@@ -28,6 +28,8 @@ using Results = CPFragmResultsDlg;
 
 namespace {
 
+constexpr int kSequenceColumn = 2;  // after "Num" and "From-To"
+
 QLabel* Label(const char* text, QWidget* buddy) {
   auto* label = new QLabel(QString::fromLatin1(text));
   label->setBuddy(buddy);
@@ -276,6 +278,11 @@ CPFragmResultsListCtrl::CPFragmResultsListCtrl(CPFragmResultsDlg& dialog, QWidge
 
 int CPFragmResultsListCtrl::FilledColumnWidth(int width) const {
   return CPFragmResultsDlg::ColumnWidth(width, m_dlg.GetNumColumns());
+}
+
+// A fragment's sequence is read whole: its column widens to the longest one listed.
+int CPFragmResultsListCtrl::LeastColumnWidth(int column) const {
+  return column == kSequenceColumn ? sizeHintForColumn(column) : 0;
 }
 
 CPFragmResultsWnd::CPFragmResultsWnd(CPFragmResultsDlg& dialog, QWidget* parent)

@@ -66,6 +66,7 @@ class CPFragmResultsListCtrl : public IonTableView {
 
  protected:
   int FilledColumnWidth(int width) const override;
+  int LeastColumnWidth(int column) const override;
 
  private:
   CPFragmResultsDlg& m_dlg;

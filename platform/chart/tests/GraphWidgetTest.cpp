@@ -366,6 +366,61 @@ TEST(GraphWidgetTest, XTickLabelsThatWouldOverlapAreLeftOut) {
   }
 }
 
+// Y tick labels of a short graph never run into each other ("100" over "0"): ink right of the axis is gathered
+// into groups of rows (gaps of up to one row join a group); each group must be one label, no taller than a label's
+// text. A tall graph shows every label, and a short one keeps its bottom one.
+TEST(GraphWidgetTest, YTickLabelsThatWouldOverlapAreLeftOut) {
+  struct Case {
+    int height;
+    size_t groups;  // labels shown
+  } cases[] = {{16, 1}, {36, 2}, {300, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    GraphWidget graph;
+    graph.resize(200, c.height);
+    graph.setPlotArea(QRectF(0.1, 0.2, 0.6, 0.75));
+    graph.setBackground(kWhite);
+    graph.setPlotBackground(kWhite);
+    for (Axis a : {Axis::X, Axis::LeftY, Axis::RightY})
+      graph.updateAxis(a, [a](GraphWidget::AxisSettings& s) {
+        s.color = kAxis;
+        s.labelsVisible = a == Axis::RightY;
+        s.titleVisible = false;
+      });
+    graph.setAxisRange(Axis::X, 0, 10);
+    graph.setAxisRange(Axis::RightY, 0, 100);
+    graph.updateAxis(Axis::RightY, [](auto& s) { s.tickSpacing = 50; });  // labels 0, 50, 100
+    const QImage image = graph.picture().convertToFormat(QImage::Format_RGB32);
+    const int axisColumn = int(std::lround(0.7 * 200)) - 1;
+    std::vector<bool> ink(size_t(c.height), false);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = axisColumn + 5; x < 200; ++x)  // right of the ticks
+        if (image.pixel(x, y) != Palette::rgb(kWhite)) ink[size_t(y)] = true;
+    std::vector<int> groupHeights;
+    int start = -1, last = -10;
+    for (int y = 0; y <= c.height; ++y) {
+      const bool on = y < c.height && ink[size_t(y)];
+      if (on && y - last > 2) {
+        if (start >= 0) groupHeights.push_back(last - start + 1);
+        start = y;
+      }
+      if (on) last = y;
+      if (y == c.height && start >= 0) groupHeights.push_back(last - start + 1);
+    }
+    const double tallest = graph.textSize("100", Font()).height() * c.height;
+    EXPECT_EQ(groupHeights.size(), c.groups);
+    for (int h : groupHeights) EXPECT_LE(h, tallest) << "labels run into each other";
+    // The lowest label is the bottom "0" (a label at the graph's edge moves in, so its row is not the axis's):
+    // its ink is as narrow as "0", not as wide as "100".
+    ASSERT_GE(last, 0);
+    int left = 200, right = -1;
+    for (int y = std::max(0, last - groupHeights.back() + 1); y <= last; ++y)
+      for (int x = axisColumn + 5; x < 200; ++x)
+        if (image.pixel(x, y) != Palette::rgb(kWhite)) left = std::min(left, x), right = std::max(right, x);
+    EXPECT_LT(right - left + 1, graph.textSize("100", Font()).width() * 200 * 0.6) << "the bottom label is kept";
+  }
+}
+
 TEST(GraphWidgetTest, OverlayColoursAppearOnTheirBackground) {
   GraphWidget graph;
   graph.resize(200, 100);

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -410,7 +414,9 @@ TEST(ToolWindowsTest, PeakSetupSheetOpensInBothEnginesAndPostsItsButtons) {
     EXPECT_EQ(list->topLevelItem(0)->text(1), "100.00");
     EXPECT_EQ(list->topLevelItem(2)->text(0), "Point 3");
     EXPECT_EQ(list->headerItem()->text(0), "Point(s)");
-    EXPECT_EQ(list->columnWidth(0), QFontMetrics(list->font()).averageCharWidth() * 8);
+    // Eight average characters wide, or as wide as its title when that needs more.
+    EXPECT_EQ(list->columnWidth(0),
+              std::max(QFontMetrics(list->font()).averageCharWidth() * 8, list->header()->sectionSizeHint(0)));
     EXPECT_EQ(Control<QPushButton>(*basic, CBasicPeakSetupPage::IDC_NEW)->toolTip(), "New");
     EXPECT_FALSE(Control<QPushButton>(*basic, CBasicPeakSetupPage::IDC_NEW)->icon().isNull());
     EXPECT_TRUE(Control<QPushButton>(*basic, CBasicPeakSetupPage::IDC_DEFAULT)->isHidden());

@@ -141,6 +141,26 @@ TEST_F(ProteinWindowsTest, LineNumbersFollowTheWrappedLinesAndTheScroll) {
   EXPECT_EQ(Text(Calc::IDC_LINE_NUMBERS), "1\n4\n6\n6\n");
 }
 
+// A long fragment's sequence is read whole in the results list, and no column is narrower than its title.
+TEST_F(ProteinWindowsTest, ResultsListShowsLongSequencesAndTitlesWhole) {
+  edit->setPlainText("PEPTIDEPEPTIDEPEPTIDEPEPTIDEGASPRLLNNQK");
+  bool shown = false;
+  OnModal<CPFragmResultsWnd>([&](CPFragmResultsWnd& w) {
+    CPFragmResultsListCtrl* list = w.List();
+    Pump();
+    ASSERT_GT(list->model()->rowCount(), 0);
+    const int sequence = static_cast<QAbstractItemView*>(list)->sizeHintForColumn(2);
+    EXPECT_GT(sequence, list->width() / 5) << "the fixture's sequence is longer than the column the layout gives";
+    EXPECT_GE(list->columnWidth(2), sequence);
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+      EXPECT_GE(list->columnWidth(c), list->horizontalHeader()->sectionSizeHint(c)) << c;
+    shown = true;
+    Control<QPushButton>(w, IDCANCEL)->click();
+  });
+  Control<QPushButton>(*window, Calc::IDC_LIST_ALL)->click();
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(ProteinWindowsTest, ResultsListSortsAndLabelsMatchedPeaksThroughTheCalculator) {
   const char* const protein = "PEPTIDEKGASPRLLNNQ";
   CProteinFragmCalc digest;
