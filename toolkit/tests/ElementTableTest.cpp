@@ -256,7 +256,9 @@ TEST(ElementTable, RowsOutsideALoopResolveAsBefore) {
       SCOPED_TRACE(testing::Message() << c.family << c.row << " round " << round);
       CElementData d;
       ASSERT_EQ(table.GetSuperatom(RowName(c.family, c.row), d), c.mass > 0);
-      if (c.mass > 0) EXPECT_NEAR(d.monoisotopicMass, c.mass, 1e-6 * c.mass);
+      if (c.mass > 0) {
+        EXPECT_NEAR(d.monoisotopicMass, c.mass, 1e-6 * c.mass);
+      }
     }
   }
   // A failure is not kept past a change of the table: the missing row arrives and its user resolves.
