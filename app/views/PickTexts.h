@@ -14,5 +14,8 @@ inline constexpr char kNoActiveTrace[] = "Must have an active trace to perform c
 inline constexpr char kNoActiveChroTrace[] = "You must select an active chromatogram trace";
 inline constexpr char kCloseManualCalibration[] =
     "You must close the manual calibration dialog box before using this function.";
+// A manual S/N whose baseline range holds too little to measure (printf: "spectrum"/"chromatogram", peak, ends).
+inline constexpr char kSignalToNoiseNoBaseline[] =
+    "S/N ratio at %s peak %.5f failed: no baseline could be measured between %.5f and %.5f";
 
 }  // namespace korvane::views

@@ -75,7 +75,7 @@ void CSpecView::OnManualCalibration() {
         dlg->m_nIntensityUnits = s.intenThresType;
         dlg->m_bUseCentroid = doc->m_SpecSettings.GlobalPeaks.topType;
         std::unique_ptr<QWidget> window;
-        if (korvane::views::Environment().toolWindows) window = std::make_unique<vxcaldlgui::CIntMassCalibWnd>(*dlg);
+        if (korvane::views::Environment().toolWindows) window = std::make_unique<vxcaldlgui::CIntMassCalibWnd>(*dlg, this);
         return std::pair{std::move(dlg), std::move(window)};
       },
       [](CIntMassCalibDlg& dlg) { return dlg.Create(); });
@@ -86,7 +86,7 @@ void CSpecView::OnAutoCalibrationSetup() {
       [this] {
         auto dlg = std::make_unique<VXAutoCalDlg>(handle());
         std::unique_ptr<QWidget> window;
-        if (korvane::views::Environment().toolWindows) window = std::make_unique<vxcaldlgui::VXAutoCalWnd>(*dlg);
+        if (korvane::views::Environment().toolWindows) window = std::make_unique<vxcaldlgui::VXAutoCalWnd>(*dlg, this);
         return std::pair{std::move(dlg), std::move(window)};
       },
       [](VXAutoCalDlg& dlg) { return dlg.Create(); });
@@ -412,7 +412,7 @@ void CSpecView::ShowPSDDialog(int page) {
         auto sheet = std::make_unique<CPSDPropSheet>();
         std::unique_ptr<QWidget> window;
         if (korvane::views::Environment().toolWindows)
-          window = std::make_unique<vxcaldlgui::CPSDSheetWnd>(*sheet, nullptr);
+          window = std::make_unique<vxcaldlgui::CPSDSheetWnd>(*sheet, this);
         return std::pair{std::move(sheet), std::move(window)};
       },
       [&](CPSDPropSheet& sheet) { return sheet.Create(handle(), &rows, precursor, settings, page) != FALSE; });

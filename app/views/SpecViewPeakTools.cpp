@@ -227,6 +227,8 @@ void CSpecView::RegisterPeakTools() {
       double level = 0.0, noise = 0.0;
       if (automatic || doc->ComputeBaseline(kSpectrumKind, trace, start, end, 2, level, noise))
         doc->CalcSignalToNoise(kSpectrumKind, trace, d->m_peakX, level, noise, automatic);
+      else
+        doc->ShowResultLine(StringPrintf(views::kSignalToNoiseNoBaseline, "spectrum", d->m_peakX, start, end));
       RecordMacroLines(views::SignalToNoiseMacroLines("SpecView", automatic, d->m_peakX, start, end));
     }
     t.sigToNoise.Close();

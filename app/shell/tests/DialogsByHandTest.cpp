@@ -11,7 +11,10 @@
 #include "app/shell/OutputBar.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/views/TracePlotView.h"
+#include "data/analysis/VXVantorAnalysis.h"
+#include "data/analysis/tests/WrapperFixture.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "data/calibration/ui/logic/VXAutoCalDlg.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXUserPkLabels.h"
@@ -35,6 +38,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -539,5 +545,88 @@ TEST_F(ByHandTest, APurgedSessionLeavesTheDataFileAsItWas) {
     EXPECT_EQ(poller.answered(), 1);
     ASSERT_TRUE(app->docManager().documents().empty());
     EXPECT_TRUE(bytes(path) == before) << "the data file changed";
+  }
+}
+
+namespace {
+
+// A MALDI acquisition of two PSD segments in `folder`; the path made.
+std::string WritePsdAcquisition(const std::string& folder) {
+  VXVantorAnalysis a;
+  std::string name;
+  EXPECT_EQ(a.CreateAnalysis(VANTOR_MALDI_COMPOUND, "2.1", folder, "psd", 0, &name, "app", "title", "", "notes"), 1);
+  for (const char* mirror : {"1.0", "0.7"}) {
+    std::vector<double> y(200, 10.0);
+    for (int k = 90; k < 110; ++k) y[k] = 10.0 + 1000.0 * std::exp(-std::pow((k - 100) / 4.0, 2));
+    EXPECT_GT(a.WriteRawSpectrum(y.data(), y.size(), 49.0, 2.0, RAW_PSD, wrapperfixture::MaldiSettings(2), "sp",
+                                 vantortest::PsdContext(mirror), "log", ""),
+              0u);
+  }
+  a.TerminateAnalysis();
+  return name;
+}
+
+// The visible top-level windows other than the main window.
+std::vector<QWidget*> ToolWindows(CMainFrame* frame) {
+  std::vector<QWidget*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != frame && w->isVisible() && !qobject_cast<QMenu*>(w)) shown.push_back(w);
+  return shown;
+}
+
+}  // namespace
+
+// The spectrum view's modeless tools stay with the main window: each is a window of its own whose transient parent
+// is the main window, so a click in the main window never buries it; the reference editor a calibration window
+// opens belongs to that window in turn.
+TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
+  const std::string psd = WritePsdAcquisition(registry.path() + "/samples");
+  ASSERT_FALSE(psd.empty());
+  struct Case {
+    bool psdFile;
+    std::vector<QString> path;
+    int referenceButton;  // a button that opens the reference editor, or 0
+  } const cases[] = {
+      {false, {"&Process", "&Mass Calibration", "&Manual Calibration ..."}, 0},
+      {false, {"&Process", "&Mass Calibration", "&Automatic Calibration ..."}, VXAutoCalDlg::IDC_ADD_REF},
+      {true, {"&Process", "&Mass Calibration", "PS&D Calibration..."}, 0},
+      {false, {"Pea&ks", "&S/N Calculator ..."}, 0},
+      {false, {"Pea&ks", "&Resolution Calculator ..."}, 0},
+  };
+  ASSERT_NE(OpenRun(), nullptr);
+  ASSERT_NE(app->OpenDocumentFile(psd), nullptr);
+  QApplication::processEvents();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.back().toStdString());
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList()) {
+      auto* data = dynamic_cast<CDataFrame*>(w);
+      if (data && data->isSpectrumFrame() && data->document() &&
+          (data->document()->GetPathName() == psd) == c.psdFile)
+        frame->mdiArea()->setActiveSubWindow(w);
+    }
+    QApplication::processEvents();
+    const std::vector<QWidget*> before = ToolWindows(frame);
+    Choose(frame, c.path);
+    QApplication::processEvents();
+    QWidget* tool = nullptr;
+    for (QWidget* w : ToolWindows(frame))
+      if (std::find(before.begin(), before.end(), w) == before.end()) tool = w;
+    ASSERT_NE(tool, nullptr) << "no window opened";
+    EXPECT_TRUE(tool->isWindow());
+    ASSERT_NE(tool->windowHandle(), nullptr);
+    EXPECT_EQ(tool->windowHandle()->transientParent(), frame->windowHandle()) << tool->windowTitle().toStdString();
+    if (c.referenceButton) {
+      bool ran = false;
+      WhenModal(
+          [tool](DialogWindow& editor) {
+            ASSERT_NE(editor.windowHandle(), nullptr);
+            EXPECT_EQ(editor.windowHandle()->transientParent(), tool->windowHandle());
+          },
+          &ran);
+      Click(static_cast<DialogWindow*>(tool)->control(c.referenceButton));
+      EXPECT_TRUE(ran) << "no reference editor";
+    }
+    tool->close();
+    QApplication::processEvents();
   }
 }

@@ -373,6 +373,41 @@ TEST_F(ChroGraphPickTest, SignalToNoiseMeasuresThePickedTrace) {
   ExpectSignalToNoiseFromTheDialogsFields(window, table->GetPeak(nearest)->apexY);
 }
 
+// Peaks > S/N Calculator ... with only the peak dragged, OK: without a baseline range the level and noise are
+// estimated, so the Result pane reports a ratio for that peak. A range too short to measure says so.
+TEST_F(ChroGraphPickTest, SignalToNoiseWithoutABaselineRangeEstimatesIt) {
+  ASSERT_TRUE(Choose({"Pea&ks", "&S/N Calculator ..."}));
+  auto* window = Window<VXSigToNoiseWnd>();
+  ASSERT_NE(window, nullptr);
+  VXSigToNoiseDlg* dialog = chro->chroTools().sigToNoise.get();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->m_method, "Manual");
+  RightDrag(chro->Graph(kTic), peakNumber - 2, peakNumber + 2);
+  EXPECT_EQ(dialog->GetBaselineStart(), 0.0);
+  EXPECT_EQ(dialog->GetBaselineEnd(), 0.0);
+  Click(window, korvane::ui::IDOK);
+  EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
+  std::string line = LastResultLine();
+  ASSERT_EQ(line.rfind("S/N is: ", 0), 0u) << line;
+  double ratio = 0;
+  ASSERT_NE(ParseCNumber(line.substr(8), ratio), nullptr) << line;
+  EXPECT_GT(ratio, 3.0) << line;
+  EXPECT_NE(line.find("at chromatogram peak"), std::string::npos) << line;
+
+  // A range whose two ends meet one point holds no baseline: the pane says so rather than nothing.
+  ASSERT_TRUE(Choose({"Pea&ks", "&S/N Calculator ..."}));
+  window = Window<VXSigToNoiseWnd>();
+  ASSERT_NE(window, nullptr);
+  dialog = chro->chroTools().sigToNoise.get();
+  RightDrag(chro->Graph(kTic), peakNumber - 2, peakNumber + 2);
+  const double beyond = doc->GetChroTraceSize(kTic) + 50.0;
+  dialog->SetBaselineStart(beyond);
+  dialog->SetBaselineEnd(beyond + 10.0);
+  Click(window, korvane::ui::IDOK);
+  line = LastResultLine();
+  EXPECT_NE(line.find("failed: no baseline could be measured"), std::string::npos) << line;
+}
+
 // Process > Baseline Offset ... with the XIC active: the two baseline points dragged on the TIC's ends, OK. The
 // TIC is offset, into a new graph in add mode and in its own graph in replace mode; the XIC is left as it was.
 TEST_F(ChroGraphPickTest, BaselineOffsetChangesThePickedTrace) {

@@ -169,7 +169,7 @@ VXAutoCalWnd::VXAutoCalWnd(VXAutoCalDlg& d, QWidget* parent) : DialogWindow(d, p
   g.Button(VXAutoCalDlg::IDC_CLEAR, "Delete A&ll References");
   g.Button(VXAutoCalDlg::IDC_DELETE_SELECTED, "&Delete Selected Reference");
   d.m_fileDialog = DesktopFileDialog(this);
-  d.m_refMassRunner = [](CRefMassDlg& editor) { return RunRefMassEditorWindow(editor, nullptr); };
+  d.m_refMassRunner = [this](CRefMassDlg& editor) { return RunRefMassEditorWindow(editor, this); };
 }
 
 VXAutoCalWnd::~VXAutoCalWnd() {
@@ -209,7 +209,7 @@ CIntMassCalibWnd::CIntMassCalibWnd(CIntMassCalibDlg& d, QWidget* parent) : Dialo
   g.Button(CIntMassCalibDlg::IDC_EXPORT, "E&xport...");
   g.Button(CIntMassCalibDlg::IDC_APPLY_TO_ALL, "Apply &To All");
   d.m_fileDialog = DesktopFileDialog(this);
-  d.m_refMassRunner = [](CRefMassDlg& editor) { return RunRefMassEditorWindow(editor, nullptr); };
+  d.m_refMassRunner = [this](CRefMassDlg& editor) { return RunRefMassEditorWindow(editor, this); };
 }
 
 CIntMassCalibWnd::~CIntMassCalibWnd() {
@@ -289,7 +289,7 @@ CPSDSheetWnd::CPSDSheetWnd(CPSDPropSheet& sheet, QWidget* parent) : SheetWindow(
     g.Button(CPSDCalibPropPage::IDC_DELETE_SELECTED, "&Delete Selected Match");
     CPSDCalibPropPage& page = sheet.CalibPage();
     page.m_fileDialog = DesktopFileDialog(&w);
-    page.m_refMassRunner = [](CRefMassDlg& editor) { return RunRefMassEditorWindow(editor, nullptr); };
+    page.m_refMassRunner = [&w](CRefMassDlg& editor) { return RunRefMassEditorWindow(editor, &w); };
   });
 }
 
