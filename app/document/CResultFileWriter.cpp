@@ -38,12 +38,12 @@ bool CopySegmentConfigurations(VXAnalysisWrapper& source, VXAnalysisBase& writer
   return true;
 }
 
-void CopyNewCalibration(VXAnalysisWrapper& source, VXAnalysisBase& writer) {
-  // The compound back-end keeps no calibration store in a file opened for spectra, so the store may refuse; the
-  // log constants carry the calibration either way.
+bool CopyNewCalibration(VXAnalysisWrapper& source, VXAnalysisBase& writer) {
+  // The constants the source's spectra are shown with: its recalibration when it has one in use. In the new file
+  // they are the first entry, the one it opens with.
   double constants[16] = {};
-  if (source.ReadNewCalibConst(nullptr, constants, source.MassRecalibrated() ? -1 : 0, 0))
-    writer.SaveNewCalibConst(constants);
+  if (!source.ReadNewCalibConst(nullptr, constants, source.MassRecalibrated() ? -1 : 0, 0)) return true;
+  return writer.SaveNewCalibConst(constants) != 0;
 }
 
 bool CopyRawStream(VXAnalysisWrapper& source, VXAnalysisBase& writer, bool chromatogram) {
@@ -112,8 +112,9 @@ BOOL CResultFileWriter::SaveAcquisitionData() {
   if (m_nStorageType != 4 || !m_pBackend) return TRUE;
   SEGMENTRECORD_V40* records = m_pSegments.data();
   if (!m_pSegments.empty() && !m_pAnalysis->GetRawSegments(records)) m_pSegments.clear();
-  if (!outputcopies::CopySegmentConfigurations(*m_pAnalysis, *m_pBackend, m_pSegments)) return failed_ = true, FALSE;
-  outputcopies::CopyNewCalibration(*m_pAnalysis, *m_pBackend);
+  if (!outputcopies::CopySegmentConfigurations(*m_pAnalysis, *m_pBackend, m_pSegments) ||
+      !outputcopies::CopyNewCalibration(*m_pAnalysis, *m_pBackend))
+    return failed_ = true, FALSE;
   return TRUE;
 }
 

@@ -70,8 +70,9 @@ namespace outputcopies {
 // Per segment record: its MS method or raw instrument configuration, then its LC method, under its name.
 bool CopySegmentConfigurations(VXAnalysisWrapper& source, VXAnalysisBase& writer,
                                const std::vector<SEGMENTRECORD_V40>& segments);
-// The new calibration constants, offered to the writer (a file opened for spectra may keep none).
-void CopyNewCalibration(VXAnalysisWrapper& source, VXAnalysisBase& writer);
+// The calibration constants the source is shown with, stored as the new file's first entry; false when the store
+// fails. A source that keeps no constants has none to copy.
+bool CopyNewCalibration(VXAnalysisWrapper& source, VXAnalysisBase& writer);
 // The raw chromatogram or raw log stream; true when the source has none.
 bool CopyRawStream(VXAnalysisWrapper& source, VXAnalysisBase& writer, bool chromatogram);
 }  // namespace outputcopies

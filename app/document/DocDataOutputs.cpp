@@ -258,8 +258,8 @@ BOOL CKorvaneDoc::ConvertDataToCentroid(const std::string& path) {
   if (type == ANALYSIS_ESI_COMPOUND) {
     SEGMENTRECORD_V40* records = segments.data();
     if (segmentCount > 0 && !m_pAnalysis->GetRawSegments(records)) segments.clear();
-    ok = outputcopies::CopySegmentConfigurations(*m_pAnalysis, *writer, segments);
-    outputcopies::CopyNewCalibration(*m_pAnalysis, *writer);
+    ok = outputcopies::CopySegmentConfigurations(*m_pAnalysis, *writer, segments) &&
+         outputcopies::CopyNewCalibration(*m_pAnalysis, *writer);
     ok = ok && outputcopies::CopyRawStream(*m_pAnalysis, *writer, true) &&
          outputcopies::CopyRawStream(*m_pAnalysis, *writer, false);
     VXStringList list;

@@ -571,17 +571,23 @@ const void* VXAnalysisStorage::CgmBytes(uint64_t offset, uint64_t n, std::unique
 
 // ---- calibration ----
 
+bool VXAnalysisStorage::CalEntryCount(VXStream* cal, uint32_t& count) {
+  count = 0;
+  if (!cal) return false;
+  return cal->GetSize64() == 0 || ReadAt(cal, 0, &count, 4);
+}
+
 int VXAnalysisStorage::GetNumCalibConst(unsigned& count) {
   count = 0;
   uint32_t n = 0;
-  if (!ReadAt(m_cal, 0, &n, 4)) return FALSE;
+  if (!CalEntryCount(m_cal, n)) return FALSE;
   count = n;
   return TRUE;
 }
 
 int VXAnalysisStorage::GetAllCalibConst(tagCALIBHDR*& entries, const unsigned& capacity) {
   uint32_t n = 0;
-  if (!ReadAt(m_cal, 0, &n, 4)) return FALSE;
+  if (!CalEntryCount(m_cal, n)) return FALSE;
   if (GetStorageType() != ANALYSIS_ESI_COMPOUND || n == 0) return TRUE;
   if (!entries) return FALSE;
   const uint32_t take = std::min<uint32_t>(n, capacity);
@@ -596,7 +602,7 @@ BOOL VXAnalysisStorage::ReadCalEntries(VXStream* cal, unsigned type, int index, 
                                        std::string* text, bool& found) {
   found = false;
   uint32_t count = 0;
-  if (!ReadAt(cal, 0, &count, 4)) return FALSE;
+  if (!CalEntryCount(cal, count)) return FALSE;
   if (index == -1) {
     if (count <= 1) return FALSE;
     index = static_cast<int>(count - 1);

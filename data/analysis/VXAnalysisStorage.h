@@ -257,6 +257,9 @@ class VXAnalysisStorage : public VXAnalysisBase {
   std::unique_ptr<VXMsMethod> ReadMsMethod(VXStorageBase& sub, bool& failed);
   int ReadTextStream(VXStream* stream, std::string& text);
   int ReadWholeStream(VXStream* stream, unsigned char*& data, unsigned& size);
+  // The entry count at the head of a "cal" stream; a stream still empty (a file just created) holds none. False
+  // without a stream or with a count that cannot be read.
+  static bool CalEntryCount(VXStream* cal, uint32_t& count);
   BOOL ReadCalEntries(VXStream* cal, unsigned type, int index, tagCALIBHDR* constants, std::string* text, bool& found);
   // Where ReadNewCalibConst reads: an analysis file other than this one is held open while `other` lives.
   struct CalSource {

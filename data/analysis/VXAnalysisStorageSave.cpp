@@ -477,12 +477,17 @@ int VXAnalysisStorage::GetResultChroMin(double& value) {
 // ---- calibration entries ----
 
 BOOL VXAnalysisStorage::AppendCalEntry(const std::vector<uint8_t>& entry) {
+  // A file just created has an empty stream: its first entry is entry 0. A count that cannot be read is never
+  // taken for none, so a damaged stream is left as it is.
   uint32_t count = 0;
-  if (!m_cal || !ReadAt(m_cal, 0, &count, 4)) return FALSE;
-  // The entry goes in behind the last one first; only then does the count take it in.
+  if (!CalEntryCount(m_cal, count)) return FALSE;
+  // The entry goes in behind the last one first; only then does the count take it in. An empty stream first
+  // gets a count of none to stand in front of it.
   const DWORD end = m_cal->GetSize();
+  std::vector<uint8_t> bytes(end == 0 ? 4 : 0, 0);
+  bytes.insert(bytes.end(), entry.begin(), entry.end());
   if (m_cal->SetFilePointer(static_cast<LONG>(end), FILE_BEGIN) != end ||
-      !m_cal->Write(entry.data(), static_cast<DWORD>(entry.size()))) {
+      !m_cal->Write(bytes.data(), static_cast<DWORD>(bytes.size()))) {
     m_cal->SetSize(end);
     m_lastError = ANERR_WRITE;
     return FALSE;

@@ -1,5 +1,7 @@
 // Result files exported from the active trace: written under temporary names and put in place whole.
+#include "app/document/CResultFileWriter.h"
 #include "app/document/tests/DocFixture.h"
+#include "data/analysis/VXAnalysisStorage.h"
 #include "platform/ui/core/Commands.h"
 
 #include <filesystem>
@@ -196,6 +198,34 @@ TEST_F(DocResultExport, FailuresKeepTheTargetRefuseTheSourceAndLeaveNoTemporaryF
   const std::string bytes = ReadBytes(rsd);
   EXPECT_FALSE(doc->ExportResultSpectrum(rsd));
   EXPECT_EQ(ReadBytes(rsd), bytes);
+}
+
+// A compound back-end whose calibration store fails, as a full disk makes it.
+class CalibrationRefused : public VXAnalysisStorage {
+ public:
+  using VXAnalysisStorage::SaveNewCalibConst;
+  int SaveNewCalibConst(const double*) override { return FALSE; }
+};
+
+// The calibration is part of what a result keeps: a store that fails fails the export, and the target keeps what it
+// held.
+TEST_F(DocResultExport, ARefusedCalibrationFailsTheExportAndKeepsTheTarget) {
+  ASSERT_TRUE(Open(Record("run")));
+  const std::string target = Put("res/out.rsd", "keep");
+  const std::vector<std::string> before = Listing(dir / "res");
+  {
+    CResultFileWriter writer(doc->GetAnalysis(), target, false);
+    ASSERT_TRUE(writer.IsOpen());
+    auto refusing = std::make_unique<CalibrationRefused>();
+    ASSERT_TRUE(refusing->OpenSpecFile((dir / "scratch.dat").c_str(), 0, "4.2", 1));
+    writer.m_pBackend = std::move(refusing);
+    EXPECT_FALSE(writer.SaveAcquisitionData());
+    const double x[] = {100.0, 200.0}, y[] = {1.0, 2.0};
+    writer.WriteSpectrum(x, y, 2, 100.0, 200.0, "Spec 1", 0);
+    EXPECT_FALSE(writer.Finish());
+  }
+  EXPECT_EQ(ReadBytes(target), "keep");
+  EXPECT_EQ(Listing(dir / "res"), before);
 }
 
 TEST_F(DocResultExport, EnableTable) {

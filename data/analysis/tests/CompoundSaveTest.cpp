@@ -409,6 +409,55 @@ TEST_F(CompoundAnalysis, ConversionWritersBuildAnAnalysisThatReadsBack) {
   EXPECT_EQ(constants[1], 0.125);
 }
 
+// A file just written has an empty calibration stream: the first entry stored is entry 0, the calibration the file
+// opens with. A count that cannot be read is never taken for none: the stream is left as it is.
+TEST_F(CompoundAnalysis, TheFirstCalibrationEntryOfANewFileIsTheOneItOpensWith) {
+  const double constants[2] = {2.6e-4, 0.25};
+  struct Case {
+    const char* name;
+    std::string calBefore;
+    bool stored;
+  };
+  const Case cases[] = {{"empty", "", true}, {"damaged", std::string("\x01\x00", 2), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir / (std::string(c.name) + ".dat");
+    {
+      VXAnalysisStorage w;
+      ASSERT_TRUE(w.OpenSpecFile(file.c_str(), 0, "4.2", 1));
+      const double x[2] = {100.0, 200.0}, y[2] = {5.0, 6.5};
+      ASSERT_TRUE(w.SaveSpecData(x, y, 2, 0, 1, 0, 0, nullptr, 0));
+      ASSERT_TRUE(w.SaveSpecAnalysisHeader(1, 100.0, 200.0, "result"));
+      ASSERT_TRUE(w.SaveLogData(constants[0], constants[1]));
+      ASSERT_TRUE(w.SaveSpecSectionHeader());
+      std::string cal = c.calBefore;
+      if (!cal.empty()) {
+        ASSERT_TRUE(w.SaveRawCalibData(reinterpret_cast<unsigned char*>(cal.data()), 2));
+      }
+      EXPECT_EQ(w.SaveNewCalibConst(constants) != 0, c.stored);
+      Bytes chro;
+      chro.Zeros(520);
+      ASSERT_TRUE(w.SaveRawChroData(chro.data.data(), static_cast<unsigned>(chro.size())));
+    }
+    const std::string cal = StreamBytes(file, "RawData/cal");
+    if (!c.stored) {
+      EXPECT_EQ(cal, c.calBefore);
+      continue;
+    }
+    ASSERT_EQ(cal.size(), 4u + 528u);
+    EXPECT_EQ(At<uint32_t>(cal, 0), 1u);
+    messages.clear();
+    VXAnalysisStorage a;
+    ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    double acquisition[2] = {};
+    EXPECT_TRUE(a.GetOrigCalibConst(acquisition));
+    EXPECT_EQ(acquisition[0], constants[0]);
+    EXPECT_EQ(acquisition[1], constants[1]);
+    EXPECT_FALSE(a.MassRecalibrated());
+  }
+}
+
 TEST_F(CompoundAnalysis, RawStreamsAreWrittenBackAsBytes) {
   const std::string file = Record();
   unsigned char bytes[5] = {'b', 'y', 't', 'e', 's'};
