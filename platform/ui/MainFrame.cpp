@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -560,6 +561,22 @@ void ChildFrame::changeEvent(QEvent* event) {
   inSysCommand_ = true;
   sysCommand_(command, true);
   inSysCommand_ = false;
+}
+
+void ChildFrame::mousePressEvent(QMouseEvent* event) {
+  // The title bar arms its buttons, or a move or resize, from where the last mouse move left the pointer. A window
+  // that an arrangement or a closed neighbour brought under a pointer at rest has had no move there, so the press
+  // would arm nothing, or what used to be under the pointer, and the click would only activate the window. Moves
+  // to the press point first bring that up to date: the first settles whether a move or resize starts there, the
+  // second, when neither does, which button is under the pointer.
+  if (event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton) {
+    for (int i = 0; i < 2; ++i) {
+      QMouseEvent hover(QEvent::MouseMove, event->position(), event->scenePosition(), event->globalPosition(),
+                        Qt::NoButton, Qt::NoButton, event->modifiers(), event->pointingDevice());
+      QMdiSubWindow::mouseMoveEvent(&hover);
+    }
+  }
+  QMdiSubWindow::mousePressEvent(event);
 }
 
 void ChildFrame::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -144,6 +144,8 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // A press on the title bar acts on the button under it, also when the window came under a pointer at rest.
+  void mousePressEvent(QMouseEvent* event) override;
   // The window's own maximise, minimise and restore buttons report through the after-hook too.
   void changeEvent(QEvent* event) override;
 

@@ -1,5 +1,5 @@
-// The data windows of the three sample files as a person arranges them through the Window menu, and the window a
-// person works in staying in front through the Display commands.
+// The data windows of the three sample files as a person arranges them through the Window menu and closes them by
+// their close boxes, and the window a person works in staying in front through the Display commands.
 #include "app/document/CKorvaneDoc.h"
 #include "app/session/SampleData.h"
 #include "app/shell/CMainFrame.h"
@@ -8,12 +8,16 @@
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/TextMeasure.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/testing/TitleBar.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +26,8 @@
 
 using korvane::shell::CDataFrame;
 using korvane::shell::CMainFrame;
+using korvane::shell::FrameMenuKind;
+using korvane::ui::testing::CloseBox;
 
 namespace {
 
@@ -124,6 +130,63 @@ TEST_F(WindowArrangement, EveryArrangementOfTheWindowMenuLeavesEachPlotReadable)
       }
       EXPECT_EQ(covered, area.width() * area.height());
     }
+  }
+}
+
+// One click on the close box of a window behind the active one closes it, whichever kind of window is active: when
+// the pointer moved onto the box, and when the windows, tiled again after a close, bring the next box under a
+// pointer that stayed where it was (a person closing windows one after another).
+TEST_F(WindowArrangement, OneClickOnTheCloseBoxOfAWindowBehindClosesIt) {
+  QMdiArea* mdi = frame->mdiArea();
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Horizontal"}));
+  Pump();
+  QWindow* window = frame->windowHandle();
+  ASSERT_NE(window, nullptr);
+  CDataFrame* chromatogram = RunFrame(false);
+  CDataFrame* maldi = nullptr;
+  for (QMdiSubWindow* child : mdi->subWindowList())
+    if (auto* data = dynamic_cast<CDataFrame*>(child);
+        data && data->document() && data->document()->GetPathName() == files.maldi)
+      maldi = data;
+  ASSERT_NE(chromatogram, nullptr);
+  ASSERT_NE(maldi, nullptr);
+  // The close box of the window at the top of the right-hand column.
+  QMdiSubWindow* topRight = nullptr;
+  for (QMdiSubWindow* w : mdi->subWindowList())
+    if (!topRight || w->x() > topRight->x() || (w->x() == topRight->x() && w->y() < topRight->y())) topRight = w;
+  const QPoint pointer = CloseBox(topRight, frame).center();
+  struct Step {
+    const char* what;
+    CDataFrame* active;
+    bool moveOntoBox;
+  };
+  const Step steps[] = {{"the pointer moved onto the box, the chromatogram active", chromatogram, true},
+                        {"the box tiled under the pointer, the chromatogram active", chromatogram, false},
+                        {"the box tiled under the pointer, a spectrum active", maldi, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    mdi->setActiveSubWindow(step.active);
+    Pump();
+    QPointer<QMdiSubWindow> target;
+    for (QMdiSubWindow* w : mdi->subWindowList())
+      if (CloseBox(w, frame).contains(pointer)) target = w;
+    ASSERT_NE(target, nullptr) << "no close box under the pointer";
+    ASSERT_NE(target.data(), mdi->activeSubWindow());
+    ASSERT_NE(dynamic_cast<CDataFrame*>(target.data())->isSpectrumFrame(), step.active->isSpectrumFrame());
+    const qsizetype before = mdi->subWindowList().size();
+    if (step.moveOntoBox) QTest::mouseMove(window, pointer);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, pointer);
+    Pump();
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, pointer);
+    Pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Pump();
+    EXPECT_TRUE(target.isNull()) << "the window is still open";
+    EXPECT_EQ(mdi->subWindowList().size(), before - 1);
+    // The menu bar is the one of the window now active.
+    const auto* active = dynamic_cast<CDataFrame*>(mdi->activeSubWindow());
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(frame->menuKind(), active->isSpectrumFrame() ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram);
   }
 }
 

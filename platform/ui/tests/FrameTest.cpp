@@ -5,11 +5,14 @@
 #include "platform/core/Profile.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
+#include "platform/ui/testing/TitleBar.h"
 
 #include <QDockWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
+#include <QTest>
 #include <QUrl>
 #include <QMdiArea>
 #include <QMenu>
@@ -17,6 +20,7 @@
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <thread>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -195,6 +199,39 @@ TEST_F(FrameTest, ChildFramesReportActivationWindowCommandsAndMayOpenBehind) {
   frame.tile(true);
   frame.cascade();
   EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 2);
+}
+
+// A window whose close box comes under a pointer at rest (the windows arranged again, a neighbour closed) closes
+// with one click, though the pointer last moved over another window or over another part of its own title bar.
+TEST_F(FrameTest, OneClickClosesAWindowWhoseCloseBoxCameUnderThePointer) {
+  for (const bool lastOverItsTitle : {false, true}) {
+    SCOPED_TRACE(lastOverItsTitle ? "the pointer last moved over its title" : "the pointer last moved over another");
+    MainFrame frame(&app);
+    frame.resize(800, 600);
+    frame.show();
+    auto* front = new ChildFrame(nullptr, new QLabel("front"), "front");
+    QPointer<ChildFrame> behind = new ChildFrame(nullptr, new QLabel("behind"), "behind");
+    frame.addChild(behind);
+    frame.addChild(front);
+    frame.tile(false);
+    QApplication::processEvents();
+    ASSERT_EQ(frame.activeChild(), front);
+    ASSERT_GT(front->x(), behind->x());
+    QWindow* window = frame.windowHandle();
+    const QWidget* over = lastOverItsTitle ? static_cast<QWidget*>(behind) : front;
+    const QPoint rest = over->mapTo(&frame, QPoint(over->width() / 2, behind->widget()->y() / 2));
+    QTest::mouseMove(window, rest);
+    // The window behind moves so that its close box lies under the pointer, and on top.
+    behind->move(behind->pos() + rest - korvane::ui::testing::CloseBox(behind, &frame).center());
+    behind->raise();
+    QApplication::processEvents();
+    ASSERT_TRUE(korvane::ui::testing::CloseBox(behind, &frame).contains(rest));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, rest);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, rest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(behind.isNull());
+    EXPECT_EQ(frame.mdiArea()->subWindowList(), QList<QMdiSubWindow*>{front});
+  }
 }
 
 TEST(WindowArrangement, TilesShareTheAreaInStripsThenInAGrid) {
