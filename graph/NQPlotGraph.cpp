@@ -30,6 +30,27 @@ chart::Font MakeFont(const std::string& face, int size, int bold, int italic, in
   return font;
 }
 
+// The fewest pixels a plot keeps across and down, however small its graph.
+constexpr double kLeastPlotPixels = 12.0;
+
+// A plot-area fraction outside the graph falls back to a fixed place inside it.
+double InsideGraph(double f) { return f < 0 ? 0.1 : f >= 1 ? 0.9 : f; }
+
+// Whether a plot span (fractions of a graph extent pixels long) is in order and keeps the fewest pixels of plot.
+bool SpanFits(double from, double to, double extent) {
+  return from >= 0 && to <= 1 && (to - from) * extent >= std::min(kLeastPlotPixels, extent) - 1e-9;
+}
+
+// Margins that leave too little of the graph shrink in proportion until the fewest pixels of plot are left, so a
+// small window still shows its data (with the graph itself smaller than that, the plot takes all of it).
+void ShrinkMargins(double& from, double& to, double extent) {
+  const double near = std::max(from, 0.0) * extent, far = std::max(1.0 - to, 0.0) * extent;
+  const double room = extent - std::min(kLeastPlotPixels, extent);
+  const double scale = near + far > room ? room / (near + far) : 1.0;
+  from = near * scale / extent;
+  to = 1.0 - far * scale / extent;
+}
+
 }  // namespace
 
 NQPlotGraph::NQPlotGraph(NQPlotView* view, double x1, double x2, double y1, double y2, uint16_t traces,
@@ -810,26 +831,56 @@ double NQPlotGraph::TitleLineHeight() const {
   return m_pKit->textSize("", font).height();
 }
 
-void NQPlotGraph::CheckAxisLabels() {
-  if (!m_bVisible || !m_pKit) return;
+void NQPlotGraph::MarginFractions(double (&v)[4]) const {
   const double w = std::max(m_pKit->width(), 1), h = std::max(m_pKit->height(), 1);
   // The side and bottom margins hold axis titles and numbers: they grow with the text of a page laid out for
   // printing and come back when the window's own layout returns.
   const double text = m_pKit->textScale();
-  double v[4] = {text * m_nLeftMargin / w, 1 - text * m_nRightMargin / w, m_nTopMargin / h,
-                 1 - text * m_nBottomMargin / h};
+  v[0] = text * m_nLeftMargin / w;
+  v[1] = 1 - text * m_nRightMargin / w;
+  v[2] = m_nTopMargin / h;
+  v[3] = 1 - text * m_nBottomMargin / h;
+}
+
+void NQPlotGraph::CheckAxisLabels() {
+  if (!m_bVisible || !m_pKit) return;
+  double v[4];
+  MarginFractions(v);
+  const double extent[2] = {double(std::max(m_pKit->width(), 1)), double(std::max(m_pKit->height(), 1))};
+  for (int i : {0, 2}) {
+    const double from = InsideGraph(v[i]), to = InsideGraph(v[i + 1]);
+    if (SpanFits(from, to, extent[i / 2])) {
+      v[i] = from;
+      v[i + 1] = to;
+    } else {
+      ShrinkMargins(v[i], v[i + 1], extent[i / 2]);
+    }
+  }
   NQPlotSetup& s = *m_pSetup;
   double* stored[4] = {&s.PlotAreaX1, &s.PlotAreaX2, &s.PlotAreaY1, &s.PlotAreaY2};
   bool changed = false;
   for (int i = 0; i < 4; ++i) {
-    if (v[i] < 0) v[i] = 0.1;
-    if (v[i] >= 1) v[i] = 0.9;
     if (v[i] != *stored[i]) {
       *stored[i] = v[i];
       changed = true;
     }
   }
   if (changed) SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);
+}
+
+void NQPlotGraph::MovePlotTop(double top) {
+  NQPlotSetup& s = *m_pSetup;
+  const double h = std::max(m_pKit->height(), 1);
+  double v[4];
+  MarginFractions(v);
+  s.PlotAreaY1 = top;
+  s.PlotAreaY2 = InsideGraph(v[3]);
+  // Too short for the title band and the bottom margin: the two share what the graph has.
+  if (!SpanFits(s.PlotAreaY1, s.PlotAreaY2, h)) {
+    s.PlotAreaY2 = v[3];
+    ShrinkMargins(s.PlotAreaY1, s.PlotAreaY2, h);
+  }
+  SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);
 }
 
 void NQPlotGraph::CheckPlotGraphHeight(const char* label) {
@@ -846,17 +897,11 @@ void NQPlotGraph::CheckPlotGraphHeight(const char* label) {
     const double w = std::max(m_pKit->width(), 1), h = std::max(m_pKit->height(), 1);
     const double extent = font.angle != 0 ? size.width() * w / h : size.height();
     const int32_t height = std::max(int32_t(std::ceil(extent * 100)), 1);
-    if (plotTop - titleBottom != height + 3) {
-      s.PlotAreaY1 = (titleBottom + height + 3) * double(0.01f);
-      SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);
-    }
+    if (plotTop - titleBottom != height + 3) MovePlotTop((titleBottom + height + 3) * double(0.01f));
     return;
   }
   if (pool && pool->GetCurrent() != -1) return;  // labels shown: their band stays
-  if (plotTop < titleBottom || plotTop > titleBottom + 3) {
-    s.PlotAreaY1 = (titleBottom + 3) * double(0.01f);
-    SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);
-  }
+  if (plotTop < titleBottom || plotTop > titleBottom + 3) MovePlotTop((titleBottom + 3) * double(0.01f));
 }
 
 void NQPlotGraph::CalcGraphRegion(int fromTitle) {

@@ -534,6 +534,10 @@ class NQPlotGraph : public serial::ArchiveObject {
   // Normalised position of the title's upper edge and the height of one line in its font.
   double TitleTop() const;
   double TitleLineHeight() const;
+  // The plot area's fractions (x1, x2, y1, y2) that the pixel margins leave in the graph as it is now.
+  void MarginFractions(double (&v)[4]) const;
+  // Puts the plot top at a fraction of the graph, keeping a plot below it in a graph too short for the margins.
+  void MovePlotTop(double top);
 
   int32_t m_nBottomMargin = 0, m_nTopMargin = 0, m_nRightMargin = 0, m_nLeftMargin = 0;
   uint16_t m_hSelBox = 0;

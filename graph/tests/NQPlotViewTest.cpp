@@ -14,6 +14,7 @@
 #include "graph/NQPlotView.h"
 #include "graph/PeakLabels.h"
 #include "graph/VXDataCursors.h"
+#include "graph/tests/TracePixels.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/Palette.h"
 #include "platform/chart/TextMeasure.h"
@@ -549,6 +550,7 @@ class LayoutGraph : public NQPlotGraph {
     CalcMargins();
   }
   using NQPlotGraph::CalcGraphRegion;
+  using NQPlotGraph::CalcMargins;
   using NQPlotGraph::CalcMaxVertLabels;
   using NQPlotGraph::CheckAxisLabels;
   using NQPlotGraph::CheckPlotGraphHeight;
@@ -613,6 +615,45 @@ TEST(GraphBuildTest, ObjectsCursorsAndMargins) {
   EXPECT_EQ(s.PlotAreaY1, 15 * double(0.01f));
   graph.CalcGraphRegion(1);
   EXPECT_EQ(graph.PlotRegion().top(), 18);  // below the title line
+}
+
+// Built 500 pixels high, the graph has margins of 48 + 42 pixels across, 36 below and above the title's band (18
+// pixels + 3 %) or its top margin of 70; a graph with room for them keeps them, in a smaller one they shrink in
+// proportion, leaving 12 pixels of plot. Built 30 high, as a window's graph is before it is shown, its margins
+// differ, and the same holds. Either way the trace is drawn in the plot.
+TEST(GraphBuildTest, AGraphSmallerThanItsMarginsStillPlotsItsTrace) {
+  LayoutGraph graph;
+  graph.ShowPlotTitle(1, "Chromatogram TIC");
+  Fill(graph, 0, 1000, 100);
+  graph.ShowXRange(0, 1000);
+  graph.UpdatePlot(1);
+  const struct {
+    const char* what;
+    QSize size;
+    QRect plot;  // built 500 high
+  } cases[] = {
+      {"normal", {1000, 500}, QRect(QPoint(48, 35), QPoint(957, 463))},
+      {"just above the margins", {104, 70}, QRect(QPoint(48, 20), QPoint(61, 33))},
+      {"too narrow", {60, 500}, QRect(QPoint(26, 35), QPoint(37, 463))},
+      {"too short", {1000, 40}, QRect(QPoint(48, 18), QPoint(957, 29))},
+      {"too small both ways", {60, 40}, QRect(QPoint(26, 18), QPoint(37, 29))},
+  };
+  for (const int builtHeight : {500, 30}) {
+    graph.Kit()->resize(1000, builtHeight);
+    graph.CalcMargins();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", built " + std::to_string(builtHeight) + " high");
+      graph.Kit()->resize(c.size);
+      graph.CheckPlotGraphHeight(nullptr);
+      const QRect plot = graph.Kit()->plotRect();
+      if (builtHeight == 500) {
+        EXPECT_EQ(plot, c.plot) << plot.left() << "," << plot.top() << " to " << plot.right() << "," << plot.bottom();
+      }
+      EXPECT_TRUE(graph.Kit()->rect().contains(plot));
+      EXPECT_GE(std::min(plot.width(), plot.height()), 12) << plot.width() << " x " << plot.height();
+      EXPECT_GT(TracePixels(graph), 0);
+    }
+  }
 }
 
 TEST(GraphBuildTest, GetSetupReadsBackWhatTheKitShows) {

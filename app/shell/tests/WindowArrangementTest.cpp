@@ -3,8 +3,11 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/session/SampleData.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileOpenWindow.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
+#include "app/views/CChroView.h"
+#include "graph/tests/TracePixels.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/TextMeasure.h"
 #include "platform/ui/Services.h"
@@ -21,7 +24,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using korvane::shell::CDataFrame;
@@ -187,6 +192,59 @@ TEST_F(WindowArrangement, OneClickOnTheCloseBoxOfAWindowBehindClosesIt) {
     const auto* active = dynamic_cast<CDataFrame*>(mdi->activeSubWindow());
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(frame->menuKind(), active->isSpectrumFrame() ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram);
+  }
+}
+
+// Six windows side by side in three columns, each chromatogram window showing three graphs: every graph is
+// shorter than its margins, and each still plots its trace.
+TEST_F(WindowArrangement, SixWindowsInThreeColumnsStillPlotEveryChromatogram) {
+  // A second run opened through File Open brings its spectrum and chromatogram windows.
+  const std::string second = registry.path() + "/samples/second run.dat";
+  std::filesystem::copy_file(files.run, second);
+  korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest& r) {
+    if (auto* controls = dynamic_cast<korvane::shell::FileOpenControls*>(r.extra)) {
+      controls->Add({second});
+      EXPECT_TRUE(controls->Finish());
+      return std::vector<std::string>{};
+    }
+    return std::vector<std::string>{second};
+  });
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "&Open..."}));
+  Pump();
+  QMdiArea* mdi = frame->mdiArea();
+  ASSERT_EQ(mdi->subWindowList().size(), 6);
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Vertical"}));
+  Pump();
+  std::vector<std::pair<QMdiSubWindow*, CChroView*>> chromatograms;
+  std::set<int> columns;
+  for (QMdiSubWindow* w : mdi->subWindowList()) {
+    columns.insert(w->geometry().left());
+    auto* data = dynamic_cast<CDataFrame*>(w);
+    auto* chro = data ? dynamic_cast<CChroView*>(data->view()) : nullptr;
+    if (!chro) continue;
+    chromatograms.emplace_back(w, chro);
+    mdi->setActiveSubWindow(w);
+    Pump();
+    for (int copy = 0; copy < 2; ++copy) {
+      ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Display", "&Duplicate Active Trace"}));
+      Pump();
+    }
+  }
+  EXPECT_EQ(columns.size(), 3u);
+  ASSERT_EQ(chromatograms.size(), 2u);
+  for (const auto& [window, chro] : chromatograms) {
+    int graphs = 0;
+    for (int slot = 0; slot < chro->GetGraphCount(); ++slot) {
+      NQPlotGraph* graph = chro->Graph(slot);
+      if (!graph || !graph->Kit()->isVisible()) continue;
+      ++graphs;
+      SCOPED_TRACE(window->windowTitle().toStdString() + " graph " + std::to_string(slot));
+      const QRect plot = graph->Kit()->plotRect();
+      EXPECT_TRUE(plot.width() > 2 && plot.height() > 2 && graph->Kit()->rect().contains(plot))
+          << plot.left() << "," << plot.top() << " to " << plot.right() << "," << plot.bottom();
+      EXPECT_GT(TracePixels(*graph), 0);
+    }
+    EXPECT_EQ(graphs, 3);
   }
 }
 
