@@ -1,10 +1,12 @@
 #include "platform/chart/GraphWidget.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -37,6 +39,24 @@ QString tickText(double value, double step) {
 }
 
 bool horizontal(Axis a) { return a == Axis::X || a == Axis::HiddenX; }
+
+// The longest beginning of `text` that fits `room` with an ellipsis after it (the text itself when it fits): what
+// sets one title apart from another (the spectrum and the steps applied first) stays readable.
+QString elided(const QString& text, double room, const std::function<double(const QString&)>& width) {
+  if (width(text) <= room) return text;
+  const QString ellipsis(QChar(0x2026));
+  qsizetype fits = 0, over = text.size();
+  while (over - fits > 1) {
+    const qsizetype mid = (fits + over) / 2;
+    (width(text.left(mid) + ellipsis) <= room ? fits : over) = mid;
+  }
+  if (fits > 0 && text[fits - 1].isHighSurrogate()) --fits;
+  while (fits > 0 && text[fits - 1].isSpace()) --fits;
+  return text.left(fits) + ellipsis;
+}
+
+// The width a graph title may take: the window's less a gap at either side.
+double titleRoom(QSize size) { return size.width() - 2.0 * kLabelGap; }
 
 }  // namespace
 
@@ -721,14 +741,24 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
   if (title.visible && !title.text.isEmpty()) {
     p.setPen(Palette::color(title.color));
     p.setFont(drawnFont(title.font));
-    p.drawText(graphTitleBox(size), Qt::AlignCenter | Qt::TextDontClip, title.text);
+    // The painter's metrics have the last word: a printer's differ a little from the screen's scaled up, and the
+    // title must not run past the edges there either.
+    const QFontMetricsF drawn(p.font(), p.device());
+    const QString text =
+        elided(shownGraphTitle(size), titleRoom(size), [&](const QString& t) { return drawn.horizontalAdvance(t); });
+    p.drawText(graphTitleBox(size), Qt::AlignCenter | Qt::TextDontClip, text);
   }
   p.restore();
 }
 
+QString GraphWidget::shownGraphTitle(QSize size) const {
+  const Object& title = *objects_[graphTitleObject_];
+  return elided(title.text, titleRoom(size), [&](const QString& text) { return measured(text, title.font).width(); });
+}
+
 QRectF GraphWidget::graphTitleBox(QSize size) const {
   const Object& title = *objects_[graphTitleObject_];
-  const QSizeF e = measured(title.text, title.font);
+  const QSizeF e = measured(shownGraphTitle(size), title.font);
   return QRectF((size.width() - e.width()) / 2.0, kLabelGap, e.width(), e.height());
 }
 

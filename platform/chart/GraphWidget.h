@@ -83,6 +83,9 @@ class GraphWidget : public QWidget {
   // given a font, but not moved or deleted. The graph title stands centred at the top of the window.
   uint16_t titleObject(Axis a) const { return titleObjects_[size_t(a)]; }
   uint16_t graphTitleObject() const { return graphTitleObject_; }
+  // The graph title as drawn in a window (or on a page) of `size`: a title wider than that keeps its beginning and
+  // ends in an ellipsis.
+  QString shownGraphTitle(QSize size) const;
 
   void setBackground(uint16_t color);
   void setPlotBackground(uint16_t color);

@@ -13,9 +13,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace korvane::ui;
 
@@ -79,8 +81,6 @@ CRemoveHistoryWnd::CRemoveHistoryWnd(CRemoveHistoryDlg& dialog, QWidget* parent)
   list_ = add(CRemoveHistoryDlg::IDC_LIST, new QListWidget(this));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  // Wide enough for a step's title as the history words it; longer ones scroll sideways.
-  list_->setMinimumWidth(60 * QFontMetrics(list_->font()).averageCharWidth());
   layout->addWidget(list_);
   layout->addLayout(ButtonRow(
       *this, {{CRemoveHistoryDlg::IDC_SELECT_ALL, CRemoveHistoryDlg::kSelectAll}, {IDOK, "OK"}, {IDCANCEL, "Cancel"}}));
@@ -91,13 +91,32 @@ CRemoveHistoryWnd::CRemoveHistoryWnd(CRemoveHistoryDlg& dialog, QWidget* parent)
   };
 }
 
-void CRemoveHistoryWnd::showEvent(QShowEvent* event) {
-  // The list scrolls sideways over the widest title.
-  for (int i = 0; i < list_->count(); ++i) {
-    QListWidgetItem* item = list_->item(i);
-    item->setSizeHint(QSize(std::max(dialog_.horizontalExtent(), list_->sizeHintForRow(i)), list_->sizeHintForRow(i)));
+void CRemoveHistoryWnd::setVisible(bool visible) {
+  if (visible && !isVisible()) FitListToTitles();
+  DialogWindow::setVisible(visible);
+}
+
+void CRemoveHistoryWnd::FitListToTitles() {
+  // Titles of successive steps differ only at their end: every row is as wide as the widest title, and the list
+  // shows that whole where the screen has room and scrolls sideways over it where it has not.
+  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize());
+  const int textMargins = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1);
+  const int widest = std::max(dialog_.horizontalExtent() + textMargins, list_->sizeHintForColumn(0));
+  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSizeHint(QSize(widest, list_->sizeHintForRow(i)));
+
+  const int least = 60 * QFontMetrics(list_->font()).averageCharWidth();
+  const int wanted =
+      widest + 2 * list_->frameWidth() + list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QScreen* screen = owner ? owner->screen() : this->screen();
+  int room = wanted;
+  if (screen) {
+    // Before it is shown the window's frame is not known: the owner's borders stand in for its own.
+    const int borders = owner ? owner->frameGeometry().width() - owner->geometry().width() : 0;
+    const QMargins around = layout()->contentsMargins();
+    room = screen->availableGeometry().width() - borders - around.left() - around.right();
   }
-  DialogWindow::showEvent(event);
+  list_->setMinimumWidth(std::max(least, std::min(wanted, room)));
 }
 
 CSelectSpectrumWnd::CSelectSpectrumWnd(CSelectSpectrumDlg& dialog, QWidget* parent) : DialogWindow(dialog, parent) {

@@ -21,10 +21,11 @@ class CProcessingHistoryWnd : public korvane::ui::DialogWindow {
 class CRemoveHistoryWnd : public korvane::ui::DialogWindow {
  public:
   explicit CRemoveHistoryWnd(CRemoveHistoryDlg& dialog, QWidget* parent = nullptr);
-  // Applies the dialog's horizontal extent to the list once it is filled.
-  void showEvent(QShowEvent* event) override;
+  void setVisible(bool visible) override;
 
  private:
+  // Sizes the filled list to its titles before the window is shown.
+  void FitListToTitles();
   CRemoveHistoryDlg& dialog_;
   QListWidget* list_;
 };

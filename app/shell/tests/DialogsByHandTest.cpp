@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -35,6 +36,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -44,6 +48,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace korvane::ui;
@@ -496,6 +502,87 @@ TEST_F(ByHandTest, AZeroChargeSpectrumIsTitledInMasses) {
   Choose(frame, {"&Display", "&Spectrum", "&Next Spectrum"});
   ASSERT_EQ(doc->GetSpecTraceTitle(0).find("=>DECONV"), std::string::npos) << doc->GetSpecTraceTitle(0);
   EXPECT_EQ(view->Graph(0)->GetXAxisTitle(), "Mass (m/z)");
+}
+
+// Process > Noise Reduction ... applied `times` to the active window's file, OK pressed each time: each step adds
+// to the graph title and to the processing history.
+void ReduceNoise(CMainFrame* frame, int times) {
+  for (int i = 0; i < times; ++i) {
+    bool ran = false;
+    WhenModal([](DialogWindow& d) { Click(d.control(IDOK)); }, &ran);
+    Choose(frame, {"&Process", "Noise &Reduction ..."});
+    ASSERT_TRUE(ran);
+  }
+}
+
+// A spectrum whose steps make its title wider than its graph shows the title's beginning, where the file and the
+// spectrum number stand, and ends it in an ellipsis.
+TEST_F(ByHandTest, ALongSpectrumTitleShowsItsBeginning) {
+  CKorvaneDoc* doc = OpenRun();
+  ASSERT_NE(doc, nullptr);
+  Activate(true);
+  ASSERT_TRUE(doc->ShowSpectrumAt(99, FALSE));
+  auto* view = dynamic_cast<TracePlotView*>(doc->FindSpecView());
+  ASSERT_NE(view, nullptr);
+  chart::GraphWidget* kit = view->Graph(0)->Kit();
+  ReduceNoise(frame, 8);
+  const QString full = kit->text(kit->graphTitleObject());
+  const qsizetype number = full.indexOf("#100");
+  ASSERT_GE(number, 0) << full.toStdString();
+  ASSERT_GT(kit->textSize(full, kit->font(kit->graphTitleObject())).width(), 1.0) << "the title fits its graph";
+  const QString shown = kit->shownGraphTitle(kit->size());
+  EXPECT_TRUE(shown.startsWith(full.left(number + 4))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+}
+
+// Process > Processing History > Remove History ... after steps whose titles differ only at their end: every row
+// can be read whole, in a list as wide as the widest title where the screen has room and scrolled sideways where it
+// has not, so no two rows read the same.
+TEST_F(ByHandTest, RemoveHistoryRowsShowWhatTellsThemApart) {
+  CKorvaneDoc* doc = OpenRun();
+  ASSERT_NE(doc, nullptr);
+  Activate(true);
+  ASSERT_TRUE(doc->ShowSpectrumAt(99, FALSE));
+  int done = 0;
+  for (const int steps : {4, 12}) {  // titles that fit the screen, then ones wider than it
+    SCOPED_TRACE(steps);
+    ReduceNoise(frame, steps - std::exchange(done, steps));
+    ASSERT_NE(doc->GetSpecHistoryTitles(), nullptr);
+    ASSERT_GE(doc->GetSpecHistoryTitles()->size(), size_t(steps));
+    bool ran = false;
+    WhenModal(
+        [&](DialogWindow& d) {
+          auto* list = qobject_cast<QListWidget*>(d.control(CRemoveHistoryDlg::IDC_LIST));
+          ASSERT_NE(list, nullptr);
+          ASSERT_EQ(list->count(), int(doc->GetSpecHistoryTitles()->size()));
+          const QFontMetrics metrics(list->font());
+          // The item's text is drawn inside the focus frame's margin at either side.
+          const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+          const int view = list->viewport()->width();
+          std::set<QString> seen;
+          int widest = 0;
+          for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            const int need = metrics.horizontalAdvance(text) + 2 * margin;
+            widest = std::max(widest, need);
+            EXPECT_GE(list->visualRect(list->model()->index(i, 0)).width(), need) << "row " << i << " is cut short";
+            QString visible = text;  // what the list shows of the row before it is scrolled
+            while (!visible.isEmpty() && metrics.horizontalAdvance(visible) + margin > view) visible.chop(1);
+            seen.insert(visible);
+          }
+          const QRect screen = d.screen()->availableGeometry();
+          EXPECT_LE(d.frameGeometry().width(), screen.width());
+          EXPECT_GE(view + list->horizontalScrollBar()->maximum(), widest) << "the widest row's end is out of reach";
+          if (list->horizontalScrollBar()->maximum() == 0) {
+            EXPECT_EQ(int(seen.size()), list->count()) << "rows that read the same";
+          } else {
+            EXPECT_GE(d.frameGeometry().width(), screen.width() * 9 / 10) << "scrolls though the screen has room";
+          }
+        },
+        &ran);
+    Choose(frame, {"&Process", "Pro&cessing History", "&Remove History ..."});
+    EXPECT_TRUE(ran);
+  }
 }
 
 }  // namespace

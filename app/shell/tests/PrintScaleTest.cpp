@@ -33,6 +33,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <filesystem>
@@ -205,6 +206,38 @@ TEST_F(PrintScaleTest, CtrlPPrintsTheViewsLabelsAtTheirPointSizes) {
   EXPECT_GE(titles, 1) << "the X axis title \"" << titleWord << "\" is on the page";
   EXPECT_GE(numbers, 4) << "axis numbers are on the page";
   EXPECT_LT(tallest, 20.0) << "no text on the page is larger than a title: " << tallestWord;
+}
+
+// A graph title wider than the printed graph keeps its beginning on the paper and ends in an ellipsis inside the
+// page.
+TEST_F(PrintScaleTest, CtrlPPrintsALongGraphTitleFromItsBeginning) {
+  StartWithFile();
+  korvane::ui::testing::ScriptedBoxes boxes;
+  NQPlotGraph* graph = spec->Graph(spec->GetActiveTraceIndex(FALSE));
+  ASSERT_NE(graph, nullptr);
+  std::string title = "Wideband Spec #7";  // a first word found nowhere else on the page
+  for (int i = 0; i < 40; ++i) title += " NR(1.00)";
+  graph->ShowPlotTitle(1, title.c_str());
+  const std::string out = PrintFolder();
+  CMainFrame::SetPrintOutputFolder(out);
+  QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier);
+  QApplication::processEvents();
+  CMainFrame::SetPrintOutputFolder({});
+  const std::vector<PdfWord> words = PdfWords(out + "/run.spc with Instrument Settings.pdf");
+  ASSERT_FALSE(words.empty()) << "Ctrl+P printed nothing";
+  const auto first = std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "Wideband"; });
+  ASSERT_NE(first, words.end()) << "the title's beginning is not on the page";
+  // The title's last word: the rightmost on its line.
+  const PdfWord* last = &*first;
+  for (const PdfWord& w : words)
+    if (std::abs(w.top - first->top) < 1.0 && w.right > last->right) last = &w;
+  const std::string ellipsis = "\xE2\x80\xA6";
+  EXPECT_TRUE(last->text.size() >= ellipsis.size() &&
+              last->text.compare(last->text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+      << Describe(*last);
+  const QRectF page = PrintedArea();
+  EXPECT_TRUE(Inside(*first, page)) << Describe(*first);
+  EXPECT_TRUE(Inside(*last, page)) << Describe(*last);
 }
 
 // A Ctrl+P recorded into a macro and replayed where no default printer is set up says that a macro prints to the

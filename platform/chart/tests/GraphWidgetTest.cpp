@@ -548,6 +548,51 @@ TEST(GraphWidgetTest, TitlesAreTextObjectsOfTheFrame) {
   EXPECT_EQ(graph.hitTest(QPoint(150, int(box.center().y() * 200))).object, title);
 }
 
+// A graph title wider than its window keeps its longest beginning that fits and ends in an ellipsis, on the
+// screen and on a page whose text is measured larger (printing); a title that fits is drawn whole. The picture is
+// the one of a graph titled with the shortened text itself.
+TEST(GraphWidgetTest, AGraphTitleWiderThanItsWindowKeepsItsBeginning) {
+  const QString full = "lcrun001 Spec #100 MC AC=>SM5=>NR(1.00)=>BC=>AdvBC(32,0.5,0.1)[BP = 859.0, 9421]";
+  const QString ellipsis(QChar(0x2026));
+  struct Case {
+    int width;
+    double textScale;
+    bool whole;
+  };
+  for (const Case c : {Case{900, 1.0, true}, Case{300, 1.0, false}, Case{900, 3.0, false}, Case{40, 1.0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " px, text x" << c.textScale);
+    GraphWidget graph;
+    graph.resize(c.width, 200);
+    graph.setTextMeasure(std::make_shared<FixedTextMeasure>());
+    graph.setTextScale(c.textScale);
+    graph.setBackground(kWhite);
+    graph.setPlotBackground(kWhite);
+    const uint16_t title = graph.graphTitleObject();
+    graph.showObject(title, true);
+    graph.setText(title, full);
+    const QString shown = graph.shownGraphTitle(graph.size());
+    const QRectF box = graph.objectRect(title);
+    EXPECT_GE(box.left(), 0.0);
+    EXPECT_LE(box.right(), 1.0);
+    if (c.whole) {
+      EXPECT_EQ(shown, full);
+      continue;
+    }
+    ASSERT_TRUE(shown.endsWith(ellipsis)) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(full.startsWith(kept)) << shown.toStdString();
+    const double room = (c.width - 12.0) / c.width;  // less the title's gap at either side
+    EXPECT_LE(graph.textSize(shown, graph.font(title)).width(), room);
+    qsizetype next = kept.size();
+    while (full[next].isSpace()) ++next;
+    EXPECT_GT(graph.textSize(full.left(next + 1) + ellipsis, graph.font(title)).width(), room);
+    const QImage drawn = graph.picture();
+    graph.setText(title, shown);
+    EXPECT_TRUE(graph.picture() == drawn);
+  }
+}
+
 TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
   PageWidget page(10);
   page.resize(400, 300);
