@@ -713,19 +713,30 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       }
       if (replaced) drawLabel(lastBox, s.lastLabel);
     }
-    if (s.titleVisible && !s.title.isEmpty() && haveArea) {
-      const QSizeF e = measured(s.title, s.titleFont);
+    const bool turned = s.titleAngle == 900 || s.titleAngle == 2700;
+    // A title that runs along its axis keeps to the graph's length that way: in a graph too short for it, it is
+    // cut with an ellipsis, or left out when not even its first letter fits, rather than clipped at the edges.
+    const bool along = horizontal(a) != turned;
+    const double room = (horizontal(a) ? size.width() : size.height()) - 2.0 * kLabelGap;
+    const QString title =
+        along ? elided(s.title, room, [&](const QString& t) { return measured(t, s.titleFont).width(); }) : s.title;
+    if (s.titleVisible && !s.title.isEmpty() && haveArea && title != QString(QChar(0x2026))) {
+      const QSizeF e = measured(title, s.titleFont);
       // Extent of the turned title across the axis.
-      const bool turned = s.titleAngle == 900 || s.titleAngle == 2700;
       const double depth = horizontal(a) ? (turned ? e.width() : e.height()) : (turned ? e.height() : e.width());
       const double offset = kLabelGap + labelExtent + 2 + depth / 2;
+      // Centred on the plot, moved inside the graph where the plot sits off its middle.
+      const auto inside = [&](double centre, double extent) {
+        const double half = along ? e.width() / 2 : 0.0;
+        return std::clamp(centre, std::min(kLabelGap + half, extent / 2), std::max(extent - kLabelGap - half, extent / 2));
+      };
       QPointF centre;
       if (horizontal(a)) {
-        centre = QPointF(area.center().x(), position + offset);
+        centre = QPointF(inside(area.center().x(), size.width()), position + offset);
       } else if (a == Axis::LeftY) {
-        centre = QPointF(position - offset, area.center().y());
+        centre = QPointF(position - offset, inside(area.center().y(), size.height()));
       } else {
-        centre = QPointF(position + offset, area.center().y());
+        centre = QPointF(position + offset, inside(area.center().y(), size.height()));
       }
       p.save();
       p.setPen(Palette::color(s.effectiveTitleColor()));
@@ -733,7 +744,7 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       p.translate(centre);
       p.rotate(-s.titleAngle / 10.0);
       p.drawText(QRectF(-e.width() / 2, -e.height() / 2, e.width(), e.height()), Qt::AlignCenter | Qt::TextDontClip,
-                 s.title);
+                 title);
       p.restore();
     }
   }

@@ -593,6 +593,46 @@ TEST(GraphWidgetTest, AGraphTitleWiderThanItsWindowKeepsItsBeginning) {
   }
 }
 
+// The turned "% Intensity" of a graph shorter than it: cut with an ellipsis inside the graph, or left out when not
+// even a letter fits, never clipped at the graph's edges where a stack of short graphs would run the pieces together.
+TEST(GraphWidgetTest, AnAxisTitleLongerThanAShortGraphStaysInsideIt) {
+  struct Case {
+    int height;
+    bool drawn;
+  };
+  for (const Case c : {Case{400, true}, Case{50, true}, Case{14, false}}) {
+    SCOPED_TRACE(testing::Message() << c.height << " px tall");
+    GraphWidget graph;
+    graph.resize(300, c.height);
+    graph.setBackground(kWhite);
+    graph.setPlotBackground(kWhite);
+    graph.setPlotArea(QRectF(0.2, 0.1, 0.6, 0.8));
+    graph.updateAxis(Axis::LeftY, [](auto& s) {
+      s.title = "% Intensity";
+      s.titleAngle = 900;
+      s.titleVisible = true;
+    });
+    const QImage with = graph.picture();
+    graph.updateAxis(Axis::LeftY, [](auto& s) { s.titleVisible = false; });
+    const QImage without = graph.picture();
+    ASSERT_EQ(with.size(), without.size());
+    int top = with.height(), bottom = -1;
+    for (int y = 0; y < with.height(); ++y)
+      for (int x = 0; x < with.width(); ++x)
+        if (with.pixel(x, y) != without.pixel(x, y)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    if (!c.drawn) {
+      EXPECT_EQ(bottom, -1) << "a title drawn in a graph with no room for it";
+      continue;
+    }
+    ASSERT_GE(bottom, 0) << "no title drawn";
+    EXPECT_GT(top, 0);
+    EXPECT_LT(bottom, with.height() - 1);
+  }
+}
+
 TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
   PageWidget page(10);
   page.resize(400, 300);
