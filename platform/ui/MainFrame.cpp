@@ -128,6 +128,9 @@ MainFrame::MainFrame(Application* app) : app_(app), mdi_(new QMdiArea(this)), me
   setObjectName("MainFrame");
   setCentralWidget(mdi_);
   mdi_->setViewMode(QMdiArea::SubWindowView);
+  // Closing a window, also one behind that its close box brought forward, gives the front back to the window
+  // worked in before it rather than to the next one opened.
+  mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   statusBar()->addWidget(message_, 1);
   setAcceptDrops(true);
   if (app_) app_->setMainFrame(this);

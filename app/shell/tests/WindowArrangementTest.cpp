@@ -188,9 +188,10 @@ TEST_F(WindowArrangement, OneClickOnTheCloseBoxOfAWindowBehindClosesIt) {
     Pump();
     EXPECT_TRUE(target.isNull()) << "the window is still open";
     EXPECT_EQ(mdi->subWindowList().size(), before - 1);
-    // The menu bar is the one of the window now active.
+    // The window worked in before the click is in front again, with its menu bar.
     const auto* active = dynamic_cast<CDataFrame*>(mdi->activeSubWindow());
     ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active, step.active);
     EXPECT_EQ(frame->menuKind(), active->isSpectrumFrame() ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram);
   }
 }
