@@ -713,14 +713,15 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       }
       if (replaced) drawLabel(lastBox, s.lastLabel);
     }
-    const bool turned = s.titleAngle == 900 || s.titleAngle == 2700;
-    // A title that runs along its axis keeps to the graph's length that way: in a graph too short for it, it is
-    // cut with an ellipsis, or left out when not even its first letter fits, rather than clipped at the edges.
-    const bool along = horizontal(a) != turned;
-    const double room = (horizontal(a) ? size.width() : size.height()) - 2.0 * kLabelGap;
-    const QString title =
-        along ? elided(s.title, room, [&](const QString& t) { return measured(t, s.titleFont).width(); }) : s.title;
-    if (s.titleVisible && !s.title.isEmpty() && haveArea && title != QString(QChar(0x2026))) {
+    if (s.titleVisible && !s.title.isEmpty() && haveArea) {
+      const bool turned = s.titleAngle == 900 || s.titleAngle == 2700;
+      // A title that runs along its axis keeps to the graph's length that way: in a graph too short for it, it is
+      // cut with an ellipsis, or left out when not even its first letter fits, rather than clipped at the edges.
+      const bool along = horizontal(a) != turned;
+      const double room = (horizontal(a) ? size.width() : size.height()) - 2.0 * kLabelGap;
+      const QString title =
+          along ? elided(s.title, room, [&](const QString& t) { return measured(t, s.titleFont).width(); }) : s.title;
+      if (title == QString(QChar(0x2026))) continue;
       const QSizeF e = measured(title, s.titleFont);
       // Extent of the turned title across the axis.
       const double depth = horizontal(a) ? (turned ? e.width() : e.height()) : (turned ? e.height() : e.width());
@@ -728,7 +729,8 @@ void GraphWidget::drawFrame(QPainter& p, QSize size) const {
       // Centred on the plot, moved inside the graph where the plot sits off its middle.
       const auto inside = [&](double centre, double extent) {
         const double half = along ? e.width() / 2 : 0.0;
-        return std::clamp(centre, std::min(kLabelGap + half, extent / 2), std::max(extent - kLabelGap - half, extent / 2));
+        return std::clamp(centre, std::min(kLabelGap + half, extent / 2),
+                          std::max(extent - kLabelGap - half, extent / 2));
       };
       QPointF centre;
       if (horizontal(a)) {
