@@ -970,9 +970,8 @@ int Rgb(Call& c) {
 
 // QBColor: the RGB value of one of the 16 colours of old Basic.
 int QBColor(Call& c) {
-  static const int32_t kColors[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                      0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                      0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  static const int32_t kColors[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                      0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
   int32_t n = 0;
   if (int err = c.Long(0, n)) return err;
   if (n < 0 || n > 15) return kErrInvalidCall;

@@ -228,10 +228,7 @@ TEST_F(Interp, ARepeatedDimOfTheSameTypeAndShapeMakesTheVariableAfresh) {
       {"Dim a(1) As Long\na(1) = 5\nDim a(3) As Long\nApplication.Report UBound(a) & \"/\" & a(1)\na(3) = 4\n"
        "Application.Report a(3)",
        {"3/0", "4"}},
-      {"Dim a(3) As String\na(3) = \"x\"\nDim a(1) As String\nApplication.Report UBound(a)\na(2) = \"y\"",
-       {"1"},
-       9,
-       5},
+      {"Dim a(3) As String\na(3) = \"x\"\nDim a(1) As String\nApplication.Report UBound(a)\na(2) = \"y\"", {"1"}, 9, 5},
       {"Dim a(1) As Long\nDim a(20000000) As Long", {}, 7, 2},
       // Scalars take their type's empty value again.
       {"Dim n As Integer, s As String, v\nn = 5\ns = \"x\"\nv = 3\nDim s As String, n As Integer, v As Variant\n"

@@ -34,7 +34,7 @@ class Language : public MacroFixture {
       // Lines joined by '|', each without the space printed after a number at its end.
       std::string got;
       size_t from = 0;
-      for (size_t p = printed.find("\r\n"); ; p = printed.find("\r\n", from)) {
+      for (size_t p = printed.find("\r\n");; p = printed.find("\r\n", from)) {
         std::string line = printed.substr(from, p == std::string::npos ? std::string::npos : p - from);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         if (p == std::string::npos) {
@@ -77,7 +77,8 @@ TEST_F(Language, ProceduresTakeParametersAndReturnValues) {
        "old"},
       // Optional with a default, IsMissing, named arguments, skipped arguments.
       {"Function F(a, Optional b = 10, Optional c) As String\nF = a & \"/\" & b & \"/\" & IsMissing(c)\nEnd Function\n"
-       "Sub Test()\nDebug.Print F(1)\nDebug.Print F(1, 2, 3)\nDebug.Print F(c:=5, a:=0)\nDebug.Print F(7, , 8)\nEnd Sub",
+       "Sub Test()\nDebug.Print F(1)\nDebug.Print F(1, 2, 3)\nDebug.Print F(c:=5, a:=0)\nDebug.Print F(7, , 8)\nEnd "
+       "Sub",
        "1/10/True|1/2/False|0/10/False|7/10/False"},
       // ParamArray collects the rest.
       {"Function Total(ParamArray xs()) As Double\nDim v\nFor Each v In xs\nTotal = Total + v\nNext\nEnd Function\n"
@@ -145,8 +146,8 @@ TEST_F(Language, DeclarationsAndScope) {
        "Debug.Print Light; Dark; s; Shade.None; fC; TypeName(Deep); TypeName(s)\nDim a(Deep) As Long\n"
        "Debug.Print UBound(a)\nEnd Sub",
        " 0  5  6 -1  3 LongLong| 6"},
-      {"Dim m()\nReDim m(1, 1)\nReDim Preserve m(1, 3)\nm(1, 3) = 2\nDebug.Print m(1, 3)\nReDim Preserve m(2, 3)",
-       " 2", 9, 7},
+      {"Dim m()\nReDim m(1, 1)\nReDim Preserve m(1, 3)\nm(1, 3) = 2\nDebug.Print m(1, 3)\nReDim Preserve m(2, 3)", " 2",
+       9, 7},
       // Typed variables coerce on assignment, with banker's rounding and overflow.
       {"Dim i As Integer, l As Long, s As String, b As Boolean, d As Double\ni = 2.5\nl = 3.5\ns = 12\nb = 1\n"
        "d = \"1.25\"\nDebug.Print i; l; s; b; d\ni = 40000",
@@ -239,7 +240,8 @@ TEST_F(Language, PublicNamesOfOneModuleReachTheOthers) {
 }
 
 TEST_F(Language, EachRunStartsWithTheModulesVariablesEmpty) {
-  rt.SetModuleText(0, "Private n As Long\nSub Test()\nStatic k As Long\nn = n + 1\nk = k + 1\nDebug.Print n; k\nEnd Sub");
+  rt.SetModuleText(0,
+                   "Private n As Long\nSub Test()\nStatic k As Long\nn = n + 1\nk = k + 1\nDebug.Print n; k\nEnd Sub");
   ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
   ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
   EXPECT_EQ(printed, " 1  1 \r\n 1  1 \r\n");
@@ -436,12 +438,15 @@ TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
                            "Close #n\nOpen f For Append As #1\nPrint #1, \"tail\"\nClose\n"
                            "Open f For Input As #2\nLine Input #2, line1\nInput #2, a, b\n"
                            "Debug.Print line1; \"|\"; a; b; EOF(2)\nLine Input #2, line1\nDebug.Print line1; EOF(2)\n"
-                           "Close #2\nName f As \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir +
-                           "/*.txt\")\nKill \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\") = \"\"";
+                           "Close #2\nName f As \"" +
+                           dir + "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\")\nKill \"" + dir +
+                           "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\") = \"\"";
   RunCases({{body.c_str(), "x 1 |q 2 False|tailTrue|s.txt|True"}});
   // A variable may be named Line.
-  RunCases({{("Dim line As String\nOpen \"" + dir + "/l.txt\" For Output As #1\nPrint #1, \"first\"\nClose #1\n"
-              "Open \"" + dir + "/l.txt\" For Input As #1\nLine Input #1, line\nClose #1\nDebug.Print line")
+  RunCases({{("Dim line As String\nOpen \"" + dir +
+              "/l.txt\" For Output As #1\nPrint #1, \"first\"\nClose #1\n"
+              "Open \"" +
+              dir + "/l.txt\" For Input As #1\nLine Input #1, line\nClose #1\nDebug.Print line")
                  .c_str(),
              "first"}});
   // A file the macro leaves open is closed (and complete) when the run ends, also after an error.
@@ -451,30 +456,32 @@ TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
   std::getline(left, kept);
   EXPECT_EQ(kept, "kept\r");
   // Input(n, #f) reads n characters, line ends included.
-  RunCases({{("Dim s\nOpen \"" + dir + "/l.txt\" For Input As #1\ns = Input(3, #1) & \"|\" & Input$(4, 1)\n"
+  RunCases({{("Dim s\nOpen \"" + dir +
+              "/l.txt\" For Input As #1\ns = Input(3, #1) & \"|\" & Input$(4, 1)\n"
               "Debug.Print Replace(s, vbCrLf, \"/\"); EOF(1)\ns = Input(1, #1)")
                  .c_str(),
              "fir|st/True", 62, 6}});
-  RunCases({{("Open \"" + dir + "/none.txt\" For Input As #1").c_str(), "", 53},
-            {"Print #3, 1", "", 52},
-            {("Open \"" + dir + "/a.txt\" For Output As #1\nOpen \"" + dir + "/b.txt\" For Output As #1").c_str(), "",
-             55}});
+  RunCases(
+      {{("Open \"" + dir + "/none.txt\" For Input As #1").c_str(), "", 53},
+       {"Print #3, 1", "", 52},
+       {("Open \"" + dir + "/a.txt\" For Output As #1\nOpen \"" + dir + "/b.txt\" For Output As #1").c_str(), "", 55}});
   std::filesystem::remove_all(dir);
 }
 
 TEST_F(Language, InputBoxAsksThroughTheHost) {
   std::vector<std::u16string> answers{u"5", u"9"};
-  rt.SetInputBox([&](const std::u16string& prompt, const std::u16string&, const std::u16string& deflt,
-                     std::u16string& answer) {
-    EXPECT_EQ(deflt, u"1");
-    if (answers.empty()) return false;
-    answer = answers.front() + (prompt == u"From?" ? u"" : u"0");
-    answers.erase(answers.begin());
-    return true;
-  });
-  RunCases({{"Dim a, b\na = InputBox(\"From?\", \"Range\", \"1\")\nb = InputBox(\"To?\", \"Range\", \"1\")\n"
-             "Debug.Print CLng(a) + CLng(b); \"[\" & InputBox(\"More?\", , \"1\") & \"]\"",
-             " 95 []"}});
+  rt.SetInputBox(
+      [&](const std::u16string& prompt, const std::u16string&, const std::u16string& deflt, std::u16string& answer) {
+        EXPECT_EQ(deflt, u"1");
+        if (answers.empty()) return false;
+        answer = answers.front() + (prompt == u"From?" ? u"" : u"0");
+        answers.erase(answers.begin());
+        return true;
+      });
+  RunCases(
+      {{"Dim a, b\na = InputBox(\"From?\", \"Range\", \"1\")\nb = InputBox(\"To?\", \"Range\", \"1\")\n"
+        "Debug.Print CLng(a) + CLng(b); \"[\" & InputBox(\"More?\", , \"1\") & \"]\"",
+        " 95 []"}});
 }
 
 TEST_F(Language, TheMemoryBudgetStopsARunWithError7) {
