@@ -133,6 +133,7 @@ struct Arg {
   Expr* value = nullptr;
   const MemberName* name = nullptr;  // a named argument (Name:=value); interned in the module
   bool byRef = false;                // a bare variable: passed by reference
+  int column = 0;                    // a named argument's name, for the compiler's errors
 };
 
 struct Expr {

@@ -2449,7 +2449,7 @@ class Compiler {
     if (e.args.size() < lo || e.args.size() > hi)
       Fail("Wrong number of arguments or invalid property assignment", line_, e.column);
     for (const Arg& a : e.args)
-      if (a.name || !a.value) Fail("Named arguments are not supported here", line_, e.column);
+      if (!a.value) Fail("Argument not optional", line_, e.column);
   }
 
   // A library function; its arguments in parentheses, or (as a statement) without them.
@@ -2458,8 +2458,8 @@ class Compiler {
     e->text = name.key;
     e->textCompare = textCompare_;
     if (inParens) {
-      if (AtSymbol("(") && (name.key == "input" || name.key == "input$")) {
-        // Input(n, #f)
+      if (AtSymbol("(") && (name.key == "input" || name.key == "input$") && !AtSymbol(":=", 2)) {
+        // Input(n, #f); with named arguments as any other function
         Arg count, file;
         ++pos_;
         count.value = Expression();
@@ -2484,13 +2484,40 @@ class Compiler {
     }
     int lo = 0, hi = 0;
     LibraryArity(name.key, &lo, &hi);
+    PlaceNamedArgs(e->args, name.key, name.column);
     if (static_cast<int>(e->args.size()) < lo || static_cast<int>(e->args.size()) > hi)
       Fail("Wrong number of arguments or invalid property assignment", line_, name.column);
-    for (Arg& a : e->args) {
-      if (a.name) Fail("Named arguments are not supported here", line_, name.column);
-      a.byRef = false;
-    }
+    for (Arg& a : e->args) a.byRef = false;
     return e;
+  }
+
+  // A library function's named arguments take the places of their parameters, in any order; places left out
+  // between them pass as missing, as in `MsgBox "x", , "Title"`.
+  void PlaceNamedArgs(std::vector<Arg>& args, const std::string& key, int column) {
+    if (std::none_of(args.begin(), args.end(), [](const Arg& a) { return a.name != nullptr; })) return;
+    const std::vector<BuiltinParam>& params = *BuiltinParams(key);
+    std::vector<Arg> placed;
+    size_t positional = 0;
+    for (const Arg& a : args) {
+      size_t k = positional;
+      if (a.name) {
+        const std::string name = Lower(Utf16ToUtf8(a.name->text));
+        const auto named = [&](const BuiltinParam& p) {
+          return std::find(p.names.begin(), p.names.end(), name) != p.names.end();
+        };
+        k = static_cast<size_t>(std::find_if(params.begin(), params.end(), named) - params.begin());
+        if (k == params.size()) Fail("Named argument not found", line_, a.column);
+        if (k < placed.size() && placed[k].value) Fail("Named argument already specified", line_, a.column);
+      } else {
+        ++positional;
+      }
+      if (placed.size() <= k) placed.resize(k + 1);
+      placed[k] = a;
+      placed[k].name = nullptr;
+    }
+    for (size_t k = 0; k < params.size(); ++k)
+      if (!params[k].optional && (k >= placed.size() || !placed[k].value)) Fail("Argument not optional", line_, column);
+    args = std::move(placed);
   }
 
   Expr* Primary() {
@@ -2636,8 +2663,9 @@ class Compiler {
       e->builtin = key == "lbound" ? Builtin::LBound : key == "ubound" ? Builtin::UBound : Builtin::IsMissing;
       if (!AtSymbol("(")) FailHere("Expected: (");
       ++pos_;
-      e->args = ArgList(true, false);
+      e->args = ArgList(true, true);
       Expect(")");
+      PlaceNamedArgs(e->args, key, c);
       CheckBuiltinArgs(*e);
       return e;
     }
@@ -2862,6 +2890,7 @@ class Compiler {
       Arg a;
       if (Peek().kind == Tok::Name && AtSymbol(":=", 1)) {
         if (!namedAllowed) FailHere("Named arguments are not supported here");
+        a.column = Peek().column;
         a.name = Intern(Next());
         ++pos_;
         named = true;

@@ -279,6 +279,29 @@ TEST_F(Interp, MsgBoxIsShownThroughThePresenterEvenUnderAutomation) {
   EXPECT_EQ(boxes.shown()[0].type, ui::MB_YESNO);
 }
 
+TEST_F(Interp, MsgBoxTakesNamedArgumentsAsStatementAndFunction) {
+  ui::testing::ScriptedBoxes boxes;
+  boxes.expect("Done").expect("Done").expect("Proceed?", ui::IDNO).expect("Proceed?", ui::IDNO);
+  ui::SetAutomationMode(true);
+  const HRESULT hr = RunBody(
+      "MsgBox Prompt:=\"Done\", Title:=\"Run\"\nMsgBox \"Done\", , \"Run\"\n"
+      "Application.Report MsgBox(Buttons:=vbYesNo + vbQuestion, Title:=\"Ask\", Prompt:=\"Proceed?\")\n"
+      "Application.Report MsgBox(\"Proceed?\", vbYesNo + vbQuestion, \"Ask\")");
+  ui::SetAutomationMode(false);
+  ASSERT_EQ(hr, S_OK) << rt.LastError().text;
+  ASSERT_EQ(boxes.shown().size(), 4u);
+  for (size_t i : {0u, 2u}) {
+    EXPECT_EQ(boxes.shown()[i].caption, boxes.shown()[i + 1].caption);
+    EXPECT_EQ(boxes.shown()[i].type, boxes.shown()[i + 1].type);
+  }
+  EXPECT_EQ(boxes.shown()[0].caption, "Run");
+  EXPECT_EQ(boxes.shown()[2].caption, "Ask");
+  EXPECT_EQ(boxes.shown()[2].type, ui::MB_YESNO | ui::MB_ICONQUESTION);
+  EXPECT_EQ(AllReported().size(), 2u);
+  EXPECT_EQ(Reported(0).lVal, ui::IDNO);
+  EXPECT_EQ(Reported(1).lVal, ui::IDNO);
+}
+
 TEST_F(Interp, LocalsShadowTheGlobalObject) {
   doc->ClearCalls();
   ASSERT_EQ(RunBody("Dim ActiveDocument As Long\nActiveDocument = 5\nApplication.Report ActiveDocument"), S_OK);

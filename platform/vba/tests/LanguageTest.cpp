@@ -484,6 +484,60 @@ TEST_F(Language, InputBoxAsksThroughTheHost) {
         " 95 []"}});
 }
 
+// Named arguments of the library's functions and statements, in any order, with optional ones left out: each call
+// prints what its positional form prints.
+TEST_F(Language, LibraryFunctionsTakeNamedArguments) {
+  rt.SetInputBox([](const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                    std::u16string& answer) {
+    answer = prompt + u"/" + title + u"/" + deflt;
+    return true;
+  });
+  struct Call {
+    const char* named;
+    const char* positional;
+    const char* printed;
+  };
+  const Call calls[] = {
+      {"InStr(Start:=2, String1:=s, String2:=\"l\")", "InStr(2, s, \"l\")", " 3"},
+      {"InStr(String2:=\"lo\", String1:=s)", "InStr(s, \"lo\")", " 4"},
+      {"InStr(String1:=\"abC\", String2:=\"c\", Compare:=vbTextCompare)", "InStr(1, \"abC\", \"c\", vbTextCompare)",
+       " 3"},
+      {"Mid(String:=s, Start:=2)", "Mid(s, 2)", "ello"},
+      {"Mid$(length:=2, START:=2, string:=s)", "Mid$(s, 2, 2)", "el"},
+      {"Mid(s, Start:=4)", "Mid(s, 4)", "lo"},
+      {"Left$(Length:=2, String:=s) & Right(String:=s, Length:=1)", "Left$(s, 2) & Right(s, 1)", "heo"},
+      {"Len(String:=s) + Len(Varname:=s)", "Len(s) + Len(s)", " 10"},
+      {"UBound(Arrayname:=a)", "UBound(a)", " 2"},
+      {"UBound(Dimension:=2, Arrayname:=a) + LBound(arrayname:=a, dimension:=2)", "UBound(a, 2) + LBound(a, 2)", " 4"},
+      {"Replace(Expression:=\"a-b-c\", Find:=\"-\", Replace:=\"+\", Count:=1)", "Replace(\"a-b-c\", \"-\", \"+\", , 1)",
+       "a+b-c"},
+      {"Join(SourceArray:=Split(Expression:=\"a b c\"), Delimiter:=\"-\")", "Join(Split(\"a b c\"), \"-\")", "a-b-c"},
+      {"Format(Format:=\"0.0%\", Expression:=0.256)", "Format(0.256, \"0.0%\")", "25.6%"},
+      {"StrComp(Compare:=vbTextCompare, String2:=\"A\", String1:=\"a\")", "StrComp(\"a\", \"A\", vbTextCompare)", " 0"},
+      {"IIf(FalsePart:=\"n\", TruePart:=\"y\", Expr:=1 > 2)", "IIf(1 > 2, \"y\", \"n\")", "n"},
+      {"DateSerial(Day:=15, Month:=12, Year:=2026) = #2026-12-15#", "DateSerial(2026, 12, 15) = #2026-12-15#", "True"},
+      {"Round(NumDecimalPlaces:=1, Expression:=2.46)", "Round(2.46, 1)", " 2.5"},
+      {"InputBox(Default:=\"1\", Prompt:=\"From?\")", "InputBox(\"From?\", , \"1\")", "From?//1"},
+  };
+  for (const Call& c : calls) {
+    const std::string body =
+        std::string("Dim a(2, 4), s\ns = \"hello\"\nDebug.Print ") + c.named + "\nDebug.Print " + c.positional;
+    const std::string twice = std::string(c.printed) + "|" + c.printed;
+    RunCases({{body.c_str(), twice.c_str()}});
+  }
+  // As statements, and a left-out place that a name fills.
+  char tmpl[] = "/tmp/korvane-vba-named-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string a = "\"" + dir + "/a.txt\"", b = "\"" + dir + "/b.txt\"";
+  const std::string body = "Open " + a + " For Output As #1\nPrint #1, \"xy\"\nClose #1\n" +
+                           "FileCopy Destination:=" + b + ", Source:=" + a + "\nKill PathName:=" + a + "\n" +
+                           "Debug.Print Dir(PathName:=\"" + dir + "/*.txt\"); FileLen(" + b + ")\n" + "Open " + b +
+                           " For Input As #2\nDebug.Print Input(FileNumber:=2, Number:=1)\nClose #2\n" +
+                           "Debug.Print InputBox(\"p\", , Title:=\"t\")";
+  RunCases({{body.c_str(), "b.txt 4|x|p/t/"}});
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(Language, TheMemoryBudgetStopsARunWithError7) {
   rt.SetMemoryBudget(64u << 20);
   RunCases({{"Dim s As String\ns = Space(1000)\nDo\ns = s & s\nLoop", "", 7, 5},
