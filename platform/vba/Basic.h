@@ -132,25 +132,26 @@ struct Expr;
 struct Arg {
   Expr* value = nullptr;
   const MemberName* name = nullptr;  // a named argument (Name:=value); interned in the module
-  bool byRef = false;                    // a bare variable: passed by reference
+  bool byRef = false;                // a bare variable: passed by reference
+  int column = 0;                    // a named argument's name, for the compiler's errors
 };
 
 struct Expr {
   ExprKind kind = ExprKind::Literal;
   int column = 0;
   const com::Variant* value = nullptr;  // Literal; kept in the module
-  int slot = -1;       // Local
+  int slot = -1;                        // Local
   Builtin builtin = Builtin::LBound;
   Operator op = Operator::Add;
   Expr* object = nullptr;  // Member: null for the global object; Index: the indexed value; Unary/Paren: operand
   Expr* right = nullptr;   // Binary
   const MemberName* name = nullptr;  // Member; interned in the module
-  std::vector<Arg> args;                 // Member, Index, Builtin
-  bool hasArgs = false;                  // Member: an argument list was written
+  std::vector<Arg> args;             // Member, Index, Builtin
+  bool hasArgs = false;              // Member: an argument list was written
   int height = 1;
-  bool textCompare = false;             // comparisons and Like under Option Compare Text
-  bool promote = false;                 // Binary, Unary: an operand is a Variant (an Integer overflow gives a Long)
-  bool sameModule = false;              // CallProc: a procedure of the calling module, `procIndex` in it
+  bool textCompare = false;  // comparisons and Like under Option Compare Text
+  bool promote = false;      // Binary, Unary: an operand is a Variant (an Integer overflow gives a Long)
+  bool sameModule = false;   // CallProc: a procedure of the calling module, `procIndex` in it
   ErrMember errMember = ErrMember::Number;
   int procIndex = -1;
   int udt = -1;  // Field
@@ -183,10 +184,10 @@ class ExprArena {
 };
 
 enum class OpKind : uint8_t {
-  Let,       // target = value
-  Set,       // Set target = value
-  Call,      // an expression evaluated for its effect (member call, MsgBox)
-  Branch,    // jump to `jump` when the condition (value) equals `when`
+  Let,     // target = value
+  Set,     // Set target = value
+  Call,    // an expression evaluated for its effect (member call, MsgBox)
+  Branch,  // jump to `jump` when the condition (value) equals `when`
   Jump,
   ForInit,   // slot = value; limit slot2 = limit; step slot3 = step
   ForTest,   // leave to `jump` when the counter passed the limit
@@ -219,7 +220,7 @@ struct Op {
   int line = 0, column = 0;
   int jump = -1;
   int slot = -1, slot2 = -1, slot3 = -1;
-  uint64_t count = 0;  // Declare
+  uint64_t count = 0;                                                           // Declare
   Expr *target = nullptr, *value = nullptr, *limit = nullptr, *step = nullptr;  // in the module's arena
   std::vector<std::pair<Expr*, Expr*>> bounds;  // Declare, ReDim: lower (null: Option Base) and upper
   std::vector<PrintItem> items;                 // Print, FileOp
@@ -233,10 +234,10 @@ struct Slot {
   std::string name;           // empty for the interpreter's own vars
   VARTYPE type = VT_VARIANT;  // VT_I2, VT_I4, VT_R4, VT_R8, VT_BSTR, VT_BOOL, VT_VARIANT, VT_DISPATCH
   bool array = false;
-  uint64_t count = 0;  // elements of an array (bound + 1)
-  int line = 0;        // the declaring line
+  uint64_t count = 0;                           // elements of an array (bound + 1)
+  int line = 0;                                 // the declaring line
   std::vector<std::pair<Expr*, Expr*>> bounds;  // a fixed array's bounds (constant expressions); none: dynamic
-  bool isNew = false;  // Dim ... As New: made on first use
+  bool isNew = false;                           // Dim ... As New: made on first use
   std::string className;
   bool isPublic = false;  // a module-level Public (or Global) variable
   int udt = -1;           // a record (or array of records) of the module's user type `udt`; `type` is Variant
@@ -270,7 +271,7 @@ struct Procedure {
 struct CompiledModule {
   std::optional<CompileError> error;
   ExprArena nodes;
-  std::deque<MemberName> names;         // member and argument names, once each
+  std::deque<MemberName> names;  // member and argument names, once each
   std::deque<com::Variant> literals;
   std::vector<Procedure> procedures;
   std::vector<Slot> moduleVars;  // module-level and Static variables

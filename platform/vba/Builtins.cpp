@@ -970,9 +970,8 @@ int Rgb(Call& c) {
 
 // QBColor: the RGB value of one of the 16 colours of old Basic.
 int QBColor(Call& c) {
-  static const int32_t kColors[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                      0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                                      0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  static const int32_t kColors[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                      0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
   int32_t n = 0;
   if (int err = c.Long(0, n)) return err;
   if (n < 0 || n > 15) return kErrInvalidCall;
@@ -1497,7 +1496,26 @@ struct Entry {
   int minArgs, maxArgs;
   Fn fn;
   bool dollar;  // this name is the $ form
+  std::vector<BuiltinParam> params;
 };
+
+// "prompt [buttons]": the names in order, a left-out one in brackets, a second documented name after '|'.
+std::vector<BuiltinParam> ParseParams(std::string_view text) {
+  std::vector<BuiltinParam> params;
+  while (!text.empty()) {
+    const size_t space = text.find(' ');
+    std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    BuiltinParam p;
+    p.optional = word.front() == '[';
+    if (p.optional) word = word.substr(1, word.size() - 2);
+    for (size_t bar; (bar = word.find('|')) != std::string_view::npos; word.remove_prefix(bar + 1))
+      p.names.push_back(word.substr(0, bar));
+    p.names.push_back(word);
+    params.push_back(std::move(p));
+  }
+  return params;
+}
 
 struct Functions {
   std::vector<Entry> entries;
@@ -1512,134 +1530,138 @@ const Functions& Table() {
       int minArgs, maxArgs;
       Fn fn;
       const char* dollarName;  // its $ form, if any
+      const char* params;      // as documented; none for those taking any number of arguments
     };
     static const Def defs[] = {
-        {"len", 1, 1, Len, nullptr},
-        {"left", 2, 2, Left, "left$"},
-        {"right", 2, 2, Right, "right$"},
-        {"mid", 2, 3, Mid, "mid$"},
-        {"instr", 2, 4, InStr, nullptr},
-        {"instrrev", 2, 4, InStrRev, nullptr},
-        {"replace", 3, 6, Replace, nullptr},
-        {"ucase", 1, 1, UCase, "ucase$"},
-        {"lcase", 1, 1, LCase, "lcase$"},
-        {"trim", 1, 1, Trim, "trim$"},
-        {"ltrim", 1, 1, LTrim, "ltrim$"},
-        {"rtrim", 1, 1, RTrim, "rtrim$"},
-        {"space", 1, 1, Space, "space$"},
-        {"string", 2, 2, String, "string$"},
-        {"strcomp", 2, 3, StrComp, nullptr},
-        {"strreverse", 1, 1, StrReverse, nullptr},
-        {"strconv", 2, 3, StrConv, nullptr},
-        {"asc", 1, 1, Asc, nullptr},
-        {"ascw", 1, 1, AscW, nullptr},
-        {"chr", 1, 1, Chr, "chr$"},
-        {"chrw", 1, 1, ChrW, "chrw$"},
-        {"split", 1, 4, Split, nullptr},
-        {"join", 1, 2, Join, nullptr},
-        {"filter", 2, 4, Filter, nullptr},
-        {"format", 1, 4, Format, "format$"},
-        {"formatnumber", 1, 5, FormatNumber, nullptr},
-        {"formatpercent", 1, 5, FormatPercent, nullptr},
-        {"formatcurrency", 1, 5, FormatCurrency, nullptr},
-        {"formatdatetime", 1, 2, FormatDateTime, nullptr},
-        {"str", 1, 1, Str, "str$"},
-        {"val", 1, 1, Val, nullptr},
-        {"cstr", 1, 1, CStr, nullptr},
-        {"cint", 1, 1, CInt, nullptr},
-        {"clng", 1, 1, CLng, nullptr},
-        {"csng", 1, 1, CSng, nullptr},
-        {"cdbl", 1, 1, CDbl, nullptr},
-        {"ccur", 1, 1, CCur, nullptr},
-        {"cbool", 1, 1, CBool, nullptr},
-        {"cbyte", 1, 1, CByte, nullptr},
-        {"cdate", 1, 1, CDate, nullptr},
-        {"cvar", 1, 1, CVar, nullptr},
-        {"hex", 1, 1, Hex, "hex$"},
-        {"oct", 1, 1, Oct, "oct$"},
-        {"abs", 1, 1, Abs, nullptr},
-        {"sgn", 1, 1, Sgn, nullptr},
-        {"int", 1, 1, Int, nullptr},
-        {"fix", 1, 1, Fix, nullptr},
-        {"round", 1, 2, Round, nullptr},
-        {"sqr", 1, 1, Sqr, nullptr},
-        {"exp", 1, 1, Exp, nullptr},
-        {"log", 1, 1, Log, nullptr},
-        {"sin", 1, 1, Sin, nullptr},
-        {"cos", 1, 1, Cos, nullptr},
-        {"tan", 1, 1, Tan, nullptr},
-        {"atn", 1, 1, Atn, nullptr},
-        {"rnd", 0, 1, Rnd, nullptr},
-        {"randomize", 0, 1, Randomize, nullptr},
-        {"isnumeric", 1, 1, IsNumeric, nullptr},
-        {"isempty", 1, 1, IsEmpty, nullptr},
-        {"isnull", 1, 1, IsNull, nullptr},
-        {"isarray", 1, 1, IsArray, nullptr},
-        {"isobject", 1, 1, IsObject, nullptr},
-        {"isdate", 1, 1, IsDate, nullptr},
-        {"ismissing", 1, 1, IsMissing, nullptr},
-        {"typename", 1, 1, TypeName, nullptr},
-        {"vartype", 1, 1, VarType, nullptr},
-        {"iserror", 1, 1, IsError, nullptr},
-        {"cverr", 1, 1, CVErr, nullptr},
-        {"error", 1, 1, Error, "error$"},
-        {"rgb", 3, 3, Rgb, nullptr},
-        {"qbcolor", 1, 1, QBColor, nullptr},
-        {"beep", 0, 0, Beep, nullptr},
-        {"array", 0, kAnyArgCount, Array, nullptr},
-        {"lbound", 1, 2, LBound, nullptr},
-        {"ubound", 1, 2, UBound, nullptr},
-        {"iif", 3, 3, IIf, nullptr},
-        {"choose", 2, kAnyArgCount, Choose, nullptr},
-        {"switch", 2, kAnyArgCount, Switch, nullptr},
-        {"now", 0, 0, Now, nullptr},
-        {"date", 0, 0, Today, "date$"},
-        {"time", 0, 0, TimeOfDay, "time$"},
-        {"timer", 0, 0, Timer, nullptr},
-        {"year", 1, 1, Year, nullptr},
-        {"month", 1, 1, Month, nullptr},
-        {"day", 1, 1, Day, nullptr},
-        {"hour", 1, 1, Hour, nullptr},
-        {"minute", 1, 1, Minute, nullptr},
-        {"second", 1, 1, Second, nullptr},
-        {"weekday", 1, 2, Weekday, nullptr},
-        {"dateserial", 3, 3, DateSerial, nullptr},
-        {"timeserial", 3, 3, TimeSerial, nullptr},
-        {"datevalue", 1, 1, DateValue, nullptr},
-        {"timevalue", 1, 1, TimeValue, nullptr},
-        {"dateadd", 3, 3, DateAdd, nullptr},
-        {"datediff", 3, 5, DateDiff, nullptr},
-        {"datepart", 2, 4, DatePart, nullptr},
-        {"monthname", 1, 2, MonthName, nullptr},
-        {"weekdayname", 1, 3, WeekdayName, nullptr},
-        {"msgbox", 1, 5, MsgBox, nullptr},
-        {"inputbox", 1, 7, InputBox, nullptr},
-        {"doevents", 0, 0, DoEvents, nullptr},
-        {"environ", 1, 1, Environ, "environ$"},
-        {"createobject", 1, 2, CreateObject, nullptr},
-        {"getobject", 0, 2, GetObject, nullptr},
-        {"eof", 1, 1, Eof, nullptr},
-        {"lof", 1, 1, Lof, nullptr},
-        {"freefile", 0, 1, FreeFile, nullptr},
-        {"dir", 0, 2, Dir, "dir$"},
-        {"filelen", 1, 1, FileLen, nullptr},
-        {"filedatetime", 1, 1, FileDateTime, nullptr},
-        {"getattr", 1, 1, GetAttr, nullptr},
-        {"input", 2, 2, InputChars, "input$"},
-        {"curdir", 0, 1, CurDir, "curdir$"},
-        {"mkdir", 1, 1, MkDir, nullptr},
-        {"rmdir", 1, 1, RmDir, nullptr},
-        {"chdir", 1, 1, ChDir, nullptr},
-        {"kill", 1, 1, Kill, nullptr},
-        {"name", 2, 2, Name, nullptr},
-        {"filecopy", 2, 2, FileCopy, nullptr},
+        {"len", 1, 1, Len, nullptr, "string|varname"},
+        {"left", 2, 2, Left, "left$", "string length"},
+        {"right", 2, 2, Right, "right$", "string length"},
+        {"mid", 2, 3, Mid, "mid$", "string start [length]"},
+        {"instr", 2, 4, InStr, nullptr, "[start] string1 string2 [compare]"},
+        {"instrrev", 2, 4, InStrRev, nullptr, "stringcheck stringmatch [start] [compare]"},
+        {"replace", 3, 6, Replace, nullptr, "expression find replace [start] [count] [compare]"},
+        {"ucase", 1, 1, UCase, "ucase$", "string"},
+        {"lcase", 1, 1, LCase, "lcase$", "string"},
+        {"trim", 1, 1, Trim, "trim$", "string"},
+        {"ltrim", 1, 1, LTrim, "ltrim$", "string"},
+        {"rtrim", 1, 1, RTrim, "rtrim$", "string"},
+        {"space", 1, 1, Space, "space$", "number"},
+        {"string", 2, 2, String, "string$", "number character"},
+        {"strcomp", 2, 3, StrComp, nullptr, "string1 string2 [compare]"},
+        {"strreverse", 1, 1, StrReverse, nullptr, "expression"},
+        {"strconv", 2, 3, StrConv, nullptr, "string conversion [lcid]"},
+        {"asc", 1, 1, Asc, nullptr, "string"},
+        {"ascw", 1, 1, AscW, nullptr, "string"},
+        {"chr", 1, 1, Chr, "chr$", "charcode"},
+        {"chrw", 1, 1, ChrW, "chrw$", "charcode"},
+        {"split", 1, 4, Split, nullptr, "expression [delimiter] [limit] [compare]"},
+        {"join", 1, 2, Join, nullptr, "sourcearray [delimiter]"},
+        {"filter", 2, 4, Filter, nullptr, "sourcearray match [include] [compare]"},
+        {"format", 1, 4, Format, "format$", "expression [format] [firstdayofweek] [firstweekofyear]"},
+        {"formatnumber", 1, 5, FormatNumber, nullptr,
+         "expression [numdigitsafterdecimal] [includeleadingdigit] [useparensfornegativenumbers] [groupdigits]"},
+        {"formatpercent", 1, 5, FormatPercent, nullptr,
+         "expression [numdigitsafterdecimal] [includeleadingdigit] [useparensfornegativenumbers] [groupdigits]"},
+        {"formatcurrency", 1, 5, FormatCurrency, nullptr,
+         "expression [numdigitsafterdecimal] [includeleadingdigit] [useparensfornegativenumbers] [groupdigits]"},
+        {"formatdatetime", 1, 2, FormatDateTime, nullptr, "date [namedformat]"},
+        {"str", 1, 1, Str, "str$", "number"},
+        {"val", 1, 1, Val, nullptr, "string"},
+        {"cstr", 1, 1, CStr, nullptr, "expression"},
+        {"cint", 1, 1, CInt, nullptr, "expression"},
+        {"clng", 1, 1, CLng, nullptr, "expression"},
+        {"csng", 1, 1, CSng, nullptr, "expression"},
+        {"cdbl", 1, 1, CDbl, nullptr, "expression"},
+        {"ccur", 1, 1, CCur, nullptr, "expression"},
+        {"cbool", 1, 1, CBool, nullptr, "expression"},
+        {"cbyte", 1, 1, CByte, nullptr, "expression"},
+        {"cdate", 1, 1, CDate, nullptr, "expression"},
+        {"cvar", 1, 1, CVar, nullptr, "expression"},
+        {"hex", 1, 1, Hex, "hex$", "number"},
+        {"oct", 1, 1, Oct, "oct$", "number"},
+        {"abs", 1, 1, Abs, nullptr, "number"},
+        {"sgn", 1, 1, Sgn, nullptr, "number"},
+        {"int", 1, 1, Int, nullptr, "number"},
+        {"fix", 1, 1, Fix, nullptr, "number"},
+        {"round", 1, 2, Round, nullptr, "expression [numdecimalplaces]"},
+        {"sqr", 1, 1, Sqr, nullptr, "number"},
+        {"exp", 1, 1, Exp, nullptr, "number"},
+        {"log", 1, 1, Log, nullptr, "number"},
+        {"sin", 1, 1, Sin, nullptr, "number"},
+        {"cos", 1, 1, Cos, nullptr, "number"},
+        {"tan", 1, 1, Tan, nullptr, "number"},
+        {"atn", 1, 1, Atn, nullptr, "number"},
+        {"rnd", 0, 1, Rnd, nullptr, "[number]"},
+        {"randomize", 0, 1, Randomize, nullptr, "[number]"},
+        {"isnumeric", 1, 1, IsNumeric, nullptr, "expression"},
+        {"isempty", 1, 1, IsEmpty, nullptr, "expression"},
+        {"isnull", 1, 1, IsNull, nullptr, "expression"},
+        {"isarray", 1, 1, IsArray, nullptr, "varname"},
+        {"isobject", 1, 1, IsObject, nullptr, "identifier"},
+        {"isdate", 1, 1, IsDate, nullptr, "expression"},
+        {"ismissing", 1, 1, IsMissing, nullptr, "argname"},
+        {"typename", 1, 1, TypeName, nullptr, "varname"},
+        {"vartype", 1, 1, VarType, nullptr, "varname"},
+        {"iserror", 1, 1, IsError, nullptr, "expression"},
+        {"cverr", 1, 1, CVErr, nullptr, "errornumber"},
+        {"error", 1, 1, Error, "error$", "errornumber"},
+        {"rgb", 3, 3, Rgb, nullptr, "red green blue"},
+        {"qbcolor", 1, 1, QBColor, nullptr, "color"},
+        {"beep", 0, 0, Beep, nullptr, ""},
+        {"array", 0, kAnyArgCount, Array, nullptr, ""},
+        {"lbound", 1, 2, LBound, nullptr, "arrayname [dimension]"},
+        {"ubound", 1, 2, UBound, nullptr, "arrayname [dimension]"},
+        {"iif", 3, 3, IIf, nullptr, "expr truepart falsepart"},
+        {"choose", 2, kAnyArgCount, Choose, nullptr, ""},
+        {"switch", 2, kAnyArgCount, Switch, nullptr, ""},
+        {"now", 0, 0, Now, nullptr, ""},
+        {"date", 0, 0, Today, "date$", ""},
+        {"time", 0, 0, TimeOfDay, "time$", ""},
+        {"timer", 0, 0, Timer, nullptr, ""},
+        {"year", 1, 1, Year, nullptr, "date"},
+        {"month", 1, 1, Month, nullptr, "date"},
+        {"day", 1, 1, Day, nullptr, "date"},
+        {"hour", 1, 1, Hour, nullptr, "time"},
+        {"minute", 1, 1, Minute, nullptr, "time"},
+        {"second", 1, 1, Second, nullptr, "time"},
+        {"weekday", 1, 2, Weekday, nullptr, "date [firstdayofweek]"},
+        {"dateserial", 3, 3, DateSerial, nullptr, "year month day"},
+        {"timeserial", 3, 3, TimeSerial, nullptr, "hour minute second"},
+        {"datevalue", 1, 1, DateValue, nullptr, "date"},
+        {"timevalue", 1, 1, TimeValue, nullptr, "time"},
+        {"dateadd", 3, 3, DateAdd, nullptr, "interval number date"},
+        {"datediff", 3, 5, DateDiff, nullptr, "interval date1 date2 [firstdayofweek] [firstweekofyear]"},
+        {"datepart", 2, 4, DatePart, nullptr, "interval date [firstdayofweek] [firstweekofyear]"},
+        {"monthname", 1, 2, MonthName, nullptr, "month [abbreviate]"},
+        {"weekdayname", 1, 3, WeekdayName, nullptr, "weekday [abbreviate] [firstdayofweek]"},
+        {"msgbox", 1, 5, MsgBox, nullptr, "prompt [buttons] [title] [helpfile] [context]"},
+        {"inputbox", 1, 7, InputBox, nullptr, "prompt [title] [default] [xpos] [ypos] [helpfile] [context]"},
+        {"doevents", 0, 0, DoEvents, nullptr, ""},
+        {"environ", 1, 1, Environ, "environ$", "envstring|number"},
+        {"createobject", 1, 2, CreateObject, nullptr, "class [servername]"},
+        {"getobject", 0, 2, GetObject, nullptr, "[pathname] [class]"},
+        {"eof", 1, 1, Eof, nullptr, "filenumber"},
+        {"lof", 1, 1, Lof, nullptr, "filenumber"},
+        {"freefile", 0, 1, FreeFile, nullptr, "[rangenumber]"},
+        {"dir", 0, 2, Dir, "dir$", "[pathname] [attributes]"},
+        {"filelen", 1, 1, FileLen, nullptr, "pathname"},
+        {"filedatetime", 1, 1, FileDateTime, nullptr, "pathname"},
+        {"getattr", 1, 1, GetAttr, nullptr, "pathname"},
+        {"input", 2, 2, InputChars, "input$", "number filenumber"},
+        {"curdir", 0, 1, CurDir, "curdir$", "[drive]"},
+        {"mkdir", 1, 1, MkDir, nullptr, "path"},
+        {"rmdir", 1, 1, RmDir, nullptr, "path"},
+        {"chdir", 1, 1, ChDir, nullptr, "path"},
+        {"kill", 1, 1, Kill, nullptr, "pathname"},
+        {"name", 2, 2, Name, nullptr, "oldpathname newpathname"},
+        {"filecopy", 2, 2, FileCopy, nullptr, "source destination"},
     };
     for (const Def& d : defs) {
       t.index.emplace(d.name, static_cast<int>(t.entries.size()));
-      t.entries.push_back(Entry{d.minArgs, d.maxArgs, d.fn, false});
+      t.entries.push_back(Entry{d.minArgs, d.maxArgs, d.fn, false, ParseParams(d.params)});
       if (d.dollarName) {
         t.index.emplace(d.dollarName, static_cast<int>(t.entries.size()));
-        t.entries.push_back(Entry{d.minArgs, d.maxArgs, d.fn, true});
+        t.entries.push_back(Entry{d.minArgs, d.maxArgs, d.fn, true, t.entries.back().params});
       }
     }
     return t;
@@ -1661,6 +1683,11 @@ bool BuiltinArity(std::string_view lowerName, int& minArgs, int& maxArgs) {
   minArgs = Table().entries[static_cast<size_t>(i)].minArgs;
   maxArgs = Table().entries[static_cast<size_t>(i)].maxArgs;
   return true;
+}
+
+const std::vector<BuiltinParam>* BuiltinParams(std::string_view lowerName) {
+  const int i = BuiltinIndex(lowerName);
+  return i < 0 ? nullptr : &Table().entries[static_cast<size_t>(i)].params;
 }
 
 int CallBuiltin(int index, std::vector<com::Variant>& args, com::Variant& result, RunState& state, BuiltinHost& host) {

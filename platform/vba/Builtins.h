@@ -52,6 +52,14 @@ inline constexpr int kAnyArgCount = INT_MAX;
 
 // Arity of a built-in function (incl. $ forms) by lower-case name; false when the name is no built-in.
 bool BuiltinArity(std::string_view lowerName, int& minArgs, int& maxArgs);
+// A parameter of a built-in function by the name the language documents, for named arguments (`Title:="Run"`).
+struct BuiltinParam {
+  std::vector<std::string_view> names;  // lower case; a few have two documented names
+  bool optional = false;
+};
+// The parameters of a built-in function in order (none for Array, Choose and Switch); null when the name is no
+// built-in.
+const std::vector<BuiltinParam>* BuiltinParams(std::string_view lowerName);
 // Calls it; `args` in the order written.
 int CallBuiltin(std::string_view lowerName, std::vector<com::Variant>& args, com::Variant& result, RunState& state,
                 BuiltinHost& host);

@@ -28,15 +28,15 @@ enum class Tok : uint8_t { Name, Number, String, Symbol, End };
 struct Resolved {
   enum Kind { Procedure, PublicVar, PublicConst, Constant, Global, None } kind = None;
   com::Variant value;
-  std::string module;         // PublicVar: the declaring module
+  std::string module;          // PublicVar: the declaring module
   const Expr* expr = nullptr;  // PublicConst: its expression (in another module's code)
 };
 
 // Everything a compile learns about one name (in lower case), found once per token.
 struct NameInfo {
-  int local = -1;        // the variable's slot in procedure `localProc` (1-based)
-  size_t localProc = 0;  // 0: no variable
-  int staticVar = -1;    // a Static variable of procedure `localProc`: its module slot
+  int local = -1;               // the variable's slot in procedure `localProc` (1-based)
+  size_t localProc = 0;         // 0: no variable
+  int staticVar = -1;           // a Static variable of procedure `localProc`: its module slot
   Expr* localConst = nullptr;   // a Const of procedure `localProc`
   int moduleVar = -1;           // a module-level variable
   Expr* moduleConst = nullptr;  // a module-level Const
@@ -52,9 +52,9 @@ struct Token {
   std::string key;   // names: lower case
   int column = 0;
   bool spaceBefore = false;
-  bool keyword = false;  // names: one of the language's words
+  bool keyword = false;      // names: one of the language's words
   NameInfo* info = nullptr;  // names
-  com::Variant value;    // literals
+  com::Variant value;        // literals
 };
 
 // The library's functions and vb constants.
@@ -257,7 +257,7 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
           const double limit = suffix == '%' ? 32767 : 2147483647;
           if (!whole || value > limit) Fail("Overflow", lineNo, col);
           t.value = com::Variant(suffix == '%' ? com::Variant(static_cast<int16_t>(value))
-                                                                 : com::Variant(static_cast<int32_t>(value)));
+                                               : com::Variant(static_cast<int32_t>(value)));
         } else if (suffix == '!') {
           t.value = com::Variant(static_cast<float>(value));
         } else {
@@ -298,14 +298,15 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
       t.text = text;
       t.value = StringValue(text);
       i = j;
-    } else if (c == '&' && i + 2 < n && (line[i + 1] == 'H' || line[i + 1] == 'h' || line[i + 1] == 'O' ||
-                                          line[i + 1] == 'o') &&
+    } else if (c == '&' && i + 2 < n &&
+               (line[i + 1] == 'H' || line[i + 1] == 'h' || line[i + 1] == 'O' || line[i + 1] == 'o') &&
                std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
       // &H and &O literals: Integer when they fit 16 bits, else Long; the bits give the sign.
       const bool hex = line[i + 1] == 'H' || line[i + 1] == 'h';
       size_t j = i + 2;
       uint64_t value = 0;
-      while (j < n && (hex ? std::isxdigit(static_cast<unsigned char>(line[j])) != 0 : (line[j] >= '0' && line[j] <= '7'))) {
+      while (j < n &&
+             (hex ? std::isxdigit(static_cast<unsigned char>(line[j])) != 0 : (line[j] >= '0' && line[j] <= '7'))) {
         const char d = line[j];
         value = value * (hex ? 16 : 8) + static_cast<uint64_t>(IsDigit(d) ? d - '0' : (d | 0x20) - 'a' + 10);
         if (value > 0xFFFFFFFFull) Fail("Overflow", lineNo, col);
@@ -362,28 +363,27 @@ size_t Lex(std::string_view line, int lineNo, std::vector<Token>& out) {
 
 const std::unordered_set<std::string>& Keywords() {
   static const std::unordered_set<std::string> k{
-      "and",      "or",       "not",    "mod",    "is",      "to",       "step",       "then",     "else",
-      "elseif",   "end",      "if",     "for",    "next",    "each",     "in",         "do",       "loop",
-      "while",    "until",    "exit",   "call",   "set",     "with",     "dim",        "as",       "sub",
-      "private",  "public",   "true",   "false",  "nothing", "rem",      "option",     "function", "const",
-      "redim",    "wend",     "select", "case",   "goto",    "gosub",    "on",         "type",     "property",
-      "let",      "static",   "resume", "stop",   "like",    "new",      "byval",      "byref",    "optional",
-      "xor",      "eqv",      "imp",    "empty",  "null",    "typeof",   "paramarray", "preserve", "erase",
-      "declare",  "implements", "event", "raiseevent", "withevents", "global"};
+      "and",     "or",         "not",    "mod",        "is",         "to",     "step",       "then",     "else",
+      "elseif",  "end",        "if",     "for",        "next",       "each",   "in",         "do",       "loop",
+      "while",   "until",      "exit",   "call",       "set",        "with",   "dim",        "as",       "sub",
+      "private", "public",     "true",   "false",      "nothing",    "rem",    "option",     "function", "const",
+      "redim",   "wend",       "select", "case",       "goto",       "gosub",  "on",         "type",     "property",
+      "let",     "static",     "resume", "stop",       "like",       "new",    "byval",      "byref",    "optional",
+      "xor",     "eqv",        "imp",    "empty",      "null",       "typeof", "paramarray", "preserve", "erase",
+      "declare", "implements", "event",  "raiseevent", "withevents", "global"};
   return k;
 }
 
 // Statements of full VBA that macros here cannot use.
 const std::unordered_map<std::string, const char*>& LeftOut() {
-  static const std::unordered_map<std::string, const char*> k{
-      {"gosub", "GoSub is not supported"},
-      {"property", "Property procedures are not supported"},
-      {"stop", "Stop is not supported"},
-      {"declare", "Declare statements are not supported"},
-      {"implements", "Implements is not supported"},
-      {"event", "Events are not supported"},
-      {"raiseevent", "Events are not supported"},
-      {"withevents", "Events are not supported"}};
+  static const std::unordered_map<std::string, const char*> k{{"gosub", "GoSub is not supported"},
+                                                              {"property", "Property procedures are not supported"},
+                                                              {"stop", "Stop is not supported"},
+                                                              {"declare", "Declare statements are not supported"},
+                                                              {"implements", "Implements is not supported"},
+                                                              {"event", "Events are not supported"},
+                                                              {"raiseevent", "Events are not supported"},
+                                                              {"withevents", "Events are not supported"}};
   return k;
 }
 
@@ -391,19 +391,40 @@ const std::unordered_map<std::string, const char*>& LeftOut() {
 // driving other windows, the registry, the byte forms, the financial functions, Decimal, file attributes and record
 // positions. Their own spelling.
 const char* LeftOutFunction(const std::string& key) {
-  static const std::unordered_map<std::string, const char*> k{
-      {"shell", "Shell"},       {"sendkeys", "SendKeys"},     {"appactivate", "AppActivate"},
-      {"pmt", "Pmt"},           {"pv", "PV"},                 {"fv", "FV"},
-      {"nper", "NPer"},         {"rate", "Rate"},             {"ipmt", "IPmt"},
-      {"ppmt", "PPmt"},         {"npv", "NPV"},               {"irr", "IRR"},
-      {"mirr", "MIRR"},         {"ddb", "DDB"},               {"sln", "SLN"},
-      {"syd", "SYD"},           {"ascb", "AscB"},             {"chrb", "ChrB"},
-      {"chrb$", "ChrB$"},       {"midb", "MidB"},             {"midb$", "MidB$"},
-      {"leftb", "LeftB"},       {"leftb$", "LeftB$"},         {"rightb", "RightB"},
-      {"rightb$", "RightB$"},   {"lenb", "LenB"},             {"instrb", "InStrB"},
-      {"cdec", "CDec"},         {"getsetting", "GetSetting"}, {"savesetting", "SaveSetting"},
-      {"deletesetting", "DeleteSetting"}, {"getallsettings", "GetAllSettings"}, {"setattr", "SetAttr"},
-      {"loc", "Loc"}};
+  static const std::unordered_map<std::string, const char*> k{{"shell", "Shell"},
+                                                              {"sendkeys", "SendKeys"},
+                                                              {"appactivate", "AppActivate"},
+                                                              {"pmt", "Pmt"},
+                                                              {"pv", "PV"},
+                                                              {"fv", "FV"},
+                                                              {"nper", "NPer"},
+                                                              {"rate", "Rate"},
+                                                              {"ipmt", "IPmt"},
+                                                              {"ppmt", "PPmt"},
+                                                              {"npv", "NPV"},
+                                                              {"irr", "IRR"},
+                                                              {"mirr", "MIRR"},
+                                                              {"ddb", "DDB"},
+                                                              {"sln", "SLN"},
+                                                              {"syd", "SYD"},
+                                                              {"ascb", "AscB"},
+                                                              {"chrb", "ChrB"},
+                                                              {"chrb$", "ChrB$"},
+                                                              {"midb", "MidB"},
+                                                              {"midb$", "MidB$"},
+                                                              {"leftb", "LeftB"},
+                                                              {"leftb$", "LeftB$"},
+                                                              {"rightb", "RightB"},
+                                                              {"rightb$", "RightB$"},
+                                                              {"lenb", "LenB"},
+                                                              {"instrb", "InStrB"},
+                                                              {"cdec", "CDec"},
+                                                              {"getsetting", "GetSetting"},
+                                                              {"savesetting", "SaveSetting"},
+                                                              {"deletesetting", "DeleteSetting"},
+                                                              {"getallsettings", "GetAllSettings"},
+                                                              {"setattr", "SetAttr"},
+                                                              {"loc", "Loc"}};
   const auto it = k.find(key);
   return it == k.end() ? nullptr : it->second;
 }
@@ -417,8 +438,8 @@ struct Block {
   int start = -1;    // For: the test op; Each: the next op; Do/While: the loop top
   int pending = -1;  // If/Select: the branch to the next arm
   std::vector<int> exits;
-  int slot = -1;  // For/Each: the control variable; With: the object; Select: the value tested
-  std::string counter;  // For/Each: the control variable's name
+  int slot = -1;           // For/Each: the control variable; With: the object; Select: the value tested
+  std::string counter;     // For/Each: the control variable's name
   Expr* target = nullptr;  // For: a counter outside the procedure's own variables
   bool anyCase = false, sawElse = false;
 };
@@ -470,8 +491,8 @@ class Compiler {
           segments_.push_back(Segment{joined.size(), physical});
           size_t last = line.find_last_not_of(" \t");
           // " _" at the end continues the line on the next one.
-          if (last != std::string_view::npos && line[last] == '_' && (last == 0 || line[last - 1] == ' ' ||
-                                                                      line[last - 1] == '\t') && more) {
+          if (last != std::string_view::npos && line[last] == '_' &&
+              (last == 0 || line[last - 1] == ' ' || line[last - 1] == '\t') && more) {
             joined.append(line.substr(0, last));
             continue;
           }
@@ -514,9 +535,7 @@ class Compiler {
  private:
   // ---- tokens ----
   // Inlined: the parser asks these a dozen times per token, mostly on mismatches (sizes first).
-  [[gnu::always_inline]] const Token& Peek(size_t ahead = 0) const {
-    return toks_[std::min(pos_ + ahead, count_ - 1)];
-  }
+  [[gnu::always_inline]] const Token& Peek(size_t ahead = 0) const { return toks_[std::min(pos_ + ahead, count_ - 1)]; }
   [[gnu::always_inline]] bool AtKey(std::string_view key, size_t ahead = 0) const {
     const Token& t = Peek(ahead);
     return t.kind == Tok::Name && t.key.size() == key.size() && t.key[0] == key[0] && t.key == key;
@@ -648,7 +667,8 @@ class Compiler {
     if (inProcedure_) {
       // A line label or number.
       const Token& t = Peek();
-      if (t.kind == Tok::Number && (t.value.vt == VT_I4 || t.value.vt == VT_I2) && t.text.find_first_not_of("0123456789") == std::string::npos) {
+      if (t.kind == Tok::Number && (t.value.vt == VT_I4 || t.value.vt == VT_I2) &&
+          t.text.find_first_not_of("0123456789") == std::string::npos) {
         DefineLabel(t.text, t.column);
         ++pos_;
         if (AtSymbol(":")) ++pos_;
@@ -756,7 +776,8 @@ class Compiler {
         Slot slot;
         const Token& name = Declarator(slot);
         slot.isPublic = scoped && !isPrivate;
-        if (name.info->moduleVar >= 0 || name.info->moduleConst) Fail("Duplicate declaration in current scope", line_, name.column);
+        if (name.info->moduleVar >= 0 || name.info->moduleConst)
+          Fail("Duplicate declaration in current scope", line_, name.column);
         moduleVars_.push_back(std::move(slot));
         name.info->moduleVar = static_cast<int>(moduleVars_.size()) - 1;
         if (!AtSymbol(",")) break;
@@ -863,9 +884,12 @@ class Compiler {
     switch (e.kind) {
       case ExprKind::Literal: {
         const VARIANT& v = *e.value;
-        if (v.vt == VT_I2 || v.vt == VT_BOOL) out = v.iVal;
-        else if (v.vt == VT_I4) out = v.lVal;
-        else if (v.vt == VT_UI1) out = v.bVal;
+        if (v.vt == VT_I2 || v.vt == VT_BOOL)
+          out = v.iVal;
+        else if (v.vt == VT_I4)
+          out = v.lVal;
+        else if (v.vt == VT_UI1)
+          out = v.bVal;
         else if (v.vt == VT_R8 && std::floor(v.dblVal) == v.dblVal && std::fabs(v.dblVal) < 4294967296.0)
           out = static_cast<int64_t>(v.dblVal);
         else
@@ -1011,9 +1035,9 @@ class Compiler {
   VARTYPE TypeName(std::string& className) {
     const Token& type = Peek();
     static const std::unordered_map<std::string, VARTYPE> kTypes{
-        {"byte", VT_UI1},      {"integer", VT_I2},  {"long", VT_I4},         {"single", VT_R4},
-        {"double", VT_R8},     {"currency", VT_CY}, {"date", VT_DATE},       {"string", VT_BSTR},
-        {"boolean", VT_BOOL},  {"variant", VT_VARIANT}, {"object", VT_DISPATCH}, {"collection", VT_DISPATCH}};
+        {"byte", VT_UI1},     {"integer", VT_I2},      {"long", VT_I4},         {"single", VT_R4},
+        {"double", VT_R8},    {"currency", VT_CY},     {"date", VT_DATE},       {"string", VT_BSTR},
+        {"boolean", VT_BOOL}, {"variant", VT_VARIANT}, {"object", VT_DISPATCH}, {"collection", VT_DISPATCH}};
     const auto it = type.kind == Tok::Name ? kTypes.find(type.key) : kTypes.end();
     typeUdt_ = -1;
     if (it == kTypes.end() && type.kind == Tok::Name && enums_.count(type.key)) {
@@ -1149,8 +1173,8 @@ class Compiler {
   void Statement() {
     const Token& first = Peek();
     const int col = first.column;
-    if (!blocks_.empty() && blocks_.back().kind == BlockKind::Select && !blocks_.back().anyCase &&
-        !AtKey("case") && !AtKey("end"))
+    if (!blocks_.empty() && blocks_.back().kind == BlockKind::Select && !blocks_.back().anyCase && !AtKey("case") &&
+        !AtKey("end"))
       FailHere("Statements and labels invalid between Select Case and first Case");
     if (first.kind != Tok::Name) {
       if (AtSymbol(".")) {
@@ -1267,7 +1291,8 @@ class Compiler {
       const Token& name = Declarator(slot);
       const int existing = LocalSlot(name);
       if (isStatic) {
-        if (existing >= 0 || (name.info->localProc == procedures_.size() && (name.info->staticVar >= 0 || name.info->localConst)))
+        if (existing >= 0 ||
+            (name.info->localProc == procedures_.size() && (name.info->staticVar >= 0 || name.info->localConst)))
           Fail("Duplicate declaration in current scope", line_, name.column);
         moduleVars_.push_back(std::move(slot));
         name.info->staticVar = static_cast<int>(moduleVars_.size()) - 1;
@@ -1618,8 +1643,10 @@ class Compiler {
         const Token& name = ExpectName();
         if (name.key != b.counter) Fail("Invalid Next control variable reference", line_, name.column);
         more = AtSymbol(",");
-        if (more) ++pos_;
-        else ExpectEnd();
+        if (more)
+          ++pos_;
+        else
+          ExpectEnd();
       }
       blocks_.pop_back();
       CloseFor(std::move(b), col);
@@ -1757,7 +1784,8 @@ class Compiler {
 
   // On Error GoTo label | 0 | -1, On Error Resume Next.
   void OnError(int col) {
-    if (!(Peek().kind == Tok::Name && Peek().key == "error")) FailHere("On ... GoTo and On ... GoSub are not supported");
+    if (!(Peek().kind == Tok::Name && Peek().key == "error"))
+      FailHere("On ... GoTo and On ... GoSub are not supported");
     ++pos_;
     const int op = Emit(OpKind::OnError, col);
     if (AtKey("resume")) {
@@ -2065,7 +2093,8 @@ class Compiler {
       }
       return;
     }
-    if (chain->kind == ExprKind::ErrObj && (chain->errMember == ErrMember::Raise || chain->errMember == ErrMember::Clear)) {
+    if (chain->kind == ExprKind::ErrObj &&
+        (chain->errMember == ErrMember::Raise || chain->errMember == ErrMember::Clear)) {
       if (!AtEnd()) {
         if (chain->errMember == ErrMember::Clear) FailHere("Expected: end of statement");
         chain->args = ArgList(false, true);
@@ -2143,14 +2172,21 @@ class Compiler {
     if (IsVar(t) && !(t.key == "line" && AtKey("input", 1) && AtSymbol("#", 2))) return false;
     const std::string& k = t.key;
     int kind = 0;
-    if (k == "open" && Peek(1).kind != Tok::Symbol) kind = static_cast<int>(FileStatement::Open);
-    else if (k == "close" && (AtEnd() || Peek(1).kind == Tok::End || AtSymbol("#", 1) || Peek(1).kind == Tok::Number || AtSymbol(":", 1)))
+    if (k == "open" && Peek(1).kind != Tok::Symbol)
+      kind = static_cast<int>(FileStatement::Open);
+    else if (k == "close" && (AtEnd() || Peek(1).kind == Tok::End || AtSymbol("#", 1) || Peek(1).kind == Tok::Number ||
+                              AtSymbol(":", 1)))
       kind = static_cast<int>(FileStatement::Close);
-    else if (k == "print" && AtSymbol("#", 1)) kind = -1;
-    else if (k == "write" && AtSymbol("#", 1)) kind = static_cast<int>(FileStatement::Write);
-    else if (k == "input" && AtSymbol("#", 1)) kind = static_cast<int>(FileStatement::Input);
-    else if (k == "line" && AtKey("input", 1) && AtSymbol("#", 2)) kind = static_cast<int>(FileStatement::LineInput);
-    else if ((k == "get" || k == "put" || k == "seek") && AtSymbol("#", 1)) FailHere("Get, Put and Seek are not supported");
+    else if (k == "print" && AtSymbol("#", 1))
+      kind = -1;
+    else if (k == "write" && AtSymbol("#", 1))
+      kind = static_cast<int>(FileStatement::Write);
+    else if (k == "input" && AtSymbol("#", 1))
+      kind = static_cast<int>(FileStatement::Input);
+    else if (k == "line" && AtKey("input", 1) && AtSymbol("#", 2))
+      kind = static_cast<int>(FileStatement::LineInput);
+    else if ((k == "get" || k == "put" || k == "seek") && AtSymbol("#", 1))
+      FailHere("Get, Put and Seek are not supported");
     if (kind == 0) return false;
     ++pos_;
     if (kind == static_cast<int>(FileStatement::LineInput)) ++pos_;
@@ -2413,7 +2449,7 @@ class Compiler {
     if (e.args.size() < lo || e.args.size() > hi)
       Fail("Wrong number of arguments or invalid property assignment", line_, e.column);
     for (const Arg& a : e.args)
-      if (a.name || !a.value) Fail("Named arguments are not supported here", line_, e.column);
+      if (!a.value) Fail("Argument not optional", line_, e.column);
   }
 
   // A library function; its arguments in parentheses, or (as a statement) without them.
@@ -2422,8 +2458,8 @@ class Compiler {
     e->text = name.key;
     e->textCompare = textCompare_;
     if (inParens) {
-      if (AtSymbol("(") && (name.key == "input" || name.key == "input$")) {
-        // Input(n, #f)
+      if (AtSymbol("(") && (name.key == "input" || name.key == "input$") && !AtSymbol(":=", 2)) {
+        // Input(n, #f); with named arguments as any other function
         Arg count, file;
         ++pos_;
         count.value = Expression();
@@ -2448,13 +2484,40 @@ class Compiler {
     }
     int lo = 0, hi = 0;
     LibraryArity(name.key, &lo, &hi);
+    PlaceNamedArgs(e->args, name.key, name.column);
     if (static_cast<int>(e->args.size()) < lo || static_cast<int>(e->args.size()) > hi)
       Fail("Wrong number of arguments or invalid property assignment", line_, name.column);
-    for (Arg& a : e->args) {
-      if (a.name) Fail("Named arguments are not supported here", line_, name.column);
-      a.byRef = false;
-    }
+    for (Arg& a : e->args) a.byRef = false;
     return e;
+  }
+
+  // A library function's named arguments take the places of their parameters, in any order; places left out
+  // between them pass as missing, as in `MsgBox "x", , "Title"`.
+  void PlaceNamedArgs(std::vector<Arg>& args, const std::string& key, int column) {
+    if (std::none_of(args.begin(), args.end(), [](const Arg& a) { return a.name != nullptr; })) return;
+    const std::vector<BuiltinParam>& params = *BuiltinParams(key);
+    std::vector<Arg> placed;
+    size_t positional = 0;
+    for (const Arg& a : args) {
+      size_t k = positional;
+      if (a.name) {
+        const std::string name = Lower(Utf16ToUtf8(a.name->text));
+        const auto named = [&](const BuiltinParam& p) {
+          return std::find(p.names.begin(), p.names.end(), name) != p.names.end();
+        };
+        k = static_cast<size_t>(std::find_if(params.begin(), params.end(), named) - params.begin());
+        if (k == params.size()) Fail("Named argument not found", line_, a.column);
+        if (k < placed.size() && placed[k].value) Fail("Named argument already specified", line_, a.column);
+      } else {
+        ++positional;
+      }
+      if (placed.size() <= k) placed.resize(k + 1);
+      placed[k] = a;
+      placed[k].name = nullptr;
+    }
+    for (size_t k = 0; k < params.size(); ++k)
+      if (!params[k].optional && (k >= placed.size() || !placed[k].value)) Fail("Argument not optional", line_, column);
+    args = std::move(placed);
   }
 
   Expr* Primary() {
@@ -2597,13 +2660,12 @@ class Compiler {
     if (IsBuiltin(key)) {
       ++pos_;
       auto e = Node(ExprKind::Builtin, c);
-      e->builtin = key == "lbound"   ? Builtin::LBound
-                   : key == "ubound" ? Builtin::UBound
-                                     : Builtin::IsMissing;
+      e->builtin = key == "lbound" ? Builtin::LBound : key == "ubound" ? Builtin::UBound : Builtin::IsMissing;
       if (!AtSymbol("(")) FailHere("Expected: (");
       ++pos_;
-      e->args = ArgList(true, false);
+      e->args = ArgList(true, true);
       Expect(")");
+      PlaceNamedArgs(e->args, key, c);
       CheckBuiltinArgs(*e);
       return e;
     }
@@ -2658,8 +2720,7 @@ class Compiler {
       }
       return call;
     }
-    if (LeftOutFunction(key) && AtSymbol("(", 1))
-      FailHere(std::string(LeftOutFunction(key)) + " is not supported");
+    if (LeftOutFunction(key) && AtSymbol("(", 1)) FailHere(std::string(LeftOutFunction(key)) + " is not supported");
     if (explicit_) FailHere("Variable not defined");
     if (AtSymbol("(", 1)) FailHere("Sub or Function not defined");
     ++pos_;
@@ -2829,6 +2890,7 @@ class Compiler {
       Arg a;
       if (Peek().kind == Tok::Name && AtSymbol(":=", 1)) {
         if (!namedAllowed) FailHere("Named arguments are not supported here");
+        a.column = Peek().column;
         a.name = Intern(Next());
         ++pos_;
         named = true;
@@ -3054,8 +3116,8 @@ std::vector<PublicName> ScanPublicNames(std::string_view text) {
     if (isConst) {
       ++i;
     } else {
-      static const char* const kNotVariables[] = {"sub", "function", "property", "enum", "type", "declare", "event",
-                                                  "static"};
+      static const char* const kNotVariables[] = {"sub",  "function", "property", "enum",
+                                                  "type", "declare",  "event",    "static"};
       if (std::any_of(std::begin(kNotVariables), std::end(kNotVariables), [&](const char* w) { return key(1) == w; }))
         continue;
       if (key(1) == "withevents") ++i;

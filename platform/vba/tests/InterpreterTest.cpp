@@ -228,10 +228,7 @@ TEST_F(Interp, ARepeatedDimOfTheSameTypeAndShapeMakesTheVariableAfresh) {
       {"Dim a(1) As Long\na(1) = 5\nDim a(3) As Long\nApplication.Report UBound(a) & \"/\" & a(1)\na(3) = 4\n"
        "Application.Report a(3)",
        {"3/0", "4"}},
-      {"Dim a(3) As String\na(3) = \"x\"\nDim a(1) As String\nApplication.Report UBound(a)\na(2) = \"y\"",
-       {"1"},
-       9,
-       5},
+      {"Dim a(3) As String\na(3) = \"x\"\nDim a(1) As String\nApplication.Report UBound(a)\na(2) = \"y\"", {"1"}, 9, 5},
       {"Dim a(1) As Long\nDim a(20000000) As Long", {}, 7, 2},
       // Scalars take their type's empty value again.
       {"Dim n As Integer, s As String, v\nn = 5\ns = \"x\"\nv = 3\nDim s As String, n As Integer, v As Variant\n"
@@ -280,6 +277,29 @@ TEST_F(Interp, MsgBoxIsShownThroughThePresenterEvenUnderAutomation) {
   ASSERT_EQ(boxes.shown().size(), 4u);
   EXPECT_EQ(boxes.shown()[0].caption, "Title");
   EXPECT_EQ(boxes.shown()[0].type, ui::MB_YESNO);
+}
+
+TEST_F(Interp, MsgBoxTakesNamedArgumentsAsStatementAndFunction) {
+  ui::testing::ScriptedBoxes boxes;
+  boxes.expect("Done").expect("Done").expect("Proceed?", ui::IDNO).expect("Proceed?", ui::IDNO);
+  ui::SetAutomationMode(true);
+  const HRESULT hr = RunBody(
+      "MsgBox Prompt:=\"Done\", Title:=\"Run\"\nMsgBox \"Done\", , \"Run\"\n"
+      "Application.Report MsgBox(Buttons:=vbYesNo + vbQuestion, Title:=\"Ask\", Prompt:=\"Proceed?\")\n"
+      "Application.Report MsgBox(\"Proceed?\", vbYesNo + vbQuestion, \"Ask\")");
+  ui::SetAutomationMode(false);
+  ASSERT_EQ(hr, S_OK) << rt.LastError().text;
+  ASSERT_EQ(boxes.shown().size(), 4u);
+  for (size_t i : {0u, 2u}) {
+    EXPECT_EQ(boxes.shown()[i].caption, boxes.shown()[i + 1].caption);
+    EXPECT_EQ(boxes.shown()[i].type, boxes.shown()[i + 1].type);
+  }
+  EXPECT_EQ(boxes.shown()[0].caption, "Run");
+  EXPECT_EQ(boxes.shown()[2].caption, "Ask");
+  EXPECT_EQ(boxes.shown()[2].type, ui::MB_YESNO | ui::MB_ICONQUESTION);
+  EXPECT_EQ(AllReported().size(), 2u);
+  EXPECT_EQ(Reported(0).lVal, ui::IDNO);
+  EXPECT_EQ(Reported(1).lVal, ui::IDNO);
 }
 
 TEST_F(Interp, LocalsShadowTheGlobalObject) {

@@ -34,7 +34,7 @@ class Language : public MacroFixture {
       // Lines joined by '|', each without the space printed after a number at its end.
       std::string got;
       size_t from = 0;
-      for (size_t p = printed.find("\r\n"); ; p = printed.find("\r\n", from)) {
+      for (size_t p = printed.find("\r\n");; p = printed.find("\r\n", from)) {
         std::string line = printed.substr(from, p == std::string::npos ? std::string::npos : p - from);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         if (p == std::string::npos) {
@@ -77,7 +77,8 @@ TEST_F(Language, ProceduresTakeParametersAndReturnValues) {
        "old"},
       // Optional with a default, IsMissing, named arguments, skipped arguments.
       {"Function F(a, Optional b = 10, Optional c) As String\nF = a & \"/\" & b & \"/\" & IsMissing(c)\nEnd Function\n"
-       "Sub Test()\nDebug.Print F(1)\nDebug.Print F(1, 2, 3)\nDebug.Print F(c:=5, a:=0)\nDebug.Print F(7, , 8)\nEnd Sub",
+       "Sub Test()\nDebug.Print F(1)\nDebug.Print F(1, 2, 3)\nDebug.Print F(c:=5, a:=0)\nDebug.Print F(7, , 8)\nEnd "
+       "Sub",
        "1/10/True|1/2/False|0/10/False|7/10/False"},
       // ParamArray collects the rest.
       {"Function Total(ParamArray xs()) As Double\nDim v\nFor Each v In xs\nTotal = Total + v\nNext\nEnd Function\n"
@@ -145,8 +146,8 @@ TEST_F(Language, DeclarationsAndScope) {
        "Debug.Print Light; Dark; s; Shade.None; fC; TypeName(Deep); TypeName(s)\nDim a(Deep) As Long\n"
        "Debug.Print UBound(a)\nEnd Sub",
        " 0  5  6 -1  3 LongLong| 6"},
-      {"Dim m()\nReDim m(1, 1)\nReDim Preserve m(1, 3)\nm(1, 3) = 2\nDebug.Print m(1, 3)\nReDim Preserve m(2, 3)",
-       " 2", 9, 7},
+      {"Dim m()\nReDim m(1, 1)\nReDim Preserve m(1, 3)\nm(1, 3) = 2\nDebug.Print m(1, 3)\nReDim Preserve m(2, 3)", " 2",
+       9, 7},
       // Typed variables coerce on assignment, with banker's rounding and overflow.
       {"Dim i As Integer, l As Long, s As String, b As Boolean, d As Double\ni = 2.5\nl = 3.5\ns = 12\nb = 1\n"
        "d = \"1.25\"\nDebug.Print i; l; s; b; d\ni = 40000",
@@ -239,7 +240,8 @@ TEST_F(Language, PublicNamesOfOneModuleReachTheOthers) {
 }
 
 TEST_F(Language, EachRunStartsWithTheModulesVariablesEmpty) {
-  rt.SetModuleText(0, "Private n As Long\nSub Test()\nStatic k As Long\nn = n + 1\nk = k + 1\nDebug.Print n; k\nEnd Sub");
+  rt.SetModuleText(0,
+                   "Private n As Long\nSub Test()\nStatic k As Long\nn = n + 1\nk = k + 1\nDebug.Print n; k\nEnd Sub");
   ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
   ASSERT_EQ(rt.Run("Module1", "Test"), S_OK);
   EXPECT_EQ(printed, " 1  1 \r\n 1  1 \r\n");
@@ -436,12 +438,15 @@ TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
                            "Close #n\nOpen f For Append As #1\nPrint #1, \"tail\"\nClose\n"
                            "Open f For Input As #2\nLine Input #2, line1\nInput #2, a, b\n"
                            "Debug.Print line1; \"|\"; a; b; EOF(2)\nLine Input #2, line1\nDebug.Print line1; EOF(2)\n"
-                           "Close #2\nName f As \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir +
-                           "/*.txt\")\nKill \"" + dir + "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\") = \"\"";
+                           "Close #2\nName f As \"" +
+                           dir + "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\")\nKill \"" + dir +
+                           "/s.txt\"\nDebug.Print Dir(\"" + dir + "/*.txt\") = \"\"";
   RunCases({{body.c_str(), "x 1 |q 2 False|tailTrue|s.txt|True"}});
   // A variable may be named Line.
-  RunCases({{("Dim line As String\nOpen \"" + dir + "/l.txt\" For Output As #1\nPrint #1, \"first\"\nClose #1\n"
-              "Open \"" + dir + "/l.txt\" For Input As #1\nLine Input #1, line\nClose #1\nDebug.Print line")
+  RunCases({{("Dim line As String\nOpen \"" + dir +
+              "/l.txt\" For Output As #1\nPrint #1, \"first\"\nClose #1\n"
+              "Open \"" +
+              dir + "/l.txt\" For Input As #1\nLine Input #1, line\nClose #1\nDebug.Print line")
                  .c_str(),
              "first"}});
   // A file the macro leaves open is closed (and complete) when the run ends, also after an error.
@@ -451,30 +456,86 @@ TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
   std::getline(left, kept);
   EXPECT_EQ(kept, "kept\r");
   // Input(n, #f) reads n characters, line ends included.
-  RunCases({{("Dim s\nOpen \"" + dir + "/l.txt\" For Input As #1\ns = Input(3, #1) & \"|\" & Input$(4, 1)\n"
+  RunCases({{("Dim s\nOpen \"" + dir +
+              "/l.txt\" For Input As #1\ns = Input(3, #1) & \"|\" & Input$(4, 1)\n"
               "Debug.Print Replace(s, vbCrLf, \"/\"); EOF(1)\ns = Input(1, #1)")
                  .c_str(),
              "fir|st/True", 62, 6}});
-  RunCases({{("Open \"" + dir + "/none.txt\" For Input As #1").c_str(), "", 53},
-            {"Print #3, 1", "", 52},
-            {("Open \"" + dir + "/a.txt\" For Output As #1\nOpen \"" + dir + "/b.txt\" For Output As #1").c_str(), "",
-             55}});
+  RunCases(
+      {{("Open \"" + dir + "/none.txt\" For Input As #1").c_str(), "", 53},
+       {"Print #3, 1", "", 52},
+       {("Open \"" + dir + "/a.txt\" For Output As #1\nOpen \"" + dir + "/b.txt\" For Output As #1").c_str(), "", 55}});
   std::filesystem::remove_all(dir);
 }
 
 TEST_F(Language, InputBoxAsksThroughTheHost) {
   std::vector<std::u16string> answers{u"5", u"9"};
-  rt.SetInputBox([&](const std::u16string& prompt, const std::u16string&, const std::u16string& deflt,
-                     std::u16string& answer) {
-    EXPECT_EQ(deflt, u"1");
-    if (answers.empty()) return false;
-    answer = answers.front() + (prompt == u"From?" ? u"" : u"0");
-    answers.erase(answers.begin());
+  rt.SetInputBox(
+      [&](const std::u16string& prompt, const std::u16string&, const std::u16string& deflt, std::u16string& answer) {
+        EXPECT_EQ(deflt, u"1");
+        if (answers.empty()) return false;
+        answer = answers.front() + (prompt == u"From?" ? u"" : u"0");
+        answers.erase(answers.begin());
+        return true;
+      });
+  RunCases(
+      {{"Dim a, b\na = InputBox(\"From?\", \"Range\", \"1\")\nb = InputBox(\"To?\", \"Range\", \"1\")\n"
+        "Debug.Print CLng(a) + CLng(b); \"[\" & InputBox(\"More?\", , \"1\") & \"]\"",
+        " 95 []"}});
+}
+
+// Named arguments of the library's functions and statements, in any order, with optional ones left out: each call
+// prints what its positional form prints.
+TEST_F(Language, LibraryFunctionsTakeNamedArguments) {
+  rt.SetInputBox([](const std::u16string& prompt, const std::u16string& title, const std::u16string& deflt,
+                    std::u16string& answer) {
+    answer = prompt + u"/" + title + u"/" + deflt;
     return true;
   });
-  RunCases({{"Dim a, b\na = InputBox(\"From?\", \"Range\", \"1\")\nb = InputBox(\"To?\", \"Range\", \"1\")\n"
-             "Debug.Print CLng(a) + CLng(b); \"[\" & InputBox(\"More?\", , \"1\") & \"]\"",
-             " 95 []"}});
+  struct Call {
+    const char* named;
+    const char* positional;
+    const char* printed;
+  };
+  const Call calls[] = {
+      {"InStr(Start:=2, String1:=s, String2:=\"l\")", "InStr(2, s, \"l\")", " 3"},
+      {"InStr(String2:=\"lo\", String1:=s)", "InStr(s, \"lo\")", " 4"},
+      {"InStr(String1:=\"abC\", String2:=\"c\", Compare:=vbTextCompare)", "InStr(1, \"abC\", \"c\", vbTextCompare)",
+       " 3"},
+      {"Mid(String:=s, Start:=2)", "Mid(s, 2)", "ello"},
+      {"Mid$(length:=2, START:=2, string:=s)", "Mid$(s, 2, 2)", "el"},
+      {"Mid(s, Start:=4)", "Mid(s, 4)", "lo"},
+      {"Left$(Length:=2, String:=s) & Right(String:=s, Length:=1)", "Left$(s, 2) & Right(s, 1)", "heo"},
+      {"Len(String:=s) + Len(Varname:=s)", "Len(s) + Len(s)", " 10"},
+      {"UBound(Arrayname:=a)", "UBound(a)", " 2"},
+      {"UBound(Dimension:=2, Arrayname:=a) + LBound(arrayname:=a, dimension:=2)", "UBound(a, 2) + LBound(a, 2)", " 4"},
+      {"Replace(Expression:=\"a-b-c\", Find:=\"-\", Replace:=\"+\", Count:=1)", "Replace(\"a-b-c\", \"-\", \"+\", , 1)",
+       "a+b-c"},
+      {"Join(SourceArray:=Split(Expression:=\"a b c\"), Delimiter:=\"-\")", "Join(Split(\"a b c\"), \"-\")", "a-b-c"},
+      {"Format(Format:=\"0.0%\", Expression:=0.256)", "Format(0.256, \"0.0%\")", "25.6%"},
+      {"StrComp(Compare:=vbTextCompare, String2:=\"A\", String1:=\"a\")", "StrComp(\"a\", \"A\", vbTextCompare)", " 0"},
+      {"IIf(FalsePart:=\"n\", TruePart:=\"y\", Expr:=1 > 2)", "IIf(1 > 2, \"y\", \"n\")", "n"},
+      {"DateSerial(Day:=15, Month:=12, Year:=2026) = #2026-12-15#", "DateSerial(2026, 12, 15) = #2026-12-15#", "True"},
+      {"Round(NumDecimalPlaces:=1, Expression:=2.46)", "Round(2.46, 1)", " 2.5"},
+      {"InputBox(Default:=\"1\", Prompt:=\"From?\")", "InputBox(\"From?\", , \"1\")", "From?//1"},
+  };
+  for (const Call& c : calls) {
+    const std::string body =
+        std::string("Dim a(2, 4), s\ns = \"hello\"\nDebug.Print ") + c.named + "\nDebug.Print " + c.positional;
+    const std::string twice = std::string(c.printed) + "|" + c.printed;
+    RunCases({{body.c_str(), twice.c_str()}});
+  }
+  // As statements, and a left-out place that a name fills.
+  char tmpl[] = "/tmp/korvane-vba-named-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string a = "\"" + dir + "/a.txt\"", b = "\"" + dir + "/b.txt\"";
+  const std::string body = "Open " + a + " For Output As #1\nPrint #1, \"xy\"\nClose #1\n" +
+                           "FileCopy Destination:=" + b + ", Source:=" + a + "\nKill PathName:=" + a + "\n" +
+                           "Debug.Print Dir(PathName:=\"" + dir + "/*.txt\"); FileLen(" + b + ")\n" + "Open " + b +
+                           " For Input As #2\nDebug.Print Input(FileNumber:=2, Number:=1)\nClose #2\n" +
+                           "Debug.Print InputBox(\"p\", , Title:=\"t\")";
+  RunCases({{body.c_str(), "b.txt 4|x|p/t/"}});
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Language, TheMemoryBudgetStopsARunWithError7) {
