@@ -6,6 +6,7 @@
 #include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -75,6 +76,13 @@ BOOL CKorvaneDoc::LoadSpectrum(int dataKind, int trace, long spectrum) {
   double acqLow = 0.0, acqHigh = 0.0;
   GetSpectrumAcqRange(kind, acqLow, acqHigh);
   target.SetAcqRange(acqLow, acqHigh);
+  // Centroided sticks stop short of the range the spectrum was acquired over; the spectrum is shown over that
+  // range, as its profile was, so the outer sticks stand clear of the frame.
+  if (centroid && acqLow < acqHigh) {
+    double low = 0.0, high = 0.0;
+    target.GetOrigXRange(low, high);
+    target.SetOrigXRange(std::min(low, acqLow), std::max(high, acqHigh));
+  }
   target.m_history.Import(auditText.c_str());
 
   DetectSpecPeaks(trace);
@@ -136,8 +144,8 @@ BOOL CKorvaneDoc::LoadChromatogramData(int dataKind, int channel, int settingsTr
   if (settingsTrace != trace) target.SetPeakTableList(m_ChroTraces[settingsTrace].m_peakResults);
   std::vector<DWORD> codes(events.begin(), events.end());
   target.UpdateTraceData(std::move(time), std::move(scan), std::move(y), codes.data(), static_cast<int>(count), minY,
-                         maxY, m_pChroUserLabels, title, kind == WRAPPER_MS_DATA ? 10 : 6, baselineToZero, inScan, timeOffset,
-                         scanOffset);
+                         maxY, m_pChroUserLabels, title, kind == WRAPPER_MS_DATA ? 10 : 6, baselineToZero, inScan,
+                         timeOffset, scanOffset);
   return TRUE;
 }
 

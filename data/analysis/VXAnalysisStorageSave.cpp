@@ -503,6 +503,10 @@ BOOL VXAnalysisStorage::AppendCalEntry(const std::vector<uint8_t>& entry) {
 
 int VXAnalysisStorage::SaveNewCalibConst(const char*) {
   if (!m_storage->IsOpen() || !m_calEngine) return FALSE;
+  // A recalibration stands behind the acquisition calibration, entry 0. Written into a file without one it would
+  // become entry 0 itself, and the file would reopen as never recalibrated: such a file is left as it is.
+  uint32_t count = 0;
+  if (!CalEntryCount(m_cal, count) || count == 0) return FALSE;
   std::vector<uint8_t> entry;
   const unsigned type = GetStorageType();
   if (type == ANALYSIS_ESI_COMPOUND) {

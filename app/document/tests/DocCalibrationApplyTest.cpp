@@ -1,6 +1,8 @@
 // Applying, reverting and exporting calibrations, the calibration commands' menu states, and the measurements.
 #include "app/document/tests/DocFixture.h"
+#include "data/analysis/tests/ConvertedFixture.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
+#include "data/calibration/VXOspreyCalEngine.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
 #include "platform/core/Crt.h"
@@ -62,6 +64,50 @@ TEST_F(DocCalibrationApply, ASideFileThatCannotBeSavedIsNamedAndTheApplyStopsThe
   fs::remove(side);
   EXPECT_TRUE(doc->ApplyCalibration());
   EXPECT_TRUE(fs::is_regular_file(side));
+}
+
+// Apply Calibration on a compound file stores the recalibration behind the file's acquisition entry, so the file
+// reopens recalibrated. A file whose calibration stream holds no entry has nothing to recalibrate from: the
+// person is told the file keeps its old calibration, and the file is left as it was.
+TEST_F(DocCalibrationApply, ACompoundFileWithoutAnAcquisitionEntryRefusesTheAppliedCalibration) {
+  struct Case {
+    const char* name;
+    bool entries;
+  };
+  for (const Case c : {Case{"acquisition entry", true}, Case{"empty stream", false}}) {
+    SCOPED_TRACE(c.name);
+    std::string file = dir / "empty.dat";
+    if (c.entries)
+      file = Record("entries");
+    else
+      convertedfixture::WriteConverted(file, false);
+    ASSERT_TRUE(Open(file));
+    // As a manual calibration leaves it: a fit of the file's peaks, whatever the file holds.
+    double recalibration[2] = {2.61e-4, 0.3};
+    VXOspreyCalEngine engine;
+    engine.SetCalConsts(recalibration);
+    doc->SetPendingCalEngine(&engine);
+    const std::string before = compoundfixture::StreamBytes(file, "RawData/cal");
+    {
+      ScriptedBoxes boxes;
+      if (!c.entries)
+        boxes.expect("Failed to save the calibration to " + doc->GetPathName() +
+                     ".\nThe data file keeps its old calibration.");
+      doc->OnCmdMsg(ID_APPLY_CALIBRATION, nullptr);
+    }
+    doc.reset();
+    VXAnalysisWrapper reopened;
+    ASSERT_TRUE(reopened.OpenAnalysis(file.c_str(), 0));
+    EXPECT_EQ(reopened.MassRecalibrated() != 0, c.entries);
+    if (!c.entries) {
+      EXPECT_EQ(compoundfixture::StreamBytes(file, "RawData/cal"), before);
+      continue;
+    }
+    double newest[2] = {};
+    ASSERT_TRUE(reopened.ReadNewCalibConst(nullptr, newest, -1, 0));
+    EXPECT_EQ(newest[0], recalibration[0]);
+    EXPECT_EQ(newest[1], recalibration[1]);
+  }
 }
 
 TEST_F(DocCalibrationApply, ApplyingWithoutAPendingEngineAsksForARecalibration) {

@@ -1,8 +1,11 @@
 #include "data/analysis/tests/CompoundFixture.h"
+#include "data/analysis/tests/ConvertedFixture.h"
 #include "data/calibration/VXOspreyCalEngine.h"
 #include "data/records/LcMethod.h"
 #include "data/records/VXMsMethod.h"
 #include "platform/core/Crt.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -455,6 +458,66 @@ TEST_F(CompoundAnalysis, TheFirstCalibrationEntryOfANewFileIsTheOneItOpensWith) 
     EXPECT_EQ(acquisition[0], constants[0]);
     EXPECT_EQ(acquisition[1], constants[1]);
     EXPECT_FALSE(a.MassRecalibrated());
+  }
+}
+
+// The store keeps a calibration only where it is read back: the first constants of a new file are entry 0, the
+// one it opens with; a recalibration goes behind entry 0. A file without entry 0 (written before its copies took
+// the source's constants, or from a source without any) has nothing to recalibrate from and is left as it is.
+TEST_F(CompoundAnalysis, ACalibrationIsStoredOnlyWhereTheFileReadsItBack) {
+  const double* constants = convertedfixture::kConstants;
+  // A converted file at `name`, with or without its first constants.
+  auto converted = [&](const std::string& name, bool storeConstants) {
+    const std::string file = dir / (name + ".dat");
+    convertedfixture::WriteConverted(file, storeConstants);
+    return file;
+  };
+  double recalibration[2] = {2.61e-4, 0.3};
+  struct Case {
+    const char* name;
+    std::function<std::string()> file;
+    bool apply;         // Apply Calibration on the reopened file
+    bool stored;        // what the apply reports
+    uint32_t entries;   // in the stream afterwards
+    bool recalibrated;  // on reopening
+  };
+  const Case cases[] = {
+      {"new file with constants", [&] { return converted("new", true); }, false, true, 1, false},
+      {"empty stream", [&] { return converted("empty", false); }, true, false, 0, false},
+      {"stream with the acquisition entry", [&] { return Record("entries"); }, true, true, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = c.file();
+    const std::string before = StreamBytes(file, "RawData/cal");
+    if (c.apply) {
+      VXAnalysisStorage a;
+      ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
+      VXOspreyCalEngine recal;
+      recal.SetCalConsts(recalibration);
+      a.SetNewCalibConst(&recal);
+      EXPECT_EQ(a.SaveNewCalibConst(static_cast<const char*>(nullptr)) != 0, c.stored);
+    }
+    const std::string after = StreamBytes(file, "RawData/cal");
+    if (!c.stored) {
+      EXPECT_EQ(after, before);
+    }
+    VXAnalysisStorage b;
+    ASSERT_EQ(b.OpenAnalysis(file.c_str(), 0), 1);
+    unsigned count = 0;
+    EXPECT_TRUE(b.GetNumCalibConst(count));
+    EXPECT_EQ(count, c.entries);
+    EXPECT_EQ(b.MassRecalibrated() != 0, c.recalibrated);
+    double newest[2] = {};
+    if (c.recalibrated) {
+      ASSERT_TRUE(b.ReadNewCalibConst(nullptr, newest, -1, 0));
+      EXPECT_EQ(newest[0], recalibration[0]);
+      EXPECT_EQ(newest[1], recalibration[1]);
+    } else if (c.entries > 0) {
+      EXPECT_TRUE(b.GetOrigCalibConst(newest));
+      EXPECT_EQ(newest[0], constants[0]);
+      EXPECT_EQ(newest[1], constants[1]);
+    }
   }
 }
 
