@@ -5,6 +5,7 @@
 #include "app/document/DocWorkers.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Crt.h"
+#include "platform/core/ThreadPriority.h"
 
 #include <algorithm>
 #include <charconv>
@@ -95,7 +96,11 @@ BOOL CKorvaneDoc::StartElementalComposition(int trace) {
 
   run.cancel.Clear();
   m_bElemCompRunning.store(TRUE, std::memory_order_release);
-  run.thread = std::thread([this, &run, request] { RunElementalComposition(run, *request); });
+  run.thread = std::thread([this, &run, request] {
+    // Below normal, so the window stays responsive during a long run.
+    korvane::LowerCurrentThreadPriority(korvane::kBelowNormalNiceSteps);
+    RunElementalComposition(run, *request);
+  });
   return TRUE;
 }
 

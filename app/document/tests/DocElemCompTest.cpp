@@ -5,7 +5,9 @@
 #include "app/document/tests/DocFixture.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
+#include "platform/core/ThreadPriority.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -225,6 +227,17 @@ TEST_F(ElemComp, AFailedTableEmptiesTheLinesAndPostsOnlyTheEnd) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].wParam, 2u);
   EXPECT_EQ(chemistry.opened.back(), (std::pair<std::string, int>{"/elements.ini", 2}));
+}
+
+// A long search must leave the window responsive: the worker runs below the UI thread's priority, which stays.
+TEST_F(ElemComp, TheSearchRunsBelowNormalPriority) {
+  const auto nice = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  const int base = nice();
+  Targets(*doc, {{100.0, 1}, {200.0, 1}});
+  ASSERT_TRUE(RunToEnd(*doc));
+  const int lowered = std::min(base + korvane::kBelowNormalNiceSteps, 19);
+  EXPECT_EQ(chemistry.searchNice, (std::vector<int>{lowered, lowered}));
+  EXPECT_EQ(nice(), base);
 }
 
 TEST_F(ElemComp, CancellingDuringTheSecondTargetKeepsTheFirstTargetsLines) {
