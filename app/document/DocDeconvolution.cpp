@@ -8,6 +8,7 @@
 #include "deconvolution/KPXToolsLoader.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Crt.h"
+#include "platform/core/ThreadPriority.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <algorithm>
@@ -209,7 +210,11 @@ BOOL CKorvaneDoc::StartPeakDeconvolution(int trace, const CPeakModelParams& mode
   m_bDeconvResultPending = peakTable;
   host_.SetDeconvolutionDocument(handle());
   m_bDeconvRunning.store(TRUE, std::memory_order_release);
-  run.thread = std::thread([this, &run, request] { RunPeakDeconvolution(run, *request); });
+  run.thread = std::thread([this, &run, request] {
+    // Below normal, so the window stays responsive during a long run.
+    korvane::LowerCurrentThreadPriority(korvane::kBelowNormalNiceSteps);
+    RunPeakDeconvolution(run, *request);
+  });
   return TRUE;
 }
 

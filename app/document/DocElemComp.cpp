@@ -5,6 +5,7 @@
 #include "app/document/DocWorkers.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/core/Crt.h"
+#include "platform/core/ThreadPriority.h"
 
 #include <algorithm>
 #include <charconv>
@@ -55,7 +56,7 @@ void AppendFixed(std::string& out, double value) {
 }
 
 // One result line: "%f %f %f %f %f %f %d %s\n" of the target, the calculated mass, the two errors, the DBE, the
-// score, the charge and the formula without blanks.
+// score, the charge and the formula as the toolkit returned it (the pane reads it to the end of the line).
 std::string ResultLine(const double (&values)[6], int charge, const std::string& formula) {
   std::string line;
   line.reserve(96 + formula.size());
@@ -63,8 +64,7 @@ std::string ResultLine(const double (&values)[6], int charge, const std::string&
   char number[16];
   line.append(number, std::to_chars(number, number + sizeof number, charge).ptr);
   line += ' ';
-  for (char c : formula)
-    if (c != ' ') line += c;
+  line += formula;
   line += '\n';
   return line;
 }
@@ -96,7 +96,11 @@ BOOL CKorvaneDoc::StartElementalComposition(int trace) {
 
   run.cancel.Clear();
   m_bElemCompRunning.store(TRUE, std::memory_order_release);
-  run.thread = std::thread([this, &run, request] { RunElementalComposition(run, *request); });
+  run.thread = std::thread([this, &run, request] {
+    // Below normal, so the window stays responsive during a long run.
+    korvane::LowerCurrentThreadPriority(korvane::kBelowNormalNiceSteps);
+    RunElementalComposition(run, *request);
+  });
   return TRUE;
 }
 
@@ -166,9 +170,8 @@ void CKorvaneDoc::RunElementalComposition(ElemCompRun& run, const ElemCompReques
           !session->ClusterTarget(clusterFormula, z, resolutionPpm, true, 2.0 * search.toleranceDa, score, intensity))
         score = 0.0f;
       const double calculated = hit.calculatedMass + r.hydrogen + r.water - z * kElectronMass - r.phosphate;
-      // The pane reads the formula as one word: the toolkit's blanks between symbols go.
-      const double values[6] = {m, calculated, hit.mDaError, hit.ppmError, static_cast<double>(hit.dbe),
-                                static_cast<double>(score)};
+      const double values[6] = {
+          m, calculated, hit.mDaError, hit.ppmError, static_cast<double>(hit.dbe), static_cast<double>(score)};
       lines.push_back(ResultLine(values, z, hit.formula));
     }
   }

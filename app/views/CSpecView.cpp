@@ -70,6 +70,12 @@ void CSpecView::LoadGraph(int n) {
   if (type != g->GetPlotType(0)) g->SetPlotType(static_cast<uint16_t>(type), 0);
 }
 
+void CSpecView::ZoomTraceX(int n, double low, double high) {
+  // Automated processing leaves the graphs as they are, as it does for the updates.
+  if (automated_ || source_.AutomatedProcessing()) return;
+  if (NQPlotGraph* g = Graph(n)) g->ZoomGraph(low, high);
+}
+
 void CSpecView::NewSlotOpened(int slot, int) {
   if (NQPlotGraph* g = Graph(slot)) g->ShowXAxis(TRUE, TRUE, "Mass (m/z)");
   // The new slot is the active one now: an open peak-detection sheet goes on with it.

@@ -44,6 +44,8 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
   // Rebuilds the peak labels of graph n from its trace's peaks and the document's label settings.
   void UpdatePeakLabels(int n) override;
   void CenterActiveTraceAt(double x) override { TracePlotView::CenterActiveTraceAt(x); }
+  // Graph n alone zooms, with its own rounding and zoom stack; linked graphs stay.
+  void ZoomTraceX(int n, double low, double high) override;
   // The output window's instrument settings of the document's current mass spectrum.
   void UpdateInstrumentSettingsPane();
   BOOL IsCalibrationOpen() const override;

@@ -7,6 +7,9 @@
 #include "toolkit_client/CZTElementIO.h"
 #include "platform/ui/core/Messages.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -162,6 +165,7 @@ class FakeChemistry : public DocChemistry {
   // Recorded under `mutex`.
   std::vector<std::pair<std::string, int>> opened;  // file and kind
   std::vector<ElemCompSearch> searches;
+  std::vector<int> searchNice;  // the nice value of the thread each search ran on
   std::vector<ClusterCall> clusterCalls;
   std::vector<std::vector<double>> peakSets;
   std::vector<std::pair<std::string, char>> parses;
@@ -177,6 +181,7 @@ class FakeChemistrySession : public ChemistrySession {
     {
       std::lock_guard<std::mutex> lock(owner_.mutex);
       owner_.searches.push_back(search);
+      owner_.searchNice.push_back(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())));
       for (double m : owner_.slowMasses)
         if (FakeChemistry::Key(m) == FakeChemistry::Key(search.mass)) slow = true;
     }

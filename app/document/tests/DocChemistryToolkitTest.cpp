@@ -88,12 +88,13 @@ TEST_F(ToolkitChemistry, CompositionLinesParseBackAndMatchAnIsotopeRunBeside) {
     float dbe, score;
     int charge;
     char formula[64];
-    ASSERT_EQ(std::sscanf(line.c_str(), "%lf%lf%lf%lf%f%f%d%63s", &target, &calculated, &mDa, &ppm, &dbe, &score,
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf%lf%lf%lf%f%f%d %63[^\n]", &target, &calculated, &mDa, &ppm, &dbe, &score,
                           &charge, formula),
               8)
         << line;
     EXPECT_EQ(charge, 1);
-    if (std::string(formula) == "C6H13O6") {
+    // The formula as the toolkit spells it, to the end of the line.
+    if (std::string(formula) == "C6 H13 O6") {
       glucose = true;
       EXPECT_NEAR(calculated, 181.07066, 0.0005);
       EXPECT_GT(score, 0.0f);

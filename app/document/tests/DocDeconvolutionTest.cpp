@@ -7,10 +7,14 @@
 #include "deconvolution/KPXToolsLoader.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
+#include "platform/core/ThreadPriority.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <regex>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +196,18 @@ TEST_F(Deconvolution, LiveCurvesWaitForTheApply) {
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kDeconvIteration), 40);
   EXPECT_EQ(statuses.back(), kDeconvCompleted);
   EXPECT_EQ(doc->SpecTrace(0).GetArraySize(), 512);
+}
+
+// The toolkit's long loop runs below the UI thread's priority, which stays.
+TEST_F(Deconvolution, TheWorkerRunsBelowNormalPriority) {
+  host.kpxTools = &ScriptedTools();
+  const auto nice = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  const int base = nice();
+  ASSERT_TRUE(doc->StartPeakDeconvolution(0, GaussianModel(10), FALSE, 3, 0, 0, 0, FALSE));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(ScriptedTools().function<int (*)()>("KPXScript_CallerNice")(),
+            std::min(base + korvane::kBelowNormalNiceSteps, 19));
+  EXPECT_EQ(nice(), base);
 }
 
 TEST_F(Deconvolution, TheFinalApplyEndsTheRunWithoutASpectrumView) {

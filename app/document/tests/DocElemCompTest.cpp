@@ -5,7 +5,9 @@
 #include "app/document/tests/DocFixture.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
+#include "platform/core/ThreadPriority.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,7 +27,7 @@ struct ParsedLine {
 
 ParsedLine Parse(const std::string& line) {
   ParsedLine p{};
-  EXPECT_EQ(std::sscanf(line.c_str(), "%lf%lf%lf%lf%f%f%d%63s", &p.target, &p.calculated, &p.mDa, &p.ppm, &p.dbe,
+  EXPECT_EQ(std::sscanf(line.c_str(), "%lf%lf%lf%lf%f%f%d %63[^\n]", &p.target, &p.calculated, &p.mDa, &p.ppm, &p.dbe,
                         &p.score, &p.charge, p.formula),
             8)
       << line;
@@ -118,10 +120,10 @@ TEST_F(ElemComp, SearchRequestsAndLinesFollowTheResultType) {
     *s.LimitList(c.resultType) = {{"X", 0, 3}};
     Targets(*doc, {{c.m, c.charge}});
     chemistry.hitsByMass.clear();
-    chemistry.hitsByMass[FakeChemistry::Key(c.searchMass)] = {{c.searchMass + 0.001, 2.5f, 1.0, 1.1, "Hit1"}};
+    chemistry.hitsByMass[FakeChemistry::Key(c.searchMass)] = {{c.searchMass + 0.001, 2.5f, 1.0, 1.1, "C6 H12 O6"}};
     chemistry.searches.clear();
     chemistry.clusterCalls.clear();
-    chemistry.standardFormulas["|Hit1|"] = "C6H12O6";
+    chemistry.standardFormulas["|C6 H12 O6|"] = "C6H12O6";
     ASSERT_TRUE(RunToEnd(*doc, 2));
     ASSERT_EQ(chemistry.searches.size(), 1u);
     const ElemCompSearch& search = chemistry.searches[0];
@@ -138,14 +140,14 @@ TEST_F(ElemComp, SearchRequestsAndLinesFollowTheResultType) {
     EXPECT_NEAR(p.target, c.m, 1e-6);
     EXPECT_NEAR(p.calculated, c.searchMass + 0.001 + c.calculatedShift, 2e-6);
     EXPECT_EQ(p.charge, c.reportedCharge);
-    EXPECT_STREQ(p.formula, "Hit1");
+    EXPECT_STREQ(p.formula, "C6 H12 O6") << "the formula as the toolkit returned it, blanks and all";
     EXPECT_FLOAT_EQ(p.score, 0.5f);
     // The cluster match: 1e6 / R ppm, twice the search tolerance, the standard formula for residue searches.
     ASSERT_EQ(chemistry.clusterCalls.size(), 1u);
     EXPECT_DOUBLE_EQ(chemistry.clusterCalls[0].resolutionPpm, 200.0);
     EXPECT_TRUE(chemistry.clusterCalls[0].toleranceInDa);
     EXPECT_NEAR(chemistry.clusterCalls[0].tolerance, 2 * c.tolerance, 1e-9);
-    EXPECT_EQ(chemistry.clusterCalls[0].formula, c.resultType == 0 ? "Hit1" : "C6H12O6");
+    EXPECT_EQ(chemistry.clusterCalls[0].formula, c.resultType == 0 ? "C6 H12 O6" : "C6H12O6");
     EXPECT_EQ(chemistry.clusterCalls[0].charge, c.reportedCharge);
   }
   // The peaks handed over: centroid masses, ascending.
@@ -225,6 +227,17 @@ TEST_F(ElemComp, AFailedTableEmptiesTheLinesAndPostsOnlyTheEnd) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].wParam, 2u);
   EXPECT_EQ(chemistry.opened.back(), (std::pair<std::string, int>{"/elements.ini", 2}));
+}
+
+// A long search must leave the window responsive: the worker runs below the UI thread's priority, which stays.
+TEST_F(ElemComp, TheSearchRunsBelowNormalPriority) {
+  const auto nice = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
+  const int base = nice();
+  Targets(*doc, {{100.0, 1}, {200.0, 1}});
+  ASSERT_TRUE(RunToEnd(*doc));
+  const int lowered = std::min(base + korvane::kBelowNormalNiceSteps, 19);
+  EXPECT_EQ(chemistry.searchNice, (std::vector<int>{lowered, lowered}));
+  EXPECT_EQ(nice(), base);
 }
 
 TEST_F(ElemComp, CancellingDuringTheSecondTargetKeepsTheFirstTargetsLines) {

@@ -3,6 +3,9 @@
 // KPX_Clean, not KPX_Base.
 #include "deconvolution/KPXTools.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,8 +19,9 @@ struct Script {
   std::atomic<int> iterations{8};
   std::atomic<int> deconvolveCode{0};
   std::atomic<int> cleanCode{400};
-  std::atomic<int> region{0};   // regions started since the script was set
-  std::atomic<int> blocked{0};  // a region is waiting for the cancel now
+  std::atomic<int> region{0};         // regions started since the script was set
+  std::atomic<int> blocked{0};        // a region is waiting for the cancel now
+  std::atomic<int> callerNice{-100};  // the nice value of the thread that called KPX_Deconvolve last
 };
 
 Script g_script;
@@ -37,6 +41,8 @@ __attribute__((visibility("default"))) void KPXScript_Set(int blockRegion, int i
 
 __attribute__((visibility("default"))) int KPXScript_Blocked() { return g_script.blocked.load(); }
 
+__attribute__((visibility("default"))) int KPXScript_CallerNice() { return g_script.callerNice.load(); }
+
 __attribute__((visibility("default"))) int32_t KPX_PeakShape(const PeakShapeModel* model, float* out, int32_t count) {
   if (!model || !out || count <= 4 || count < model->centre) return KPX_BAD_ARGUMENT;
   for (int32_t i = 0; i < count; ++i) out[i] = 1.0f;
@@ -54,6 +60,7 @@ __attribute__((visibility("default"))) int32_t KPX_Deconvolve(const float* data,
                                                               UpdateProc update, CancelQueryProc cancel,
                                                               IterationTextProc iterationText, PeaksProc peaks) {
   const int region = g_script.region++;
+  g_script.callerNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
   if (int code = g_script.deconvolveCode.load(); code != 0) return code;
   char line[64];
   for (int k = 0; k < g_script.iterations; ++k) {

@@ -1,6 +1,7 @@
 // Dialogs as a person meets them: opened from the menu bar, filled with keys and pressed with the mouse, in the
 // program with the sample run open.
 #include "app/document/CKorvaneDoc.h"
+#include "app/processing/logic/IsotopeDlgs.h"
 #include "app/processing/logic/SpectrumPrompts.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -25,8 +26,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -504,6 +507,53 @@ TEST_F(ByHandTest, AZeroChargeSpectrumIsTitledInMasses) {
   EXPECT_EQ(view->Graph(0)->GetXAxisTitle(), "Mass (m/z)");
 }
 
+// Applications > Isotope Calculator ...: Calculate shows the whole profile, its mass range rounded outward to
+// whole masses, in a graph the user had zoomed elsewhere, and again for another resolution.
+TEST_F(ByHandTest, TheIsotopeProfileIsShownWhole) {
+  CKorvaneDoc* doc = OpenRun();
+  ASSERT_NE(doc, nullptr);
+  Activate(true);
+  auto* view = dynamic_cast<TracePlotView*>(doc->FindSpecView());
+  ASSERT_NE(view, nullptr);
+  Choose(frame, {"&Applications", "&Isotope Calculator ..."});
+  DialogWindow* w = Shown("Isotope Calculator");
+  ASSERT_NE(w, nullptr);
+  const auto type = [](QWidget* field, const char* text) {
+    Click(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+  };
+  Click(w->control(CIsotopeCalcDlg::IDC_TYPE_ELEMENTAL));
+  auto* formula = qobject_cast<QComboBox*>(w->control(CIsotopeCalcDlg::IDC_ELEMENTAL));
+  ASSERT_NE(formula, nullptr);
+  type(formula->lineEdit(), "C6H12O6");
+  Click(w->control(CIsotopeCalcDlg::IDC_RES_DALTON));
+  for (const char* resolution : {"0.1", "0.2"}) {
+    SCOPED_TRACE(resolution);
+    const int slot = view->GetActiveTraceIndex(FALSE);
+    NQPlotGraph* graph = view->Graph(slot);
+    ASSERT_NE(graph, nullptr);
+    double low = 0.0, high = 0.0;
+    graph->GetCurXRange(&low, &high);
+    graph->ZoomGraph(low + (high - low) * 0.4, low + (high - low) * 0.6);
+    type(w->control(CIsotopeCalcDlg::IDC_DALTON), resolution);
+    Click(w->control(IDOK));
+    ASSERT_EQ(doc->GetSpecTraceTitle(slot), "ISO:C6H12O6");
+    const CSpecTrace& trace = doc->SpecTrace(slot);
+    ASSERT_GT(trace.GetArraySize(), 1);
+    double first = trace.GetXVal(0), last = first;
+    for (int i = 0; i < trace.GetArraySize(); ++i) {
+      first = std::min(first, trace.GetXVal(i));
+      last = std::max(last, trace.GetXVal(i));
+    }
+    graph->GetCurXRange(&low, &high);
+    EXPECT_EQ(low, std::floor(first));
+    EXPECT_EQ(high, std::ceil(last));
+    EXPECT_EQ(doc->m_SpecSettings.IsotopeCalcResDalton, std::stof(resolution)) << "computed with the typed value";
+  }
+  Click(w->control(IDCANCEL));
+}
+
 // Process > Noise Reduction ... applied `times` to the active window's file, OK pressed each time: each step adds
 // to the graph title and to the processing history.
 void ReduceNoise(CMainFrame* frame, int times) {
@@ -687,8 +737,7 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
     SCOPED_TRACE(c.path.back().toStdString());
     for (QMdiSubWindow* w : frame->mdiArea()->subWindowList()) {
       auto* data = dynamic_cast<CDataFrame*>(w);
-      if (data && data->isSpectrumFrame() && data->document() &&
-          (data->document()->GetPathName() == psd) == c.psdFile)
+      if (data && data->isSpectrumFrame() && data->document() && (data->document()->GetPathName() == psd) == c.psdFile)
         frame->mdiArea()->setActiveSubWindow(w);
     }
     QApplication::processEvents();

@@ -1165,9 +1165,17 @@ TEST_F(AppTest, TheDocumentsWorkersAndChemistryRunInTheProgram) {
   ASSERT_TRUE(drainUntil([&] { return !doc->m_bElemCompRunning.load(); }));
   EXPECT_EQ(doc->GetElemCompFailure(), "");
   const std::vector<std::string> lines = doc->GetElemCompResults();
+  // The formula as the toolkit spells it, in the line and in the Elemental Analysis pane's cell, print-out and copy.
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find(" C6H13O6") != std::string::npos;
+    return l.size() > 11 && l.compare(l.size() - 11, 11, " C6 H13 O6\n") == 0;
   })) << ::testing::PrintToString(lines);
+  const ElemAnalysisPane& pane = frame->outputBar()->core().ElemAnalysis();
+  int glucose = -1;
+  for (int r = 0; r < pane.RowCount(); ++r)
+    if (pane.CellText(r, 6) == "C6 H13 O6") glucose = r;
+  ASSERT_GE(glucose, 0) << ListCopyText(pane);
+  EXPECT_NE(pane.PrintLine(glucose).find(" C6 H13 O6 "), std::string::npos) << pane.PrintLine(glucose);
+  EXPECT_NE(ListCopyText(pane).find("\tC6 H13 O6\t"), std::string::npos) << ListCopyText(pane);
   doc->SpecTrace(0).SetPeakTableList(kept);
 
   // Deconvolution of the peaks between m/z 1005 and 1017.75 through the program's library.
