@@ -2495,7 +2495,9 @@ class Compiler {
   // between them pass as missing, as in `MsgBox "x", , "Title"`.
   void PlaceNamedArgs(std::vector<Arg>& args, const std::string& key, int column) {
     if (std::none_of(args.begin(), args.end(), [](const Arg& a) { return a.name != nullptr; })) return;
-    const std::vector<BuiltinParam>& params = *BuiltinParams(key);
+    const std::vector<BuiltinParam>* known = BuiltinParams(key);
+    if (!known) Fail("Named argument not found", line_, column);
+    const std::vector<BuiltinParam>& params = *known;
     std::vector<Arg> placed;
     size_t positional = 0;
     for (const Arg& a : args) {
