@@ -21,6 +21,9 @@ function(korvane_test name)
     endif()
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Test sources are compiled without optimisation: optimising them took most of a cold build's compile time
+  # (over twice as long per file under the sanitizers), while the code under test keeps the build's flags.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${T_ENV}" TIMEOUT 300
@@ -38,5 +41,9 @@ function(korvane_bench name)
   endif()
   # The program's heap policy (bench/BenchHeap.cpp), so a benchmark times what the program does.
   add_executable(${name} ${B_SOURCES} ${PROJECT_SOURCE_DIR}/bench/BenchHeap.cpp)
+  # Under the sanitizers a benchmark's timings mean nothing; the build only checks that it compiles and links.
+  if(KORVANE_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_link_libraries(${name} PRIVATE ${B_LIBS} platform_core benchmark::benchmark Threads::Threads)
 endfunction()
