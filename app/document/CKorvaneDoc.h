@@ -234,6 +234,8 @@ class CKorvaneDoc : public korvane::ui::Document {
   // ---- measurements ----
   double CalcResolution(int spec, double mass, double percentHeight);
   double CalcSignalToNoise(int kind, int i, double x, double baseline, double noise, BOOL estimate);
+  // The baseline level and noise CalcSignalToNoise estimates for the peak under x; FALSE when no peak lies there.
+  BOOL EstimatePeakBaseline(int kind, int i, double x, double& baseline, double& noise);
   BOOL ComputeBaseline(int kind, int i, double x1, double x2, int trim, double& baseline, double& noise);
   double GetDataMaxInRange(int kind, int i, double x1, double x2);
 

@@ -22,25 +22,45 @@ double CKorvaneDoc::CalcResolution(int spec, double mass, double percentHeight) 
   return static_cast<double>(r);
 }
 
+namespace {
+
+// A spectrum number is a whole number: an x or a stored scan value beyond `long` (or NaN, which no peak holds) has
+// none, and its conversion would be undefined.
+bool Whole(double v) { return std::fabs(v) < 9.2e18; }
+
+// The peak of the trace's current peak table whose bounds hold x strictly, or null.
+const VXPeakTableElement* PeakUnder(CTrace& trace, double x) {
+  VXPeakTable* table = trace.GetPeakTable(-1);
+  if (!table) return nullptr;
+  const int32_t nearest = table->GetPeakNearest(x, 0);
+  const VXPeakTableElement* peak = nearest >= 0 ? table->GetPeak(nearest) : nullptr;
+  return peak && peak->leftX < x && x < peak->rightX && Whole(x) ? peak : nullptr;
+}
+
+// The noise of the whole trace and the lower of the peak's two bounds.
+void EstimateBaseline(const CTrace& trace, const VXPeakTableElement& peak, double& baseline, double& noise) {
+  const int n = trace.GetArraySize();
+  std::vector<double> y(n);
+  for (int k = 0; k < n; ++k) y[k] = trace.GetYVal(k);
+  noise = VXWaveletAnalysis::CalcNoiseLevel(y.data(), static_cast<uint32_t>(n));
+  if (trace.IsBaseLineToZero() && noise < 0.5) noise = 0.0;
+  baseline = peak.rightY < peak.leftY ? peak.rightY : peak.leftY;
+}
+
+}  // namespace
+
 double CKorvaneDoc::CalcSignalToNoise(int kind, int i, double x, double baseline, double noise, BOOL estimate) {
   if (!IsTraceIndex(i)) return 0.0;
   const bool spectrum = kind == 1;
   CTrace& trace = spectrum ? static_cast<CTrace&>(m_SpecTraces[i]) : m_ChroTraces[i];
-  VXPeakTable* table = trace.GetPeakTable(-1);
-  if (!table) return 0.0;
+  if (!trace.GetPeakTable(-1)) return 0.0;
   std::string shortTitle;
   trace.GetShortTitle(shortTitle);
 
-  const VXPeakTableElement* peak = nullptr;
-  const int32_t nearest = table->GetPeakNearest(x, 0);
-  if (nearest >= 0) peak = table->GetPeak(nearest);
   double ratio = 0.0;
   double time = x;
   long scan = 0;
-  // A spectrum number is a whole number: an x or a stored scan value beyond `long` (or NaN, which no peak holds)
-  // has none, and its conversion would be undefined.
-  auto whole = [](double v) { return std::fabs(v) < 9.2e18; };
-  if (peak && peak->leftX < x && x < peak->rightX && whole(x)) {
+  if (const VXPeakTableElement* peak = PeakUnder(trace, x)) {
     scan = static_cast<long>(x);
     if (!spectrum) {
       // Without a chromatogram view the apex point gives both the time and the spectrum number.
@@ -48,22 +68,15 @@ double CKorvaneDoc::CalcSignalToNoise(int kind, int i, double x, double baseline
       const int apex = static_cast<int>(peak->apexIndex);
       const double apexScan = GetChroScanXVal(i, apex);
       if (view && view->IsXAxisTime()) {
-        scan = whole(apexScan) ? static_cast<long>(apexScan) : 0;
+        scan = Whole(apexScan) ? static_cast<long>(apexScan) : 0;
       } else if (view) {
         time = GetChroTimeXVal(i, apex);
       } else {
         time = GetChroTimeXVal(i, apex);
-        scan = whole(apexScan) ? static_cast<long>(apexScan) : 0;
+        scan = Whole(apexScan) ? static_cast<long>(apexScan) : 0;
       }
     }
-    if (estimate) {
-      const int n = trace.GetArraySize();
-      std::vector<double> y(n);
-      for (int k = 0; k < n; ++k) y[k] = trace.GetYVal(k);
-      noise = VXWaveletAnalysis::CalcNoiseLevel(y.data(), static_cast<uint32_t>(n));
-      if (trace.IsBaseLineToZero() && noise < 0.5) noise = 0.0;
-      baseline = peak->rightY < peak->leftY ? peak->rightY : peak->leftY;
-    }
+    if (estimate) EstimateBaseline(trace, *peak, baseline, noise);
     ratio = peak->DoSigToNoiseOnPeak(baseline, noise);
   }
 
@@ -80,6 +93,15 @@ double CKorvaneDoc::CalcSignalToNoise(int kind, int i, double x, double baseline
                         time, scan, noise, baseline);
   ShowResultLine(line);
   return ratio;
+}
+
+BOOL CKorvaneDoc::EstimatePeakBaseline(int kind, int i, double x, double& baseline, double& noise) {
+  if (!IsTraceIndex(i)) return FALSE;
+  CTrace& trace = kind == 1 ? static_cast<CTrace&>(m_SpecTraces[i]) : m_ChroTraces[i];
+  const VXPeakTableElement* peak = PeakUnder(trace, x);
+  if (!peak) return FALSE;
+  EstimateBaseline(trace, *peak, baseline, noise);
+  return TRUE;
 }
 
 BOOL CKorvaneDoc::ComputeBaseline(int kind, int i, double x1, double x2, int trim, double& baseline, double& noise) {

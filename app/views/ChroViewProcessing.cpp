@@ -117,18 +117,7 @@ void CChroView::RegisterProcessingCommands() {
     if (!d) return 0;
     CKorvaneDoc* doc = Doc();
     if (m.wParam == 1 && doc) {
-      const int trace = t.sigToNoiseTrace >= 0 ? t.sigToNoiseTrace : GetActiveTraceIndex(FALSE);
-      const double start = d->GetBaselineStart(), end = d->GetBaselineEnd();
-      // Without a baseline range the level and noise are estimated around the peak.
-      const bool automatic = d->m_method == "Auto" || (start == 0.0 && end == 0.0);
-      // The range only bounds the baseline: its level and RMS noise are measured over it, as the dialog shows them.
-      double level = 0.0, noise = 0.0;
-      if (automatic || doc->ComputeBaseline(0, trace, start, end, 2, level, noise))
-        doc->CalcSignalToNoise(0, trace, d->m_peakX, level, noise, automatic);
-      else
-        doc->ShowResultLine(
-            StringPrintf(korvane::views::kSignalToNoiseNoBaseline, "chromatogram", d->m_peakX, start, end));
-      RecordMacroLines(korvane::views::SignalToNoiseMacroLines("ChroView", automatic, d->m_peakX, start, end));
+      RunSignalToNoise(t.sigToNoiseTrace >= 0 ? t.sigToNoiseTrace : GetActiveTraceIndex(FALSE), *d);
     }
     t.sigToNoise.Close();
     t.sigToNoiseTrace = -1;

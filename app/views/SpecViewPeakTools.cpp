@@ -221,15 +221,7 @@ void CSpecView::RegisterPeakTools() {
     if (m.wParam == 1 && doc) {
       const int trace = t.sigToNoiseTrace >= 0 ? t.sigToNoiseTrace : GetActiveTraceIndex(FALSE);
       if (!IsSlot(trace)) return 0;  // the tool stays for a trace to be chosen
-      const double start = d->GetBaselineStart(), end = d->GetBaselineEnd();
-      const bool automatic = d->m_method == "Auto" || (start == 0.0 && end == 0.0);
-      // The range only bounds the baseline: its level and RMS noise are measured over it, as the dialog shows them.
-      double level = 0.0, noise = 0.0;
-      if (automatic || doc->ComputeBaseline(kSpectrumKind, trace, start, end, 2, level, noise))
-        doc->CalcSignalToNoise(kSpectrumKind, trace, d->m_peakX, level, noise, automatic);
-      else
-        doc->ShowResultLine(StringPrintf(views::kSignalToNoiseNoBaseline, "spectrum", d->m_peakX, start, end));
-      RecordMacroLines(views::SignalToNoiseMacroLines("SpecView", automatic, d->m_peakX, start, end));
+      RunSignalToNoise(trace, *d);
     }
     t.sigToNoise.Close();
     t.sigToNoiseTrace = -1;

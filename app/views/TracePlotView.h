@@ -22,6 +22,7 @@ class CKorvaneDoc;
 class CAdvBaselineDlg;
 class CBaselineOffsetDlg;
 class CSmoothingDlg;
+class VXSigToNoiseDlg;
 
 class TracePlotView : public NQPlotView,
                       public korvane::ui::View,
@@ -58,6 +59,10 @@ class TracePlotView : public NQPlotView,
   StepOutcome RunStep(int src, const std::function<BOOL(int dst)>& operation, std::string_view failure,
                       int* dst = nullptr);
   void RecordMacroLines(const std::vector<std::string>& lines);
+  // The Signal to Noise Calculator's OK on `trace`: in Manual mode a typed Baseline or RMS Noise is used as typed, an
+  // untouched one is measured over the dragged baseline range, or estimated for the peak without a range. Records
+  // the calculator's lines.
+  void RunSignalToNoise(int trace, const VXSigToNoiseDlg& dialog);
   // The view's update for one slot (the whole view when `slot` is the slot count).
   void UpdateSlot(int slot);
   // The processing-history entries from `firstItem` (six), Remove History and History Options (5210) of this

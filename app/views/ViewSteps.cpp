@@ -4,6 +4,9 @@
 #include "app/views/ViewEnvironment.h"
 #include "app/views/ViewPrompts.h"
 #include "app/views/ViewSteps.h"
+#include "app/views/logic/CalculatorMacros.h"
+#include "peakutil/ui/logic/VXSigToNoiseDlg.h"
+#include "platform/core/Crt.h"
 #include "graph/NQPlotGraph.h"
 #include "app/processing/logic/ProcHistoryDialogs.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -50,6 +53,37 @@ TracePlotView::StepOutcome TracePlotView::RunStep(int src, const std::function<B
 
 void TracePlotView::RecordMacroLines(const std::vector<std::string>& lines) {
   if (CKorvaneDoc* doc = Doc()) doc->RecordMacroLines(lines);
+}
+
+void TracePlotView::RunSignalToNoise(int trace, const VXSigToNoiseDlg& d) {
+  CKorvaneDoc* doc = Doc();
+  if (!doc) return;
+  const int kind = spectrum_ ? 1 : 0;
+  const double start = d.GetBaselineStart(), end = d.GetBaselineEnd();
+  const bool manual = d.m_method != "Auto";
+  const bool ranged = !(start == 0.0 && end == 0.0);
+  const bool typedLevel = manual && d.IsBaselineTyped(), typedNoise = manual && d.IsNoiseTyped();
+  RecordMacroLines(korvane::views::SignalToNoiseMacroLines(spectrum_ ? "SpecView" : "ChroView", !manual || !ranged,
+                                                           d.m_peakX, start, end));
+  if (!manual || (!ranged && !typedLevel && !typedNoise)) {
+    doc->CalcSignalToNoise(kind, trace, d.m_peakX, 0.0, 0.0, TRUE);
+    return;
+  }
+  // What was not typed comes from the range at full precision (the fields show it rounded), or without a range
+  // from the estimate.
+  double level = 0.0, noise = 0.0;
+  if (!typedLevel || !typedNoise) {
+    if (!ranged) {
+      doc->EstimatePeakBaseline(kind, trace, d.m_peakX, level, noise);
+    } else if (!doc->ComputeBaseline(kind, trace, start, end, 2, level, noise)) {
+      doc->ShowResultLine(StringPrintf(korvane::views::kSignalToNoiseNoBaseline,
+                                       spectrum_ ? "spectrum" : "chromatogram", d.m_peakX, start, end));
+      return;
+    }
+  }
+  if (typedLevel) level = d.m_baseline;
+  if (typedNoise) noise = d.m_rmsNoise;
+  doc->CalcSignalToNoise(kind, trace, d.m_peakX, level, noise, FALSE);
 }
 
 void TracePlotView::UpdateSlot(int slot) {

@@ -165,6 +165,102 @@ class GraphPickTest : public AppTest {
     EXPECT_NEAR(ratio, expected, slack) << line << "\ndialog: baseline " << levelText << ", noise " << noiseText;
   }
 
+  // A field of a tool filled as a person does: a click into it, its text selected with Ctrl+A and typed over.
+  static void TypeInto(korvane::ui::DialogWindow* window, int id, const std::string& text) {
+    QWidget* edit = window->control(id);
+    ASSERT_NE(edit, nullptr) << id;
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromStdString(text));
+    QApplication::processEvents();
+  }
+
+  // Peaks > S/N Calculator ... in Manual mode over every way of giving it a baseline: the peak dragged over
+  // [peak1, peak2] on `graph` of trace `slot` (`kind` 1 spectrum, 0 chromatogram), then per case the baseline range [base1, base2] dragged or not and the Baseline and
+  // RMS Noise fields typed into or not, OK. A typed value is used as typed, an untouched field after a drag stands
+  // for the level and noise measured over the range at full precision, and without either the document's estimate
+  // for the peak is used; the Result line reports the values used. A negative noise is refused with the tool open.
+  void ExpectSignalToNoiseUsesWhatTheFieldsHold(int kind, int slot, NQPlotGraph* graph, double peak1, double peak2,
+                                                double base1, double base2) {
+    struct Case {
+      const char* name;
+      bool dragBaseline;
+      double baselineShare, noiseShare;  // typed as these shares of the peak's height; negative: not typed
+    };
+    const Case cases[] = {
+        {"typed only", false, 0.1, 0.01},   {"typed baseline only, the noise estimated", false, 0.2, -1.0},
+        {"dragged only", true, -1.0, -1.0}, {"dragged then the noise typed over", true, -1.0, 0.02},
+        {"neither", false, -1.0, -1.0},
+    };
+    const std::string resultName = kind == 1 ? "spectrum" : "chromatogram";
+    auto openManual = [&]() -> VXSigToNoiseWnd* {
+      if (!Choose({"Pea&ks", "&S/N Calculator ..."})) return nullptr;
+      auto* window = Window<VXSigToNoiseWnd>();
+      if (!window) return nullptr;
+      auto* method = qobject_cast<QComboBox*>(window->control(VXSigToNoiseDlg::IDC_METHOD));
+      if (method && method->currentText() != "Manual") {
+        method->setFocus();
+        QTest::keyClick(method, Qt::Key_Down);
+        QApplication::processEvents();
+      }
+      return method && method->currentText() == "Manual" ? window : nullptr;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      VXSigToNoiseWnd* window = openManual();
+      ASSERT_NE(window, nullptr);
+      auto& dialog = static_cast<VXSigToNoiseDlg&>(window->dialog());
+      RightDrag(graph, peak1, peak2);
+      double peakX = 0;
+      ASSERT_NE(ParseCNumber(Text(window, VXSigToNoiseDlg::IDC_PEAK), peakX), nullptr);
+      CTrace& measured = kind == 1 ? static_cast<CTrace&>(doc->SpecTrace(slot)) : doc->ChroTrace(slot);
+      VXPeakTable* table = measured.GetPeakTable(-1);
+      ASSERT_NE(table, nullptr);
+      const int nearest = table->GetPeakNearest(peakX, 0);
+      ASSERT_GE(nearest, 0);
+      const double apexY = table->GetPeak(nearest)->apexY;
+
+      double level = 0, noise = 0;
+      if (c.dragBaseline) {
+        RightDrag(graph, base1, base2);
+        ASSERT_TRUE(
+            doc->ComputeBaseline(kind, slot, dialog.GetBaselineStart(), dialog.GetBaselineEnd(), 2, level, noise));
+      } else {
+        ASSERT_TRUE(doc->EstimatePeakBaseline(kind, slot, peakX, level, noise));
+      }
+      const auto type = [&](int id, double share, double& value) {
+        if (share < 0) return;
+        const std::string text = StringPrintf("%.1f", share * apexY);
+        TypeInto(window, id, text);
+        ASSERT_NE(ParseCNumber(text, value), nullptr);
+      };
+      type(VXSigToNoiseDlg::IDC_BASELINE, c.baselineShare, level);
+      type(VXSigToNoiseDlg::IDC_NOISE, c.noiseShare, noise);
+      Click(window, korvane::ui::IDOK);
+      EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
+      const double ratio = noise == 0.0 ? apexY - level : (apexY - level) / noise;
+      const std::string line = LastResultLine();
+      EXPECT_EQ(line.rfind(StringPrintf("S/N is: %.1lf to 1 at %s peak", ratio, resultName.c_str()), 0), 0u) << line;
+      EXPECT_NE(line.find(StringPrintf(", RMS Noise: %.1f, Baseline %.1f", noise, level)), std::string::npos) << line;
+    }
+
+    SCOPED_TRACE("a negative noise");
+    VXSigToNoiseWnd* window = openManual();
+    ASSERT_NE(window, nullptr);
+    RightDrag(graph, peak1, peak2);
+    RightDrag(graph, base1, base2);
+    TypeInto(window, VXSigToNoiseDlg::IDC_NOISE, "-5");
+    const std::string before = LastResultLine();
+    {
+      korvane::ui::testing::ScriptedBoxes boxes;
+      boxes.expect("RMS Noise cannot be less than zero");
+      Click(window, korvane::ui::IDOK);
+    }
+    EXPECT_EQ(Window<VXSigToNoiseWnd>(), window) << "the tool stays for the noise to be mended";
+    EXPECT_EQ(LastResultLine(), before);
+    Click(window, korvane::ui::IDCANCEL);
+    EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
+  }
   bool DrainUntil(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < end) {
@@ -297,6 +393,14 @@ TEST_F(GraphPickTest, SignalToNoiseUsesTheBaselineMeasuredOverTheDraggedRange) {
   ExpectSignalToNoiseFromTheDialogsFields(window, table->GetPeak(nearest)->apexY);
 }
 
+// Peaks > S/N Calculator ... on the spectrum: what the Baseline and RMS Noise fields hold is what is used.
+TEST_F(GraphPickTest, SignalToNoiseUsesTheTypedOrMeasuredBaselineAndNoise) {
+  double low = 0, high = 0;
+  doc->SpecTrace(trace).GetTraceXRange(low, high);
+  ExpectSignalToNoiseUsesWhatTheFieldsHold(1, trace, spec->Graph(trace), 772.0, 772.8, low + 0.01 * (high - low),
+                                           low + 0.04 * (high - low));
+}
+
 // The run's chromatogram window as the tools that measure one trace meet it: the extracted-ion trace of the
 // first compound, dragged out of spectrum 100, in graph 1 and active, the TIC added below it in graph 2.
 class ChroGraphPickTest : public GraphPickTest {
@@ -406,6 +510,11 @@ TEST_F(ChroGraphPickTest, SignalToNoiseWithoutABaselineRangeEstimatesIt) {
   Click(window, korvane::ui::IDOK);
   line = LastResultLine();
   EXPECT_NE(line.find("failed: no baseline could be measured"), std::string::npos) << line;
+}
+
+// Peaks > S/N Calculator ... on the chromatogram's TIC: what the Baseline and RMS Noise fields hold is what is used.
+TEST_F(ChroGraphPickTest, SignalToNoiseUsesTheTypedOrMeasuredBaselineAndNoise) {
+  ExpectSignalToNoiseUsesWhatTheFieldsHold(0, kTic, chro->Graph(kTic), peakNumber - 4, peakNumber + 4, 2, 12);
 }
 
 // Process > Baseline Offset ... with the XIC active: the two baseline points dragged on the TIC's ends, OK. The

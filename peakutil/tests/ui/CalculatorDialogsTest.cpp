@@ -110,8 +110,15 @@ TEST(CalculatorDialogs, RefusalsPostNothing) {
   centroid.OnCalculate();
   centroid.SetXRange(1, 10, 1);
   centroid.OnCalculate();
+  VXSigToNoiseDlg sn;
+  sn.m_method = "Manual";
+  sn.Create(owner.handle());
+  sn.memoryControls().setText(VXSigToNoiseDlg::IDC_NOISE, "-0.5");
+  boxes.expect("RMS Noise cannot be less than zero");
+  sn.OnOK();
   korvane::ui::drain();
   EXPECT_TRUE(owner.codes(kU + 14).empty());
+  EXPECT_TRUE(owner.codes(kU + 16).empty());
   EXPECT_EQ(owner.codes(kU + 26), (std::vector<WPARAM>{IDOK}));
   EXPECT_TRUE(centroid.hasWindow());  // Calculate keeps the dialog open
 }

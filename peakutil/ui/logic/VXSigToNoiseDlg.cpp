@@ -1,12 +1,15 @@
 #include "peakutil/ui/logic/VXSigToNoiseDlg.h"
 
 #include "platform/ui/core/DataExchange.h"
+#include "platform/ui/core/MessageBox.h"
 
 using namespace korvane::ui;
 
 VXSigToNoiseDlg::VXSigToNoiseDlg() : VXCalcDlgBase(IDD, WM_USER + 16) {
   onNotify(IDC_PEAK, Notify::setFocus, [this](const Notification&) { m_peakEditActive = TRUE; });
   onNotify(IDC_BASELINE, Notify::setFocus, [this](const Notification&) { m_peakEditActive = FALSE; });
+  onNotify(IDC_BASELINE, Notify::changed, [this](const Notification&) { m_baselineTyped = TRUE; });
+  onNotify(IDC_NOISE, Notify::changed, [this](const Notification&) { m_noiseTyped = TRUE; });
   onNotify(IDC_METHOD, Notify::selChange, [this](const Notification&) { UpdateUI(GetDlgItemText(IDC_METHOD)); });
 }
 
@@ -39,7 +42,13 @@ void VXSigToNoiseDlg::UpdateUI(const std::string& method) {
 
 bool VXSigToNoiseDlg::ReadyToPost() {
   if (!UpdateData(TRUE)) return false;
-  if (m_method == "Auto") m_peakX = m_autoPeakX;
+  if (m_method == "Auto") {
+    m_peakX = m_autoPeakX;
+  } else if (m_rmsNoise < 0.0) {
+    ask("RMS Noise cannot be less than zero", MB_OK | MB_ICONEXCLAMATION);
+    GotoDlgCtrl(IDC_NOISE);
+    return false;
+  }
   return true;
 }
 
@@ -51,6 +60,7 @@ void VXSigToNoiseDlg::SetPeak(double x, long precision) {
 void VXSigToNoiseDlg::SetBaseline(double baseline, double noise, long precision) {
   SetValue(IDC_BASELINE, baseline, precision);
   SetValue(IDC_NOISE, noise, precision);
+  m_baselineTyped = m_noiseTyped = FALSE;
 }
 
 void VXSigToNoiseDlg::MoveToNextEdit() {

@@ -36,6 +36,10 @@ class VXSigToNoiseDlg : public VXCalcDlgBase {
   void SetBaselineStart(double v) { m_baselineStart = v; }
   double GetBaselineEnd() const { return m_baselineEnd; }
   void SetBaselineEnd(double v) { m_baselineEnd = v; }
+  // Whether the person typed into the Baseline or the RMS Noise field since the graph last filled it: an untouched
+  // field stands for the value the owner measures over the dragged range (shown rounded) or estimates without one.
+  BOOL IsBaselineTyped() const { return m_baselineTyped; }
+  BOOL IsNoiseTyped() const { return m_noiseTyped; }
   void UpdateUI(const std::string& method);
 
  protected:
@@ -45,4 +49,6 @@ class VXSigToNoiseDlg : public VXCalcDlgBase {
   double m_chroPeakTime = -1.0;
   double m_baselineStart = 0.0;
   double m_baselineEnd = 0.0;
+  BOOL m_baselineTyped = FALSE;
+  BOOL m_noiseTyped = FALSE;
 };
