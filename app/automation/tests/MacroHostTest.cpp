@@ -79,8 +79,9 @@ TEST(VBAGlobal, AnswersItsOwnInterfaceIdAndNoOther) {
                {IID_IDualAutoDoc, E_NOINTERFACE}};
   for (const auto& c : cases) {
     void* answer = reinterpret_cast<void*>(1);
-    EXPECT_EQ(g->QueryInterface(c.iid, &answer), c.result);
-    if (c.result == S_OK) {
+    const HRESULT hr = g->QueryInterface(c.iid, &answer);
+    EXPECT_EQ(hr, c.result);
+    if (hr == S_OK) {
       EXPECT_EQ(answer, static_cast<IDispatch*>(g));
       g->Release();
     } else {
