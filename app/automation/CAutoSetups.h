@@ -29,8 +29,8 @@ class AutoSetupBase : public AutoObject<Derived, Dual> {
 
   HRESULT put_SmoothFilterType(SHORT value) override {
     return Write([&](Settings& s) {
-      // Both filters the smoothing knows are kept, so a recorded smoothing replays with the user's filter.
-      if (value == 0 || value == 1) s.SmoothFilterType = value;
+      // Only the Gaussian filter can be set from a macro; any other value is ignored without an error.
+      if (value == 0) s.SmoothFilterType = value;
     });
   }
   HRESULT get_SmoothFilterType(SHORT* retval) override {

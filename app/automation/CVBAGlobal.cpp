@@ -1,5 +1,6 @@
 #include "app/automation/CVBAGlobal.h"
 
+#include "app/automation/AutoInterfaces.h"
 #include "app/automation/AutomationHost.h"
 #include "app/automation/CAutoApp.h"
 #include "platform/com/ComPtr.h"
@@ -12,7 +13,7 @@ CVBAGlobal* CVBAGlobal::Create() { return new CVBAGlobal; }
 
 HRESULT CVBAGlobal::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch) {
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IVBAGlobal) {
     *ppv = static_cast<IDispatch*>(this);
     AddRef();
     return S_OK;

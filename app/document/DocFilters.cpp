@@ -42,8 +42,8 @@ const std::vector<FilterFrame>& Frames() {
        true,
        true,
        true,
-       {"\t' Smooth spectrum trace", "\tActiveDocument.SpecSetup.SmoothFilterType = %d",
-        "\tActiveDocument.SpecSetup.SmoothFilterWidth = %d", "\tActiveDocument.SpecView.SmoothTrace"}},
+       {"\t' Smooth spectrum trace", "\tActiveDocument.SpecSetup.SmoothFilterWidth = %d",
+        "\tActiveDocument.SpecView.SmoothTrace"}},
       {Cmd::kSmoothChromatogram,
        false,
        false,
@@ -55,8 +55,8 @@ const std::vector<FilterFrame>& Frames() {
        false,
        true,
        false,
-       {"\t' Smooth chromatogram trace", "\tActiveDocument.ChroSetup.SmoothFilterType = %d",
-        "\tActiveDocument.ChroSetup.SmoothFilterWidth = %d", "\tActiveDocument.ChroView.SmoothTrace"}},
+       {"\t' Smooth chromatogram trace", "\tActiveDocument.ChroSetup.SmoothFilterWidth = %d",
+        "\tActiveDocument.ChroView.SmoothTrace"}},
       {Cmd::kResolutionSmoothSpectrum,
        true,
        false,
@@ -357,12 +357,8 @@ bool SavitzkyGolay(std::vector<double>& y, int width) {
 BOOL Smooth(CKorvaneDoc& doc, FilterCommand command, int src, int dst, int filterType, int filterWidth) {
   const FilterFrame& f = GetFilterFrame(command);
   const int protectZeros = f.spectrum ? 1 : 0;
-  // The filter type is recorded with the width, so a replay smooths with the user's filter rather than with the
-  // one the file's settings happen to hold.
-  std::vector<std::string> macro;
-  for (const std::string& line : f.macro)
-    macro.push_back(Fill(line.c_str(), line.find("SmoothFilterType") == std::string::npos ? filterWidth : filterType));
-  return RunFrame(doc, f, src, dst, macro, Fill(f.suffix, filterWidth), [&](CTrace& trace) {
+  // Only the width is recorded: a replay smooths with the filter type the replaying document holds.
+  return RunFrame(doc, f, src, dst, FillAll(f.macro, filterWidth), Fill(f.suffix, filterWidth), [&](CTrace& trace) {
     return OnY(trace, [&](std::vector<double>&, std::vector<double>& y) {
       if (filterType == 1) return SavitzkyGolay(y, filterWidth);
       return VXKorvaneUtils::SmoothData(y.data(), y.data(), static_cast<uint32_t>(y.size()), protectZeros, filterType,

@@ -4,6 +4,7 @@
 #include "platform/ui/DialogHelp.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/WindowPlace.h"
+#include "platform/ui/core/Commands.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WindowBehaviour.h"
 
@@ -508,7 +509,10 @@ QSize DialogWindow::sizeHint() const {
 void DialogWindow::showEvent(QShowEvent* event) {
   SettleLabelMnemonics(this);
   AttachSpinArrows(this);
-  if (QWidget* help = control(IDHELP); help && !HelpAvailable()) help->setEnabled(false);
+  // A Help button may carry the dialog's own id or one of the framework's help commands.
+  if (!HelpAvailable())
+    for (const UINT id : {static_cast<UINT>(IDHELP), ID_HELP, ID_HELP_INDEX})
+      if (QWidget* help = control(static_cast<int>(id))) help->setEnabled(false);
   QDialog::showEvent(event);
 }
 

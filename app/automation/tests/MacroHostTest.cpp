@@ -66,6 +66,31 @@ TEST(VBAGlobal, ApplicationAndActiveDocumentAreReadOnlyAndNothingWithoutAProgram
   g->Release();
 }
 
+// The object answers its own interface id as well as IUnknown and IDispatch, always with the same dispatch.
+TEST(VBAGlobal, AnswersItsOwnInterfaceIdAndNoOther) {
+  CVBAGlobal* g = CVBAGlobal::Create();
+  const struct {
+    const GUID& iid;
+    HRESULT result;
+  } cases[] = {{IID_IUnknown, S_OK},
+               {IID_IDispatch, S_OK},
+               {IID_IVBAGlobal, S_OK},
+               {IID_IDualAutoApp, E_NOINTERFACE},
+               {IID_IDualAutoDoc, E_NOINTERFACE}};
+  for (const auto& c : cases) {
+    void* answer = reinterpret_cast<void*>(1);
+    const HRESULT hr = g->QueryInterface(c.iid, &answer);
+    EXPECT_EQ(hr, c.result);
+    if (hr == S_OK) {
+      EXPECT_EQ(answer, static_cast<IDispatch*>(g));
+      g->Release();
+    } else {
+      EXPECT_EQ(answer, nullptr);
+    }
+  }
+  EXPECT_EQ(g->Release(), 0u);
+}
+
 TEST(VBAHost, DisableRequestsAreCountedAndShutdownTwiceIsHarmless) {
   CVBAHost host;
   int window = 0;

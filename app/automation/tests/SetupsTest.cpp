@@ -58,10 +58,12 @@ TEST_F(SetupsTest, SmoothingWritesKeepOnlyValidValues) {
       setup->Put("SmoothFilterWidth", Variant(w.written));
       EXPECT_EQ(setup->Get("SmoothFilterWidth").ToLong(), w.read) << w.written;
     }
+    // Savitzky-Golay, as a smoothing dialog leaves it: a macro can set only the Gaussian filter.
+    doc->m_ChroSettings.SmoothFilterType = doc->m_SpecSettings.SmoothFilterType = 1;
     const struct {
       int16_t written;
       int16_t read;
-    } types[] = {{1, 1}, {2, 1}, {-1, 1}, {0, 0}, {7, 0}};
+    } types[] = {{1, 1}, {2, 1}, {-1, 1}, {0, 0}, {1, 0}, {7, 0}};
     for (const auto& t : types) {
       setup->Put("SmoothFilterType", Variant(t.written));
       EXPECT_EQ(setup->Get("SmoothFilterType").ToLong(), t.read) << t.written;

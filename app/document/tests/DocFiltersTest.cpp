@@ -149,8 +149,7 @@ TEST_F(DocFilters, SmoothingIntoAnotherSlotKeepsTheSource) {
   EXPECT_LT(smoothed[32], source[32]);  // the apex is lowered
   EXPECT_EQ(specView.copiedRanges, (std::vector<std::pair<int, int>>{{0, 5}}));
   EXPECT_EQ(host.macroLines,
-            (std::vector<std::string>{"\t' Smooth spectrum trace", "\tActiveDocument.SpecSetup.SmoothFilterType = 0",
-                                      "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7",
+            (std::vector<std::string>{"\t' Smooth spectrum trace", "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7",
                                       "\tActiveDocument.SpecView.SmoothTrace"}));
 }
 
@@ -169,7 +168,7 @@ TEST_F(DocFilters, FailedSmoothingRecordsOnlyTheSpectrumLines) {
   // Wider than the trace: the kernel refuses; the destination keeps the copy and gets nothing else.
   EXPECT_FALSE(doc->SmoothSpectrum(0, 4, 0, 101));
   EXPECT_EQ(doc->GetSpecTraceTitle(4), doc->GetSpecTraceTitle(0));
-  EXPECT_EQ(host.macroLines.size(), 4u);
+  EXPECT_EQ(host.macroLines.size(), 3u);
   EXPECT_TRUE(specView.hints.empty());
   host.macroLines.clear();
   EXPECT_FALSE(doc->SmoothChromatogram(0, 4, 0, 101));

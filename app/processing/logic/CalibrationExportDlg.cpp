@@ -38,7 +38,10 @@ void CCalibrationExportDlg::OnOK() {
     return;
   }
   const std::string path = m_saveDialog ? m_saveDialog(SaveRequest{}) : std::string();
-  if (path.empty()) return;
+  if (path.empty()) {  // the save dialog was cancelled: the export ends without a file
+    EndDialog(IDOK);
+    return;
+  }
   const CalibrationRecord& r = records_[static_cast<size_t>(current_)];
   if (!WriteFileAtomically(path, StringPrintf("%.20lG %.20lG", r.constants[0], r.constants[1])).Ok()) {
     ask(kCreateFailed, MB_OK);

@@ -35,8 +35,9 @@ class CCalibrationExportDlg : public korvane::ui::DialogBase {
   explicit CCalibrationExportDlg(std::vector<CalibrationRecord> records);
 
   BOOL OnInitDialog() override;
-  // Export: without a chosen record a message; else the save dialog and the file. The dialog ends only after a
-  // written file; an abandoned save dialog or a failed write keeps it open (an existing file stays intact).
+  // Export: without a chosen record a message; else the save dialog and the file. The dialog ends after a written
+  // file and after a cancelled save dialog (nothing written); a failed write keeps it open (an existing file stays
+  // intact).
   void OnOK() override;
 
   int current() const { return current_; }

@@ -434,8 +434,8 @@ class LabSession : public ::testing::Test {
     const std::string settings = folder + "/calibration.set";
     {
       auto& own = run->m_SpecSettings;
-      // The settings also choose Savitzky-Golay smoothing: the recorded line that sets the filter type cannot set
-      // that type (the setup objects store only the Gaussian one), so a replay smooths as the restored settings say.
+      // The settings also choose Savitzky-Golay smoothing: the recorded smoothing lines carry only the width, so
+      // the method a replay uses is the one the settings hold.
       const std::vector<CRefMassInfo> kept = own.AutoRecal.refMasses;
       const int32_t keptSmoothing = own.SmoothFilterType;
       own.AutoRecal.refMasses = file.m_entries;
@@ -695,7 +695,6 @@ class LabSession : public ::testing::Test {
                                 "\tActiveDocument.RestorePreferences2 ",
                                 "\tActiveDocument.SpecView.AutoCalibrationOn = True\n",
                                 "\tActiveDocument.SpecView.SetSpectrumAt 100\n",
-                                "\tActiveDocument.SpecSetup.SmoothFilterType = 1\n",
                                 "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7\n",
                                 "\tActiveDocument.SpecView.SmoothTrace\n",
                                 "\tActiveDocument.ChroView.CombineSpectra ",
@@ -709,6 +708,7 @@ class LabSession : public ::testing::Test {
       ASSERT_NE(at, std::string::npos) << statement << " in order in\n" << text;
       ++at;
     }
+    EXPECT_EQ(text.find("SmoothFilterType"), std::string::npos) << text;
   }
 
   // The run closed without saving and opened again; the recorded macro replayed on it leaves what the first pass

@@ -853,7 +853,6 @@ TEST_F(AppTest, ARecordedMacroReplaysOnAFreshCopyOfTheFile) {
   ::unsetenv("KORVANE_MACRO_DIR");
 }
 
-// A smoothing replays with the filter the user chose, whatever filter the fresh copy's settings hold.
 // The program started on two copies of the sample run, with a macro folder of its own: `doc` the copy the user
 // works on, `fresh` the one a recorded macro replays on.
 class TwoCopiesTest : public AppTest {
@@ -897,50 +896,47 @@ class TwoCopiesTest : public AppTest {
   CKorvaneDoc* fresh = nullptr;
 };
 
-TEST_F(TwoCopiesTest, ARecordedSmoothingReplaysWithTheUsersFilter) {
+// A recorded smoothing carries only its width: a replay smooths with the filter the replaying copy's settings hold.
+TEST_F(TwoCopiesTest, ARecordedSmoothingReplaysWithTheReplayingCopysFilter) {
   korvane::ui::testing::ScriptedBoxes boxes;
   korvane::automation::MacroCommands& macros = this->macros();
   for (CKorvaneDoc* d : {doc, fresh}) ASSERT_TRUE(d->ShowSpectrumAt(1, FALSE));
   const int spec = doc->GetActiveSpecTrace(FALSE), chro = doc->GetActiveChroTrace(FALSE);
-  // Each pass records a smoothing with one filter while the fresh copy's settings hold the other; a pass smooths the
-  // traces the one before left, which match on both copies.
-  for (const int filter : {0, 1}) {
-    SCOPED_TRACE(filter);
-    doc->m_SpecSettings.SmoothFilterType = doc->m_ChroSettings.SmoothFilterType = filter;
-    fresh->m_SpecSettings.SmoothFilterType = fresh->m_ChroSettings.SmoothFilterType = 1 - filter;
-    doc->views().front()->frame()->activateFrame();
-    ASSERT_EQ(frame->activeChild()->document(), doc);
+  const int spareSpec = (spec + 1) % 8, spareChro = (chro + 1) % 8;
+  // The user smooths with the Gaussian filter; the fresh copy's settings hold Savitzky-Golay. What Savitzky-Golay
+  // makes of the same traces is kept aside on the user's copy.
+  doc->m_SpecSettings.SmoothFilterType = doc->m_ChroSettings.SmoothFilterType = 0;
+  fresh->m_SpecSettings.SmoothFilterType = fresh->m_ChroSettings.SmoothFilterType = 1;
+  ASSERT_TRUE(doc->SmoothSpectrum(spec, spareSpec, 1, 7));
+  ASSERT_TRUE(doc->SmoothChromatogram(chro, spareChro, 1, 5));
 
-    // The user's smoothings, as the smoothing tools run them.
-    ASSERT_TRUE(frame->executeCommand(5178));
-    ASSERT_TRUE(doc->SmoothSpectrum(spec, spec, filter, 7));
-    ASSERT_TRUE(doc->SmoothChromatogram(chro, chro, filter, 5));
-    ASSERT_TRUE(frame->executeCommand(5179));
-    const std::string text = macros.host().Runtime()->ModuleText(0);
-    const std::string type = std::to_string(filter);
-    EXPECT_NE(
-        text.find("\t' Smooth spectrum trace\n\tActiveDocument.SpecSetup.SmoothFilterType = " + type +
-                  "\n\tActiveDocument.SpecSetup.SmoothFilterWidth = 7\n\tActiveDocument.SpecView.SmoothTrace\n"
-                  "\t' Smooth chromatogram trace\n\tActiveDocument.ChroSetup.SmoothFilterType = " +
-                  type + "\n\tActiveDocument.ChroSetup.SmoothFilterWidth = 5\n\tActiveDocument.ChroView.SmoothTrace\n"),
-        std::string::npos)
-        << text;
+  ASSERT_TRUE(frame->executeCommand(5178));
+  ASSERT_TRUE(doc->SmoothSpectrum(spec, spec, 0, 7));
+  ASSERT_TRUE(doc->SmoothChromatogram(chro, chro, 0, 5));
+  ASSERT_TRUE(frame->executeCommand(5179));
+  const std::string text = macros.host().Runtime()->ModuleText(0);
+  EXPECT_NE(text.find("\t' Smooth spectrum trace\n\tActiveDocument.SpecSetup.SmoothFilterWidth = 7\n"
+                      "\tActiveDocument.SpecView.SmoothTrace\n\t' Smooth chromatogram trace\n"
+                      "\tActiveDocument.ChroSetup.SmoothFilterWidth = 5\n\tActiveDocument.ChroView.SmoothTrace\n"),
+            std::string::npos)
+      << text;
 
-    fresh->views().front()->frame()->activateFrame();
-    ASSERT_EQ(frame->activeChild()->document(), fresh);
-    EXPECT_TRUE(macros.RunMacroByName("Macros.Macro" + std::to_string(filter + 1)));
-    EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(fresh->m_SpecSettings.SmoothFilterType, filter);
-    EXPECT_EQ(fresh->m_ChroSettings.SmoothFilterType, filter);
-    ASSERT_EQ(fresh->GetActiveSpecTrace(FALSE), spec);
-    ASSERT_EQ(fresh->GetActiveChroTrace(FALSE), chro);
-    EXPECT_EQ(fresh->SpecTrace(spec).GetTraceTitle(), doc->SpecTrace(spec).GetTraceTitle());
-    EXPECT_EQ(fresh->GetChroTraceTitle(chro), doc->GetChroTraceTitle(chro));
-    const std::vector<double> smoothed = Points(doc->SpecTrace(spec));
-    ASSERT_FALSE(smoothed.empty());
-    EXPECT_TRUE(Points(fresh->SpecTrace(spec)) == smoothed);
-    EXPECT_TRUE(Points(fresh->ChroTrace(chro)) == Points(doc->ChroTrace(chro)));
-  }
+  fresh->views().front()->frame()->activateFrame();
+  ASSERT_EQ(frame->activeChild()->document(), fresh);
+  EXPECT_TRUE(macros.RunMacroByName("Macros.Macro1"));
+  EXPECT_TRUE(boxes.shown().empty());
+  EXPECT_EQ(fresh->m_SpecSettings.SmoothFilterType, 1);
+  EXPECT_EQ(fresh->m_ChroSettings.SmoothFilterType, 1);
+  ASSERT_EQ(fresh->GetActiveSpecTrace(FALSE), spec);
+  ASSERT_EQ(fresh->GetActiveChroTrace(FALSE), chro);
+  EXPECT_EQ(fresh->SpecTrace(spec).GetTraceTitle(), doc->SpecTrace(spareSpec).GetTraceTitle());
+  EXPECT_EQ(fresh->GetChroTraceTitle(chro), doc->GetChroTraceTitle(spareChro));
+  const std::vector<double> replayed = Points(fresh->SpecTrace(spec));
+  ASSERT_FALSE(replayed.empty());
+  EXPECT_TRUE(replayed == Points(doc->SpecTrace(spareSpec)));
+  EXPECT_FALSE(replayed == Points(doc->SpecTrace(spec)));
+  EXPECT_TRUE(Points(fresh->ChroTrace(chro)) == Points(doc->ChroTrace(spareChro)));
+  EXPECT_FALSE(Points(fresh->ChroTrace(chro)) == Points(doc->ChroTrace(chro)));
 }
 
 // Answers each Select Spectrum window with a spectrum number once the window's own loop runs (driven by its show
@@ -1024,7 +1020,6 @@ TEST_F(TwoCopiesTest, ARecordedSeriesOfCommandsReplaysOnAFreshCopy) {
             "\t' Display spectrum of a specified number\n"
             "\tActiveDocument.SpecView.SetSpectrumAt 3\n"
             "\t' Smooth spectrum trace\n"
-            "\tActiveDocument.SpecSetup.SmoothFilterType = 0\n"
             "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7\n"
             "\tActiveDocument.SpecView.SmoothTrace\n"
             "\t' Display BPI chromatogram trace\n"

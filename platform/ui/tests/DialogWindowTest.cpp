@@ -1,6 +1,7 @@
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/DialogHelp.h"
 
+#include "platform/ui/core/Commands.h"
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/WindowBehaviour.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
@@ -383,15 +384,21 @@ TEST(DialogWindowTest, StaticTextsShowTheirMnemonicsAndTheKeyReachesTheNextContr
   }
 }
 
-// Without the program's help a dialog's Help button is shown disabled.
+// Without the program's help a dialog's Help button is shown disabled, whether it carries the dialog's Help id or
+// one of the framework's help commands; other buttons stay as they are.
 TEST(DialogWindowTest, TheHelpButtonIsDisabledWhileThereIsNoHelp) {
-  for (const bool available : {true, false}) {
-    SetHelpAvailable([available] { return available; });
-    WidthDialog dialog;
-    DialogWindow window(dialog);
-    auto* help = window.add(IDHELP, new QPushButton("&Help", &window));
-    window.show();
-    EXPECT_EQ(help->isEnabled(), available);
+  for (const int id : {IDHELP, static_cast<int>(ID_HELP), static_cast<int>(ID_HELP_INDEX)}) {
+    for (const bool available : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << id << (available ? " with help" : " without help"));
+      SetHelpAvailable([available] { return available; });
+      WidthDialog dialog;
+      DialogWindow window(dialog);
+      auto* help = window.add(id, new QPushButton("&Help", &window));
+      auto* ok = window.add(IDOK, new QPushButton("OK", &window));
+      window.show();
+      EXPECT_EQ(help->isEnabled(), available);
+      EXPECT_TRUE(ok->isEnabled());
+    }
   }
   SetHelpAvailable(nullptr);
   EXPECT_TRUE(HelpAvailable());

@@ -258,36 +258,46 @@ TEST(PromptWindowsTest, SelectSpectrumAndSignalToNoiseMoveTheirNumbers) {
   EXPECT_FALSE(ProcessingPrompts::AskSignalToNoiseThreshold(nullptr));
 }
 
+// Export ... writes the chosen calibration to the file picked in the file dialog; a cancelled file dialog ends the
+// export as well, with nothing written.
 TEST(PromptWindowsTest, CalibrationExportWritesThroughTheFileDialog) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("cal-window-" + std::to_string(::getpid()) + ".cal")).string();
-  CalibrationRecord r;
-  r.constants[0] = 2;
-  r.constants[1] = 0.5;
-  r.title = "Evening";
-  CCalibrationExportDlg dlg({r});
-  CCalibrationExportWnd window(dlg);
-  SetFileDialogScript([&](const FileDialogRequest& request) {
-    EXPECT_FALSE(request.open);
-    EXPECT_EQ(request.defaultExtension, "cal");
-    return std::vector<std::string>{path};
-  });
-  OnModal<CCalibrationExportWnd>([](CCalibrationExportWnd& w) {
-    EXPECT_EQ(w.windowTitle(), "Dialog");
-    EXPECT_EQ(Control<QPushButton>(w, CCalibrationExportDlg::IDC_EXPORT)->text(), "Export ...");
-    auto* list = Control<QTreeWidget>(w, CCalibrationExportDlg::IDC_LIST);
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    list->setCurrentItem(list->topLevelItem(0));
-    EXPECT_EQ(Control<QLineEdit>(w, CCalibrationExportDlg::IDC_TITLE)->text(), "Evening");
-    Control<QPushButton>(w, CCalibrationExportDlg::IDC_EXPORT)->click();
-  });
-  EXPECT_EQ(dlg.DoModal(), IDOK);
-  SetFileDialogScript(nullptr);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "2 0.5");
-  std::filesystem::remove(path);
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    CalibrationRecord r;
+    r.constants[0] = 2;
+    r.constants[1] = 0.5;
+    r.title = "Evening";
+    CCalibrationExportDlg dlg({r});
+    CCalibrationExportWnd window(dlg);
+    int asked = 0;
+    SetFileDialogScript([&](const FileDialogRequest& request) {
+      ++asked;
+      EXPECT_FALSE(request.open);
+      EXPECT_EQ(request.defaultExtension, "cal");
+      return cancelled ? std::vector<std::string>{} : std::vector<std::string>{path};
+    });
+    OnModal<CCalibrationExportWnd>([](CCalibrationExportWnd& w) {
+      EXPECT_EQ(w.windowTitle(), "Dialog");
+      EXPECT_EQ(Control<QPushButton>(w, CCalibrationExportDlg::IDC_EXPORT)->text(), "Export ...");
+      auto* list = Control<QTreeWidget>(w, CCalibrationExportDlg::IDC_LIST);
+      ASSERT_EQ(list->topLevelItemCount(), 1);
+      list->setCurrentItem(list->topLevelItem(0));
+      EXPECT_EQ(Control<QLineEdit>(w, CCalibrationExportDlg::IDC_TITLE)->text(), "Evening");
+      Control<QPushButton>(w, CCalibrationExportDlg::IDC_EXPORT)->click();
+      if (w.isVisible()) Control<QPushButton>(w, IDCANCEL)->click();  // still open: end the test's wait
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    SetFileDialogScript(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(std::filesystem::exists(path), !cancelled);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), cancelled ? "" : "2 0.5");
+    std::filesystem::remove(path);
+  }
 }
 
 }  // namespace

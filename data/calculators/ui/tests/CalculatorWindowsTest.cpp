@@ -5,7 +5,9 @@
 #include "data/calculators/ui/UserDefAAsWnd.h"
 #include "data/calculators/ui/logic/CalculatorStrings.h"
 #include "data/records/ui/QtPrintSurface.h"
+#include "platform/ui/DialogHelp.h"
 #include "platform/ui/core/StringTable.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
@@ -199,6 +201,33 @@ TEST(CalculatorWindowsTest, UserAminoAcidsFollowTheTypedNameAndCheckFormulasAfte
   QApplication::processEvents();
   EXPECT_EQ(boxes.pending(), 0u);
   dialog.ShowWindow(false);
+}
+
+// Without a help file, User-defined Amino Acids opened from the calculator's button shows its Help button, which
+// carries the framework's help command, disabled.
+TEST(CalculatorWindowsTest, UserAminoAcidsShowHelpDisabledWithoutAHelpFile) {
+  calctest::ResetFolder();
+  g_AATableInfoList.DeleteAll();
+  CIonFragmCalcServices::InitAATableInfoList();
+  SetHelpAvailable([] { return false; });
+  Calc calc({}, nullptr);
+  CIonFragmCalcWnd window(calc);
+  ASSERT_TRUE(calc.Create());
+  QString text;
+  bool shown = false, enabled = true;
+  korvane::ui::testing::OnModal<CUserDefAAsWnd>([&](CUserDefAAsWnd& aas) {
+    shown = true;
+    if (auto* help = Control<QPushButton>(aas, CUserDefAAsDlg::IDC_HELP_BUTTON)) {
+      text = help->text();
+      enabled = help->isEnabled();
+    }
+    Control<QPushButton>(aas, IDCANCEL)->click();
+  });
+  Control<QPushButton>(window, Calc::IDC_USER_AAS)->click();
+  SetHelpAvailable(nullptr);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(text.toStdString(), "&Help");
+  EXPECT_FALSE(enabled);
 }
 
 TEST(CalculatorWindowsTest, TheTextsAreRegisteredOnce) {
