@@ -48,6 +48,10 @@ void AppAutomationHost::ShowMainWindow(int showState) {
   }
 }
 
+void AppAutomationHost::EnableSystemClose(bool enable) {
+  if (CMainFrame* frame = app_.mainFrame()) frame->EnableSystemClose(enable);
+}
+
 void AppAutomationHost::PostCloseMainWindow() {
   if (CMainFrame* frame = app_.mainFrame())
     QMetaObject::invokeMethod(

@@ -18,8 +18,7 @@ class AppAutomationHost : public korvane::automation::AutomationHost {
   bool IsMainWindowIconic() const override;
   void ShowMainWindow(int showState) override;
   void PostCloseMainWindow() override;
-  // The program keeps no system-menu Close of its own; Exit follows StartedAsServer.
-  void EnableSystemClose(bool) override {}
+  void EnableSystemClose(bool enable) override;
 
   bool InAutomationCall() const override;
   void SetInAutomationCall(bool on) override;

@@ -190,6 +190,10 @@ void CMainFrame::Create() {
   table_.fileName = [](Document* d) {
     return d ? QFileInfo(ToQt(d->GetPathName())).fileName().toStdString() : std::string();
   };
+  // A file brought forward from Select File to Activate shows its panes in the output bar.
+  table_.documentActivated = [this](Document* d) {
+    if (auto* doc = dynamic_cast<CKorvaneDoc*>(d)) OnDocumentActivated(doc);
+  };
   RegisterFrameCommands();
   commands_->Register();
   BuildMenus(FrameMenuKind::Main);
@@ -533,6 +537,10 @@ void CMainFrame::OnActivateFile() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous() && !systemCloseEnabled_) {
+    event->ignore();
+    return;
+  }
   // A running macro keeps the program; the close comes again when the run has ended.
   if (!app_.macros().QueryClose(*this)) {
     event->ignore();

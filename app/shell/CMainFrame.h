@@ -100,6 +100,11 @@ class CMainFrame : public korvane::ui::MainFrame {
   // While set the program does not show or hide the output bar on its own.
   bool m_bNoOutputBarAutoShow = false;
 
+  // The window system's Close (title-bar button, Alt+F4); off while automation clients hold the program. A close
+  // the program itself asks for still goes through.
+  void EnableSystemClose(bool enable) { systemCloseEnabled_ = enable; }
+  bool IsSystemCloseEnabled() const { return systemCloseEnabled_; }
+
   // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
   void PlaceWindow(const std::array<int, 4>& rect);
 
@@ -129,6 +134,7 @@ class CMainFrame : public korvane::ui::MainFrame {
     CMainFrame& frame;
   };
   int arranging_ = 0;
+  bool systemCloseEnabled_ = true;
   class OutputHost;
   class FileHost;
   class WorkerHost;

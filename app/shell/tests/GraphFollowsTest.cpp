@@ -3,6 +3,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/session/SampleData.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/OutputBar.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
 #include "app/views/CChroView.h"
@@ -14,11 +15,13 @@
 #include "platform/core/Crt.h"
 #include "platform/core/Profile.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/core/Messages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
@@ -79,6 +82,19 @@ class GraphFollowsTest : public AppTest {
     QApplication::processEvents();
   }
   static QString CursorLabel(NQPlotGraph* graph) { return graph->Kit()->text(graph->DataCursors()->LabelObject(1)); }
+  // The open Select File to Activate window, or null.
+  static QWidget* ActivateDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == "Select File to Activate") return w;
+    return nullptr;
+  }
+  // The dialog list's row of a file, or -1.
+  static int RowOf(const QListWidget& list, const std::string& path) {
+    const QString file = QString::fromStdString(std::filesystem::path(path).filename().string());
+    for (int i = 0; i < list.count(); ++i)
+      if (list.item(i)->text() == file) return i;
+    return -1;
+  }
 
   std::vector<std::string> paths;
   CMainFrame* frame = nullptr;
@@ -172,18 +188,12 @@ TEST_F(GraphFollowsTest, APressInAGraphSelectsItsFileInTheActivateDialog) {
   const korvane::session::SampleFiles files = Samples();
   Open({files.run, files.maldi});
   ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Activate File..."}));
-  QListWidget* list = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle() == "Select File to Activate") list = w->findChild<QListWidget*>();
+  QWidget* dialog = ActivateDialog();
+  ASSERT_NE(dialog, nullptr);
+  QListWidget* list = dialog->findChild<QListWidget*>();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 2);
-  auto rowOf = [&](const std::string& path) {
-    const QString file = QString::fromStdString(std::filesystem::path(path).filename().string());
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == file) return i;
-    return -1;
-  };
-  const int run = rowOf(files.run), maldi = rowOf(files.maldi);
+  const int run = RowOf(*list, files.run), maldi = RowOf(*list, files.maldi);
   ASSERT_GE(run, 0);
   ASSERT_GE(maldi, 0);
   CKorvaneDoc* other = Doc(1);
@@ -204,6 +214,45 @@ TEST_F(GraphFollowsTest, APressInAGraphSelectsItsFileInTheActivateDialog) {
     EXPECT_EQ(frame->activeChild()->document(), c.view->GetDocument());
     EXPECT_EQ(list->currentRow(), c.row);
   }
+}
+
+// A file chosen in Select File to Activate comes to the front with its sample information and instrument settings
+// in the output window.
+TEST_F(GraphFollowsTest, AFileActivatedFromTheDialogFillsTheOutputWindow) {
+  const korvane::session::SampleFiles files = Samples();
+  Open({files.run, files.maldi});
+  CKorvaneDoc* other = Doc(1);
+  ASSERT_NE(other, nullptr);
+  const int spectrum = static_cast<int>(other->GetSpectrumIndex(1));
+  const std::string info = other->GetSampleInfoText(spectrum);
+  std::string settings;
+  other->GetInstrumentSettingsText(static_cast<unsigned>(spectrum), settings);
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->core().Text(kSampleInfoTab).Text(), info);
+
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Activate File..."}));
+  QWidget* dialog = ActivateDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+  QListWidget* list = dialog->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  const int row = RowOf(*list, files.maldi);
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+  QPushButton* activate = nullptr;
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == "Activate") activate = b;
+  ASSERT_NE(activate, nullptr);
+  QTest::mouseClick(activate, Qt::LeftButton);
+  korvane::ui::drain();
+  QApplication::processEvents();
+
+  ASSERT_NE(frame->activeChild(), nullptr);
+  EXPECT_EQ(frame->activeChild()->document(), other);
+  EXPECT_EQ(bar->core().Text(kSampleInfoTab).Text(), info);
+  EXPECT_EQ(bar->core().Text(kInstrumentTab).Text(), settings);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "toolkit_client/CZTElementIO.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QPlainTextEdit>
@@ -354,8 +355,8 @@ TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
   EXPECT_EQ(asked[0].filter, "Cal files (*.cal)|*.cal||");
 }
 
-// A client inside the program walks the object model from Korvane.Application to a document's settings; Exit is
-// disabled while it holds its Application object.
+// A client inside the program walks the object model from Korvane.Application to a document's settings; Exit and
+// the window system's Close are refused while it holds its Application object.
 TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
   using korvane::com::DispatchDriver;
   using korvane::com::Variant;
@@ -370,12 +371,21 @@ TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
     app->mainFrame()->route().update(ui);
     return ui.enabled().value_or(true);
   };
+  // The title bar's close button or Alt+F4: the window system hands the window a close event.
+  const auto closeFromWindowSystem = [&] {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(app->mainFrame()->windowHandle(), &close);
+    return close.isAccepted();
+  };
+  ASSERT_NE(app->mainFrame()->windowHandle(), nullptr);
 
   korvane::com::ComPtr<IDispatch> client;
   ASSERT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
                                            reinterpret_cast<void**>(client.GetAddressOf())),
             S_OK);
   EXPECT_FALSE(exitEnabled());
+  EXPECT_FALSE(closeFromWindowSystem());
+  EXPECT_TRUE(app->mainFrame()->isVisible());
   {
     DispatchDriver application(client.Get());
     DispatchDriver documents(application.Get("Documents").pdispVal);
@@ -398,6 +408,8 @@ TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
   }
   client.Reset();
   EXPECT_TRUE(exitEnabled());
+  EXPECT_TRUE(closeFromWindowSystem());
+  EXPECT_FALSE(app->mainFrame()->isVisible());
 
   // After the program's end its classes are gone: creation by ProgID fails as it does in any other process.
   app->ExitInstance();
