@@ -59,8 +59,8 @@ std::optional<int> NiceFor(int priority) {
   }
 }
 
-// The level a nice value lies in; a value that another program set between two levels reads as the nearer one
-// towards normal.
+// The level a nice value stands for; a value between two levels (set by another program) reads as the one nearer
+// normal.
 int PriorityOf(int nice) {
   const int base = korvane::ProcessNice();
   if (nice >= korvane::kLowestNice && nice > base) return kIdle;
