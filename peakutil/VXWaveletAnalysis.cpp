@@ -204,7 +204,20 @@ uint32_t VXWaveletAnalysis::ExtendedLength(uint32_t n) {
   return f;
 }
 
-const double* VXWaveletAnalysis::Coefficients(int count) { return spl::daubechiesCoefficients(count); }
+// The peak library's steps use these counts only; the shared kernel knows more (the 16-tap filter of the
+// noise filters), which the library refuses like any other count.
+const double* VXWaveletAnalysis::Coefficients(int count) {
+  switch (count) {
+    case 2:
+    case 4:
+    case 6:
+    case 12:
+    case 20:
+      return spl::daubechiesCoefficients(count);
+    default:
+      return nullptr;
+  }
+}
 
 BOOL VXWaveletAnalysis::DaubTransform(int coefficients, double* data, uint32_t n, int direction, int shift) {
   const double* c = Coefficients(coefficients);

@@ -11,12 +11,13 @@ class VXWaveletAnalysis {
  public:
   virtual ~VXWaveletAnalysis() = default;
 
-  // One level with the 2, 4, 6, 12, 16 or 20 Daubechies coefficients; direction >= 0 forward, < 0 inverse.
+  // One level with the 2, 4, 6, 12 or 20 Daubechies coefficients; direction >= 0 forward, < 0 inverse. FALSE,
+  // the data unchanged, for any other count.
   static BOOL DaubTransform(int coefficients, double* data, uint32_t n, int direction, int shift);
   static BOOL DaubTransform(int coefficients, float* data, uint32_t n, int direction, int shift);
   static void UserTransform(const double* c, unsigned count, double* data, uint32_t n, int direction, int shift);
   static void UserTransform(const double* c, unsigned count, float* data, uint32_t n, int direction, int shift);
-  // The coefficient table for a count, or null.
+  // The coefficient table for one of those counts, or null.
   static const double* Coefficients(int count);
 
   static double CalcNoiseLevel(const double* data, uint32_t n);

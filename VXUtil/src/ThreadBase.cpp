@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <optional>
 
 #include "platform/core/Sync.h"
+#include "platform/core/ThreadPriority.h"
 #include "VXUtil/src/VXConsole.h"
 
 namespace {
@@ -29,7 +31,47 @@ Statics& Shared() {
 }
 
 std::atomic<int> g_nextHandle{0x100};
-thread_local int t_priority = 0;
+
+// The priority levels and the nice value each stands for: steps from the process's own value, and the two
+// extremes at the ends of the system's range.
+constexpr int kIdle = -15, kLowest = -2, kBelowNormal = -1, kAboveNormal = 1, kHighest = 2, kTimeCritical = 15;
+constexpr int kLowestSteps = 2 * korvane::kBelowNormalNiceSteps;
+
+std::optional<int> NiceFor(int priority) {
+  const int base = korvane::ProcessNice();
+  switch (priority) {
+    case kIdle:
+      return korvane::kLowestNice;
+    case kLowest:
+      return base + kLowestSteps;
+    case kBelowNormal:
+      return base + korvane::kBelowNormalNiceSteps;
+    case 0:
+      return base;
+    case kAboveNormal:
+      return base - korvane::kBelowNormalNiceSteps;
+    case kHighest:
+      return base - kLowestSteps;
+    case kTimeCritical:
+      return korvane::kHighestNice;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The level a nice value stands for; a value between two levels (set by another program) reads as the one nearer
+// normal.
+int PriorityOf(int nice) {
+  const int base = korvane::ProcessNice();
+  if (nice >= korvane::kLowestNice && nice > base) return kIdle;
+  if (nice <= korvane::kHighestNice && nice < base) return kTimeCritical;
+  const int steps = nice - base;
+  if (steps >= kLowestSteps) return kLowest;
+  if (steps >= korvane::kBelowNormalNiceSteps) return kBelowNormal;
+  if (steps <= -kLowestSteps) return kHighest;
+  if (steps <= -korvane::kBelowNormalNiceSteps) return kAboveNormal;
+  return 0;
+}
 
 // The threads library refuses a stack below its minimum or, on some systems, one that is not whole pages.
 size_t UsableStackSize(size_t requested) {
@@ -168,11 +210,14 @@ int ThreadBase::setSpecific(const int& key, const void*& value) {
   return pthread_setspecific(static_cast<pthread_key_t>(key), value) == 0 ? TRUE : FALSE;
 }
 
-int ThreadBase::getPrio() { return t_priority; }
+int ThreadBase::getPrio() {
+  const std::optional<int> nice = korvane::CurrentThreadNice();
+  return nice ? PriorityOf(*nice) : kPriorityError;
+}
 
 int ThreadBase::setPrio(int priority) {
-  t_priority = priority;
-  return TRUE;
+  const std::optional<int> nice = NiceFor(priority);
+  return nice && korvane::SetCurrentThreadNice(*nice) ? TRUE : FALSE;
 }
 
 int ThreadBase::GetNumProcessors() { return get_nprocs_conf(); }

@@ -2,6 +2,8 @@
 // priority, processor affinity and sleeping. The body is run(); the thread ends when it returns.
 #pragma once
 
+#include <climits>
+
 #include "VXUtil/src/Cond.h"
 #include "VXUtil/src/Mutex.h"
 #include "VXUtil/src/VXUtilDefs.h"
@@ -30,8 +32,12 @@ class ThreadBase {
   int keyCreate(int& key);
   int getSpecific(const int& key, void*& value);
   int setSpecific(const int& key, const void*& value);
-  // Windows-style priorities (-15..15) kept per thread; Linux scheduling is left to the system.
+  // The calling thread's priority as a Windows-style level: -15 idle, -2 lowest, -1 below normal, 0 normal,
+  // 1 above normal, 2 highest, 15 time critical. Each stands for a nice value of the thread (normal is the
+  // process's own), so the level read back is the one the system applies. kPriorityError when it cannot be read.
+  static constexpr int kPriorityError = INT_MAX;
   int getPrio();
+  // FALSE for another value, and when the system refuses: an unprivileged thread cannot raise its priority.
   int setPrio(int priority);
   int GetNumProcessors();
   int setProcessor(ULONG mask);

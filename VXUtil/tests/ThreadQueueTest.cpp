@@ -1,5 +1,10 @@
+#include <linux/capability.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -12,6 +17,7 @@
 #include "VXUtil/src/Mutex.h"
 #include "VXUtil/src/SngLinkQue.h"
 #include "VXUtil/src/ThreadBase.h"
+#include "platform/core/ThreadPriority.h"
 
 namespace {
 
@@ -333,7 +339,7 @@ TEST(ThreadBase, OnceRunsOnlyTheFirstRoutine) {
   EXPECT_EQ(g_onceCalls, 1);
 }
 
-TEST(ThreadBase, ThreadLocalSlotsPrioritiesAndTrivialCalls) {
+TEST(ThreadBase, ThreadLocalSlotsAndTrivialCalls) {
   Worker w;
   int key = -1;
   ASSERT_EQ(w.keyCreate(key), TRUE);
@@ -347,15 +353,83 @@ TEST(ThreadBase, ThreadLocalSlotsPrioritiesAndTrivialCalls) {
   std::thread([&] {
     void* other = &here;
     EXPECT_EQ(w.getSpecific(key, other), FALSE);
-    EXPECT_EQ(w.setPrio(15), TRUE);
-    EXPECT_EQ(w.getPrio(), 15);
   }).join();
-  EXPECT_EQ(w.getPrio(), 0);
   EXPECT_GE(w.GetNumProcessors(), 1);
   EXPECT_EQ(w.self(), w.getThread());
   void* joined = nullptr;
   EXPECT_EQ(w.join(joined), 0);
   EXPECT_EQ(w.cancel(), 1);
+}
+
+int ThreadNice() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
+
+// Takes the privilege to raise priorities from the calling thread alone (capabilities are per thread), so that a
+// raise meets the refusal an ordinary user gets. False when the thread would still be allowed to raise to `nice`.
+bool LoseTheRightToRaise(int nice) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[2] = {};
+  if (::syscall(SYS_capget, &header, caps) != 0) return false;
+  caps[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+  if (::syscall(SYS_capset, &header, caps) != 0) return false;
+  rlimit limit{};
+  // The nice limit lets an unprivileged thread go as high as 20 - limit.
+  return ::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         static_cast<long>(20 - limit.rlim_cur) > nice;
+}
+
+// Every lower level is applied to the calling thread alone and read back from the system; going back to normal
+// succeeds exactly when the system let the thread raise itself.
+TEST(ThreadBase, PriorityIsTheCallingThreadsOwnSchedulingPriority) {
+  Worker w;
+  const int base = ThreadNice();
+  ASSERT_EQ(base, korvane::ProcessNice());
+  const struct {
+    int level, nice;
+  } cases[] = {{-1, base + korvane::kBelowNormalNiceSteps},
+               {-2, base + 2 * korvane::kBelowNormalNiceSteps},
+               {-15, korvane::kLowestNice}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    std::thread([&] {
+      EXPECT_EQ(w.getPrio(), 0);
+      ASSERT_EQ(w.setPrio(c.level), TRUE);
+      const int lowered = std::min(c.nice, korvane::kLowestNice);
+      EXPECT_EQ(ThreadNice(), lowered);
+      // A level clipped at the lowest value reads as idle.
+      const bool distinct = lowered > base && (c.nice < korvane::kLowestNice || c.level == -15);
+      if (distinct) {
+        EXPECT_EQ(w.getPrio(), c.level);
+      }
+      const int raised = w.setPrio(0);
+      EXPECT_EQ(ThreadNice(), raised ? base : lowered);
+      if (raised) {
+        EXPECT_EQ(w.getPrio(), 0);
+      }
+    }).join();
+    EXPECT_EQ(ThreadNice(), base) << "the starting thread keeps its priority";
+  }
+  std::thread([&] {
+    EXPECT_EQ(w.setPrio(7), FALSE);  // not a level
+    EXPECT_EQ(ThreadNice(), base);
+  }).join();
+}
+
+TEST(ThreadBase, ARaiseTheSystemRefusesIsReportedAndChangesNothing) {
+  Worker w;
+  const int base = ThreadNice();
+  bool refusable = false;
+  std::thread([&] {
+    ASSERT_EQ(w.setPrio(-2), TRUE);
+    refusable = base + 2 * korvane::kBelowNormalNiceSteps < korvane::kLowestNice && LoseTheRightToRaise(base);
+    if (!refusable) return;
+    for (int level : {-1, 0, 2, 15}) {
+      EXPECT_EQ(w.setPrio(level), FALSE) << level;
+      EXPECT_EQ(w.getPrio(), -2) << level;
+    }
+    EXPECT_EQ(w.setPrio(-15), TRUE);  // lowering needs no privilege
+    EXPECT_EQ(w.getPrio(), -15);
+  }).join();
+  if (!refusable) GTEST_SKIP() << "this system lets every thread raise its priority";
 }
 
 TEST(ThreadBase, SetProcessorLeavesTheAffinityAloneForProcessorsOutsideTheProcess) {

@@ -3,9 +3,7 @@
 #include "app/automation/AutoInterfaces.h"
 #include "app/automation/AutomationHost.h"
 #include "app/automation/CAutoApp.h"
-#include "platform/com/ComPtr.h"
-#include "platform/com/WideText.h"
-#include "platform/core/Text.h"
+#include "platform/com/Dispatch.h"
 
 namespace korvane::automation {
 
@@ -28,26 +26,30 @@ ULONG CVBAGlobal::Release() {
   return left;
 }
 
+const com::DispatchTable& CVBAGlobal::Dispatch() {
+  using D = com::DispatchBuilder<CVBAGlobal>;
+  static const com::DispatchTable table{
+      D::PropGet("Application", kApplication, &CVBAGlobal::get_Application),
+      D::PropGet("ActiveDocument", kActiveDocument, &CVBAGlobal::get_ActiveDocument),
+  };
+  return table;
+}
+
 HRESULT CVBAGlobal::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = 0;
+  *count = 1;
   return S_OK;
 }
 
+HRESULT CVBAGlobal::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  return com::CreateDispatchTypeInfo(IID_IVBAGlobal, &Dispatch(), info);
+}
+
 HRESULT CVBAGlobal::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  if (!names || !ids) return E_POINTER;
-  HRESULT hr = S_OK;
-  for (UINT i = 0; i < count; ++i) {
-    const std::string name = com::WideToAnsi(names[i]);
-    ids[i] = DISPID_UNKNOWN;
-    if (i == 0 && EqualsNoCase(name, "Application"))
-      ids[i] = kApplication;
-    else if (i == 0 && EqualsNoCase(name, "ActiveDocument"))
-      ids[i] = kActiveDocument;
-    else
-      hr = DISP_E_UNKNOWNNAME;
-  }
-  return hr;
+  return Dispatch().GetIDsOfNames(names, count, ids);
 }
 
 IDispatch* CVBAGlobal::GetApplication() {
@@ -67,21 +69,23 @@ IDispatch* CVBAGlobal::GetActiveDocument() {
   return d;
 }
 
-HRESULT CVBAGlobal::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                           UINT*) {
-  if (id != kApplication && id != kActiveDocument) return DISP_E_MEMBERNOTFOUND;
-  // Both are read-only: a put is refused as a property that cannot be set.
-  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return DISP_E_MEMBERNOTFOUND;
-  if (params && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-  IDispatch* value = id == kApplication ? GetApplication() : GetActiveDocument();
-  if (!result) {
-    if (value) value->Release();
-    return S_OK;
-  }
-  VariantClear(result);
-  result->vt = VT_DISPATCH;
-  result->pdispVal = value;  // the reference passes to the caller
+HRESULT CVBAGlobal::get_Application(IDispatch** value) {
+  if (!value) return E_POINTER;
+  *value = GetApplication();
   return S_OK;
+}
+
+HRESULT CVBAGlobal::get_ActiveDocument(IDispatch** value) {
+  if (!value) return E_POINTER;
+  *value = GetActiveDocument();
+  return S_OK;
+}
+
+// Both members are read-only: the table has no put, so a put is refused as a member that cannot be set.
+HRESULT CVBAGlobal::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* excep, UINT* argErr) {
+  if (result) VariantClear(result);
+  return Dispatch().Invoke(static_cast<CVBAGlobal*>(this), id, flags, params, result, excep, argErr);
 }
 
 }  // namespace korvane::automation

@@ -4,6 +4,10 @@
 
 #include "platform/com/OleAuto.h"
 
+namespace korvane::com {
+class DispatchTable;
+}
+
 namespace korvane::automation {
 
 class CVBAGlobal : public IDispatch {
@@ -17,8 +21,9 @@ class CVBAGlobal : public IDispatch {
   HRESULT QueryInterface(REFIID riid, void** ppv) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override;
+  // One type description: the `IVBAGlobal` dispatch interface with its two members.
   HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
+  HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override;
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                  UINT* argErr) override;
@@ -27,6 +32,11 @@ class CVBAGlobal : public IDispatch {
   IDispatch* GetApplication();
   // The active document's Document object (with a reference), or null.
   IDispatch* GetActiveDocument();
+
+  // The property getters as the dispatch table calls them; both always succeed (null is Nothing).
+  HRESULT get_Application(IDispatch** value);
+  HRESULT get_ActiveDocument(IDispatch** value);
+  static const com::DispatchTable& Dispatch();
 
  private:
   CVBAGlobal() = default;

@@ -78,13 +78,8 @@ BOOL CKorvaneDoc::ExportConfiguration(const std::string& path) {
     }
   }
   if (strcasecmp(extension.c_str(), "lcm") == 0) {
-    if (LcMethod* method = m_pAnalysis->GetLcMethodConfig(0)) {
-      // The method writer builds its file in place: it writes beside the target and replaces it only when done.
-      StagedFiles staged;
-      const std::string temporary = staged.Stage(path);
-      if (temporary.empty() || !method->Save(temporary)) return FALSE;
-      return staged.CommitAll() ? TRUE : FALSE;
-    }
+    // The method writes beside the target and replaces it only when the whole method is written.
+    if (LcMethod* method = m_pAnalysis->GetLcMethodConfig(0)) return method->Save(path);
   }
   if (strcasecmp(extension.c_str(), "bic") == 0) return m_pAnalysis->SaveConfiguration(path) ? TRUE : FALSE;
   return FALSE;

@@ -4,6 +4,7 @@
 #include "data/records/VXSubStorage.h"
 #include "platform/core/Crt.h"
 #include "platform/core/Time.h"
+#include "platform/core/WholeFile.h"
 
 #include <cstring>
 #include <mutex>
@@ -210,8 +211,9 @@ BOOL LcMethod::Save(VXStorageBase& storage) {
   for (const StreamName& s : kStreams) {
     const LcMethodSection* section = Held(s.kind);
     if (!section) continue;
+    // A section that cannot be stored fails the save: a method without it would pass for the whole one.
     VXStream* stream = storage.CreateStream(s.stream);
-    if (!stream) continue;
+    if (!stream) return FALSE;
     any = true;
     if (!section->Save(*stream)) failed = true;
     storage.FreeStream(s.stream);
@@ -220,13 +222,16 @@ BOOL LcMethod::Save(VXStorageBase& storage) {
 }
 
 BOOL LcMethod::Save(const std::string& path) {
-  if (Sections().empty() && comment_.empty()) return FALSE;
+  if (Sections().empty()) return FALSE;  // a comment alone makes no method file
   if (storage_.IsOpen()) storage_.Close();
-  if (!storage_.Create(path)) return FALSE;
-  BOOL ok = Save(storage_);
-  if (Sections().empty()) storage_.MarkForDelete();  // a comment alone makes no method file
+  // Written beside the target and put in its place only when complete, so a failed save leaves the file that was
+  // there as it was.
+  AtomicFile staged;
+  if (!staged.Create(path).Ok() || !storage_.Create(staged.TempPath())) return FALSE;
+  const BOOL ok = Save(storage_);
+  if (!ok) storage_.MarkForDelete();
   storage_.Close();
-  return ok;
+  return ok && staged.Commit().Ok() ? TRUE : FALSE;
 }
 
 BOOL LcMethod::Restore(VXStorageBase& storage) {

@@ -47,8 +47,10 @@ class LcMethod {
   BOOL Update(const std::string& comment);
   BOOL GetComments(std::string& out) const;
 
-  // Streams of the comment and the sections. Save is TRUE when a section stream was written and nothing that
-  // was present failed; Restore is FALSE when a present stream fails (a partly read section stays).
+  // Streams of the comment and the sections. Save is TRUE when every present section (and the comment) was
+  // written; after FALSE the storage may hold part of the method, so callers write into a storage they discard
+  // on failure. The path form writes a new file beside the target and replaces the target only on success.
+  // Restore is FALSE when a present stream fails (a partly read section stays).
   BOOL Save(VXStorageBase& storage);
   BOOL Save(const std::string& path);
   BOOL Restore(VXStorageBase& storage);

@@ -37,7 +37,15 @@ TEST(DaubTransform, ForwardThenInverseRestoresTheDataForEveryOrderAndShift) {
 
 TEST(DaubTransform, UnknownCountsAndShortDataChangeNothing) {
   std::vector<double> d = {1, 2, 3, 4};
-  EXPECT_FALSE(VXWaveletAnalysis::DaubTransform(8, d.data(), 4, 1, 0));
+  std::vector<float> f = {1, 2, 3, 4};
+  for (int K : {0, 1, 3, 8, 10, 16, 18, 22, -4}) {
+    EXPECT_EQ(VXWaveletAnalysis::Coefficients(K), nullptr) << K;
+    for (int direction : {1, -1}) {
+      EXPECT_FALSE(VXWaveletAnalysis::DaubTransform(K, d.data(), 4, direction, 0)) << K;
+      EXPECT_FALSE(VXWaveletAnalysis::DaubTransform(K, f.data(), 4, direction, 1)) << K;
+    }
+  }
+  EXPECT_EQ(f, (std::vector<float>{1, 2, 3, 4}));
   EXPECT_TRUE(VXWaveletAnalysis::DaubTransform(4, d.data(), 2, 1, 0));
   EXPECT_EQ(d, (std::vector<double>{1, 2, 3, 4}));
   const double odd[3] = {1, 1, 1};

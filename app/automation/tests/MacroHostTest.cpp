@@ -91,6 +91,63 @@ TEST(VBAGlobal, AnswersItsOwnInterfaceIdAndNoOther) {
   EXPECT_EQ(g->Release(), 0u);
 }
 
+// Macro tools read the object's members from its one type description; a member asked through it answers as the
+// object does.
+TEST(VBAGlobal, DescribesItsTwoReadOnlyMembers) {
+  CVBAGlobal* g = CVBAGlobal::Create();
+  UINT count = 0;
+  ASSERT_EQ(g->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  ITypeInfo* none = reinterpret_cast<ITypeInfo*>(1);
+  EXPECT_EQ(g->GetTypeInfo(1, 0, &none), DISP_E_BADINDEX);
+  EXPECT_EQ(none, nullptr);
+
+  korvane::com::ComPtr<ITypeInfo> ti;
+  ASSERT_EQ(g->GetTypeInfo(0, 1033, &ti), S_OK);
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(ti->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->guid, IID_IVBAGlobal);
+  EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+  ASSERT_EQ(attr->cFuncs, 2);
+  ti->ReleaseTypeAttr(attr);
+  const struct {
+    const char* name;
+    DISPID id;
+  } members[] = {{"Application", CVBAGlobal::kApplication}, {"ActiveDocument", CVBAGlobal::kActiveDocument}};
+  for (UINT i = 0; i < std::size(members); ++i) {
+    SCOPED_TRACE(members[i].name);
+    FUNCDESC* f = nullptr;
+    ASSERT_EQ(ti->GetFuncDesc(i, &f), S_OK);
+    EXPECT_EQ(f->memid, members[i].id);
+    EXPECT_EQ(f->invkind, INVOKE_PROPERTYGET);  // no put: both are read-only
+    EXPECT_EQ(f->cParams, 0);
+    EXPECT_EQ(f->vtReturn, VT_DISPATCH);
+    ti->ReleaseFuncDesc(f);
+    BSTR name = nullptr;
+    UINT got = 0;
+    ASSERT_EQ(ti->GetNames(members[i].id, &name, 1, &got), S_OK);
+    ASSERT_EQ(got, 1u);
+    EXPECT_EQ(korvane::com::Bstr::Attach(name).ToAnsi(), members[i].name);
+    korvane::com::Bstr asked(members[i].name);
+    LPOLESTR names[] = {asked.Get()};
+    MEMBERID id = 0;
+    ASSERT_EQ(ti->GetIDsOfNames(names, 1, &id), S_OK);
+    EXPECT_EQ(id, members[i].id);
+  }
+
+  autotesting::FakeAutomationHost program;
+  Variant app;
+  ASSERT_EQ(ti->Invoke(static_cast<IDispatch*>(g), CVBAGlobal::kApplication, DISPATCH_PROPERTYGET, nullptr, &app,
+                       nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(app.vt, VT_DISPATCH);
+  EXPECT_EQ(app.pdispVal, GetAppDispatch(false));
+  app.Clear();
+  ti.Reset();
+  ReleaseAutoApp();
+  EXPECT_EQ(g->Release(), 0u);
+}
+
 TEST(VBAHost, DisableRequestsAreCountedAndShutdownTwiceIsHarmless) {
   CVBAHost host;
   int window = 0;

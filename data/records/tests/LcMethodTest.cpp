@@ -339,6 +339,46 @@ TEST(LcMethodTest, StreamsRoundTripThroughCompoundFiles) {
   EXPECT_TRUE(damaged.Vwd()->timeTable.rows.empty());
 }
 
+// A stream that is open elsewhere cannot be replaced: the save of the element that needs it fails, and so does the
+// whole save.
+TEST(LcMethodTest, APartThatCannotBeStoredFailsTheSave) {
+  TempDir dir;
+  LcMethod full = FullMethod();
+  for (const char* blocked : {"MethodComment", "PumpMethod", "COLCOMPMathod", "DADMethod", "VWDMethod", "ASMethod"}) {
+    SCOPED_TRACE(blocked);
+    VXStorage storage;
+    ASSERT_TRUE(storage.Create(dir.file(std::string(blocked) + ".dat")));
+    ASSERT_NE(storage.CreateStream(blocked), nullptr);
+    EXPECT_FALSE(full.Save(storage));
+    storage.FreeStream(blocked);
+    EXPECT_TRUE(full.Save(storage));  // the same storage takes the whole method once nothing is in the way
+  }
+}
+
+// A file save writes beside the target: a save that fails leaves the file that was there, and nothing else.
+TEST(LcMethodTest, AFailedFileSaveLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.file("export.lcm");
+  LcMethod full = FullMethod();
+  ASSERT_TRUE(full.Save(path));
+  LcMethod commentOnly;
+  commentOnly.Update(std::string("note"));
+  EXPECT_FALSE(commentOnly.Save(path));
+  LcMethod back;
+  ASSERT_TRUE(back.Restore(path, 1));
+  EXPECT_TRUE(back == full);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1);
+
+  LcMethod pumpOnly;
+  pumpOnly.Update(FullPump());
+  ASSERT_TRUE(pumpOnly.Save(path));
+  LcMethod replaced;
+  ASSERT_TRUE(replaced.Restore(path, 1));
+  EXPECT_TRUE(replaced.Pump());
+  EXPECT_FALSE(replaced.Dad());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1);
+}
+
 TEST(LcMethodTest, MatchConfigTable) {
   LcMethod m;
   PumpMethodSection pump("G1312A");
