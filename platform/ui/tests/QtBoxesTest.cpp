@@ -12,8 +12,9 @@ using namespace korvane::ui;
 
 namespace {
 
-// A shown box is at least as wide as its title bar needs (the title at a bold desktop font and four title-bar
-// buttons) and as its text, short texts and long titles alike; the clicked button is the answer.
+// A shown box is at least as wide as its title bar needs (the title at a bold desktop font, centred between three
+// 16-pixel title-bar buttons on each side, and the bar's ends) and as its text, short texts and long titles alike;
+// the clicked button is the answer.
 TEST(QtBoxesTest, ABoxIsAsWideAsItsTitleAndItsText) {
   struct Case {
     const char* caption;
@@ -40,7 +41,7 @@ TEST(QtBoxesTest, ABoxIsAsWideAsItsTitleAndItsText) {
       QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     EXPECT_EQ(presenter.show({c.text, c.caption, MB_OK}), IDOK);
-    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(c.caption)) + 4 * 24);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(c.caption)) + 2 * 3 * 16 + 8);
     EXPECT_GT(width, textWidth);
   }
 }
