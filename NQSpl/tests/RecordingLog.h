@@ -3,6 +3,7 @@
 
 #include "NQParamLib/RTLog.h"
 #include "NQSpl/SplLog.h"
+#include "platform/core/testing/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +15,7 @@
 class RecordingLog {
  public:
   RecordingLog() {
-    char tmpl[] = "/tmp/spllogXXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = korvane::testing::MakeTempFolder("spllog");
     log_ = std::make_unique<RTLog>();
     log_->Open("trace.log", false, dir_.string(), 1000000, false);
     log_->SetMask(1 | 0x80);

@@ -12,13 +12,11 @@
 #include <string>
 
 #include "VXUtil/src/VXConsole.h"
+#include "platform/core/testing/TempFolder.h"
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vxutil-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-  }
+  TempFolder() { path_ = korvane::testing::MakeTempFolder("vxutil"); }
   ~TempFolder() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);

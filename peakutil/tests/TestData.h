@@ -3,6 +3,7 @@
 
 #include "platform/core/Profile.h"
 #include "platform/core/Registry.h"
+#include "platform/core/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,7 @@ inline Trace MakeTrace(size_t n, double x0, double dx, const std::vector<Gauss>&
 // A temporary folder removed with the fixture.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "peakutil-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
+  TempDir() { path_ = korvane::testing::MakeTempFolder("peakutil"); }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

@@ -3,6 +3,7 @@
 #include "peakutil/ui/VXDlgForm.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 using namespace korvane::ui;
 using vxdlgui::Form;
@@ -11,7 +12,9 @@ VXSigToNoiseWnd::VXSigToNoiseWnd(VXSigToNoiseDlg& dialog, QWidget* parent) : Dia
   setWindowTitle("Signal to Noise Calculator");
   Form f(*this);
   f.Static(0, "Highlight region or enter values");
-  f.grid()->addWidget(add(VXSigToNoiseDlg::IDC_METHOD, new QComboBox(this)), f.grid()->rowCount(), 1);
+  const int methodRow = f.TakeRow();
+  f.grid()->addWidget(new QLabel("Method", this), methodRow, 0);
+  f.grid()->addWidget(add(VXSigToNoiseDlg::IDC_METHOD, new QComboBox(this)), methodRow, 1);
   f.Edit("Peak", VXSigToNoiseDlg::IDC_PEAK, 0, 24214);
   f.Edit("Baseline", VXSigToNoiseDlg::IDC_BASELINE, 0, 24215);
   f.Edit("RMS Noise", VXSigToNoiseDlg::IDC_NOISE, 0, 24216);

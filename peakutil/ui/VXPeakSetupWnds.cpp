@@ -99,7 +99,7 @@ VXPeakSetupWnd::VXPeakSetupWnd(VXPeakSetupDlg& dialog, QWidget* parent) : Dialog
   f.Static(0, "Peak Detection Settings");
   auto slider = [this, &f](int id) {
     auto* s = add(id, new QSlider(Qt::Horizontal, this));
-    f.grid()->addWidget(s, f.grid()->rowCount(), 0, 1, 3);
+    f.grid()->addWidget(s, f.TakeRow(), 0, 1, 3);
   };
   f.Edit("Peak\nThreshold %", D::IDC_THRESHOLD);
   slider(D::IDC_THRESHOLD_SLIDER);

@@ -31,7 +31,7 @@ VXUserLabelListWnd::VXUserLabelListWnd(VXUserLabelListDlg& dialog, QWidget* pare
   f.Radio(VXUserLabelListDlg::IDC_MASS, "&Mass");
   f.Radio(VXUserLabelListDlg::IDC_MASS_DIFF, "Mass di&fference from adjacent peak");
   f.Static(0, "&Label list");
-  ReportList* list = f.List(VXUserLabelListDlg::IDC_LIST, true, 4);
+  f.List(VXUserLabelListDlg::IDC_LIST, true, 4);
   f.RangeButton(VXUserLabelListDlg::IDC_NEW, '+', "New");
   f.RangeButton(VXUserLabelListDlg::IDC_DELETE, 'x', "Delete");
   f.Check(VXUserLabelListDlg::IDC_MATCH_CHARGE, "Match &charge state");
@@ -48,9 +48,6 @@ VXUserLabelListWnd::VXUserLabelListWnd(VXUserLabelListDlg& dialog, QWidget* pare
     const std::vector<std::string> paths = RunFileDialog(request, this);
     return paths.empty() ? std::string() : paths.front();
   };
-  dialog.m_onHeadingChange = [list](const char* heading) {
-    if (list->columnCount() > 1) list->headerItem()->setText(1, QString::fromLatin1(heading));
-  };
   dialog.m_onEntryCreated = [this](VXUserLabelEntryDlg& entry) {
     m_entry.reset();
     m_entry = std::make_unique<VXUserLabelEntryWnd>(entry, this);
@@ -61,6 +58,5 @@ VXUserLabelListWnd::~VXUserLabelListWnd() {
   m_entry.reset();
   auto& d = static_cast<VXUserLabelListDlg&>(dialog());
   d.m_fileDialog = nullptr;
-  d.m_onHeadingChange = nullptr;
   d.m_onEntryCreated = nullptr;
 }

@@ -73,6 +73,8 @@ void SpinArrows::step(int delta) {
 }
 
 ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
+  // The dialogs insert every column themselves; the toolkit's default column (titled "1") would stay beside them.
+  setColumnCount(0);
   setRootIsDecorated(false);
   setUniformRowHeights(true);
   setAllColumnsShowFocus(true);

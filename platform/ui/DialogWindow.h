@@ -43,8 +43,9 @@ class SpinArrows : public QWidget {
   int min_ = 0, max_ = 100, pos_ = 0;
 };
 
-// A report list: columns, rows with item data, single or multiple selection. Its columns are never narrower than
-// their titles at the list's font (the last one fills the room left), and it asks for room to show three rows.
+// A report list: columns, rows with item data, single or multiple selection. It starts with no column. Its columns
+// are never narrower than their titles at the list's font (the last one fills the room left), and it asks for room to
+// show three rows.
 class ReportList : public QTreeWidget {
   Q_OBJECT
  public:

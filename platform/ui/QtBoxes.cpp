@@ -1,12 +1,17 @@
 #include "platform/ui/QtBoxes.h"
 
 #include "platform/ui/QtText.h"
+#include "platform/ui/WindowPlace.h"
 #include "platform/ui/core/Messages.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 namespace korvane::ui {
 
@@ -31,6 +36,21 @@ std::vector<ButtonAnswer> ButtonsOf(UINT type) {
     default:
       return {{QMessageBox::Ok, IDOK}};
   }
+}
+
+// A box sizes itself to its text and buttons when shown; a short text left the window manager no room to draw the
+// title. A spacer across the box's layout keeps it as wide as its title bar needs.
+void ReserveTitleWidth(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  int need = TitleBarWidth(box);
+  if (const QScreen* screen = box.screen()) need = std::min(need, screen->availableGeometry().width());
+  const QMargins margins = grid->contentsMargins();
+  need -= margins.left() + margins.right();
+  if (need <= 0) return;
+  // Beside the last row's items, so that the box grows no taller.
+  grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), std::max(grid->rowCount() - 1, 0),
+                0, 1, grid->columnCount());
 }
 
 QMessageBox::Icon IconOf(UINT type) {
@@ -58,6 +78,7 @@ int QtBoxPresenter::show(const BoxRequest& request) {
   for (const ButtonAnswer& b : buttons) box.addButton(b.button);
   const size_t defaultIndex = (request.type & 0xF00) >> 8;
   box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0].button);
+  ReserveTitleWidth(box);
   const int pressed = box.exec();
   for (const ButtonAnswer& b : buttons)
     if (pressed == b.button) return b.answer;

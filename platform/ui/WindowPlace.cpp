@@ -55,7 +55,7 @@ int TitleBarWidth(const QWidget& window) {
   QFont font = QApplication::font();
   font.setBold(true);
   const QFontMetrics metrics(font);
-  return metrics.horizontalAdvance(title) + 5 * metrics.height() + 32;
+  return metrics.horizontalAdvance(title) + 6 * metrics.height() + 32;
 }
 
 void WidenToTitle(QWidget& window) {

@@ -22,8 +22,9 @@ void PlaceBeforeShow(QWidget& window, QPoint corner);
 void KeepFrameOnScreen(QWidget& window);
 
 // The width a window needs for its title bar to show its whole title: the title at the title bar's font (the
-// desktop's font in bold, as window managers draw titles) and room for four title-bar buttons and the bar's ends
-// (five lines of that font and 32 pixels).
+// desktop's font in bold, as window managers draw titles), kept centred on the bar as many of them do, so with the
+// room of the three buttons on one side on both sides of it, and the bar's ends (six lines of that font and 32
+// pixels).
 int TitleBarWidth(const QWidget& window);
 // A window about to be shown at a size it was given (not its size hint) widens to its title bar's width.
 void WidenToTitle(QWidget& window);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/core/CElementIO.h"
+#include "platform/core/testing/TempFolder.h"
 
 inline void LoadShippedTable(CElementIO& table, bool withSuperatoms = true) {
   ASSERT_TRUE(table.ReadElementIni(ZT_ELEMENTS_INI, "Element Table"));
@@ -19,10 +20,7 @@ inline void LoadShippedTable(CElementIO& table, bool withSuperatoms = true) {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zttest-XXXXXX").string();
-    m_path = mkdtemp(tmpl.data());
-  }
+  TempDir() { m_path = korvane::testing::MakeTempFolder("zttest"); }
   ~TempDir() { std::filesystem::remove_all(m_path); }
   std::string File(const std::string& name) const { return (std::filesystem::path(m_path) / name).string(); }
   static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }

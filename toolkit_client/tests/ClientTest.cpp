@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,7 +28,8 @@ class ServerRegistry : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string tmpl = (std::filesystem::temp_directory_path() / "ztclient-XXXXXX").string();
-    m_dir = mkdtemp(tmpl.data());
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+    m_dir = tmpl;
     setenv("KORVANE_REGISTRY_DIR", m_dir.c_str(), 1);
     RegistryResetCache();
     void* lib = dlopen(ZT_SERVER_LIBRARY, RTLD_NOW);
@@ -126,7 +129,8 @@ TEST_F(Client, FormulaParsing) {
 
 TEST_F(Client, IniWriteAndRead) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "ztini-XXXXXX").string();
-  std::string dir = mkdtemp(tmpl.data());
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+  const std::string dir = tmpl;
   std::string path = dir + "/ZTElements.ini";
   ASSERT_TRUE(CZTElementIniFile::Write(path.c_str(), "Element Table", table));
   ASSERT_TRUE(CZTSuperatomIniFile::Write(path.c_str(), "Amino Acids", table));

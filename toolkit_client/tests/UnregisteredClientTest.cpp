@@ -1,5 +1,7 @@
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +31,8 @@ namespace {
 // Without the server registered every client behaves as one whose calls all fail.
 TEST(UnregisteredClient, EveryMemberGivesItsDefault) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "ztnone-XXXXXX").string();
-  std::string dir = mkdtemp(tmpl.data());
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+  const std::string dir = tmpl;
   setenv("KORVANE_REGISTRY_DIR", dir.c_str(), 1);
   RegistryResetCache();
 

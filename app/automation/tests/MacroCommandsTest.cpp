@@ -12,6 +12,7 @@
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 #include "platform/vba/testing/FakeDispatch.h"
+#include "platform/core/testing/TempFolder.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ using korvane::vba::testing::FakeDispatch;
 class MacroCommandsTest : public ::testing::Test {
  protected:
   MacroCommandsTest() {
-    char tmpl[] = "/tmp/korvane-macros-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = korvane::testing::MakeTempFolder("korvane-macros");
     setenv("KORVANE_MACRO_DIR", dir_.c_str(), 1);
     RegisterMacroCommands();
   }

@@ -19,6 +19,7 @@
 #include "platform/ui/testing/TempRegistry.h"
 #include "platform/vba/testing/FakeDispatch.h"
 #include "platform/vba/testing/SharedSectorProject.h"
+#include "platform/core/testing/TempFolder.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ using korvane::vba::testing::FakeDispatch;
 class MacroDir {
  public:
   MacroDir() {
-    char tmpl[] = "/tmp/korvane-macro-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = korvane::testing::MakeTempFolder("korvane-macro");
     setenv("KORVANE_MACRO_DIR", dir_.c_str(), 1);
   }
   ~MacroDir() {

@@ -18,6 +18,8 @@
 #include "platform/com/SafeArray.h"
 #include "toolkit_client/CZTElementIO.h"
 
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -478,7 +480,8 @@ TEST_F(SpecViewData, HandWrittenLabMacrosRunAgainstTheObjects) {
     return true;
   });
   char tmpl[] = "/tmp/korvane-lab-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  ASSERT_NE(mkdtemp(tmpl), nullptr) << std::strerror(errno);
+  const std::string dir = tmpl;
   std::ofstream(dir + "/a.dat") << "first\r\n";
   std::ofstream(dir + "/c.dat") << "third\r\n";
   std::ofstream(dir + "/b.dat");  // empty: its first line is past its end (error 62)

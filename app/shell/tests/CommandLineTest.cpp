@@ -1,6 +1,7 @@
 #include "app/shell/logic/CommandLine.h"
 
 #include "platform/core/WholeFile.h"
+#include "platform/core/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "korvane-cmdline-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
+  TempDir() { path = korvane::testing::MakeTempFolder("korvane-cmdline"); }
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path, ec);

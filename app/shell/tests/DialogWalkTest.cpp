@@ -447,7 +447,8 @@ TEST_F(DialogWalk, EveryDialogOfTheMenusTakesTypingKeepsItsRadioGroupsFitsAndClo
 
 // The same walk at a desktop's font, larger than the test platform's own: every list and table header shows each
 // section's title whole (the section at least as wide as the title needs at the header's font, with its margins),
-// and every report list (the mass lists among them) shows at least three rows below its header.
+// every report list (the mass lists among them) shows at least three rows below its header, and none shows a column
+// its dialog did not insert.
 class DialogListsWalk : public DialogWalk {
  protected:
   void SetUp() override {
@@ -475,6 +476,10 @@ class DialogListsWalk : public DialogWalk {
       }
     }
     for (ReportList* list : window->findChildren<ReportList*>()) {
+      // A column the dialog did not insert carries the toolkit's title, its own number.
+      for (int c = 0; c < list->columnCount(); ++c)
+        if (list->headerItem()->text(c) == QString::number(c + 1))
+          Fault(name + ": a list shows a column of its own titled \"" + std::to_string(c + 1) + "\"");
       if (!list->isVisible()) continue;
       const int row = list->topLevelItemCount() > 0 ? static_cast<QAbstractItemView*>(list)->sizeHintForRow(0)
                                                     : QFontMetrics(list->font()).height();

@@ -2,6 +2,7 @@
 // program with the sample run open.
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/logic/IsotopeDlgs.h"
+#include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/processing/logic/SpectrumPrompts.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -19,6 +20,8 @@
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXUserPkLabels.h"
+#include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
+#include "peakutil/ui/logic/VXUserLabelListDlg.h"
 #include "platform/core/Crt.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/ui/DialogWindow.h"
@@ -102,6 +105,22 @@ DialogWindow* Shown(const QString& title) {
     if (w->isVisible() && w->windowTitle() == title)
       if (auto* d = dynamic_cast<DialogWindow*>(w)) return d;
   return nullptr;
+}
+
+// The shown top-level dialog whose title begins with `prefix`.
+DialogWindow* ShownStartingWith(const QString& prefix) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle().startsWith(prefix))
+      if (auto* d = dynamic_cast<DialogWindow*>(w)) return d;
+  return nullptr;
+}
+
+// The titles of a list's columns, in order, each followed by "|".
+std::string ColumnTitles(QWidget* widget) {
+  std::string titles;
+  if (auto* list = qobject_cast<QTreeWidget*>(widget))
+    for (int c = 0; c < list->columnCount(); ++c) titles += list->headerItem()->text(c).toStdString() + "|";
+  return titles;
 }
 
 // Runs `step` on the next modal dialog once it is up; a dialog still open after the step is rejected so that a
@@ -764,5 +783,63 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
     }
     tool->close();
     QApplication::processEvents();
+  }
+}
+
+// Report lists show exactly their own columns, opened as a person opens them: the chromatogram's detection ranges
+// with their bounds beside each range, and User Label Setup (from the Peak Label tool) with the columns of spectrum
+// or chromatogram labels; the spectrum's second column follows the label type chosen.
+TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
+  struct Case {
+    bool spectrum;
+    QString item;    // of the Peaks menu
+    QString opener;  // the window the item opens, whose User Label Setup button opens the list's; empty: none
+    QString title;   // the start of the list's window's title
+    int list;
+    const char* columns;
+  } const cases[] = {
+      {false, "&Peak Detection...", "", "Chromatogram Peak Detection Setup", CChroPkDetectSetupDlg::IDC_LIST,
+       "Range(s)|Lower Bound|Upper Bound|"},
+      {true, "Peak &Label ...", "Spectrum Peak Label", "Spectrum User Label Setup", VXUserLabelListDlg::IDC_LIST,
+       "Label|Peak Mass|Mass Tolerance (m/z)|Charge|"},
+      {false, "Peak &Label ...", "Chromatogram Peak Label", "Chromatogram User Label Setup",
+       VXUserLabelListDlg::IDC_LIST, "Label|X Value|X Tolerance|"},
+  };
+  ASSERT_NE(OpenRun(), nullptr);
+  const auto cancelAll = [] {
+    for (int round = 0; round < 3; ++round)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<DialogWindow*>(w); d && d->isVisible() && d->control(IDCANCEL))
+          Click(d->control(IDCANCEL));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title.toStdString());
+    Activate(c.spectrum);
+    Choose(frame, {"Pea&ks", c.item});
+    QApplication::processEvents();
+    if (!c.opener.isEmpty()) {
+      DialogWindow* opener = Shown(c.opener);
+      ASSERT_NE(opener, nullptr);
+      Click(opener->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP));
+    }
+    DialogWindow* w = ShownStartingWith(c.title);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ColumnTitles(w->control(c.list)), c.columns);
+    if (c.list == CChroPkDetectSetupDlg::IDC_LIST) {
+      // The trace's one range, with both its bounds shown.
+      auto* list = qobject_cast<QTreeWidget*>(w->control(c.list));
+      ASSERT_NE(list, nullptr);
+      ASSERT_GE(list->topLevelItemCount(), 1);
+      EXPECT_EQ(list->topLevelItem(0)->text(0), "Range 1");
+      EXPECT_FALSE(list->topLevelItem(0)->text(1).isEmpty());
+      EXPECT_FALSE(list->topLevelItem(0)->text(2).isEmpty());
+    }
+    if (c.spectrum) {
+      QWidget* difference = w->control(VXUserLabelListDlg::IDC_MASS_DIFF);
+      ASSERT_NE(difference, nullptr);
+      Click(difference, QPoint(8, difference->height() / 2));
+      EXPECT_EQ(ColumnTitles(w->control(c.list)), "Label|Mass Diff|Mass Tolerance (m/z)|Charge|");
+    }
+    cancelAll();
   }
 }

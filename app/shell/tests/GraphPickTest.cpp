@@ -26,7 +26,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -261,6 +263,58 @@ class GraphPickTest : public AppTest {
     Click(window, korvane::ui::IDCANCEL);
     EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
   }
+  // Peaks > S/N Calculator ...: its Method list sits on a row of its own beside the label "Method", and is chosen
+  // with the mouse as a person chooses (a click where the list shows, delivered to whatever lies on top there, then
+  // a click on the item in its popup): Manual shows the peak, baseline and noise fields, and Auto, chosen again from
+  // Manual, the one peak field of Auto. No field covers the list in either.
+  void ExpectMethodChosenBothWays() {
+    ASSERT_TRUE(Choose({"Pea&ks", "&S/N Calculator ..."}));
+    auto* window = Window<VXSigToNoiseWnd>();
+    ASSERT_NE(window, nullptr);
+    auto* method = qobject_cast<QComboBox*>(window->control(VXSigToNoiseDlg::IDC_METHOD));
+    ASSERT_NE(method, nullptr);
+    const QLabel* label = nullptr;
+    for (const QLabel* l : window->findChildren<QLabel*>())
+      if (l->isVisible() && l->text() == "Method") label = l;
+    ASSERT_NE(label, nullptr) << "no \"Method\" label";
+    EXPECT_LT(label->geometry().right(), method->geometry().left());
+    EXPECT_TRUE(method->geometry().contains(method->geometry().left(), label->geometry().center().y()))
+        << "the label is not beside the list";
+    using D = VXSigToNoiseDlg;
+    // Auto -> Manual -> Auto, from whichever the view opened it in.
+    std::vector<const char*> choices{"Manual", "Auto"};
+    if (method->currentText() == "Manual") choices.insert(choices.begin(), "Auto");
+    for (const char* choice : choices) {
+      SCOPED_TRACE(choice);
+      QWidget* top = method->window();
+      QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, method->mapTo(top, method->rect().center()));
+      QApplication::processEvents();
+      QAbstractItemView* popup = method->view();
+      ASSERT_TRUE(popup->isVisible()) << "the click on the list opened no popup";
+      // The popup takes a click only once a double click's time has passed since it opened.
+      QTest::qWait(QApplication::doubleClickInterval() + 100);
+      const int row = method->findText(choice);
+      ASSERT_GE(row, 0);
+      const QPoint at = popup->visualRect(method->model()->index(row, 0)).center();
+      QTest::mouseMove(popup->viewport(), at);
+      QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
+      QApplication::processEvents();
+      ASSERT_FALSE(popup->isVisible());
+      EXPECT_EQ(method->currentText(), choice);
+      const bool manual = std::string(choice) == "Manual";
+      for (const int id : {int{D::IDC_PEAK}, int{D::IDC_BASELINE}, int{D::IDC_NOISE}})
+        EXPECT_EQ(window->control(id)->isVisible(), manual) << id;
+      EXPECT_EQ(window->control(D::IDC_AUTO_PEAK)->isVisible(), !manual);
+      for (const QWidget* child : window->findChildren<QWidget*>()) {
+        if (child == method || child->parentWidget() != window || !child->isVisible()) continue;
+        EXPECT_FALSE(child->geometry().intersects(method->geometry()))
+            << child->metaObject()->className() << " covers the Method list";
+      }
+    }
+    Click(window, korvane::ui::IDCANCEL);
+    EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
+  }
+
   bool DrainUntil(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < end) {
@@ -403,6 +457,8 @@ TEST_F(GraphPickTest, SignalToNoiseUsesTheTypedOrMeasuredBaselineAndNoise) {
 
 // The run's chromatogram window as the tools that measure one trace meet it: the extracted-ion trace of the
 // first compound, dragged out of spectrum 100, in graph 1 and active, the TIC added below it in graph 2.
+TEST_F(GraphPickTest, SignalToNoiseMethodIsChosenBothWays) { ExpectMethodChosenBothWays(); }
+
 class ChroGraphPickTest : public GraphPickTest {
  protected:
   void SetUp() override {
@@ -450,6 +506,8 @@ class ChroGraphPickTest : public GraphPickTest {
   CChroView* chro = nullptr;
   double peakNumber = 0;
 };
+
+TEST_F(ChroGraphPickTest, SignalToNoiseMethodIsChosenBothWays) { ExpectMethodChosenBothWays(); }
 
 // Peaks > S/N Calculator ... with the XIC active: drags on the TIC give the peak and the baseline, and the TIC
 // is measured at OK even after a click has made the XIC active again.

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,7 +25,8 @@ class ServerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string tmpl = (std::filesystem::temp_directory_path() / "calculators-XXXXXX").string();
-    g_root = mkdtemp(tmpl.data());
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << std::strerror(errno);
+    g_root = tmpl;
     std::filesystem::create_directory(g_root + "/registry");
     std::filesystem::create_directory(g_root + "/program");
     g_folder = g_root + "/program/";

@@ -6,6 +6,7 @@
 #include "data/calibration/MALDITofCalEngine.h"
 #include "platform/com/testing/PrivateRegistryTest.h"
 #include "platform/core/Profile.h"
+#include "platform/core/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,10 +123,7 @@ inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes)
 
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/korvane-cal-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
+  TempDir() { path_ = korvane::testing::MakeTempFolder("korvane-cal"); }
   ~TempDir() { std::filesystem::remove_all(path_); }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
 

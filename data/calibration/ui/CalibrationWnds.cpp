@@ -65,7 +65,6 @@ class Grid {
     NextRow();
     auto* list = w_.add(id, new ReportList(&w_));
     list->setMultipleSelection(multiple);
-    list->setColumnCount(0);  // the presenter inserts every column
     grid_->addWidget(list, row_++, 0, 1, 4);
     return list;
   }

@@ -6,6 +6,7 @@
 #include "data/records/VXStream.h"
 #include "data/records/VXTransaction.h"
 #include "data/records/tests/RecordTestSupport.h"
+#include "platform/core/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,7 @@ namespace fs = std::filesystem;
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "korvane-config-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
+  TempDir() { path_ = korvane::testing::MakeTempFolder("korvane-config"); }
   ~TempDir() { fs::remove_all(path_); }
   std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "data/records/VXRDataMessages.h"
+#include "platform/core/testing/TempFolder.h"
 
 #include <unistd.h>
 
@@ -18,12 +19,7 @@ namespace recordtest {
 // A fresh folder under the temporary directory, removed with everything in it.
 class TempDir {
  public:
-  TempDir() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/korvane-records-XXXXXX";
-    std::vector<char> buf(base.begin(), base.end());
-    buf.push_back('\0');
-    path_ = ::mkdtemp(buf.data());
-  }
+  TempDir() { path_ = korvane::testing::MakeTempFolder("korvane-records"); }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

@@ -76,16 +76,20 @@ void VXUserLabelListDlg::DoDataExchange(DataExchange* dx) {
 
 void VXUserLabelListDlg::BuildColumns() {
   Controls& c = controls();
-  if (c.columnCount(IDC_LIST) == 4) return;
+  if (c.columnCount(IDC_LIST) == 4) {
+    SetColumnHeading();
+    return;
+  }
   DeleteAllRows();
+  while (c.columnCount(IDC_LIST) > 0) c.deleteColumn(IDC_LIST, 0);
   if (m_bSpectrumLabels) {
     c.insertColumn(IDC_LIST, 0, "Label", 160);
-    c.insertColumn(IDC_LIST, 1, m_nLabelType ? "Mass Diff" : "Peak Mass", 70);
+    c.insertColumn(IDC_LIST, 1, ColumnHeading(), 70);
     c.insertColumn(IDC_LIST, 2, "Mass Tolerance (m/z)", 90);
     c.insertColumn(IDC_LIST, 3, "Charge", 60);
   } else {
     c.insertColumn(IDC_LIST, 0, "Label", 220);
-    c.insertColumn(IDC_LIST, 1, "X Value", 70);
+    c.insertColumn(IDC_LIST, 1, ColumnHeading(), 70);
     c.insertColumn(IDC_LIST, 2, "X Tolerance", 90);
     ShowControl(IDC_MATCH_CHARGE, false);
   }
@@ -97,7 +101,7 @@ const char* VXUserLabelListDlg::ColumnHeading() const {
 }
 
 void VXUserLabelListDlg::SetColumnHeading() {
-  if (m_onHeadingChange) m_onHeadingChange(ColumnHeading());
+  if (controls().columnCount(IDC_LIST) > 1) controls().setColumnTitle(IDC_LIST, 1, ColumnHeading());
 }
 
 VXUserLabelListDlg::Record* VXUserLabelListDlg::RecordOf(int row) const {

@@ -50,9 +50,8 @@ class VXUserLabelListDlg : public korvane::ui::DialogBase {
   std::string m_strTitle;
   int m_bListModified = 0;
   FileDialog m_fileDialog;
-  // The heading of column 1 follows the label type; the widget renames its column when told.
+  // The heading of column 1 follows the label type.
   const char* ColumnHeading() const;
-  std::function<void(const char*)> m_onHeadingChange;
   // Called with each new entry dialog before it is shown, while the previous one still exists, so the widget can
   // give it a window (and retire the previous window first).
   std::function<void(VXUserLabelEntryDlg&)> m_onEntryCreated;

@@ -1,6 +1,8 @@
 // A temporary folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include "platform/core/testing/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +11,7 @@
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-core-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
+  TempDir() { path_ = korvane::testing::MakeTempFolder("korvane-core"); }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

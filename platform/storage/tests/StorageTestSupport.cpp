@@ -12,15 +12,11 @@
 #include <iterator>
 
 #include "platform/storage/CompoundFile.h"
+#include "platform/core/testing/TempFolder.h"
 
 namespace storagetest {
 
-TempDir::TempDir() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/korvane-storage-XXXXXX";
-  std::vector<char> buf(base.begin(), base.end());
-  buf.push_back('\0');
-  path_ = ::mkdtemp(buf.data());
-}
+TempDir::TempDir() { path_ = korvane::testing::MakeTempFolder("korvane-storage"); }
 
 TempDir::~TempDir() {
   std::error_code ec;

@@ -208,8 +208,14 @@ TEST(DialogWindowTest, ReportListsKeepItemDataSelectionAndReportClicks) {
   WidthWindow w(d);
   d.Create(TargetHandle{});
   Controls& c = d.controls();
+  // A list starts without columns: those inserted are all it shows.
+  EXPECT_EQ(c.columnCount(IDC_LIST), 0);
   c.insertColumn(IDC_LIST, 0, "Label", 80);
   c.insertColumn(IDC_LIST, 1, "x", 60);
+  const QTreeWidgetItem* titles = static_cast<ReportList*>(w.control(IDC_LIST))->headerItem();
+  ASSERT_EQ(titles->columnCount(), 2);
+  EXPECT_EQ(titles->text(0), "Label");
+  EXPECT_EQ(titles->text(1), "x");
   for (int i = 0; i < 3; ++i) {
     const int row = c.insertItem(IDC_LIST, -1, "row" + std::to_string(i));
     c.setItemText(IDC_LIST, row, 1, std::to_string(i * 10));

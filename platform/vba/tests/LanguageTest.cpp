@@ -2,6 +2,8 @@
 // text it prints and the run-time error it ends with (0: none).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -432,7 +434,8 @@ TEST_F(Language, FormatSectionsNullAndEmpty) {
 
 TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {
   char tmpl[] = "/tmp/korvane-vba-files-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  ASSERT_NE(mkdtemp(tmpl), nullptr) << std::strerror(errno);
+  const std::string dir = tmpl;
   const std::string body = "Dim n, line1, a, b, f\nf = \"" + dir +
                            "/r.txt\"\nn = FreeFile\nOpen f For Output As #n\nPrint #n, \"x\"; 1\nWrite #n, \"q\", 2\n"
                            "Close #n\nOpen f For Append As #1\nPrint #1, \"tail\"\nClose\n"
@@ -527,7 +530,8 @@ TEST_F(Language, LibraryFunctionsTakeNamedArguments) {
   }
   // As statements, and a left-out place that a name fills.
   char tmpl[] = "/tmp/korvane-vba-named-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  ASSERT_NE(mkdtemp(tmpl), nullptr) << std::strerror(errno);
+  const std::string dir = tmpl;
   const std::string a = "\"" + dir + "/a.txt\"", b = "\"" + dir + "/b.txt\"";
   const std::string body = "Open " + a + " For Output As #1\nPrint #1, \"xy\"\nClose #1\n" +
                            "FileCopy Destination:=" + b + ", Source:=" + a + "\nKill PathName:=" + a + "\n" +

@@ -12,6 +12,7 @@
 #include "platform/storage/StorageTypes.h"
 #include "platform/vba/testing/SharedSectorProject.h"
 #include "platform/vba/tests/MacroFixture.h"
+#include "platform/core/testing/TempFolder.h"
 
 namespace korvane::vba::testing {
 namespace {
@@ -229,8 +230,7 @@ TEST_F(Runtime, RecordingManyLinesStaysLinear) {
 class ProjectFileTest : public Runtime {
  protected:
   ProjectFileTest() {
-    char tmpl[] = "/tmp/korvane-vba-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = korvane::testing::MakeTempFolder("korvane-vba");
     path_ = dir_ + "/Korvane.vb6";
   }
   ~ProjectFileTest() override { std::filesystem::remove_all(dir_); }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -26,7 +28,8 @@ class ToolkitRegistry : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "elem-tools-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    dir_ = pattern;
     setenv("KORVANE_REGISTRY_DIR", dir_.c_str(), 1);
     RegistryResetCache();
     void* lib = dlopen(ZT_SERVER_LIBRARY, RTLD_NOW);
