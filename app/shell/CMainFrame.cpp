@@ -147,10 +147,10 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
   korvane::views::Environment().proteinCalculatorWindow = [](CProteinFragmCalcDlg& calc, QWidget* parent) {
     return std::unique_ptr<QWidget>(std::make_unique<CProteinFragmCalcWnd>(calc, parent));
   };
-  // A press in a graph makes its window the active one, here before the window system gets to it, so the open
-  // Select File to Activate dialog selects the file pressed.
   // F1 in a view and the Help of its tools open the program's help file.
   korvane::views::Environment().showHelp = [this](UINT context) { return ShowHelp(app_.GetHelpFilePath(), context); };
+  // A press in a graph makes its window the active one, here before the window system gets to it, so the open
+  // Select File to Activate dialog selects the file pressed.
   korvane::views::Environment().graphPressed = [this](View& view) {
     if (!table_.ActivateFileDialogOpen()) return;
     if (view.frame()) view.frame()->activateFrame();

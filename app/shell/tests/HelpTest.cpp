@@ -160,7 +160,7 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheWindowInFront) {
 }
 
 // A dialog without help of its own opens the program's help at its own topic, from F1 as from its Help button; the
-// macro dialogs share the macros' topic.
+// macro windows share the macros' topic.
 TEST_F(HelpTest, DialogsWithoutHelpOfTheirOwnOpenTheirTopic) {
   StartWithRun();
   ASSERT_NE(ActivateSpectrumWindow(frame), nullptr);
@@ -184,6 +184,19 @@ TEST_F(HelpTest, DialogsWithoutHelpOfTheirOwnOpenTheirTopic) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(Opened(), std::vector<std::string>{Topic(c.topic)});
   }
+
+  // The Macros window, the macro runtime's own, shares that topic too.
+  ForgetOpened();
+  QTimer::singleShot(0, [] {
+    QPointer<QWidget> macros = QApplication::activeModalWidget();
+    ASSERT_NE(macros, nullptr);
+    macros->activateWindow();
+    QApplication::processEvents();
+    PressF1();
+    if (macros) macros->close();
+  });
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "&Macros..."}));
+  EXPECT_EQ(Opened(), std::vector<std::string>{Topic("30009")});
 
   // User-defined Amino Acids, opened from the ion calculator, has a Help button of the framework's.
   ForgetOpened();
