@@ -34,7 +34,6 @@ class CAssignMacroDlg : public ui::DialogBase {
  public:
   enum { IDD = 226, IDC_MACRO_BUTTON = 1224, IDC_MACRO_TO_RUN = 1225, IDC_DEASSIGN = 3 };
   explicit CAssignMacroDlg(MacroLister listMacros);
-  void OnHelp() override { DefaultHelp(); }
   void SetButtonMacro(int button, const std::string& name) { m_names[static_cast<size_t>(button)] = name; }
   void GetButtonMacro(int button, std::string& name) const { name = m_names[static_cast<size_t>(button)]; }
   BOOL OnInitDialog() override;
@@ -57,7 +56,6 @@ class CAutoMacroSetupDlg : public ui::DialogBase {
     IDC_FILE_CLOSE_MACRO = 1309
   };
   CAutoMacroSetupDlg();
-  void OnHelp() override { DefaultHelp(); }
   void AddMacroName(const char* name) { m_names.emplace_back(name ? name : ""); }
   const std::vector<std::string>& names() const { return m_names; }
   BOOL OnInitDialog() override;

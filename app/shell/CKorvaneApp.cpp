@@ -149,7 +149,7 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   // Dialogs that add no help of their own open the program's help at their topic.
   korvane::ui::SetHelpAvailable([this] { return QFileInfo::exists(QString::fromStdString(GetHelpFilePath())); });
   korvane::ui::DialogBase::SetDefaultHelp([this](UINT topic) {
-    if (frame_) frame_->ShowHelp(GetHelpFilePath(), topic);
+    if (frame_) frame_->WinHelp(topic);
   });
   // The macro host over the main window, the frame's last creation step.
   if (!macros_->InitVBA(*frame_)) return {false, 1};

@@ -23,6 +23,8 @@
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/StringTable.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -41,6 +43,11 @@
 namespace korvane::shell {
 
 using namespace korvane::ui;
+
+namespace {
+// The main frame's resource (its menu while no file is open), which names its help topic.
+constexpr UINT kMainFrameResource = 128;
+}  // namespace
 
 CDataFrame::CDataFrame(View* view, QWidget* viewWidget, const std::string& caption, bool spectrum)
     : ChildFrame(view, viewWidget, caption), spectrum_(spectrum) {}
@@ -140,6 +147,8 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
   korvane::views::Environment().proteinCalculatorWindow = [](CProteinFragmCalcDlg& calc, QWidget* parent) {
     return std::unique_ptr<QWidget>(std::make_unique<CProteinFragmCalcWnd>(calc, parent));
   };
+  // F1 in a view and the Help of its tools open the program's help file.
+  korvane::views::Environment().showHelp = [this](UINT context) { return ShowHelp(app_.GetHelpFilePath(), context); };
   // A press in a graph makes its window the active one, here before the window system gets to it, so the open
   // Select File to Activate dialog selects the file pressed.
   korvane::views::Environment().graphPressed = [this](View& view) {
@@ -159,6 +168,7 @@ CMainFrame::~CMainFrame() {
   korvane::views::Environment().deconvolutionDialog = nullptr;
   korvane::views::Environment().proteinCalculatorWindow = nullptr;
   korvane::views::Environment().graphPressed = nullptr;
+  korvane::views::Environment().showHelp = nullptr;
   tools_.CloseAll();
   CloseActivateDialog();
   // The bar's panes go before the host they call.
@@ -276,6 +286,12 @@ void CMainFrame::RegisterFrameCommands() {
     if (QFileInfo::exists(ToQt(file))) ShowHelp(file, 0);
   });
   onUpdate(5268, [this](CmdUI& ui) { ui.Enable(QFileInfo::exists(ToQt(app_.GetAppDirectory() + "Automation.chm"))); });
+  // F1 goes to the active view first (its own topic); without a view the frame's topic opens.
+  auto* helpKey = new QAction(this);
+  helpKey->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(helpKey, &QAction::triggered, this, [this] { executeCommand(ID_HELP); });
+  addAction(helpKey);
+  onCommand(ID_HELP, [this] { WinHelp(DialogBase::kHelpTopicBase + kMainFrameResource); });
   onUpdate(57665, [this](CmdUI& ui) { ui.Enable(!app_.m_bStartedAsServer); });
   onCommand(57606, [this] { PageSetup(this); });
   onCommand(5210, [this] {
@@ -491,6 +507,13 @@ bool CMainFrame::ShowHelp(const std::string& helpFile, UINT context) {
   if (helpFile.empty() || !QFileInfo::exists(ToQt(helpFile))) return false;
   // An argument list, never a shell line: the path reaches the viewer as one argument.
   return QProcess::startDetached("xdg-open", {ToQt(HelpTarget(helpFile, context))});
+}
+
+bool CMainFrame::WinHelp(UINT context) {
+  const std::string& file = app_.GetHelpFilePath();
+  const QWidget* active = QApplication::activeWindow();
+  if (active && active->windowTitle().contains("Macros") && ShowHelp(file, 0x30009)) return true;
+  return ShowHelp(file, context);
 }
 
 void CMainFrame::RefreshActivateDialog(bool rebuild) {

@@ -69,6 +69,9 @@ class CMainFrame : public korvane::ui::MainFrame {
 
   // Opens `helpFile` at `context` in the system's viewer; false when nothing opens.
   bool ShowHelp(const std::string& helpFile, UINT context);
+  // The help the framework asks for (a dialog without help of its own, F1 outside the views): the program's help
+  // at `context`, except that the macro windows share one topic.
+  bool WinHelp(UINT context);
   // Command 5245: the Select File to Activate dialog; one at a time.
   void OnActivateFile();
   CActivateFileDlg* activateFileDialog() const { return activateDlg_.get(); }

@@ -86,6 +86,10 @@ void MacroHost::ShowMacros() {
   korvane::vba::MacrosWindow::Hooks hooks;
   hooks.run = [this](const std::string& name) { return commands_.RunMacroByName(name) ? S_OK : E_FAIL; };
   hooks.edit = [this](const std::string& module, int line) { ShowEditor(module, line); };
+  // The framework's help request, which the frame turns into the macros' topic for this window.
+  hooks.help = [this] {
+    if (frame_) frame_->WinHelp(0);
+  };
   korvane::vba::MacrosWindow window(*rt, std::move(hooks), "Macros", frame_);
   window.SetOption(1);
   window.exec();

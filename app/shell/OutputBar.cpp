@@ -405,6 +405,11 @@ void COutputBar::ShowContextMenu(const QPoint& globalPos) {
 void COutputBar::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
 
 bool COutputBar::eventFilter(QObject* watched, QEvent* event) {
+  // F1 in a pane is the bar's help, not the main window's F1 key.
+  if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    event->accept();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     // Escape does nothing in the panes; other keys keep their meaning.

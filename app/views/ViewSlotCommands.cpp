@@ -277,7 +277,5 @@ void TracePlotView::ShowSelectedTraces(const std::vector<bool>& shown) {
 
 bool TracePlotView::ShowHelp(UINT context) {
   const auto& show = korvane::views::Environment().showHelp;
-  if (!show) return false;
-  show(context);
-  return true;
+  return show && show(context);
 }

@@ -478,7 +478,7 @@ TEST_F(MacroCommandsTest, AnAutomaticMacroDoesNotStartItselfAgain) {
   EXPECT_FALSE(macros.RunFileCloseMacro());
 }
 
-TEST(MacroDialogs, HelpGoesToTheDialogsTopicWhereTheDialogHasIt) {
+TEST(MacroDialogs, HelpGoesToEachDialogsTopic) {
   std::vector<UINT> topics;
   DialogBase::SetDefaultHelp([&](UINT topic) { topics.push_back(topic); });
   CRecordMacroDlg record;
@@ -488,7 +488,7 @@ TEST(MacroDialogs, HelpGoesToTheDialogsTopicWhereTheDialogHasIt) {
   assign.OnHelp();
   setup.OnHelp();
   DialogBase::SetDefaultHelp(nullptr);
-  EXPECT_EQ(topics, (std::vector<UINT>{0x20000 + 226, 0x20000 + 249}));
+  EXPECT_EQ(topics, (std::vector<UINT>{0x20000 + 225, 0x20000 + 226, 0x20000 + 249}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/shell/FileTreeBar.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
 #include "app/views/TracePlotView.h"
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/analysis/tests/WrapperFixture.h"
@@ -121,24 +122,6 @@ std::string ColumnTitles(QWidget* widget) {
   if (auto* list = qobject_cast<QTreeWidget*>(widget))
     for (int c = 0; c < list->columnCount(); ++c) titles += list->headerItem()->text(c).toStdString() + "|";
   return titles;
-}
-
-// Runs `step` on the next modal dialog once it is up; a dialog still open after the step is rejected so that a
-// failed step does not leave the test waiting.
-void WhenModal(std::function<void(DialogWindow&)> step, bool* ran = nullptr) {
-  QTimer::singleShot(0, [step, ran] {
-    auto* d = dynamic_cast<DialogWindow*>(QApplication::activeModalWidget());
-    if (!d) {
-      ADD_FAILURE() << "no modal dialog";
-      return;
-    }
-    QPointer<QWidget> guard(d);
-    d->activateWindow();
-    QApplication::processEvents();
-    step(*d);
-    if (ran) *ran = true;
-    if (guard && guard->isVisible()) static_cast<QDialog*>(guard.data())->reject();
-  });
 }
 
 // Answers modal windows as they come up, polling so that it never waits on one: `answer` gets each modal window

@@ -1,9 +1,10 @@
-// What the tests that work the program as a person does share: a menu item chosen by its path, and the spectrum
-// window brought to the front.
+// What the tests that work the program as a person does share: a menu item chosen by its path, the spectrum
+// window brought to the front, and a step run on the next modal dialog.
 #pragma once
 
 #include "app/shell/CMainFrame.h"
 #include "platform/chart/GraphWidget.h"
+#include "platform/ui/DialogWindow.h"
 #include "app/views/CSpecView.h"
 
 #include <QAction>
@@ -12,6 +13,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -47,6 +51,24 @@ namespace {
       return dynamic_cast<CSpecView*>(data->view());
     }
   return nullptr;
+}
+
+// Runs `step` on the next modal dialog once it is up; a dialog still open after the step is rejected so that a
+// failed step does not leave the test waiting.
+[[maybe_unused]] void WhenModal(std::function<void(korvane::ui::DialogWindow&)> step, bool* ran = nullptr) {
+  QTimer::singleShot(0, [step, ran] {
+    auto* d = dynamic_cast<korvane::ui::DialogWindow*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no modal dialog";
+      return;
+    }
+    QPointer<QWidget> guard(d);
+    d->activateWindow();
+    QApplication::processEvents();
+    step(*d);
+    if (ran) *ran = true;
+    if (guard && guard->isVisible()) static_cast<QDialog*>(guard.data())->reject();
+  });
 }
 
 }  // namespace

@@ -563,7 +563,11 @@ TEST_F(SpecPeakTools, IonFragmentationLabelsEverySlotAndKeepsItsSettingsInTheDoc
 // topic; TRUE when help was at hand.
 TEST_F(SpecPeakTools, HelpOpensEachTopic) {
   std::vector<UINT> shown;
-  korvane::views::Environment().showHelp = [&](UINT context) { shown.push_back(context); };
+  bool viewerStarts = true;
+  korvane::views::Environment().showHelp = [&](UINT context) {
+    shown.push_back(context);
+    return viewerStarts;
+  };
   Command(*spec, CSpecView::kPeakLabel);
   Post(*spec, CSpecPeakLabelDlg::kMessage, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
   ASSERT_TRUE(spec->peakTools().userLabels);
@@ -586,6 +590,8 @@ TEST_F(SpecPeakTools, HelpOpensEachTopic) {
     EXPECT_EQ(shown, std::vector<UINT>{c.context});
   }
   EXPECT_TRUE(spec->peakTools().userLabels) << "help leaves the tool open";
+  viewerStarts = false;  // no help file, or no viewer to start
+  EXPECT_EQ(korvane::ui::send(spec->handle(), korvane::ui::WM_HELP, 0, 0), FALSE);
   korvane::views::Environment().showHelp = nullptr;
   EXPECT_EQ(korvane::ui::send(spec->handle(), korvane::ui::WM_HELP, 0, 0), FALSE);
 }

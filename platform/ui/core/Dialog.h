@@ -92,9 +92,10 @@ class DialogBase : public CmdTarget {
   virtual BOOL OnInitDialog();  // UpdateData(FALSE); TRUE
   virtual void OnOK();          // UpdateData(TRUE), then EndDialog(IDOK) when it succeeded
   virtual void OnCancel();      // EndDialog(IDCANCEL)
-  virtual void OnHelp() {}      // F1 and the Help button
-  // The framework's help for a dialog that adds none of its own: the program's help at the dialog's topic
-  // (kHelpTopicBase plus its template id). The program says where that goes; until it does, nothing opens.
+  // F1 and the Help button. A dialog that adds no help of its own gets the framework's: the program's help at the
+  // dialog's topic (kHelpTopicBase plus its template id). The program says where that goes; until it does, nothing
+  // opens.
+  virtual void OnHelp() { DefaultHelp(); }
   static constexpr UINT kHelpTopicBase = 0x20000;
   static void SetDefaultHelp(std::function<void(UINT topic)> show);
   void DefaultHelp() const;

@@ -219,13 +219,10 @@ TEST(DialogTest, NotificationsReachTheirHandlersWithDetails) {
   EXPECT_FALSE(d.notify(1051, Notify::clicked));
 }
 
+// A dialog without help of its own opens the program's help at its template's topic, from F1 as from Help.
 TEST(DialogTest, DefaultHelpOpensTheTopicOfTheTemplate) {
-  struct Plain : DialogBase {
-    explicit Plain(UINT id) : DialogBase(id) {}
-    void OnHelp() override { DefaultHelp(); }
-  };
-  Plain assign(226), setup(249);
-  assign.DefaultHelp();  // nowhere to go yet: nothing happens
+  DialogBase assign(226), setup(249);
+  assign.OnHelp();  // nowhere to go yet: nothing happens
   std::vector<UINT> topics;
   DialogBase::SetDefaultHelp([&](UINT topic) { topics.push_back(topic); });
   assign.OnHelp();

@@ -1,6 +1,7 @@
 #include "platform/vba/ui/MacrosWindow.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -100,6 +101,14 @@ std::string MacrosWindow::Description(const MacroRuntime& runtime, const std::st
     return out;
   }
   return {};
+}
+
+void MacrosWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && hooks_.help) {
+    hooks_.help();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void MacrosWindow::Run() {

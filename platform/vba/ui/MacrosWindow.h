@@ -19,6 +19,7 @@ class MacrosWindow : public QDialog {
   struct Hooks {
     std::function<HRESULT(const std::string& fullName)> run;
     std::function<void(const std::string& module, int line)> edit;
+    std::function<void()> help;  // F1
   };
   MacrosWindow(MacroRuntime& runtime, Hooks hooks, const std::string& module, QWidget* parent = nullptr);
 
@@ -36,6 +37,9 @@ class MacrosWindow : public QDialog {
   void Edit();
   // Asks "Delete macro %s?" (Yes/No); true when the Sub went.
   bool Delete();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Fill(const std::string& select, const std::string& module);

@@ -421,6 +421,3 @@ void CUserDefAAsDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-void CUserDefAAsDlg::OnHelp() {
-  if (m_onHelp) m_onHelp();
-}

@@ -48,7 +48,6 @@ class CUserDefAAsDlg : public korvane::ui::DialogBase, public CUserDefAAsService
   BOOL OnInitDialog() override;
   void OnCancel() override;
   void OnOK() override;  // Enter: the default button, Add
-  void OnHelp() override;
   void DoDataExchange(korvane::ui::DataExchange* dx) override;
 
   void OnSelchangeComboDefinedAas();
@@ -63,9 +62,6 @@ class CUserDefAAsDlg : public korvane::ui::DialogBase, public CUserDefAAsService
   void LoadInfoDataCtrls(int comboIndex);
   void ClearAllCtrls();
   bool ValidateData();
-
-  // Told when the help button or F1 is pressed.
-  std::function<void()> m_onHelp;
 
   std::string m_strName;
   std::string m_strSymbol;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 using namespace korvane::ui;
 using korvane::ui::testing::ScriptedBoxes;
@@ -232,11 +233,13 @@ TEST_F(UserAAsTest, ClosingWritesOnlyAChangedTableAndReportsAFailedWrite) {
   EXPECT_NE(File("ZTElements.ini").find("B=Xaa,"), std::string::npos);
 }
 
-TEST_F(UserAAsTest, HelpGoesToTheHook) {
-  int helped = 0;
-  dlg->m_onHelp = [&] { ++helped; };
+// The Help button carries the framework's help command: the program's help opens at the dialog's topic.
+TEST_F(UserAAsTest, HelpOpensTheDialogsTopic) {
+  std::vector<UINT> topics;
+  DialogBase::SetDefaultHelp([&](UINT topic) { topics.push_back(topic); });
   dlg->notify(Dlg::IDC_HELP_BUTTON, Notify::clicked);
-  EXPECT_EQ(helped, 1);
+  DialogBase::SetDefaultHelp(nullptr);
+  EXPECT_EQ(topics, std::vector<UINT>{0x20000 + 25017});
 }
 
 }  // namespace
