@@ -1,6 +1,7 @@
 // The Qt window of a dialog: it hosts a DialogBase, holds its controls under their ids and reports their
-// notifications, among them each control's gaining and losing the keyboard focus. Supported controls: QLineEdit, QPlainTextEdit, QLabel, QGroupBox, buttons (push, check, radio,
-// BitmapButton), QComboBox, QListWidget (list box), ReportList, SpinArrows and QSlider.
+// notifications, among them each control's gaining and losing the keyboard focus. Supported controls: QLineEdit,
+// QPlainTextEdit, QLabel, QGroupBox, buttons (push, check, radio, BitmapButton), QComboBox, QListWidget (list box),
+// ReportList, SpinArrows and QSlider.
 #pragma once
 
 #include "platform/ui/core/Dialog.h"
