@@ -5,7 +5,9 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -461,6 +463,56 @@ TEST(GraphOptionsWindows, TheSheetWindowShowsThePagesAndApplyTurnsCancelIntoClos
   EXPECT_EQ(graphs[0]->GetPlotColor(0), 12);
   EXPECT_EQ(graphs[1]->GetPlotColor(0), 12);
   EXPECT_EQ(graphs[0]->GetFocusWnd(), nullptr);
+}
+
+// Sizes and widths typed into the sheet's window and left with Tab are corrected there, and only the corrected
+// values reach the graph.
+TEST(GraphOptionsWindows, ASizeOrWidthLeftWithTabIsCorrectedBeforeItReachesTheGraph) {
+  FakeFonts fonts;
+  NQPlotView view(5);
+  view.resize(600, 600);
+  auto graph = MakeGraph(view);
+  const struct {
+    int id;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{G::IDC_TITLE_SIZE, "500", "72"},     {G::IDC_AXIS_TITLE_SIZE, "0", "1"},
+               {G::IDC_TICK_SIZE, "", "10"},         {G::IDC_AXIS_WIDTH, "-4", "0"},
+               {G::IDC_LINE_WIDTH, "30", "20"}};
+  std::vector<std::string> shown;
+  QTimer::singleShot(0, [&] {
+    auto* window = dynamic_cast<SheetWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTabBar* bar = window->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    VXGraphOptsSheet* sheet = graph->GetFocusWnd();
+    ASSERT_NE(sheet, nullptr);
+    DialogWindow* page = window->pageWindow(sheet->GraphPage(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    for (const auto& c : cases) {
+      auto* field = qobject_cast<QLineEdit*>(page->control(c.id));
+      ASSERT_NE(field, nullptr) << c.id;
+      QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(field, Qt::Key_Delete);
+      QTest::keyClicks(field, QString::fromLatin1(c.typed));
+      QTest::keyClick(field, Qt::Key_Tab);
+      shown.push_back(field->text().toStdString());
+    }
+    QTest::mouseClick(window->okButton(), Qt::LeftButton);
+  });
+  graph->ShowGraphOptions("Spectrum");
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i], cases[i].shown) << cases[i].id << " typed \"" << cases[i].typed << "\"";
+  EXPECT_EQ(graph->GetFocusWnd(), nullptr);
+  EXPECT_EQ(graph->Setup().GraphTitleSize, 72);
+  EXPECT_EQ(graph->Setup().AxisLabelSize, 1);
+  EXPECT_EQ(graph->Setup().AxisTickLabelSize, 10);
+  EXPECT_EQ(graph->Setup().AxisWidth, 0);
 }
 
 TEST(GraphOptionsWindows, TheAxisDialogWindowsCarryTheirValues) {

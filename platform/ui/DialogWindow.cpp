@@ -9,6 +9,7 @@
 #include "platform/ui/core/WindowBehaviour.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,15 +282,55 @@ DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent) : QDialog(parent
     return true;
   }();
   (void)installed;
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    focusWatch_ = connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
 DialogWindow::~DialogWindow() {
+  // Destroying the controls moves the focus: nothing is reported to a dialog that is closing.
+  disconnect(focusWatch_);
   if (dialog_.host() == this) dialog_.attachHost(nullptr);
 }
 
 void DialogWindow::addControl(int id, QWidget* widget) {
+  if (QWidget* before = control(id); before && before != widget) {
+    if (auto it = ids_.find(before); it != ids_.end() && it->second == id) ids_.erase(it);
+  }
   controls_[id] = widget;
+  ids_[widget] = id;
   connectNotifications(id, widget);
+}
+
+int DialogWindow::controlHolding(const QWidget* widget) const {
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto it = ids_.find(w); it != ids_.end()) return it->second;
+    if (w == this || w->isWindow()) break;
+  }
+  return 0;
+}
+
+void DialogWindow::focusMoved(QWidget* now) {
+  const int entered = controlHolding(now);
+  if (entered == focused_) return;
+  if (!entered) {
+    // A closing window reports nothing; the next showing starts afresh.
+    if (!window()->isVisible()) {
+      focused_ = 0;
+      return;
+    }
+    // A box this dialog (or any modal window over it) shows, or a popup such as a combo's list, only borrows the
+    // focus: the control keeps it, as the desktop's dialogs keep it. With no window of the program active the
+    // focus is between windows (or with another program): where it lands next decides.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (QApplication::activePopupWidget() || (modal && modal != window())) return;
+    if (!now && !QApplication::activeWindow()) return;
+  }
+  const int left = std::exchange(focused_, 0);
+  if (left) dialog_.notify(left, Notify::killFocus);
+  // The handler may have moved the focus on itself (back to a field it refused); that move has been reported.
+  if (!entered || focused_ != 0 || controlHolding(QApplication::focusWidget()) != entered) return;
+  focused_ = entered;
+  dialog_.notify(entered, Notify::setFocus);
 }
 
 QWidget* DialogWindow::control(int id) const {
@@ -326,6 +367,9 @@ void DialogWindow::connectNotifications(int id, QWidget* widget) {
   } else if (auto* r = qobject_cast<ReportList*>(widget)) {
     connect(r, &QTreeWidget::itemSelectionChanged, this, [notify] { notify(Notify::selChange); });
     connect(r, &QTreeWidget::currentItemChanged, this, [notify] { notify(Notify::selChange); });
+    connect(r, &QTreeWidget::itemClicked, this, [notify, r](QTreeWidgetItem* item, int column) {
+      notify(Notify::clicked, r->indexOfTopLevelItem(item), column);
+    });
     connect(r, &QTreeWidget::itemDoubleClicked, this, [notify, r](QTreeWidgetItem* item, int column) {
       notify(Notify::doubleClicked, r->indexOfTopLevelItem(item), column);
     });
@@ -549,6 +593,7 @@ void DialogWindow::move(int x, int y) {
 }
 
 void DialogWindow::setVisible(bool visible) {
+  if (!visible && isWindow()) focused_ = 0;
   if (visible && !isVisible()) WidenToTitle(*this);
   const bool placed = visible && !isVisible() && corner_;
   if (placed) PlaceBeforeShow(*this, *std::exchange(corner_, std::nullopt));
@@ -624,9 +669,18 @@ void DialogWindow::show(int id, bool on) {
   if (QWidget* w = control(id)) w->setVisible(on);
 }
 void DialogWindow::setFocus(int id) {
-  if (QWidget* w = control(id)) {
-    w->setFocus(Qt::OtherFocusReason);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+  QWidget* w = control(id);
+  if (!w) return;
+  w->setFocus(Qt::OtherFocusReason);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+  // A window that is hidden or not active gives the control the focus once it is activated; the dialog hears of
+  // the move now, as it does in an active window.
+  if (!w->isActiveWindow() && w->isEnabled() && focused_ != id) {
+    const int left = std::exchange(focused_, 0);
+    if (left) dialog_.notify(left, Notify::killFocus);
+    if (focused_ != 0) return;
+    focused_ = id;
+    dialog_.notify(id, Notify::setFocus);
   }
 }
 int DialogWindow::focusId() const {

@@ -1,6 +1,7 @@
 // The Qt window of a dialog: it hosts a DialogBase, holds its controls under their ids and reports their
-// notifications. Supported controls: QLineEdit, QPlainTextEdit, QLabel, QGroupBox, buttons (push, check, radio,
-// BitmapButton), QComboBox, QListWidget (list box), ReportList, SpinArrows and QSlider.
+// notifications, among them each control's gaining and losing the keyboard focus. Supported controls: QLineEdit,
+// QPlainTextEdit, QLabel, QGroupBox, buttons (push, check, radio, BitmapButton), QComboBox, QListWidget (list box),
+// ReportList, SpinArrows and QSlider.
 #pragma once
 
 #include "platform/ui/core/Dialog.h"
@@ -168,8 +169,16 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
 
  private:
   void connectNotifications(int id, QWidget* widget);
+  // The control holding `widget` (itself or its nearest registered ancestor in this window), 0 for none.
+  int controlHolding(const QWidget* widget) const;
+  // The keyboard focus is now on `now`: the control that had it hears killFocus, then the one that has it setFocus.
+  void focusMoved(QWidget* now);
   DialogBase& dialog_;
   std::map<int, QWidget*> controls_;
+  std::map<const QWidget*, int> ids_;
+  // The control last reported as having gained the focus and not yet as having lost it (0: none).
+  int focused_ = 0;
+  QMetaObject::Connection focusWatch_;
   bool hasWindow_ = false;
   bool running_ = false;
   // A place asked for before the window is shown, taken when it is.

@@ -30,7 +30,8 @@ std::string ProcessingString(UINT id) {
 
 void FocusControl(korvane::ui::DialogBase& dialog, int id) {
   dialog.GotoDlgCtrl(id);
-  dialog.notify(id, korvane::ui::Notify::setFocus);
+  // A window reports the move itself.
+  if (!dialog.host()) dialog.notify(id, korvane::ui::Notify::setFocus);
 }
 
 void StepIntEdit(korvane::ui::DialogBase& dialog, int editId, int spinId, int delta, int low, int high) {

@@ -15,35 +15,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
-#include <map>
+#include <initializer_list>
 
 using namespace korvane::ui;
 
 namespace {
 
 QString Latin(const char* text) { return QString::fromLatin1(text); }
-
-class FocusReporter : public QObject {
- public:
-  FocusReporter(DialogWindow& window) : QObject(&window), window_(window) {}
-  void watch(int id) {
-    if (QWidget* w = window_.control(id)) {
-      ids_[w] = id;
-      w->installEventFilter(this);
-    }
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) {
-      auto it = ids_.find(watched);
-      if (it != ids_.end()) window_.dialog().notify(it->second, Notify::setFocus);
-    }
-    return false;
-  }
-
- private:
-  DialogWindow& window_;
-  std::map<QObject*, int> ids_;
-};
 
 // Rows of a dialog window: a label (or heading) on the left, controls to its right, buttons at the bottom.
 class Layout {
@@ -141,10 +119,6 @@ class RangeItemDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-void ReportFocus(DialogWindow& window, std::initializer_list<int> ids) {
-  auto* reporter = new FocusReporter(window);
-  for (int id : ids) reporter->watch(id);
-}
 
 CExtractedRangesWnd::CExtractedRangesWnd(CExtractedRangesDlg& dialog, QWidget* parent)
     : ProcessingDialog(dialog, parent) {
@@ -172,7 +146,6 @@ CExtractedRangesWnd::CExtractedRangesWnd(CExtractedRangesDlg& dialog, QWidget* p
   buttons->addWidget(add(IDOK, new QPushButton("OK", this)));
   buttons->addWidget(add(IDCANCEL, new QPushButton("Cancel", this)));
   grid->addLayout(buttons, titleRow + 1 + CExMassSettings::kRows, 0, 1, 4);
-  ReportFocus(*this, {1070, 1076, 1080, 1082, 1085});
 }
 
 CChroEventFilterWnd::CChroEventFilterWnd(CChroEventFilterDlg& dialog, QWidget* parent)
@@ -198,7 +171,6 @@ CUVTraceOffsetWnd::CUVTraceOffsetWnd(CUVTraceOffsetDlg& dialog, QWidget* parent)
   l.Edit("Original UV Peak Value (min):", D::IDC_PEAK_TIME);
   l.Edit("Aligned UV Peak To (min):", D::IDC_ALIGN_TIME);
   l.Buttons({{IDOK, "OK"}, {D::IDC_RESET, "Reset"}, {IDCANCEL, "Cancel"}});
-  ReportFocus(*this, {D::IDC_PEAK_TIME, D::IDC_ALIGN_TIME});
 }
 
 CBaselineOffsetWnd::CBaselineOffsetWnd(CBaselineOffsetDlg& dialog, QWidget* parent) : ProcessingDialog(dialog, parent) {
@@ -213,7 +185,6 @@ CBaselineOffsetWnd::CBaselineOffsetWnd(CBaselineOffsetDlg& dialog, QWidget* pare
   control(D::IDC_AUTOMATIC)->hide();
   control(D::IDC_MANUAL)->hide();
   l.OkCancel();
-  ReportFocus(*this, {D::IDC_LEFT_Y, D::IDC_RIGHT_Y});
 }
 
 CSmoothingWnd::CSmoothingWnd(CSmoothingDlg& dialog, QWidget* parent) : ProcessingDialog(dialog, parent) {
@@ -293,7 +264,6 @@ CAddSubtractSpectraWnd::CAddSubtractSpectraWnd(CAddSubtractSpectraDlg& dialog, Q
   for (int id : {int(D::IDC_AVERAGE), int(D::IDC_ACCUMULATE)}) control(id)->installEventFilter(this);
   l.OkCancel();
   for (int id : {IDOK, IDCANCEL}) control(id)->installEventFilter(this);
-  ReportFocus(*this, {D::IDC_ADD_LIST, D::IDC_SUBTRACT_LIST});
 }
 
 // The lists' models report their clearing while the lists are taken down: nothing may refill them then.

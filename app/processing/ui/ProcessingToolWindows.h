@@ -1,5 +1,5 @@
 // The windows of the processing tools the views open: each attaches to its presenter and only moves values; the
-// focus of tracked controls is reported to the presenter, which follows it for graph picks.
+// presenter follows the focus its window reports for graph picks.
 #pragma once
 
 #include "app/processing/logic/ChroProcessingDlgs.h"
@@ -8,12 +8,8 @@
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/ui/ProcessingDialog.h"
 
-#include <initializer_list>
 
 class QListWidget;
-
-// Tells the dialog when one of the given controls receives the focus (as the edit's focus notification does).
-void ReportFocus(korvane::ui::DialogWindow& window, std::initializer_list<int> ids);
 
 class CExtractedRangesWnd : public ProcessingDialog {
  public:

@@ -18,8 +18,12 @@
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/ui/VXCalcWnds.h"
+#include "peakutil/ui/logic/CResPeakDetectPage.h"
+#include "peakutil/ui/logic/PeakDetectSheet.h"
+#include "platform/ui/SheetWindow.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/core/Crt.h"
+#include "platform/core/Profile.h"
 #include "platform/core/WholeFile.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -34,6 +38,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -90,6 +96,18 @@ class GraphPickTest : public AppTest {
   static std::string Text(korvane::ui::DialogWindow* window, int id) {
     auto* edit = qobject_cast<QLineEdit*>(window->control(id));
     return edit ? edit->text().toStdString() : std::string("<no edit>");
+  }
+
+  // A click into a tool's field as a person gives it the focus: the tool's window is active first.
+  static void ClickInto(korvane::ui::DialogWindow* window, int id) {
+    QWidget* top = window->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    QWidget* field = window->control(id);
+    ASSERT_NE(field, nullptr) << id;
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field) << id;
   }
 
   // A drag with the right button over the active graph from mass x1 to mass x2, halfway up the plot.
@@ -177,6 +195,20 @@ class GraphPickTest : public AppTest {
     QApplication::processEvents();
   }
 
+  // Peaks > S/N Calculator ..., set to Manual; null when it did not open so.
+  VXSigToNoiseWnd* OpenManualSignalToNoise() {
+    if (!Choose({"Pea&ks", "&S/N Calculator ..."})) return nullptr;
+    auto* window = Window<VXSigToNoiseWnd>();
+    if (!window) return nullptr;
+    auto* method = qobject_cast<QComboBox*>(window->control(VXSigToNoiseDlg::IDC_METHOD));
+    if (method && method->currentText() != "Manual") {
+      method->setFocus();
+      QTest::keyClick(method, Qt::Key_Down);
+      QApplication::processEvents();
+    }
+    return method && method->currentText() == "Manual" ? window : nullptr;
+  }
+
   // Peaks > S/N Calculator ... in Manual mode over every way of giving it a baseline: the peak dragged over
   // [peak1, peak2] on `graph` of trace `slot` (`kind` 1 spectrum, 0 chromatogram), then per case the baseline range [base1, base2] dragged or not and the Baseline and
   // RMS Noise fields typed into or not, OK. A typed value is used as typed, an untouched field after a drag stands
@@ -195,18 +227,7 @@ class GraphPickTest : public AppTest {
         {"neither", false, -1.0, -1.0},
     };
     const std::string resultName = kind == 1 ? "spectrum" : "chromatogram";
-    auto openManual = [&]() -> VXSigToNoiseWnd* {
-      if (!Choose({"Pea&ks", "&S/N Calculator ..."})) return nullptr;
-      auto* window = Window<VXSigToNoiseWnd>();
-      if (!window) return nullptr;
-      auto* method = qobject_cast<QComboBox*>(window->control(VXSigToNoiseDlg::IDC_METHOD));
-      if (method && method->currentText() != "Manual") {
-        method->setFocus();
-        QTest::keyClick(method, Qt::Key_Down);
-        QApplication::processEvents();
-      }
-      return method && method->currentText() == "Manual" ? window : nullptr;
-    };
+    auto openManual = [&] { return OpenManualSignalToNoise(); };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       VXSigToNoiseWnd* window = openManual();
@@ -445,6 +466,102 @@ TEST_F(GraphPickTest, SignalToNoiseUsesTheBaselineMeasuredOverTheDraggedRange) {
   const int nearest = table->GetPeakNearest(peakX, 0);
   ASSERT_GE(nearest, 0);
   ExpectSignalToNoiseFromTheDialogsFields(window, table->GetPeak(nearest)->apexY);
+}
+
+// Peaks > S/N Calculator ... set to Manual: a drag fills the field a person clicked into, Baseline or Peak; the
+// other field keeps what it held.
+TEST_F(GraphPickTest, SignalToNoiseFillsTheFieldClickedInto) {
+  VXSigToNoiseWnd* window = OpenManualSignalToNoise();
+  ASSERT_NE(window, nullptr);
+  auto& dialog = static_cast<VXSigToNoiseDlg&>(window->dialog());
+  double low = 0, high = 0;
+  doc->SpecTrace(trace).GetTraceXRange(low, high);
+  const double quiet1 = low + 0.01 * (high - low), quiet2 = low + 0.04 * (high - low);
+  const double slack = 0.01 * (high - low);
+
+  ClickInto(window, VXSigToNoiseDlg::IDC_BASELINE);
+  EXPECT_FALSE(dialog.IsPeakEditActive());
+  const std::string peakBefore = Text(window, VXSigToNoiseDlg::IDC_PEAK);
+  RightDrag(quiet1, quiet2);
+  EXPECT_EQ(Text(window, VXSigToNoiseDlg::IDC_PEAK), peakBefore);
+  EXPECT_NEAR(dialog.GetBaselineStart(), quiet1, slack);
+  EXPECT_NEAR(dialog.GetBaselineEnd(), quiet2, slack);
+  double level = 0;
+  EXPECT_NE(ParseCNumber(Text(window, VXSigToNoiseDlg::IDC_BASELINE), level), nullptr);
+
+  ClickInto(window, VXSigToNoiseDlg::IDC_PEAK);
+  EXPECT_TRUE(dialog.IsPeakEditActive());
+  const std::string baselineBefore = Text(window, VXSigToNoiseDlg::IDC_BASELINE);
+  RightDrag(772.0, 772.8);
+  double peakX = 0;
+  ASSERT_NE(ParseCNumber(Text(window, VXSigToNoiseDlg::IDC_PEAK), peakX), nullptr);
+  EXPECT_NEAR(peakX, 772.4, 0.4);
+  EXPECT_NEAR(dialog.GetBaselineStart(), quiet1, slack);
+  EXPECT_EQ(Text(window, VXSigToNoiseDlg::IDC_BASELINE), baselineBefore);
+  Click(window, korvane::ui::IDCANCEL);
+}
+
+// The sample run as in GraphPickTest, with the simple peak-detection sheet chosen.
+class PeakSheetPickTest : public GraphPickTest {
+ protected:
+  void SetUp() override {
+    AppProfile("Dunmere", "Korvane").WriteProfileInt("MainFrame", "PeakDetectType", 0);
+    GraphPickTest::SetUp();
+  }
+};
+
+// Peaks > Peak Detection..., Advanced chosen, on its Advanced Settings page: with the Noise Threshold field clicked
+// into, a drag over a quiet stretch sets the noise threshold from the noise measured there; with % BP Intensity
+// clicked into, a drag over a peak sets the relative threshold instead.
+TEST_F(PeakSheetPickTest, NoiseThresholdComesFromADragWhileItsFieldHasTheFocus) {
+  ASSERT_TRUE(Choose({"Pea&ks", "&Peak Detection..."}));
+  PeakDetectSheet* sheet = spec->PeakDetection();
+  ASSERT_NE(sheet, nullptr);
+  auto* window = Window<korvane::ui::SheetWindow>();
+  ASSERT_NE(window, nullptr);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  // Detection by the advanced settings rather than by resolution, chosen on the first page.
+  korvane::ui::DialogWindow* basic = window->pageWindow(&sheet->m_basic);
+  ASSERT_NE(basic, nullptr);
+  Click(basic, CResPeakDetectPage::IDC_USE_ADVANCED);
+  QTabBar* tabs = window->tabs()->tabBar();
+  int advanced = -1;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->tabText(i).remove('&') == "Advanced Settings") advanced = i;
+  ASSERT_GE(advanced, 0);
+  QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(advanced).center());
+  QApplication::processEvents();
+  ASSERT_TRUE(sheet->AdvancedActive());
+  korvane::ui::DialogWindow* page = window->pageWindow(&sheet->m_advanced);
+  ASSERT_NE(page, nullptr);
+  using Adv = CAdvancedPeakSetupPage;
+  double low = 0, high = 0;
+  doc->SpecTrace(trace).GetTraceXRange(low, high);
+  const double quiet1 = low + 0.01 * (high - low), quiet2 = low + 0.04 * (high - low);
+
+  const struct {
+    int clicked, filled, kept;
+    double from, to;
+  } cases[] = {{Adv::IDC_NOISE, Adv::IDC_NOISE, Adv::IDC_PCT_BPI, quiet1, quiet2},
+               {Adv::IDC_PCT_BPI, Adv::IDC_PCT_BPI, Adv::IDC_NOISE, 772.0, 772.8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clicked);
+    ClickInto(page, c.clicked);
+    EXPECT_EQ(sheet->IsNoiseThresholdActive(), c.clicked == Adv::IDC_NOISE);
+    // A value that no drag gives, left with the field still focused.
+    QWidget* filled = page->control(c.filled);
+    QTest::keyClick(filled, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(filled, "0");
+    const std::string kept = Text(page, c.kept);
+    RightDrag(c.from, c.to);
+    double value = 0;
+    ASSERT_NE(ParseCNumber(Text(page, c.filled), value), nullptr) << Text(page, c.filled);
+    EXPECT_GT(value, 0.0) << Text(page, c.filled);
+    EXPECT_EQ(Text(page, c.kept), kept);
+  }
+  QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+  QApplication::processEvents();
 }
 
 // Peaks > S/N Calculator ... on the spectrum: what the Baseline and RMS Noise fields hold is what is used.

@@ -4,15 +4,12 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace korvane::ui;
@@ -61,8 +58,6 @@ CUserDefAAsWnd::CUserDefAAsWnd(CUserDefAAsDlg& dialog, QWidget* parent) : Dialog
     grid->addWidget(formula, r, 1);
     grid->addWidget(add(row.mono, new QLineEdit), r, 2);
     grid->addWidget(add(row.aver, new QLineEdit), r, 3);
-    formula->installEventFilter(this);
-    m_focusWatched[formula] = row.formula;
     ++r;
   }
   auto* immonium = add(Dlg::IDC_IMMONIUM, new QLineEdit);
@@ -89,30 +84,6 @@ CUserDefAAsWnd::CUserDefAAsWnd(CUserDefAAsDlg& dialog, QWidget* parent) : Dialog
   }
   grid->addLayout(buttons, r, 0, 1, 4);
   columns->addLayout(grid, 1);
-
-  m_name->installEventFilter(this);
-  m_focusWatched[m_name] = Dlg::IDC_NAME;
-}
-
-CUserDefAAsWnd::~CUserDefAAsWnd() {
-  for (auto& [object, id] : m_focusWatched) object->removeEventFilter(this);
-}
-
-bool CUserDefAAsWnd::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
-    auto* focus = static_cast<QFocusEvent*>(event);
-    const auto it = m_focusWatched.find(watched);
-    // Losing the focus to another window (the dialog's own message box among them) checks nothing.
-    if (it != m_focusWatched.end() && focus->reason() != Qt::ActiveWindowFocusReason &&
-        focus->reason() != Qt::PopupFocusReason) {
-      const int id = it->second;
-      QPointer<CUserDefAAsWnd> self(this);
-      QTimer::singleShot(0, this, [self, id] {
-        if (self && self->isVisible()) self->m_dlg.notify(id, Notify::killFocus);
-      });
-    }
-  }
-  return DialogWindow::eventFilter(watched, event);
 }
 
 int CUserDefAAsWnd::itemCount(int id) const {

@@ -1,6 +1,5 @@
 // The Qt window of "User-defined Amino Acids". The name field is a simple combo: an edit above a list that is
-// always open. A formula field's focus loss reaches the dialog after the focus change has completed; a focus
-// loss caused by the dialog's own message box reaches it not at all.
+// always open.
 #pragma once
 
 #include "data/calculators/ui/logic/CUserDefAAsDlg.h"
@@ -12,7 +11,6 @@ class QListWidget;
 class CUserDefAAsWnd : public korvane::ui::DialogWindow {
  public:
   CUserDefAAsWnd(CUserDefAAsDlg& dialog, QWidget* parent = nullptr);
-  ~CUserDefAAsWnd() override;
 
   QListWidget* NameList() const { return m_list; }
 
@@ -25,12 +23,8 @@ class CUserDefAAsWnd : public korvane::ui::DialogWindow {
   int curSel(int id) const override;
   void setCurSel(int id, int index) override;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   CUserDefAAsDlg& m_dlg;
   QLineEdit* m_name;
   QListWidget* m_list;
-  std::map<QObject*, int> m_focusWatched;
 };

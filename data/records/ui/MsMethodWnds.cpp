@@ -36,8 +36,6 @@ class EnhancedEditHook : public QObject {
         if (auto* owner = dynamic_cast<EnhancedEditOwner*>(&window_.dialog())) owner->ReadEditValue(id_);
         post(window_.dialog().handle(), WM_ENHANCED_EDIT_ENTER, 13, id_);
       }
-    } else if (event->type() == QEvent::FocusOut) {
-      window_.dialog().notify(id_, Notify::killFocus);
     }
     return QObject::eventFilter(watched, event);
   }

@@ -13,7 +13,7 @@ class VXGridWnd;
 using VXSpinButtonCtrl = korvane::ui::SpinArrows;
 
 // An edit whose Enter release calls its dialog's reader (when the dialog has one) and then posts 0x8A5 to the
-// dialog (wParam 13, lParam the control id); leaving it reports a focus loss.
+// dialog (wParam 13, lParam the control id).
 void MakeEnhancedEdit(korvane::ui::DialogWindow& window, QLineEdit* edit, int id);
 
 class MsInstrumentSettingsWnd : public korvane::ui::DialogWindow {

@@ -1,5 +1,6 @@
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/tests/ui/DlgTestSupport.h"
+#include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
 #include "peakutil/ui/VXCalcWnds.h"
 #include "peakutil/ui/VXPeakSetupWnds.h"
 #include "peakutil/ui/VXUserLabelListWnd.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,40 @@ template <class W>
 W* Control(korvane::ui::DialogWindow& w, int id) {
   return qobject_cast<W*>(w.control(id));
 }
+
+void Activate(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+void Click(QWidget* widget, QPoint at = {}) {
+  ASSERT_NE(widget, nullptr);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+// A click into the field, its text selected with Ctrl+A, deleted and typed over.
+void TypeInto(korvane::ui::DialogWindow& w, int id, const char* text) {
+  QWidget* field = w.control(id);
+  Click(field);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, QString::fromLatin1(text));
+}
+
+// The segmented setup's window over one trace of one range, open.
+struct SegmentedWindow {
+  VXPeakTableList list = ListWith({{100, 200}});
+  RecordingOwner owner;
+  VXSegmentedPeakSetupDlg dlg;
+  VXSegmentedPeakSetupWnd window{dlg};
+  SegmentedWindow() {
+    dlg.m_pSourceLists[0] = &list;
+    dlg.m_traceStart = 100;
+    dlg.m_traceEnd = 1000;
+    EXPECT_TRUE(dlg.Create(owner.handle()));
+  }
+};
 }  // namespace
 
 TEST(PeakDialogWindows, LabelListAddsALabelThroughTheEntryWindow) {
@@ -55,14 +91,8 @@ TEST(PeakDialogWindows, LabelListAddsALabelThroughTheEntryWindow) {
 }
 
 TEST(PeakDialogWindows, SegmentedSetupStepsTheFilterWidthByTwo) {
-  VXPeakTableList list = ListWith({{100, 200}});
-  RecordingOwner owner;
-  VXSegmentedPeakSetupDlg dlg;
-  dlg.m_pSourceLists[0] = &list;
-  dlg.m_traceStart = 100;
-  dlg.m_traceEnd = 1000;
-  VXSegmentedPeakSetupWnd window(dlg);
-  ASSERT_TRUE(dlg.Create(owner.handle()));
+  SegmentedWindow f;
+  VXSegmentedPeakSetupWnd& window = f.window;
   auto* width = Control<QLineEdit>(window, VXSegmentedPeakSetupDlg::IDC_WIDTH);
   ASSERT_NE(width, nullptr);
   EXPECT_EQ(width->text(), "3");
@@ -85,4 +115,62 @@ TEST(PeakDialogWindows, ResolutionCalculatorRefusesAnEmptyPeak) {
   Control<QPushButton>(window, IDOK)->click();
   QApplication::processEvents();
   EXPECT_TRUE(owner.got.empty());
+}
+
+// Each field of the segmented setup is corrected when Tab leaves it; a click into a threshold records it for the
+// graph's picks, one into the width records the list.
+TEST(PeakDialogWindows, SegmentedSetupCorrectsAFieldWhenTabLeavesIt) {
+  using D = VXSegmentedPeakSetupDlg;
+  SegmentedWindow f;
+  D& dlg = f.dlg;
+  VXSegmentedPeakSetupWnd& window = f.window;
+  Activate(window);
+  const struct {
+    int id;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {D::IDC_WIDTH, "2000", "2001"},   {D::IDC_WIDTH, "1", "3"},     {D::IDC_WIDTH, "8", "9"},
+      {D::IDC_INCREMENT, "0", "1"},     {D::IDC_INCREMENT, "50", "9"}, {D::IDC_REL, "150", "100"},
+      {D::IDC_NOISE, "-2", "0"},        {D::IDC_NOISE, "", "0"},
+  };
+  for (const auto& c : cases) {
+    TypeInto(window, c.id, c.typed);
+    EXPECT_EQ(dlg.IsNoiseThresholdActive(), c.id == D::IDC_NOISE) << c.id;
+    EXPECT_EQ(dlg.IsRelativeThresholdActive(), c.id == D::IDC_REL) << c.id;
+    QTest::keyClick(window.control(c.id), Qt::Key_Tab);
+    EXPECT_EQ(Control<QLineEdit>(window, c.id)->text().toStdString(), c.shown) << c.id << " typed " << c.typed;
+  }
+}
+
+// A value typed for the selected range of the chromatogram's setup survives a click on another range: leaving the
+// field gives it to the selected range before the click selects the other one; Apply keeps both ranges' values.
+TEST(PeakDialogWindows, ChromatogramSetupKeepsAValueTypedBeforeAnotherRangeIsClicked) {
+  using D = CChroPkDetectSetupDlg;
+  RecordingOwner owner;
+  D dlg(owner.handle());
+  VXPeakTableList source = ListWith({{0, 2}, {2, 4}});
+  for (int32_t i = 0; i < 2; ++i) {
+    VXPeakDetectSetting s;
+    source.GetDetectionSetting(i, s);
+    s.SetRelThreshold(10.0 * (i + 1));
+    source.SetDetectionSetting(i, s);
+  }
+  ASSERT_TRUE(dlg.SetDefaults(0, source, 0, 10));
+  CChroPkDetectSetupWnd window(dlg);
+  ASSERT_TRUE(dlg.Create(-1, -1));
+  Activate(window);
+  auto* list = Control<QTreeWidget>(window, D::IDC_LIST);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  Click(list->viewport(), list->visualItemRect(list->topLevelItem(0)).center());
+  ASSERT_EQ(Control<QLineEdit>(window, D::IDC_BPI)->text(), "10.00");
+  TypeInto(window, D::IDC_BPI, "55");
+  Click(list->viewport(), list->visualItemRect(list->topLevelItem(1)).center());
+  EXPECT_EQ(Control<QLineEdit>(window, D::IDC_BPI)->text(), "20.00");
+  Click(window.control(D::IDC_APPLY));
+  const auto& ranges = dlg.GetTrace(0).ranges;
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].GetRelThreshold(), 55.0);
+  EXPECT_EQ(ranges[1].GetRelThreshold(), 20.0);
 }

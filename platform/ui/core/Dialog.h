@@ -21,7 +21,7 @@ class DialogBase;
 
 // What a control reports to its dialog.
 enum class Notify {
-  clicked,        // button, check, radio
+  clicked,        // button, check, radio, or report-list row (item set)
   doubleClicked,  // list item (item set) or button
   changed,        // edit text changed
   setFocus,

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace korvane::ui;
@@ -456,6 +458,93 @@ TEST(DialogWindowTest, AReopenedDialogKeepsItsPlaceAndStaysOnTheScreen) {
     const QRect frame = visit();
     EXPECT_TRUE(screen.contains(frame)) << p.x() << "," << p.y() << " frame " << frame.x() << "," << frame.y() << " "
                                         << frame.width() << "x" << frame.height();
+  }
+}
+
+// The dialog hears each control lose the focus before the next one gains it, however a person moves it: a click,
+// Tab, a click on a button (before its click) or a check box, another window taking it and giving it back. A
+// window of the dialog's own only borrows it; a move the dialog makes while its window is not active is heard at
+// once; a closing window reports nothing.
+TEST(DialogWindowTest, TheDialogHearsTheFocusLeaveOneControlBeforeTheNextGainsIt) {
+  constexpr int kFirst = 1201, kSecond = 1202, kButton = 1203, kCheck = 1204;
+  struct FocusDialog : DialogBase {
+    std::vector<std::string> heard;
+    std::function<void()> onClick;
+    FocusDialog() {
+      for (int id : {kFirst, kSecond, kButton, kCheck}) {
+        onNotify(id, Notify::setFocus, [this, id](const Notification&) { heard.push_back("+" + std::to_string(id)); });
+        onNotify(id, Notify::killFocus, [this, id](const Notification&) { heard.push_back("-" + std::to_string(id)); });
+      }
+      onNotify(kButton, Notify::clicked, [this](const Notification&) {
+        heard.push_back("click");
+        if (onClick) onClick();
+      });
+    }
+  } d;
+  DialogWindow w(d);
+  auto* layout = new QVBoxLayout(&w);
+  auto* first = w.add(kFirst, new QLineEdit(&w));
+  auto* second = w.add(kSecond, new QLineEdit(&w));
+  auto* button = w.add(kButton, new QPushButton("Go", &w));
+  auto* check = w.add(kCheck, new QCheckBox("Both", &w));
+  for (QWidget* c : std::initializer_list<QWidget*>{first, second, button, check}) layout->addWidget(c);
+  button->setDefault(true);
+  QWidget other;
+  other.resize(100, 50);
+  const auto activate = [](QWidget* window) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  };
+  const auto click = [](QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(std::min(8, widget->width() / 2), widget->height() / 2));
+  };
+
+  ASSERT_TRUE(d.Create(TargetHandle{}));
+  activate(&w);
+  ASSERT_EQ(d.heard, (std::vector<std::string>{"+1201"}));
+  d.heard.clear();
+  const struct {
+    const char* move;
+    std::function<void()> act;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"Tab", [&] { QTest::keyClick(first, Qt::Key_Tab); }, {"-1201", "+1202"}},
+      {"click on a button", [&] { click(button); }, {"-1202", "+1203", "click"}},
+      {"click into a field", [&] { click(first); }, {"-1203", "+1201"}},
+      {"click on a check box", [&] { click(check); }, {"-1201", "+1204"}},
+      {"Shift+Tab", [&] { QTest::keyClick(check, Qt::Key_Backtab, Qt::ShiftModifier); }, {"-1204", "+1203"}},
+      {"another window", [&] { activate(&other); }, {"-1203"}},
+      {"back", [&] { activate(&w); }, {"+1203"}},
+      {"click into a field", [&] { click(second); }, {"-1203", "+1202"}},
+      // Enter presses the default button while the field keeps the focus; the box it opens borrows the focus.
+      {"a box of the dialog's own",
+       [&] {
+         d.onClick = [&] {
+           QDialog box(&w);
+           auto* field = new QLineEdit(&box);
+           QTimer::singleShot(0, &box, [&] {
+             box.activateWindow();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+             box.accept();
+           });
+           box.exec();
+         };
+         QTest::keyClick(second, Qt::Key_Return);
+         d.onClick = nullptr;
+         activate(&w);  // as the desktop gives the dialog back its activation
+         EXPECT_EQ(QApplication::focusWidget(), second);
+       },
+       {"click"}},
+      {"another window", [&] { activate(&other); }, {"-1202"}},
+      {"the dialog moves it while another window is active", [&] { d.GotoDlgCtrl(kFirst); }, {"+1201"}},
+      {"back", [&] { activate(&w); }, {}},
+      {"closing", [&] { d.DestroyWindow(); QApplication::processEvents(); }, {}},
+  };
+  for (const auto& c : cases) {
+    c.act();
+    EXPECT_EQ(d.heard, c.heard) << c.move;
+    d.heard.clear();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using korvane::com::Bstr;
@@ -182,19 +183,29 @@ const korvane::com::ClassEntry kPages[] = {
 };
 const korvane::com::ServerInfo kPageServer{LIBID_ZTCONTROLSLib, "1.0", nullptr, kPages};
 
-TEST(DataPlotFrameTest, TheFrameShowsThePlotsPagesAndApplyWritesInThePagesOrder) {
+// The pages' classes registered while in scope.
+struct RegisteredPages {
   std::atomic<LONG> locks{0};
   std::vector<DWORD> cookies;
-  for (const auto& page : kPages) {
-    ComPtr<IUnknown> factory;
-    ASSERT_EQ(korvane::com::ServerGetClassObject(kPageServer, page.clsid, IID_IClassFactory,
-                                                 reinterpret_cast<void**>(factory.GetAddressOf()), locks),
-              S_OK);
-    DWORD cookie = 0;
-    ASSERT_EQ(CoRegisterClassObject(page.clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
-              S_OK);
-    cookies.push_back(cookie);
+  RegisteredPages() {
+    for (const auto& page : kPages) {
+      ComPtr<IUnknown> factory;
+      EXPECT_EQ(korvane::com::ServerGetClassObject(kPageServer, page.clsid, IID_IClassFactory,
+                                                   reinterpret_cast<void**>(factory.GetAddressOf()), locks),
+                S_OK);
+      DWORD cookie = 0;
+      EXPECT_EQ(CoRegisterClassObject(page.clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+                S_OK);
+      cookies.push_back(cookie);
+    }
   }
+  ~RegisteredPages() {
+    for (DWORD cookie : cookies) CoRevokeClassObject(cookie);
+  }
+};
+
+TEST(DataPlotFrameTest, TheFrameShowsThePlotsPagesAndApplyWritesInThePagesOrder) {
+  RegisteredPages registered;
   {
     ComPtr<IZTDataPlot> plot = NewPlot();
     ComPtr<IWidgetControl> control;
@@ -263,7 +274,48 @@ TEST(DataPlotFrameTest, TheFrameShowsThePlotsPagesAndApplyWritesInThePagesOrder)
     EXPECT_EQ(Bstr::Attach(text), Bstr("m/z"));
     EXPECT_FALSE(frame.window().applyButton()->isEnabled());
   }
-  for (DWORD cookie : cookies) CoRevokeClassObject(cookie);
+}
+
+// Texts typed into one field after another of the shown page, each left by a click into the next, and Apply clicked:
+// every one reaches the plot.
+TEST(DataPlotFrameTest, TextsTypedIntoSeveralFieldsAllReachThePlotOnApply) {
+  RegisteredPages registered;
+  ComPtr<IZTDataPlot> plot = NewPlot();
+  ComPtr<IWidgetControl> control;
+  plot->QueryInterface(control.GetAddressOf());
+  std::vector<CLSID> pages;
+  control->GetPages(&pages);
+  IUnknown* objects[] = {plot.Get()};
+  korvane::ui::PropertyFrame frame(nullptr, "Data Plot Properties");
+  ASSERT_EQ(frame.Init(objects, pages), S_OK);
+  ASSERT_TRUE(frame.sheet().Create(korvane::ui::TargetHandle{}));
+  QWidget* window = frame.window().window();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* general = frame.window().pageWindow(frame.page(0)->Dialog());
+  ASSERT_NE(general, nullptr);
+  const struct {
+    int id;
+    const char* typed;
+  } typed[] = {{IDC_TITLE_TEXT, "Main"}, {IDC_SUBTITLE1_TEXT, "First"}, {IDC_SUBTITLE2_TEXT, "Second"}};
+  for (const auto& t : typed) {
+    QWidget* field = general->control(t.id);
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, t.typed);
+  }
+  QPushButton* apply = frame.window().applyButton();
+  ASSERT_TRUE(apply->isEnabled());
+  QTest::mouseClick(apply, Qt::LeftButton);
+  BSTR text = nullptr;
+  plot->get_TitleText(&text);
+  EXPECT_EQ(Bstr::Attach(text), Bstr("Main"));
+  plot->get_SubTitleText1(&text);
+  EXPECT_EQ(Bstr::Attach(text), Bstr("First"));
+  plot->get_SubTitleText2(&text);
+  EXPECT_EQ(Bstr::Attach(text), Bstr("Second"));
+  EXPECT_FALSE(apply->isEnabled());
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -166,7 +166,7 @@ TEST(CalculatorWindowsTest, OptionsWindowMovesTheValuesAndFollowsTheEnablingRule
   EXPECT_EQ(settings.IsMaxMultiChargeSet(), 1);
 }
 
-TEST(CalculatorWindowsTest, UserAminoAcidsFollowTheTypedNameAndCheckFormulasAfterTheFocusMoved) {
+TEST(CalculatorWindowsTest, UserAminoAcidsFollowTheTypedNameAndCheckAFormulaTabLeaves) {
   calctest::ResetFolder();
   g_AATableInfoList.DeleteAll();
   CIonFragmCalcServices::InitAATableInfoList();
@@ -187,19 +187,23 @@ TEST(CalculatorWindowsTest, UserAminoAcidsFollowTheTypedNameAndCheckFormulasAfte
   Type(window, CUserDefAAsDlg::IDC_NAME, "Xaa");
   EXPECT_TRUE(Control<QPushButton>(window, CUserDefAAsDlg::IDC_ADD)->isEnabled());
   auto* formula = Control<QLineEdit>(window, CUserDefAAsDlg::IDC_AA_FORMULA);
-  formula->setText("Qx");
-  // Losing the focus to the dialog's own box checks nothing; a move within the dialog checks after it completed.
-  QFocusEvent toBox(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-  QApplication::sendEvent(formula, &toBox);
-  QApplication::processEvents();
-  ScriptedBoxes boxes;
-  boxes.expect("The typed in amino acid formula is not a valid chemical formula. Please re-enter.");
   dialog.ShowWindow(true);
-  QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
-  QApplication::sendEvent(formula, &tab);
-  EXPECT_EQ(boxes.pending(), 1u);  // not yet
-  QApplication::processEvents();
-  EXPECT_EQ(boxes.pending(), 0u);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::mouseClick(formula, Qt::LeftButton, {}, formula->rect().center());
+  QTest::keyClicks(formula, "Qx");
+  {
+    // Tab leaves the formula: its message, and the focus back in it to mend it.
+    ScriptedBoxes boxes;
+    boxes.expect("The typed in amino acid formula is not a valid chemical formula. Please re-enter.");
+    QTest::keyClick(formula, Qt::Key_Tab);
+    EXPECT_EQ(boxes.pending(), 0u);
+  }
+  EXPECT_EQ(dialog.controls().focusId(), CUserDefAAsDlg::IDC_AA_FORMULA);
+  QTest::keyClick(formula, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(formula, "C3H5NO");
+  QTest::keyClick(formula, Qt::Key_Tab);  // a formula that weighs: its masses, no message
+  EXPECT_EQ(Control<QLineEdit>(window, CUserDefAAsDlg::IDC_AA_MONO)->text().left(7), "71.0371");
   dialog.ShowWindow(false);
 }
 
