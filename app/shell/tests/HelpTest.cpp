@@ -237,6 +237,10 @@ TEST_F(HelpTest, F1InTheUserLabelToolOpensItsTopic) {
     EXPECT_EQ(Opened(), std::vector<std::string>{Topic(topic)});
     EXPECT_TRUE(userLabels->isVisible()) << "help leaves the tool open";
     Click(userLabels->control(korvane::ui::IDCANCEL));
+    // The Peak Label dialog is modeless: closed, so that the other view's round finds its own.
+    QPointer<DialogWindow> closing(peakLabels);
+    Click(peakLabels->control(korvane::ui::IDCANCEL));
+    ASSERT_TRUE(!closing || !closing->isVisible());
   }
 }
 
