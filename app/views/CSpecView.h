@@ -190,6 +190,7 @@ class CSpecView : public TracePlotView, public SpecViewPort, public ActiveSpectr
 
   void RegisterProcessingCommands();
   bool PeakDetectionSheetOpen() const { return m_pPeakDetectSheet.IsOpen(); }
+  bool IsPeakDetectionOpen() const override { return PeakDetectionSheetOpen(); }
   // Combines the tool's ranges into the destination; false when the document failed.
   bool CombineSpectra(const CAddSubtractSpectraDlg& dialog);
   // Dual Spectral Trace Arithmetic: the active trace with the next one, into the slot after them or the active one.

@@ -64,8 +64,12 @@ PeakDetectSheetWnd::PeakDetectSheetWnd(PeakDetectSheet& sheet, QWidget* parent)
     placeAt(QPoint(px, py));
     return true;
   };
-  // Apply is the sheet's own: it reports to the owner and reloads the working copies.
-  QObject::disconnect(applyButton(), nullptr, nullptr, nullptr);
+  // The buttons are the sheet's own: they report to the owner, which closes the sheet on OK and Cancel; Apply
+  // also reloads the working copies.
+  for (QPushButton* button : {okButton(), cancelButton(), applyButton()})
+    QObject::disconnect(button, nullptr, nullptr, nullptr);
+  QObject::connect(okButton(), &QPushButton::clicked, this, [this] { m_sheet.OnOK(); });
+  QObject::connect(cancelButton(), &QPushButton::clicked, this, [this] { m_sheet.OnCancel(); });
   QObject::connect(applyButton(), &QPushButton::clicked, this, [this] { m_sheet.OnApplyNow(); });
 }
 

@@ -38,6 +38,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -562,6 +563,60 @@ TEST_F(PeakSheetPickTest, NoiseThresholdComesFromADragWhileItsFieldHasTheFocus) 
   }
   QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
   QApplication::processEvents();
+}
+
+// Peaks > Peak Detection...: while the sheet is open, Graphic Options and the peak tools that read the trace under
+// it are greyed; its OK or its Cancel closes it and gives them back. Its three tabs show their whole titles, and a
+// threshold dragged on the graph enables Apply as typing it does.
+TEST_F(PeakSheetPickTest, TheSheetGreysItsWindowsPeakToolsOnlyWhileItIsOpen) {
+  const std::vector<std::vector<std::string>> waiting = {{"&Display", "&Graphic Options ..."},
+                                                         {"Pea&ks", "&Peak Detection..."},
+                                                         {"Pea&ks", "&Insert Peak..."},
+                                                         {"Pea&ks", "&Resolution Calculator ..."},
+                                                         {"Pea&ks", "&S/N Calculator ..."}};
+  const auto offered = [this](const std::vector<std::string>& path) {
+    QAction* item = FindMenuItem(frame->menuBar(), path);
+    return item && item->isEnabled();
+  };
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    for (const auto& path : waiting) EXPECT_TRUE(offered(path)) << path.back() << " before the sheet";
+    ASSERT_TRUE(Choose({"Pea&ks", "&Peak Detection..."}));
+    QPointer<korvane::ui::SheetWindow> window = Window<korvane::ui::SheetWindow>();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const auto& path : waiting) EXPECT_FALSE(offered(path)) << path.back() << " beside the sheet";
+
+    const QTabBar* tabs = window->tabs()->tabBar();
+    ASSERT_EQ(tabs->count(), 3);
+    for (int i = 0; i < tabs->count(); ++i) {
+      const QRect tab = tabs->tabRect(i);
+      EXPECT_TRUE(tabs->rect().contains(tab)) << tabs->tabText(i).toStdString() << " lies beyond the tab bar";
+      EXPECT_GE(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+          << tabs->tabText(i).toStdString() << " is cut";
+    }
+
+    PeakDetectSheet* sheet = spec->PeakDetection();
+    ASSERT_NE(sheet, nullptr);
+    korvane::ui::PropertyPage* shown =
+        sheet->AdvancedActive() ? static_cast<korvane::ui::PropertyPage*>(&sheet->m_advanced) : &sheet->m_basic;
+    korvane::ui::DialogWindow* page = window->pageWindow(shown);
+    ASSERT_NE(page, nullptr);
+    const int bpi = sheet->AdvancedActive() ? CAdvancedPeakSetupPage::IDC_PCT_BPI : CResPeakDetectPage::IDC_PCT_BPI;
+    ClickInto(page, bpi);
+    const std::string before = Text(page, bpi);
+    ASSERT_FALSE(window->applyButton()->isEnabled());
+    RightDrag(772.0, 772.8);
+    EXPECT_NE(Text(page, bpi), before) << "the drag set no threshold";
+    EXPECT_TRUE(window->applyButton()->isEnabled());
+
+    QTest::mouseClick(ok ? window->okButton() : window->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(spec->PeakDetection(), nullptr);
+    EXPECT_TRUE(!window || !window->isVisible());
+  }
+  for (const auto& path : waiting) EXPECT_TRUE(offered(path)) << path.back() << " after the sheet";
 }
 
 // Peaks > S/N Calculator ... on the spectrum: what the Baseline and RMS Noise fields hold is what is used.

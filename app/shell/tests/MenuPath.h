@@ -43,6 +43,23 @@ namespace {
   return ::testing::AssertionFailure() << "an empty path";
 }
 
+// The item at a path of menu texts, each menu's update handlers run as when it opens; null when there is none.
+[[maybe_unused]] QAction* FindMenuItem(QMenuBar* bar, const std::vector<std::string>& path) {
+  QList<QAction*> items = bar->actions();
+  QAction* found = nullptr;
+  for (const std::string& text : path) {
+    found = nullptr;
+    for (QAction* a : items)
+      if (a->isVisible() && a->text().toStdString() == text) found = a;
+    if (!found) return nullptr;
+    if (QMenu* menu = found->menu()) {
+      Q_EMIT menu->aboutToShow();
+      items = menu->actions();
+    }
+  }
+  return found;
+}
+
 // The first spectrum window made the active one; its view (null when there is none).
 [[maybe_unused]] CSpecView* ActivateSpectrumWindow(korvane::shell::CMainFrame* frame) {
   for (QMdiSubWindow* child : frame->mdiArea()->subWindowList())

@@ -174,3 +174,57 @@ TEST(PeakDialogWindows, ChromatogramSetupKeepsAValueTypedBeforeAnotherRangeIsCli
   EXPECT_EQ(ranges[0].GetRelThreshold(), 55.0);
   EXPECT_EQ(ranges[1].GetRelThreshold(), 20.0);
 }
+
+// The range list's selection however the user changes it: a click on no row leaves none selected and disables the
+// value fields; a click on a row brings them back with its values; a drag over two rows shows what they share and
+// a value typed then goes to both.
+TEST(PeakDialogWindows, ChromatogramSetupValueFieldsFollowEverySelectionOfTheUser) {
+  using D = CChroPkDetectSetupDlg;
+  RecordingOwner owner;
+  D dlg(owner.handle());
+  VXPeakTableList source = ListWith({{0, 2}, {2, 4}, {4, 6}});
+  for (int32_t i = 0; i < 3; ++i) {
+    VXPeakDetectSetting s;
+    source.GetDetectionSetting(i, s);
+    s.SetRelThreshold(10.0 * (i + 1));
+    source.SetDetectionSetting(i, s);
+  }
+  ASSERT_TRUE(dlg.SetDefaults(0, source, 0, 10));
+  CChroPkDetectSetupWnd window(dlg);
+  ASSERT_TRUE(dlg.Create(-1, -1));
+  Activate(window);
+  auto* list = Control<QTreeWidget>(window, D::IDC_LIST);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  const auto row = [list](int i) { return list->visualItemRect(list->topLevelItem(i)).center(); };
+  const QPoint below(row(2).x(), list->visualItemRect(list->topLevelItem(2)).bottom() + 4);
+  ASSERT_EQ(list->itemAt(below), nullptr) << "no empty space below the rows";
+  const int values[] = {D::IDC_BPI,        D::IDC_SPIN_BPI, D::IDC_AREA,   D::IDC_SPIN_AREA, D::IDC_WIDTH,
+                        D::IDC_SPIN_WIDTH, D::IDC_BASELINE, D::IDC_VALLEY, D::IDC_DELETE};
+  const auto enabled = [&window, &values](bool on) {
+    for (int id : values) EXPECT_EQ(window.control(id)->isEnabled(), on) << id;
+  };
+  auto* bpi = Control<QLineEdit>(window, D::IDC_BPI);
+
+  Click(list->viewport(), below);
+  EXPECT_TRUE(list->selectedItems().isEmpty());
+  enabled(false);
+  Click(list->viewport(), row(0));
+  enabled(true);
+  EXPECT_EQ(bpi->text(), "10.00");
+
+  // A drag from the second row to the third, the button held between press and release.
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row(1));
+  QTest::mouseMove(list->viewport(), row(2));
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, row(2));
+  ASSERT_EQ(list->selectedItems().size(), 2);
+  enabled(true);
+  EXPECT_EQ(bpi->text(), "") << "the two rows' thresholds differ";
+  TypeInto(window, D::IDC_BPI, "55");
+  Click(window.control(D::IDC_APPLY));
+  const auto& ranges = dlg.GetTrace(0).ranges;
+  ASSERT_EQ(ranges.size(), 3u);
+  EXPECT_EQ(ranges[0].GetRelThreshold(), 10.0);
+  EXPECT_EQ(ranges[1].GetRelThreshold(), 55.0);
+  EXPECT_EQ(ranges[2].GetRelThreshold(), 55.0);
+}

@@ -39,8 +39,10 @@ CChroPkDetectSetupDlg::CChroPkDetectSetupDlg(TargetHandle ownerView) : DialogBas
     PkListSelectionChanged();
     SetModified(was);
   });
+  // Every change of the selection the user makes, by key, click or drag, also a click on no row that leaves none
+  // selected; not the dialog's own.
   onNotify(IDC_LIST, Notify::selChange, [this](const Notification&) {
-    if (!m_keyNavigation || controls().selectedItems(IDC_LIST).empty()) return;
+    if (m_selectingRows) return;
     const BOOL was = m_modified;
     PkListSelectionChanged();
     SetModified(was);
@@ -193,6 +195,7 @@ void CChroPkDetectSetupDlg::Init() {
 
 void CChroPkDetectSetupDlg::ReloadData() {
   Controls& c = controls();
+  ++m_selectingRows;
   c.clearItems(IDC_LIST);
   const auto& ranges = Active().ranges;
   const bool whole = ranges.size() == 1 && ranges[0].GetRangeX1() == ranges[0].GetRangeX2();
@@ -201,6 +204,7 @@ void CChroPkDetectSetupDlg::ReloadData() {
     c.setItemText(IDC_LIST, row, 1, whole ? "Start" : Fixed(ranges[i].GetRangeX1(), m_precision));
     c.setItemText(IDC_LIST, row, 2, whole ? "End" : Fixed(ranges[i].GetRangeX2(), m_precision));
   }
+  --m_selectingRows;
 }
 
 void CChroPkDetectSetupDlg::EnableCtrls(bool on) {
@@ -214,9 +218,11 @@ void CChroPkDetectSetupDlg::RedrawItem(int row) {
   r.selection.clear();
   Controls& c = controls();
   if (row < 0 || row >= c.itemCount(IDC_LIST)) return;
+  ++m_selectingRows;
   for (int i : c.selectedItems(IDC_LIST)) c.setSelected(IDC_LIST, i, false);
   c.setSelected(IDC_LIST, row, true);
   c.setCurSel(IDC_LIST, row);
+  --m_selectingRows;
   r.selection.push_back(row);
 }
 
@@ -246,8 +252,10 @@ int CChroPkDetectSetupDlg::GetActiveIdx() {
   if (focused >= 0 && focused < c.itemCount(IDC_LIST)) return focused;
   const std::vector<int> sel = c.selectedItems(IDC_LIST);
   if (!sel.empty()) return sel.front();
+  ++m_selectingRows;
   c.setSelected(IDC_LIST, 0, true);
   c.setCurSel(IDC_LIST, 0);
+  --m_selectingRows;
   return 0;
 }
 

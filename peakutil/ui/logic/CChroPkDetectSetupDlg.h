@@ -131,5 +131,7 @@ class CChroPkDetectSetupDlg : public korvane::ui::DialogBase {
   int32_t m_x = -1;
   int32_t m_y = -1;
   BOOL m_keyNavigation = FALSE;
+  // Set while the dialog itself fills or selects rows of the list, whose changes it does not take as the user's.
+  int m_selectingRows = 0;
   std::array<TraceRecord, kMaxTraces> m_traces;
 };

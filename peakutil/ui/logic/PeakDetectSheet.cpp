@@ -7,6 +7,14 @@
 
 using namespace korvane::ui;
 
+namespace {
+// A value picked on the graph reaches its edit as typing would: the page takes it and Apply comes on.
+void ShowPicked(PropertyPage& page, int id, const std::string& text) {
+  page.SetDlgItemText(id, text);
+  if (page.created()) page.notify(id, Notify::changed);
+}
+}  // namespace
+
 PeakDetectSheet::PeakDetectSheet(TargetHandle owner)
     : PropertySheet("Peak Detection Setup", owner), m_basic(*this), m_processing(*this), m_advanced(*this) {
   AddPage(&m_basic);
@@ -347,12 +355,12 @@ BOOL PeakDetectSheet::SetSegmentX1(double x) { return SetGraphRange(x, true, m_r
 BOOL PeakDetectSheet::SetSegmentX2(double x) { return SetGraphRange(m_rangeStart, false, x, true); }
 
 void PeakDetectSheet::SetNoiseThreshold(double v) {
-  m_advanced.SetDlgItemText(CAdvancedPeakSetupPage::IDC_NOISE, vxdlg::Fixed(v, m_advanced.m_displayPrecision));
+  ShowPicked(m_advanced, CAdvancedPeakSetupPage::IDC_NOISE, vxdlg::Fixed(v, m_advanced.m_displayPrecision));
 }
 
 void PeakDetectSheet::SetAbsoluteThreshold(double v) {
   if (AdvancedActive())
-    m_advanced.SetDlgItemText(CAdvancedPeakSetupPage::IDC_ABS, vxdlg::Fixed(v, m_advanced.m_displayPrecision));
+    ShowPicked(m_advanced, CAdvancedPeakSetupPage::IDC_ABS, vxdlg::Fixed(v, m_advanced.m_displayPrecision));
 }
 
 void PeakDetectSheet::SetRelativeThreshold(double v) {
@@ -363,7 +371,7 @@ void PeakDetectSheet::SetRelativeThreshold(double v) {
   }
   const std::string text = vxdlg::Fixed(v, m_displayPrecision);
   if (AdvancedActive())
-    m_advanced.SetDlgItemText(CAdvancedPeakSetupPage::IDC_PCT_BPI, text);
+    ShowPicked(m_advanced, CAdvancedPeakSetupPage::IDC_PCT_BPI, text);
   else if (GetActiveIndex() == kBasicPage)
-    m_basic.SetDlgItemText(CResPeakDetectPage::IDC_PCT_BPI, text);
+    ShowPicked(m_basic, CResPeakDetectPage::IDC_PCT_BPI, text);
 }
