@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 
 using namespace korvane::ui;
 using vxdlgui::Form;
@@ -13,6 +15,9 @@ using vxdlgui::Form;
 PeakDetectSheetWnd::PeakDetectSheetWnd(PeakDetectSheet& sheet, QWidget* parent)
     : SheetWindow(sheet, parent), m_sheet(sheet) {
   setWindowTitle("Peak Detection Setup");
+  // Each tab shows its whole title: the sheet is as wide as its tabs need, rather than scrolling them.
+  tabs()->setUsesScrollButtons(false);
+  tabs()->tabBar()->setElideMode(Qt::ElideNone);
   setPageBuilder(&sheet.m_basic, [](DialogWindow& w) {
     using P = CResPeakDetectPage;
     Form f(w);

@@ -578,8 +578,13 @@ TEST_F(PeakSheetPickTest, TheSheetGreysItsWindowsPeakToolsOnlyWhileItIsOpen) {
     QAction* item = FindMenuItem(frame->menuBar(), path);
     return item && item->isEnabled();
   };
-  for (const bool ok : {true, false}) {
-    SCOPED_TRACE(ok ? "OK" : "Cancel");
+  // Each round drags over another peak, so that its threshold differs from what the round before kept.
+  const struct {
+    bool ok;
+    double from, to;
+  } rounds[] = {{true, 772.0, 772.8}, {false, 858.8, 859.8}};
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.ok ? "OK" : "Cancel");
     for (const auto& path : waiting) EXPECT_TRUE(offered(path)) << path.back() << " before the sheet";
     ASSERT_TRUE(Choose({"Pea&ks", "&Peak Detection..."}));
     QPointer<korvane::ui::SheetWindow> window = Window<korvane::ui::SheetWindow>();
@@ -603,15 +608,16 @@ TEST_F(PeakSheetPickTest, TheSheetGreysItsWindowsPeakToolsOnlyWhileItIsOpen) {
         sheet->AdvancedActive() ? static_cast<korvane::ui::PropertyPage*>(&sheet->m_advanced) : &sheet->m_basic;
     korvane::ui::DialogWindow* page = window->pageWindow(shown);
     ASSERT_NE(page, nullptr);
-    const int bpi = sheet->AdvancedActive() ? CAdvancedPeakSetupPage::IDC_PCT_BPI : CResPeakDetectPage::IDC_PCT_BPI;
+    const int bpi = sheet->AdvancedActive() ? static_cast<int>(CAdvancedPeakSetupPage::IDC_PCT_BPI)
+                                            : static_cast<int>(CResPeakDetectPage::IDC_PCT_BPI);
     ClickInto(page, bpi);
     const std::string before = Text(page, bpi);
     ASSERT_FALSE(window->applyButton()->isEnabled());
-    RightDrag(772.0, 772.8);
+    RightDrag(round.from, round.to);
     EXPECT_NE(Text(page, bpi), before) << "the drag set no threshold";
     EXPECT_TRUE(window->applyButton()->isEnabled());
 
-    QTest::mouseClick(ok ? window->okButton() : window->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(round.ok ? window->okButton() : window->cancelButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(spec->PeakDetection(), nullptr);
     EXPECT_TRUE(!window || !window->isVisible());
