@@ -51,7 +51,11 @@ void HelpWindow::PlaceOver(QWidget* over, QWidget* home) {
   home_ = home;
   if (parentWidget() != over) {
     if (parentWidget()) parentWidget()->removeEventFilter(this);
+    // A new parent would put the window back at its default place.
+    const QPoint at = pos();
+    const bool placed = isVisible();
     setParent(over, Qt::Window);
+    if (placed) move(at);
   }
   if (over && over != home) over->installEventFilter(this);
 }
@@ -60,8 +64,10 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
   // The dialog it was opened over is closing: its child windows would go with it.
   if (watched == parentWidget() && event->type() == QEvent::Hide) {
     const bool shown = isVisible();
+    const QPoint at = pos();
     parentWidget()->removeEventFilter(this);
     setParent(home_, Qt::Window);
+    move(at);
     if (shown) show();
   }
   return QWidget::eventFilter(watched, event);
