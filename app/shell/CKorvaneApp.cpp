@@ -272,7 +272,10 @@ void CKorvaneApp::OnFileOpenData() {
   // The open files start the list; the dialog's choice of settings starts from the application's.
   FileListPresenter list(kMaxOpenFiles, target.OpenFiles());
   SettingsChoice choice{settings_.m_nSettingsSource, settings_.m_strFileOpenSETFile};
-  if (!RunFileOpenDialog(filter, settings_.m_strDefaultDataPath, list, choice, frame_.get())) return;
+  const auto help = [this] {
+    if (frame_) frame_->ShowHelp(GetHelpFilePath(), kFileOpenHelpContext);
+  };
+  if (!RunFileOpenDialog(filter, settings_.m_strDefaultDataPath, list, choice, frame_.get(), help)) return;
   ApplyFileOpen(target, list.files(), choice, settings_.m_nSettingsSource, settings_.m_strFileOpenSETFile);
 }
 

@@ -18,6 +18,7 @@
 #include "app/shell/logic/MainFrameRules.h"
 #include "app/processing/settings/CProcHistoryOptions.h"
 #include "app/processing/ui/ProcessingPrompts.h"
+#include "platform/ui/HelpWindow.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/core/MessageBox.h"
@@ -275,15 +276,17 @@ void CMainFrame::RegisterFrameCommands() {
   onCommand(MainFrameWorkers::kPeakDeconvolution, [this] { workers_->OnPeakDeconvolution(); });
   onCommand(kPeriodicTable, [this] { OnPeriodicTable(); });
   onUpdate(5245, [this](CmdUI& ui) { ui.Enable(!table_.entries().empty()); });
-  onCommand(5273, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
+  // Contents and Index: its topic, else the top of the help file.
+  onCommand(5273, [this] { WinHelp(0x20C1E); });
   // Without the help file, Contents and Index and the Help button are disabled rather than silent.
-  onCommand(57669, [this] { ShowHelp(app_.GetHelpFilePath(), 0x20C1E); });
+  onCommand(57669, [this] { WinHelp(0x20C1E); });
   for (UINT id : {5273u, 57669u})
     onUpdate(id, [this](CmdUI& ui) { ui.Enable(QFileInfo::exists(ToQt(app_.GetHelpFilePath()))); });
-  // Automation help opens the program folder's help file through the same viewer, when it exists.
+  // Automation help is a compiled help file: the desktop's viewer for its type opens it, when it exists.
   onCommand(5268, [this] {
     const std::string file = app_.GetAppDirectory() + "Automation.chm";
-    if (QFileInfo::exists(ToQt(file))) ShowHelp(file, 0);
+    // An argument list, never a shell line: the path reaches the viewer as one argument.
+    if (QFileInfo::exists(ToQt(file))) QProcess::startDetached("xdg-open", {ToQt(file)});
   });
   onUpdate(5268, [this](CmdUI& ui) { ui.Enable(QFileInfo::exists(ToQt(app_.GetAppDirectory() + "Automation.chm"))); });
   // F1 goes to the active view first (its own topic); without a view the frame's topic opens.
@@ -504,16 +507,21 @@ int CMainFrame::progressValue() const { return progress_ ? progress_->value() : 
 int CMainFrame::progressMaximum() const { return progress_ ? progress_->maximum() : 0; }
 
 bool CMainFrame::ShowHelp(const std::string& helpFile, UINT context) {
-  if (helpFile.empty() || !QFileInfo::exists(ToQt(helpFile))) return false;
-  // An argument list, never a shell line: the path reaches the viewer as one argument.
-  return QProcess::startDetached("xdg-open", {ToQt(HelpTarget(helpFile, context))});
+  std::string why;
+  if (korvane::ui::ShowHelpTopic(helpFile, HelpTopic(context), this, &why)) return true;
+  korvane::ui::ask("Help cannot be shown: " + why + ".", MB_OK | MB_ICONEXCLAMATION);
+  return false;
 }
 
 bool CMainFrame::WinHelp(UINT context) {
   const std::string& file = app_.GetHelpFilePath();
   const QWidget* active = QApplication::activeWindow();
-  if (active && active->windowTitle().contains("Macros") && ShowHelp(file, 0x30009)) return true;
-  return ShowHelp(file, context);
+  if (active && active->windowTitle().contains("Macros") &&
+      korvane::ui::ShowHelpTopic(file, HelpTopic(0x30009), this, nullptr))
+    return true;
+  // A topic the file lacks opens the file at its top, where its contents are.
+  if (korvane::ui::ShowHelpTopic(file, HelpTopic(context), this, nullptr)) return true;
+  return ShowHelp(file, 0);
 }
 
 void CMainFrame::RefreshActivateDialog(bool rebuild) {

@@ -67,7 +67,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   int progressValue() const;
   int progressMaximum() const;
 
-  // Opens `helpFile` at `context` in the system's viewer; false when nothing opens.
+  // Shows `context` of `helpFile` in the program's help window. False when it cannot, after telling the person why.
   bool ShowHelp(const std::string& helpFile, UINT context);
   // The help the framework asks for (a dialog without help of its own, F1 outside the views): the program's help
   // at `context`, except that the macro windows share one topic.

@@ -15,10 +15,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace korvane::shell {
 
@@ -65,6 +67,13 @@ FileOpenControls::FileOpenControls(const std::string& filter, FileListPresenter&
   removeAll_ = button("R&emove All", [this] { RemoveAll(); });
   cancel_ = button("&Cancel", [this] { Cancel(); });
   finish_ = button("&Finish", [this] { Finish(); });
+  // The toolkit's file dialog knows no help key; these controls are part of its window, so F1 anywhere in it
+  // lands here.
+  auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  helpKey->setContext(Qt::WindowShortcut);
+  connect(helpKey, &QShortcut::activated, this, [this] {
+    if (help) help();
+  });
   // Enter stays with the file dialog's own button (Add): the dialog keeps that one its default.
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -217,8 +226,9 @@ void FileOpenControls::End(bool ok) {
 }
 
 bool RunFileOpenDialog(const std::string& filter, const std::string& folder, FileListPresenter& list,
-                       SettingsChoice& choice, QWidget* parent) {
+                       SettingsChoice& choice, QWidget* parent, std::function<void()> help) {
   FileOpenControls controls(filter, list, choice);
+  controls.help = std::move(help);
   korvane::ui::FileDialogRequest request;
   request.title = "Select File(s)";
   request.filter = filter;

@@ -39,6 +39,8 @@ class FileOpenControls : public QWidget {
   // Where Add All looks: the file dialog's folder and filter index unless set (tests).
   std::function<std::string()> currentFolder;
   std::function<int()> currentFilter;
+  // F1 anywhere in the dialog.
+  std::function<void()> help;
 
   QTreeWidget* list() const { return list_; }
   QPushButton* addAllButton() const { return addAll_; }
@@ -77,9 +79,9 @@ class FileOpenControls : public QWidget {
   QLineEdit* setFile_ = nullptr;
 };
 
-// Shows the dialog: title "Select File(s)", starting in `folder` when given. True when it ended with Finish
-// (the list and the choice then hold the result).
+// Shows the dialog: title "Select File(s)", starting in `folder` when given; F1 in it runs `help`. True when it
+// ended with Finish (the list and the choice then hold the result).
 bool RunFileOpenDialog(const std::string& filter, const std::string& folder, FileListPresenter& list,
-                       SettingsChoice& choice, QWidget* parent);
+                       SettingsChoice& choice, QWidget* parent, std::function<void()> help = nullptr);
 
 }  // namespace korvane::shell

@@ -31,7 +31,8 @@ struct ViewEnvironment {
   std::function<int(korvane::ui::DialogBase& dialog, const std::function<std::unique_ptr<QWidget>()>& window)> runModal;
   // The folder calibration files were last imported from.
   std::string calibrationFolder;
-  // Opens the program's help at a context id; true when the help viewer was started.
+  // Shows the program's help at a context id in the help window; false when it cannot, after telling the person
+  // why.
   std::function<bool(UINT context)> showHelp;
   // The main window's open Deconvolution dialog, which takes spectrum picks; null while closed.
   std::function<CDeconvolutionDlg*()> deconvolutionDialog;

@@ -116,7 +116,7 @@ void TracePlotView::RegisterSlotCommands() {
   });
   onUpdate(select, stacked);
 
-  // F1: the program's help at the view's own page.
+  // F1: the program's help at the view's own page; a failure is told to the person where the help is shown.
   onCommand(kHelpCommand, [this] { ShowHelp(spectrum_ ? 0x20083 : 0x20082); });
   on(korvane::ui::WM_HELP,
      [this](const korvane::ui::Message&) -> LRESULT { return ShowHelp(spectrum_ ? 0x20083 : 0x20082) ? TRUE : FALSE; });

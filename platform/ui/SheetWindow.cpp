@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -76,6 +77,11 @@ SheetWindow::SheetWindow(PropertySheet& sheet, QWidget* parent)
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (switching_) return;
     if (!sheet_.SetActivePage(index)) showPage(sheet_.GetActiveIndex());  // a failed leave keeps the page
+  });
+  // F1 anywhere in the sheet, on its tabs and buttons as on a page's controls, is the help of the page in front.
+  auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(helpKey, &QShortcut::activated, this, [this] {
+    if (PropertyPage* page = sheet_.GetActivePage()) page->OnHelp();
   });
   sheet_.attachHost(this);
 }

@@ -144,7 +144,7 @@ bool GetPrintViewBitmapFilename(std::string& path) {
 std::string LocateHelpFile(const std::string& programFolder) {
   std::string path;
   if (ReadRegistryString(HKEY_LOCAL_MACHINE, kMachineKey, "HelpFileLocation", path)) return path;
-  return programFolder + "Korvane.chm";
+  return programFolder + "Korvane.html";
 }
 
 }  // namespace korvane::shell

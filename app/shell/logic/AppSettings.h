@@ -70,7 +70,7 @@ int GetPrintViewTitleType();                         // 1..4 as stored, else 0
 bool GetPrintViewTitle(std::string& title);          // false when missing
 BOOL GetPrintViewWithInstSettings();                 // TRUE when missing
 bool GetPrintViewBitmapFilename(std::string& path);  // false when missing
-// HelpFileLocation, else `programFolder` + "Korvane.chm".
+// HelpFileLocation, else `programFolder` + "Korvane.html" (the HTML help shipped beside the program).
 std::string LocateHelpFile(const std::string& programFolder);
 
 }  // namespace korvane::shell

@@ -11,6 +11,8 @@
 namespace korvane::shell {
 
 inline constexpr int kMaxOpenFiles = 8;
+// The dialog's help topic.
+inline constexpr unsigned kFileOpenHelpContext = 0x200FB;
 
 // The extensions of each filter of a "name|*.a;*.b|name|*.c||" filter string, without "*."; a filter string with no
 // "*"-pattern gives one list holding "*".

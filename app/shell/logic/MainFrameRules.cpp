@@ -61,9 +61,6 @@ bool UsesSavedPlacement(const std::array<int, 4>& rect) {
   return true;
 }
 
-std::string HelpTarget(const std::string& helpFile, UINT context) {
-  if (context == 0) return helpFile;
-  return helpFile + StringPrintf("#%X", context);
-}
+std::string HelpTopic(UINT context) { return context == 0 ? std::string() : StringPrintf("%X", context); }
 
 }  // namespace korvane::shell

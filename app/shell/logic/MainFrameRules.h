@@ -31,8 +31,8 @@ bool ToolTipText(UINT id, std::string& tip);
 // True when the saved rectangle (left, top, right, bottom) places the window; else it is centred.
 bool UsesSavedPlacement(const std::array<int, 4>& rect);
 
-// The argument the help viewer opens for `context` of `helpFile`: the file alone for context 0, else the file, "#"
-// and the context in hex.
-std::string HelpTarget(const std::string& helpFile, UINT context);
+// The help file's topic for `context`: the anchor named by the context in hex ("20083"); empty (the top of the file)
+// for context 0.
+std::string HelpTopic(UINT context);
 
 }  // namespace korvane::shell

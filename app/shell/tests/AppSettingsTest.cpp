@@ -113,17 +113,17 @@ TEST(AppSettingsTest, MachineValuesOfTheWrongTypeCountAsMissing) {
   EXPECT_EQ(GetPrintViewTitleType(), 0);
   EXPECT_FALSE(GetPrintViewTitle(text));
   EXPECT_EQ(GetPrintViewWithInstSettings(), TRUE);
-  EXPECT_EQ(LocateHelpFile("/opt/korvane/"), "/opt/korvane/Korvane.chm");
+  EXPECT_EQ(LocateHelpFile("/opt/korvane/"), "/opt/korvane/Korvane.html");
 
   SetMachineValue("PrintViewTitleType", REG_DWORD, Dword(3));
   SetMachineValue("PrintViewTitle", REG_SZ, std::string("Lab 4") + '\0');
   SetMachineValue("PrintViewWithInstSettings", REG_DWORD, Dword(0));
-  SetMachineValue("HelpFileLocation", REG_EXPAND_SZ, std::string("/srv/help.chm") + '\0');
+  SetMachineValue("HelpFileLocation", REG_EXPAND_SZ, std::string("/srv/help.html") + '\0');
   EXPECT_EQ(GetPrintViewTitleType(), 3);
   EXPECT_TRUE(GetPrintViewTitle(text));
   EXPECT_EQ(text, "Lab 4");
   EXPECT_EQ(GetPrintViewWithInstSettings(), FALSE);
-  EXPECT_EQ(LocateHelpFile("/opt/korvane/"), "/srv/help.chm");
+  EXPECT_EQ(LocateHelpFile("/opt/korvane/"), "/srv/help.html");
 
   SetMachineValue("PrintViewTitleType", REG_DWORD, Dword(7));
   SetMachineValue("PrintViewTitle", REG_DWORD, Dword(1));
@@ -133,7 +133,7 @@ TEST(AppSettingsTest, MachineValuesOfTheWrongTypeCountAsMissing) {
   EXPECT_FALSE(GetPrintViewTitle(text));
   EXPECT_EQ(text, "");
   EXPECT_EQ(GetPrintViewWithInstSettings(), TRUE);
-  EXPECT_EQ(LocateHelpFile("/opt/korvane/"), "/opt/korvane/Korvane.chm");
+  EXPECT_EQ(LocateHelpFile("/opt/korvane/"), "/opt/korvane/Korvane.html");
 }
 
 }  // namespace

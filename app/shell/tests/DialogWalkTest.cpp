@@ -6,6 +6,7 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/tests/AppFixture.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/HelpWindow.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/SheetWindow.h"
 #include "platform/ui/core/MessageBox.h"
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 
@@ -443,6 +445,36 @@ TEST_F(DialogWalk, EveryDialogOfTheMenusTakesTypingKeepsItsRadioGroupsFitsAndClo
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
   if (std::getenv("KORVANE_WALK_LIST"))
     for (const std::string& n : walkedNames) std::cout << "walked: " << n << "\n";
+}
+
+// F1 in every dialog of the menus, and on every tab of a sheet, opens the help window at a topic of the help file
+// shipped beside the program: the dialog's own, never the file's top for want of one.
+TEST_F(DialogWalk, F1InEveryDialogOpensItsTopic) {
+  AnsweringBoxes boxes;
+  touchControls = false;
+  alsoCheck = [&](QWidget* window, const std::string& name) {
+    const size_t boxesBefore = boxes.shown.size();
+    window->activateWindow();
+    Pump();
+    QTest::keyPress(window->windowHandle(), Qt::Key_F1);
+    QTest::keyRelease(window->windowHandle(), Qt::Key_F1);
+    Pump();
+    HelpWindow* help = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* h = dynamic_cast<HelpWindow*>(w); h && h->isVisible()) help = h;
+    if (!help)
+      Fault(name + ": F1 opens no help");
+    else if (help->browser()->source().fragment().isEmpty())
+      Fault(name + ": F1 opens the help at no topic of its own");
+    if (help) help->close();
+    for (size_t i = boxesBefore; i < boxes.shown.size(); ++i) Fault(name + ": F1 raised \"" + boxes.shown[i] + "\"");
+    Pump();
+  };
+  WalkEveryFrame();
+  EXPECT_GT(walked, 40) << "dialogs walked";
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << all;
 }
 
 // The same walk at a desktop's font, larger than the test platform's own: every list and table header shows each

@@ -1,7 +1,8 @@
-// Help with a help file where the program looks for it: F1 and the Help buttons start the system's help viewer at
-// the topic of the window asked. The viewer on the test's path notes each target it is asked to open.
+// Help as a person meets it: F1 and the Help buttons open the program's help window at the topic of the window
+// asked, over the help file shipped beside the program; a help file that cannot serve the topic is told.
 #include "app/session/SampleData.h"
 #include "app/shell/CMainFrame.h"
+#include "app/shell/FileOpenWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
@@ -16,61 +17,60 @@
 #include "app/processing/logic/PeakLabelDlgs.h"
 #include "peakutil/ui/VXUserLabelListWnd.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/HelpWindow.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace korvane::shell;
 using korvane::ui::DialogWindow;
+using korvane::ui::HelpWindow;
 
 namespace {
 
 class HelpTest : public AppTest {
  protected:
   void SetUp() override {
-    const std::string folder = registry.path() + "/help";
-    std::filesystem::create_directories(folder);
-    helpFile = folder + "/Korvane.chm";
-    std::ofstream(helpFile, std::ios::binary) << "ITSF";
-    viewerLog = folder + "/opened.txt";
-    const std::string viewer = folder + "/xdg-open";
-    std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << viewerLog << "'\n";
-    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    oldPath = path ? path : "";
-    ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
     macroDir = registry.path() + "/macros";
     std::filesystem::create_directories(macroDir);
     ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
   }
   void TearDown() override {
     AppTest::TearDown();
-    ::setenv("PATH", oldPath.c_str(), 1);
     ::unsetenv("KORVANE_MACRO_DIR");
   }
-  // The program on the sample run, the help file named in the machine-wide settings, the main window active.
-  void StartWithRun() {
+  // The program on the sample run, the main window active. `helpFile`, when given, is named in the machine-wide
+  // settings; otherwise the help file beside the program serves.
+  void StartWithRun(const std::string& helpFile = {}) {
     Start(true);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\Korvane", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "HelpFileLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(helpFile.c_str()),
-                   static_cast<DWORD>(helpFile.size() + 1));
-    RegCloseKey(key);
+    if (!helpFile.empty()) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\Korvane", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExA(key, "HelpFileLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(helpFile.c_str()),
+                     static_cast<DWORD>(helpFile.size() + 1));
+      RegCloseKey(key);
+    }
     std::string error;
     ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error, 40)) << error;
     char* args[] = {name, files.run.data(), nullptr};
@@ -81,20 +81,36 @@ class HelpTest : public AppTest {
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   }
-  // What the viewer was asked to open so far, waiting a while for `count` requests (the viewer runs detached).
-  std::vector<std::string> Opened(size_t count = 1) {
-    std::vector<std::string> lines;
-    for (int wait = 0; wait < 200; ++wait) {
-      lines.clear();
-      std::ifstream in(viewerLog);
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      QTest::qWait(25);
-    }
-    return lines;
+
+  static HelpWindow* Help() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* help = dynamic_cast<HelpWindow*>(w); help && help->isVisible()) return help;
+    return nullptr;
   }
-  std::string Topic(const char* hex) const { return helpFile + "#" + hex; }
-  void ForgetOpened() { std::filesystem::remove(viewerLog); }
+  // What the person reads: the heading of the topic the help window was opened at, when that heading is in its
+  // view; "(no help window)" or "(topic out of view)" otherwise.
+  static std::string ShownTopic() {
+    QApplication::processEvents();
+    HelpWindow* help = Help();
+    if (!help) return "(no help window)";
+    QTextBrowser* browser = help->browser();
+    const QString anchor = browser->source().fragment();
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (!anchor.isEmpty() && it.fragment().charFormat().anchorNames().contains(anchor)) {
+          const QRectF place = browser->document()->documentLayout()->blockBoundingRect(block);
+          const double top = place.top() - browser->verticalScrollBar()->value();
+          if (top < 0 || top + place.height() > browser->viewport()->height()) return "(topic out of view)";
+          return block.text().toStdString();
+        }
+    return "(no topic " + anchor.toStdString() + ")";
+  }
+  // The help window closed; the window manager hands the focus back to the main window.
+  void CloseHelp() {
+    while (HelpWindow* help = Help()) help->close();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  }
 
   // A left click on a widget as the window system delivers it: whatever lies on top of that point takes it.
   static void Click(QWidget* widget) {
@@ -102,11 +118,12 @@ class HelpTest : public AppTest {
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, widget->rect().center()));
     QApplication::processEvents();
   }
-  // F1 as the window system delivers it to the active window: to its focus widget, through its shortcuts.
+  // F1 as the window system delivers it to the active window, press and release apart.
   static void PressF1() {
     QWidget* active = QApplication::activeWindow();
     ASSERT_NE(active, nullptr);
-    QTest::keyClick(active->windowHandle(), Qt::Key_F1);
+    QTest::keyPress(active->windowHandle(), Qt::Key_F1);
+    QTest::keyRelease(active->windowHandle(), Qt::Key_F1);
     QApplication::processEvents();
   }
   // The file's window of a kind brought to the front; its active graph's chart.
@@ -128,13 +145,26 @@ class HelpTest : public AppTest {
       if (auto* window = dynamic_cast<W*>(w); window && window->isVisible() && window->control(id)) return window;
     return nullptr;
   }
+  // The text of the next message box, answered with OK.
+  static void AnswerBox(std::string* text) {
+    QTimer::singleShot(0, [text] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        ADD_FAILURE() << "no message box";
+        return;
+      }
+      *text = box->text().toStdString();
+      Click(box->button(QMessageBox::Ok));
+    });
+  }
 
-  std::string helpFile, viewerLog, oldPath, macroDir;
+  std::string macroDir;
   korvane::session::SampleFiles files;
   CMainFrame* frame = nullptr;
 };
 
-// F1 opens the topic of where the person is working: the view clicked last, or the output pane.
+// F1 opens the topic of where the person is working: the view clicked last, or the output pane; Help > Contents
+// and Index opens the contents.
 TEST_F(HelpTest, F1OpensTheTopicOfTheWindowInFront) {
   StartWithRun();
   struct Case {
@@ -143,24 +173,30 @@ TEST_F(HelpTest, F1OpensTheTopicOfTheWindowInFront) {
     const char* topic;
   };
   const Case cases[] = {
-      {"spectrum view", [&] { return static_cast<QWidget*>(FrontGraph(true)); }, "20083"},
-      {"output pane", [&] { return frame->outputBar()->GetActivePane(); }, "30001"},
-      {"spectrum view, in front already", [&] { return static_cast<QWidget*>(FrontGraph(true)); }, "20083"},
-      {"chromatogram view", [&] { return static_cast<QWidget*>(FrontGraph(false)); }, "20082"},
+      {"spectrum view", [&] { return static_cast<QWidget*>(FrontGraph(true)); }, "The spectrum window"},
+      {"output pane", [&] { return frame->outputBar()->GetActivePane(); }, "The Output Window"},
+      {"spectrum view, in front already", [&] { return static_cast<QWidget*>(FrontGraph(true)); },
+       "The spectrum window"},
+      {"chromatogram view", [&] { return static_cast<QWidget*>(FrontGraph(false)); }, "The chromatogram window"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    ForgetOpened();
+    CloseHelp();
     QWidget* target = c.click();
     ASSERT_NE(target, nullptr);
     Click(target);
     PressF1();
-    EXPECT_EQ(Opened(), std::vector<std::string>{Topic(c.topic)});
+    EXPECT_EQ(ShownTopic(), c.topic);
   }
+  CloseHelp();
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Help", "&Contents and Index"}));
+  EXPECT_EQ(ShownTopic(), "Korvane Help");
+  EXPECT_EQ(Help()->windowTitle(), "Korvane Help");
 }
 
 // A dialog without help of its own opens the program's help at its own topic, from F1 as from its Help button; the
-// macro windows share the macros' topic.
+// macro windows share the macros' topic. The help window takes the person's input over the modal dialog and stays
+// open once the dialog is gone.
 TEST_F(HelpTest, DialogsWithoutHelpOfTheirOwnOpenTheirTopic) {
   StartWithRun();
   ASSERT_NE(ActivateSpectrumWindow(frame), nullptr);
@@ -169,61 +205,146 @@ TEST_F(HelpTest, DialogsWithoutHelpOfTheirOwnOpenTheirTopic) {
     const char* topic;
   };
   const Case cases[] = {
-      {{"&Tools", "Processing &History Options..."}, "200F4"},
-      {{"&Tools", "&Assign Macro..."}, "30009"},
+      {{"&Tools", "Processing &History Options..."}, "Processing History Options"},
+      {{"&Tools", "&Assign Macro..."}, "Macros"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menu.back());
-    ForgetOpened();
-    bool shown = false;
+    CloseHelp();
+    std::string shown;
+    bool paged = false;
     WhenModal([&](DialogWindow&) {
-      shown = true;
       PressF1();
+      shown = ShownTopic();
+      // A page back (Shift+Space), typed into the help window while the dialog is still up.
+      HelpWindow* help = Help();
+      ASSERT_NE(help, nullptr);
+      QScrollBar* bar = help->browser()->verticalScrollBar();
+      const int before = bar->value();
+      QTest::keyPress(help->windowHandle(), Qt::Key_Space, Qt::ShiftModifier);
+      QTest::keyRelease(help->windowHandle(), Qt::Key_Space, Qt::ShiftModifier);
+      paged = bar->value() < before;
+      help->browser()->scrollToAnchor(help->browser()->source().fragment());
     });
     EXPECT_TRUE(ChooseMenu(frame->menuBar(), c.menu));
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(Opened(), std::vector<std::string>{Topic(c.topic)});
+    EXPECT_EQ(shown, c.topic);
+    EXPECT_TRUE(paged) << "the help window takes keys over the modal dialog";
+    EXPECT_EQ(ShownTopic(), c.topic) << "help stays open after the dialog";
   }
 
   // The Macros window, the macro runtime's own, shares that topic too.
-  ForgetOpened();
-  QTimer::singleShot(0, [] {
+  CloseHelp();
+  std::string shown;
+  QTimer::singleShot(0, [&shown] {
     QPointer<QWidget> macros = QApplication::activeModalWidget();
     ASSERT_NE(macros, nullptr);
     macros->activateWindow();
     QApplication::processEvents();
     PressF1();
+    shown = ShownTopic();
     if (macros) macros->close();
   });
   ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "&Macros..."}));
-  EXPECT_EQ(Opened(), std::vector<std::string>{Topic("30009")});
+  EXPECT_EQ(shown, "Macros");
 
   // User-defined Amino Acids, opened from the ion calculator, has a Help button of the framework's.
-  ForgetOpened();
+  CloseHelp();
   ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Applications", "Ion &Fragmentation Calculator ..."}));
   auto* calculator = Shown<CIonFragmCalcWnd>(CIonFragmCalcDlg::IDC_USER_AAS);
   ASSERT_NE(calculator, nullptr);
-  bool helped = false;
+  shown.clear();
   WhenModal([&](DialogWindow& aminoAcids) {
     auto* help = qobject_cast<QAbstractButton*>(aminoAcids.control(CUserDefAAsDlg::IDC_HELP_BUTTON));
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isEnabled());
     Click(help);
-    helped = true;
+    shown = ShownTopic();
   });
   auto* button = qobject_cast<QAbstractButton*>(calculator->control(CIonFragmCalcDlg::IDC_USER_AAS));
   ASSERT_NE(button, nullptr);
   Click(button);
-  EXPECT_TRUE(helped);
-  EXPECT_EQ(Opened(), std::vector<std::string>{Topic("261B9")});
+  EXPECT_EQ(shown, "User-defined Amino Acids");
+}
+
+// F1 in File > Open's dialog, the toolkit's file dialog with the file list below it, opens that dialog's topic.
+TEST_F(HelpTest, F1InTheFileOpenDialogOpensItsTopic) {
+  StartWithRun();
+  std::string shown;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ran = true;
+    // The dialog fills its view after it shows; it is the active window once that settles.
+    for (int wait = 0; wait < 100 && QApplication::activeWindow() != dialog; ++wait) {
+      dialog->activateWindow();
+      QTest::qWait(10);
+    }
+    ASSERT_EQ(QApplication::activeWindow(), dialog);
+    PressF1();
+    shown = ShownTopic();
+    FileOpenControls* controls = nullptr;
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+      if (auto* c = dynamic_cast<FileOpenControls*>(w)) controls = c;
+    ASSERT_NE(controls, nullptr);
+    Click(controls->cancelButton());
+  });
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "&Open..."}));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(shown, "Select File(s)");
+}
+
+// A help file that cannot serve the topic asked says so, and no help window claims otherwise; Contents and Index
+// with a file that lacks its topic shows the file from its top.
+TEST_F(HelpTest, AHelpFileThatCannotServeIsTold) {
+  const std::string helpFile = registry.path() + "/help/Korvane.html";
+  std::filesystem::create_directories(registry.path() + "/help");
+  StartWithRun(helpFile);
+  ASSERT_NE(FrontGraph(true), nullptr);
+  struct Case {
+    const char* what;
+    const char* content;  // null: no file
+    std::string box;
+  };
+  const Case cases[] = {
+      {"a file without the topic", "<html><body><h1><a name=\"20082\">Chromatograms</a></h1></body></html>",
+       "Help cannot be shown: the help file '" + helpFile + "' has no topic 20083."},
+      {"a compiled help file", "ITSF\x03\x00\x00\x00",
+       "Help cannot be shown: '" + helpFile + "' is not an HTML help file."},
+      {"no file", nullptr, "Help cannot be shown: cannot open '" + helpFile + "': No such file or directory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.content)
+      std::ofstream(helpFile, std::ios::binary) << c.content;
+    else
+      std::filesystem::remove(helpFile);
+    // The box of the round before gone, the window manager hands the focus back to the main window.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Click(FrontGraph(true));
+    std::string box;
+    AnswerBox(&box);
+    PressF1();
+    EXPECT_EQ(box, c.box);
+    EXPECT_EQ(Help(), nullptr);
+  }
+
+  std::ofstream(helpFile, std::ios::binary) << "<html><body><h1>Other help</h1><p>Its own pages.</p></body></html>";
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Help", "&Contents and Index"}));
+  HelpWindow* help = Help();
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->browser()->document()->begin().text(), "Other help");
+  EXPECT_EQ(help->browser()->verticalScrollBar()->value(), 0);
 }
 
 // The user-label tool of either view, reached from its Peak Label dialog: F1 in it opens its topic for that view.
 TEST_F(HelpTest, F1InTheUserLabelToolOpensItsTopic) {
   StartWithRun();
-  for (const auto& [spectrum, topic] : {std::pair{true, "30006"}, std::pair{false, "30005"}}) {
+  for (const auto& [spectrum, topic] :
+       {std::pair{true, "Spectrum user labels"}, std::pair{false, "Chromatogram user labels"}}) {
     SCOPED_TRACE(topic);
-    ForgetOpened();
+    CloseHelp();
     ASSERT_NE(FrontGraph(spectrum), nullptr);
     ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"Pea&ks", "Peak &Label ..."}));
     auto* peakLabels = Shown<DialogWindow>(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
@@ -234,7 +355,7 @@ TEST_F(HelpTest, F1InTheUserLabelToolOpensItsTopic) {
     userLabels->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(userLabels));
     PressF1();
-    EXPECT_EQ(Opened(), std::vector<std::string>{Topic(topic)});
+    EXPECT_EQ(ShownTopic(), topic);
     EXPECT_TRUE(userLabels->isVisible()) << "help leaves the tool open";
     Click(userLabels->control(korvane::ui::IDCANCEL));
     // The Peak Label dialog is modeless: closed, so that the other view's round finds its own.

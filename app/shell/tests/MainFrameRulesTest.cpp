@@ -53,8 +53,9 @@ TEST(MainFrameRulesTest, PlacementAndHelpTargets) {
   for (const std::array<int, 4>& r : {std::array<int, 4>{0, 0, 0, 0}, std::array<int, 4>{0, 20, 800, 600},
                                       std::array<int, 4>{10, 0, 800, 600}, std::array<int, 4>{-5, 20, 800, 600}})
     EXPECT_FALSE(UsesSavedPlacement(r));
-  EXPECT_EQ(HelpTarget("/opt/Korvane.chm", 0x20C1E), "/opt/Korvane.chm#20C1E");
-  EXPECT_EQ(HelpTarget("/opt/Automation.chm", 0), "/opt/Automation.chm");
+  EXPECT_EQ(HelpTopic(0x20C1E), "20C1E");
+  EXPECT_EQ(HelpTopic(0x200FB), "200FB");
+  EXPECT_EQ(HelpTopic(0), "");
 }
 
 }  // namespace

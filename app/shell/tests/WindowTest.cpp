@@ -294,6 +294,15 @@ void CollectKeys(const QList<QAction*>& actions, std::multimap<QString, UINT>& k
 }
 
 TEST_F(WindowTest, NoTwoActionsShareAKeyAndHelpWithoutItsFileIsDisabled) {
+  // The machine-wide settings name a help file that is not there.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Dunmere\\Korvane", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::string missing = registry.path() + "/no-help.html";
+  RegSetValueExA(key, "HelpFileLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
+                 static_cast<DWORD>(missing.size() + 1));
+  RegCloseKey(key);
   StartWithFile();
   for (QMdiSubWindow* child : frame->mdiArea()->subWindowList()) {
     frame->mdiArea()->setActiveSubWindow(child);
@@ -314,7 +323,7 @@ TEST_F(WindowTest, NoTwoActionsShareAKeyAndHelpWithoutItsFileIsDisabled) {
   ASSERT_NE(open, buttons.end());
   EXPECT_EQ((*open)->shortcut().toString(), "Ctrl+O");
 
-  // No help file is installed: Contents and Index and the Help button are disabled.
+  // Without the help file Contents and Index and the Help button are disabled.
   for (UINT id : {5273u, 57669u}) {
     CmdUI ui(id);
     ASSERT_TRUE(frame->route().update(ui)) << id;

@@ -1,0 +1,115 @@
+#include "platform/ui/HelpWindow.h"
+
+#include "platform/core/WholeFile.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace korvane::ui {
+
+namespace {
+
+// A help file is text for a person to read; anything larger is not one.
+constexpr size_t kMaxHelpBytes = size_t{16} << 20;
+
+bool HoldsAnchor(const QTextDocument& document, const QString& name) {
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().anchorNames().contains(name)) return true;
+  return false;
+}
+
+QPointer<HelpWindow>& TheWindow() {
+  static QPointer<HelpWindow> window;
+  return window;
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setWindowTitle("Help");
+  browser_ = new QTextBrowser(this);
+  browser_->setOpenExternalLinks(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(browser_);
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+    const QString title = browser_->documentTitle();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : title);
+  });
+  resize(560, 640);
+}
+
+void HelpWindow::PlaceOver(QWidget* over, QWidget* home) {
+  home_ = home;
+  if (parentWidget() != over) {
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    // A new parent would put the window back at its default place.
+    const QPoint at = pos();
+    const bool placed = isVisible();
+    setParent(over, Qt::Window);
+    if (placed) move(at);
+  }
+  if (over && over != home) over->installEventFilter(this);
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The dialog it was opened over is closing: its child windows would go with it.
+  if (watched == parentWidget() && event->type() == QEvent::Hide) {
+    const bool shown = isVisible();
+    const QPoint at = pos();
+    parentWidget()->removeEventFilter(this);
+    setParent(home_, Qt::Window);
+    move(at);
+    if (shown) show();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool ShowHelpTopic(const std::string& file, const std::string& topic, QWidget* owner, std::string* error) {
+  const auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  std::string bytes;
+  if (const FileResult read = ReadRegularFile(file, kMaxHelpBytes, bytes); !read.Ok()) return fail(read.Message(file));
+  const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (!Qt::mightBeRichText(text)) return fail("'" + file + "' is not an HTML help file");
+  const QString anchor = QString::fromStdString(topic);
+  if (!anchor.isEmpty()) {
+    QTextDocument document;
+    document.setHtml(text);
+    if (!HoldsAnchor(document, anchor)) return fail("the help file '" + file + "' has no topic " + topic);
+  }
+
+  // A window under a modal dialog takes no input, so the help goes over the dialog in front.
+  QWidget* home = owner ? owner->window() : nullptr;
+  QWidget* over = QApplication::activeModalWidget();
+  QPointer<HelpWindow>& window = TheWindow();
+  if (!window) window = new HelpWindow(over ? over : home);
+  window->PlaceOver(over ? over : home, home);
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+  if (!anchor.isEmpty()) url.setFragment(anchor);
+  // Shown before the move, so the browser lays the page out at its width and the topic lands at the top.
+  window->show();
+  window->raise();
+  window->activateWindow();
+  QTextBrowser* browser = window->browser();
+  // Keys page through the help at once.
+  browser->setFocus();
+  browser->setSource(url, QTextDocument::HtmlResource);
+  if (anchor.isEmpty())
+    browser->verticalScrollBar()->setValue(0);
+  else
+    browser->scrollToAnchor(anchor);
+  return true;
+}
+
+}  // namespace korvane::ui
