@@ -19,10 +19,9 @@
 //     ...the IFoo methods...
 //   };
 //
-// Parameter types: LONG, SHORT (also VARIANT_BOOL), 32-bit enumerations (as VT_I4), BYTE, ULONG, USHORT, LONGLONG,
-// ULONGLONG, float, double (also DATE), BSTR, DECIMAL, CY, VARIANT, VARIANT*, IDispatch*, IUnknown*, any interface
-// pointer, and pointers to the scalar types and BSTR (a VT_BYREF argument of the same type is passed through, so
-// [out] values reach the caller).
+// Parameter types: LONG, SHORT (also VARIANT_BOOL), BYTE, ULONG, USHORT, LONGLONG, ULONGLONG, float, double (also
+// DATE), BSTR, DECIMAL, CY, VARIANT, VARIANT*, IDispatch*, IUnknown*, any interface pointer, and pointers to the
+// scalar types and BSTR (a VT_BYREF argument of the same type is passed through, so [out] values reach the caller).
 // A [out, retval] parameter is a pointer to one of those or to an interface pointer; Returns(vt) converts the
 // result (VARIANT_BOOL* results are VT_I2 unless Returns(VT_BOOL) says otherwise).
 // Parameters after the first Optional(n) ones that the caller leaves out arrive as VT_ERROR/DISP_E_PARAMNOTFOUND.
@@ -174,13 +173,6 @@ struct VarTypeOf<DECIMAL> {
 template <>
 struct VarTypeOf<CY> {
   static constexpr VARTYPE vt = VT_CY;
-};
-
-// Enumerations of a type library cross as their 32-bit values.
-template <class T>
-  requires(std::is_enum_v<T> && sizeof(T) == sizeof(int32_t))
-struct VarTypeOf<T> {
-  static constexpr VARTYPE vt = VT_I4;
 };
 
 template <class T>

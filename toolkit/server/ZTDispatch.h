@@ -3,10 +3,26 @@
 // GetIDsOfNames, Invoke and GetTypeInfo from it; the others stay early-bound only.
 #pragma once
 
+#include <concepts>
+
 #include "platform/com/Dispatch.h"
 #include "toolkit/ZTControls.h"
 #include "toolkit/ZTMoleculeInterfaces.h"
 #include "toolkit/ZTSpectrumInterfaces.h"
+
+// The type library's enumerations cross as their 32-bit values.
+namespace korvane::com::dispatch_detail {
+#define ZT_ENUM_ARGUMENT(E)              \
+  template <>                            \
+  struct VarTypeOf<E> {                  \
+    static constexpr VARTYPE vt = VT_I4; \
+  };
+ZT_ENUM_ARGUMENT(MassModeT)
+ZT_ENUM_ARGUMENT(ElectronModeT)
+ZT_ENUM_ARGUMENT(SortType)
+ZT_ENUM_ARGUMENT(MSPolarity)
+#undef ZT_ENUM_ARGUMENT
+}  // namespace korvane::com::dispatch_detail
 
 namespace zt {
 
@@ -18,9 +34,9 @@ concept HasDispatchTable = requires {
   { ZTDispatchOf<I>::Table() } -> std::same_as<const korvane::com::DispatchTable&>;
 };
 
-#define ZT_DISPATCH_OF(I)                            \
-  template <>                                        \
-  struct ZTDispatchOf<I> {                           \
+#define ZT_DISPATCH_OF(I)                              \
+  template <>                                          \
+  struct ZTDispatchOf<I> {                             \
     static const korvane::com::DispatchTable& Table(); \
   };
 ZT_DISPATCH_OF(IZTElementData)
