@@ -1,5 +1,5 @@
-// A component object whose dual interface is called early-bound only (the toolkit's classes and the client
-// library's callback adapters): IDispatch answers that no member is known by name.
+// A component object whose dual interface is called early-bound only (the client library's callback adapters, which
+// the server calls through their first slot after IDispatch's): IDispatch answers that no member is known by name.
 #pragma once
 
 #include "platform/com/ComObject.h"

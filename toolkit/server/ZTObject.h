@@ -1,14 +1,16 @@
 // Base of the ZTControls server's classes: reference counting, QueryInterface and aggregation from the
-// component runtime, and the conventions every class shares (texts as ANSI, VARIANT_BOOL, own-implementation
-// checks on partner objects).
+// component runtime, IDispatch from the interface's dispatch table, and the conventions every class shares (texts
+// as ANSI, VARIANT_BOOL, own-implementation checks on partner objects).
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/OleAuto.h"
 #include "toolkit/ZTEarlyBoundObject.h"
+#include "toolkit/server/ZTDispatch.h"
 
 namespace zt {
 
@@ -33,11 +35,20 @@ HRESULT OwnObject(IUnknown* arg, korvane::com::ComPtr<I>& held, Impl*& impl) {
   return S_OK;
 }
 
-// The server's classes can be aggregated.
 template <class Derived, class I>
-class ZTObject : public ZTEarlyBoundObject<Derived, I> {
+using ZTObjectBase = std::conditional_t<HasDispatchTable<I>, korvane::com::DispatchObject<Derived, I>,
+                                        ZTEarlyBoundObject<Derived, I>>;
+
+// The server's classes can be aggregated, and are called by name or dispatch id as well as through the vtable.
+template <class Derived, class I>
+class ZTObject : public ZTObjectBase<Derived, I> {
  public:
   static constexpr bool kAggregatable = true;
+  static const korvane::com::DispatchTable& Dispatch()
+    requires HasDispatchTable<I>
+  {
+    return ZTDispatchOf<I>::Table();
+  }
 };
 
 }  // namespace zt

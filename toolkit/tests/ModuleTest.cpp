@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/ComObject.h"
+#include "platform/com/DispatchDriver.h"
 #include "toolkit/ZTControlInterfaces.h"
 #include "toolkit/ZTControls.h"
 
@@ -86,6 +87,29 @@ TEST_F(Module, ObjectsCanBeAggregated) {
   inner->Release();
   outer->Release();
   f->Release();
+}
+
+TEST_F(Module, ObjectsAnswerTheirMembersByName) {
+  IClassFactory* f = Factory(CLSID_ZTFormulaData);
+  IDispatch* raw = nullptr;
+  ASSERT_EQ(f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&raw)), S_OK);
+  f->Release();
+  korvane::com::DispatchDriver formula(raw);
+  raw->Release();
+  formula.Put("nominalMass", korvane::com::Variant(46));
+  EXPECT_EQ(formula.Get(4).lVal, 46);
+  IZTFormulaData* early = nullptr;
+  ASSERT_EQ(raw->QueryInterface(IID_IZTFormulaData, reinterpret_cast<void**>(&early)), S_OK);
+  LONG nominal = 0;
+  EXPECT_EQ(early->get_NominalMass(&nominal), S_OK);
+  EXPECT_EQ(nominal, 46);
+  early->Release();
+  try {
+    formula.Put("NominalMass", korvane::com::Variant(-1));
+    ADD_FAILURE() << "a negative mass was taken";
+  } catch (const korvane::com::DispatchException& e) {
+    EXPECT_EQ(e.Scode(), E_INVALIDARG);
+  }
 }
 
 bool QtMapped() {

@@ -33,8 +33,7 @@ class RedrawOff {
   CZTDataPlot& plot_;
 };
 
-// The spectrum object behind a client. Its IDispatch is early-bound only, so the arrays are read through its
-// own interface.
+// The spectrum object behind a client, whose arrays are read through its own interface.
 ComPtr<IZTMassSpectrum> SpectrumObject(const CZTMassSpectrum& spectrum) {
   ComPtr<IZTMassSpectrum> object;
   IDispatch* dispatch = spectrum;  // one reference for us

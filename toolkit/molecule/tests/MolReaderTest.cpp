@@ -3,6 +3,7 @@
 #include "toolkit/molecule/CFragmenter.h"
 #include "toolkit/molecule/CMOLFileIO.h"
 #include "toolkit/molecule/CRingFinder.h"
+#include "toolkit/molecule/tests/MoleculeBuilder.h"
 #include "platform/core/testing/CommaLocale.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <sstream>
 
 namespace {
+
+using molecule_test::kEthanol;
 
 CElementIO& Elements() {
   static CElementIO table = [] {
@@ -49,13 +52,6 @@ std::map<std::string, int> Counts(const std::string& formula) {
   }
   return counts;
 }
-
-const char* kEthanol =
-    "ethanol\n  test\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
-    "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    1.2000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    2.4000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "  1  2  1  0  0  0  0\n  2  3  1  0  0  0  0\nM  END\n";
 
 std::string Mol(const std::string& header, const std::vector<std::string>& atoms, const std::vector<std::string>& bonds,
                 const std::vector<std::string>& props) {

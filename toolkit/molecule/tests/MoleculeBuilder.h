@@ -12,6 +12,14 @@
 
 namespace molecule_test {
 
+// Ethanol as a V2000 MOL text: C-C-O.
+inline constexpr const char* kEthanol =
+    "ethanol\n  test\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    1.2000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    2.4000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0  0  0  0\n  2  3  1  0  0  0  0\nM  END\n";
+
 struct BondSpec {
   int a, b;
   int16_t type = 1;

@@ -8,6 +8,7 @@
 #include "toolkit/server/ZTFragmenter.h"
 #include "toolkit/server/ZTMOLFileIO.h"
 #include "toolkit/server/ZTRingFinder.h"
+#include "toolkit/molecule/tests/MoleculeBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,7 @@ using korvane::com::Variant;
 
 namespace {
 
-const char* kEthanol =
-    "ethanol\n  test\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
-    "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    1.2000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "    2.4000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-    "  1  2  1  0  0  0  0\n  2  3  1  0  0  0  0\nM  END\n";
+using molecule_test::kEthanol;
 
 class MoleculeObjects : public ::testing::Test {
  protected:
