@@ -283,7 +283,40 @@ void WindowSetDigitsOnly(Controls& controls, int id, bool on) {
 
 }  // namespace
 
-DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+// Drops the next mouse press on a widget of the owner's window, until the event loop runs again: a press that moved
+// the focus is delivered before it does. A filter object of its own, so the application's events never reach the
+// filters of the dialog windows' own classes.
+class PressDropper : public QObject {
+ public:
+  explicit PressDropper(QWidget* owner) : QObject(owner), owner_(owner) {}
+  ~PressDropper() override { disarm(); }
+  void arm() {
+    if (armed_) return;
+    armed_ = true;
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { disarm(); });
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == owner_->window()) {
+      disarm();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  void disarm() {
+    if (!std::exchange(armed_, false)) return;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  }
+  QWidget* owner_;
+  bool armed_ = false;
+};
+
+DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent)
+    : QDialog(parent), dialog_(dialog), pressDropper_(new PressDropper(this)) {
   dialog_.attachHost(this);
   static const bool installed = [] {
     SetWindowBehaviour({WindowGroupRadios, WindowSetDigitsOnly});
@@ -301,7 +334,6 @@ DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent) : QDialog(parent
 DialogWindow::~DialogWindow() {
   // Destroying the controls moves the focus: nothing is reported to a dialog that is closing.
   std::erase(FocusWatchers(), this);
-  endDropPress();
   if (dialog_.host() == this) dialog_.attachHost(nullptr);
 }
 
@@ -352,7 +384,7 @@ bool DialogWindow::focusLeft(QWidget* now) {
     dialog_.notify(left, Notify::killFocus);
     // The leave ran inside the event that moved the focus. When it kept the focus, or showed a box (which took the
     // mouse's release on a real desktop), a mouse press must not go on to press what it was aimed at.
-    if (QApplication::focusWidget() != now || BoxesShown() != boxes) dropPress();
+    if (QApplication::focusWidget() != now || BoxesShown() != boxes) pressDropper_->arm();
   }
   return entered != 0;
 }
@@ -363,28 +395,6 @@ void DialogWindow::focusEntered(QWidget* now) {
   if (!entered || focused_ != 0 || controlHolding(QApplication::focusWidget()) != entered) return;
   focused_ = entered;
   dialog_.notify(entered, Notify::setFocus);
-}
-
-void DialogWindow::dropPress() {
-  if (droppingPress_) return;
-  droppingPress_ = true;
-  QCoreApplication::instance()->installEventFilter(this);
-  // The press, if one moved the focus, is delivered before the event loop runs again.
-  QTimer::singleShot(0, this, [this] { endDropPress(); });
-}
-
-void DialogWindow::endDropPress() {
-  if (!std::exchange(droppingPress_, false)) return;
-  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-}
-
-bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (droppingPress_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window()) {
-    endDropPress();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 QWidget* DialogWindow::control(int id) const {

@@ -18,6 +18,10 @@
 class QToolButton;
 
 namespace korvane::ui {
+class PressDropper;
+}
+
+namespace korvane::ui {
 
 // A spin's arrows. The dialog sees each step as Notify::deltaPos and may take it over (`handled`); otherwise the
 // position moves within the range.
@@ -164,7 +168,6 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
  protected:
   // F1 asks for help; a dialog inside another window (a sheet's page) leaves Enter and Escape to that window.
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // Shown: static texts show their mnemonics (SettleLabelMnemonics) and spin arrows join their fields
   // (AttachSpinArrows).
   void showEvent(QShowEvent* event) override;
@@ -179,16 +182,14 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   // The leave step: true when this window's control holding `now` may hear that it gained the focus.
   bool focusLeft(QWidget* now);
   void focusEntered(QWidget* now);
-  // The mouse press that moved the focus out of a control that refused to be left (or whose leave showed a box)
-  // is dropped: what it pressed is neither clicked nor left down.
-  void dropPress();
-  void endDropPress();
   DialogBase& dialog_;
   std::map<int, QWidget*> controls_;
   std::map<const QWidget*, int> ids_;
   // The control last reported as having gained the focus and not yet as having lost it (0: none).
   int focused_ = 0;
-  bool droppingPress_ = false;
+  // Drops the mouse press that moved the focus out of a control that refused to be left (or whose leave showed a
+  // box): what it pressed is neither clicked nor left down.
+  PressDropper* pressDropper_;
   bool hasWindow_ = false;
   bool running_ = false;
   // A place asked for before the window is shown, taken when it is.
