@@ -2,6 +2,7 @@
 
 #include "platform/ui/ColumnWidths.h"
 #include "platform/ui/DialogHelp.h"
+#include "platform/ui/QtBoxes.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/WindowPlace.h"
 #include "platform/ui/core/Commands.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -231,6 +233,12 @@ int VirtualKeyFromQt(int key) {
 
 namespace {
 
+// Every dialog window, in the order they were made.
+std::vector<DialogWindow*>& FocusWatchers() {
+  static std::vector<DialogWindow*> windows;
+  return windows;
+}
+
 // Qt would make every radio of one parent a single group; a dialog's groups are the ones its logic names.
 void WindowGroupRadios(Controls& controls, const std::vector<int>& ids) {
   auto* window = dynamic_cast<DialogWindow*>(&controls);
@@ -275,20 +283,57 @@ void WindowSetDigitsOnly(Controls& controls, int id, bool on) {
 
 }  // namespace
 
-DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+// Drops the next mouse press on a widget of the owner's window, until the event loop runs again: a press that moved
+// the focus is delivered before it does. A filter object of its own, so the application's events never reach the
+// filters of the dialog windows' own classes.
+class PressDropper : public QObject {
+ public:
+  explicit PressDropper(QWidget* owner) : QObject(owner), owner_(owner) {}
+  ~PressDropper() override { disarm(); }
+  void arm() {
+    if (armed_) return;
+    armed_ = true;
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { disarm(); });
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == owner_->window()) {
+      disarm();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  void disarm() {
+    if (!std::exchange(armed_, false)) return;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  }
+  QWidget* owner_;
+  bool armed_ = false;
+};
+
+DialogWindow::DialogWindow(DialogBase& dialog, QWidget* parent)
+    : QDialog(parent), dialog_(dialog), pressDropper_(new PressDropper(this)) {
   dialog_.attachHost(this);
   static const bool installed = [] {
     SetWindowBehaviour({WindowGroupRadios, WindowSetDigitsOnly});
     return true;
   }();
   (void)installed;
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-    focusWatch_ = connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+  static QPointer<QApplication> watched;
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app && watched != app) {
+    watched = app;
+    connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) { focusChanged(now); });
+  }
+  FocusWatchers().push_back(this);
 }
 
 DialogWindow::~DialogWindow() {
   // Destroying the controls moves the focus: nothing is reported to a dialog that is closing.
-  disconnect(focusWatch_);
+  std::erase(FocusWatchers(), this);
   if (dialog_.host() == this) dialog_.attachHost(nullptr);
 }
 
@@ -309,25 +354,44 @@ int DialogWindow::controlHolding(const QWidget* widget) const {
   return 0;
 }
 
-void DialogWindow::focusMoved(QWidget* now) {
+void DialogWindow::focusChanged(QWidget* now) {
+  std::vector<QPointer<DialogWindow>> windows(FocusWatchers().begin(), FocusWatchers().end());
+  std::vector<QPointer<DialogWindow>> entering;
+  for (const QPointer<DialogWindow>& w : windows)
+    if (w && w->focusLeft(now)) entering.push_back(w);
+  for (const QPointer<DialogWindow>& w : entering)
+    if (w) w->focusEntered(now);
+}
+
+bool DialogWindow::focusLeft(QWidget* now) {
   const int entered = controlHolding(now);
-  if (entered == focused_) return;
+  if (entered == focused_) return false;
   if (!entered) {
     // A closing window reports nothing; the next showing starts afresh.
     if (!window()->isVisible()) {
       focused_ = 0;
-      return;
+      return false;
     }
     // A box this dialog (or any modal window over it) shows, or a popup such as a combo's list, only borrows the
     // focus: the control keeps it, as the desktop's dialogs keep it. With no window of the program active the
     // focus is between windows (or with another program): where it lands next decides.
     const QWidget* modal = QApplication::activeModalWidget();
-    if (QApplication::activePopupWidget() || (modal && modal != window())) return;
-    if (!now && !QApplication::activeWindow()) return;
+    if (QApplication::activePopupWidget() || (modal && modal != window())) return false;
+    if (!now && !QApplication::activeWindow()) return false;
   }
-  const int left = std::exchange(focused_, 0);
-  if (left) dialog_.notify(left, Notify::killFocus);
-  // The handler may have moved the focus on itself (back to a field it refused); that move has been reported.
+  if (const int left = std::exchange(focused_, 0)) {
+    const unsigned boxes = BoxesShown();
+    dialog_.notify(left, Notify::killFocus);
+    // The leave ran inside the event that moved the focus. When it kept the focus, or showed a box (which took the
+    // mouse's release on a real desktop), a mouse press must not go on to press what it was aimed at.
+    if (QApplication::focusWidget() != now || BoxesShown() != boxes) pressDropper_->arm();
+  }
+  return entered != 0;
+}
+
+void DialogWindow::focusEntered(QWidget* now) {
+  const int entered = controlHolding(now);
+  // A leave's handler may have moved the focus on itself (back to a field it refused); that move has been reported.
   if (!entered || focused_ != 0 || controlHolding(QApplication::focusWidget()) != entered) return;
   focused_ = entered;
   dialog_.notify(entered, Notify::setFocus);
@@ -353,6 +417,8 @@ void DialogWindow::connectNotifications(int id, QWidget* widget) {
   if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
     connect(b, &QAbstractButton::clicked, this, [notify] { notify(Notify::clicked); });
     if (auto* push = qobject_cast<QPushButton*>(b); push && id == IDOK) push->setDefault(true);
+    // Cancel discards: a click on it leaves the focus where it is, so no field checks what is being thrown away.
+    if (qobject_cast<QPushButton*>(b) && id == IDCANCEL) b->setFocusPolicy(Qt::TabFocus);
   } else if (auto* e = qobject_cast<QLineEdit*>(widget)) {
     connect(e, &QLineEdit::textEdited, this, [notify] { notify(Notify::changed); });
   } else if (auto* pe = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -570,6 +636,12 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
     dialog_.OnHelp();
     return;
   }
+  const int key = event->key();
+  if (!isWindow() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+      (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+    event->ignore();
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 
@@ -684,7 +756,9 @@ void DialogWindow::setFocus(int id) {
   }
 }
 int DialogWindow::focusId() const {
-  const QWidget* f = focusWidget();
+  // In the active window the focus is where the application has it: a sheet's page still names its last focused
+  // control after the focus moved to the sheet's buttons or tabs, but no longer holds it.
+  const QWidget* f = isActiveWindow() ? QApplication::focusWidget() : focusWidget();
   for (const auto& [id, w] : controls_)
     if (w == f || (f && w->isAncestorOf(f))) return id;
   return 0;

@@ -18,6 +18,10 @@
 class QToolButton;
 
 namespace korvane::ui {
+class PressDropper;
+}
+
+namespace korvane::ui {
 
 // A spin's arrows. The dialog sees each step as Notify::deltaPos and may take it over (`handled`); otherwise the
 // position moves within the range.
@@ -162,6 +166,7 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   QSize sizeHint() const override;
 
  protected:
+  // F1 asks for help; a dialog inside another window (a sheet's page) leaves Enter and Escape to that window.
   void keyPressEvent(QKeyEvent* event) override;
   // Shown: static texts show their mnemonics (SettleLabelMnemonics) and spin arrows join their fields
   // (AttachSpinArrows).
@@ -171,14 +176,20 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   void connectNotifications(int id, QWidget* widget);
   // The control holding `widget` (itself or its nearest registered ancestor in this window), 0 for none.
   int controlHolding(const QWidget* widget) const;
-  // The keyboard focus is now on `now`: the control that had it hears killFocus, then the one that has it setFocus.
-  void focusMoved(QWidget* now);
+  // The keyboard focus is now on `now`: in every dialog window the control that had it hears killFocus, then the
+  // one that has it hears setFocus, so a dialog left hears it before a dialog entered.
+  static void focusChanged(QWidget* now);
+  // The leave step: true when this window's control holding `now` may hear that it gained the focus.
+  bool focusLeft(QWidget* now);
+  void focusEntered(QWidget* now);
   DialogBase& dialog_;
   std::map<int, QWidget*> controls_;
   std::map<const QWidget*, int> ids_;
   // The control last reported as having gained the focus and not yet as having lost it (0: none).
   int focused_ = 0;
-  QMetaObject::Connection focusWatch_;
+  // Drops the mouse press that moved the focus out of a control that refused to be left (or whose leave showed a
+  // box): what it pressed is neither clicked nor left down.
+  PressDropper* pressDropper_;
   bool hasWindow_ = false;
   bool running_ = false;
   // A place asked for before the window is shown, taken when it is.

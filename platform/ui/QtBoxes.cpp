@@ -69,7 +69,14 @@ QMessageBox::Icon IconOf(UINT type) {
 }
 }  // namespace
 
+namespace {
+unsigned g_boxesShown = 0;
+}  // namespace
+
+unsigned BoxesShown() { return g_boxesShown; }
+
 int QtBoxPresenter::show(const BoxRequest& request) {
+  ++g_boxesShown;
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner) owner = QApplication::activeWindow();
   if (!owner) owner = mainWindow_;

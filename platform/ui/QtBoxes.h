@@ -19,6 +19,10 @@ class QtBoxPresenter : public BoxPresenter {
   QWidget* mainWindow_;
 };
 
+// How many boxes QtBoxPresenter has shown: a window that runs code in the middle of a mouse press tells by it
+// whether a modal box took the press's release.
+unsigned BoxesShown();
+
 // Makes the running QApplication deliver posted messages: every post from any thread schedules a drain on the
 // UI thread's event loop. Call once after the QApplication exists.
 void InstallQtMessagePump();

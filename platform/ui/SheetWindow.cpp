@@ -4,15 +4,18 @@
 #include "platform/ui/WindowPlace.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -71,6 +74,10 @@ SheetWindow::SheetWindow(PropertySheet& sheet, QWidget* parent)
   cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
   apply_ = buttons->addButton(QDialogButtonBox::Apply);
   layout->addWidget(buttons);
+  // Enter in a page presses OK; Cancel discards, so a click on it leaves the focus (and its field unchecked) where it
+  // is.
+  ok_->setDefault(true);
+  cancel_->setFocusPolicy(Qt::TabFocus);
   connect(ok_, &QPushButton::clicked, this, [this] { sheet_.PressOK(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { sheet_.PressCancel(); });
   connect(apply_, &QPushButton::clicked, this, [this] { sheet_.PressApply(); });
@@ -83,7 +90,34 @@ SheetWindow::SheetWindow(PropertySheet& sheet, QWidget* parent)
   connect(helpKey, &QShortcut::activated, this, [this] {
     if (PropertyPage* page = sheet_.GetActivePage()) page->OnHelp();
   });
+  tabs_->tabBar()->installEventFilter(this);
   sheet_.attachHost(this);
+}
+
+bool SheetWindow::eventFilter(QObject* watched, QEvent* event) {
+  QTabBar* bar = tabs_->tabBar();
+  if (watched == bar && event->type() == QEvent::MouseButtonPress) {
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const int index = bar->tabAt(press->position().toPoint());
+    if (press->button() == Qt::LeftButton && index >= 0 && index != bar->currentIndex() && bar->isTabEnabled(index)) {
+      switchTo(index);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void SheetWindow::switchTo(int index) {
+  // The page is left before its tab changes: the focus moves to the tabs first, so a field that refuses to be left
+  // keeps its page with its one message, and the page's own check runs only on a field that let the focus go.
+  QTabBar* bar = tabs_->tabBar();
+  const QWidget* page = tabs_->currentWidget();
+  const QWidget* focus = QApplication::focusWidget();
+  if (page && focus && page->isAncestorOf(focus)) {
+    bar->setFocus(Qt::MouseFocusReason);
+    if (QApplication::focusWidget() != bar) return;
+  }
+  sheet_.SetActivePage(index);
 }
 
 SheetWindow::~SheetWindow() {

@@ -47,7 +47,12 @@ class SheetWindow : public QDialog, public SheetHost {
   // At least as wide as the title bar needs.
   QSize sizeHint() const override;
 
+ protected:
+  // A click on another tab switches pages through the sheet before the tab changes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void switchTo(int index);
   void addTabs();
   // Lays out, in its tab, every page not yet made, so that the sheet takes the size of its largest page before it
   // is shown and keeps it on every tab. A page's own start (OnInitDialog) still waits until it is first shown.

@@ -1,14 +1,18 @@
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/tests/ui/DlgTestSupport.h"
 #include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
+#include "peakutil/ui/PeakDetectSheetWnd.h"
 #include "peakutil/ui/VXCalcWnds.h"
 #include "peakutil/ui/VXPeakSetupWnds.h"
 #include "peakutil/ui/VXUserLabelListWnd.h"
+#include "platform/ui/testing/DesktopInput.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -227,4 +231,70 @@ TEST(PeakDialogWindows, ChromatogramSetupValueFieldsFollowEverySelectionOfTheUse
   EXPECT_EQ(ranges[0].GetRelThreshold(), 10.0);
   EXPECT_EQ(ranges[1].GetRelThreshold(), 55.0);
   EXPECT_EQ(ranges[2].GetRelThreshold(), 55.0);
+}
+
+// An even filter width on the Advanced page, under a person's mouse with real boxes: a click on another tab shows
+// the one message and keeps the page with the focus in the width; Cancel closes the sheet without a message.
+TEST(PeakDialogWindows, AnEvenWidthIsOneMessageOnATabClickAndNoneOnCancel) {
+  using korvane::ui::testing::PressOn;
+  using korvane::ui::testing::ReleaseOn;
+  const struct {
+    const char* name;
+    bool cancel;
+    size_t boxes;
+  } cases[] = {{"a click on another tab", false, 1}, {"a click on Cancel", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXPeakTableList list = ListWith({{100, 1000}});
+    RecordingOwner owner;
+    PeakDetectSheet sheet(owner.handle());
+    sheet.m_pSourceLists[0] = &list;
+    sheet.m_acqRangeLow = 100;
+    sheet.m_acqRangeHigh = 1000;
+    sheet.m_activeTrace = 0;
+    sheet.SetDA(0, 0.5);
+    PeakDetectSheetWnd window(sheet);
+    ASSERT_TRUE(sheet.Create(owner.handle()));
+    Activate(window);
+    QTabBar* tabs = window.tabs()->tabBar();
+    // The tab of another page where the bar shows it whole.
+    const auto shownTab = [tabs](int other) {
+      for (int i = 0; i < tabs->count(); ++i)
+        if (i != other && tabs->rect().contains(tabs->tabRect(i))) return i;
+      return -1;
+    };
+    if (sheet.GetActiveIndex() != PeakDetectSheet::kAdvancedPage) {
+      const QPoint advancedTab = tabs->tabRect(PeakDetectSheet::kAdvancedPage).center();
+      PressOn(tabs, advancedTab);
+      ReleaseOn(tabs, advancedTab);
+    }
+    ASSERT_EQ(sheet.GetActiveIndex(), PeakDetectSheet::kAdvancedPage);
+    const int other = shownTab(PeakDetectSheet::kAdvancedPage);
+    ASSERT_GE(other, 0);
+    korvane::ui::DialogWindow& page = *window.pageWindow(&sheet.m_advanced);
+    TypeInto(page, CAdvancedPeakSetupPage::IDC_WIDTH, "4");
+
+    korvane::ui::testing::PersonAtBoxes person;
+    QWidget* target = c.cancel ? static_cast<QWidget*>(window.cancelButton()) : tabs;
+    const QPoint at = c.cancel ? window.cancelButton()->rect().center() : tabs->tabRect(other).center();
+    bool released = false;
+    person.whileShown = [&] {
+      ReleaseOn(target, at);
+      released = true;
+    };
+    PressOn(target, at);
+    if (!released) ReleaseOn(target, at);
+    QApplication::processEvents();
+    ASSERT_EQ(person.texts().size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(person.texts().front(), "Please enter an odd number between 3 and 2001.");
+    }
+    EXPECT_EQ(window.isVisible(), !c.cancel);
+    if (!c.cancel) {
+      EXPECT_EQ(sheet.GetActiveIndex(), PeakDetectSheet::kAdvancedPage);
+      EXPECT_EQ(window.tabs()->currentIndex(), PeakDetectSheet::kAdvancedPage);
+      EXPECT_EQ(window.focusWidget(), page.control(CAdvancedPeakSetupPage::IDC_WIDTH));
+      sheet.PressCancel();
+    }
+  }
 }

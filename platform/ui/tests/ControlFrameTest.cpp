@@ -4,9 +4,13 @@
 #include "platform/storage/StructuredStorage.h"
 #include "platform/ui/control/ControlWindow.h"
 #include "platform/ui/control/PropertyFrame.h"
+#include "platform/ui/testing/DesktopInput.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QPainter>
 #include <QTest>
 #include <filesystem>
@@ -418,6 +422,71 @@ TEST_F(ControlFrameTest, StockColourPageListsTheColoursByNameAndAppliesChangesBy
   EXPECT_EQ(b.Driver().Get(DISPID_BACKCOLOR).ToLong(), 0x123456);
   EXPECT_EQ(a.Driver().Get(3).ToLong(), 0x0000FF);
   frame.window().okButton()->click();
+}
+
+// A control's page hears its field left once however the person leaves the page: a click on Apply, on another tab,
+// or Enter (which presses OK while the focus stays in the field).
+TEST(ControlPageTest, APageHearsItsFieldLeftOnceWhenThePageIsLeft) {
+  constexpr int kField = 11;
+  struct FieldPage : ControlPageCore {
+    int leaves = 0, applies = 0;
+    explicit FieldPage(const char* caption) : ControlPageCore(0, caption) {
+      onNotify(kField, Notify::killFocus, [this](const Notification&) { ++leaves; });
+      onNotify(kField, Notify::changed, [this](const Notification&) {
+        SetDirty(true);
+        SetModified(true);
+      });
+    }
+    HRESULT ApplyObjects() override {
+      ++applies;
+      SetDirty(false);
+      return S_OK;
+    }
+  };
+  enum class Act { apply, otherTab, enter };
+  const struct {
+    const char* name;
+    Act act;
+  } cases[] = {{"a click on Apply", Act::apply}, {"a click on the other tab", Act::otherTab}, {"Enter", Act::enter}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldPage first("General"), second("X Axis");
+    PropertySheet sheet("Properties");
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    SheetWindow window(sheet);
+    for (FieldPage* page : {&first, &second})
+      window.setPageBuilder(page, [](DialogWindow& w) { w.add(kField, new QLineEdit(&w)); });
+    ASSERT_TRUE(sheet.Create(TargetHandle{}));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* field = static_cast<QLineEdit*>(window.pageWindow(&first)->control(kField));
+    korvane::ui::testing::PressOn(field);
+    korvane::ui::testing::ReleaseOn(field);
+    QTest::keyClicks(field, "12");
+    switch (c.act) {
+      case Act::apply:
+        korvane::ui::testing::PressOn(window.applyButton());
+        korvane::ui::testing::ReleaseOn(window.applyButton());
+        break;
+      case Act::otherTab: {
+        QTabBar* bar = window.tabs()->tabBar();
+        korvane::ui::testing::PressOn(bar, bar->tabRect(1).center());
+        korvane::ui::testing::ReleaseOn(bar, bar->tabRect(1).center());
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        break;
+      }
+      case Act::enter:
+        QTest::keyPress(field, Qt::Key_Return);
+        QTest::keyRelease(field, Qt::Key_Return);
+        EXPECT_EQ(sheet.endCode(), IDOK);
+        break;
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(first.leaves, 1);
+    EXPECT_EQ(first.applies, c.act == Act::otherTab ? 0 : 1);
+    if (!sheet.ended()) sheet.PressCancel();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/ui/core/Commands.h"
 #include "platform/ui/core/DataExchange.h"
 #include "platform/ui/core/WindowBehaviour.h"
+#include "platform/ui/testing/DesktopInput.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@
 #include <vector>
 
 using namespace korvane::ui;
+using korvane::ui::testing::PersonAtBoxes;
+using korvane::ui::testing::PressOn;
+using korvane::ui::testing::ReleaseOn;
 using korvane::ui::testing::ScriptedBoxes;
 
 namespace {
@@ -545,6 +549,132 @@ TEST(DialogWindowTest, TheDialogHearsTheFocusLeaveOneControlBeforeTheNextGainsIt
     c.act();
     EXPECT_EQ(d.heard, c.heard) << c.move;
     d.heard.clear();
+  }
+}
+
+// A field that refuses to be left, under a person's mouse on a desktop: a press on a button shows the one message
+// in a real box (which takes the button's release), puts the focus back in the field and leaves the button neither
+// clicked nor drawn pressed. Cancel and the window's close discard without checking the field.
+TEST(DialogWindowTest, AFieldRefusedOnLeavingUnderARealMouseShowsOneMessageAndPressesNothing) {
+  constexpr int kAdd = 1301;
+  struct LeaveDialog : DialogBase {
+    int width = 5;
+    int adds = 0;
+    LeaveDialog() {
+      onNotify(IDC_WIDTH, Notify::killFocus, [this](const Notification&) { UpdateData(TRUE); });
+      onNotify(kAdd, Notify::clicked, [this](const Notification&) { ++adds; });
+    }
+    void DoDataExchange(DataExchange* dx) override {
+      DDX_Text(dx, IDC_WIDTH, width);
+      DDV_MinMaxInt(dx, width, 3, 1000);
+    }
+  };
+  enum class Act { pressAdd, pressCancel, closeWindow };
+  const struct {
+    const char* name;
+    Act act;
+    size_t boxes;
+    bool open;
+  } cases[] = {
+      {"a press on Add", Act::pressAdd, 1, true},
+      {"a press on Cancel", Act::pressCancel, 0, false},
+      {"the window's close", Act::closeWindow, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaveDialog d;
+    DialogWindow w(d);
+    auto* layout = new QVBoxLayout(&w);
+    auto* field = w.add(IDC_WIDTH, new QLineEdit(&w));
+    auto* add = w.add(kAdd, new QPushButton("Add", &w));
+    auto* cancel = w.add(IDCANCEL, new QPushButton("Cancel", &w));
+    for (QWidget* control : std::initializer_list<QWidget*>{field, add, cancel}) layout->addWidget(control);
+    ASSERT_TRUE(d.Create(TargetHandle{}));
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    d.GotoDlgCtrl(IDC_WIDTH);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_2);
+
+    PersonAtBoxes person;
+    QPushButton* target = c.act == Act::pressCancel ? cancel : add;
+    bool released = false;
+    person.whileShown = [&] {
+      ReleaseOn(target);
+      released = true;
+    };
+    if (c.act == Act::closeWindow) {
+      w.close();
+    } else {
+      PressOn(target);
+      if (!released) ReleaseOn(target);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(person.texts().size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(person.texts().front(), "Please enter an integer between 3 and 1000.");
+    }
+    EXPECT_EQ(d.adds, 0);
+    EXPECT_FALSE(add->isDown());
+    EXPECT_EQ(w.isVisible(), c.open);
+    if (c.open) {
+      EXPECT_EQ(w.focusWidget(), field);
+      // The person lets go and clicks Add again once the field holds a width (the desktop gives the dialog back its
+      // activation when the box closes).
+      w.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+      QTest::keyClick(field, Qt::Key_Backspace);
+      QTest::keyClick(field, Qt::Key_7);
+      PressOn(add);
+      ReleaseOn(add);
+      EXPECT_EQ(d.adds, 1);
+      EXPECT_EQ(d.width, 7);
+      d.DestroyWindow();
+    } else {
+      EXPECT_EQ(d.endCode(), IDCANCEL);
+    }
+  }
+}
+
+// A move from a control of one dialog to a control of another (two pages side by side) is heard by the dialog left
+// before the dialog entered, whichever of them was made first.
+TEST(DialogWindowTest, AMoveBetweenTwoDialogsIsHeardByTheOneLeftFirst) {
+  std::vector<std::string> heard;
+  struct Logged : DialogBase {
+    Logged(std::vector<std::string>& heard, std::string name) {
+      onNotify(IDC_WIDTH, Notify::setFocus, [&heard, name](const Notification&) { heard.push_back("+" + name); });
+      onNotify(IDC_WIDTH, Notify::killFocus, [&heard, name](const Notification&) { heard.push_back("-" + name); });
+    }
+  };
+  Logged a(heard, "A"), b(heard, "B");
+  QWidget top;
+  auto* row = new QHBoxLayout(&top);
+  DialogWindow windowB(b, &top);  // made first
+  DialogWindow windowA(a, &top);
+  for (DialogWindow* w : {&windowA, &windowB}) {
+    w->setWindowFlags(Qt::Widget);
+    (new QVBoxLayout(w))->addWidget(w->add(IDC_WIDTH, new QLineEdit(w)));
+    row->addWidget(w);
+    w->show();
+  }
+  top.show();
+  top.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+  QWidget* fieldA = windowA.control(IDC_WIDTH);
+  QWidget* fieldB = windowB.control(IDC_WIDTH);
+  PressOn(fieldA);
+  ReleaseOn(fieldA);
+  heard.clear();
+  const struct {
+    QWidget* to;
+    std::vector<std::string> heard;
+  } moves[] = {{fieldB, {"-A", "+B"}}, {fieldA, {"-B", "+A"}}};
+  for (const auto& m : moves) {
+    PressOn(m.to);
+    ReleaseOn(m.to);
+    EXPECT_EQ(heard, m.heard);
+    heard.clear();
   }
 }
 

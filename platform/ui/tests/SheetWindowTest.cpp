@@ -1,6 +1,7 @@
 #include "platform/ui/SheetWindow.h"
 
 #include "platform/ui/core/DataExchange.h"
+#include "platform/ui/testing/DesktopInput.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace korvane::ui;
+using korvane::ui::testing::PersonAtBoxes;
+using korvane::ui::testing::PressOn;
+using korvane::ui::testing::ReleaseOn;
 using korvane::ui::testing::ScriptedBoxes;
 
 namespace {
@@ -149,6 +153,97 @@ TEST(SheetWindowTest, ATallPageScrollsInsideItsTabAndTheSheetFitsTheScreen) {
   ASSERT_NE(basic, nullptr);
   EXPECT_GE(basic->height(), basic->minimumSizeHint().height()) << "a short page needs no scrolling";
   sheet.PressCancel();
+}
+
+// A person in a page whose field checks its value when left: a refused value is one message whatever is clicked
+// (another tab, Apply) or pressed (Enter), after which the page and the focus stay and no button is left pressed;
+// Cancel and Escape discard without a message; Enter presses OK.
+TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
+  struct CheckedPage : PercentPage {
+    explicit CheckedPage(const char* caption) : PercentPage(caption) {
+      onNotify(IDC_PERCENT, Notify::killFocus, [this](const Notification&) { UpdateData(TRUE); });
+    }
+  };
+  enum class Act { otherTab, apply, cancel, escape, enter };
+  const struct {
+    const char* name;
+    const char* typed;
+    Act act;
+    size_t boxes;
+    int ended;  // 0: still open
+  } cases[] = {
+      {"a click on the other tab", "120", Act::otherTab, 1, 0},
+      {"a click on Apply", "120", Act::apply, 1, 0},
+      {"a click on Cancel", "120", Act::cancel, 0, IDCANCEL},
+      {"Escape", "120", Act::escape, 0, IDCANCEL},
+      {"Enter", "70", Act::enter, 0, IDOK},
+      {"Enter on a refused value", "120", Act::enter, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckedPage basic("Basic"), advanced("Advanced");
+    PropertySheet sheet("Peak Detection");
+    sheet.AddPage(&basic);
+    sheet.AddPage(&advanced);
+    SheetWindow window(sheet);
+    window.setPageBuilder(&basic, Build);
+    window.setPageBuilder(&advanced, Build);
+    ASSERT_TRUE(sheet.Create(TargetHandle{}));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* field = static_cast<QLineEdit*>(window.pageWindow(&basic)->control(IDC_PERCENT));
+    basic.GotoDlgCtrl(IDC_PERCENT);
+    QTest::keyClicks(field, c.typed);
+
+    PersonAtBoxes person;
+    QWidget* clicked = nullptr;
+    std::optional<QPoint> at;
+    switch (c.act) {
+      case Act::otherTab:
+        clicked = window.tabs()->tabBar();
+        at = window.tabs()->tabBar()->tabRect(1).center();
+        break;
+      case Act::apply:
+        clicked = window.applyButton();
+        break;
+      case Act::cancel:
+        clicked = window.cancelButton();
+        break;
+      case Act::escape:
+      case Act::enter: {
+        const Qt::Key k = c.act == Act::enter ? Qt::Key_Return : Qt::Key_Escape;
+        QTest::keyPress(field, k);
+        QTest::keyRelease(field, k);
+        break;
+      }
+    }
+    if (clicked) {
+      bool released = false;
+      // The person lets go of the mouse button while the box is up.
+      person.whileShown = [&] {
+        ReleaseOn(clicked, at);
+        released = true;
+      };
+      PressOn(clicked, at);
+      if (!released) ReleaseOn(clicked, at);
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(person.texts().size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(person.texts().front(), "Please enter an integer between 0 and 100.");
+    }
+    EXPECT_EQ(sheet.ended() ? sheet.endCode() : 0, c.ended);
+    if (c.ended == IDOK) {
+      EXPECT_EQ(basic.percent, 70);
+    }
+    for (QPushButton* b : {window.okButton(), window.applyButton(), window.cancelButton()}) EXPECT_FALSE(b->isDown());
+    if (!c.ended) {
+      EXPECT_EQ(window.tabs()->currentIndex(), 0);
+      EXPECT_EQ(sheet.GetActiveIndex(), 0);
+      EXPECT_EQ(window.focusWidget(), field);
+      sheet.PressCancel();
+    }
+  }
 }
 
 }  // namespace

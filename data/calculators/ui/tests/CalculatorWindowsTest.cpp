@@ -7,6 +7,7 @@
 #include "data/records/ui/QtPrintSurface.h"
 #include "platform/ui/DialogHelp.h"
 #include "platform/ui/core/StringTable.h"
+#include "platform/ui/testing/DesktopInput.h"
 #include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -204,6 +205,49 @@ TEST(CalculatorWindowsTest, UserAminoAcidsFollowTheTypedNameAndCheckAFormulaTabL
   QTest::keyClicks(formula, "C3H5NO");
   QTest::keyClick(formula, Qt::Key_Tab);  // a formula that weighs: its masses, no message
   EXPECT_EQ(Control<QLineEdit>(window, CUserDefAAsDlg::IDC_AA_MONO)->text().left(7), "71.0371");
+  dialog.ShowWindow(false);
+}
+
+// A formula that does not weigh, then a press on Add under a person's mouse with a real box: the one message, the
+// focus back in the formula to mend it, Add neither run nor left pressed; the table is as it was.
+TEST(CalculatorWindowsTest, UserAminoAcidsRefuseABadFormulaOnceWhenAddIsPressed) {
+  using korvane::ui::testing::PressOn;
+  using korvane::ui::testing::ReleaseOn;
+  calctest::ResetFolder();
+  g_AATableInfoList.DeleteAll();
+  CIonFragmCalcServices::InitAATableInfoList();
+  const int rows = g_AATableInfoList.GetListSize();
+  CUserDefAAsDlg dialog;
+  CUserDefAAsWnd window(dialog);
+  dialog.OnInitDialog();
+  dialog.ShowWindow(true);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  auto* name = Control<QLineEdit>(window, CUserDefAAsDlg::IDC_NAME);
+  auto* formula = Control<QLineEdit>(window, CUserDefAAsDlg::IDC_AA_FORMULA);
+  auto* add = Control<QPushButton>(window, CUserDefAAsDlg::IDC_ADD);
+  PressOn(name);
+  ReleaseOn(name);
+  QTest::keyClicks(name, "Xaa");
+  PressOn(formula);
+  ReleaseOn(formula);
+  QTest::keyClicks(formula, "Qx");
+  ASSERT_TRUE(add->isEnabled());
+
+  korvane::ui::testing::PersonAtBoxes person;
+  bool released = false;
+  person.whileShown = [&] {
+    ReleaseOn(add);
+    released = true;
+  };
+  PressOn(add);
+  if (!released) ReleaseOn(add);
+  QApplication::processEvents();
+  EXPECT_EQ(person.texts(), std::vector<std::string>{
+                                "The typed in amino acid formula is not a valid chemical formula. Please re-enter."});
+  EXPECT_FALSE(add->isDown());
+  EXPECT_EQ(window.focusWidget(), formula);
+  EXPECT_EQ(g_AATableInfoList.GetListSize(), rows);
   dialog.ShowWindow(false);
 }
 
