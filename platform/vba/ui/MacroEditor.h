@@ -55,9 +55,6 @@ class MacroEditor : public QMainWindow {
   int currentModule() const;
   QLabel* position() const { return position_; }
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   QPlainTextEdit* MakeEditor(int module);
   void ShowModule(int module);
