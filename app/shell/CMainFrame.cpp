@@ -40,6 +40,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 
 namespace korvane::shell {
 
@@ -567,6 +568,26 @@ void CMainFrame::OnActivateFile() {
   activateDlg_->Create(handle());
 }
 
+void CMainFrame::EnableSystemClose(bool enable) {
+  if (enable == systemCloseEnabled_) return;
+  systemCloseEnabled_ = enable;
+  // Window managers that honour the hints grey or drop their Close; closeEvent refuses it for those that do not.
+  Qt::WindowFlags flags = flagsWithClose_;
+  if (!enable) {
+    flagsWithClose_ = windowFlags();
+    flags = flagsWithClose_ | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowMinMaxButtonsHint;
+    flags &= ~Qt::WindowCloseButtonHint;
+  }
+  if (QWindow* window = windowHandle()) {
+    // Changed in place: setWindowFlags would hide the shown window and build it again.
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
+  } else {
+    setWindowFlags(flags);
+  }
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (event->spontaneous() && !systemCloseEnabled_) {
     event->ignore();
@@ -592,6 +613,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   s.m_nChildTileState = table_.m_nTileState;
   s.m_bChildMaximized = table_.m_bChildrenMaximized;
   CloseActivateDialog();
+  // The editor goes with the main window: left on screen it would keep the program alive without its project.
+  app_.macros().CloseEditor();
   app_.CloseAllDocuments();
   app_.macros().CloseVBAProject();
   event->accept();

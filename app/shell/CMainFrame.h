@@ -103,9 +103,9 @@ class CMainFrame : public korvane::ui::MainFrame {
   // While set the program does not show or hide the output bar on its own.
   bool m_bNoOutputBarAutoShow = false;
 
-  // The window system's Close (title-bar button, Alt+F4); off while automation clients hold the program. A close
-  // the program itself asks for still goes through.
-  void EnableSystemClose(bool enable) { systemCloseEnabled_ = enable; }
+  // The window system's Close (title-bar button, Alt+F4); off while automation clients hold the program, and then
+  // offered no more through the window's hints. A close the program itself asks for still goes through.
+  void EnableSystemClose(bool enable);
   bool IsSystemCloseEnabled() const { return systemCloseEnabled_; }
 
   // The saved rectangle (left, top, right, bottom) places the window when every value is positive; else centred.
@@ -138,6 +138,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   };
   int arranging_ = 0;
   bool systemCloseEnabled_ = true;
+  Qt::WindowFlags flagsWithClose_;
   class OutputHost;
   class FileHost;
   class WorkerHost;

@@ -80,6 +80,10 @@ bool MacroHost::ShowEditor(const std::string& module, int line) {
   return true;
 }
 
+void MacroHost::CloseEditor() {
+  if (editor_) editor_->close();
+}
+
 void MacroHost::ShowMacros() {
   korvane::vba::MacroRuntime* rt = commands_.host().Runtime();
   if (!rt || !commands_.project()) return;

@@ -32,6 +32,8 @@ class MacroHost {
   korvane::vba::MacroEditor* editor() const { return editor_.get(); }
   // Shows the editor, at `module` line `line` when given; false without a project or a display.
   bool ShowEditor(const std::string& module = {}, int line = 0);
+  // Closes the editor's window when it is shown.
+  void CloseEditor();
   // The Macros dialog on module "Macros".
   void ShowMacros();
 

@@ -49,13 +49,18 @@ VXUserLabelListWnd::VXUserLabelListWnd(VXUserLabelListDlg& dialog, QWidget* pare
     return paths.empty() ? std::string() : paths.front();
   };
   dialog.m_onEntryCreated = [this](VXUserLabelEntryDlg& entry) {
-    m_entry.reset();
-    m_entry = std::make_unique<VXUserLabelEntryWnd>(entry, this);
+    DeleteEntryWindow();
+    m_entry = new VXUserLabelEntryWnd(entry, parentWidget() ? parentWidget() : this);
   };
 }
 
+void VXUserLabelListWnd::DeleteEntryWindow() {
+  delete m_entry.data();
+  m_entry = nullptr;
+}
+
 VXUserLabelListWnd::~VXUserLabelListWnd() {
-  m_entry.reset();
+  DeleteEntryWindow();
   auto& d = static_cast<VXUserLabelListDlg&>(dialog());
   d.m_fileDialog = nullptr;
   d.m_onEntryCreated = nullptr;

@@ -3,6 +3,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocWorkers.h"
 #include "app/processing/logic/ChargeStateDlgs.h"
+#include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/processing/logic/PeakModelDlgs.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
 #include "app/processing/ui/ElemToolWindows.h"
@@ -18,6 +19,7 @@
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/ui/VXCalcWnds.h"
+#include "peakutil/ui/VXUserLabelListWnd.h"
 #include "peakutil/ui/logic/CResPeakDetectPage.h"
 #include "peakutil/ui/logic/PeakDetectSheet.h"
 #include "platform/ui/SheetWindow.h"
@@ -42,6 +44,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -335,6 +338,44 @@ class GraphPickTest : public AppTest {
     }
     Click(window, korvane::ui::IDCANCEL);
     EXPECT_EQ(Window<VXSigToNoiseWnd>(), nullptr);
+  }
+
+  // Peaks > Peak Label ..., User Label Setup, "+": the Setup hides and User Label Entry belongs to the main window,
+  // not to the hidden Setup, so picking on the graph never buries it. A right drag over a peak on `graph` between
+  // x1 and x2 (axis units) fills its X with the peak's position; Cancel brings the Setup back.
+  void ExpectUserLabelEntryStaysWithTheMainWindow(NQPlotGraph* graph, double x1, double x2) {
+    ASSERT_TRUE(Choose({"Pea&ks", "Peak &Label ..."}));
+    korvane::ui::DialogWindow* peakLabel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<korvane::ui::DialogWindow*>(w);
+          d && d->isVisible() && d->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP))
+        peakLabel = d;
+    ASSERT_NE(peakLabel, nullptr);
+    Click(peakLabel, CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
+    auto* setup = Window<VXUserLabelListWnd>();
+    ASSERT_NE(setup, nullptr);
+    Click(setup, VXUserLabelListDlg::IDC_NEW);
+    auto* entry = Window<VXUserLabelEntryWnd>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(setup->isVisible());
+    ASSERT_NE(entry->windowHandle(), nullptr);
+    EXPECT_EQ(entry->windowHandle()->transientParent(), frame->windowHandle());
+
+    frame->activateWindow();
+    RightDrag(graph, x1, x2);
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(entry->windowHandle()->transientParent(), frame->windowHandle());
+    double x = 0;
+    ASSERT_NE(ParseCNumber(Text(entry, VXUserLabelEntryDlg::IDC_X), x), nullptr)
+        << Text(entry, VXUserLabelEntryDlg::IDC_X);
+    EXPECT_GE(x, x1);
+    EXPECT_LE(x, x2);
+
+    Click(entry, korvane::ui::IDCANCEL);
+    EXPECT_EQ(Window<VXUserLabelEntryWnd>(), nullptr);
+    EXPECT_TRUE(setup->isVisible());
+    Click(setup, korvane::ui::IDCANCEL);
+    Click(peakLabel, korvane::ui::IDCANCEL);
   }
 
   bool DrainUntil(const std::function<bool()>& done) {
@@ -637,6 +678,10 @@ TEST_F(GraphPickTest, SignalToNoiseUsesTheTypedOrMeasuredBaselineAndNoise) {
 // first compound, dragged out of spectrum 100, in graph 1 and active, the TIC added below it in graph 2.
 TEST_F(GraphPickTest, SignalToNoiseMethodIsChosenBothWays) { ExpectMethodChosenBothWays(); }
 
+TEST_F(GraphPickTest, UserLabelEntryStaysWithTheMainWindowWhileAPeakIsPicked) {
+  ExpectUserLabelEntryStaysWithTheMainWindow(spec->Graph(trace), 772.0, 772.8);
+}
+
 class ChroGraphPickTest : public GraphPickTest {
  protected:
   void SetUp() override {
@@ -686,6 +731,10 @@ class ChroGraphPickTest : public GraphPickTest {
 };
 
 TEST_F(ChroGraphPickTest, SignalToNoiseMethodIsChosenBothWays) { ExpectMethodChosenBothWays(); }
+
+TEST_F(ChroGraphPickTest, UserLabelEntryStaysWithTheMainWindowWhileAPeakIsPicked) {
+  ExpectUserLabelEntryStaysWithTheMainWindow(chro->Graph(kTic), peakNumber - 4, peakNumber + 4);
+}
 
 // Peaks > S/N Calculator ... with the XIC active: drags on the TIC give the peak and the baseline, and the TIC
 // is measured at OK even after a click has made the XIC active again.

@@ -6,11 +6,14 @@
 #include "app/automation/AutomationHost.h"
 #include "app/automation/CVBAKorvaneDoc.h"
 #include "app/automation/MacroDialogs.h"
+#include "platform/vba/ProjectFile.h"
+#include "platform/vba/ui/MacroEditor.h"
 #include "platform/vba/ui/MacrosWindow.h"
 #include "platform/vba/ui/StopWindow.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/Shell.h"
 #include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
 #include "app/shell/tests/PdfText.h"
 #include "app/session/SampleData.h"
 
@@ -63,6 +66,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QPushButton>
@@ -71,6 +75,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -356,7 +361,8 @@ TEST_F(AppTest, AResultSpectrumOpensInItsSpectrumFrameOnly) {
 }
 
 // A client inside the program walks the object model from Korvane.Application to a document's settings; Exit and
-// the window system's Close are refused while it holds its Application object.
+// the window system's Close are refused while it holds its Application object, and the window asks the window
+// manager for no Close button meanwhile (keeping its other buttons).
 TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
   using korvane::com::DispatchDriver;
   using korvane::com::Variant;
@@ -377,13 +383,23 @@ TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
     QCoreApplication::sendEvent(app->mainFrame()->windowHandle(), &close);
     return close.isAccepted();
   };
-  ASSERT_NE(app->mainFrame()->windowHandle(), nullptr);
+  QWindow* window = app->mainFrame()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const Qt::WindowFlags userFlags = window->flags();
 
   korvane::com::ComPtr<IDispatch> client;
   ASSERT_EQ(korvane::com::CoCreateInstance("Korvane.Application", IID_IDispatch,
                                            reinterpret_cast<void**>(client.GetAddressOf())),
             S_OK);
   EXPECT_FALSE(exitEnabled());
+  EXPECT_FALSE(window->flags().testFlag(Qt::WindowCloseButtonHint));
+  // Without the customising hint the window system would put its default buttons, Close among them, back.
+  EXPECT_TRUE(window->flags().testFlag(Qt::CustomizeWindowHint));
+  for (const Qt::WindowType kept :
+       {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+    EXPECT_TRUE(window->flags().testFlag(kept)) << kept;
+  EXPECT_EQ(app->mainFrame()->windowFlags(), window->flags());
+  EXPECT_TRUE(app->mainFrame()->isVisible()) << "the window stays on screen while its hints change";
   EXPECT_FALSE(closeFromWindowSystem());
   EXPECT_TRUE(app->mainFrame()->isVisible());
   {
@@ -408,6 +424,7 @@ TEST_F(AppTest, AnInProcessClientDrivesTheProgramThroughItsObjectModel) {
   }
   client.Reset();
   EXPECT_TRUE(exitEnabled());
+  EXPECT_EQ(window->flags(), userFlags);
   EXPECT_TRUE(closeFromWindowSystem());
   EXPECT_FALSE(app->mainFrame()->isVisible());
 
@@ -606,6 +623,94 @@ TEST_F(AppTest, AClientsViewScriptRecordsWhatTheUsersCommandsRecord) {
 
   app->ExitInstance();
   app.reset();
+  ::unsetenv("KORVANE_MACRO_DIR");
+}
+
+// Closing the main window while the macro editor is open ends the program and the editor with it, by File > Exit
+// as by the window system's Close; the macro typed into the editor meanwhile is in the project file.
+TEST_F(AppTest, ClosingTheMainWindowWithTheMacroEditorOpenEndsTheProgram) {
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  struct Case {
+    const char* name;
+    bool windowSystem;
+  } const cases[] = {{"File > Exit", false}, {"the window system's Close", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = "Typed" + std::to_string(++n);
+    Start(true);
+    ASSERT_TRUE(app->InitInstance(argc, argv).run);
+    CMainFrame* frame = app->mainFrame();
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "&Visual Basic Editor..."}));
+    QPointer<korvane::vba::MacroEditor> editor(app->macros().editor());
+    ASSERT_FALSE(editor.isNull());
+    ASSERT_TRUE(editor->isVisible());
+    // A module of its own, added with the editor's Add button and named in its prompt.
+    const QString moduleName = QString::fromStdString("Lab" + std::to_string(n));
+    QPushButton* add = nullptr;
+    for (QPushButton* b : editor->findChildren<QPushButton*>())
+      if (b->text() == "Add") add = b;
+    ASSERT_NE(add, nullptr);
+    bool named = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* prompt = QApplication::activeModalWidget();
+      QLineEdit* field = prompt ? prompt->findChild<QLineEdit*>() : nullptr;
+      if (!field) {
+        if (prompt) prompt->close();
+        return;
+      }
+      QTest::keyClicks(field, moduleName);
+      QTest::keyClick(field, Qt::Key_Return);
+      named = true;
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(named) << "no prompt for the module's name";
+    const int module = editor->currentModule();
+    ASSERT_GE(module, 0);
+    ASSERT_EQ(editor->moduleList()->item(module)->text(), moduleName);
+    QPlainTextEdit* text = editor->editor(module);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->isVisible());
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, QString::fromStdString("Sub " + sub + "()"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "End Sub");
+    QTest::keyClick(text, Qt::Key_Return);
+
+    bool editorShownAtQuit = true, hung = false;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [&] { editorShownAtQuit = editor && editor->isVisible(); });
+    QTimer::singleShot(0, frame, [&] {
+      if (c.windowSystem) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(frame->windowHandle(), &close);
+      } else {
+        EXPECT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "E&xit"}));
+      }
+    });
+    // Only a guard against a program that never ends.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      hung = true;
+      QCoreApplication::exit(1);
+    });
+    guard.start(120000);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_FALSE(hung) << "the program went on after its main window closed";
+    EXPECT_FALSE(editorShownAtQuit);
+    guard.stop();
+    app.reset();
+    korvane::vba::ProjectContents project;
+    ASSERT_EQ(korvane::vba::ReadProjectFile(korvane::automation::MacroProjectPath(), project), S_OK);
+    const auto saved = std::find_if(project.modules.begin(), project.modules.end(),
+                                    [&](const auto& m) { return m.first == moduleName.toStdString(); });
+    ASSERT_NE(saved, project.modules.end());
+    EXPECT_NE(saved->second.find("Sub " + sub + "()"), std::string::npos) << saved->second;
+  }
   ::unsetenv("KORVANE_MACRO_DIR");
 }
 

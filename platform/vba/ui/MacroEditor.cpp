@@ -1,7 +1,6 @@
 #include "platform/vba/ui/MacroEditor.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -225,11 +224,6 @@ void MacroEditor::OnRecordedLine(size_t module, std::string_view utf8Line) {
   syncing_ = true;
   c.insertText(Q(utf8Line) + "\n");
   syncing_ = false;
-}
-
-void MacroEditor::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  hide();
 }
 
 }  // namespace korvane::vba

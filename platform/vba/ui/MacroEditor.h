@@ -1,7 +1,8 @@
 // The macro editor: the project's modules in a list (add, rename, remove), one plain text editor per module,
 // Save (Ctrl+S) through the project-save event, Check (every module compiled, errors listed, a double click goes to
 // the line) and Run (F5: the Sub around the cursor, run through the host); Debug.Print writes below the errors. The module being recorded into is
-// read-only and shows each recorded line as it arrives. Closing only hides the window.
+// read-only and shows each recorded line as it arrives. Closing only hides the window, and is never refused: a
+// refused close would keep the program from ending.
 #pragma once
 
 #include <QMainWindow>
@@ -54,9 +55,6 @@ class MacroEditor : public QMainWindow {
   QPlainTextEdit* editor(int module) const;
   int currentModule() const;
   QLabel* position() const { return position_; }
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   QPlainTextEdit* MakeEditor(int module);
