@@ -14,7 +14,6 @@ using vxdlgui::Form;
 
 PeakDetectSheetWnd::PeakDetectSheetWnd(PeakDetectSheet& sheet, QWidget* parent)
     : SheetWindow(sheet, parent), m_sheet(sheet) {
-  setWindowTitle("Peak Detection Setup");
   // Each tab shows its whole title: the sheet is as wide as its tabs need, rather than scrolling them.
   tabs()->setUsesScrollButtons(false);
   tabs()->tabBar()->setElideMode(Qt::ElideNone);

@@ -188,6 +188,8 @@ void SheetWindow::showPage(int index) {
   switching_ = false;
 }
 
+void SheetWindow::setTitle(const std::string& caption) { setWindowTitle(ToQt(caption)); }
+
 void SheetWindow::updateButtons() {
   apply_->setEnabled(sheet_.applyEnabled());
   cancel_->setText(sheet_.cancelIsClose() ? "Close" : "Cancel");

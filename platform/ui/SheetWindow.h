@@ -38,6 +38,7 @@ class SheetWindow : public QDialog, public SheetHost {
   void createPageWindow(PropertySheet& sheet, PropertyPage& page) override;
   void showPage(int index) override;
   void updateButtons() override;
+  void setTitle(const std::string& caption) override;
 
   void accept() override;
   void reject() override;

@@ -645,6 +645,8 @@ TEST_F(PeakSheetPickTest, TheSheetGreysItsWindowsPeakToolsOnlyWhileItIsOpen) {
 
     PeakDetectSheet* sheet = spec->PeakDetection();
     ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), sheet->m_linkAllTraces ? "Spectrum Peak Detection Setup - All Traces"
+                                                                          : "Spectrum Peak Detection Setup - Trace 1");
     korvane::ui::PropertyPage* shown =
         sheet->AdvancedActive() ? static_cast<korvane::ui::PropertyPage*>(&sheet->m_advanced) : &sheet->m_basic;
     korvane::ui::DialogWindow* page = window->pageWindow(shown);

@@ -61,6 +61,7 @@ bool PeakDetectSheet::Create(TargetHandle ownerView) {
 void PeakDetectSheet::SetDialogTitle() {
   m_caption = m_linkAllTraces ? StringPrintf("%s - All Traces", m_title.c_str())
                               : StringPrintf("%s - Trace %d", m_title.c_str(), m_activeTrace + 1);
+  SetTitle(m_caption);
 }
 
 void PeakDetectSheet::GetGlobalSettings() {

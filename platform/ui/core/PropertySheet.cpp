@@ -21,6 +21,11 @@ void PropertyPage::SetModified(bool changed) {
 
 PropertySheet::PropertySheet(std::string caption, TargetHandle owner) : caption_(std::move(caption)), owner_(owner) {}
 
+void PropertySheet::SetTitle(std::string caption) {
+  caption_ = std::move(caption);
+  if (host_) host_->setTitle(caption_);
+}
+
 void PropertySheet::AddPage(PropertyPage* page) {
   page->sheet_ = this;
   page->setOwner(owner_);

@@ -52,12 +52,15 @@ class SheetHost {
   virtual void createPageWindow(PropertySheet& sheet, PropertyPage& page) = 0;
   virtual void showPage(int index) = 0;
   virtual void updateButtons() = 0;
+  virtual void setTitle(const std::string& caption) { (void)caption; }
 };
 
 class PropertySheet : public CmdTarget {
  public:
   explicit PropertySheet(std::string caption = {}, TargetHandle owner = {});
   const std::string& caption() const { return caption_; }
+  // A new caption, shown at once by a window already made.
+  void SetTitle(std::string caption);
   void setOwner(TargetHandle owner) { owner_ = owner; }
   TargetHandle owner() const { return owner_; }
 
