@@ -92,6 +92,9 @@ void CMainFrame::CreateOutputBars() {
   QDockWidget* dock = addDockBar("OutputBar", "Output Window", outputBar_, Qt::BottomDockWidgetArea);
   dock->resize(dock->width(), 130);
   QObject::connect(mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+    // An arrangement passes through every frame and ends where it began; a file it brings forward is refreshed by
+    // whoever asked for it.
+    if (arranging_ > 0) return;
     auto* child = dynamic_cast<ChildFrame*>(window);
     Document* doc = child ? child->document() : nullptr;
     // A frame of an object that is no analysis document refreshes nothing.
@@ -108,6 +111,7 @@ void CMainFrame::CreateOutputBars() {
 }
 
 void CMainFrame::OnDocumentActivated(CKorvaneDoc* document) {
+  table_.shownDocument = document;
   if (outputBar_) outputBar_->OnDocumentActivated(document);
   workers_->OnDocumentActivated(document);
   const CFileInfo* info = document ? document->GetFileInfo() : nullptr;

@@ -1,6 +1,8 @@
 // A generated 10,000-line recorded macro over no-op objects, compiled and run, against the same calls made
-// directly through DispatchDriver with the names looked up on every line.
+// directly through DispatchDriver with the names looked up on every line; and the compile of a large module.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "platform/com/DispatchDriver.h"
 #include "platform/vba/MacroRuntime.h"
@@ -91,6 +93,23 @@ void BM_SameCallsThroughDispatchDriver(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_SameCallsThroughDispatchDriver)->Unit(benchmark::kMillisecond);
+
+// A module of state.range(0) small procedures, each calling the next, compiled anew for every run of its empty Main.
+void BM_ChainedProceduresCompile(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::string text = "Option Explicit\nPrivate total As Long\nSub Main()\nEnd Sub\n";
+  for (int i = 0; i < count; ++i)
+    text += "Sub P" + std::to_string(i) + "(n As Long)\n  total = total + n\n  If n > 0 Then P" +
+            std::to_string(i + 1 < count ? i + 1 : 0) + " n - 1\nEnd Sub\n\n";
+  MacroRuntime rt;
+  rt.AddModule("Big");
+  for (auto _ : state) {
+    rt.SetModuleText(0, text);
+    if (rt.Run("Big", "Main") != S_OK) state.SkipWithError("run failed");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ChainedProceduresCompile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

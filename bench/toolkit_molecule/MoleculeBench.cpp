@@ -47,6 +47,18 @@ BENCHMARK(BM_RingsSteroid);
 BENCHMARK(BM_RingsCubane);
 BENCHMARK(BM_RingsC60)->Unit(benchmark::kMicrosecond);
 
+// A ring of state.range(0) atoms with a chain of half as many across it: the ring and both rings through the chain
+// are needed.
+void BM_RingsLargeBicyclic(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0)), h = n / 2;
+  std::vector<BondSpec> bonds = Cycle(n);
+  bonds.push_back({0, n});
+  for (const BondSpec& b : Chain(h, n)) bonds.push_back(b);
+  bonds.push_back({n + h - 1, h});
+  RingBench(state, n + h, bonds);
+}
+BENCHMARK(BM_RingsLargeBicyclic)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

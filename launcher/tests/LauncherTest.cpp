@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,7 +18,6 @@
 #include "platform/core/WholeFile.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -29,15 +29,16 @@ const std::string kUsage =
 struct Outcome {
   int code;
   std::string text;
-  double seconds;
 };
 
 Outcome Launch(const std::vector<std::string>& args) {
   std::ostringstream out;
-  const auto begin = Clock::now();
   const int code = launcher::Run(args, out);
-  return {code, out.str(), std::chrono::duration<double>(Clock::now() - begin).count()};
+  return {code, out.str()};
 }
+
+// Whether the started child `pid` is still running (not ended, nor ended and unreaped).
+bool Running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
 // A started child's report: pid, show state, then one line per argument.
 class ChildTest : public ::testing::Test {
@@ -147,26 +148,33 @@ TEST_F(ChildTest, ArgumentsArriveAsGivenWithTheShowState) {
   EXPECT_EQ(lines.back(), "arg9999");
 }
 
+// The children below live far longer than a launcher that waits only as it should; one that waited for their end
+// would find them gone.
 TEST_F(ChildTest, OnlyAProgramNamedKorvaneIsWaitedFor) {
-  // A folder named Korvane on the way to another program: no wait, though the program lives on.
+  // A folder named Korvane on the way to another program: no wait, though the program lives on and never shows a
+  // window.
   ::setenv("LAUNCHER_CHILD_LIVE_MS", "20000", 1);
   const Outcome o = Launch({ChildAs("Korvane/prog")});
   EXPECT_EQ(o.code, 0);
-  EXPECT_LT(o.seconds, 5.0);
-  Report();
+  EXPECT_EQ(o.text, "");
+  const std::vector<std::string> lines = Report();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(Running(std::stoi(lines[0])));
 }
 
 TEST_F(ChildTest, KorvaneIsWaitedForUntilItsMarkerAppears) {
   ::setenv("LAUNCHER_CHILD_MARKER_MS", "300", 1);
   ::setenv("LAUNCHER_CHILD_LIVE_MS", "20000", 1);
   const Outcome o = Launch({ChildAs("bin/Korvane"), "file.dat"});
+  // The wait ended with the marker there, and with the program still running.
+  const std::optional<pid_t> marked = LiveRuntimeMarker(launcher::kReadyMarker);
   EXPECT_EQ(o.code, 0) << o.text;
   EXPECT_EQ(o.text, "");
-  EXPECT_GE(o.seconds, 0.29);
-  EXPECT_LT(o.seconds, 10.0);
   const std::vector<std::string> lines = Report();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(LiveRuntimeMarker(launcher::kReadyMarker), std::stoi(lines[0]));
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_EQ(*marked, std::stoi(lines[0]));
+  EXPECT_TRUE(Running(*marked));
 }
 
 TEST_F(ChildTest, KorvaneEndingWithoutItsWindowFails) {
@@ -184,12 +192,15 @@ TEST_F(ChildTest, KorvaneEndingWithoutItsWindowFails) {
 }
 
 TEST_F(ChildTest, ARunningKorvaneEndsTheWaitAtTheFirstLook) {
-  ASSERT_TRUE(WriteRuntimeMarker(launcher::kReadyMarker));  // this process stands for the running copy
+  // This process stands for the running copy; the started one never writes a marker of its own.
+  ASSERT_TRUE(WriteRuntimeMarker(launcher::kReadyMarker));
   ::setenv("LAUNCHER_CHILD_LIVE_MS", "20000", 1);
   const Outcome o = Launch({ChildAs("bin/Korvane")});
   EXPECT_EQ(o.code, 0);
-  EXPECT_LT(o.seconds, 5.0);
-  Report();
+  EXPECT_EQ(o.text, "");
+  const std::vector<std::string> lines = Report();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(Running(std::stoi(lines[0])));
 }
 
 TEST(LauncherProgram, PrintsOnStandardOutputAndAnswersTheExitCode) {

@@ -40,6 +40,7 @@ struct NameInfo {
   Expr* localConst = nullptr;   // a Const of procedure `localProc`
   int moduleVar = -1;           // a module-level variable
   Expr* moduleConst = nullptr;  // a module-level Const
+  bool procedure = false;       // a procedure of the module
   std::optional<std::optional<std::string>> module, procedureModule;
   std::optional<Resolved> resolved;
   std::string spelling;  // the first spelling interned, and its member name
@@ -943,10 +944,9 @@ class Compiler {
     const bool isFunction = AtKey("function");
     ++pos_;
     const Token& name = ExpectName();
-    for (const Procedure& p : procedures_)
-      if (EqualsNoCase(p.name, name.text)) Fail("Ambiguous name detected: " + name.text, line_, name.column);
-    if (name.info->moduleVar >= 0 || name.info->moduleConst)
+    if (name.info->procedure || name.info->moduleVar >= 0 || name.info->moduleConst)
       Fail("Ambiguous name detected: " + name.text, line_, name.column);
+    name.info->procedure = true;
     Procedure p;
     p.name = name.text;
     p.isPrivate = isPrivate;

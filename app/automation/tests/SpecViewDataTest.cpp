@@ -406,16 +406,25 @@ TEST_F(SpecViewWorkers, CompositionWaitsForItsRun) {
   for (const Case& c : refused) EXPECT_FALSE(Ok("CalculateElementComposition2", {c.masses, c.charges})) << c.name;
 }
 
+// A member called while a run goes on refuses without waiting for it: the run it finds is left as it was. A member
+// that waited would reach its limit and cancel that run.
 TEST_F(SpecViewWorkers, ARunningCompositionRefusesAtOnce) {
   chemistry.slowMasses = {900.0 + 0.000548584};
   doc->m_SpecSettings.ElemComp.targetMasses = {900.0};
   doc->m_SpecSettings.ElemComp.targetCharges = {1};
   ASSERT_TRUE(doc->StartElementalComposition(0));
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(doctesting::DrainUntil([&] { return chemistry.SlowSearchesWaiting() == 1; }));
+  CAutoSpec::SetElemCompWaitLimit(std::chrono::milliseconds(50));
   EXPECT_FALSE(Ok("CalculateElementComposition", {500.2, int16_t(1)}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(Ok("CalculateElementComposition2", {Doubles({500.2}), ArrayOf<int16_t>(VT_I2, {1})}));
+  korvane::ui::drain();
+  EXPECT_TRUE(doc->m_bElemCompRunning.load());
+  EXPECT_EQ(chemistry.SlowSearchesWaiting(), 1);
+  EXPECT_EQ(doc->m_SpecSettings.ElemComp.targetMasses, (std::vector<double>{900.0}));
   chemistry.Release();
   doc->StopWorkers();
+  std::lock_guard<std::mutex> lock(chemistry.mutex);
+  EXPECT_EQ(chemistry.searches.size(), 1u) << "only the run that was going on searched";
 }
 
 TEST_F(SpecViewWorkers, ARunThatNeverEndsIsCancelledAtTheLimit) {

@@ -62,6 +62,16 @@ inline bool DrainUntil(const std::function<bool()>& done, std::chrono::milliseco
   }
 }
 
+// Waits until `done` holds or the limit passes, leaving the UI queue as it is; the limit only bounds a failing run.
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // The application's super-atom sets over a bare element table that only a fake chemistry takes.
 class FakeSuperatomSets : public ISuperatomSets {
  public:

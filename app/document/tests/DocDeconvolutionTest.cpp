@@ -20,6 +20,7 @@ namespace {
 
 using doctesting::DocTest;
 using doctesting::DrainUntil;
+using doctesting::WaitUntil;
 using doctesting::RecordingWindow;
 using korvane::ui::testing::ScriptedBoxes;
 
@@ -186,10 +187,7 @@ TEST_F(Deconvolution, LiveCurvesWaitForTheApply) {
   scriptSet(-1, 40, 0, 400);
   ASSERT_TRUE(doc->StartPeakDeconvolution(0, GaussianModel(10), FALSE, 3, 0, 0, 0, FALSE));
   // Hold the UI: no drain until the worker has finished.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (doc->GetDeconvState() != kDeconvStateCompleted && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
+  ASSERT_TRUE(WaitUntil([&] { return doc->GetDeconvState() == kDeconvStateCompleted; }));
   ASSERT_TRUE(WaitForEnd());
   const std::vector<WPARAM> statuses = Statuses();
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kDeconvLiveCurve), 1);
@@ -329,30 +327,27 @@ TEST_F(Deconvolution, AnotherDocumentsStartDuringARunDoesNothing) {
   other.StopWorkers();
 }
 
-// Closing in the middle of a toolkit call, and between the completion and its apply: the close returns promptly
-// and no later message reaches the document.
+// Closing in the middle of a toolkit call, and between the completion and its apply: the close stops the call
+// under way (the call would otherwise wait out its own limit) and no later message reaches the document.
 TEST_F(Deconvolution, ClosingMidRunJoinsTheWorker) {
   host.kpxTools = &ScriptedTools();
+  const auto cancelled = ScriptedTools().function<ScriptBlockedFn>("KPXScript_Cancelled");
   for (int blockRegion : {0, -1}) {
     SCOPED_TRACE(blockRegion);
     NewDoc();
     LoadPeaks(*doc, 0);
     scriptSet(blockRegion, 8, 0, 400);
     ASSERT_TRUE(doc->StartPeakDeconvolution(0, GaussianModel(10), TRUE, 3, 0, 0, 0, FALSE));
-    if (blockRegion >= 0) {
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (scriptBlocked() == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } else {
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (doc->GetDeconvState() != kDeconvStateCompleted && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (blockRegion >= 0)
+      ASSERT_TRUE(WaitUntil([&] { return scriptBlocked() == 1; }));
+    else
+      ASSERT_TRUE(WaitUntil([&] { return doc->GetDeconvState() == kDeconvStateCompleted; }));
+    const int stopsBefore = cancelled();
     const korvane::ui::TargetHandle closed = doc->handle();
-    const auto start = std::chrono::steady_clock::now();
     doc->OnCloseDocument();
     doc.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(scriptBlocked(), 0) << "the worker is joined";
+    EXPECT_EQ(cancelled() - stopsBefore, blockRegion >= 0 ? 1 : 0);
     applyOnDelivery = false;  // the frame drops results of a closed document
     korvane::ui::drain();
     applyOnDelivery = true;

@@ -295,19 +295,22 @@ TEST_F(ElemComp, CancelsArePerDocument) {
   EXPECT_EQ(fromOther, 4);
 }
 
-// Closing mid-run: the close returns promptly with the worker joined, and the end message, addressed with a dead
-// handle, reaches no document.
+// Closing mid-run stops the run and joins the worker: the search under way ends (only a stop ends it, as it is
+// never released), the next target is never searched, and the end message, addressed with a dead handle, reaches no
+// document.
 TEST_F(ElemComp, ClosingMidRunJoinsTheWorker) {
   chemistry.slowMasses = {100.0 + 0.000548584};
   Targets(*doc, {{100.0, 1}, {200.0, 1}});
   ASSERT_TRUE(doc->StartElementalComposition(0));
   ASSERT_TRUE(DrainUntil([&] { return chemistry.SlowSearchesWaiting() == 1; }));
   const korvane::ui::TargetHandle closed = doc->handle();
-  const auto start = std::chrono::steady_clock::now();
   doc->OnCloseDocument();
   doc.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(chemistry.SlowSearchesWaiting(), 0);
+  std::unique_lock<std::mutex> lock(chemistry.mutex);
+  EXPECT_FALSE(chemistry.released);
   EXPECT_EQ(chemistry.searches.size(), 1u);
+  lock.unlock();
   korvane::ui::drain();
   EXPECT_EQ(korvane::ui::Resolve(closed), nullptr);
 }

@@ -21,6 +21,7 @@ struct Script {
   std::atomic<int> cleanCode{400};
   std::atomic<int> region{0};         // regions started since the script was set
   std::atomic<int> blocked{0};        // a region is waiting for the cancel now
+  std::atomic<int> cancelled{0};      // waits the cancel ended (not their limit), since the library was loaded
   std::atomic<int> callerNice{-100};  // the nice value of the thread that called KPX_Deconvolve last
 };
 
@@ -40,6 +41,8 @@ __attribute__((visibility("default"))) void KPXScript_Set(int blockRegion, int i
 }
 
 __attribute__((visibility("default"))) int KPXScript_Blocked() { return g_script.blocked.load(); }
+
+__attribute__((visibility("default"))) int KPXScript_Cancelled() { return g_script.cancelled.load(); }
 
 __attribute__((visibility("default"))) int KPXScript_CallerNice() { return g_script.callerNice.load(); }
 
@@ -71,8 +74,10 @@ __attribute__((visibility("default"))) int32_t KPX_Deconvolve(const float* data,
     if (region == g_script.blockRegion && k == 0) {
       ++g_script.blocked;
       const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!cancel() && std::chrono::steady_clock::now() < limit)
+      bool stopped = false;
+      while (!(stopped = cancel()) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (stopped) ++g_script.cancelled;
       --g_script.blocked;
     }
     if (cancel()) break;

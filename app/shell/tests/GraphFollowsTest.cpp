@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -217,42 +218,68 @@ TEST_F(GraphFollowsTest, APressInAGraphSelectsItsFileInTheActivateDialog) {
 }
 
 // A file chosen in Select File to Activate comes to the front with its sample information and instrument settings
-// in the output window.
+// in the output window, filled once: the arrangement on the way shows no other file. After a press in another
+// file's graph, choosing the first file again brings its panes back.
 TEST_F(GraphFollowsTest, AFileActivatedFromTheDialogFillsTheOutputWindow) {
   const korvane::session::SampleFiles files = Samples();
   Open({files.run, files.maldi});
   CKorvaneDoc* other = Doc(1);
   ASSERT_NE(other, nullptr);
-  const int spectrum = static_cast<int>(other->GetSpectrumIndex(1));
-  const std::string info = other->GetSampleInfoText(spectrum);
+  const auto infoOf = [](CKorvaneDoc* d) { return d->GetSampleInfoText(static_cast<int>(d->GetSpectrumIndex(1))); };
+  const std::string info = infoOf(other), runInfo = infoOf(doc);
   std::string settings;
-  other->GetInstrumentSettingsText(static_cast<unsigned>(spectrum), settings);
+  other->GetInstrumentSettingsText(static_cast<unsigned>(other->GetSpectrumIndex(1)), settings);
   COutputBar* bar = frame->outputBar();
   ASSERT_NE(bar, nullptr);
-  ASSERT_NE(bar->core().Text(kSampleInfoTab).Text(), info);
+  ASSERT_EQ(bar->core().Text(kSampleInfoTab).Text(), runInfo);
+  ASSERT_NE(info, runInfo);
+  // Every text the Sample Info pane shows on the way.
+  auto* pane = bar->findChild<QPlainTextEdit*>(QString("OutputPane%1").arg(kSampleInfoTab));
+  ASSERT_NE(pane, nullptr);
+  std::vector<std::string> shown;
+  QObject::connect(pane, &QPlainTextEdit::textChanged, pane, [&] {
+    if (!pane->toPlainText().isEmpty()) shown.push_back(pane->toPlainText().toStdString());
+  });
 
   ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Activate File..."}));
   QWidget* dialog = ActivateDialog();
   ASSERT_NE(dialog, nullptr);
-  dialog->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
   QListWidget* list = dialog->findChild<QListWidget*>();
   ASSERT_NE(list, nullptr);
-  const int row = RowOf(*list, files.maldi);
-  ASSERT_GE(row, 0);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
   QPushButton* activate = nullptr;
   for (QPushButton* b : dialog->findChildren<QPushButton*>())
     if (b->text() == "Activate") activate = b;
   ASSERT_NE(activate, nullptr);
-  QTest::mouseClick(activate, Qt::LeftButton);
-  korvane::ui::drain();
-  QApplication::processEvents();
+  const auto choose = [&](const std::string& path) {
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    const int row = RowOf(*list, path);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(activate, Qt::LeftButton);
+    korvane::ui::drain();
+    QApplication::processEvents();
+  };
+  const QString plainInfo = QString::fromStdString(info);
 
+  choose(files.maldi);
   ASSERT_NE(frame->activeChild(), nullptr);
   EXPECT_EQ(frame->activeChild()->document(), other);
   EXPECT_EQ(bar->core().Text(kSampleInfoTab).Text(), info);
   EXPECT_EQ(bar->core().Text(kInstrumentTab).Text(), settings);
+  EXPECT_EQ(pane->toPlainText(), plainInfo);
+  ASSERT_EQ(shown.size(), 1u) << "the pane was filled " << shown.size() << " times";
+  EXPECT_EQ(shown[0], pane->toPlainText().toStdString());
+
+  // A press in the run's spectrum brings its panes; the dialog then brings the other file's back.
+  PressIn(spec->Graph(spec->GetActiveTraceIndex(FALSE)));
+  ASSERT_EQ(frame->activeChild()->document(), doc);
+  ASSERT_EQ(bar->core().Text(kSampleInfoTab).Text(), runInfo);
+  ASSERT_EQ(ActivateDialog(), dialog);
+  choose(files.maldi);
+  EXPECT_EQ(frame->activeChild()->document(), other);
+  EXPECT_EQ(bar->core().Text(kSampleInfoTab).Text(), info);
+  EXPECT_EQ(pane->toPlainText(), plainInfo);
 }
 
 }  // namespace

@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using namespace korvane::ui;
 using korvane::shell::MainFrameWorkers;
@@ -238,15 +236,10 @@ TEST_F(FrameWorkers, AQueuedCompletionReachesItsOwnFileAfterAnotherStarts) {
   ScriptSet(-1, 8);
   ASSERT_TRUE(docs[0]->StartPeakDeconvolution(0, Model(100), FALSE, 3, 0, 0, 0, FALSE));
   // No drain: the completion waits in the queue while the toolkit is let go.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (docs[0]->GetDeconvState() != kDeconvStateCompleted && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(docs[0]->GetDeconvState(), kDeconvStateCompleted);
+  ASSERT_TRUE(doctesting::WaitUntil([&] { return docs[0]->GetDeconvState() == kDeconvStateCompleted; }));
   ScriptSet(0, 8);
-  bool started = false;
-  while (!started && std::chrono::steady_clock::now() < limit)
-    started = docs[1]->StartPeakDeconvolution(0, Model(100), FALSE, 3, 0, 0, 0, FALSE) != FALSE;
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(doctesting::WaitUntil(
+      [&] { return docs[1]->StartPeakDeconvolution(0, Model(100), FALSE, 3, 0, 0, 0, FALSE) != FALSE; }));
   ASSERT_TRUE(doctesting::DrainUntil([] { return ScriptBlocked() == 1; }));
   drain();
   EXPECT_NE(docs[0]->SpecTrace(0).GetTraceTitle().find("=>PKDCV"), std::string::npos);

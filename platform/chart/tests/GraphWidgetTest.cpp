@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include "platform/chart/Palette.h"
 #include "platform/chart/PlotRenderer.h"
 #include "platform/chart/TextMeasure.h"
+#include "platform/core/testing/Growth.h"
 #include "platform/ui/Services.h"
 
 namespace chart {
@@ -452,8 +452,6 @@ TEST(GraphWidgetTest, OverlayColoursAppearOnTheirBackground) {
 
 TEST(GraphWidgetTest, HostileSettingsDrawWhatTheyCanQuickly) {
   KnownPlot k;
-  QElapsedTimer timer;
-  timer.start();
   k.graph.updateAxis(Axis::X, [](auto& s) {
     s.tickSpacing = 1e-9;  // 1e11 ticks: none drawn
     s.labelsVisible = true;
@@ -471,10 +469,13 @@ TEST(GraphWidgetTest, HostileSettingsDrawWhatTheyCanQuickly) {
   k.graph.picture();
   k.graph.setPlotArea(QRectF(0.1, 0.1, 0.8, 0.8));
   k.graph.setAxisRange(Axis::X, 0, 100);
+  // Ten times the texts: ten times the time, with room for a loaded machine; placing each against the others
+  // would take a hundred times as long.
+  KnownPlot few;
+  for (int i = 0; i < 1000; ++i) few.graph.addText(Axis::X, Axis::RightY, "label", i % 100, 25, 8);
   for (int i = 0; i < 10000; ++i) k.graph.addText(Axis::X, Axis::RightY, "label", i % 100, 25, 8);
   EXPECT_EQ(k.graph.objectCount(), 13u + 4u + 10000u);  // axes, tick labels and titles, the graph title
-  k.graph.picture();
-  EXPECT_LT(timer.elapsed(), 20000);
+  EXPECT_LT(korvane::testing::GrowthRatio([&] { few.graph.picture(); }, [&] { k.graph.picture(); }, 3), 30.0);
 }
 
 TEST(GraphWidgetTest, ObjectsRefuseWhatTheyCannotTake) {

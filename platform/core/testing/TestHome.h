@@ -3,9 +3,10 @@
 // the environment; child processes inherit it.
 #pragma once
 
-#include <stdlib.h>
+#include "platform/core/testing/TempFolder.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -13,10 +14,9 @@ namespace korvane::testing {
 
 class TestHome {
  public:
-  TestHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    dir_ = pattern;
+  // Throws when a folder cannot be made: a test program that went on would read and write the user's own
+  // registry store and settings.
+  TestHome() : dir_(MakeTempFolder("korvane-test")) {
     const std::filesystem::path root(dir_);
     struct Folder {
       const char* variable;
@@ -29,7 +29,11 @@ class TestHome {
       std::error_code ec;
       std::filesystem::create_directory(folder, ec);
       // The runtime folder must be private to the user, as the session's own is.
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+      if (!ec) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+      if (ec) {
+        std::filesystem::remove_all(root, ec);
+        throw std::runtime_error("cannot make " + folder.string());
+      }
       setenv(f.variable, folder.c_str(), 1);
     }
   }

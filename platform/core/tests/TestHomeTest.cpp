@@ -1,6 +1,7 @@
 // Every test program runs against a registry store and XDG folders of its own, so what a user registered or
 // configured (./run.sh registers the component servers) never changes a test's outcome.
 #include "platform/core/Registry.h"
+#include "platform/core/testing/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -33,4 +34,19 @@ TEST(TestHome, TheProcessWritesItsSettingsIntoAFolderOfItsOwn) {
   bool inStore = false;
   for (const auto& entry : std::filesystem::directory_iterator(store)) inStore |= entry.is_regular_file();
   EXPECT_TRUE(inStore) << "nothing written under " << store;
+}
+
+// A home whose folder cannot be made stops the program (its main makes one first) instead of leaving the
+// environment pointing at the user's own store and settings.
+TEST(TestHome, AFolderThatCannotBeMadeStopsInsteadOfUsingTheUsersOwn) {
+  const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  const std::string store = std::getenv("KORVANE_REGISTRY_DIR");
+  // A folder nobody can make anything in, the superuser included.
+  setenv("TMPDIR", "/proc", 1);
+  EXPECT_ANY_THROW(korvane::testing::TestHome home);
+  if (tmp.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", tmp.c_str(), 1);
+  EXPECT_EQ(std::getenv("KORVANE_REGISTRY_DIR"), store);
 }

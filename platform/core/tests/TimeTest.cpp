@@ -139,17 +139,22 @@ TEST(Time, LocalTimeUsesTheDaylightSavingOfTheDate) {
   EXPECT_EQ(Ticks(lft) - Ticks(ft), 1ull * 3600 * 10'000'000);
 }
 
+// Each clock read between two readings of the file-time clock falls between them (to its own resolution), however
+// long the machine takes between the calls.
 TEST(Time, ClockReadingsAgree) {
   SYSTEMTIME st, local;
-  FILETIME ft;
-  GetSystemTimeAsFileTime(&ft);
+  FILETIME before, after;
+  GetSystemTimeAsFileTime(&before);
   GetSystemTime(&st);
   GetLocalTime(&local);
+  const std::time_t now = std::time(nullptr);
+  GetSystemTimeAsFileTime(&after);
   FILETIME fromSt;
   ASSERT_TRUE(SystemTimeToFileTime(&st, &fromSt));
-  EXPECT_LT(std::llabs(static_cast<long long>(Ticks(fromSt) - Ticks(ft))), 10'000'000);  // within a second
-  const std::time_t now = std::time(nullptr);
-  EXPECT_NEAR(static_cast<double>(FileTimeToUnixNanoseconds(ft) / 1'000'000'000), static_cast<double>(now), 2.0);
+  EXPECT_GE(Ticks(fromSt) + 10'000, Ticks(before));  // whole milliseconds
+  EXPECT_LE(Ticks(fromSt), Ticks(after));
+  EXPECT_GE(static_cast<int64_t>(now), FileTimeToUnixNanoseconds(before) / 1'000'000'000);
+  EXPECT_LE(static_cast<int64_t>(now), FileTimeToUnixNanoseconds(after) / 1'000'000'000);
   EXPECT_GE(local.wYear, 2024);
 }
 

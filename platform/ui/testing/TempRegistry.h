@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/Registry.h"
+#include "platform/core/testing/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,8 @@ namespace korvane::ui::testing {
 
 class TempRegistry {
  public:
-  TempRegistry() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-ui-registry-XXXXXX").string();
-    if (mkdtemp(pattern.data())) dir_ = pattern;
+  // Throws when the folder cannot be made, before the store is pointed anywhere.
+  TempRegistry() : dir_(korvane::testing::MakeTempFolder("korvane-ui-registry")) {
     if (const char* old = std::getenv("KORVANE_REGISTRY_DIR")) previous_ = old;
     setenv("KORVANE_REGISTRY_DIR", dir_.c_str(), 1);
     RegistryResetCache();
@@ -26,7 +26,7 @@ class TempRegistry {
     else
       setenv("KORVANE_REGISTRY_DIR", previous_.c_str(), 1);
     std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    std::filesystem::remove_all(dir_, ec);
   }
   TempRegistry(const TempRegistry&) = delete;
   TempRegistry& operator=(const TempRegistry&) = delete;

@@ -213,6 +213,8 @@ TEST_F(Errors, CompileErrorsGiveLineAndColumnAndRunNothing) {
       {"Sub Test()\nApplication.Report 1\nEnd Sub\nSub F(Optional a, b)\nEnd Sub", "Expected: Optional", 4, 19},
       {"Sub Test()\nApplication.Report 1\nEnd Sub\nSub F(ParamArray a())\nEnd Sub\nSub F()\nEnd Sub",
        "Ambiguous name detected: F", 6, 5},
+      {"Sub Test()\nApplication.Report 1\nEnd Sub\nSub Fa()\nEnd Sub\nSub fA()\nEnd Sub", "Ambiguous name detected: fA",
+       6, 5},
       {"Sub Test()\nApplication.Report &H1G\nEnd Sub", "Expected: end of statement", 2, 23},
       {"Sub Test()\nApplication.Report #2026-02-30#\nEnd Sub", "Invalid date", 2, 20},
       // Left out of the language, each at its line.

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/testing/Growth.h"
 #include "platform/vba/tests/MacroFixture.h"
 
 namespace korvane::vba::testing {
@@ -577,22 +577,30 @@ class NoNames : public NameScope {
   bool GlobalMember(std::string_view) const override { return false; }
 };
 
-TEST(LanguageCompile, ALargeModuleCompilesInLinearSpaceAndTime) {
-  // 50,000 lines: 10,000 small procedures, each calling the next.
+// `count` small procedures, each calling the next: five lines apiece.
+std::string ChainedProcedures(int count) {
   std::string text = "Option Explicit\nPrivate total As Long\n";
-  for (int i = 0; i < 10000; ++i)
+  for (int i = 0; i < count; ++i)
     text += "Sub P" + std::to_string(i) + "(n As Long)\n  total = total + n\n  If n > 0 Then P" +
-            std::to_string(i + 1 < 10000 ? i + 1 : 0) + " n - 1\nEnd Sub\n\n";
+            std::to_string(i + 1 < count ? i + 1 : 0) + " n - 1\nEnd Sub\n\n";
+  return text;
+}
+
+TEST(LanguageCompile, ALargeModuleCompilesInLinearSpaceAndTime) {
+  // 50,000 lines against 5,000.
+  const std::string small = ChainedProcedures(1000), large = ChainedProcedures(10000);
   NoNames scope;
-  const auto started = std::chrono::steady_clock::now();
-  const auto code = CompileModule("Big", text, scope);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto code = CompileModule("Big", large, scope);
   ASSERT_FALSE(code->error) << code->error->text << " line " << code->error->line;
   ASSERT_EQ(code->procedures.size(), 10000u);
   size_t slots = 0;
   for (const Procedure& p : code->procedures) slots += p.ops.capacity();
   EXPECT_LT(slots, 10000u * 8);  // a few per statement, none reserved for the rest of the module
-  EXPECT_LT(seconds, 5.0);  // well under a second in a release build on an idle machine; quadratic work takes minutes
+  // Ten times the lines: ten times the time, with room for a loaded machine; work per line that grows with the
+  // module would take a hundred times as long.
+  const double ratio = korvane::testing::GrowthRatio([&] { CompileModule("Big", small, scope); },
+                                                     [&] { CompileModule("Big", large, scope); });
+  EXPECT_LT(ratio, 30.0);
 }
 
 }  // namespace

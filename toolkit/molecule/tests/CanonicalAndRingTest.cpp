@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <random>
 #include <set>
@@ -158,9 +157,7 @@ TEST(RingPerception, Table) {
   };
   for (const auto& c : cases) {
     auto table = Build(std::vector<std::string>(static_cast<size_t>(c.atoms), "C"), c.bonds);
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(CRingFinder::FindRings(table.get())) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
     EXPECT_FALSE(CRingFinder::LastSearchWasBounded()) << c.name;
     EXPECT_EQ(CyclicRecords(*table), 2 * c.cyclicBonds) << c.name;
     ASSERT_TRUE(CRingFinder::FindRings(table.get()));
@@ -271,7 +268,7 @@ TEST(RingPerception, OneDirectionRecordsAndTheWorkBound) {
   EXPECT_TRUE(CRingFinder::LastSearchWasBounded());
 }
 
-TEST(RingPerception, LargeRingsAreFoundWholeAndQuickly) {
+TEST(RingPerception, LargeRingsAreFoundWholeWithinTheWorkBound) {
   const int n = 1000;
   // A propyl substituent on atom 0: its bonds are bridges.
   std::vector<BondSpec> substituted = Cycle(n);
@@ -310,9 +307,8 @@ TEST(RingPerception, LargeRingsAreFoundWholeAndQuickly) {
     const std::vector<std::string> symbols(static_cast<size_t>(c.atoms), "C");
     for (unsigned seed : {0u, 3u}) {
       auto table = seed ? Permuted(symbols, c.bonds, seed) : Build(symbols, c.bonds);
-      const auto start = std::chrono::steady_clock::now();
       ASSERT_TRUE(CRingFinder::FindRings(table.get())) << c.name;
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name << " seed " << seed;
+      // Within the search's work bound (counted in steps, not time); the timings are in bench/.
       EXPECT_FALSE(CRingFinder::LastSearchWasBounded()) << c.name << " seed " << seed;
       EXPECT_EQ(CyclicRecords(*table), 2 * c.cyclicBonds) << c.name << " seed " << seed;
     }

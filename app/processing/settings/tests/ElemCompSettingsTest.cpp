@@ -2,6 +2,7 @@
 #include "app/processing/settings/ISuperatomSets.h"
 #include "app/processing/settings/tests/HolderTestUtil.h"
 #include "platform/core/Registry.h"
+#include "platform/core/testing/Growth.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
 
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -223,10 +223,16 @@ TEST(ElemCompSettingsTest, BadItemsAreSkippedAndCountsAreBounded) {
   EXPECT_TRUE(read(Elements("-1", {"C 0 1"})).empty());
   EXPECT_EQ(read(Elements("0", {"C 0 1"})), CElemCompSettings::DefaultElementLimits());
   EXPECT_EQ(read(""), CElemCompSettings::DefaultElementLimits());
-  // A huge count costs the source's size, not the count.
-  const auto start = std::chrono::steady_clock::now();
+  // A huge count costs the source's size, not the count: a million costs what two do (work per counted item would
+  // make it half a million times as much).
+  const std::string two = Elements("2", {"C 0 1", "H 0 2"}), million = Elements("1000000", {"C 0 1", "H 0 2"});
+  const auto reads = [&](const std::string* text) {
+    return [&read, text] {
+      for (int i = 0; i < 20; ++i) read(*text);
+    };
+  };
+  ASSERT_LT(korvane::testing::GrowthRatio(reads(&two), reads(&million)), 20.0);
   EXPECT_EQ(read(Elements("2000000000", {"C 0 1", "H 0 2"})), (ElemLimitList{{"C", 0, 1}, {"H", 0, 2}}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 
   CElemCompSettings s;
   s.Read(nullptr, "SpecView", PERSIST_FROM_TEXT,

@@ -4,11 +4,11 @@
 #include "app/processing/settings/CSPLPeakSettings.h"
 #include "app/processing/settings/tests/HolderTestUtil.h"
 #include "platform/core/Profile.h"
+#include "platform/core/testing/Growth.h"
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -219,12 +219,20 @@ TEST(SPLPeakSettingsTest, BadSourcesReadAsDefaultsSortedPointsAndBoundedCounts) 
   for (const char* count : {"-1", "0", "abc"}) {
     EXPECT_EQ(read(std::string("SpecView\\SPLNumOfRanges=") + count).resolutionPoints.GetCount(), 0) << count;
   }
-  // A huge count reads the stored point and the absent (0, 0) once, in time of the source's size.
-  const auto start = std::chrono::steady_clock::now();
-  s = read(
-      "SpecView\\SPLNumOfRanges=2000000000\r\nSpecView\\SPLPeakRangeMass0=400\r\n"
-      "SpecView\\SPLPeakRangeResolution0=4\r\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // A huge count reads the stored point and the absent (0, 0) once, in time of the source's size: a million costs
+  // what two do (work per counted point would make it half a million times as much).
+  const auto ranges = [](const char* count) {
+    return std::string("SpecView\\SPLNumOfRanges=") + count +
+           "\r\nSpecView\\SPLPeakRangeMass0=400\r\nSpecView\\SPLPeakRangeResolution0=4\r\n";
+  };
+  const std::string two = ranges("2"), million = ranges("1000000");
+  const auto reads = [&](const std::string* text) {
+    return [&read, text] {
+      for (int i = 0; i < 20; ++i) read(*text);
+    };
+  };
+  ASSERT_LT(korvane::testing::GrowthRatio(reads(&two), reads(&million)), 20.0);
+  s = read(ranges("2000000000"));
   EXPECT_EQ(PointsOf(s.resolutionPoints), (Points{{0, 0}, {400, 4}}));
 }
 
