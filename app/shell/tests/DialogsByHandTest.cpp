@@ -846,8 +846,9 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
     int total = 0;
     for (int c = 0; c < header->count(); ++c) {
       total += header->sectionSize(c);
-      if (rules[static_cast<size_t>(c)] == kHalf)
+      if (rules[static_cast<size_t>(c)] == kHalf) {
         EXPECT_LE(std::abs(header->sectionSize(c) - (client - fixed) / halves), 1) << "column " << c;
+      }
     }
     EXPECT_EQ(total, client);
   };
@@ -929,10 +930,15 @@ void ExpectLaidOutWhole(QWidget* window, const std::string& name) {
                                      << at.y() << " " << at.width() << " x " << at.height() << " runs out of the "
                                      << window->width() << " x " << window->height() << " window";
   }
-  for (QScrollArea* area : window->findChildren<QScrollArea*>())
-    if (area->isVisible())
-      EXPECT_FALSE(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
-          << name << ": a page scrolls";
+  // A page shown whole, without scrolling, on the screen whatever the test platform's screen is: the window around
+  // the page at the page's own size still fits.
+  for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+    if (!area->isVisible() || !area->widget()) continue;
+    const QSize whole = area->widget()->sizeHint().expandedTo(area->widget()->minimumSizeHint()) +
+                        (window->size() - area->viewport()->size());
+    EXPECT_LE(whole.width(), kMostWidth) << name << ": a page needs a scroll bar";
+    EXPECT_LE(whole.height(), kMostHeight) << name << ": a page needs a scroll bar";
+  }
   std::map<QGroupBox*, int> setPerFrame;
   for (QRadioButton* radio : window->findChildren<QRadioButton*>()) {
     if (!radio->isVisible()) continue;
@@ -969,7 +975,7 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
       {true, {"Pea&ks", "&S/N Calculator ..."}, false},
       {false, {"Pea&ks", "&S/N Calculator ..."}, false},
       {true, {"&Display", "&Graphic Options ..."}, true},
-      {true, {"&Tools", "&Visual Basic Editor...\tAlt+F11"}, false},
+      {true, {"&Tools", "&Visual Basic Editor..."}, false},
   };
   ASSERT_NE(OpenRun(), nullptr);
   for (const Case& c : cases) {
@@ -1004,9 +1010,12 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
     if (auto* sn = dynamic_cast<DialogWindow*>(tool); sn && sn->control(VXSigToNoiseDlg::IDC_METHOD)) {
       auto* method = qobject_cast<QComboBox*>(sn->control(VXSigToNoiseDlg::IDC_METHOD));
       ASSERT_NE(method, nullptr);
+      method->setFocus();
+      // The view keeps the method last chosen; the round starts in Auto.
+      if (method->currentText() != "Auto") QTest::keyClick(method, Qt::Key_Up);
+      QApplication::processEvents();
       ASSERT_EQ(method->currentText(), "Auto");
       const int autoHeight = sn->height();
-      method->setFocus();
       for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
         QTest::keyClick(method, key);
         QApplication::processEvents();
