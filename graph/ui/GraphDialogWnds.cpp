@@ -204,11 +204,9 @@ void BuildGraphPage(DialogWindow& w) {
   // Four columns of groups keep the page within the screen's height.
   f.GroupInColumn("Graph Title Setup ", 0);
   f.Static(G::IDC_GRAPH_NAME, "");
-  // The graph's name, set when the page first shows, wraps within the group rather than widening the sheet.
-  if (auto* name = qobject_cast<QLabel*>(w.control(G::IDC_GRAPH_NAME))) {
-    name->setWordWrap(true);
+  // The graph's name, set when the page first shows, takes the group's width rather than widening the sheet.
+  if (auto* name = qobject_cast<QLabel*>(w.control(G::IDC_GRAPH_NAME)))
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  }
   f.Combo("&Font", G::IDC_TITLE_FONT);
   f.Edit("&Size", G::IDC_TITLE_SIZE, G::IDC_TITLE_SIZE_SPIN);
   f.Check(G::IDC_TITLE_BOLD, "&Bold");
