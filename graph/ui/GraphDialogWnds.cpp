@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <map>
 
 using namespace korvane::ui;
 
@@ -124,11 +127,17 @@ class PageForm {
  public:
   explicit PageForm(DialogWindow& w) : w_(w), grid_(new QGridLayout(&w)) {}
   void Group(const char* title) {
-    auto* box = new QGroupBox(QString::fromLatin1(title), &w_);
-    group_ = new QGridLayout(box);
-    row_ = 0;
-    grid_->addWidget(box, groups_ / 2, groups_ % 2);
+    grid_->addWidget(NewGroup(title), groups_ / 2, groups_ % 2);
     ++groups_;
+  }
+  // A group below the earlier ones of a column, for pages whose groups differ much in height.
+  void GroupInColumn(const char* title, int column) {
+    QVBoxLayout*& stack = columns_[column];
+    if (!stack) {
+      stack = new QVBoxLayout;
+      grid_->addLayout(stack, 0, column, Qt::AlignTop);
+    }
+    stack->addWidget(NewGroup(title));
   }
   void Combo(const char* label, int id) { Labelled(label, w_.add(id, new QComboBox(&w_))); }
   void Edit(const char* label, int id, int spin = 0) {
@@ -148,6 +157,12 @@ class PageForm {
   }
 
  private:
+  QGroupBox* NewGroup(const char* title) {
+    auto* box = new QGroupBox(QString::fromLatin1(title), &w_);
+    group_ = new QGridLayout(box);
+    row_ = 0;
+    return box;
+  }
   void Labelled(const char* label, QWidget* control) {
     group_->addWidget(new QLabel(QString::fromLatin1(label), &w_), row_, 0);
     group_->addWidget(control, row_++, 1);
@@ -155,6 +170,7 @@ class PageForm {
   DialogWindow& w_;
   QGridLayout* grid_;
   QGridLayout* group_ = nullptr;
+  std::map<int, QVBoxLayout*> columns_;
   int row_ = 0, groups_ = 0;
 };
 
@@ -185,26 +201,30 @@ void BuildViewPage(DialogWindow& w) {
 void BuildGraphPage(DialogWindow& w) {
   using G = VXGenericSetupPage;
   PageForm f(w);
-  f.Group("Graph Title Setup ");
+  // Four columns of groups keep the page within the screen's height.
+  f.GroupInColumn("Graph Title Setup ", 0);
   f.Static(G::IDC_GRAPH_NAME, "");
+  // The graph's name, set when the page first shows, takes the group's width rather than widening the sheet.
+  if (auto* name = qobject_cast<QLabel*>(w.control(G::IDC_GRAPH_NAME)))
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   f.Combo("&Font", G::IDC_TITLE_FONT);
   f.Edit("&Size", G::IDC_TITLE_SIZE, G::IDC_TITLE_SIZE_SPIN);
   f.Check(G::IDC_TITLE_BOLD, "&Bold");
   f.Check(G::IDC_TITLE_ITAL, "&Italics");
   f.Check(G::IDC_TITLE_UNDER, "&Underline");
-  f.Group("Plot Setup ");
+  f.GroupInColumn("Plot Setup ", 0);
   f.Edit("&Trace #", G::IDC_TRACE_NUMBER, G::IDC_TRACE_NUMBER_SPIN);
   f.Combo("&Line Type", G::IDC_LINE_TYPE);
   f.Edit("Line &Width", G::IDC_LINE_WIDTH, G::IDC_LINE_WIDTH_SPIN);
   f.Combo("Trace &Color", G::IDC_TRACE_COLOR);
-  f.Group("Peak Label Setup ");
+  f.GroupInColumn("Peak Label Setup ", 1);
   f.Combo("&Color", G::IDC_PEAK_COLOR);
   f.Combo("&Font", G::IDC_PEAK_FONT);
   f.Edit("&Size", G::IDC_PEAK_SIZE, G::IDC_PEAK_SIZE_SPIN);
   f.Check(G::IDC_PEAK_BOLD, "&Bold");
   f.Check(G::IDC_PEAK_ITAL, "&Italics");
   f.Check(G::IDC_PEAK_UNDER, "&Underline");
-  f.Group("Data Cursor");
+  f.GroupInColumn("Data Cursor", 2);
   f.Check(G::IDC_SHOW_DATA_CURSOR, "Show &Data Cursor");
   f.Combo("&Type", G::IDC_CURSOR_TYPE);
   f.Combo("&Y Label", G::IDC_CURSOR_Y_LABEL);
@@ -217,19 +237,19 @@ void BuildGraphPage(DialogWindow& w) {
   f.Check(G::IDC_CURSOR_BOLD, "&Bold");
   f.Check(G::IDC_CURSOR_ITAL, "&Italics");
   f.Check(G::IDC_CURSOR_UNDER, "&Underline");
-  f.Group("Axis Title Setup ");
+  f.GroupInColumn("Axis Title Setup ", 3);
   f.Combo("&Color", G::IDC_AXIS_TITLE_COLOR);
   f.Combo("&Font", G::IDC_AXIS_TITLE_FONT);
   f.Edit("&Size", G::IDC_AXIS_TITLE_SIZE, G::IDC_AXIS_TITLE_SIZE_SPIN);
   f.Check(G::IDC_AXIS_TITLE_BOLD, "&Bold");
   f.Check(G::IDC_AXIS_TITLE_ITAL, "&Italics");
   f.Check(G::IDC_AXIS_TITLE_UNDER, "&Underline");
-  f.Group("Axis && Peak Bound Setup ");
+  f.GroupInColumn("Axis && Peak Bound Setup ", 3);
   f.Combo("&Color", G::IDC_AXIS_COLOR);
   f.Edit("Line &Width", G::IDC_AXIS_WIDTH, G::IDC_AXIS_WIDTH_SPIN);
   f.Check(G::IDC_SHOW_GRID, "Show &Grid");
   f.Check(G::IDC_RIGHT_Y_AXIS, "Show &Right Y-Axis");
-  f.Group("Axis Tick Label Setup ");
+  f.GroupInColumn("Axis Tick Label Setup ", 1);
   f.Check(G::IDC_SHOW_TICK_LABELS, "S&how Tick Labels");
   f.Combo("&Color", G::IDC_TICK_COLOR);
   f.Combo("&Font", G::IDC_TICK_FONT);
@@ -237,7 +257,7 @@ void BuildGraphPage(DialogWindow& w) {
   f.Check(G::IDC_TICK_BOLD, "&Bold");
   f.Check(G::IDC_TICK_ITAL, "&Italics");
   f.Check(G::IDC_TICK_UNDER, "&Underline");
-  f.Group("Graphic Compression");
+  f.GroupInColumn("Graphic Compression", 3);
   f.Radio(G::IDC_COMPRESSION_MAX, "Local Max");
   f.Radio(G::IDC_COMPRESSION_AVERAGE, "Average");
   f.Radio(G::IDC_COMPRESSION_SUM, "Sum");

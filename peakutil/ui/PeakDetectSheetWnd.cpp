@@ -46,7 +46,7 @@ PeakDetectSheetWnd::PeakDetectSheetWnd(PeakDetectSheet& sheet, QWidget* parent)
     using P = CAdvancedPeakSetupPage;
     Form f(w);
     f.Static(0, "&Detection Range(s)");
-    f.List(P::IDC_LIST, false, 4);
+    f.RangeList(P::IDC_LIST, false, 4, 0);
     f.RangeButton(P::IDC_NEW, '+', "New");
     f.RangeButton(P::IDC_DELETE, 'x', "Delete");
     f.RangeButton(P::IDC_FULL, '|', "Full Range");

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 
 using namespace korvane::ui;
 using vxdlgui::Form;
@@ -14,12 +15,20 @@ VXSigToNoiseWnd::VXSigToNoiseWnd(VXSigToNoiseDlg& dialog, QWidget* parent) : Dia
   f.Static(0, "Highlight region or enter values");
   const int methodRow = f.TakeRow();
   f.grid()->addWidget(new QLabel("Method", this), methodRow, 0);
-  f.grid()->addWidget(add(VXSigToNoiseDlg::IDC_METHOD, new QComboBox(this)), methodRow, 1);
+  auto* method = add(VXSigToNoiseDlg::IDC_METHOD, new QComboBox(this));
+  f.grid()->addWidget(method, methodRow, 1);
   f.Edit("Peak", VXSigToNoiseDlg::IDC_PEAK, 0, 24214);
   f.Edit("Baseline", VXSigToNoiseDlg::IDC_BASELINE, 0, 24215);
   f.Edit("RMS Noise", VXSigToNoiseDlg::IDC_NOISE, 0, 24216);
   f.Edit("Peak", VXSigToNoiseDlg::IDC_AUTO_PEAK, 0, 24217);
   f.Buttons();
+  // The method shows or hides rows (connected after the dialog's own handler); the window takes the height of the
+  // rows left, so Auto does not keep the empty room of Manual's.
+  connect(method, &QComboBox::activated, this, [this] {
+    layout()->invalidate();
+    layout()->activate();
+    resize(width(), sizeHint().height());
+  });
 }
 
 VXResCalcWnd::VXResCalcWnd(VXResCalcDlg& dialog, QWidget* parent) : DialogWindow(dialog, parent) {

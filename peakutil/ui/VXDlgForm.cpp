@@ -1,12 +1,15 @@
 #include "peakutil/ui/VXDlgForm.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+
+#include <utility>
 
 namespace vxdlgui {
 
@@ -67,6 +70,14 @@ korvane::ui::ReportList* Form::List(int id, bool multiple, int rowSpan) {
   return list;
 }
 
+korvane::ui::ReportList* Form::RangeList(int id, bool multiple, int rowSpan, int titleExtra) {
+  korvane::ui::ReportList* list = List(id, multiple, rowSpan);
+  list->setColumnTitleWidth(0, titleExtra);
+  list->setColumnStretch(1, 1);
+  list->setColumnStretch(2, 1);
+  return list;
+}
+
 void Form::RangeButton(int id, char glyph, const char* tip) {
   auto* b = m_window.add(id, new korvane::ui::BitmapButton(&m_window));
   b->setImages(Glyph(glyph, Qt::black, false), Glyph(glyph, Qt::black, true), Glyph(glyph, Qt::gray, false));
@@ -78,7 +89,26 @@ void Form::Button(int id, const char* text) {
   m_grid->addWidget(m_window.add(id, new QPushButton(QString::fromLatin1(text), &m_window)), m_row++, 0, 1, 3);
 }
 
+QGroupBox* Form::Group(const char* title) {
+  EndGroup();
+  auto* box = new QGroupBox(QString::fromLatin1(title), &m_window);
+  m_grid->addWidget(box, m_row++, 0, 1, 4);
+  m_outerGrid = m_grid;
+  m_outerRow = m_row;
+  // Widgets laid out in the frame's grid become the frame's children.
+  m_grid = new QGridLayout(box);
+  m_row = 0;
+  return box;
+}
+
+void Form::EndGroup() {
+  if (!m_outerGrid) return;
+  m_grid = std::exchange(m_outerGrid, nullptr);
+  m_row = m_outerRow;
+}
+
 void Form::Buttons(bool apply, const char* okText) {
+  EndGroup();
   auto* row = new QHBoxLayout;
   row->addStretch();
   row->addWidget(m_window.add(korvane::ui::IDOK, new QPushButton(QString::fromLatin1(okText), &m_window)));

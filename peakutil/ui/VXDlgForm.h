@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <string>
 
+class QGroupBox;
 class QLineEdit;
 
 namespace vxdlgui {
@@ -24,9 +25,16 @@ class Form {
   void Radio(int id, const char* text);
   void Static(int id, const char* text);
   korvane::ui::ReportList* List(int id, bool multiple = false, int rowSpan = 1);
+  // A list of detection ranges: its first column as wide as its title plus `titleExtra` pixels, the lower and upper
+  // bounds sharing the rest of the client width.
+  korvane::ui::ReportList* RangeList(int id, bool multiple, int rowSpan, int titleExtra);
   // A bitmap button with images drawn for `glyph` ('+' new, 'x' delete, '|' full range) and its tool tip.
   void RangeButton(int id, char glyph, const char* tip);
   void Button(int id, const char* text);
+  // A titled frame in the next row: what the form adds until `EndGroup` goes inside it. Radio buttons in a frame
+  // are one choice, apart from those of any other frame.
+  QGroupBox* Group(const char* title);
+  void EndGroup();
   // OK, Cancel and optionally Apply in the last row.
   void Buttons(bool apply = false, const char* okText = "OK");
 
@@ -34,6 +42,8 @@ class Form {
   korvane::ui::DialogWindow& m_window;
   QGridLayout* m_grid;
   int m_row = 0;
+  QGridLayout* m_outerGrid = nullptr;  // while a group is open: the grid around it
+  int m_outerRow = 0;
 };
 
 }  // namespace vxdlgui

@@ -50,7 +50,7 @@ VXSegmentedPeakSetupWnd::VXSegmentedPeakSetupWnd(VXSegmentedPeakSetupDlg& dialog
   setWindowTitle("Peak Detection Setup");
   Form f(*this);
   f.Static(0, "&Detection Range(s)");
-  f.List(VXSegmentedPeakSetupDlg::IDC_LIST, false, 4);
+  f.RangeList(VXSegmentedPeakSetupDlg::IDC_LIST, false, 4, 0);
   f.RangeButton(VXSegmentedPeakSetupDlg::IDC_NEW, '+', "New");
   f.RangeButton(VXSegmentedPeakSetupDlg::IDC_DELETE, 'x', "Delete");
   f.RangeButton(VXSegmentedPeakSetupDlg::IDC_FULL, '|', "Full Range");
@@ -77,7 +77,7 @@ CChroPkDetectSetupWnd::CChroPkDetectSetupWnd(CChroPkDetectSetupDlg& dialog, QWid
   setWindowTitle("Chromatogram Peak Detection Setup");
   Form f(*this);
   f.Static(0, "Peak Detection Range(s)");
-  f.List(D::IDC_LIST, true, 4);
+  f.RangeList(D::IDC_LIST, true, 4, 15);
   f.RangeButton(D::IDC_FULL, '|', "Full Range");
   f.RangeButton(D::IDC_NEW, '+', "New");
   f.RangeButton(D::IDC_DELETE, 'x', "Delete");

@@ -31,7 +31,10 @@ VXUserLabelListWnd::VXUserLabelListWnd(VXUserLabelListDlg& dialog, QWidget* pare
   f.Radio(VXUserLabelListDlg::IDC_MASS, "&Mass");
   f.Radio(VXUserLabelListDlg::IDC_MASS_DIFF, "Mass di&fference from adjacent peak");
   f.Static(0, "&Label list");
-  f.List(VXUserLabelListDlg::IDC_LIST, true, 4);
+  korvane::ui::ReportList* list = f.List(VXUserLabelListDlg::IDC_LIST, true, 4);
+  // The label takes the client width the fixed columns leave.
+  list->setColumnStretch(0, 1);
+  list->setColumnAlignment(0, Qt::AlignHCenter);
   f.RangeButton(VXUserLabelListDlg::IDC_NEW, '+', "New");
   f.RangeButton(VXUserLabelListDlg::IDC_DELETE, 'x', "Delete");
   f.Check(VXUserLabelListDlg::IDC_MATCH_CHARGE, "Match &charge state");

@@ -95,31 +95,102 @@ ReportList::ReportList(QWidget* parent) : QTreeWidget(parent) {
   });
   connect(header(), &QHeaderView::sectionCountChanged, this, [this](int, int count) {
     widths_.resize(static_cast<size_t>(std::max(count, 0)), -1);
+    alignHeader();
     fitColumns();
     updateGeometry();
   });
+}
+
+namespace {
+// A stretching column is never narrower than its title nor than the width the program gave it.
+int StretchMinimum(const QHeaderView* header, const std::vector<int>& widths, int column) {
+  const size_t i = static_cast<size_t>(column);
+  return std::max(i < widths.size() ? widths[i] : -1, header->sectionSizeHint(column));
+}
+}  // namespace
+
+const ReportList::ColumnLook* ReportList::look(int column) const {
+  const auto it = looks_.find(column);
+  return it == looks_.end() ? nullptr : &it->second;
+}
+
+int ReportList::givenWidth(int column) const {
+  const ColumnLook* l = look(column);
+  if (l && l->titleExtra >= 0)
+    return static_cast<int>(headerItem()->text(column).size()) * fontMetrics().averageCharWidth() + l->titleExtra;
+  const size_t i = static_cast<size_t>(column);
+  return i < widths_.size() && widths_[i] >= 0 ? widths_[i] : header()->defaultSectionSize();
+}
+
+void ReportList::setColumnStretch(int column, int weight) {
+  looks_[column].stretch = std::max(weight, 0);
+  fitColumns();
+}
+
+void ReportList::setColumnTitleWidth(int column, int extra) {
+  looks_[column].titleExtra = std::max(extra, 0);
+  fitColumns();
+}
+
+void ReportList::setColumnAlignment(int column, Qt::Alignment alignment) {
+  looks_[column].alignment = alignment;
+  alignHeader();
+  for (int row = 0; row < topLevelItemCount(); ++row) topLevelItem(row)->setTextAlignment(column, alignment);
+}
+
+void ReportList::alignHeader() {
+  for (const auto& [column, l] : looks_)
+    if (l.alignment && column < columnCount()) headerItem()->setTextAlignment(column, l.alignment | Qt::AlignVCenter);
+}
+
+void ReportList::rowsInserted(const QModelIndex& parent, int start, int end) {
+  QTreeWidget::rowsInserted(parent, start, end);
+  if (parent.isValid()) return;
+  for (const auto& [column, l] : looks_) {
+    if (!l.alignment) continue;
+    for (int row = start; row <= end; ++row)
+      if (QTreeWidgetItem* item = topLevelItem(row)) item->setTextAlignment(column, l.alignment | Qt::AlignVCenter);
+  }
 }
 
 void ReportList::fitColumns() {
   if (fitting_) return;
   fitting_ = true;
   QHeaderView* h = header();
-  const auto given = [&](int logical) {
-    const size_t i = static_cast<size_t>(logical);
-    return i < widths_.size() && widths_[i] >= 0 ? widths_[i] : h->defaultSectionSize();
-  };
-  int last = -1, used = 0;
+  std::vector<int> shown, stretching;
+  int weights = 0;
   for (int visual = 0; visual < h->count(); ++visual) {
     const int logical = h->logicalIndex(visual);
     if (h->isSectionHidden(logical)) continue;
-    if (last >= 0) {
-      const int width = std::max(given(last), h->sectionSizeHint(last));
-      if (h->sectionSize(last) != width) h->resizeSection(last, width);
-      used += width;
+    shown.push_back(logical);
+    if (const ColumnLook* l = look(logical); l && l->stretch > 0) {
+      stretching.push_back(logical);
+      weights += l->stretch;
     }
-    last = logical;
   }
-  if (last >= 0) h->resizeSection(last, std::max(h->sectionSizeHint(last), viewport()->width() - used));
+  // Without stretching columns the last one fills the rest.
+  if (stretching.empty() && !shown.empty()) {
+    stretching.push_back(shown.back());
+    weights = 1;
+  }
+  int used = 0;
+  for (int logical : shown) {
+    if (std::find(stretching.begin(), stretching.end(), logical) != stretching.end()) continue;
+    const int width = std::max(givenWidth(logical), h->sectionSizeHint(logical));
+    if (h->sectionSize(logical) != width) h->resizeSection(logical, width);
+    used += width;
+  }
+  int room = std::max(viewport()->width() - used, 0);
+  for (size_t i = 0; i < stretching.size(); ++i) {
+    const int logical = stretching[i];
+    const ColumnLook* l = look(logical);
+    const int weight = l && l->stretch > 0 ? l->stretch : 1;
+    // The last stretching column takes what the divisions leave.
+    const int share = i + 1 == stretching.size() ? room : room * weight / std::max(weights, 1);
+    room -= share;
+    weights -= weight;
+    h->resizeSection(logical, std::max(StretchMinimum(h, widths_, logical), share));
+  }
   fitting_ = false;
   if (used != usedBefore_) {
     usedBefore_ = used;
@@ -144,13 +215,20 @@ QSize ReportList::minimumSizeHint() const {
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   const QHeaderView* h = header();
   int columns = 0, last = -1;
+  bool stretching = false;
   for (int visual = 0; visual < h->count(); ++visual) {
     const int logical = h->logicalIndex(visual);
     if (h->isSectionHidden(logical)) continue;
+    const ColumnLook* l = look(logical);
+    if (l && l->stretch > 0) {
+      stretching = true;
+      columns += StretchMinimum(h, widths_, logical);
+      continue;
+    }
     if (last >= 0) columns += h->sectionSize(last);
     last = logical;
   }
-  if (last >= 0) columns += h->sectionSizeHint(last);
+  if (last >= 0) columns += stretching ? h->sectionSize(last) : h->sectionSizeHint(last);
   const int width = frame + columns + scrollBar;
   const int height = frame + (h->isHidden() ? 0 : h->sizeHint().height()) + 3 * rowHeightHint() + scrollBar;
   const QSize base = QTreeWidget::minimumSizeHint();

@@ -56,8 +56,15 @@ class ReportList : public QTreeWidget {
  public:
   explicit ReportList(QWidget* parent = nullptr);
   void setMultipleSelection(bool multiple);
-  // Widens the columns whose titles do not fit and lets the last fill the list's width.
+  // Widens the columns whose titles do not fit and lets the last fill the list's width, or, when some columns
+  // stretch, shares the width the others leave among those in proportion to their weights.
   void fitColumns();
+  // A column of weight > 0 takes its share of the client width the other columns leave (0: the width given).
+  void setColumnStretch(int column, int weight);
+  // A column as wide as its title's length in average characters of the list's font, plus `extra` pixels.
+  void setColumnTitleWidth(int column, int extra);
+  // The alignment of a column's title and cells.
+  void setColumnAlignment(int column, Qt::Alignment alignment);
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
 
@@ -74,9 +81,19 @@ class ReportList : public QTreeWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
  private:
+  struct ColumnLook {
+    int stretch = 0;
+    int titleExtra = -1;  // -1: the width given
+    Qt::Alignment alignment;
+  };
+  const ColumnLook* look(int column) const;
+  int givenWidth(int column) const;
+  void alignHeader();
   int rowHeightHint() const;
+  std::map<int, ColumnLook> looks_;
   std::vector<int> widths_;  // per column, the width last given to it (-1: none)
   bool fitting_ = false;
   int usedBefore_ = -1;  // the width of the columns before the last at the last fitting

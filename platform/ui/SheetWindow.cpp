@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -152,6 +153,10 @@ void SheetWindow::createPageWindow(PropertySheet& sheet, PropertyPage& page) {
   auto window = std::make_unique<DialogWindow>(page, holder);
   window->setWindowFlags(Qt::Widget);
   if (auto it = builders_.find(&page); it != builders_.end()) it->second(*window);
+  // The page takes the look its first showing gives it (mnemonics, spin arrows inside their fields) now, so the
+  // sheet sized for its pages keeps that size when a tab first shows.
+  SettleLabelMnemonics(window.get());
+  AttachSpinArrows(window.get());
   KeepControlsAtTop(*window);
   holder->setWidget(window.get());
   window->QDialog::show();
@@ -179,6 +184,10 @@ void SheetWindow::layOutPages() {
       combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
       combo->setMinimumContentsLength(std::max(combo->minimumContentsLength(), 16));
     }
+    // The controls of a page not shown yet do not tell their layouts of the new widths: the layouts measure again.
+    for (QWidget* w : windows_[page]->findChildren<QWidget*>()) w->updateGeometry();
+    for (QLayout* layout : windows_[page]->findChildren<QLayout*>()) layout->invalidate();
+    if (QWidget* holder = windows_[page]->parentWidget()) holder->updateGeometry();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "toolkit_client/ui/CZTIsotopeList.h"
 #include "toolkit_client/ui/CZTPeriodicTable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -180,15 +181,21 @@ CElemCompCalcWnd::CElemCompCalcWnd(CElemCompCalcDlg& dialog, QWidget* parent) : 
   using D = CElemCompCalcDlg;
   setWindowTitle(D::kCaption);
   Form f(*this);
-  Heading(f, *this, "Mass Information");
-  f.List(D::IDC_TARGETS, false, 3);
+  f.Group("Mass Information");
+  ReportList* targets = f.List(D::IDC_TARGETS, false, 3);
+  // The m/z takes the client width the charge column leaves.
+  targets->setColumnStretch(0, 1);
+  targets->setColumnAlignment(0, Qt::AlignHCenter);
   PictureButtons(f);
+  f.Group("Tolerance");
   f.Radio(D::IDC_DALTON, "Dalton");
   f.Edit("", D::IDC_TOL_DALTON);
   f.Radio(D::IDC_PPM, "PPM");
   f.Edit("", D::IDC_TOL_PPM);
+  f.Group("Mass Type");
   f.Radio(D::IDC_MONO, "Monoisotopic");
   f.Radio(D::IDC_AVERAGE, "Average");
+  f.EndGroup();
   f.Edit("Mass Peak Resolution", D::IDC_RESOLUTION);
   Heading(f, *this, "Result");
   Combo(f, *this, "Result Type", D::IDC_RESULT_TYPE, false);
@@ -219,7 +226,10 @@ CElementLimitWnd::CElementLimitWnd(CElementLimitDlg& dialog, QWidget* parent) : 
   setWindowTitle(CElementLimitDlg::kCaption);
   Form f(*this);
   Heading(f, *this, "Set Limits");
-  f.List(CElementLimitDlg::IDC_LIST, false, 3);
+  ReportList* limits = f.List(CElementLimitDlg::IDC_LIST, false, 3);
+  // The name takes the client width the two number columns leave.
+  limits->setColumnStretch(0, 1);
+  limits->setColumnAlignment(0, Qt::AlignHCenter);
   // Only the element kind shows pictures on its buttons.
   if (dialog.m_kind == 0) {
     PictureButtons(f);
@@ -288,22 +298,34 @@ CIsotopeCalcWnd::CIsotopeCalcWnd(CIsotopeCalcDlg& dialog, QWidget* parent) : Pro
   using D = CIsotopeCalcDlg;
   setWindowTitle(D::kCaption);
   Form f(*this);
+  f.Group("Formula Type");
   const std::pair<int, const char*> types[] = {{D::IDC_TYPE_ELEMENTAL, "Elemental Formula"},
                                                {D::IDC_TYPE_AMINO, "Amino Acid Sequence"},
                                                {D::IDC_TYPE_DNA, "DNA Sequence"},
                                                {D::IDC_TYPE_RNA, "RNA Sequence"},
                                                {D::IDC_TYPE_CARBO, "Carbohydrate"}};
+  // Each type's radio stands beside the combo it reads.
   for (int i = 0; i < 5; ++i) {
-    f.Radio(types[i].first, types[i].second);
-    Combo(f, *this, "", D::kTypeCombos[i], true);
+    const int row = f.TakeRow();
+    f.grid()->addWidget(add(types[i].first, new QRadioButton(Latin(types[i].second), this)), row, 0);
+    auto* combo = add(D::kTypeCombos[i], new QComboBox(this));
+    combo->setEditable(true);
+    f.grid()->addWidget(combo, row, 1, 1, 3);
   }
   f.Check(D::IDC_PLUS_WATER, "Plus H2O");
-  f.Check(D::IDC_GROUP_ON, "Group Type");
-  Combo(f, *this, "", D::IDC_GROUP, true);
+  f.Group("Group");
+  // The switch stands beside the group it turns on.
+  const int groupRow = f.TakeRow();
+  f.grid()->addWidget(add(D::IDC_GROUP_ON, new QCheckBox(Latin("Group Type"), this)), groupRow, 0);
+  auto* group = add(D::IDC_GROUP, new QComboBox(this));
+  group->setEditable(true);
+  f.grid()->addWidget(group, groupRow, 1, 1, 3);
   f.Radio(D::IDC_ADD, "Add");
   f.Radio(D::IDC_SUBTRACT, "Subtract");
+  f.EndGroup();
   f.Edit("Charge", D::IDC_COUNT, D::IDC_SPIN, D::IDC_COUNT_LABEL);
   f.Edit("Threshold (%)", D::IDC_THRESHOLD);
+  f.Group("Resolution");
   // Each resolution radio names its own field, on the field's row.
   const std::tuple<int, int, const char*> resolutions[] = {{D::IDC_RES_DALTON, D::IDC_DALTON, "Da"},
                                                            {D::IDC_RES_PPM, D::IDC_PPM, "PPM"},
@@ -313,8 +335,10 @@ CIsotopeCalcWnd::CIsotopeCalcWnd(CIsotopeCalcDlg& dialog, QWidget* parent) : Pro
     f.grid()->addWidget(add(radio, new QRadioButton(Latin(text), this)), row, 0);
     f.grid()->addWidget(add(edit, new QLineEdit(this)), row, 1);
   }
+  f.Group("Peak Width Definition");
   f.Radio(D::IDC_FWHM, "FWHM");
   f.Radio(D::IDC_VALLEY, "10% Valley");
+  f.EndGroup();
   Buttons(f, *this, {{IDOK, "Calculate"}, {IDCANCEL, "Cancel"}});
 }
 
@@ -429,14 +453,17 @@ CMultiChargeDeconvWnd::CMultiChargeDeconvWnd(CMultiChargeDeconvDlg& dialog, QWid
   using D = CMultiChargeDeconvDlg;
   setWindowTitle("Multiply-charged Deconvolution");
   Form f(*this);
-  Heading(f, *this, "Ion Series Selection (at least 2 peaks)");
+  f.Group("Ion Series Selection (at least 2 peaks)");
   auto* ions = add(D::IDC_IONS, new QListWidget(this));
   ions->installEventFilter(this);
   f.grid()->addWidget(ions, f.TakeRow(), 0, 1, 4);
+  f.Group("Ion Picking");
   f.Radio(D::IDC_APEX, "Apex");
   f.Radio(D::IDC_CENTROID, "Centroid");
+  f.Group("Method");
   f.Radio(D::IDC_AUTOMATIC, "Automatic");
   f.Radio(D::IDC_MANUAL, "Manual");
+  f.EndGroup();
   Combo(f, *this, "Adduct Mass", D::IDC_ADDUCT, false);
   f.Edit("From", D::IDC_FROM);
   f.Edit("To", D::IDC_TO);

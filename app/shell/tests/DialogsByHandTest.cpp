@@ -22,19 +22,23 @@
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
+#include "peakutil/ui/logic/VXSigToNoiseDlg.h"
 #include "peakutil/ui/logic/VXUserLabelListDlg.h"
 #include "platform/core/Crt.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/SheetWindow.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -43,11 +47,17 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
@@ -55,6 +65,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 #include <gtest/gtest.h>
@@ -771,8 +782,14 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
 
 // Report lists show exactly their own columns, opened as a person opens them: the chromatogram's detection ranges
 // with their bounds beside each range, and User Label Setup (from the Peak Label tool) with the columns of spectrum
-// or chromatogram labels; the spectrum's second column follows the label type chosen.
+// or chromatogram labels; the spectrum's second column follows the label type chosen. The columns fill the list's
+// client width: the ranges' first column as wide as its title plus 15 and the bounds halving the rest; the label
+// lists' fixed columns 70, 90 and 60 wide and their centred label column taking the rest. No column is narrower
+// than its title.
 TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
+  constexpr int kRest = -1;   // the client width the other columns leave
+  constexpr int kHalf = -2;   // half the client width the fixed columns leave
+  constexpr int kTitle = -3;  // the title's length in average characters, plus 15
   struct Case {
     bool spectrum;
     QString item;    // of the Peaks menu
@@ -780,13 +797,60 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
     QString title;   // the start of the list's window's title
     int list;
     const char* columns;
+    std::vector<int> widths;
+    bool centredFirst;
   } const cases[] = {
-      {false, "&Peak Detection...", "", "Chromatogram Peak Detection Setup", CChroPkDetectSetupDlg::IDC_LIST,
-       "Range(s)|Lower Bound|Upper Bound|"},
-      {true, "Peak &Label ...", "Spectrum Peak Label", "Spectrum User Label Setup", VXUserLabelListDlg::IDC_LIST,
-       "Label|Peak Mass|Mass Tolerance (m/z)|Charge|"},
-      {false, "Peak &Label ...", "Chromatogram Peak Label", "Chromatogram User Label Setup",
-       VXUserLabelListDlg::IDC_LIST, "Label|X Value|X Tolerance|"},
+      {false,
+       "&Peak Detection...",
+       "",
+       "Chromatogram Peak Detection Setup",
+       CChroPkDetectSetupDlg::IDC_LIST,
+       "Range(s)|Lower Bound|Upper Bound|",
+       {kTitle, kHalf, kHalf},
+       false},
+      {true,
+       "Peak &Label ...",
+       "Spectrum Peak Label",
+       "Spectrum User Label Setup",
+       VXUserLabelListDlg::IDC_LIST,
+       "Label|Peak Mass|Mass Tolerance (m/z)|Charge|",
+       {kRest, 70, 90, 60},
+       true},
+      {false,
+       "Peak &Label ...",
+       "Chromatogram Peak Label",
+       "Chromatogram User Label Setup",
+       VXUserLabelListDlg::IDC_LIST,
+       "Label|X Value|X Tolerance|",
+       {kRest, 70, 90},
+       true},
+  };
+  // Checks each column's width against the case's rule.
+  const auto checkWidths = [](QTreeWidget* list, const std::vector<int>& rules) {
+    QHeaderView* header = list->header();
+    ASSERT_EQ(header->count(), static_cast<int>(rules.size()));
+    const int client = list->viewport()->width();
+    int fixed = 0, halves = 0;
+    for (int c = 0; c < header->count(); ++c) {
+      int want = rules[static_cast<size_t>(c)];
+      if (want == kTitle)
+        want =
+            static_cast<int>(list->headerItem()->text(c).size()) * QFontMetrics(list->font()).averageCharWidth() + 15;
+      if (want >= 0) {
+        EXPECT_EQ(header->sectionSize(c), std::max(want, header->sectionSizeHint(c))) << "column " << c;
+        fixed += header->sectionSize(c);
+      } else if (want == kHalf) {
+        ++halves;
+      }
+    }
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+      total += header->sectionSize(c);
+      if (rules[static_cast<size_t>(c)] == kHalf) {
+        EXPECT_LE(std::abs(header->sectionSize(c) - (client - fixed) / halves), 1) << "column " << c;
+      }
+    }
+    EXPECT_EQ(total, client);
   };
   ASSERT_NE(OpenRun(), nullptr);
   const auto cancelAll = [] {
@@ -808,6 +872,14 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
     DialogWindow* w = ShownStartingWith(c.title);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ColumnTitles(w->control(c.list)), c.columns);
+    auto* shownList = qobject_cast<QTreeWidget*>(w->control(c.list));
+    ASSERT_NE(shownList, nullptr);
+    checkWidths(shownList, c.widths);
+    EXPECT_EQ(shownList->headerItem()->textAlignment(0) & Qt::AlignHCenter, c.centredFirst ? Qt::AlignHCenter : 0);
+    // A person widening the window widens the columns that share the rest.
+    w->resize(w->width() + 90, w->height());
+    QApplication::processEvents();
+    checkWidths(shownList, c.widths);
     if (c.list == CChroPkDetectSetupDlg::IDC_LIST) {
       // The trace's one range, with both its bounds shown.
       auto* list = qobject_cast<QTreeWidget*>(w->control(c.list));
@@ -824,5 +896,139 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
       EXPECT_EQ(ColumnTitles(w->control(c.list)), "Label|Mass Diff|Mass Tolerance (m/z)|Charge|");
     }
     cancelAll();
+  }
+}
+
+namespace {
+
+// The largest window that fits a 1280 x 800 screen with its title bar and frame.
+constexpr int kMostWidth = 1270;
+constexpr int kMostHeight = 760;
+
+// What a person sees of a window laid out whole: it fits the screen, every control lies inside it, no page of it
+// needs a scroll bar, and every radio button stands in a titled frame of its own choice, so no frame shows two set.
+void ExpectLaidOutWhole(QWidget* window, const std::string& name) {
+  QApplication::processEvents();
+  const QSize size = window->size().expandedTo(window->minimumSizeHint());
+  EXPECT_LE(size.width(), kMostWidth) << name;
+  EXPECT_LE(size.height(), kMostHeight) << name;
+  // A control on the window's edge runs under its frame: each keeps a margin, but for a main window's bars and
+  // central area, which span it.
+  auto* main = qobject_cast<QMainWindow*>(window);
+  const auto spans = [main](QWidget* w) {
+    if (!main) return false;
+    if (w == main->centralWidget()) return true;
+    for (QWidget* p = w; p && p != main; p = p->parentWidget())
+      if (qobject_cast<QToolBar*>(p) || qobject_cast<QStatusBar*>(p) || qobject_cast<QMenuBar*>(p)) return true;
+    return false;
+  };
+  const QRect inside = window->rect().adjusted(2, 2, -2, -2);
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->isWindow() || spans(w)) continue;
+    const QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(inside.contains(at)) << name << ": a " << w->metaObject()->className() << " at " << at.x() << ","
+                                     << at.y() << " " << at.width() << " x " << at.height() << " runs out of the "
+                                     << window->width() << " x " << window->height() << " window";
+  }
+  // A page shown whole, without scrolling, on the screen whatever the test platform's screen is: the window around
+  // the page at the page's own size still fits.
+  for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
+    if (!area->isVisible() || !area->widget()) continue;
+    const QSize whole = area->widget()->sizeHint().expandedTo(area->widget()->minimumSizeHint()) +
+                        (window->size() - area->viewport()->size());
+    EXPECT_LE(whole.width(), kMostWidth) << name << ": a page needs a scroll bar";
+    EXPECT_LE(whole.height(), kMostHeight) << name << ": a page needs a scroll bar";
+  }
+  std::map<QGroupBox*, int> setPerFrame;
+  for (QRadioButton* radio : window->findChildren<QRadioButton*>()) {
+    if (!radio->isVisible()) continue;
+    auto* frame = qobject_cast<QGroupBox*>(radio->parentWidget());
+    EXPECT_TRUE(frame && !frame->title().trimmed().isEmpty())
+        << name << ": \"" << radio->text().toStdString() << "\" stands in no titled frame";
+    if (frame && radio->isChecked()) ++setPerFrame[frame];
+  }
+  for (const auto& [frame, set] : setPerFrame)
+    EXPECT_LE(set, 1) << name << ": frame \"" << frame->title().toStdString() << "\" shows " << set << " set";
+}
+
+// The new visible top-level window, other than the main window and its menus.
+QWidget* NewWindow(CMainFrame* frame, const std::set<QWidget*>& before) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != frame && w->isVisible() && !qobject_cast<QMenu*>(w) && !before.count(w)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+// The tools a person opens from the menus show whole on a 1280 x 800 screen, each group of choices in a titled
+// frame: the charge tools' picking and method choices, the Isotope Calculator's formula type, group, resolution and
+// peak width, each tab of Graphic Options (Graph #1 Setup among them) without a scroll bar, the Macro Editor's
+// panes within its window, and the S/N calculator in both methods, back at its Auto height after Manual.
+TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
+  struct Case {
+    bool spectrum;
+    std::vector<QString> path;
+    bool modal;
+  } const cases[] = {
+      {true, {"&Process", "Multi&ple Charge", "Mass &Deconvolution ..."}, false},
+      {true, {"&Applications", "&Isotope Calculator ..."}, false},
+      {true, {"Pea&ks", "&S/N Calculator ..."}, false},
+      {false, {"Pea&ks", "&S/N Calculator ..."}, false},
+      {true, {"&Display", "&Graphic Options ..."}, true},
+      {true, {"&Tools", "&Visual Basic Editor..."}, false},
+  };
+  ASSERT_NE(OpenRun(), nullptr);
+  for (const Case& c : cases) {
+    const std::string name = c.path.back().toStdString();
+    SCOPED_TRACE(name);
+    Activate(c.spectrum);
+    std::set<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) before.insert(w);
+    if (c.modal) {
+      bool ran = false;
+      QTimer::singleShot(0, [&] {
+        auto* sheet = dynamic_cast<SheetWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        ran = true;
+        QTabBar* bar = sheet->tabs()->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+          QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+          ExpectLaidOutWhole(sheet, name + " tab " + bar->tabText(i).toStdString());
+        }
+        sheet->reject();
+      });
+      Choose(frame, c.path);
+      EXPECT_TRUE(ran) << "no sheet";
+      continue;
+    }
+    Choose(frame, c.path);
+    QApplication::processEvents();
+    QWidget* tool = NewWindow(frame, before);
+    ASSERT_NE(tool, nullptr) << "no window opened";
+    ExpectLaidOutWhole(tool, name);
+    if (auto* sn = dynamic_cast<DialogWindow*>(tool); sn && sn->control(VXSigToNoiseDlg::IDC_METHOD)) {
+      auto* method = qobject_cast<QComboBox*>(sn->control(VXSigToNoiseDlg::IDC_METHOD));
+      ASSERT_NE(method, nullptr);
+      method->setFocus();
+      // The view keeps the method last chosen; the round starts in Auto.
+      if (method->currentText() != "Auto") QTest::keyClick(method, Qt::Key_Up);
+      QApplication::processEvents();
+      ASSERT_EQ(method->currentText(), "Auto");
+      const int autoHeight = sn->height();
+      for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(method, key);
+        QApplication::processEvents();
+        ExpectLaidOutWhole(sn, name + " " + method->currentText().toStdString());
+        if (key == Qt::Key_Down) {
+          ASSERT_EQ(method->currentText(), "Manual");
+          EXPECT_GT(sn->height(), autoHeight) << "Manual shows three more rows";
+        }
+      }
+      EXPECT_EQ(method->currentText(), "Auto");
+      EXPECT_EQ(sn->height(), autoHeight) << "back at its Auto height";
+    }
+    tool->close();
+    QApplication::processEvents();
   }
 }

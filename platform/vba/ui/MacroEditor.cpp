@@ -25,9 +25,14 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 MacroEditor::MacroEditor(MacroRuntime& runtime, Hooks hooks, QWidget* parent)
     : QMainWindow(parent), rt_(runtime), hooks_(std::move(hooks)) {
   setWindowTitle(Q("Macro Editor - " + rt_.ProjectName()));
-  auto* split = new QSplitter(Qt::Horizontal, this);
+  // The panes keep the layout's margin from every edge of the window, the right ones as the left.
+  auto* central = new QWidget(this);
+  auto* outer = new QHBoxLayout(central);
+  auto* split = new QSplitter(Qt::Horizontal, central);
+  outer->addWidget(split);
   auto* left = new QWidget(split);
   auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
   modules_ = new QListWidget(left);
   leftLayout->addWidget(modules_);
   auto* buttons = new QHBoxLayout();
@@ -54,7 +59,7 @@ MacroEditor::MacroEditor(MacroRuntime& runtime, Hooks hooks, QWidget* parent)
   });
   right->setStretchFactor(0, 4);
   split->setStretchFactor(1, 4);
-  setCentralWidget(split);
+  setCentralWidget(central);
   position_ = new QLabel(this);
   statusBar()->addPermanentWidget(position_);
 
