@@ -17,7 +17,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace dlgtest;
+using korvane::ui::IDCANCEL;
 using korvane::ui::IDOK;
 
 namespace {
@@ -289,7 +292,9 @@ TEST(PeakDialogWindows, AnEvenWidthIsOneMessageOnATabClickAndNoneOnCancel) {
     if (c.boxes) {
       EXPECT_EQ(person.texts().front(), "Please enter an odd number between 3 and 2001.");
     }
-    EXPECT_EQ(window.isVisible(), !c.cancel);
+    // Cancel is the view's to carry out: the sheet reports it, unchecked, and the view closes it.
+    const std::vector<WPARAM> reported = owner.codes(PeakDetectSheet::kOwnerMessage);
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), WPARAM{IDCANCEL}), c.cancel ? 1 : 0);
     if (!c.cancel) {
       EXPECT_EQ(sheet.GetActiveIndex(), PeakDetectSheet::kAdvancedPage);
       EXPECT_EQ(window.tabs()->currentIndex(), PeakDetectSheet::kAdvancedPage);
