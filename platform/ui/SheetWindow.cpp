@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -92,6 +93,7 @@ SheetWindow::SheetWindow(PropertySheet& sheet, QWidget* parent)
     if (PropertyPage* page = sheet_.GetActivePage()) page->OnHelp();
   });
   tabs_->tabBar()->installEventFilter(this);
+  tabs_->installEventFilter(this);
   sheet_.attachHost(this);
 }
 
@@ -102,6 +104,22 @@ bool SheetWindow::eventFilter(QObject* watched, QEvent* event) {
     const int index = bar->tabAt(press->position().toPoint());
     if (press->button() == Qt::LeftButton && index >= 0 && index != bar->currentIndex() && bar->isTabEnabled(index)) {
       switchTo(index);
+      return true;
+    }
+  }
+  // Ctrl+Tab and Ctrl+PgDn (back with Shift or PgUp), which the tab widget would switch at once, take the same way.
+  if (watched == tabs_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool forward = key->key() == Qt::Key_Tab || key->key() == Qt::Key_PageDown;
+    const bool back = key->key() == Qt::Key_Backtab || key->key() == Qt::Key_PageUp;
+    if ((key->modifiers() & Qt::ControlModifier) && (forward || back) && bar->count() > 1) {
+      const int step = back || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+      int index = bar->currentIndex();
+      for (int n = 1; n < bar->count(); ++n) {
+        index = (index + step + bar->count()) % bar->count();
+        if (bar->isTabEnabled(index)) break;
+      }
+      if (index != bar->currentIndex()) switchTo(index);
       return true;
     }
   }

@@ -157,20 +157,21 @@ TEST(SheetWindowTest, ATallPageScrollsInsideItsTabAndTheSheetFitsTheScreen) {
 
 // A person in a page whose field checks its value when left: a refused value is one message whatever is clicked
 // (another tab, Apply) or pressed (Enter), after which the page and the focus stay and no button is left pressed;
-// Cancel and Escape discard without a message; Enter presses OK.
+// Cancel and Escape discard without a message; Enter presses OK; Ctrl+Tab leaves the page as a click on its tab does.
 TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
   struct CheckedPage : PercentPage {
     explicit CheckedPage(const char* caption) : PercentPage(caption) {
       onNotify(IDC_PERCENT, Notify::killFocus, [this](const Notification&) { UpdateData(TRUE); });
     }
   };
-  enum class Act { otherTab, apply, cancel, escape, enter };
+  enum class Act { otherTab, apply, cancel, escape, enter, ctrlTab };
   const struct {
     const char* name;
     const char* typed;
     Act act;
     size_t boxes;
     int ended;  // 0: still open
+    int page = 0;  // the page in front after it, while open
   } cases[] = {
       {"a click on the other tab", "120", Act::otherTab, 1, 0},
       {"a click on Apply", "120", Act::apply, 1, 0},
@@ -178,6 +179,8 @@ TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
       {"Escape", "120", Act::escape, 0, IDCANCEL},
       {"Enter", "70", Act::enter, 0, IDOK},
       {"Enter on a refused value", "120", Act::enter, 1, 0},
+      {"Ctrl+Tab on a refused value", "120", Act::ctrlTab, 1, 0},
+      {"Ctrl+Tab", "70", Act::ctrlTab, 0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +219,10 @@ TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
         QTest::keyRelease(field, k);
         break;
       }
+      case Act::ctrlTab:
+        QTest::keyPress(field, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(field, Qt::Key_Tab, Qt::ControlModifier);
+        break;
     }
     if (clicked) {
       bool released = false;
@@ -238,9 +245,9 @@ TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
     }
     for (QPushButton* b : {window.okButton(), window.applyButton(), window.cancelButton()}) EXPECT_FALSE(b->isDown());
     if (!c.ended) {
-      EXPECT_EQ(window.tabs()->currentIndex(), 0);
-      EXPECT_EQ(sheet.GetActiveIndex(), 0);
-      EXPECT_EQ(window.focusWidget(), field);
+      EXPECT_EQ(window.tabs()->currentIndex(), c.page);
+      EXPECT_EQ(sheet.GetActiveIndex(), c.page);
+      if (c.boxes) EXPECT_EQ(window.focusWidget(), field);
       sheet.PressCancel();
     }
   }
