@@ -27,9 +27,10 @@ VXUserLabelListWnd::VXUserLabelListWnd(VXUserLabelListDlg& dialog, QWidget* pare
   f.Edit("&Originated from file:", VXUserLabelListDlg::IDC_FILE);
   f.Button(VXUserLabelListDlg::IDC_LOAD, "...");
   f.Button(VXUserLabelListDlg::IDC_SAVE_AS, "Save &As");
-  f.Static(0, "Label type");
+  f.Group("Label type");
   f.Radio(VXUserLabelListDlg::IDC_MASS, "&Mass");
   f.Radio(VXUserLabelListDlg::IDC_MASS_DIFF, "Mass di&fference from adjacent peak");
+  f.EndGroup();
   f.Static(0, "&Label list");
   korvane::ui::ReportList* list = f.List(VXUserLabelListDlg::IDC_LIST, true, 4);
   // The label takes the client width the fixed columns leave.

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <initializer_list>
+#include <tuple>
+#include <utility>
 
 using namespace korvane::ui;
 
@@ -32,8 +35,21 @@ class Layout {
     if (id) w_.add(id, label);
     return label;
   }
-  // A heading across the row (a group's title).
-  void Heading(const char* text, int id = 0) { grid_->addWidget(Label(text, id), row_++, 0, 1, 4); }
+  // A group's title: the rows that follow, up to the next group or the buttons, go into a frame of that title, so
+  // that each set of choices reads as one (radio buttons of two groups never share an unmarked column).
+  void Heading(const char* text) {
+    EndGroup();
+    auto* box = new QGroupBox(Latin(text), &w_);
+    grid_->addWidget(box, row_++, 0, 1, 4);
+    outer_ = {grid_, row_};
+    // Widgets laid out in the frame's grid become the frame's children.
+    grid_ = new QGridLayout(box);
+    row_ = 0;
+  }
+  void EndGroup() {
+    if (!outer_.first) return;
+    std::tie(grid_, row_) = std::exchange(outer_, {nullptr, 0});
+  }
   // A label and a control in the next row; `second` (a spin or a title) after it.
   template <class W>
   W* Row(const char* label, int id, W* widget, QWidget* second = nullptr, int labelId = 0) {
@@ -66,6 +82,7 @@ class Layout {
     return widget;
   }
   void Buttons(std::initializer_list<std::pair<int, const char*>> buttons) {
+    EndGroup();
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (const auto& [id, text] : buttons) row->addWidget(w_.add(id, new QPushButton(Latin(text), &w_)));
@@ -77,6 +94,7 @@ class Layout {
   DialogWindow& w_;
   QGridLayout* grid_;
   int row_ = 0;
+  std::pair<QGridLayout*, int> outer_{nullptr, 0};  // the window's grid while a frame is filled
 };
 
 // The in-place editor of the range lists: what is typed or pasted keeps only digits and ':'.

@@ -974,6 +974,7 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
       {true, {"&Applications", "&Isotope Calculator ..."}, false},
       {true, {"Pea&ks", "&S/N Calculator ..."}, false},
       {false, {"Pea&ks", "&S/N Calculator ..."}, false},
+      {true, {"Pea&ks", "Peak &Label ..."}, false},
       {true, {"&Display", "&Graphic Options ..."}, true},
       {true, {"&Tools", "&Visual Basic Editor..."}, false},
   };
