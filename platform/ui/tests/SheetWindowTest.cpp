@@ -247,7 +247,9 @@ TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
     if (!c.ended) {
       EXPECT_EQ(window.tabs()->currentIndex(), c.page);
       EXPECT_EQ(sheet.GetActiveIndex(), c.page);
-      if (c.boxes) EXPECT_EQ(window.focusWidget(), field);
+      if (c.boxes) {
+        EXPECT_EQ(window.focusWidget(), field);
+      }
       sheet.PressCancel();
     }
   }
