@@ -468,6 +468,7 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
       *closedMaximized = wasMaximized;
       return true;
     }
+    std::optional<QtMdiHost::KeepMinimized> keep;
     if (command == 6) {
       // The next window that is not minimised becomes the active one; the minimised one stays down.
       const QList<QMdiSubWindow*> stack = mdiArea()->subWindowList(QMdiArea::StackingOrder);
@@ -477,11 +478,9 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
           mdiArea()->setActiveSubWindow(*it);
           break;
         }
-      const QtMdiHost::KeepMinimized keep(*host_, frame);
-      TileChildWindows(wasMaximized);
-    } else {
-      TileChildWindows(wasMaximized);
+      keep.emplace(*host_, frame);
     }
+    TileChildWindows(wasMaximized);
     UpdateActivateFileList(0);
     return true;
   });
