@@ -42,6 +42,9 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <memory>
+#include <optional>
+
 namespace korvane::shell {
 
 using namespace korvane::ui;
@@ -52,7 +55,9 @@ constexpr UINT kMainFrameResource = 128;
 }  // namespace
 
 CDataFrame::CDataFrame(View* view, QWidget* viewWidget, const std::string& caption, bool spectrum)
-    : ChildFrame(view, viewWidget, caption), spectrum_(spectrum) {}
+    : ChildFrame(view, viewWidget, caption), spectrum_(spectrum) {
+  setWindowIcon(FramePicture(spectrum));
+}
 
 // The MDI client as the frame table sees it.
 class CMainFrame::QtMdiHost : public MdiHost {
@@ -65,9 +70,16 @@ class CMainFrame::QtMdiHost : public MdiHost {
     auto* d = dynamic_cast<CDataFrame*>(f);
     return d && d->isSpectrumFrame();
   }
+  // While alive, the frame the person has just minimised is left down by the arrangement.
+  struct KeepMinimized {
+    KeepMinimized(QtMdiHost& h, QMdiSubWindow* f) : host(h) { host.keepMinimized_ = f; }
+    ~KeepMinimized() { host.keepMinimized_ = nullptr; }
+    QtMdiHost& host;
+  };
   void Activate(FrameWindow* f) override {
     if (auto* d = dynamic_cast<CDataFrame*>(f)) {
       if (!frame_.mdiArea()->subWindowList().contains(d)) return;
+      if (d->isMinimized() && d == keepMinimized_) return;
       const Arranging quiet(frame_);
       if (d->isMinimized()) d->showNormal();
       frame_.mdiArea()->setActiveSubWindow(d);
@@ -109,6 +121,7 @@ class CMainFrame::QtMdiHost : public MdiHost {
  private:
   CMainFrame& frame_;
   QPointer<QMdiSubWindow> before_;
+  QPointer<QMdiSubWindow> keepMinimized_;
 };
 
 // What the worker handlers need of the frame.
@@ -156,8 +169,7 @@ CMainFrame::CMainFrame(CKorvaneApp& app)
   korvane::views::Environment().graphPressed = [this](View& view) {
     if (!table_.ActivateFileDialogOpen()) return;
     if (view.frame()) view.frame()->activateFrame();
-    table_.UpdateActivateFileList(2);
-    RefreshActivateDialog(false);
+    UpdateActivateFileList(2);
   };
   // A recent settings file restores the processing group of the active document.
   commands_->restoreSettings = [](Document& document, const std::string& path) {
@@ -437,16 +449,39 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
       frame->showMaximized();
     else
       frame->showNormal();
-    table_.UpdateActivateFileList(1);
-    RefreshActivateDialog();
+    UpdateActivateFileList(1);
   });
-  frame->onSysCommand([this](int command, bool after) {
+  // Set when the person closed the frame: whether it was maximised then.
+  auto closedMaximized = std::make_shared<std::optional<bool>>();
+  frame->onSysCommand([this, frame, closedMaximized](int command, bool after) {
     // States the frame itself sets while tiling or placing windows are not the user's commands.
     if (!after || arranging_ > 0) return true;
-    if (command == 3) table_.m_bChildrenMaximized = true;
-    if (command == 9 || command == 6) TileChildWindows(false);
-    table_.UpdateActivateFileList(2);
-    RefreshActivateDialog();
+    if (command == 3) {
+      table_.m_bChildrenMaximized = true;
+      UpdateActivateFileList(2);
+      return true;
+    }
+    // A maximised frame restored, minimised or closed takes the maximised state with it: the rest are tiled.
+    const bool wasMaximized = frame->wasMaximized();
+    if (command == 0x10 && !mdiArea()->subWindowList().contains(frame)) {
+      // Tiled once the frame table has let go of the closed frame.
+      *closedMaximized = wasMaximized;
+      return true;
+    }
+    std::optional<QtMdiHost::KeepMinimized> keep;
+    if (command == 6) {
+      // The next window that is not minimised becomes the active one; the minimised one stays down.
+      const QList<QMdiSubWindow*> stack = mdiArea()->subWindowList(QMdiArea::StackingOrder);
+      for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (*it != frame && !(*it)->isMinimized() && !(*it)->isHidden()) {
+          const Arranging quiet(*this);
+          mdiArea()->setActiveSubWindow(*it);
+          break;
+        }
+      keep.emplace(*host_, frame);
+    }
+    TileChildWindows(wasMaximized);
+    UpdateActivateFileList(0);
     return true;
   });
   frame->onCaptionDoubleClick([this] { table_.m_bChildrenMaximized = true; });
@@ -454,15 +489,16 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
     SaveViewState(*frame);
     return true;
   });
-  QObject::connect(frame, &QObject::destroyed, this, [this, frame, doc] {
+  QObject::connect(frame, &QObject::destroyed, this, [this, frame, doc, closedMaximized] {
     table_.RemoveDocFrame(doc, static_cast<FrameWindow*>(static_cast<CDataFrame*>(frame)));
-    table_.UpdateActivateFileList(1);
-    RefreshActivateDialog();
+    UpdateActivateFileList(1);
     // The rest are tiled again once the area has let go of the closed frame; the menu bar follows the new front.
+    const std::optional<bool> closed = *closedMaximized;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-          TileChildWindows(false);
+        [this, closed] {
+          TileChildWindows(closed.value_or(false));
+          if (closed) UpdateActivateFileList(0);
           FollowActiveChild();
         },
         Qt::QueuedConnection);
@@ -525,13 +561,19 @@ bool CMainFrame::WinHelp(UINT context) {
   return ShowHelp(file, 0);
 }
 
-void CMainFrame::RefreshActivateDialog(bool rebuild) {
+void CMainFrame::UpdateActivateFileList(int mode) {
+  table_.UpdateActivateFileList(mode);
   ActivateFileState* state = table_.activateFileDialog();
   if (!activateDlg_ || !state) return;
+  activateDlg_->m_nMaximize = state->choice;
+  if (mode == 0) {
+    // The Maximize setting only: the file the person picked in the list stays picked.
+    activateDlg_->UpdateData(FALSE);
+    return;
+  }
   activateDlg_->m_fileNames = state->names;
   activateDlg_->m_nSelected = state->current;
-  activateDlg_->m_nMaximize = state->choice;
-  activateDlg_->Refresh(rebuild);
+  activateDlg_->Refresh(mode == 1);
 }
 
 void CMainFrame::CloseActivateDialog() {

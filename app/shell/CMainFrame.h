@@ -150,9 +150,9 @@ class CMainFrame : public korvane::ui::MainFrame {
   void OnMenuPopup(korvane::ui::Menu& menu, int popupIndex);
   void BuildBars();
   void RegisterFrameCommands();
-  // The open Select File to Activate dialog shows the table's names, current file and choice; without `rebuild`
-  // only the current file and the choice.
-  void RefreshActivateDialog(bool rebuild = true);
+  // The table's Select File to Activate state brought up to date (mode 1 the list, 2 the active file, 0 only the
+  // Maximize setting), and the open dialog showing it.
+  void UpdateActivateFileList(int mode);
   void CloseActivateDialog();
   CKorvaneApp& app_;
   std::unique_ptr<QtMdiHost> host_;

@@ -412,23 +412,41 @@ void Draw(QPainter& p, UINT id) {
   }
 }
 
-QPixmap Render(UINT id, int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.scale(size / 16.0, size / 16.0);
-  Draw(p, id);
-  return pixmap;
+// A data window: a sheet under a title strip with the spectrum's peaks or the chromatogram's trace on it.
+void DrawFrame(QPainter& p, bool spectrum) {
+  Windows(p, {QRectF(0.5, 0.5, 15, 15)});
+  if (spectrum)
+    Spectrum(p, QRectF(2, 4, 12, 10), kBlue);
+  else
+    Chromatogram(p, QRectF(2, 4, 12, 10), kGreen);
+}
+
+// A picture drawn on the 16 x 16 grid, at 16, 24 and 32 pixels.
+template <typename DrawFn>
+QIcon Picture(DrawFn draw) {
+  QIcon icon;
+  for (int size : {16, 24, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    draw(p);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
 
+QIcon FramePicture(bool spectrum) {
+  return Picture([spectrum](QPainter& p) { DrawFrame(p, spectrum); });
+}
+
 QIcon ToolbarPicture(UINT id) {
-  QIcon icon;
-  for (int size : {16, 24, 32}) icon.addPixmap(Render(id, size));
-  return icon;
+  return Picture([id](QPainter& p) { Draw(p, id); });
 }
 
 void SetButtonPictures(QToolBar* bar) {

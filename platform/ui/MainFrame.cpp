@@ -380,11 +380,18 @@ void Place(QMdiSubWindow* w, const QRect& r) {
   if (w->isMaximized()) w->showNormal();
   w->setGeometry(r);
 }
+// The area an arrangement fills: above the row of minimised windows, which stay in sight.
+QRect ArrangedArea(QMdiArea* area) {
+  QRect r = area->viewport()->rect();
+  for (QMdiSubWindow* w : area->subWindowList())
+    if (w->isMinimized() && !w->isHidden() && w->y() > r.top()) r.setBottom(std::min(r.bottom(), w->y() - 1));
+  return r;
+}
 }  // namespace
 
 void MainFrame::tile(bool horizontal) {
   const QList<QMdiSubWindow*> shown = ArrangedWindows(mdi_, QMdiArea::CreationOrder);
-  const std::vector<QRect> tiles = TileRects(static_cast<int>(shown.size()), mdi_->viewport()->rect(), horizontal);
+  const std::vector<QRect> tiles = TileRects(static_cast<int>(shown.size()), ArrangedArea(mdi_), horizontal);
   for (qsizetype i = 0; i < shown.size(); ++i) Place(shown[i], tiles[static_cast<size_t>(i)]);
 }
 
@@ -395,7 +402,7 @@ void MainFrame::cascade() {
   const QMdiSubWindow* front = shown.back();
   int step = front->widget() ? front->widget()->y() : 0;
   if (step <= 0) step = front->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, front);
-  const std::vector<QRect> places = CascadeRects(static_cast<int>(shown.size()), mdi_->viewport()->rect(), step);
+  const std::vector<QRect> places = CascadeRects(static_cast<int>(shown.size()), ArrangedArea(mdi_), step);
   for (qsizetype i = 0; i < shown.size(); ++i) Place(shown[i], places[static_cast<size_t>(i)]);
 }
 
@@ -522,6 +529,7 @@ bool ChildFrame::sysCommand(int command) {
     bool value;
     ~Restore() { flag = value; }
   } restore{inSysCommand_, wasIn};
+  wasMaximized_ = isMaximized();
   switch (command) {
     case 3:
       showMaximized();
@@ -538,18 +546,23 @@ bool ChildFrame::sysCommand(int command) {
     default:
       return false;
   }
+  // A close reports from closeEvent.
   if (sysCommand_ && command != 0x10) sysCommand_(command, true);
   return true;
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event) {
-  if (!closing_) {
-    if ((close_ && !close_()) || (document() && document()->views().size() == 1 && !document()->SaveModified())) {
-      event->ignore();
-      return;
-    }
+  if (closing_) {
+    QMdiSubWindow::closeEvent(event);
+    return;
   }
-  QMdiSubWindow::closeEvent(event);
+  // A close the person asked for (close box, system menu, a tab's close button) is a window command.
+  wasMaximized_ = isMaximized();
+  if ((close_ && !close_()) || (document() && document()->views().size() == 1 && !document()->SaveModified()))
+    event->ignore();
+  else
+    QMdiSubWindow::closeEvent(event);
+  if (sysCommand_) sysCommand_(0x10, true);
 }
 
 void ChildFrame::changeEvent(QEvent* event) {
@@ -561,6 +574,7 @@ void ChildFrame::changeEvent(QEvent* event) {
                        : command == 3 ? !(before & Qt::WindowMaximized)
                                       : (before & (Qt::WindowMinimized | Qt::WindowMaximized)) != 0;
   if (!changed) return;
+  wasMaximized_ = (before & Qt::WindowMaximized) != 0;
   inSysCommand_ = true;
   sysCommand_(command, true);
   inSysCommand_ = false;

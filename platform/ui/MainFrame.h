@@ -86,9 +86,9 @@ class MainFrame : public QMainWindow, public CmdTarget {
   bool loadBarState(const std::string& section);
 
   // MDI area: sub-window mode, a tab bar that can be switched on (with or without icons), tiling and cascade.
-  // The arrangements leave minimised windows where they are and give the others their normal state: tiles (see
-  // TileRects) in creation order, or a cascade (see CascadeRects) in stacking order, each window a title bar below
-  // the one behind it.
+  // The arrangements leave minimised windows where they are and give the others their normal state, above the
+  // minimised windows' row: tiles (see TileRects) in creation order, or a cascade (see CascadeRects) in stacking
+  // order, each window a title bar below the one behind it.
   void setTabbedView(bool tabs, bool icons = true);
   void tile(bool horizontal);
   void cascade();
@@ -132,8 +132,12 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
 
   // First activation, with the show command (1 normal, 3 maximised).
   void onFirstActivate(std::function<void(int showCommand)> hook) { firstActivate_ = std::move(hook); }
-  // Maximise (3), restore (9), minimise (6), close (0x10): before (false refuses) and after.
+  // Maximise (3), restore (9), minimise (6), close (0x10): before (false refuses) and after. The window's own buttons,
+  // its system menu and a tab's close button report after the fact; a close reports after it was carried out or
+  // refused, whether or not the frame is still in its area.
   void onSysCommand(std::function<bool(int command, bool after)> hook) { sysCommand_ = std::move(hook); }
+  // Whether the frame was maximised before the command being reported.
+  bool wasMaximized() const { return wasMaximized_; }
   void onCaptionDoubleClick(std::function<void()> hook) { captionDoubleClick_ = std::move(hook); }
   void onClose(std::function<bool()> hook) { close_ = std::move(hook); }
   void activateFrame() override;
@@ -154,6 +158,7 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
   bool activated_ = false;
   bool closing_ = false;
   bool inSysCommand_ = false;
+  bool wasMaximized_ = false;
   std::function<void(int)> firstActivate_;
   std::function<bool(int, bool)> sysCommand_;
   std::function<void()> captionDoubleClick_;

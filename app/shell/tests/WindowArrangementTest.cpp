@@ -1,7 +1,9 @@
-// The data windows of the three sample files as a person arranges them through the Window menu and closes them by
-// their close boxes, and the window a person works in staying in front through the Display commands.
+// The data windows of the three sample files as a person arranges them through the Window menu, maximises, restores,
+// minimises and closes them by their buttons and system menus, and shows them as tabs with or without their icons;
+// and the window a person works in staying in front through the Display commands.
 #include "app/document/CKorvaneDoc.h"
 #include "app/session/SampleData.h"
+#include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileOpenWindow.h"
 #include "app/shell/tests/AppFixture.h"
@@ -13,17 +15,21 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/testing/TitleBar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 #include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,6 +39,8 @@ using korvane::shell::CDataFrame;
 using korvane::shell::CMainFrame;
 using korvane::shell::FrameMenuKind;
 using korvane::ui::testing::CloseBox;
+using korvane::ui::testing::MenuBarWindowButton;
+using korvane::ui::testing::TitleBarButton;
 
 namespace {
 
@@ -67,6 +75,22 @@ class WindowArrangement : public AppTest {
           std::filesystem::path(data->document()->GetPathName()).stem() == stem)
         return data;
     return nullptr;
+  }
+  // The data window of a file with one window only.
+  CDataFrame* FrameOf(const std::string& path) const {
+    for (QMdiSubWindow* child : frame->mdiArea()->subWindowList())
+      if (auto* data = dynamic_cast<CDataFrame*>(child); data && data->document() && data->document()->GetPathName() == path)
+        return data;
+    return nullptr;
+  }
+  // A click as a person gives it: press and release apart, at `at` in the main window.
+  void Click(const QPoint& at) {
+    QWindow* window = frame->windowHandle();
+    QTest::mouseMove(window, at);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    Pump();
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    Pump();
   }
   korvane::session::SampleFiles files;
   CMainFrame* frame = nullptr;
@@ -287,6 +311,176 @@ TEST_F(WindowArrangement, TheDisplayCommandsLeaveTheSpectrumWindowInFront) {
     backgrounds.push_back(kit->background());
   }
   EXPECT_NE(backgrounds[0], backgrounds[1]) << "the presets were read";
+}
+
+// The windows that are not minimised share the area above the minimised ones' row without overlapping, none of them
+// maximised, and no minimised window lies under them.
+void ExpectTiled(QMdiArea* mdi) {
+  const QRect area = mdi->viewport()->rect();
+  int bottom = area.bottom() + 1;
+  QList<QMdiSubWindow*> shown, down;
+  for (QMdiSubWindow* w : mdi->subWindowList()) (w->isMinimized() ? down : shown).push_back(w);
+  for (QMdiSubWindow* w : down) bottom = std::min(bottom, w->y());
+  ASSERT_FALSE(shown.isEmpty());
+  int covered = 0;
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    EXPECT_FALSE(shown[i]->isMaximized()) << shown[i]->windowTitle().toStdString();
+    covered += shown[i]->width() * shown[i]->height();
+    for (qsizetype j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry())) << i << " " << j;
+    for (QMdiSubWindow* d : down) EXPECT_FALSE(shown[i]->geometry().intersects(d->geometry())) << i;
+  }
+  EXPECT_EQ(covered, area.width() * (bottom - area.top()));
+}
+
+// A window maximised by its title-bar button, then restored, minimised or closed by the buttons the menu bar shows
+// for it or through its system menu: the maximised state goes with it, the others are tiled again, and a file opened
+// afterwards opens tiled; the open Select File to Activate dialog offers Maximize exactly while a window is maximised.
+TEST_F(WindowArrangement, AMaximisedWindowRestoredMinimisedOrClosedLeavesTheOthersTiled) {
+  QMdiArea* mdi = frame->mdiArea();
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Activate File..."}));
+  Pump();
+  korvane::shell::ActivateFileWindow* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = dynamic_cast<korvane::shell::ActivateFileWindow*>(w); d && d->isVisible()) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  const auto maximizeShown = [&] { return static_cast<QAbstractButton*>(dialog->control(1300))->isChecked(); };
+  ASSERT_FALSE(maximizeShown());
+
+  enum class Then { Restore, Minimise, Close, CloseFromSystemMenu };
+  struct Row {
+    const char* what;
+    std::function<CDataFrame*()> window;
+    Then then;
+  };
+  const Row rows[] = {
+      {"the MALDI spectrum restored by its button", [&] { return FrameOf(files.maldi); }, Then::Restore},
+      {"the flat spectrum closed through its system menu", [&] { return FrameOf(files.flat); },
+       Then::CloseFromSystemMenu},
+      {"the run's spectrum closed by its close box", [&] { return RunFrame(true); }, Then::Close},
+      {"the MALDI spectrum minimised by its button", [&] { return FrameOf(files.maldi); }, Then::Minimise},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Horizontal"}));
+    Pump();
+    QPointer<CDataFrame> target = row.window();
+    ASSERT_NE(target, nullptr);
+    Click(TitleBarButton(target, frame, QStyle::SC_TitleBarMaxButton).center());
+    ASSERT_TRUE(target->isMaximized());
+    EXPECT_TRUE(frame->frames().m_bChildrenMaximized);
+    EXPECT_TRUE(maximizeShown());
+
+    if (row.then == Then::CloseFromSystemMenu) {
+      // The window's icon at the menu bar's left end opens its system menu.
+      QWidget* icon = frame->menuBar()->cornerWidget(Qt::TopLeftCorner);
+      ASSERT_NE(icon, nullptr);
+      Click(icon->mapTo(frame, icon->rect().center()));
+      QMenu* menu = target->systemMenu();
+      ASSERT_TRUE(menu && menu->isVisible());
+      QAction* close = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == "&Close") close = a;
+      ASSERT_NE(close, nullptr);
+      const QPoint at = menu->actionGeometry(close).center();
+      QTest::mouseMove(menu, at);
+      QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+      Pump();
+      QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+    } else {
+      const QStyle::SubControl button = row.then == Then::Restore    ? QStyle::SC_MdiNormalButton
+                                        : row.then == Then::Minimise ? QStyle::SC_MdiMinButton
+                                                                     : QStyle::SC_MdiCloseButton;
+      const QRect box = MenuBarWindowButton(frame->menuBar(), frame, button);
+      ASSERT_FALSE(box.isEmpty()) << "no window buttons in the menu bar";
+      Click(box.center());
+    }
+    Pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Pump();
+
+    const bool closed = row.then == Then::Close || row.then == Then::CloseFromSystemMenu;
+    EXPECT_EQ(target.isNull(), closed);
+    if (row.then == Then::Minimise) {
+      ASSERT_FALSE(target.isNull());
+      EXPECT_TRUE(target->isMinimized());
+      EXPECT_NE(mdi->activeSubWindow(), target.data());
+    }
+    EXPECT_FALSE(frame->frames().m_bChildrenMaximized);
+    EXPECT_FALSE(maximizeShown());
+    ExpectTiled(mdi);
+  }
+
+  // A file opened now opens tiled with the others, not maximised.
+  korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest& r) {
+    if (auto* controls = dynamic_cast<korvane::shell::FileOpenControls*>(r.extra)) {
+      controls->Add({files.flat});
+      EXPECT_TRUE(controls->Finish());
+      return std::vector<std::string>{};
+    }
+    return std::vector<std::string>{files.flat};
+  });
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "&Open..."}));
+  Pump();
+  CDataFrame* reopened = FrameOf(files.flat);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_FALSE(reopened->isMaximized());
+  ExpectTiled(mdi);
+}
+
+// Where the opaque pixels of `icon` lie in `image` as they are, at some place inside `within`.
+bool ShowsIcon(const QImage& image, const QRect& within, const QImage& icon) {
+  for (int y = within.top(); y + icon.height() <= within.bottom() + 1; ++y)
+    for (int x = within.left(); x + icon.width() <= within.right() + 1; ++x) {
+      bool all = true;
+      for (int v = 0; all && v < icon.height(); ++v)
+        for (int u = 0; all && u < icon.width(); ++u)
+          if (qAlpha(icon.pixel(u, v)) == 255 && image.pixel(x + u, y + v) != icon.pixel(u, v)) all = false;
+      if (all) return true;
+    }
+  return false;
+}
+
+// In tabbed mode, Window > Show Tab Icon takes each window's own icon off its tab and puts it back: the spectrum
+// windows' icon on theirs, the chromatogram window's on its own.
+TEST_F(WindowArrangement, ShowTabIconPutsEachWindowsOwnIconOnItsTab) {
+  QMdiArea* mdi = frame->mdiArea();
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tabbed Window"}));
+  Pump();
+  auto* tabs = mdi->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  const QList<QMdiSubWindow*> windows = mdi->subWindowList();
+  ASSERT_EQ(tabs->count(), windows.size());
+  const auto iconOf = [](QMdiSubWindow* w) {
+    return w->windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  // The two kinds of window carry icons of their own.
+  const QImage spectrum = iconOf(RunFrame(true)), chromatogram = iconOf(RunFrame(false));
+  ASSERT_FALSE(spectrum.isNull());
+  EXPECT_NE(spectrum, chromatogram);
+  int opaque = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) opaque += qAlpha(spectrum.pixel(x, y)) == 255 ? 1 : 0;
+  EXPECT_GE(opaque, 40) << "an icon to be seen";
+
+  for (const bool shown : {true, false, true}) {
+    SCOPED_TRACE(shown ? "icons shown" : "icons hidden");
+    QAction* item = FindMenuItem(frame->menuBar(), {"&Window", "Show Tab Icon"});
+    ASSERT_NE(item, nullptr);
+    if (item->isChecked() != shown) {
+      ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Show Tab Icon"}));
+      Pump();
+      item = FindMenuItem(frame->menuBar(), {"&Window", "Show Tab Icon"});
+    }
+    EXPECT_EQ(item->isChecked(), shown);
+    const QImage bar = tabs->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < windows.size(); ++i) {
+      const bool isSpectrum = dynamic_cast<CDataFrame*>(windows[i])->isSpectrumFrame();
+      SCOPED_TRACE(windows[i]->windowTitle().toStdString());
+      EXPECT_EQ(ShowsIcon(bar, tabs->tabRect(i), iconOf(windows[i])), shown);
+      EXPECT_FALSE(ShowsIcon(bar, tabs->tabRect(i), isSpectrum ? chromatogram : spectrum));
+    }
+  }
 }
 
 }  // namespace
