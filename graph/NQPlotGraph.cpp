@@ -858,14 +858,16 @@ void NQPlotGraph::CheckAxisLabels() {
   }
   NQPlotSetup& s = *m_pSetup;
   double* stored[4] = {&s.PlotAreaX1, &s.PlotAreaX2, &s.PlotAreaY1, &s.PlotAreaY2};
-  bool changed = false;
+  bool changed = false, heightChanged = false;
   for (int i = 0; i < 4; ++i) {
     if (v[i] != *stored[i]) {
       *stored[i] = v[i];
       changed = true;
+      heightChanged = heightChanged || i >= 2;
     }
   }
   if (changed) SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);
+  if (heightChanged) UpdateLYAxisLabels();
 }
 
 void NQPlotGraph::MovePlotTop(double top) {
@@ -881,6 +883,9 @@ void NQPlotGraph::MovePlotTop(double top) {
     ShrinkMargins(s.PlotAreaY1, s.PlotAreaY2, h);
   }
   SetPlotPos(s.PlotAreaX1, s.PlotAreaX2, s.PlotAreaY1, s.PlotAreaY2);
+  // As many left-axis numbers as the plot's new height holds: numbers counted for the height the plot had on the
+  // way here (before a band for the peak labels was made) would stay until the next range change.
+  UpdateLYAxisLabels();
 }
 
 void NQPlotGraph::CheckPlotGraphHeight(const char* label) {

@@ -656,6 +656,26 @@ TEST(GraphBuildTest, AGraphSmallerThanItsMarginsStillPlotsItsTrace) {
   }
 }
 
+// The left axis is numbered for the plot's height as it ends up: when a turned peak label widens the band above the
+// plot, the numbers counted for the taller plot give way to fewer, whatever the order of the layout steps.
+TEST(GraphBuildTest, TheLeftAxisNumbersFollowThePlotTopWhenALabelBandMovesIt) {
+  LayoutGraph graph;
+  graph.Kit()->resize(1000, 200);
+  graph.CheckPlotGraphHeight(nullptr);  // the plot 3 % below the title's band, 12 % down
+  graph.UpdateLYAxisLabels();
+  const NQPlotSetup& s = graph.Setup();
+  ASSERT_EQ(s.PlotAreaY1, 12 * double(0.01f));
+  // Tick labels 10.8 px of 200 (5 %): 70 % of plot height holds 14, numbered every 10.
+  EXPECT_EQ(graph.Kit()->axis(chart::Axis::LeftY).tickSpacing, 10.0);
+  graph.PeakLabelPool()->SetFont("Arial", 10, 0, 0, 0, 900);
+  graph.CheckPlotGraphHeight("1234.5678");  // 54 px long turned: 27 %, the plot top at 39 %
+  ASSERT_EQ(s.PlotAreaY1, 39 * double(0.01f));
+  EXPECT_EQ(graph.Kit()->axis(chart::Axis::LeftY).tickSpacing, 20.0) << "43 % holds 8 numbers";
+  graph.CheckPlotGraphHeight(nullptr);  // no label shown: the band closes, and the numbers come back
+  EXPECT_EQ(s.PlotAreaY1, 12 * double(0.01f));
+  EXPECT_EQ(graph.Kit()->axis(chart::Axis::LeftY).tickSpacing, 10.0);
+}
+
 TEST(GraphBuildTest, GetSetupReadsBackWhatTheKitShows) {
   NQPlotGraph graph(0, 1, 0, 1, 1, 0, 0, nullptr, 0);
   graph.SetPlotPos(0.2, 0.7, 0.25, 0.75);

@@ -24,6 +24,8 @@
 #include <QMdiSubWindow>
 #include <QPageLayout>
 #include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -379,6 +381,147 @@ TEST_F(PrintScaleTest, CtrlPKeepsEveryLabelOfTheGraphsInsideTheirRectangle) {
     numbers += IsNumber(word.text) ? 1 : 0;
   }
   EXPECT_GE(numbers, 12) << "both windows' axes with their numbers";
+}
+
+// What each plot window of the main frame shows: its picture as painted on the screen, and per graph the numbers
+// its axes are labelled at and the font they are drawn in.
+struct ShownView {
+  std::string name;
+  QImage picture;
+  std::vector<std::string> axes;
+};
+
+std::vector<ShownView> ShownViews(CMainFrame* frame) {
+  std::vector<ShownView> views;
+  for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList()) {
+    auto* data = dynamic_cast<CDataFrame*>(sub);
+    auto* page = data ? dynamic_cast<chart::PageWidget*>(data->view()) : nullptr;
+    if (!page) continue;
+    ShownView view{sub->windowTitle().toStdString(), page->grab().toImage(), {}};
+    for (chart::GraphWidget* graph : page->graphs()) {
+      if (!graph || graph->isHidden()) continue;
+      for (const chart::Axis a : {chart::Axis::X, chart::Axis::LeftY, chart::Axis::RightY}) {
+        const chart::GraphWidget::AxisSettings& axis = graph->axis(a);
+        char text[160];
+        std::snprintf(text, sizeof text, "axis %d: %g..%g every %g, %s %d pt, text x%g", static_cast<int>(a),
+                      axis.min, axis.max, axis.tickSpacing, axis.labelFont.face.toStdString().c_str(), axis.labelFont.size,
+                      graph->textScale());
+        view.axes.push_back(text);
+      }
+    }
+    views.push_back(std::move(view));
+  }
+  return views;
+}
+
+// The pixels in which two pictures of a window differ (all of them when the sizes differ).
+long DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return static_cast<long>(std::max(a.width() * a.height(), b.width() * b.height()));
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+  long differing = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) differing += x.pixel(col, row) != y.pixel(col, row) ? 1 : 0;
+  return differing;
+}
+
+// Answers the print dialogs that come up while it lives as a person printing to a file does: picks "Print to File
+// (PDF)", types the file's name and presses Print.
+class PdfPrintAnswer {
+ public:
+  explicit PdfPrintAnswer(const std::string& pdf) : state_(std::make_shared<State>()) {
+    state_->pdf = QString::fromStdString(pdf);
+    Poll(state_);
+  }
+  ~PdfPrintAnswer() { state_->done = true; }
+  bool answered() const { return state_->answered; }
+
+ private:
+  struct State {
+    QString pdf;
+    bool answered = false, done = false;
+  };
+  static void Poll(std::shared_ptr<State> state) {
+    QTimer::singleShot(20, [state] {
+      if (state->done) return;
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return Poll(state);
+      auto* printers = dialog->findChild<QComboBox*>("printers");
+      auto* name = dialog->findChild<QLineEdit*>("filename");
+      QPushButton* print = nullptr;
+      for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) print = ok;
+      const int toFile = printers ? printers->findText("Print to File (PDF)") : -1;
+      if (!name || !print || toFile < 0) {
+        ADD_FAILURE() << "the print dialog offers no PDF file to print to";
+        dialog->reject();
+        return;
+      }
+      printers->setFocus();
+      while (printers->currentIndex() < toFile) QTest::keyClick(printers, Qt::Key_Down);
+      while (printers->currentIndex() > toFile) QTest::keyClick(printers, Qt::Key_Up);
+      name->setFocus();
+      QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(name, state->pdf);
+      state->answered = true;
+      QTest::mouseClick(print, Qt::LeftButton);
+    });
+  }
+  std::shared_ptr<State> state_;
+};
+
+// Printing to a PDF file, by the key and by each print item of the File menu, leaves both windows of the file as they
+// were: the same picture, pixel for pixel, the same axis numbers and fonts, also once the spectrum has been stepped
+// on and back.
+TEST_F(PrintScaleTest, PrintingLeavesTheWindowsAsTheyWere) {
+  StartOnSamples(samples, {&korvane::session::SampleFiles::run});
+  frame = app->mainFrame();
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  korvane::ui::testing::ScriptedBoxes boxes;
+  spec = ActivateSpectrumWindow(frame);
+  ASSERT_NE(spec, nullptr);
+  QApplication::processEvents();
+  const std::vector<ShownView> before = ShownViews(frame);
+  ASSERT_EQ(before.size(), 2u) << "the run's chromatogram and spectrum windows";
+
+  const auto expectAsBefore = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    QApplication::processEvents();
+    const std::vector<ShownView> after = ShownViews(frame);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(after[i].axes, before[i].axes) << before[i].name;
+      EXPECT_EQ(DifferingPixels(after[i].picture, before[i].picture), 0) << before[i].name;
+    }
+  };
+  const auto menu = [&](std::vector<std::string> path) {
+    return [this, path] { ASSERT_TRUE(ChooseMenu(frame->menuBar(), path)); };
+  };
+  const struct {
+    const char* how;
+    std::function<void()> print;
+  } prints[] = {
+      {"Ctrl+P", [&] { QTest::keyClick(frame, Qt::Key_P, Qt::ControlModifier); }},
+      {"File > Print File with Instrument Settings", menu({"&File", "&Print File with Instrument Settings..."})},
+      {"File > Print View", menu({"&File", "Print View ..."})},
+      {"File > Print Spectrum Trace", menu({"&File", "Print Spectrum Trace..."})},
+      {"File > Print All Views", menu({"&File", "Print All Views ..."})},
+  };
+  int printed = 0;
+  for (const auto& p : prints) {
+    SCOPED_TRACE(p.how);
+    const std::string pdf = registry.path() + "/print" + std::to_string(++printed) + ".pdf";
+    PdfPrintAnswer answer(pdf);
+    p.print();
+    QApplication::processEvents();
+    ASSERT_TRUE(answer.answered()) << "no print dialog";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << "nothing printed";
+    expectAsBefore(std::string("after ") + p.how);
+  }
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Display", "&Spectrum", "&Next Spectrum"}));
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Display", "&Spectrum", "&Previous Spectrum"}));
+  expectAsBefore("after stepping the spectrum on and back");
 }
 
 // The Ion Fragmentation Calculator prints its whole ions table: PEPTIDE's table is wider than a page, so the columns
