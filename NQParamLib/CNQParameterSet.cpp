@@ -135,12 +135,15 @@ const korvane::com::DispatchTable& CNQParameterSet::Dispatch() {
       D::Method("SubsetIsEqual", 30, &S::SubsetIsEqual).Retval().Returns(VT_BOOL).Params({"pSubset"}),
       D::Method("ValidateParamValue", 31, &S::ValidateParamValue)
           .Optional(3)
+          .Booleans({2})
           .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
       D::Method("SafeSetParamValue", 32, &S::SafeSetParamValue)
           .Optional(3)
+          .Booleans({2})
           .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
       D::Method("SafeCoerceParamValue", 33, &S::SafeCoerceParamValue)
           .Optional(3)
+          .Booleans({2})
           .Params({"pbsParamName", "pvNewVal", "pvbResult", "pvMin", "pvMax", "pvCurrentValue"}),
       D::Method("IntersectingSetIsEqual", 34, &S::IntersectingSetIsEqual)
           .Retval()

@@ -252,7 +252,7 @@ const korvane::com::DispatchTable& CNQPeakList::Dispatch() {
           .Retval()
           .Optional(3)
           .Params({"rangeStart", "rangeEnd", "peakIndices", "subSetIndices"}),
-      D::Method("SetPeakLabels", 21, &L::SetPeakLabels).Params({"pPeakLabels", "bMonoisotopicOnly"}),
+      D::Method("SetPeakLabels", 21, &L::SetPeakLabels).Booleans({1}).Params({"pPeakLabels", "bMonoisotopicOnly"}),
       D::Method("ClearPeakLabels", 22, &L::ClearPeakLabels),
       D::Method("CopyPkListAttribs", 23, &L::CopyPkListAttribs).Params({"pSourcePkList"}),
   };

@@ -88,14 +88,15 @@ float CZTElementData::GetDoubleBondEquivalent() const {
 void CZTElementData::SetDoubleBondEquivalent(float v) {
   if (m_p) m_p->put_DoubleBondEquivalent(v);
 }
+// The toolkit answers these two flags with 1 for true, not VARIANT_TRUE: any non-zero value is true here.
 bool CZTElementData::GetIsIsotope() const {
-  return ztclient::FromVariantBool(GetValue<VARIANT_BOOL>(m_p, &IZTElementData::get_IsIsotope, VARIANT_FALSE));
+  return GetValue<VARIANT_BOOL>(m_p, &IZTElementData::get_IsIsotope, VARIANT_FALSE) != VARIANT_FALSE;
 }
 void CZTElementData::SetIsIsotope(bool v) {
   if (m_p) m_p->put_IsIsotope(ztclient::ToVariantBool(v));
 }
 bool CZTElementData::GetIsSuperatom() const {
-  return ztclient::FromVariantBool(GetValue<VARIANT_BOOL>(m_p, &IZTElementData::get_IsSuperatom, VARIANT_FALSE));
+  return GetValue<VARIANT_BOOL>(m_p, &IZTElementData::get_IsSuperatom, VARIANT_FALSE) != VARIANT_FALSE;
 }
 void CZTElementData::SetIsSuperatom(bool v) {
   if (m_p) m_p->put_IsSuperatom(ztclient::ToVariantBool(v));

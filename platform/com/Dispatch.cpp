@@ -45,6 +45,13 @@ DispatchEntry&& DispatchEntry::Returns(VARTYPE vt) && {
   return std::move(*this);
 }
 
+DispatchEntry&& DispatchEntry::Booleans(std::initializer_list<UINT> positions) && {
+  for (UINT i : positions)
+    if (i < paramTypes.size() && (paramTypes[i] & ~VT_BYREF) == VT_I2)
+      paramTypes[i] = static_cast<VARTYPE>(VT_BOOL | (paramTypes[i] & VT_BYREF));
+  return std::move(*this);
+}
+
 DispatchEntry&& DispatchEntry::Hidden() && {
   hidden = true;
   return std::move(*this);
@@ -224,7 +231,9 @@ HRESULT DispatchTable::Invoke(void* object, DISPID id, WORD flags, DISPPARAMS* p
     return DISP_E_EXCEPTION;
   }
   if (result) {
-    if (entry->resultType != VT_EMPTY && value.vt != entry->resultType) {
+    if (entry->resultType == VT_BOOL && value.vt == VT_I2) {
+      value.vt = VT_BOOL;  // a VARIANT_BOOL result: the member's own number, not made True or False
+    } else if (entry->resultType != VT_EMPTY && value.vt != entry->resultType) {
       const HRESULT converted = VariantChangeType(&value, &value, 0, entry->resultType);
       if (FAILED(converted)) return converted;
     }

@@ -23,7 +23,10 @@
 // DATE), BSTR, DECIMAL, CY, VARIANT, VARIANT*, IDispatch*, IUnknown*, any interface pointer, and pointers to the
 // scalar types and BSTR (a VT_BYREF argument of the same type is passed through, so [out] values reach the caller).
 // A [out, retval] parameter is a pointer to one of those or to an interface pointer; Returns(vt) converts the
-// result (VARIANT_BOOL* results are VT_I2 unless Returns(VT_BOOL) says otherwise).
+// result (a BOOL kept in a LONG becomes True or False).
+// VARIANT_BOOL is SHORT to C++, so the table says which members are booleans, as an interface description does:
+// Booleans({positions}) for parameters and Returns(VT_BOOL) for a VARIANT_BOOL* result. They are described as
+// VT_BOOL and cross with the member's own number, as in a direct call: a 1 stays 1 either way.
 // Parameters after the first Optional(n) ones that the caller leaves out arrive as VT_ERROR/DISP_E_PARAMNOTFOUND.
 // A member that fails makes Invoke return DISP_E_EXCEPTION with the EXCEPINFO filled from the thread's error
 // information (or the code's message text); a member may also throw DispatchException (a code and description,
@@ -85,6 +88,8 @@ struct DispatchEntry {
   DispatchEntry&& Optional(UINT firstOptional) &&;
   DispatchEntry&& Params(std::initializer_list<const char*> names) &&;
   DispatchEntry&& Returns(VARTYPE vt) &&;
+  // The parameters at these 0-based positions are VARIANT_BOOL (by value or by reference).
+  DispatchEntry&& Booleans(std::initializer_list<UINT> positions) &&;
   DispatchEntry&& Hidden() &&;
 };
 

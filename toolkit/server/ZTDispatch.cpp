@@ -7,10 +7,10 @@ using korvane::com::DispatchTable;
 namespace zt {
 namespace {
 
-// A property and its put under one dispatch id; VARIANT_BOOL properties answer VT_BOOL.
+// A property and its put under one dispatch id; a VARIANT_BOOL property is a boolean both ways.
 #define ZT_PROP(name, id) D::PropGet(#name, id, &I::get_##name), D::PropPut(#name, id, &I::put_##name)
 #define ZT_BOOL_PROP(name, id) \
-  D::PropGet(#name, id, &I::get_##name).Returns(VT_BOOL), D::PropPut(#name, id, &I::put_##name)
+  D::PropGet(#name, id, &I::get_##name).Returns(VT_BOOL), D::PropPut(#name, id, &I::put_##name).Booleans({0})
 #define ZT_GET(name, id) D::PropGet(#name, id, &I::get_##name)
 
 // A put whose object keeps the pointer with a reference the early-bound caller hands over. A late-bound caller
@@ -191,14 +191,17 @@ const DispatchTable& ZTDispatchOf<IZTIsoCluster>::Table() {
   using D = DispatchBuilder<I>;
   static const DispatchTable table{
       D::Method("Compute", 1, &I::Compute)
+          .Booleans({2})
           .Params({"Formula", "threshold", "bvResolutionInDa", "resolution", "piMS", "nPeaks"}),
       D::Method("ComputeCharged", 2, &I::ComputeCharged)
+          .Booleans({2, 8})
           .Params({"Formula", "threshold", "bvResolutionInDa", "resolution", "piMS", "adduct", "chargeState",
                    "nPeaks", "bvAccountForElectrons"}),
       D::PropPut("ElementData", 3, &I::put_ElementData),
       D::Method("ClearFormulae", 4, &I::ClearFormulae),
       D::Method("AddFormula", 5, &I::AddFormula).Params({"Formula", "adduct", "chargeState", "relativeAmount"}),
       D::Method("ComputeFormulae", 6, &I::ComputeFormulae)
+          .Booleans({1, 5})
           .Params({"threshold", "bvResolutionInDa", "resolution", "piMS", "nPeaks", "bvAccountForElectrons"}),
   };
   return table;
@@ -246,7 +249,10 @@ const DispatchTable& ZTDispatchOf<IZTMassSpectrum>::Table() {
       ZT_PROP(ParentMZ, 34),
       ZT_PROP(ParentChargeState, 35),
       ZT_PROP(Polarity, 36),
-      D::Method("ClosestPointIndexToMass", 37, &I::ClosestPointIndexToMass).Retval().Params({"Mass", "bIndexLess"}),
+      D::Method("ClosestPointIndexToMass", 37, &I::ClosestPointIndexToMass)
+          .Retval()
+          .Booleans({1})
+          .Params({"Mass", "bIndexLess"}),
   };
   return table;
 }
@@ -385,7 +391,7 @@ const DispatchTable& ZTDispatchOf<IZTMOLFileIO>::Table() {
 // ---- spectrum operations ----
 
 #define ZT_TWO_SPECTRA(name, id) \
-  D::Method(#name, id, &I::name).Params({"bvToleranceInDa", "tolerance", "piMS1", "piMS2", "pNOut"})
+  D::Method(#name, id, &I::name).Booleans({0}).Params({"bvToleranceInDa", "tolerance", "piMS1", "piMS2", "pNOut"})
 
 const DispatchTable& ZTDispatchOf<IZTMSAdd>::Table() {
   using I = IZTMSAdd;
@@ -414,7 +420,7 @@ const DispatchTable& ZTDispatchOf<IZTMSMerge>::Table() {
   using I = IZTMSMerge;
   using D = DispatchBuilder<I>;
   static const DispatchTable table{
-      D::Method("Merge", 1, &I::Merge).Params({"bvResolutionInDa", "resolution", "piMS", "pCount"})};
+      D::Method("Merge", 1, &I::Merge).Booleans({0}).Params({"bvResolutionInDa", "resolution", "piMS", "pCount"})};
   return table;
 }
 
@@ -486,6 +492,7 @@ const DispatchTable& ZTDispatchOf<IZTMSPolymerMetrics>::Table() {
   using D = DispatchBuilder<I>;
   static const DispatchTable table{
       D::Method("PolymerMetrics", 1, &I::PolymerMetrics)
+          .Booleans({1})
           .Params({"piMS", "subtractAdductMass", "adductMass", "repeatMass", "pMn", "pMw", "pMz", "pPD", "pDPn",
                    "pDPw", "pDPz"}),
   };
@@ -497,6 +504,7 @@ const DispatchTable& ZTDispatchOf<IZTMSReduce>::Table() {
   using D = DispatchBuilder<I>;
   static const DispatchTable table{
       D::Method("Reduce", 1, &I::Reduce)
+          .Booleans({1})
           .Params({"piMS", "bvMassWeight", "nLargestPeaks", "iMassWindowWidth", "pNOut"}),
   };
   return table;
@@ -507,6 +515,7 @@ const DispatchTable& ZTDispatchOf<IZTMSCreateContinuum>::Table() {
   using D = DispatchBuilder<I>;
   static const DispatchTable table{
       D::Method("Create", 1, &I::Create)
+          .Booleans({0, 2, 3})
           .Params({"bvResolutionInDa", "resolution", "bvFWHH", "bvRemoveZeroBaseline", "piInpSpec", "piOutSpec"}),
       D::Method("SetPointsPerGaussian", 2, &I::SetPointsPerGaussian).Params({"nPoints"}),
   };
@@ -517,8 +526,8 @@ const DispatchTable& ZTDispatchOf<IZTMSCompare>::Table() {
   using I = IZTMSCompare;
   using D = DispatchBuilder<I>;
   static const DispatchTable table{
-      D::Method("SetMassTolerance", 1, &I::SetMassTolerance).Params({"bvToleranceInDa", "tolerance"}),
-      D::Method("GetMassTolerance", 2, &I::GetMassTolerance).Params({"pbToleranceInDa", "pTolerance"}),
+      D::Method("SetMassTolerance", 1, &I::SetMassTolerance).Booleans({0}).Params({"bvToleranceInDa", "tolerance"}),
+      D::Method("GetMassTolerance", 2, &I::GetMassTolerance).Booleans({0}).Params({"pbToleranceInDa", "pTolerance"}),
       ZT_BOOL_PROP(MassWeightIntensities, 3),
       ZT_BOOL_PROP(NormalizeIntensities, 4),
       ZT_BOOL_PROP(IgnoreTargetIntensities, 5),
@@ -593,10 +602,13 @@ const DispatchTable& ZTDispatchOf<IZTMSDeisotope>::Table() {
   static const DispatchTable table{
       D::Method("Deisotope", 1, &I::Deisotope).Params({"adduct", "genericFormula", "piMS", "daTolerance"}),
       D::Method("DeisotopeCharged", 2, &I::DeisotopeCharged)
+          .Booleans({5})
           .Params({"adduct", "genericFormula", "chargeState", "piMS", "daTolerance", "bvAccountForElectrons"}),
       D::Method("DeisotopeExact", 3, &I::DeisotopeExact)
+          .Booleans({5})
           .Params({"adduct", "Formula", "chargeState", "piMS", "daTolerance", "bvAccountForElectrons"}),
       D::Method("DeisotopeApproximate", 4, &I::DeisotopeApproximate)
+          .Booleans({4, 6})
           .Params({"adduct", "Formula", "chargeState", "piMS", "bvResolutionInDa", "resolution", "bvToleranceInDa",
                    "tolerance"}),
       D::PropPut("ElementData", 5, &I::put_ElementData),
@@ -608,10 +620,12 @@ const DispatchTable& ZTDispatchOf<IZTMSClusterTarget>::Table() {
   using I = IZTMSClusterTarget;
   using D = DispatchBuilder<I>;
   static const DispatchTable table{
-      D::Method("SetResolution", 1, &I::SetResolution).Params({"bvResolutionInDa", "resolution"}),
-      D::Method("SetTolerance", 2, &I::SetTolerance).Params({"bvToleranceInDa", "tolerance"}),
+      D::Method("SetResolution", 1, &I::SetResolution).Booleans({0}).Params({"bvResolutionInDa", "resolution"}),
+      D::Method("SetTolerance", 2, &I::SetTolerance).Booleans({0}).Params({"bvToleranceInDa", "tolerance"}),
       D::PropPut("ElementIO", 3, &I::put_ElementIO),
-      D::Method("Target", 4, &I::Target).Params({"Formula", "adduct", "chargeState", "bvAccountForElectrons", "piMS"}),
+      D::Method("Target", 4, &I::Target)
+          .Booleans({3})
+          .Params({"Formula", "adduct", "chargeState", "bvAccountForElectrons", "piMS"}),
       ZT_GET(MatchScore, 5),
       ZT_GET(MatchIntensity, 6),
   };

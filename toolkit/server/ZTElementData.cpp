@@ -23,10 +23,11 @@ HRESULT PutText(std::string& field, BSTR value) {
 
 }  // namespace
 
-// True reads as VARIANT_TRUE like every other boolean of the server, so clients that test for -1 see it.
-HRESULT ZTElementData::get_IsIsotope(VARIANT_BOOL* p) { return Get(p, zt::ToVariantBool(m_data.isIsotope)); }
+// Unlike the server's other booleans, the record's two flags read as 1 for true, not VARIANT_TRUE, and any
+// non-zero value sets them.
+HRESULT ZTElementData::get_IsIsotope(VARIANT_BOOL* p) { return Get(p, VARIANT_BOOL(m_data.isIsotope ? 1 : 0)); }
 HRESULT ZTElementData::put_IsIsotope(VARIANT_BOOL v) { return Put(m_data.isIsotope, v != 0, true); }
-HRESULT ZTElementData::get_IsSuperatom(VARIANT_BOOL* p) { return Get(p, zt::ToVariantBool(m_data.isSuperatom)); }
+HRESULT ZTElementData::get_IsSuperatom(VARIANT_BOOL* p) { return Get(p, VARIANT_BOOL(m_data.isSuperatom ? 1 : 0)); }
 HRESULT ZTElementData::put_IsSuperatom(VARIANT_BOOL v) { return Put(m_data.isSuperatom, v != 0, true); }
 HRESULT ZTElementData::get_AtomicNumber(LONG* p) { return Get<LONG>(p, m_data.atomicNumber); }
 HRESULT ZTElementData::put_AtomicNumber(LONG v) { return Put<int32_t>(m_data.atomicNumber, v, v >= 0 && v <= 108); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include "platform/com/WideText.h"
 #include "toolkit/server/ZTClassTable.h"
 #include "toolkit/server/ZTElementIO.h"
+#include "toolkit/server/ZTMSPeakDetect.h"
+#include "toolkit/server/ZTMSPeakInformationItem.h"
 #include "toolkit/server/ZTObject.h"
 #include "toolkit/molecule/tests/MoleculeBuilder.h"
 
@@ -554,4 +557,616 @@ TEST_F(ToolkitDispatch, CallbacksPutLateBoundKeepTheCallersReference) {
     EXPECT_EQ(counted->References(), 2u);
     raw->Release();
   }
+}
+
+namespace {
+
+struct Member {
+  const char* name;
+  DISPID id;
+};
+
+struct InterfaceMembers {
+  const char* interfaceName;
+  IID iid;
+  std::function<ComPtr<IDispatch>(Fx&)> object;  // an object that gives the interface
+  std::vector<Member> members;                   // every member, a property once for its get and put
+};
+
+}  // namespace
+
+// Every interface answers each of its members' names with that member's dispatch id, and its type description
+// holds those members and no others: a member that moves to another number, or one added or dropped, fails here.
+TEST_F(ToolkitDispatch, EveryInterfaceAnswersItsMembersUnderTheirNumbers) {
+  const auto make = [](const CLSID& clsid) { return [clsid](Fx&) { return New(clsid); }; };
+  const auto fragments = [](Fx& f) {
+    auto fragmenter = As<IZTFragmenter>(New(CLSID_ZTFragmenter).Get());
+    EXPECT_EQ(
+        fragmenter->Fragment(As<IZTElementIO>(f.elements.Get()).Get(), As<IZTConnectionTable>(f.ethanol.Get()).Get()),
+        S_OK);
+    Variant collection;
+    EXPECT_EQ(fragmenter->get_Fragments(&collection), S_OK);
+    return As<IDispatch>(collection.pdispVal);
+  };
+  const auto peakDetect = [](Fx&) { return New(CLSID_ZTMSPeakDetect); };
+  const auto peakInformation = [peakDetect](Fx& f) {
+    ComPtr<IZTMSPeakInformation> info;
+    EXPECT_EQ(As<IZTMSPeakDetect>(peakDetect(f).Get())->get_PeakInformation(info.GetAddressOf()), S_OK);
+    return As<IDispatch>(info.Get());
+  };
+  const std::vector<InterfaceMembers> interfaces{
+      {"IZTElementData",
+       IZTElementData::iid,
+       make(CLSID_ZTElementData),
+       {{"IsIsotope", 1},
+        {"IsSuperatom", 2},
+        {"AtomicNumber", 3},
+        {"MonoisotopicMass", 4},
+        {"ChemicalMass", 5},
+        {"NominalMass", 6},
+        {"Abundance", 7},
+        {"Valence", 8},
+        {"DoubleBondEquivalent", 9},
+        {"IsotopeCount", 10},
+        {"Name", 11},
+        {"Alias", 12},
+        {"Symbol", 13},
+        {"IsotopeSymbol", 14},
+        {"Formula", 15},
+        {"SetEqualTo", 16}}},
+      {"IZTElementIO",
+       IZTElementIO::iid,
+       make(CLSID_ZTElementIO),
+       {{"Clear", 1},
+        {"ClearElements", 2},
+        {"ClearSuperatoms", 3},
+        {"SetElement", 4},
+        {"ElementCount", 6},
+        {"GetElement", 7},
+        {"GetElementBySymbol", 8},
+        {"IsotopeCount", 9},
+        {"GetIsotope", 10},
+        {"SuperatomCount", 11},
+        {"GetSuperatom", 12},
+        {"GetSuperatomByIndex", 13},
+        {"SetSuperatom", 14}}},
+      {"IZTElementIniFile", IZTElementIniFile::iid, make(CLSID_ZTElementIniFile), {{"Read", 1}, {"Write", 2}}},
+      {"IZTSuperatomIniFile", IZTSuperatomIniFile::iid, make(CLSID_ZTSuperatomIniFile), {{"Read", 1}, {"Write", 2}}},
+      {"IZTFormulaData",
+       IZTFormulaData::iid,
+       make(CLSID_ZTFormulaData),
+       {{"StandardFormula", 1},
+        {"MonoisotopicMass", 2},
+        {"ChemicalMass", 3},
+        {"NominalMass", 4},
+        {"DoubleBondEquivalent", 5},
+        {"SymbolCount", 6},
+        {"SetEqualTo", 7},
+        {"GetSymbolData", 8},
+        {"SetSymbolData", 9}}},
+      {"IZTFormulaParser", IZTFormulaParser::iid, make(CLSID_ZTFormulaParser), {{"Parse", 1}}},
+      {"IZTElementalParameters",
+       IZTElementalParameters::iid,
+       make(CLSID_ZTElementalParameters),
+       {{"Mass", 1},
+        {"MaximumResults", 2},
+        {"DBEMinimum", 3},
+        {"DBEMaximum", 4},
+        {"MassMode", 5},
+        {"ElectronMode", 6},
+        {"ClearElements", 7},
+        {"SetElement", 8},
+        {"GetElement", 9},
+        {"ClearSuperatoms", 10},
+        {"SetSuperatom", 11},
+        {"GetSuperatom", 12},
+        {"ToleranceInDa", 13},
+        {"tolerance", 14},
+        {"AccountForElectrons", 15},
+        {"chargeState", 16}}},
+      {"IZTElementalComposition",
+       IZTElementalComposition::iid,
+       make(CLSID_ZTElementalComposition),
+       {{"Compute", 1},
+        {"ResultCount", 2},
+        {"TotalResults", 3},
+        {"TotalTries", 4},
+        {"Results", 5},
+        {"ProgressCallback", 6}}},
+      {"IZTElementalResults",
+       IZTElementalResults::iid,
+       make(CLSID_ZTElementalResults),
+       {{"Count", 1}, {"Item", 0}, {"_NewEnum", -4}}},
+      {"IZTElementalResult",
+       IZTElementalResult::iid,
+       make(CLSID_ZTElementalResult),
+       {{"CalculatedMass", 1},
+        {"DoubleBondEquivalent", 2},
+        {"AbsoluteError", 3},
+        {"mDaError", 4},
+        {"ppmError", 5},
+        {"Formula", 6}}},
+      {"IZTIsoCluster",
+       IZTIsoCluster::iid,
+       make(CLSID_ZTIsoCluster),
+       {{"Compute", 1},
+        {"ComputeCharged", 2},
+        {"ElementData", 3},
+        {"ClearFormulae", 4},
+        {"AddFormula", 5},
+        {"ComputeFormulae", 6}}},
+      {"IZTMassSpectrum",
+       IZTMassSpectrum::iid,
+       make(CLSID_ZTMassSpectrum),
+       {{"Description", 1},
+        {"BasePeakMass", 2},
+        {"BasePeakIntensity", 3},
+        {"TotalIntensity", 4},
+        {"MaximumIntensity", 5},
+        {"MinimumIntensity", 6},
+        {"MaxIntensityInMassRange", 7},
+        {"MinIntensityInMassRange", 8},
+        {"MaxIntensityInPointRange", 9},
+        {"MinIntensityInPointRange", 10},
+        {"MaximumMass", 11},
+        {"MinimumMass", 12},
+        {"MassRange", 13},
+        {"Count", 14},
+        {"Mass", 15},
+        {"Intensity", 16},
+        {"Color", 17},
+        {"Flags", 18},
+        {"AttachedData", 19},
+        {"UsesColor", 20},
+        {"UsesFlags", 21},
+        {"UsesAttachedData", 22},
+        {"MassArray", 23},
+        {"IntensityArray", 24},
+        {"ColorArray", 25},
+        {"FlagsArray", 26},
+        {"AttachedDataArray", 27},
+        {"SetEqualTo", 28},
+        {"IsCentroid", 29},
+        {"DataDestroyCallback", 30},
+        {"DataMergeCallback", 31},
+        {"DataCopyCallback", 32},
+        {"MSOrder", 33},
+        {"ParentMZ", 34},
+        {"ParentChargeState", 35},
+        {"Polarity", 36},
+        {"ClosestPointIndexToMass", 37}}},
+      {"IZTAtom",
+       IZTAtom::iid,
+       make(CLSID_ZTAtom),
+       {{"index", 1},
+        {"Symbol", 2},
+        {"isotope", 3},
+        {"HydrogenCount", 4},
+        {"Valence", 5},
+        {"chargeState", 6},
+        {"StereoParity", 7},
+        {"Rank", 8},
+        {"SetCoordinates", 9},
+        {"GetCoordinates", 10},
+        {"BondCount", 11},
+        {"IsConnectedTo", 12},
+        {"AddBond", 13},
+        {"RemoveBond", 14},
+        {"SetEqualTo", 15},
+        {"x", 16},
+        {"y", 17},
+        {"z", 18},
+        {"AtomicNumber", 19},
+        {"Bond", 20}}},
+      {"IZTBond",
+       IZTBond::iid,
+       make(CLSID_ZTBond),
+       {{"FromAtom", 1},
+        {"ToAtom", 2},
+        {"Type", 3},
+        {"Order", 4},
+        {"Topology", 5},
+        {"Cyclic", 6},
+        {"IsBetween", 7},
+        {"SetEqualTo", 8}}},
+      {"IZTConnectionTable",
+       IZTConnectionTable::iid,
+       make(CLSID_ZTConnectionTable),
+       {{"AtomCount", 1},
+        {"Atom", 2},
+        {"BondCount", 3},
+        {"Bond", 4},
+        {"AddBond", 5},
+        {"ConnectionPointCount", 6},
+        {"ConnectionPoint", 7},
+        {"AttachmentPoint", 8},
+        {"MemberName", 9},
+        {"MemberTag", 10},
+        {"Formula", 11},
+        {"ChemicalMass", 12},
+        {"MonoisotopicMass", 13},
+        {"NominalMass", 14},
+        {"DoubleBondEquivalent", 15},
+        {"Chiral", 16},
+        {"Enabled", 17}}},
+      {"IZTCanonicalizer", IZTCanonicalizer::iid, make(CLSID_ZTCanonicalizer), {{"Canonicalize", 1}}},
+      {"IZTRingFinder", IZTRingFinder::iid, make(CLSID_ZTRingFinder), {{"FindRings", 1}}},
+      {"IZTCTCombiner", IZTCTCombiner::iid, make(CLSID_ZTCTCombiner), {{"Combine", 1}}},
+      {"IZTFragmenter", IZTFragmenter::iid, make(CLSID_ZTFragmenter), {{"Fragment", 1}, {"Fragments", 2}}},
+      {"IZTFragments", IZTFragments::iid, fragments, {{"Count", 1}, {"Item", 0}, {"_NewEnum", -4}}},
+      {"IZTFragment",
+       IZTFragment::iid,
+       [fragments](Fx& f) {
+         Variant first;
+         EXPECT_EQ(As<IZTFragments>(fragments(f).Get())->get_Item(1, &first), S_OK);
+         return As<IDispatch>(first.pdispVal);
+       },
+       {{"LeftAtom", 1},
+        {"RightAtom", 2},
+        {"MonoisotopicMass", 3},
+        {"ChemicalMass", 4},
+        {"NominalMass", 5},
+        {"Formula", 6}}},
+      {"IZTMOLFileIO",
+       IZTMOLFileIO::iid,
+       make(CLSID_ZTMOLFileIO),
+       {{"ReadConnectionTableFromFile", 1}, {"ReadConnectionTableFromString", 2}}},
+      // the spectrum operations: their methods in the order the operations are listed
+      {"IZTMSAdd", IZTMSAdd::iid, make(CLSID_ZTMSAdd), {{"Add", 1}}},
+      {"IZTMSBoolean", IZTMSBoolean::iid, make(CLSID_ZTMSBoolean), {{"And", 1}, {"Or", 2}, {"Not", 3}}},
+      {"IZTMSSubtract", IZTMSSubtract::iid, make(CLSID_ZTMSSubtract), {{"Subtract", 1}}},
+      {"IZTMSMerge", IZTMSMerge::iid, make(CLSID_ZTMSMerge), {{"Merge", 1}}},
+      {"IZTMSNormalize", IZTMSNormalize::iid, make(CLSID_ZTMSNormalize), {{"Normalize", 1}}},
+      {"IZTMSScale", IZTMSScale::iid, make(CLSID_ZTMSScale), {{"Scale", 1}}},
+      {"IZTMSSort", IZTMSSort::iid, make(CLSID_ZTMSSort), {{"Sort", 1}}},
+      {"IZTMSLargestPeaks", IZTMSLargestPeaks::iid, make(CLSID_ZTMSLargestPeaks), {{"LargestPeaks", 1}}},
+      {"IZTMSLogMass",
+       IZTMSLogMass::iid,
+       make(CLSID_ZTMSLogMass),
+       {{"ConvertLogToLinear", 1}, {"ConvertLinearToLog", 2}}},
+      {"IZTMSLossConvert", IZTMSLossConvert::iid, make(CLSID_ZTMSLossConvert), {{"Convert", 1}}},
+      {"IZTMSMassAdjust", IZTMSMassAdjust::iid, make(CLSID_ZTMSMassAdjust), {{"OffsetAdjust", 1}, {"FactorAdjust", 2}}},
+      {"IZTMSMassWeight", IZTMSMassWeight::iid, make(CLSID_ZTMSMassWeight), {{"Weight", 1}}},
+      {"IZTMSPolymerMetrics", IZTMSPolymerMetrics::iid, make(CLSID_ZTMSPolymerMetrics), {{"PolymerMetrics", 1}}},
+      {"IZTMSReduce", IZTMSReduce::iid, make(CLSID_ZTMSReduce), {{"Reduce", 1}}},
+      {"IZTMSCreateContinuum",
+       IZTMSCreateContinuum::iid,
+       make(CLSID_ZTMSCreateContinuum),
+       {{"Create", 1}, {"SetPointsPerGaussian", 2}}},
+      {"IZTMSCompare",
+       IZTMSCompare::iid,
+       make(CLSID_ZTMSCompare),
+       {{"SetMassTolerance", 1},
+        {"GetMassTolerance", 2},
+        {"MassWeightIntensities", 3},
+        {"NormalizeIntensities", 4},
+        {"IgnoreTargetIntensities", 5},
+        {"ColorMatchedPeaks", 6},
+        {"SetColorIndices", 7},
+        {"LowMassLimit", 8},
+        {"HighMassLimit", 9},
+        {"Compare", 10},
+        {"PurityScore", 11},
+        {"MixtureScore", 12},
+        {"ReverseScore", 13},
+        {"MatchedIntensity", 14}}},
+      {"IZTMSClusterTarget",
+       IZTMSClusterTarget::iid,
+       make(CLSID_ZTMSClusterTarget),
+       {{"SetResolution", 1},
+        {"SetTolerance", 2},
+        {"ElementIO", 3},
+        {"Target", 4},
+        {"MatchScore", 5},
+        {"MatchIntensity", 6}}},
+      {"IZTMSDeisotope",
+       IZTMSDeisotope::iid,
+       make(CLSID_ZTMSDeisotope),
+       {{"Deisotope", 1},
+        {"DeisotopeCharged", 2},
+        {"DeisotopeExact", 3},
+        {"DeisotopeApproximate", 4},
+        {"ElementData", 5}}},
+      {"IZTMSPeakDetect",
+       IZTMSPeakDetect::iid,
+       peakDetect,
+       {{"SetDaPeakWidth", 1},
+        {"SetppmPeakWidth", 2},
+        {"SetTOFPeakWidth", 3},
+        {"SetBaselineWidth", 4},
+        {"SetPeakCentroidFraction", 5},
+        {"SetAttenuation", 6},
+        {"SetMinimumSignalToNoise", 7},
+        {"SetCentroidHeightIntensity", 8},
+        {"SetCentroidAreaIntensity", 9},
+        {"Detect", 10},
+        {"GetCentroidSpectrum", 11},
+        {"GetBaselineSpectrum", 12},
+        {"PeakInformation", 13},
+        {"BaselineOption", 14},
+        {"CentroidOption", 15}}},
+      {"IZTMSPeakInformation",
+       IZTMSPeakInformation::iid,
+       peakInformation,
+       {{"_NewEnum", -4}, {"Item", 0}, {"Count", 1}}},
+      {"IZTMSPeakInformationItem",
+       IZTMSPeakInformationItem::iid,
+       [peakDetect](Fx& f) {
+         ComPtr<IDispatch> detector = peakDetect(f);
+         IZTMSPeakInformationItem* item = nullptr;
+         EXPECT_EQ(ZTMSPeakInformationItem::CreateInstance(
+                       &item, dynamic_cast<ZTMSPeakDetect*>(As<IZTMSPeakDetect>(detector.Get()).Get()), 0),
+                   S_OK);
+         ComPtr<IZTMSPeakInformationItem> held;
+         held.Attach(item);
+         return As<IDispatch>(held.Get());
+       },
+       {{"PeakMass", 1},
+        {"BaselineStartMass", 2},
+        {"BaselineEndMass", 3},
+        {"BaselineStartIntensity", 4},
+        {"BaselineEndIntensity", 5},
+        {"PeakWidthHH", 6},
+        {"PeakHeight", 7},
+        {"PeakArea", 8},
+        {"SignalToNoiseRatio", 9},
+        {"Confidence", 10}}},
+  };
+
+  for (const InterfaceMembers& i : interfaces) {
+    SCOPED_TRACE(i.interfaceName);
+    ComPtr<IDispatch> d = i.object(f);
+    ASSERT_TRUE(d);
+    ComPtr<IUnknown> own;
+    EXPECT_EQ(d->QueryInterface(i.iid, reinterpret_cast<void**>(own.GetAddressOf())), S_OK);
+
+    std::vector<std::pair<std::string, DISPID>> expected;
+    for (const Member& m : i.members) {
+      std::u16string name = korvane::com::AnsiToWide(m.name);
+      LPOLESTR names[] = {name.data()};
+      DISPID id = DISPID_UNKNOWN;
+      EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK) << m.name;
+      EXPECT_EQ(id, m.id) << m.name;
+      expected.emplace_back(m.name, m.id);
+    }
+
+    // The description: of this interface, with exactly these members (a property's get and put are one).
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(d->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, i.iid);
+    std::vector<std::pair<std::string, DISPID>> described;
+    for (UINT k = 0; k < attr->cFuncs; ++k) {
+      FUNCDESC* fd = nullptr;
+      ASSERT_EQ(info->GetFuncDesc(k, &fd), S_OK);
+      BSTR name = nullptr;
+      UINT got = 0;
+      ASSERT_EQ(info->GetNames(fd->memid, &name, 1, &got), S_OK);
+      std::pair<std::string, DISPID> member{korvane::com::WideToAnsi(name), fd->memid};
+      SysFreeString(name);
+      info->ReleaseFuncDesc(fd);
+      if (std::find(described.begin(), described.end(), member) == described.end()) described.push_back(member);
+    }
+    info->ReleaseTypeAttr(attr);
+    std::sort(expected.begin(), expected.end());
+    std::sort(described.begin(), described.end());
+    EXPECT_EQ(described, expected);
+  }
+}
+
+// A boolean read answers the getter's own number by name and by the direct call alike, as a VT_BOOL: the element
+// record's flags 1 for true, every other flag -1.
+TEST_F(ToolkitDispatch, BooleanReadsAnswerTheGettersNumber) {
+  struct Flag {
+    const char* what;
+    std::function<ComPtr<IDispatch>(Fx&)> object;  // an object whose flag is true
+    const char* member;
+    std::function<std::vector<Variant>(Fx&)> args;
+    std::function<HRESULT(Fx&, IDispatch*, VARIANT_BOOL*)> direct;
+    SHORT expected;
+  };
+  const auto none = [](Fx&) { return std::vector<Variant>{}; };
+  const auto atom = [](Fx& f, LONG index) {
+    ComPtr<IZTAtom> a;
+    As<IZTConnectionTable>(f.ethanol.Get())->get_Atom(index, a.GetAddressOf());
+    return As<IDispatch>(a.Get());
+  };
+  const auto firstBond = [](Fx& f) {
+    ComPtr<IZTBond> b;
+    As<IZTConnectionTable>(f.ethanol.Get())->Bond(0, 1, b.GetAddressOf());
+    return As<IDispatch>(b.Get());
+  };
+  const auto compare = [](Fx&) {
+    ComPtr<IDispatch> d = New(CLSID_ZTMSCompare);
+    auto c = As<IZTMSCompare>(d.Get());
+    c->put_MassWeightIntensities(VARIANT_TRUE);
+    c->put_NormalizeIntensities(VARIANT_TRUE);
+    c->put_IgnoreTargetIntensities(VARIANT_TRUE);
+    c->put_ColorMatchedPeaks(VARIANT_TRUE);
+    return d;
+  };
+  const std::vector<Flag> flags{
+      {"an isotope",
+       [](Fx& f) {
+         ComPtr<IDispatch> d = New(CLSID_ZTElementData);
+         BSTR symbol = SysAllocString(u"13C");
+         EXPECT_EQ(As<IZTElementIO>(f.elements.Get())->GetElementBySymbol(symbol, d.Get()), S_OK);
+         SysFreeString(symbol);
+         return d;
+       },
+       "IsIsotope", none, [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTElementData>(o)->get_IsIsotope(b); },
+       1},
+      {"a superatom set by any non-zero value",
+       [](Fx&) {
+         ComPtr<IDispatch> d = New(CLSID_ZTElementData);
+         EXPECT_EQ(As<IZTElementData>(d.Get())->put_IsSuperatom(5), S_OK);
+         return d;
+       },
+       "IsSuperatom", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTElementData>(o)->get_IsSuperatom(b); }, 1},
+      {"tolerance in Da",
+       [](Fx&) {
+         ComPtr<IDispatch> d = New(CLSID_ZTElementalParameters);
+         As<IZTElementalParameters>(d.Get())->put_ToleranceInDa(VARIANT_TRUE);
+         return d;
+       },
+       "ToleranceInDa", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTElementalParameters>(o)->get_ToleranceInDa(b); }, -1},
+      {"electrons counted",
+       [](Fx&) {
+         ComPtr<IDispatch> d = New(CLSID_ZTElementalParameters);
+         As<IZTElementalParameters>(d.Get())->put_AccountForElectrons(VARIANT_TRUE);
+         return d;
+       },
+       "AccountForElectrons", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTElementalParameters>(o)->get_AccountForElectrons(b); },
+       -1},
+      {"colours in use",
+       [](Fx& f) {
+         ComPtr<IDispatch> d = Copy(f.spectrum.Get());
+         As<IZTMassSpectrum>(d.Get())->put_UsesColor(VARIANT_TRUE);
+         return d;
+       },
+       "UsesColor", none, [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTMassSpectrum>(o)->get_UsesColor(b); },
+       -1},
+      {"a new spectrum is centroid", [](Fx&) { return New(CLSID_ZTMassSpectrum); }, "IsCentroid", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTMassSpectrum>(o)->get_IsCentroid(b); }, -1},
+      {"a cyclic bond",
+       [firstBond](Fx& f) {
+         ComPtr<IDispatch> d = firstBond(f);
+         As<IZTBond>(d.Get())->put_Cyclic(VARIANT_TRUE);
+         return d;
+       },
+       "Cyclic", none, [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTBond>(o)->get_Cyclic(b); }, -1},
+      {"a bond between its atoms", firstBond, "IsBetween",
+       [atom](Fx& f) {
+         return std::vector<Variant>{Variant(atom(f, 1).Get()), Variant(atom(f, 0).Get())};
+       },
+       [atom](Fx& f, IDispatch* o, VARIANT_BOOL* b) {
+         return As<IZTBond>(o)->get_IsBetween(As<IZTAtom>(atom(f, 1).Get()).Get(), As<IZTAtom>(atom(f, 0).Get()).Get(),
+                                              b);
+       },
+       -1},
+      {"connected atoms", [atom](Fx& f) { return atom(f, 1); }, "IsConnectedTo",
+       [atom](Fx& f) { return std::vector<Variant>{Variant(atom(f, 2).Get())}; },
+       [atom](Fx& f, IDispatch* o, VARIANT_BOOL* b) {
+         return As<IZTAtom>(o)->IsConnectedTo(As<IZTAtom>(atom(f, 2).Get()).Get(), b);
+       },
+       -1},
+      {"a chiral table",
+       [](Fx& f) {
+         As<IZTConnectionTable>(f.ethanol.Get())->put_Chiral(VARIANT_TRUE);
+         return f.ethanol;
+       },
+       "Chiral", none, [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTConnectionTable>(o)->get_Chiral(b); }, -1},
+      {"a new table is enabled", [](Fx&) { return New(CLSID_ZTConnectionTable); }, "Enabled", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTConnectionTable>(o)->get_Enabled(b); }, -1},
+      {"mass weighting", compare, "MassWeightIntensities", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTMSCompare>(o)->get_MassWeightIntensities(b); }, -1},
+      {"normalising", compare, "NormalizeIntensities", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTMSCompare>(o)->get_NormalizeIntensities(b); }, -1},
+      {"target intensities ignored", compare, "IgnoreTargetIntensities", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTMSCompare>(o)->get_IgnoreTargetIntensities(b); }, -1},
+      {"matched peaks coloured", compare, "ColorMatchedPeaks", none,
+       [](Fx&, IDispatch* o, VARIANT_BOOL* b) { return As<IZTMSCompare>(o)->get_ColorMatchedPeaks(b); }, -1},
+  };
+
+  for (const Flag& flag : flags) {
+    SCOPED_TRACE(flag.what);
+    ComPtr<IDispatch> d = flag.object(f);
+    ASSERT_TRUE(d);
+    std::u16string name = korvane::com::AnsiToWide(flag.member);
+    LPOLESTR names[] = {name.data()};
+    DISPID id = 0;
+    ASSERT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    const Outcome late = Invoke(d.Get(), id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, flag.args(f));
+    ASSERT_EQ(late.hr, S_OK);
+    EXPECT_EQ(late.value.vt, VT_BOOL);
+    EXPECT_EQ(late.value.boolVal, flag.expected);
+    VARIANT_BOOL direct = 0;
+    ASSERT_EQ(flag.direct(f, d.Get(), &direct), S_OK);
+    EXPECT_EQ(direct, flag.expected);
+  }
+}
+
+// The descriptions give every VARIANT_BOOL, by value, by reference or as a result, as VT_BOOL and no other
+// parameter so (the shorts stay VT_I2).
+TEST_F(ToolkitDispatch, DescriptionsTellBooleansFromShorts) {
+  const auto both = [](const std::string& property) {
+    return std::vector<std::string>{property + " get result", property + " put 0"};
+  };
+  std::vector<std::string> expected{
+      "ZTIsoCluster.Compute 2",
+      "ZTIsoCluster.ComputeCharged 2",
+      "ZTIsoCluster.ComputeCharged 8",
+      "ZTIsoCluster.ComputeFormulae 1",
+      "ZTIsoCluster.ComputeFormulae 5",
+      "ZTMassSpectrum.ClosestPointIndexToMass 1",
+      "ZTAtom.IsConnectedTo result",
+      "ZTBond.IsBetween get result",
+      "ZTMSAdd.Add 0",
+      "ZTMSBoolean.And 0",
+      "ZTMSBoolean.Or 0",
+      "ZTMSBoolean.Not 0",
+      "ZTMSSubtract.Subtract 0",
+      "ZTMSMerge.Merge 0",
+      "ZTMSPolymerMetrics.PolymerMetrics 1",
+      "ZTMSReduce.Reduce 1",
+      "ZTMSCreateContinuum.Create 0",
+      "ZTMSCreateContinuum.Create 2",
+      "ZTMSCreateContinuum.Create 3",
+      "ZTMSCompare.SetMassTolerance 0",
+      "ZTMSCompare.GetMassTolerance 0 by reference",
+      "ZTMSClusterTarget.SetResolution 0",
+      "ZTMSClusterTarget.SetTolerance 0",
+      "ZTMSClusterTarget.Target 3",
+      "ZTMSDeisotope.DeisotopeCharged 5",
+      "ZTMSDeisotope.DeisotopeExact 5",
+      "ZTMSDeisotope.DeisotopeApproximate 4",
+      "ZTMSDeisotope.DeisotopeApproximate 6",
+  };
+  for (const char* property : {"ZTElementData.IsIsotope", "ZTElementData.IsSuperatom",
+                               "ZTElementalParameters.ToleranceInDa", "ZTElementalParameters.AccountForElectrons",
+                               "ZTMassSpectrum.UsesColor", "ZTMassSpectrum.UsesFlags",
+                               "ZTMassSpectrum.UsesAttachedData", "ZTMassSpectrum.IsCentroid", "ZTBond.Cyclic",
+                               "ZTConnectionTable.Chiral", "ZTConnectionTable.Enabled",
+                               "ZTMSCompare.MassWeightIntensities", "ZTMSCompare.NormalizeIntensities",
+                               "ZTMSCompare.IgnoreTargetIntensities", "ZTMSCompare.ColorMatchedPeaks"})
+    for (const std::string& e : both(property)) expected.push_back(e);
+
+  std::vector<std::string> described;
+  for (const auto& c : ZTServerInfo().classes) {
+    if (!c.create || c.control || std::string(c.progId).find("Page") != std::string::npos) continue;
+    ComPtr<IDispatch> d = New(c.clsid);
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(d->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
+    std::string cls = c.progId;  // "ZTControls.<Class>.1"
+    cls = cls.substr(cls.find('.') + 1);
+    cls = cls.substr(0, cls.find('.'));
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    for (UINT k = 0; k < attr->cFuncs; ++k) {
+      FUNCDESC* fd = nullptr;
+      ASSERT_EQ(info->GetFuncDesc(k, &fd), S_OK);
+      BSTR name = nullptr;
+      UINT got = 0;
+      ASSERT_EQ(info->GetNames(fd->memid, &name, 1, &got), S_OK);
+      const std::string member = cls + "." + korvane::com::WideToAnsi(name) +
+                                 (fd->invkind == INVOKE_PROPERTYGET   ? " get"
+                                  : fd->invkind == INVOKE_PROPERTYPUT ? " put"
+                                                                      : "");
+      SysFreeString(name);
+      for (SHORT p = 0; p < fd->cParams; ++p) {
+        if ((fd->lprgvt[p] & ~VT_BYREF) == VT_BOOL)
+          described.push_back(member + " " + std::to_string(p) + (fd->lprgvt[p] & VT_BYREF ? " by reference" : ""));
+      }
+      if (fd->vtReturn == VT_BOOL) described.push_back(member + " result");
+      info->ReleaseFuncDesc(fd);
+    }
+    info->ReleaseTypeAttr(attr);
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(described.begin(), described.end());
+  EXPECT_EQ(described, expected);
 }

@@ -64,7 +64,7 @@ TEST_F(Client, ElementLookupsAndRecordValues) {
   EXPECT_FALSE(c.GetIsIsotope());
   CZTElementData iso;
   ASSERT_TRUE(table.GetElement("13C", iso));
-  EXPECT_TRUE(iso.GetIsIsotope());  // the toolkit's true arrives as true
+  EXPECT_TRUE(iso.GetIsIsotope());  // the toolkit answers 1, which reads as true
   EXPECT_EQ(iso.GetIsotopeSymbol(), "13C");
   EXPECT_EQ(table.GetIsotopeCount(6), 2);
   ASSERT_TRUE(table.GetIsotope(6, 1, iso));

@@ -33,7 +33,7 @@ class Meter : public DispatchObject<Meter, IMeter> {
     static const DispatchTable table{
         D::PropGet("Value", 6, &IMeter::get_Value),
         D::PropPut("Value", 6, &IMeter::put_Value),
-        D::Method("Mix", 7, &IMeter::Mix).Retval().Params({"s", "f", "text", "flag"}),
+        D::Method("Mix", 7, &IMeter::Mix).Retval().Booleans({3}).Params({"s", "f", "text", "flag"}),
         D::PropPutRef("Target", 8, &IMeter::putref_Target),
         D::PropGet("Target", 8, &IMeter::get_Target),
         D::Method("Limits", 9, &IMeter::Limits).Optional(1).Params({"Name", "Min", "Max"}),
@@ -273,6 +273,75 @@ TEST(Dispatch, FailuresBecomeExceptionRecords) {
   EXPECT_EQ(Bstr::Copy(comError.excep.bstrDescription).ToAnsi(), "Not implemented");
 }
 
+namespace {
+
+constexpr IID IID_ISwitch{0xD0000002, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}};
+
+struct ISwitch : IDispatch {
+  static constexpr IID iid = IID_ISwitch;
+  virtual HRESULT get_On(VARIANT_BOOL* on) = 0;
+  virtual HRESULT put_On(VARIANT_BOOL on) = 0;
+  virtual HRESULT get_Lit(LONG* lit) = 0;  // a BOOL kept in a LONG
+};
+
+class Switch : public DispatchObject<Switch, ISwitch> {
+ public:
+  static const DispatchTable& Dispatch() {
+    using D = DispatchBuilder<ISwitch>;
+    static const DispatchTable table{
+        D::PropGet("On", 1, &ISwitch::get_On).Returns(VT_BOOL),
+        D::PropPut("On", 1, &ISwitch::put_On).Booleans({0}),
+        D::PropGet("Lit", 2, &ISwitch::get_Lit).Returns(VT_BOOL),
+    };
+    return table;
+  }
+  HRESULT get_On(VARIANT_BOOL* on) override {
+    *on = on_;
+    return S_OK;
+  }
+  HRESULT put_On(VARIANT_BOOL on) override {
+    on_ = on;
+    return S_OK;
+  }
+  HRESULT get_Lit(LONG* lit) override {
+    *lit = on_ != 0;
+    return S_OK;
+  }
+  VARIANT_BOOL on_ = VARIANT_FALSE;
+};
+
+}  // namespace
+
+// A VARIANT_BOOL crosses with the member's own number both ways, so a member that takes only -1 as true sees a
+// late-bound 1 as the direct caller's 1; a BOOL kept in a LONG is answered as True.
+TEST(Dispatch, BooleansKeepTheirNumber) {
+  struct Case {
+    Variant put;
+    SHORT stored;
+  };
+  for (const Case& c : {Case{Variant(true), VARIANT_TRUE}, Case{Variant(int32_t{1}), 1}, Case{Variant(false), 0},
+                        Case{Variant(int16_t{5}), 5}}) {
+    SCOPED_TRACE(c.stored);
+    ComPtr<ISwitch> held;
+    ASSERT_EQ(Switch::CreateInstance(&held), S_OK);
+    auto* object = static_cast<Switch*>(held.Get());
+    ComPtr<IDispatch> d = held.As<IDispatch>();
+    InvokeResult put;
+    CallInto(put, d, 1, DISPATCH_PROPERTYPUT, {c.put}, {DISPID_PROPERTYPUT});
+    ASSERT_EQ(put.hr, S_OK);
+    EXPECT_EQ(object->on_, c.stored);
+    InvokeResult on;
+    CallInto(on, d, 1, DISPATCH_PROPERTYGET, {});
+    ASSERT_EQ(on.hr, S_OK);
+    EXPECT_EQ(on.value.vt, VT_BOOL);
+    EXPECT_EQ(on.value.boolVal, c.stored);
+    InvokeResult lit;
+    CallInto(lit, d, 2, DISPATCH_PROPERTYGET, {});
+    EXPECT_EQ(lit.value.vt, VT_BOOL);
+    EXPECT_EQ(lit.value.boolVal, c.stored ? VARIANT_TRUE : VARIANT_FALSE);
+  }
+}
+
 TEST(Dispatch, TypeInfoDescribesTheTable) {
   ComPtr<IDispatch> d = NewMeter();
   UINT count = 0;
@@ -292,6 +361,7 @@ TEST(Dispatch, TypeInfoDescribesTheTable) {
   EXPECT_EQ(f->cParams, 4);
   EXPECT_EQ(f->lprgvt[0], VT_I2);
   EXPECT_EQ(f->lprgvt[2], VT_BSTR);
+  EXPECT_EQ(f->lprgvt[3], VT_BOOL);  // the VARIANT_BOOL, told from the SHORT by the table
   EXPECT_EQ(f->vtReturn, VT_R8);
   ti->ReleaseFuncDesc(f);
   BSTR names[5];
