@@ -271,9 +271,11 @@ int VXAnalysisBase::CombineMassSpectra(double** x, double** y, unsigned long* co
         if (!EventPasses(GetChroEventAt(static_cast<unsigned long>(s)), eventFilter)) continue;
         if (IsSpectrumCentroid()) centroidSeen = true;
         // A point count beyond what combining holds comes from a damaged index; reading it would only exhaust memory.
-        if (GetSpectrumSize() == 0 || GetSpectrumSize() > kCombineCapacity) continue;
+        const unsigned long points = GetSpectrumSize();
+        if (points > kCombineCapacity) continue;
+        // A spectrum without points is not read but still counts in the average (or the background).
         unsigned long read = 0;
-        if (!ReadCurrentSpectrum(wx, wy, read)) break;
+        if (points > 0 && !ReadCurrentSpectrum(wx, wy, read)) break;
         mergeX.resize(accX.size() + read);
         mergeY.resize(accX.size() + read);
         const size_t merged = AddSpectra(accX.data(), accY.data(), accX.size(), wx.data(), wy.data(), read,

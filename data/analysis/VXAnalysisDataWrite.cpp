@@ -439,10 +439,12 @@ int VXAnalysisData::WriteSpec(SPECHEADER* header, DATAPOINT* points) {
   h.fnsub = m_spectraWritten + 1;
   const std::vector<uint8_t> image = Image(h);
   // The new spectrum is appended and on disk before the header counts it, so a crash at any point leaves a
-  // file whose header names only whole spectra. The chromatogram follows on its own schedule.
+  // file whose header names only whole spectra; the header is on disk too before the call returns, so a spectrum
+  // reported written is one the file counts. The chromatogram follows on its own schedule.
   if (!writeToFile("Spectrum", m_specPath.c_str(), kEnd, m_specFile, block.data(), block.size(), nullptr) ||
       !FlushFileBuffers(m_specFile.h) ||
       !writeToFile("Spectrum", m_specPath.c_str(), kStart, m_specFile, image.data(), image.size(), nullptr) ||
+      !FlushFileBuffers(m_specFile.h) ||
       (ChromatogramDue() && !WriteChromatogramFile(0))) {
     EndWritingAfterFailure();
     return FALSE;

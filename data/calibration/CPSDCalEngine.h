@@ -40,7 +40,6 @@ class CPSDCalEngine : public MALDITofCalEngine {
  private:
   int32_t m_numPsdConsts = 5;
   double m_a = 0, m_b = 0, m_g = 0, m_mp = 0, m_tp = 0;
-  double m_spare[5] = {};
   double m_ratio = 1.0;
 };
 

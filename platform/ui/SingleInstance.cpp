@@ -139,13 +139,13 @@ bool SingleInstance::claim(const std::vector<std::string>& files) {
 void SingleInstance::receive(QLocalSocket* socket) {
   auto buffer = std::make_shared<std::string>();
   auto done = std::make_shared<bool>(false);
-  const size_t limit = sizeof(kMagic) + 8 + kMaxHandOverBytes;
+  static constexpr size_t limit = sizeof(kMagic) + 8 + kMaxHandOverBytes;
   auto finish = [this, buffer, done] {
     if (*done) return;
     *done = true;
     deliver(*buffer);
   };
-  auto take = [socket, buffer, limit] {
+  auto take = [socket, buffer] {
     const QByteArray chunk = socket->readAll();
     if (buffer->size() > limit) return;
     if (buffer->size() + static_cast<size_t>(chunk.size()) > limit)

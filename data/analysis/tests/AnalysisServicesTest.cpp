@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,48 @@ TEST_F(AnalysisServices, CombiningOnTheMassAxisWithAnEventFilter) {
   EXPECT_EQ(ys, (std::vector<double>{0, 7, 10, 14, 20, 28, 5, 7}));
   EXPECT_TRUE(VXAnalysisBase::EventPasses(0x01FF0001, 0x01000001));
   EXPECT_FALSE(VXAnalysisBase::EventPasses(0x01000003, 0x01000001));
+}
+
+// A spectrum without points passes the filter like any other: it counts in the average and in the background's
+// average, though nothing of it is read.
+TEST(AnalysisServicesEmptySpectrum, CountsInTheMassAxisAverages) {
+  VXRDataMessages::SetMessageHandler([](int, const std::string&) {});
+  struct Quiet {
+    ~Quiet() { VXRDataMessages::SetMessageHandler(nullptr); }
+  } quiet;
+  TempDir dir;
+  WriteBytes(dir / "run.spc", AcquisitionSpc(1).Str());
+  WriteBytes(dir / "run.cgm", AcquisitionCgm().Str());
+  WriteBytes(dir / "run.sec", AcquisitionSec().Str());
+  TestAnalysis a;
+  a.SetTDCSaturationCorrectionOn(FALSE);
+  ASSERT_EQ(a.OpenAnalysis((dir / "run.spc").c_str(), 0), 1);
+  a.SetCurSpectrum(1);
+  ASSERT_EQ(a.GetSpectrumSize(), 0u);
+  // Spectrum 0 reads 0, 10, 20, 5 at 100 to 400 (its first point is stored as 5); spectrum 1 is the empty one. A
+  // background as large as the spectrum leaves the single-precision 1e-11 in place of 0.
+  struct Case {
+    const char* what;
+    RangeInt add;
+    std::vector<RangeInt> subtract;
+    int sumOnly;
+    std::vector<double> y;
+  } const cases[] = {
+      {"average of both", {0, 1}, {}, FALSE, {0, 5, 10, 2.5}},
+      {"sum of both", {0, 1}, {}, TRUE, {0, 10, 20, 5}},
+      {"less the average background of both", {0, 0}, {{0, 1}}, FALSE, {double(1e-11f), 5, 10, 2.5}},
+  };
+  for (const Case& c : cases) {
+    VXAnalysisCalEngine* engine = nullptr;
+    double *x = nullptr, *y = nullptr;
+    unsigned long n = 0;
+    ASSERT_TRUE(a.CombineMassSpectra(&x, &y, &n, engine, &c.add, 1, c.subtract.data(),
+                                     static_cast<int>(c.subtract.size()), c.sumOnly, 0, 0.05))
+        << c.what;
+    std::unique_ptr<double[]> ownX(x), ownY(y);
+    EXPECT_EQ(std::vector<double>(x, x + n), (std::vector<double>{100, 200, 300, 400})) << c.what;
+    EXPECT_EQ(std::vector<double>(y, y + n), c.y) << c.what;
+  }
 }
 
 TEST_F(AnalysisServices, BitmapRowsStartAtTheFirstSpectrum) {

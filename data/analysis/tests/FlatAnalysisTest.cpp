@@ -15,6 +15,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace flatfixture;
@@ -280,6 +285,64 @@ TEST_F(FlatAnalysis, AcquisitionWriterReproducesTheGoldenFiles) {
       fixed.CreateAnalysis(version, folder, existing, &acq, fixedName, static_cast<CInstrumentConfig*>(nullptr)));
   EXPECT_EQ(fixed.GetLastError(), 2u);
   EXPECT_EQ(ReadBytes(base + ".spc"), AcquisitionSpc().Str());
+}
+
+// What the kernel's page cache holds of a file: the pages cached and those not yet on the disk. Unknown where the
+// kernel does not tell (no cachestat) or where a file lives in memory only (tmpfs).
+struct PageCache {
+  bool known = false;
+  uint64_t cached = 0, unwritten = 0;
+};
+
+PageCache PageCacheOf(const std::string& path) {
+  constexpr long kCachestat = 451;
+  constexpr long kTmpfsMagic = 0x01021994;
+  struct {
+    uint64_t offset, length;  // length 0: to the end
+  } range{0, 0};
+  struct {
+    uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+  } stat{};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct statfs fs {};
+  const bool ok = ::fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) != kTmpfsMagic &&
+                  ::syscall(kCachestat, fd, &range, &stat, 0) == 0;
+  ::close(fd);
+  if (!ok) return {};
+  return {true, stat.cache, stat.dirty + stat.writeback};
+}
+
+// A spectrum reported written is on the disk with the header that counts it: when WriteSpec returns, no page of
+// the spectrum file waits in memory, so a power loss after it keeps every spectrum the acquisition was told of.
+TEST_F(FlatAnalysis, EachWrittenSpectrumIsOnDiskWithTheHeaderThatCountsIt) {
+  CAcquParameter acq;
+  acq.qryFlag() = 0x08;
+  std::string version = "4.1", folder = dir.Path(), name = "durable", fileName;
+  VXAnalysisData w;
+  ASSERT_TRUE(w.CreateAnalysis(version, folder, name, &acq, fileName, static_cast<CInstrumentConfig*>(nullptr)));
+  const std::string spc = dir / "durable.spc";
+  for (uint32_t i = 0; i < 3; ++i) {
+    float x[2] = {100.0f, 200.0f + static_cast<float>(i)};
+    uint32_t y[2] = {i, 2 * i};
+    SPECHEADER h;
+    h.numPoints = 2;
+    h.firstX = x[0];
+    h.lastX = x[1];
+    h.acqTimeMs = i * 10;
+    h.calConsts = {1e-4, 0.0};
+    DATAPOINT p{x, y};
+    ASSERT_TRUE(w.WriteSpec(&h, &p));
+    const PageCache cache = PageCacheOf(spc);
+    if (!cache.known || cache.cached == 0) GTEST_SKIP() << "the file system does not show its page cache";
+    EXPECT_EQ(cache.unwritten, 0u) << "spectrum " << i;
+    const std::string bytes = ReadBytes(spc);
+    ASSERT_GE(bytes.size(), 512u);
+    uint32_t counted = 0;
+    std::memcpy(&counted, bytes.data() + 24, 4);  // fnsub
+    EXPECT_EQ(counted, i + 1);
+  }
+  ASSERT_TRUE(w.TerminateAnalysis(1));
 }
 
 TEST_F(FlatAnalysis, ALongRunSavesItsChromatogramInStepsAndWholeAtTheEnd) {

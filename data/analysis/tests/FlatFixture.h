@@ -238,8 +238,8 @@ inline Segment AcqSegment(int which) {
   return s;
 }
 
-// ".spc" of the acquisition as the live writer leaves it.
-inline Bytes AcquisitionSpc() {
+// ".spc" of the acquisition as the live writer leaves it; the spectrum `emptied` (if any) stored without points.
+inline Bytes AcquisitionSpc(int emptied = -1) {
   Bytes body;
   for (int i = 0; i < 3; ++i) {
     const AcqSpectrum& s = kAcquisition[i];
@@ -247,11 +247,12 @@ inline Bytes AcquisitionSpc() {
     sub.subexp = 0x20;
     sub.subindx = static_cast<uint16_t>(i);
     sub.subtime = static_cast<float>(s.timeMs * 0.001);
-    sub.subnpts = 4;
+    sub.subnpts = i == emptied ? 0 : 4;
     sub.flag = s.centroid ? 0x80 : 0;
     sub.byte25 = s.seg;
     sub.byte26 = s.evt;
     body.Append(SubHeader(sub));
+    if (i == emptied) continue;
     for (float x : s.x) body.Put(x);
     for (uint32_t y : s.y) body.Put(y);
   }

@@ -1,9 +1,11 @@
 #include "data/calibration/tests/ui/CalDlgTestSupport.h"
 #include "data/calibration/ui/CalibrationWnds.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/testing/DesktopInput.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -61,6 +63,71 @@ TEST(CalibrationWindows, TheEditorOpensInBothModesAndMovesValues) {
       EXPECT_EQ(dlg.m_refInfo.mass, 750.5);
     }
   }
+}
+
+// The editor as Process > Mass Calibration > Edit/Create Reference File opens it, driven by the mouse: a file
+// browsed to is listed by mass and its first row fills the fields; a click on the Name title sorts by name and the
+// chosen reference moves with its row; the file browsed to again is listed by name, and the first row by name is
+// the one chosen, not the file's lightest entry.
+TEST(CalibrationWindows, TheEditorChoosesTheFirstRowOfTheSortedList) {
+  using korvane::ui::testing::PressOn;
+  using korvane::ui::testing::ReleaseOn;
+  RegisterStrings();
+  TempDir dir;
+  const std::string path = dir.Write("unsorted.ref",
+                                     "1500.500000\t2\tr\tGamma\tC3\r\n"
+                                     "500.000000\t1\tr\tZeta\tC1\r\n"
+                                     "1000.250000\t1\ta\tAlpha\tC2\r\n");
+  SetFileDialogScript([&](const FileDialogRequest&) { return std::vector<std::string>{path}; });
+  struct ScriptEnds {
+    ~ScriptEnds() { SetFileDialogScript(nullptr); }
+  } scriptEnds;
+  CRefMassDlg dlg(true);
+  CRefMassWnd window(dlg);
+  dlg.setHeadlessScript(nullptr);
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    const auto click = [](QWidget* widget, std::optional<QPoint> at = std::nullopt) {
+      PressOn(widget, at);
+      ReleaseOn(widget, at);
+      QApplication::processEvents();
+    };
+    auto* list = qobject_cast<ReportList*>(window.control(CRefMassDlg::IDC_LIST));
+    ASSERT_NE(list, nullptr);
+    const auto names = [list] {
+      std::vector<std::string> n;
+      for (int r = 0; r < list->topLevelItemCount(); ++r) n.push_back(list->topLevelItem(r)->text(2).toStdString());
+      return n;
+    };
+    const auto chosen = [list] {
+      const QList<QTreeWidgetItem*> selected = list->selectedItems();
+      return selected.size() == 1 && list->currentItem() == selected.front() ? list->indexOfTopLevelItem(selected.front())
+                                                                              : -1;
+    };
+    QWidget* browse = window.control(CRefMassDlg::IDC_BROWSE);
+    click(browse);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Zeta", "Alpha", "Gamma"}));
+    EXPECT_EQ(chosen(), 0);
+    EXPECT_EQ(window.text(CRefMassDlg::IDC_NAME), "Zeta");
+    EXPECT_EQ(window.text(CRefMassDlg::IDC_MASS), "500");
+
+    QHeaderView* header = list->header();
+    click(header->viewport(), QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
+                                     header->viewport()->height() / 2));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Gamma", "Zeta"}));
+    EXPECT_EQ(chosen(), 2);
+    EXPECT_EQ(window.text(CRefMassDlg::IDC_NAME), "Zeta");
+
+    click(browse);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Gamma", "Zeta"}));
+    EXPECT_EQ(chosen(), 0);
+    EXPECT_EQ(window.text(CRefMassDlg::IDC_NAME), "Alpha");
+    EXPECT_EQ(window.text(CRefMassDlg::IDC_MASS), "1000.25");
+    ran = true;
+    click(window.control(IDOK));  // "&Close": nothing was changed, so nothing is asked
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(ran);
 }
 
 TEST(CalibrationWindows, TheModelessDialogsPostTheirLastCodeAfterTheirWindowIsGone) {

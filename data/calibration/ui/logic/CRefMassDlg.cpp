@@ -102,21 +102,25 @@ void CRefMassDlg::UpdateListCtrl() {
   const bool any = !m_rows.empty();
   EnableControl(IDC_DELETE, any);
   EnableControl(IDC_UPDATE, any);
-  int select = any ? 0 : -1;
   if (m_pPeak && any) {
-    // The first of equally near references wins.
+    // The first of equally near references wins; the selection then moves with its row in the sort.
     double best = 1e200;
+    int nearest = -1;
     for (size_t i = 0; i < m_rows.size(); ++i) {
       const double d = std::fabs(m_rows[i].mass - m_pPeak->centroidX);
       if (d < best) {
         best = d;
-        select = static_cast<int>(i);
+        nearest = static_cast<int>(i);
       }
     }
+    m_nSelItem = nearest;
+    SortItems();
+    return;
   }
-  // Sorting the rows before they are listed gives the order a sort of the listed rows would.
-  m_nSelItem = select;
+  // Without a peak the first row of the sorted list is chosen, whatever entry the file begins with.
+  m_nSelItem = -1;
   SortItems();
+  if (any) SelectRow(0);
 }
 
 void CRefMassDlg::FillList() {
