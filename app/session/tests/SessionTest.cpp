@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +50,9 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -971,6 +975,64 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
   ASSERT_NO_FATAL_FAILURE(ThreeFilesZoomTogether());
   ASSERT_NO_FATAL_FAILURE(CloseAllAsksAboutHistory());
   ASSERT_NO_FATAL_FAILURE(BadInputLeavesTheOthersWorking());
+}
+
+// The exports' save dialogs offer "*.txt" and "*.msm": Enter on that name lists the folder's files of that kind and
+// the dialog stays open, with no file written; the name typed next is the file written.
+TEST_F(LabSession, AWildcardNameInAnExportDialogListsFilesAndWritesNone) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  ASSERT_NO_FATAL_FAILURE(OpenTheRun());
+  const std::string out = std::filesystem::canonical(folder).string() + "/exports";
+  std::filesystem::create_directories(out);
+  for (const char* file : {"notes.txt", "method.msm", "run.jdx"}) std::ofstream(out + "/" + file) << "x";
+  const std::filesystem::path started = std::filesystem::current_path();
+  std::filesystem::current_path(out);  // the dialogs open in the current folder
+  const struct {
+    std::vector<std::string> menu;
+    bool spectrum;
+    const char* offered;
+    std::vector<QString> listed;  // after Enter on the offered name
+    const char* written;
+  } cases[] = {
+      {{"&File", "&Export", "ASCII Spectrum ..."}, true, "*.txt", {"notes.txt"}, "spectrum.txt"},
+      {{"&File", "&Export", "Con&figuration ..."}, true, "*.msm", {"method.msm"}, "spectrum.msm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu.back());
+    bool listed = false, stayed = false;
+    Activate(run, c.spectrum);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* listing = dialog->findChild<QTreeView*>("treeView");
+      ASSERT_TRUE(name && listing);
+      EXPECT_EQ(name->text(), c.offered);
+      name->setFocus();
+      QTest::keyClick(name, Qt::Key_Return);
+      const auto names = [&] {
+        std::vector<QString> shown;
+        const QModelIndex root = listing->rootIndex();
+        for (int r = 0; r < listing->model()->rowCount(root); ++r)
+          shown.push_back(listing->model()->index(r, 0, root).data().toString());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+      };
+      listed = QTest::qWaitFor([&] { return names() == c.listed; }, 10000);
+      stayed = dialog->isVisible();
+      if (!stayed) return;  // the dialog ends with the name it had
+      QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(name, QString(c.written).section(u'.', 0, 0));
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    ASSERT_TRUE(Choose(c.menu));
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(std::filesystem::exists(out + "/" + c.offered));
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + c.written)) << c.written;
+  }
+  std::filesystem::current_path(started);
 }
 
 // Macros written by hand drive the real objects of the files the program has open: a setup value set and read
