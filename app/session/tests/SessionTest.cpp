@@ -34,6 +34,7 @@
 #include "platform/vba/MacroRuntime.h"
 #include "platform/ui/Services.h"
 #include "platform/core/testing/Growth.h"
+#include "platform/ui/testing/FileDialogListing.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 
@@ -53,7 +54,6 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -1006,20 +1006,11 @@ TEST_F(LabSession, AWildcardNameInAnExportDialogListsFilesAndWritesNone) {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-      auto* listing = dialog->findChild<QTreeView*>("treeView");
-      ASSERT_TRUE(name && listing);
+      ASSERT_NE(name, nullptr);
       EXPECT_EQ(name->text(), c.offered);
       name->setFocus();
       QTest::keyClick(name, Qt::Key_Return);
-      const auto names = [&] {
-        std::vector<QString> shown;
-        const QModelIndex root = listing->rootIndex();
-        for (int r = 0; r < listing->model()->rowCount(root); ++r)
-          shown.push_back(listing->model()->index(r, 0, root).data().toString());
-        std::sort(shown.begin(), shown.end());
-        return shown;
-      };
-      listed = QTest::qWaitFor([&] { return names() == c.listed; }, 10000);
+      listed = QTest::qWaitFor([&] { return korvane::ui::testing::ListedNames(*dialog) == c.listed; }, 10000);
       stayed = dialog->isVisible();
       if (!stayed) return;  // the dialog ends with the name it had
       QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);

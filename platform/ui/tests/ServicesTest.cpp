@@ -2,6 +2,7 @@
 #include "platform/ui/core/WaitScope.h"
 
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/testing/FileDialogListing.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <QRegularExpression>
 #include <QGuiApplication>
 #include <QPainter>
@@ -168,9 +168,8 @@ TEST(ServicesTest, AWildcardNameInASaveDialogFiltersTheListAndNamesNoFile) {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-      auto* listing = dialog->findChild<QTreeView*>("treeView");
       auto* box = dialog->findChild<QDialogButtonBox*>();
-      ASSERT_TRUE(name && listing && box);
+      ASSERT_TRUE(name && box);
       EXPECT_EQ(name->text(), c.offered);
       name->setFocus();
       if (*c.typed) {
@@ -182,14 +181,7 @@ TEST(ServicesTest, AWildcardNameInASaveDialogFiltersTheListAndNamesNoFile) {
       else
         QTest::keyClick(name, Qt::Key_Return);
       const QString expectedFolder = *c.listedFolder ? folder + "/" + c.listedFolder : folder;
-      const auto listed = [&] {
-        std::vector<QString> names;
-        const QModelIndex root = listing->rootIndex();
-        for (int r = 0; r < listing->model()->rowCount(root); ++r)
-          names.push_back(listing->model()->index(r, 0, root).data().toString());
-        std::sort(names.begin(), names.end());
-        return names;
-      };
+      const auto listed = [&] { return korvane::ui::testing::ListedNames(*dialog); };
       const bool filtered = QTest::qWaitFor(
           [&] { return dialog->directory().absolutePath() == expectedFolder && listed() == c.listed; }, 10000);
       EXPECT_TRUE(filtered) << dialog->directory().absolutePath().toStdString() << ": " << listed().size() << " listed";
