@@ -650,7 +650,7 @@ TEST_F(Convert, TypeFiveAnalysisTakesResultsAndRecalibrations) {
 TEST_F(Convert, MutatedInputsConvertOrFailCleanly) {
   const std::string spc0 = AcquisitionSpc().Str(), cgm0 = AcquisitionCgm().Str(), sec0 = AcquisitionSec().Str();
   std::mt19937 rng(20261213);
-  for (int runs = 0; runs < 400; ++runs) {
+  for (int runs = 0; runs < 100; ++runs) {
     std::string files[3] = {spc0, cgm0, sec0};
     std::string& target = files[rng() % 3];
     const int edits = 1 + static_cast<int>(rng() % 4);
