@@ -11,8 +11,11 @@
 #include <QClipboard>
 #include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -98,13 +101,20 @@ void SetFileDialogScript(std::function<std::vector<std::string>(const FileDialog
 }
 
 namespace {
-// A file dialog whose OK hands the selection on and keeps the dialog open (a folder still opens as usual).
-class AddingFileDialog : public QFileDialog {
+// The program's file dialog. A name with wildcards ("*.txt", "data/*.msm;*.bic") is a filter, as file dialogs take
+// it: OK or Enter on it moves to its folder and lists only the files its patterns match, and never names a file.
+// With `onAccept`, OK hands the selection on and keeps the dialog open (a folder still opens as usual).
+class ProgramFileDialog : public QFileDialog {
  public:
-  AddingFileDialog(QWidget* parent, const QString& title, const QString& folder,
-                   std::function<void(const std::vector<std::string>&)> onAccept)
-      : QFileDialog(parent, title, folder), onAccept_(std::move(onAccept)) {}
+  ProgramFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                    std::function<void(const std::vector<std::string>&)> onAccept)
+      : QFileDialog(parent, title, folder), onAccept_(std::move(onAccept)) {
+    // Qt's own dialog on every desktop, so the name field behaves the same everywhere.
+    setOption(QFileDialog::DontUseNativeDialog);
+    if (QLineEdit* name = nameField()) name->installEventFilter(this);
+  }
   void accept() override {
+    if (FilterByTypedName()) return;
     const QStringList chosen = selectedFiles();
     if (!onAccept_ || (chosen.size() == 1 && QFileInfo(chosen.front()).isDir())) {
       QFileDialog::accept();
@@ -120,19 +130,54 @@ class AddingFileDialog : public QFileDialog {
     // would then read "Open"), so the selection is cleared on both sides of it. The two views share one selection.
     auto* listing = findChild<QAbstractItemView*>("listView");
     if (listing) listing->clearSelection();
-    if (auto* name = findChild<QLineEdit*>("fileNameEdit")) name->clear();
+    if (QLineEdit* name = nameField()) name->clear();
     if (listing) listing->clearSelection();
   }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Enter on a pattern filters even where OK is off (an open dialog's OK waits for an existing file).
+    if (event->type() == QEvent::KeyPress && watched == nameField()) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FilterByTypedName()) return true;
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
  private:
+  QLineEdit* nameField() const { return findChild<QLineEdit*>("fileNameEdit"); }
+
+  // With wildcards in the name field: its folder part opened, its patterns made the listing's filter, the patterns
+  // left in the field; true. False for a plain name.
+  bool FilterByTypedName() {
+    QLineEdit* name = nameField();
+    if (!name) return false;
+    const QString typed = name->text().trimmed();
+    if (!typed.contains(u'*') && !typed.contains(u'?')) return false;
+    const qsizetype slash = typed.lastIndexOf(u'/');
+    if (slash >= 0) {
+      const QString part = typed.left(slash + 1);
+      const QFileInfo folder(QDir::isAbsolutePath(part) ? part : directory().absoluteFilePath(part));
+      // A folder that is not there leaves the listing as it was; the name stays for the user to mend.
+      if (!folder.isDir()) return true;
+      setDirectory(folder.absoluteFilePath());
+    }
+    const QString patternText = typed.mid(slash + 1);
+    QStringList patterns;
+    for (const QString& p : patternText.split(u';', Qt::SkipEmptyParts))
+      if (!p.trimmed().isEmpty()) patterns << p.trimmed();
+    if (auto* model = findChild<QFileSystemModel*>(); model && !patterns.isEmpty()) model->setNameFilters(patterns);
+    name->setText(patternText);
+    return true;
+  }
+
   std::function<void(const std::vector<std::string>&)> onAccept_;
 };
 }  // namespace
 
 std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
   if (fileScript()) return fileScript()(request);
-  AddingFileDialog dialog(parent, ToQt(request.title), ToQt(request.folder), request.onAccept);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, request.extra != nullptr || request.onAccept != nullptr);
+  ProgramFileDialog dialog(parent, ToQt(request.title), ToQt(request.folder), request.onAccept);
   QStringList filters;
   for (const std::string& f : ParseFilter(request.filter)) filters << ToQt(f);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);

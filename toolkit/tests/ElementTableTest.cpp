@@ -1,10 +1,11 @@
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/testing/Growth.h"
 #include "toolkit/core/CElementIO.h"
 #include "toolkit/tests/TestTables.h"
 
@@ -201,25 +202,40 @@ std::string RowName(char family, int i) {
 
 TEST(ElementTable, ALoopThroughTheWholeTableFailsAtOnceForEveryRow) {
   // Saving a table looks up every row; a loop must be found once, not walked again for each row.
-  CElementIO table;
-  LoadShippedTable(table, false);
-  const int rows = 10001;
-  for (int i = 0; i < rows; ++i)
-    ASSERT_TRUE(table.SetSuperatom(RowName('a', i), "", "CH2" + RowName('a', (i + 1) % rows), 2));
-  const auto start = std::chrono::steady_clock::now();
-  const auto limit = std::chrono::seconds(5);
-  CElementData d;
-  int resolved = 0, looked = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < rows && std::chrono::steady_clock::now() - start < limit; ++i, ++looked) {
-      resolved += pass == 0 ? table.GetSuperatomByIndex(i, d) : table.GetSuperatom(RowName('a', i), d);
+  const auto makeLoop = [](CElementIO& table, int rows) {
+    LoadShippedTable(table, false);
+    for (int i = 0; i < rows; ++i)
+      ASSERT_TRUE(table.SetSuperatom(RowName('a', i), "", "CH2" + RowName('a', (i + 1) % rows), 2));
+  };
+  // Every row looked up by index, by name and by symbol, in a table whose loop nobody has met yet: the rows resolved.
+  const auto lookUpAll = [](CElementIO& table, int rows) {
+    CElementData d;
+    int resolved = 0;
+    for (int i = 0; i < rows; ++i) resolved += table.GetSuperatomByIndex(i, d);
+    for (int i = 0; i < rows; ++i) {
+      resolved += table.GetSuperatom(RowName('a', i), d);
       resolved += table.GetElementBySymbol(RowName('a', i), d);
     }
+    return resolved;
+  };
+  const int small = 1001, large = 10001, rounds = 5;
+  // Fresh tables for each round, made outside the measure.
+  std::vector<CElementIO> smallTables(rounds), largeTables(rounds);
+  for (int r = 0; r < rounds; ++r) {
+    ASSERT_NO_FATAL_FAILURE(makeLoop(smallTables[r], small));
+    ASSERT_NO_FATAL_FAILURE(makeLoop(largeTables[r], large));
   }
-  ASSERT_EQ(looked, 2 * rows) << "looked up only " << looked << " rows in " << limit.count() << " s";
+  int resolved = 0, smallRound = 0, largeRound = 0;
+  // Ten times the rows: ten times the work, with room to spare; walking the loop again for each row would take a
+  // hundred times as long.
+  const double ratio =
+      korvane::testing::GrowthRatio([&] { resolved += lookUpAll(smallTables[smallRound++], small); },
+                                    [&] { resolved += lookUpAll(largeTables[largeRound++], large); }, rounds);
+  std::printf("looking up a loop of %d rows took %.1f times as long as one of %d\n", large, ratio, small);
   EXPECT_EQ(resolved, 0);
+  EXPECT_LT(ratio, 30.0);
   TempDir dir;
-  EXPECT_TRUE(table.WriteSuperatomIni(dir.File("s.ini"), "Loop"));
+  EXPECT_TRUE(largeTables[0].WriteSuperatomIni(dir.File("s.ini"), "Loop"));
   EXPECT_EQ(TempDir::Read(dir.File("s.ini")).find("Qa"), std::string::npos);
 }
 

@@ -5,10 +5,10 @@
 #include "data/analysis/VXAnalysisWrapper.h"
 #include "data/calibration/VXAnalysisCalEngine.h"
 #include "platform/core/ProcessHeap.h"
+#include "platform/core/testing/Growth.h"
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,50 +26,39 @@ constexpr int kShort = 10000, kLong = 100000;
 #endif
 constexpr double kBytesPerSpectrum = 13200.0;
 
-struct Opened {
-  double seconds = 0.0;  // the fastest of three opens to the chromatogram and the first spectrum
-};
-
-// Opens the run as the document does, reads its chromatogram and first spectrum, and checks the far end of it.
-Opened OpenAndCheck(const std::string& path, int spectra) {
-  Opened result;
-  result.seconds = 1e9;
+// Opens the run as the document does and reads its chromatogram and first spectrum; with `check`, also checks the
+// counts, the last spectrum's time and its points, at the far end of the data stream.
+void OpenAndRead(const std::string& path, int spectra, bool check) {
   const std::vector<float>& axis = korvane::session::Samples().run[0].x;
-  for (int round = 0; round < 3; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    VXAnalysisWrapper run;
-    EXPECT_TRUE(run.OpenAnalysis(path.c_str(), 0)) << path;
-    const unsigned long n = run.GetChroChSize(WRAPPER_MS_DATA, 0);
-    std::vector<double> time(n), scan(n), tic(n);
-    std::vector<unsigned long> events(n);
-    EXPECT_EQ(run.GetChroChData(WRAPPER_MS_DATA, 0, time.data(), scan.data(), tic.data(), events.data()), n);
-    std::vector<double> x(axis.size()), y(axis.size());
-    unsigned long count = static_cast<unsigned long>(axis.size());
-    VXAnalysisCalEngine* engine = nullptr;
-    EXPECT_TRUE(run.GetSpectrumData(WRAPPER_MS_DATA, x.data(), y.data(), &count, engine, nullptr));
-    delete engine;
-    result.seconds = std::min(result.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (round > 0) continue;
-    EXPECT_EQ(run.GetNumSpectra(WRAPPER_MS_DATA), static_cast<unsigned long>(spectra));
-    EXPECT_EQ(n, static_cast<unsigned long>(spectra));
-    // The last spectrum's time (minutes) and its points, at the far end of the data stream.
-    if (n > 0) {
-      EXPECT_DOUBLE_EQ(time[n - 1], (500.0 + 1500.0 * (spectra - 1)) / 60000.0);
-    }
-    EXPECT_GE(run.SetCurSpectrum(WRAPPER_MS_DATA, spectra - 1), 0);
-    count = static_cast<unsigned long>(axis.size());
-    EXPECT_TRUE(run.GetSpectrumData(WRAPPER_MS_DATA, x.data(), y.data(), &count, engine, nullptr));
-    delete engine;
-    EXPECT_EQ(count, axis.size());
-    EXPECT_NEAR(x.front(), axis.front(), 1e-3);
-    EXPECT_NEAR(x.back(), axis.back(), 1e-3);
-    EXPECT_GT(*std::max_element(y.begin(), y.end()), 0.0);
+  VXAnalysisWrapper run;
+  EXPECT_TRUE(run.OpenAnalysis(path.c_str(), 0)) << path;
+  const unsigned long n = run.GetChroChSize(WRAPPER_MS_DATA, 0);
+  std::vector<double> time(n), scan(n), tic(n);
+  std::vector<unsigned long> events(n);
+  EXPECT_EQ(run.GetChroChData(WRAPPER_MS_DATA, 0, time.data(), scan.data(), tic.data(), events.data()), n);
+  std::vector<double> x(axis.size()), y(axis.size());
+  unsigned long count = static_cast<unsigned long>(axis.size());
+  VXAnalysisCalEngine* engine = nullptr;
+  EXPECT_TRUE(run.GetSpectrumData(WRAPPER_MS_DATA, x.data(), y.data(), &count, engine, nullptr));
+  delete engine;
+  if (!check) return;
+  EXPECT_EQ(run.GetNumSpectra(WRAPPER_MS_DATA), static_cast<unsigned long>(spectra));
+  EXPECT_EQ(n, static_cast<unsigned long>(spectra));
+  if (n > 0) {
+    EXPECT_DOUBLE_EQ(time[n - 1], (500.0 + 1500.0 * (spectra - 1)) / 60000.0);
   }
-  return result;
+  EXPECT_GE(run.SetCurSpectrum(WRAPPER_MS_DATA, spectra - 1), 0);
+  count = static_cast<unsigned long>(axis.size());
+  EXPECT_TRUE(run.GetSpectrumData(WRAPPER_MS_DATA, x.data(), y.data(), &count, engine, nullptr));
+  delete engine;
+  EXPECT_EQ(count, axis.size());
+  EXPECT_NEAR(x.front(), axis.front(), 1e-3);
+  EXPECT_NEAR(x.back(), axis.back(), 1e-3);
+  EXPECT_GT(*std::max_element(y.begin(), y.end()), 0.0);
 }
 
 TEST(LargeRun, OpensInTimeLinearInItsLength) {
-  // The program's heap policy, so that the opens time the work rather than the first touch of fresh mappings.
+  // The program's heap policy, so that the opens measure the work rather than the first touch of fresh mappings.
   korvane::ConfigureProcessHeap();
   korvane::ui::testing::TempRegistry home;
   const std::string folder = home.path() + "/runs";
@@ -86,16 +75,28 @@ TEST(LargeRun, OpensInTimeLinearInItsLength) {
   ASSERT_TRUE(korvane::session::WriteSamples(folder + "/short", &shortRun, &error, kShort)) << error;
   ASSERT_TRUE(korvane::session::WriteSamples(folder + "/long", &longRun, &error, kLong)) << error;
   EXPECT_GT(static_cast<double>(std::filesystem::file_size(longRun.run)), 0.9 * kBytesPerSpectrum * kLong);
+  OpenAndRead(shortRun.run, kShort, true);
+  OpenAndRead(longRun.run, kLong, true);
+  if (HasFailure()) return;
 
-  // The opens are timed on a quiet disk, not beside the write-back of what was just written.
-  ::sync();
-  const Opened a = OpenAndCheck(shortRun.run, kShort);
-  const Opened b = OpenAndCheck(longRun.run, kLong);
-  std::printf("opened %d spectra in %.1f ms, %d in %.1f ms\n", kShort, a.seconds * 1e3, kLong, b.seconds * 1e3);
-  // Ten times the spectra: ten times the time, with room for a loaded machine; a loop over the spectra inside a
-  // loop over them would take a hundred times as long.
-  EXPECT_LT(b.seconds, 25.0 * std::max(a.seconds, 1e-3))
-      << kShort << " spectra: " << a.seconds << " s, " << kLong << " spectra: " << b.seconds << " s";
+  // The bytes an open reads: a part of each spectrum's record at most, never the records again for each spectrum.
+  const auto bytesRead = [](const std::string& path, int spectra) {
+    const long long before = korvane::testing::BytesReadSoFar();
+    OpenAndRead(path, spectra, false);
+    return korvane::testing::BytesReadSoFar() - before;
+  };
+  const long long shortBytes = bytesRead(shortRun.run, kShort), longBytes = bytesRead(longRun.run, kLong);
+  std::printf("opening read %lld bytes of %d spectra, %lld of %d\n", shortBytes, kShort, longBytes, kLong);
+  if (shortBytes >= 0) {
+    EXPECT_LT(longBytes, 25 * std::max(shortBytes, 1LL)) << shortBytes << " bytes for " << kShort << " spectra";
+    EXPECT_LT(static_cast<double>(longBytes), 0.5 * kBytesPerSpectrum * kLong);
+  }
+  // Ten times the spectra: ten times the processor time, with room to spare; a loop over the spectra inside a loop
+  // over them would take a hundred times as long.
+  const double ratio = korvane::testing::GrowthRatio([&] { OpenAndRead(shortRun.run, kShort, false); },
+                                                     [&] { OpenAndRead(longRun.run, kLong, false); });
+  std::printf("opening %d spectra took %.1f times as long as %d\n", kLong, ratio, kShort);
+  EXPECT_LT(ratio, 25.0);
   std::filesystem::remove_all(folder, ec);
 }
 

@@ -33,11 +33,14 @@
 #include "platform/core/Registry.h"
 #include "platform/vba/MacroRuntime.h"
 #include "platform/ui/Services.h"
+#include "platform/core/testing/Growth.h"
+#include "platform/ui/testing/FileDialogListing.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +52,8 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -973,6 +978,55 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
   ASSERT_NO_FATAL_FAILURE(BadInputLeavesTheOthersWorking());
 }
 
+// The exports' save dialogs offer "*.txt" and "*.msm": Enter on that name lists the folder's files of that kind and
+// the dialog stays open, with no file written; the name typed next is the file written.
+TEST_F(LabSession, AWildcardNameInAnExportDialogListsFilesAndWritesNone) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  ASSERT_NO_FATAL_FAILURE(OpenTheRun());
+  const std::string out = std::filesystem::canonical(folder).string() + "/exports";
+  std::filesystem::create_directories(out);
+  for (const char* file : {"notes.txt", "method.msm", "run.jdx"}) std::ofstream(out + "/" + file) << "x";
+  const std::filesystem::path started = std::filesystem::current_path();
+  std::filesystem::current_path(out);  // the dialogs open in the current folder
+  const struct {
+    std::vector<std::string> menu;
+    bool spectrum;
+    const char* offered;
+    std::vector<QString> listed;  // after Enter on the offered name
+    const char* written;
+  } cases[] = {
+      {{"&File", "&Export", "ASCII Spectrum ..."}, true, "*.txt", {"notes.txt"}, "spectrum.txt"},
+      {{"&File", "&Export", "Con&figuration ..."}, true, "*.msm", {"method.msm"}, "spectrum.msm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu.back());
+    bool listed = false, stayed = false;
+    Activate(run, c.spectrum);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(name->text(), c.offered);
+      name->setFocus();
+      QTest::keyClick(name, Qt::Key_Return);
+      listed = QTest::qWaitFor([&] { return korvane::ui::testing::ListedNames(*dialog) == c.listed; }, 10000);
+      stayed = dialog->isVisible();
+      if (!stayed) return;  // the dialog ends with the name it had
+      QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(name, QString(c.written).section(u'.', 0, 0));
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    ASSERT_TRUE(Choose(c.menu));
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(std::filesystem::exists(out + "/" + c.offered));
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + c.written)) << c.written;
+  }
+  std::filesystem::current_path(started);
+}
+
 // Macros written by hand drive the real objects of the files the program has open: a setup value set and read
 // back, a spectrum step and a smoothing that leave what the same calls made directly leave, For Each over the
 // open documents, and variables of the program's own types.
@@ -1165,44 +1219,61 @@ TEST_F(LabSession, ALongRunIsOnTheScreenSoonAfterTheStart) {
       return false;
     }
   } watch;
-  // The better of two starts of the program with `path`, so a busy machine's pause does not decide.
+  // What a start of the program with `path` costs until both views have painted: the processor time of the
+  // cheaper of two starts, and the bytes read of the smaller, neither of which a busy machine stretches.
+  struct Cost {
+    double cpu = 1e9;
+    long long bytes = -1;
+  };
   bool started = false;  // the fixture's program has not started yet
   const auto startAndPaint = [&](const std::string& path) {
-    double best = 1e9;
+    Cost best;
     for (int start = 0; start < 2; ++start) {
       watch.chroPainted = watch.specPainted = false;
       if (started) app->ExitInstance();
       app.reset();
       qApp->installEventFilter(&watch);
-      const auto begin = std::chrono::steady_clock::now();
+      const double cpu = korvane::testing::ProcessCpuSeconds();
+      const long long bytes = korvane::testing::BytesReadSoFar();
       app = std::make_unique<CKorvaneApp>(argc, argv);
       std::string arg = path;
       char* args[] = {name, arg.data(), nullptr};
       EXPECT_TRUE(app->InitInstance(2, args).run);
       started = true;
-      const auto seconds = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-      };
-      while (!(watch.chroPainted && watch.specPainted) && seconds() < 20.0)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-      best = std::min(best, seconds());
+      // Waiting sleeps until the next event, so the wait itself costs no processor time; the timer only guards
+      // against views that never paint.
+      bool expired = false;
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [&] { expired = true; });
+      guard.start(60000);
+      while (!(watch.chroPainted && watch.specPainted) && !expired)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      best.cpu = std::min(best.cpu, korvane::testing::ProcessCpuSeconds() - cpu);
+      const long long read = korvane::testing::BytesReadSoFar() - bytes;
+      best.bytes = best.bytes < 0 ? read : std::min(best.bytes, read);
       qApp->removeEventFilter(&watch);
       EXPECT_TRUE(watch.chroPainted && watch.specPainted);
     }
     return best;
   };
-  // The sample run of 210 spectra is the same start with little data: what a busy machine adds to both starts
-  // does not count against the long run, what its length adds does.
-  const double shortRun = startAndPaint(files.run);
-  const double painted = startAndPaint(longRun.run);
+  // The sample run of 210 spectra is the same start with little data: what the start itself costs counts for
+  // both, what the run's length adds counts against the long run.
+  const Cost shortRun = startAndPaint(files.run);
+  const Cost painted = startAndPaint(longRun.run);
   run = Document(0);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->ChroTrace(0).GetArraySize(), 10000);
-  std::printf("a run of 10,000 spectra painted %.0f ms after the start (the sample run %.0f ms)\n", painted * 1000.0,
-              shortRun * 1000.0);
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizers make everything several times slower
-  EXPECT_LT(painted, std::max(0.4, 1.5 * shortRun));
-#endif
+  const double runBytes = static_cast<double>(std::filesystem::file_size(longRun.run));
+  std::printf(
+      "a run of 10,000 spectra painted after %.0f ms of processor time and %lld bytes read (the sample "
+      "run %.0f ms, %lld bytes; the run holds %.0f bytes)\n",
+      painted.cpu * 1000.0, painted.bytes, shortRun.cpu * 1000.0, shortRun.bytes, runBytes);
+  // The spectra are not read on the way to the screen: a tenth of the run's bytes would be a thousand spectra.
+  if (shortRun.bytes >= 0) {
+    EXPECT_LT(static_cast<double>(painted.bytes - shortRun.bytes), 0.1 * runBytes);
+  }
+  EXPECT_LT(painted.cpu, 2.0 * shortRun.cpu);
 }
 
 }  // namespace

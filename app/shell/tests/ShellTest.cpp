@@ -680,9 +680,12 @@ TEST_F(AppTest, ClosingTheMainWindowWithTheMacroEditorOpenEndsTheProgram) {
     QTest::keyClicks(text, "End Sub");
     QTest::keyClick(text, Qt::Key_Return);
 
-    bool editorShownAtQuit = true, hung = false;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     [&] { editorShownAtQuit = editor && editor->isVisible(); });
+    // At the end the editor is closed, its window gone from the window system, not hidden behind a refused close.
+    bool editorShownAtQuit = true, editorWindowKept = true, hung = false;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] {
+      editorShownAtQuit = editor && editor->isVisible();
+      editorWindowKept = editor && editor->windowHandle() && editor->windowHandle()->handle();
+    });
     QTimer::singleShot(0, frame, [&] {
       if (c.windowSystem) {
         QCloseEvent close;
@@ -702,6 +705,7 @@ TEST_F(AppTest, ClosingTheMainWindowWithTheMacroEditorOpenEndsTheProgram) {
     EXPECT_EQ(app->Run(), 0);
     EXPECT_FALSE(hung) << "the program went on after its main window closed";
     EXPECT_FALSE(editorShownAtQuit);
+    EXPECT_FALSE(editorWindowKept);
     guard.stop();
     app.reset();
     korvane::vba::ProjectContents project;

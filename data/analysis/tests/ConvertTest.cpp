@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -651,9 +650,7 @@ TEST_F(Convert, TypeFiveAnalysisTakesResultsAndRecalibrations) {
 TEST_F(Convert, MutatedInputsConvertOrFailCleanly) {
   const std::string spc0 = AcquisitionSpc().Str(), cgm0 = AcquisitionCgm().Str(), sec0 = AcquisitionSec().Str();
   std::mt19937 rng(20261213);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline && runs < 400) {
+  for (int runs = 0; runs < 100; ++runs) {
     std::string files[3] = {spc0, cgm0, sec0};
     std::string& target = files[rng() % 3];
     const int edits = 1 + static_cast<int>(rng() % 4);
@@ -693,9 +690,7 @@ TEST_F(Convert, MutatedInputsConvertOrFailCleanly) {
       EXPECT_EQ(ReadBytes(spc), files[0]);
     }
     fs::remove(dir / "fuzz.dat");
-    ++runs;
   }
-  EXPECT_GT(runs, 10);
 }
 
 }  // namespace

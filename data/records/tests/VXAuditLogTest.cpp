@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
 #include "data/records/VXAuditLog.h"
@@ -135,8 +134,7 @@ TEST(VXAuditLog, NestingAndLengthAreBounded) {
 TEST(VXAuditLog, RandomTextNeverCrashes) {
   std::mt19937 rng(99);
   const char alphabet[] = "<>/ab \r\n&;";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (int runs = 0; runs < 50000; ++runs) {
     std::string s;
     size_t n = 1 + rng() % 64;
     for (size_t i = 0; i < n; ++i) s += alphabet[rng() % (sizeof alphabet - 1)];

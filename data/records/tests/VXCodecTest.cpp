@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -248,9 +247,7 @@ TEST(VXCodec, RandomBlocksNeverCrash) {
   std::mt19937 rng(2024);
   const DWORD words[] = {0x00030401, 0x00030501, 0x0301, 0x0401, 3, 7, 2, 4, 5, 6, 1, 0x0703};
   Bytes valid = run(true, pack(spectrum(300, true)), 0x00030401);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (int runs = 0; runs < 10000; ++runs) {
     Bytes block;
     if (rng() % 2) {
       block = valid;
@@ -264,9 +261,7 @@ TEST(VXCodec, RandomBlocksNeverCrash) {
     bool ok = false;
     Bytes out = run(false, block, words[rng() % std::size(words)], &ok);
     EXPECT_LE(out.size(), VXCodec::kMaxBlockSize);
-    ++runs;
   }
-  EXPECT_GT(runs, 100);
 }
 
 TEST(VXBitBuffer, BitOrderAndFlush) {

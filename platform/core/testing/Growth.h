@@ -1,20 +1,45 @@
 // How work grows with its size, measured so that a loaded machine does not decide the outcome: the small and the
-// large size run in turns, and each keeps its fastest run, the one least disturbed by whatever else the machine
-// does. A test then bounds the ratio of the two, never a time.
+// large size run in turns, each run is timed by the processor time the process spent on it (time another program
+// holds the processor is not counted), and each size keeps its fastest run, the one least disturbed by whatever
+// else the machine does. A test then bounds the ratio of the two, never a time.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace korvane::testing {
 
-// How many times longer the fastest of `rounds` runs of `large` took than the fastest of `small`'s.
+// Processor seconds the process has used so far, all its threads together.
+inline double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Bytes the process has read through the system so far (from files, pipes and sockets, cached or not); -1 where
+// the system does not say.
+inline long long BytesReadSoFar() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return -1;
+  long long bytes = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, io))
+    if (std::strncmp(line, "rchar:", 6) == 0) bytes = std::atoll(line + 6);
+  std::fclose(io);
+  return bytes;
+}
+
+// How many times more processor time the fastest of `rounds` runs of `large` took than the fastest of `small`'s.
 template <class Small, class Large>
 double GrowthRatio(Small&& small, Large&& large, int rounds = 5) {
   const auto seconds = [](auto& work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessCpuSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ProcessCpuSeconds() - start;
   };
   double a = 0.0, b = 0.0;
   for (int round = 0; round < rounds; ++round) {

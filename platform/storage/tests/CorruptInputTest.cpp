@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -135,13 +134,11 @@ TEST(CorruptInput, DamagedStructuresAreRefused) {
   }
 }
 
-// Bounded mutation fuzzing of the reader: random byte changes over a valid file, within a time budget.
+// Bounded mutation fuzzing of the reader: a fixed series of random byte changes over a valid file.
 TEST(CorruptInput, RandomMutationsNeverCrashOrHang) {
   auto good = sampleFile();
   std::mt19937 rng(1234);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline && runs < 20000) {
+  for (int runs = 0; runs < 10000; ++runs) {
     auto bad = good;
     int edits = 1 + static_cast<int>(rng() % 8);
     for (int i = 0; i < edits; ++i) {
@@ -159,9 +156,7 @@ TEST(CorruptInput, RandomMutationsNeverCrashOrHang) {
       }
     }
     openAndWalk(bad);
-    ++runs;
   }
-  EXPECT_GT(runs, 100);
 }
 
 // Chains that run past the end of the file through FAT entries that exist only to describe absent sectors:

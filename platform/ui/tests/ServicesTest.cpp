@@ -2,10 +2,18 @@
 #include "platform/ui/core/WaitScope.h"
 
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/testing/FileDialogListing.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QGuiApplication>
 #include <QPainter>
@@ -104,6 +112,91 @@ TEST(ServicesTest, TheFileDialogShowsTheFilesEachFilterNames) {
     };
     for (const char* f : c.shown) EXPECT_TRUE(shows(f)) << c.filter << " hides " << f;
     for (const char* f : c.hidden) EXPECT_FALSE(shows(f)) << c.filter << " shows " << f;
+  }
+}
+
+// A save dialog offered "*.ext", or one where a pattern is typed: Enter (or Save) on a name with wildcards lists
+// only what it matches, in its folder, and the dialog stays open; a plain name typed next is the answer.
+TEST(ServicesTest, AWildcardNameInASaveDialogFiltersTheListAndNamesNoFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+  QDir(folder).mkdir("sub");
+  for (const char* file : {"a.txt", "b.msm", "sub/c.msm", "sub/d.txt"})
+    std::ofstream((folder + "/" + file).toStdString()) << "x";
+  const struct {
+    const char* what;
+    const char* filter;
+    const char* extension;
+    const char* offered;
+    const char* typed;  // typed over the offered name; empty: Enter on the offered name
+    bool byButton;      // Save clicked rather than Enter
+    const char* listedFolder;
+    std::vector<QString> listed;
+    const char* answer;
+  } cases[] = {
+      {"the offered *.txt", "Text files (*.txt)|*.txt||", "txt", "*.txt", "", false, "", {"a.txt", "sub"}, "out.txt"},
+      {"*.txt typed in a *.msm dialog",
+       "MsMethod Configuration File(*.msm)|*.msm||",
+       "msm",
+       "*.msm",
+       "*.txt",
+       true,
+       "",
+       {"a.txt", "sub"},
+       "out.msm"},
+      {"a folder and two patterns",
+       "All files (*.*)|*.*||",
+       "",
+       "",
+       "sub/*.msm;*.bic",
+       false,
+       "sub",
+       {"c.msm"},
+       "sub/out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = c.filter;
+    request.defaultExtension = c.extension;
+    request.fileName = c.offered;
+    request.folder = folder.toStdString();
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      auto* box = dialog->findChild<QDialogButtonBox*>();
+      ASSERT_TRUE(name && box);
+      EXPECT_EQ(name->text(), c.offered);
+      name->setFocus();
+      if (*c.typed) {
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, c.typed);
+      }
+      if (c.byButton)
+        QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
+      else
+        QTest::keyClick(name, Qt::Key_Return);
+      const QString expectedFolder = *c.listedFolder ? folder + "/" + c.listedFolder : folder;
+      const auto listed = [&] { return korvane::ui::testing::ListedNames(*dialog); };
+      const bool filtered = QTest::qWaitFor(
+          [&] { return dialog->directory().absolutePath() == expectedFolder && listed() == c.listed; }, 10000);
+      EXPECT_TRUE(filtered) << dialog->directory().absolutePath().toStdString() << ": " << listed().size() << " listed";
+      stayed = dialog->isVisible();
+      if (!stayed) return;  // the dialog ends with the name it had
+      EXPECT_TRUE(name->text().contains(u'*')) << name->text().toStdString();
+      QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(name, "out");
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    const std::vector<std::string> chosen = RunFileDialog(request);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(chosen, std::vector<std::string>{(folder + "/" + c.answer).toStdString()});
+    EXPECT_FALSE(QFileInfo::exists(folder + "/*.txt"));
   }
 }
 
