@@ -197,12 +197,13 @@ CElemCompCalcWnd::CElemCompCalcWnd(CElemCompCalcDlg& dialog, QWidget* parent) : 
   f.Radio(D::IDC_AVERAGE, "Average");
   f.EndGroup();
   f.Edit("Mass Peak Resolution", D::IDC_RESOLUTION);
-  Heading(f, *this, "Result");
+  f.Group("Result");
   Combo(f, *this, "Result Type", D::IDC_RESULT_TYPE, false);
   f.Edit("Max Number of Results", D::IDC_MAX_RESULTS);
-  Heading(f, *this, "Advanced Parameters");
+  f.Group("Advanced Parameters");
   f.Button(D::IDC_MORE, "More Parameters ...");
   f.Button(D::IDC_LIMITS, "Element Limits ...");
+  f.EndGroup();
   for (int id : {int(D::IDC_HIDDEN_1175), int(D::IDC_HIDDEN_1179)}) add(id, new QLineEdit(this))->hide();
   add(D::IDC_SPIN, new SpinArrows(this))->hide();
   Buttons(f, *this, {{IDOK, "Calculate"}, {D::IDC_CANCEL_CALC, "Cancel Calc."}, {IDCANCEL, "Close"}});
