@@ -203,6 +203,7 @@ void VXPeakSetupWnd::showEvent(QShowEvent* event) {
   if (!qobject_cast<QDialog*>(parent) || !parent->isVisible() || !parent->windowHandle()) return;
   // Through its native window: a dialog hidden as a widget would end a modal run of its own.
   hiddenParent_ = parent;
+  parentPlace_ = parent->pos();
   parent->windowHandle()->hide();
 }
 
@@ -212,6 +213,9 @@ void VXPeakSetupWnd::hideEvent(QHideEvent* event) {
 }
 
 void VXPeakSetupWnd::restoreParent() {
-  if (QWidget* parent = std::exchange(hiddenParent_, nullptr); parent && parent->windowHandle())
-    parent->windowHandle()->show();
+  QWidget* parent = std::exchange(hiddenParent_, nullptr);
+  if (!parent || !parent->windowHandle()) return;
+  parent->windowHandle()->show();
+  // Shown again, the window manager would place it anew.
+  parent->move(parentPlace_);
 }

@@ -48,4 +48,5 @@ class VXPeakSetupWnd : public korvane::ui::DialogWindow {
  private:
   void restoreParent();
   QPointer<QWidget> hiddenParent_;
+  QPoint parentPlace_;
 };

@@ -116,8 +116,10 @@ TEST(PeakSetupWindow, TheDialogItIsOpenedFromHidesWhileItShows) {
   // Opened modelessly over a dialog: closed by its owner.
   {
     QDialog parent;
+    parent.move(40, 30);
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const QPoint place = parent.pos();
     RecordingOwner owner;
     D dlg;
     VXPeakSetupWnd window(dlg, &parent);
@@ -131,6 +133,7 @@ TEST(PeakSetupWindow, TheDialogItIsOpenedFromHidesWhileItShows) {
     dlg.DestroyWindow();
     Pump();
     EXPECT_TRUE(parent.isVisible()) << "back when the setup goes";
+    EXPECT_EQ(parent.pos(), place) << "back where it was";
   }
   // Opened modally from a modal dialog: the dialog below keeps running.
   {
