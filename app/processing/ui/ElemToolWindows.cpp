@@ -192,7 +192,7 @@ CElemCompCalcWnd::CElemCompCalcWnd(CElemCompCalcDlg& dialog, QWidget* parent) : 
   f.Edit("", D::IDC_TOL_DALTON);
   f.Radio(D::IDC_PPM, "PPM");
   f.Edit("", D::IDC_TOL_PPM);
-  f.Group("Mass Type");
+  f.GroupBeside("Mass Type");
   f.Radio(D::IDC_MONO, "Monoisotopic");
   f.Radio(D::IDC_AVERAGE, "Average");
   f.EndGroup();
