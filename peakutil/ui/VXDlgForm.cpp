@@ -92,10 +92,27 @@ void Form::Button(int id, const char* text) {
 QGroupBox* Form::Group(const char* title) {
   EndGroup();
   auto* box = new QGroupBox(QString::fromLatin1(title), &m_window);
+  m_lastGroup = box;
+  m_lastGroupRow = m_row;
   m_grid->addWidget(box, m_row++, 0, 1, 4);
   m_outerGrid = m_grid;
   m_outerRow = m_row;
   // Widgets laid out in the frame's grid become the frame's children.
+  m_grid = new QGridLayout(box);
+  m_row = 0;
+  return box;
+}
+
+QGroupBox* Form::GroupBeside(const char* title) {
+  EndGroup();
+  if (!m_lastGroup) return Group(title);
+  auto* box = new QGroupBox(QString::fromLatin1(title), &m_window);
+  m_grid->removeWidget(m_lastGroup);
+  m_grid->addWidget(m_lastGroup, m_lastGroupRow, 0, 1, 2);
+  m_grid->addWidget(box, m_lastGroupRow, 2, 1, 2);
+  m_lastGroup = nullptr;
+  m_outerGrid = m_grid;
+  m_outerRow = m_row;
   m_grid = new QGridLayout(box);
   m_row = 0;
   return box;

@@ -34,6 +34,8 @@ class Form {
   // A titled frame in the next row: what the form adds until `EndGroup` goes inside it. Radio buttons in a frame
   // are one choice, apart from those of any other frame.
   QGroupBox* Group(const char* title);
+  // A titled frame beside the one filled last: the two share that frame's row, half of it each.
+  QGroupBox* GroupBeside(const char* title);
   void EndGroup();
   // OK, Cancel and optionally Apply in the last row.
   void Buttons(bool apply = false, const char* okText = "OK");
@@ -44,6 +46,8 @@ class Form {
   int m_row = 0;
   QGridLayout* m_outerGrid = nullptr;  // while a group is open: the grid around it
   int m_outerRow = 0;
+  QGroupBox* m_lastGroup = nullptr;  // the frame added last, and its row in the window's grid
+  int m_lastGroupRow = 0;
 };
 
 }  // namespace vxdlgui

@@ -2,11 +2,69 @@
 
 #include "peakutil/ui/VXDlgForm.h"
 
+#include <QFrame>
+#include <QGroupBox>
+#include <QHideEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QWindow>
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace korvane::ui;
 using vxdlgui::Form;
+
+namespace {
+
+// Labels under a horizontal slider, each centred below the handle's place at its value.
+class SliderScale : public QWidget {
+ public:
+  SliderScale(QSlider* slider, QWidget* parent) : QWidget(parent), slider_(slider) {}
+  void add(QLabel* label, int value) {
+    label->setParent(this);
+    label->setAlignment(Qt::AlignCenter);
+    marks_.emplace_back(label, value);
+    setMinimumHeight(label->sizeHint().height());
+  }
+  QSize sizeHint() const override {
+    int height = 0;
+    for (const auto& [label, value] : marks_) height = std::max(height, label->sizeHint().height());
+    return {0, height};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    QStyleOptionSlider option;
+    option.initFrom(slider_);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider_->minimum();
+    option.maximum = slider_->maximum();
+    option.tickPosition = slider_->tickPosition();
+    option.tickInterval = slider_->tickInterval();
+    option.rect = QRect(QPoint(), QSize(width(), slider_->height()));
+    for (const auto& [label, value] : marks_) {
+      option.sliderPosition = option.sliderValue = value;
+      const QRect handle = slider_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider_);
+      const int w = label->sizeHint().width();
+      // The end labels stay inside the scale.
+      const int x = std::clamp(handle.center().x() - w / 2, 0, std::max(0, width() - w));
+      label->setGeometry(x, 0, w, height());
+    }
+  }
+
+ private:
+  QSlider* slider_;
+  std::vector<std::pair<QLabel*, int>> marks_;
+};
+
+}  // namespace
 
 CManualRangeAdjustWnd::CManualRangeAdjustWnd(CManualRangeAdjustDlg& dialog, QWidget* parent)
     : DialogWindow(dialog, parent) {
@@ -96,26 +154,68 @@ VXPeakSetupWnd::VXPeakSetupWnd(VXPeakSetupDlg& dialog, QWidget* parent) : Dialog
   using D = VXPeakSetupDlg;
   setWindowTitle("Peak Setup");
   Form f(*this);
-  f.Static(0, "Peak Detection Settings");
-  auto slider = [this, &f](int id) {
+  f.Group("Peak Detection Settings");
+  auto slider = [this, &f](int id, int tickInterval) {
     auto* s = add(id, new QSlider(Qt::Horizontal, this));
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setTickInterval(tickInterval);
     f.grid()->addWidget(s, f.TakeRow(), 0, 1, 3);
+    return s;
   };
   f.Edit("Peak\nThreshold %", D::IDC_THRESHOLD);
-  slider(D::IDC_THRESHOLD_SLIDER);
+  slider(D::IDC_THRESHOLD_SLIDER, 10);
+  // The frame between the sliders parts the threshold from the centroid.
+  auto* rule = add(D::IDC_SLIDER_FRAME, new QFrame(this));
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+  f.grid()->addWidget(rule, f.TakeRow(), 0, 1, 3);
   f.Edit("Centroid Percent", D::IDC_CENTROID);
-  slider(D::IDC_CENTROID_SLIDER);
+  QSlider* centroid = slider(D::IDC_CENTROID_SLIDER, 10);
+  auto* scale = new SliderScale(centroid, this);
+  for (const auto& [id, text, value] :
+       {std::tuple{0, "0", 0}, std::tuple{1, "50", 50}, std::tuple{2, "100", 100}})
+    scale->add(add(D::IDC_CENTROID_SCALE + id, new QLabel(QString::fromLatin1(text), this)), value);
+  const int scaleRow = f.TakeRow();
+  f.grid()->addWidget(scale, scaleRow, 0, 1, 3);
+  // The scale's unit, beside its right end.
+  f.grid()->addWidget(add(D::IDC_CENTROID_SCALE + 3, new QLabel("%", this)), scaleRow, 3);
   QLineEdit* width = f.Edit("Filter Width", D::IDC_WIDTH);
   width->setReadOnly(true);
-  slider(D::IDC_WIDTH_SLIDER);
+  slider(D::IDC_WIDTH_SLIDER, 7);
   f.Check(D::IDC_SAME, "&Use same settings for all traces in view");
-  f.Static(0, "Peak Width Settings");
+  f.Group("Peak Width Settings");
   f.Radio(D::IDC_MANUAL, "&Manual peak width");
   f.Radio(D::IDC_AUTO, "&Auto peak width");
   f.Edit("Min Points", D::IDC_MIN_POINTS);
   f.Edit("Max Points", D::IDC_MAX_POINTS);
-  f.Static(D::IDC_INTEGRATION_GROUP, "Integration Baseline Settings");
+  add(D::IDC_INTEGRATION_GROUP, f.Group("Integration Baseline Settings"));
   f.Radio(D::IDC_BASELINE, "Valley to &Baseline");
   f.Radio(D::IDC_VALLEY, "&Valley to Valley");
   f.Buttons();
+}
+
+VXPeakSetupWnd::~VXPeakSetupWnd() { restoreParent(); }
+
+void VXPeakSetupWnd::showEvent(QShowEvent* event) {
+  DialogWindow::showEvent(event);
+  if (event->spontaneous() || hiddenParent_) return;
+  QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!qobject_cast<QDialog*>(parent) || !parent->isVisible() || !parent->windowHandle()) return;
+  // Through its native window: a dialog hidden as a widget would end a modal run of its own.
+  hiddenParent_ = parent;
+  parentPlace_ = parent->pos();
+  parent->windowHandle()->hide();
+}
+
+void VXPeakSetupWnd::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) restoreParent();
+  DialogWindow::hideEvent(event);
+}
+
+void VXPeakSetupWnd::restoreParent() {
+  QWidget* parent = std::exchange(hiddenParent_, nullptr);
+  if (!parent || !parent->windowHandle()) return;
+  parent->windowHandle()->show();
+  // Shown again, the window manager would place it anew.
+  parent->move(parentPlace_);
 }

@@ -9,6 +9,8 @@
 #include "peakutil/ui/logic/VXSegmentedPeakSetupDlg.h"
 #include "platform/ui/DialogWindow.h"
 
+#include <QPointer>
+
 class CManualRangeAdjustWnd : public korvane::ui::DialogWindow {
  public:
   CManualRangeAdjustWnd(CManualRangeAdjustDlg& dialog, QWidget* parent);
@@ -32,7 +34,19 @@ class CChroPkDetectSetupWnd : public korvane::ui::DialogWindow {
   CChroPkDetectSetupWnd(CChroPkDetectSetupDlg& dialog, QWidget* parent = nullptr);
 };
 
+// Peak Setup: the percentages and the filter width each with a slider. A dialog it is opened from is hidden while it
+// shows and comes back when it goes.
 class VXPeakSetupWnd : public korvane::ui::DialogWindow {
  public:
   VXPeakSetupWnd(VXPeakSetupDlg& dialog, QWidget* parent = nullptr);
+  ~VXPeakSetupWnd() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void restoreParent();
+  QPointer<QWidget> hiddenParent_;
+  QPoint parentPlace_;
 };

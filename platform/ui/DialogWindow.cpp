@@ -127,6 +127,12 @@ void ReportList::setColumnStretch(int column, int weight) {
   fitColumns();
 }
 
+void ReportList::setStretchReserve(int pixels) {
+  stretchReserve_ = std::max(pixels, 0);
+  fitColumns();
+  updateGeometry();
+}
+
 void ReportList::setColumnTitleWidth(int column, int extra) {
   looks_[column].titleExtra = std::max(extra, 0);
   fitColumns();
@@ -168,7 +174,8 @@ void ReportList::fitColumns() {
       weights += l->stretch;
     }
   }
-  // Without stretching columns the last one fills the rest.
+  // Columns set to stretch leave the reserve free; without them the last one fills the rest.
+  const int reserve = stretching.empty() ? 0 : stretchReserve_;
   if (stretching.empty() && !shown.empty()) {
     stretching.push_back(shown.back());
     weights = 1;
@@ -180,7 +187,7 @@ void ReportList::fitColumns() {
     if (h->sectionSize(logical) != width) h->resizeSection(logical, width);
     used += width;
   }
-  int room = std::max(viewport()->width() - used, 0);
+  int room = std::max(viewport()->width() - used - reserve, 0);
   for (size_t i = 0; i < stretching.size(); ++i) {
     const int logical = stretching[i];
     const ColumnLook* l = look(logical);
@@ -229,6 +236,7 @@ QSize ReportList::minimumSizeHint() const {
     last = logical;
   }
   if (last >= 0) columns += stretching ? h->sectionSize(last) : h->sectionSizeHint(last);
+  if (stretching) columns += stretchReserve_;
   const int width = frame + columns + scrollBar;
   const int height = frame + (h->isHidden() ? 0 : h->sizeHint().height()) + 3 * rowHeightHint() + scrollBar;
   const QSize base = QTreeWidget::minimumSizeHint();

@@ -61,6 +61,8 @@ class ReportList : public QTreeWidget {
   void fitColumns();
   // A column of weight > 0 takes its share of the client width the other columns leave (0: the width given).
   void setColumnStretch(int column, int weight);
+  // The stretching columns leave this many pixels of the client width free at its right end.
+  void setStretchReserve(int pixels);
   // A column as wide as its title's length in average characters of the list's font, plus `extra` pixels.
   void setColumnTitleWidth(int column, int extra);
   // The alignment of a column's title and cells.
@@ -97,6 +99,7 @@ class ReportList : public QTreeWidget {
   std::vector<int> widths_;  // per column, the width last given to it (-1: none)
   bool fitting_ = false;
   int usedBefore_ = -1;  // the width of the columns before the last at the last fitting
+  int stretchReserve_ = 0;
 };
 
 // A push button with our own three images: normal, pressed (or focused) and disabled.

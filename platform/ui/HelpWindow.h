@@ -17,6 +17,11 @@ class HelpWindow : public QWidget {
   // Puts the window over `over` (the modal dialog in front, else the main window). Over a modal dialog it moves
   // back to `home` when that dialog goes, so the help stays open for the window below.
   void PlaceOver(QWidget* over, QWidget* home);
+  // Moves the window beside `served` (the dialog asking for help), right of it or else left of it, narrowed to the
+  // room there when it is wider, so the dialog stays in sight; on the screen whatever room there is.
+  void PlaceBeside(QWidget* served);
+  // The dialog the window was last placed beside.
+  QWidget* served() const { return served_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -24,10 +29,12 @@ class HelpWindow : public QWidget {
  private:
   QTextBrowser* browser_ = nullptr;
   QPointer<QWidget> home_;
+  QPointer<QWidget> served_;
 };
 
 // Shows `topic` (an anchor name; empty: the top of the file) of the HTML help file `file` in the one help window,
-// over `owner`'s window or over the modal dialog in front, which would otherwise keep the person out of it. False,
+// over `owner`'s window or over the modal dialog in front, which would otherwise keep the person out of it. Asked
+// from a dialog, the window opens beside it. False,
 // with the reason in `error` and the window left as it was, when the file cannot be read, is not HTML or holds no
 // such topic.
 bool ShowHelpTopic(const std::string& file, const std::string& topic, QWidget* owner, std::string* error);

@@ -68,9 +68,8 @@ void CBaselineOffsetDlg::DoDataExchange(DataExchange* dx) {
   DDX_TextChecked(dx, IDC_RIGHT_Y, working_.rightY);
   DDX_Check(dx, IDC_RANGE_ONLY, working_.rangeOnly);
   DDX_Radio(dx, {IDC_AUTOMATIC, IDC_MANUAL}, working_.method);
-  // A left x of 0 or less (or none at all) was never picked. Only applying asks for it: a key that clears the
-  // points reads the fields too, and must not refuse what it is about to clear.
-  if (dx->saving() && requireLeftPoint_ && !(working_.leftX > 0.0)) {
+  // A left x of 0 or less (or none at all) was never picked.
+  if (dx->saving() && !(working_.leftX > 0.0)) {
     dx->PrepareEditCtrl(IDC_LEFT_Y);
     dx->FailWith("Left baseline must be specified");
   }
@@ -101,12 +100,10 @@ void CBaselineOffsetDlg::FocusNextBaselineEdit() {
   }
 }
 
-// Typing into the read-only edits clears the picked points.
+// Typing into the read-only edits clears the picked points; before a left point was picked the exchange refuses,
+// and nothing is cleared.
 void CBaselineOffsetDlg::OnNumericKey() {
-  requireLeftPoint_ = false;
-  const BOOL read = UpdateData(TRUE);
-  requireLeftPoint_ = true;
-  if (!read) return;
+  if (!UpdateData(TRUE)) return;
   working_.leftX = working_.rightX = -1.0;
   working_.leftY = working_.rightY = 0.0;
   working_.rangeOnly = 0;

@@ -40,7 +40,6 @@ class CBaselineOffsetDlg : public ProcessingDialogPresenter {
  private:
   void OnNumericKey();
   Block working_;
-  bool requireLeftPoint_ = true;
 };
 
 // Smoothing: the width in points (odd, 3..2001); the method is shown only.

@@ -81,8 +81,13 @@ class Layout {
     grid_->addWidget(w_.add(id, widget), row_++, 0, 1, 4);
     return widget;
   }
+  // Buttons at the window's bottom, after any frame.
   void Buttons(std::initializer_list<std::pair<int, const char*>> buttons) {
     EndGroup();
+    ButtonRow(buttons);
+  }
+  // Buttons in the next row of the frame being filled, to its right.
+  void ButtonRow(std::initializer_list<std::pair<int, const char*>> buttons) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     for (const auto& [id, text] : buttons) row->addWidget(w_.add(id, new QPushButton(Latin(text), &w_)));
@@ -397,7 +402,7 @@ CChroPeakLabelWnd::CChroPeakLabelWnd(CChroPeakLabelDlg& dialog, QWidget* parent)
   l.Check(D::IDC_AREA, "Area (A)");
   l.Check(D::IDC_BASE_PEAK, "Base Peak Mass");
   l.Check(D::IDC_USER_LABELS, "User Labels");
-  l.Buttons({{D::IDC_USER_LABEL_SETUP, "User Label Setup ..."}});
+  l.ButtonRow({{D::IDC_USER_LABEL_SETUP, "User Label Setup ..."}});
   l.Buttons({{IDOK, "OK"}, {D::IDC_APPLY, "Apply"}, {IDCANCEL, "Cancel"}});
 }
 
@@ -410,7 +415,7 @@ CSpecPeakLabelWnd::CSpecPeakLabelWnd(CSpecPeakLabelDlg& dialog, QWidget* parent)
   l.Check(D::IDC_AREA, "Area (A)");
   l.Check(D::IDC_CHARGE, "Charge State (z)");
   l.Check(D::IDC_USER_LABELS, "User Labels");
-  l.Buttons({{D::IDC_USER_LABEL_SETUP, "User Label Setup ..."}});
+  l.ButtonRow({{D::IDC_USER_LABEL_SETUP, "User Label Setup ..."}});
   l.Buttons({{IDOK, "OK"}, {D::IDC_APPLY, "Apply"}, {IDCANCEL, "Cancel"}});
 }
 

@@ -41,7 +41,9 @@ SPLPeakDetectSheetWnd::SPLPeakDetectSheetWnd(SPLPeakDetectSheet& sheet, QWidget*
     f.Check(P::IDC_RECALCULATE, "Recalculate S/N from Cluster Area");
     f.Edit("Threshold After S/N Recalculation", P::IDC_RECALC_THRESHOLD);
     f.Static(0, "Spectrum Resolution");
-    ReportList* list = f.List(P::IDC_LIST, false, 3);
+    // "Point(s)" as wide as its title; Mass and Resolution share the rest but 15 pixels, as the list grows too.
+    ReportList* list = f.RangeList(P::IDC_LIST, false, 3, 0);
+    list->setStretchReserve(15);
     list->setMinimumWidth(300);
     f.RangeButton(P::IDC_NEW, '+', ProcessingString(IDS_TIP_NEW).c_str());
     f.RangeButton(P::IDC_DELETE, 'x', ProcessingString(IDS_TIP_DELETE).c_str());

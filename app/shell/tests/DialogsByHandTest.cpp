@@ -3,6 +3,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/logic/IsotopeDlgs.h"
 #include "app/processing/logic/PeakLabelDlgs.h"
+#include "app/processing/logic/SPLPeakDetectSheet.h"
 #include "app/processing/logic/SpectrumPrompts.h"
 #include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -115,14 +116,6 @@ void Click(QWidget* widget, QPoint at = QPoint(-1, -1)) {
 DialogWindow* Shown(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->windowTitle() == title)
-      if (auto* d = dynamic_cast<DialogWindow*>(w)) return d;
-  return nullptr;
-}
-
-// The shown top-level dialog whose title begins with `prefix`.
-DialogWindow* ShownStartingWith(const QString& prefix) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle().startsWith(prefix))
       if (auto* d = dynamic_cast<DialogWindow*>(w)) return d;
   return nullptr;
 }
@@ -781,15 +774,17 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
 }
 
 // Report lists show exactly their own columns, opened as a person opens them: the chromatogram's detection ranges
-// with their bounds beside each range, and User Label Setup (from the Peak Label tool) with the columns of spectrum
-// or chromatogram labels; the spectrum's second column follows the label type chosen. The columns fill the list's
-// client width: the ranges' first column as wide as its title plus 15 and the bounds halving the rest; the label
-// lists' fixed columns 70, 90 and 60 wide and their centred label column taking the rest. No column is narrower
-// than its title.
+// with their bounds beside each range, User Label Setup (from the Peak Label tool) with the columns of spectrum or
+// chromatogram labels, the spectrum's second column following the label type chosen, and the spectrum resolution
+// points of the SPL peak detection's Basic page. The columns fill the list's client width: the ranges' first column
+// as wide as its title plus 15 and the bounds halving the rest; the label lists' fixed columns 70, 90 and 60 wide and
+// their centred label column taking the rest; the points' first column as wide as its title, Mass and Resolution
+// halving the rest but 15 pixels. No column is narrower than its title.
 TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
   constexpr int kRest = -1;   // the client width the other columns leave
-  constexpr int kHalf = -2;   // half the client width the fixed columns leave
+  constexpr int kHalf = -2;   // half the client width the fixed columns (and the reserve) leave
   constexpr int kTitle = -3;  // the title's length in average characters, plus 15
+  constexpr int kTitleOnly = -4;  // the title's length in average characters
   struct Case {
     bool spectrum;
     QString item;    // of the Peaks menu
@@ -799,6 +794,7 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
     const char* columns;
     std::vector<int> widths;
     bool centredFirst;
+    int reserve;  // the client width the columns leave free
   } const cases[] = {
       {false,
        "&Peak Detection...",
@@ -807,7 +803,8 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
        CChroPkDetectSetupDlg::IDC_LIST,
        "Range(s)|Lower Bound|Upper Bound|",
        {kTitle, kHalf, kHalf},
-       false},
+       false,
+       0},
       {true,
        "Peak &Label ...",
        "Spectrum Peak Label",
@@ -815,7 +812,8 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
        VXUserLabelListDlg::IDC_LIST,
        "Label|Peak Mass|Mass Tolerance (m/z)|Charge|",
        {kRest, 70, 90, 60},
-       true},
+       true,
+       0},
       {false,
        "Peak &Label ...",
        "Chromatogram Peak Label",
@@ -823,19 +821,29 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
        VXUserLabelListDlg::IDC_LIST,
        "Label|X Value|X Tolerance|",
        {kRest, 70, 90},
-       true},
+       true,
+       0},
+      {true,
+       "&Peak Detection...",
+       "",
+       "SPL Peak Detect Setup",
+       CBasicPeakSetupPage::IDC_LIST,
+       "Point(s)|Mass|Resolution|",
+       {kTitleOnly, kHalf, kHalf},
+       false,
+       15},
   };
   // Checks each column's width against the case's rule.
-  const auto checkWidths = [](QTreeWidget* list, const std::vector<int>& rules) {
+  const auto checkWidths = [](QTreeWidget* list, const std::vector<int>& rules, int reserve) {
     QHeaderView* header = list->header();
     ASSERT_EQ(header->count(), static_cast<int>(rules.size()));
     const int client = list->viewport()->width();
     int fixed = 0, halves = 0;
     for (int c = 0; c < header->count(); ++c) {
       int want = rules[static_cast<size_t>(c)];
-      if (want == kTitle)
-        want =
-            static_cast<int>(list->headerItem()->text(c).size()) * QFontMetrics(list->font()).averageCharWidth() + 15;
+      if (want == kTitle || want == kTitleOnly)
+        want = static_cast<int>(list->headerItem()->text(c).size()) * QFontMetrics(list->font()).averageCharWidth() +
+               (want == kTitle ? 15 : 0);
       if (want >= 0) {
         EXPECT_EQ(header->sectionSize(c), std::max(want, header->sectionSizeHint(c))) << "column " << c;
         fixed += header->sectionSize(c);
@@ -847,17 +855,25 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
     for (int c = 0; c < header->count(); ++c) {
       total += header->sectionSize(c);
       if (rules[static_cast<size_t>(c)] == kHalf) {
-        EXPECT_LE(std::abs(header->sectionSize(c) - (client - fixed) / halves), 1) << "column " << c;
+        EXPECT_LE(std::abs(header->sectionSize(c) - (client - fixed - reserve) / halves), 1) << "column " << c;
       }
     }
-    EXPECT_EQ(total, client);
+    EXPECT_EQ(total, client - reserve);
   };
   ASSERT_NE(OpenRun(), nullptr);
   const auto cancelAll = [] {
-    for (int round = 0; round < 3; ++round)
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = dynamic_cast<DialogWindow*>(w); d && d->isVisible() && d->control(IDCANCEL))
+    for (int round = 0; round < 3; ++round) {
+      // A window closed goes with the windows it owns.
+      std::vector<QPointer<QWidget>> windows;
+      for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+      for (const QPointer<QWidget>& w : windows) {
+        if (!w || !w->isVisible()) continue;
+        if (auto* d = dynamic_cast<DialogWindow*>(w.data()); d && d->control(IDCANCEL))
           Click(d->control(IDCANCEL));
+        else if (auto* sheet = dynamic_cast<SheetWindow*>(w.data()))
+          Click(sheet->cancelButton());
+      }
+    }
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title.toStdString());
@@ -869,31 +885,44 @@ TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
       ASSERT_NE(opener, nullptr);
       Click(opener->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP));
     }
-    DialogWindow* w = ShownStartingWith(c.title);
+    // The list's window, or the sheet whose page holds the list.
+    QWidget* w = nullptr;
+    QTreeWidget* shownList = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || !top->windowTitle().startsWith(c.title)) continue;
+      std::vector<DialogWindow*> holders = {dynamic_cast<DialogWindow*>(top)};
+      for (DialogWindow* page : top->findChildren<DialogWindow*>()) holders.push_back(page);
+      for (DialogWindow* holder : holders)
+        if (holder && holder->isVisible() && holder->control(c.list)) {
+          w = top;
+          shownList = qobject_cast<QTreeWidget*>(holder->control(c.list));
+        }
+    }
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(ColumnTitles(w->control(c.list)), c.columns);
-    auto* shownList = qobject_cast<QTreeWidget*>(w->control(c.list));
     ASSERT_NE(shownList, nullptr);
-    checkWidths(shownList, c.widths);
+    EXPECT_EQ(ColumnTitles(shownList), c.columns);
+    checkWidths(shownList, c.widths, c.reserve);
     EXPECT_EQ(shownList->headerItem()->textAlignment(0) & Qt::AlignHCenter, c.centredFirst ? Qt::AlignHCenter : 0);
     // A person widening the window widens the columns that share the rest.
+    const int before = shownList->viewport()->width();
     w->resize(w->width() + 90, w->height());
     QApplication::processEvents();
-    checkWidths(shownList, c.widths);
-    if (c.list == CChroPkDetectSetupDlg::IDC_LIST) {
+    EXPECT_GT(shownList->viewport()->width(), before) << "the list widens with its window";
+    checkWidths(shownList, c.widths, c.reserve);
+    if (c.list == CChroPkDetectSetupDlg::IDC_LIST && !c.spectrum) {
       // The trace's one range, with both its bounds shown.
-      auto* list = qobject_cast<QTreeWidget*>(w->control(c.list));
-      ASSERT_NE(list, nullptr);
-      ASSERT_GE(list->topLevelItemCount(), 1);
-      EXPECT_EQ(list->topLevelItem(0)->text(0), "Range 1");
-      EXPECT_FALSE(list->topLevelItem(0)->text(1).isEmpty());
-      EXPECT_FALSE(list->topLevelItem(0)->text(2).isEmpty());
+      ASSERT_GE(shownList->topLevelItemCount(), 1);
+      EXPECT_EQ(shownList->topLevelItem(0)->text(0), "Range 1");
+      EXPECT_FALSE(shownList->topLevelItem(0)->text(1).isEmpty());
+      EXPECT_FALSE(shownList->topLevelItem(0)->text(2).isEmpty());
     }
-    if (c.spectrum) {
-      QWidget* difference = w->control(VXUserLabelListDlg::IDC_MASS_DIFF);
+    if (c.spectrum && c.list == VXUserLabelListDlg::IDC_LIST) {
+      auto* labels = dynamic_cast<DialogWindow*>(w);
+      ASSERT_NE(labels, nullptr);
+      QWidget* difference = labels->control(VXUserLabelListDlg::IDC_MASS_DIFF);
       ASSERT_NE(difference, nullptr);
       Click(difference, QPoint(8, difference->height() / 2));
-      EXPECT_EQ(ColumnTitles(w->control(c.list)), "Label|Mass Diff|Mass Tolerance (m/z)|Charge|");
+      EXPECT_EQ(ColumnTitles(shownList), "Label|Mass Diff|Mass Tolerance (m/z)|Charge|");
     }
     cancelAll();
   }
@@ -962,8 +991,10 @@ QWidget* NewWindow(CMainFrame* frame, const std::set<QWidget*>& before) {
 
 // The tools a person opens from the menus show whole on a 1280 x 800 screen, each group of choices in a titled
 // frame: the charge tools' picking and method choices, the Isotope Calculator's formula type, group, resolution and
-// peak width, each tab of Graphic Options (Graph #1 Setup among them) without a scroll bar, the Macro Editor's
-// panes within its window, and the S/N calculator in both methods, back at its Auto height after Manual.
+// peak width, the Elemental Composition Calculator's tolerance and mass type, Peak Label's choices of either view
+// with its User Label Setup button in the Label Content frame, each tab of Graphic Options (Graph #1 Setup among
+// them) without a scroll bar, the Macro Editor's panes within its window, and the S/N calculator in both methods,
+// back at its Auto height after Manual.
 TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
   struct Case {
     bool spectrum;
@@ -975,6 +1006,8 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
       {true, {"Pea&ks", "&S/N Calculator ..."}, false},
       {false, {"Pea&ks", "&S/N Calculator ..."}, false},
       {true, {"Pea&ks", "Peak &Label ..."}, false},
+      {false, {"Pea&ks", "Peak &Label ..."}, false},
+      {true, {"&Applications", "&Elemental Composition ..."}, false},
       {true, {"&Display", "&Graphic Options ..."}, true},
       {true, {"&Tools", "&Visual Basic Editor..."}, false},
   };
@@ -1008,6 +1041,13 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
     QWidget* tool = NewWindow(frame, before);
     ASSERT_NE(tool, nullptr) << "no window opened";
     ExpectLaidOutWhole(tool, name);
+    // Peak Label's User Label Setup button belongs to what the labels hold.
+    if (auto* labels = dynamic_cast<DialogWindow*>(tool);
+        labels && labels->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP)) {
+      auto* content = qobject_cast<QGroupBox*>(labels->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP)->parentWidget());
+      ASSERT_NE(content, nullptr) << "User Label Setup stands in no frame";
+      EXPECT_EQ(content->title(), "Label Content");
+    }
     if (auto* sn = dynamic_cast<DialogWindow*>(tool); sn && sn->control(VXSigToNoiseDlg::IDC_METHOD)) {
       auto* method = qobject_cast<QComboBox*>(sn->control(VXSigToNoiseDlg::IDC_METHOD));
       ASSERT_NE(method, nullptr);

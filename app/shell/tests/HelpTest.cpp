@@ -28,11 +28,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -362,6 +364,65 @@ TEST_F(HelpTest, F1InTheUserLabelToolOpensItsTopic) {
     QPointer<DialogWindow> closing(peakLabels);
     Click(peakLabels->control(korvane::ui::IDCANCEL));
     ASSERT_TRUE(!closing || !closing->isVisible());
+  }
+}
+
+// Help asked from a dialog opens beside it, so the dialog stays in sight, and on the screen: narrowed to the room
+// beside the dialog when the screen is small, over the dialog's edge only when there is no room beside it at all.
+// Asked again from another dialog, it moves beside that one.
+TEST_F(HelpTest, HelpOpensBesideTheDialogAskingForIt) {
+  StartWithRun();
+  ASSERT_NE(FrontGraph(true), nullptr);
+  const QRect screen = frame->screen()->availableGeometry();
+  // F1 in `dialog`, moved first as a person drags it (to the screen's left edge or its middle): the help's place.
+  const auto helpFrom = [&](QWidget& dialog, bool atLeftEdge) {
+    const QRect at = dialog.frameGeometry();
+    dialog.move(atLeftEdge ? screen.left() : screen.center().x() - at.width() / 2, screen.top() + 40);
+    dialog.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    PressF1();
+    HelpWindow* help = Help();
+    if (!help) {
+      ADD_FAILURE() << "no help window";
+      return;
+    }
+    const QRect shown = help->frameGeometry(), asked = dialog.frameGeometry();
+    EXPECT_TRUE(screen.contains(shown)) << "on the screen";
+    const bool roomBeside = std::max(screen.right() - asked.right(), asked.left() - screen.left()) >= 320;
+    if (roomBeside) {
+      EXPECT_FALSE(shown.intersects(asked)) << "beside the dialog";
+    }
+  };
+  struct Case {
+    const char* what;
+    bool modal;
+    bool atLeftEdge;
+  } const cases[] = {
+      {"a modal dialog at the screen's edge", true, true},
+      {"a modal dialog in the screen's middle", true, false},
+      {"a modeless dialog at the screen's edge", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseHelp();
+    if (c.modal) {
+      bool ran = false;
+      WhenModal([&](DialogWindow& options) { helpFrom(options, c.atLeftEdge); }, &ran);
+      EXPECT_TRUE(ChooseMenu(frame->menuBar(), {"&Tools", "Processing &History Options..."}));
+      EXPECT_TRUE(ran);
+      continue;
+    }
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"Pea&ks", "Peak &Label ..."}));
+    auto* peakLabels = Shown<DialogWindow>(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
+    ASSERT_NE(peakLabels, nullptr);
+    helpFrom(*peakLabels, c.atLeftEdge);
+    // The user-label tool asks next: the help moves beside it.
+    Click(peakLabels->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP));
+    auto* userLabels = Shown<VXUserLabelListWnd>(korvane::ui::IDCANCEL);
+    ASSERT_NE(userLabels, nullptr);
+    helpFrom(*userLabels, true);
+    Click(userLabels->control(korvane::ui::IDCANCEL));
+    Click(peakLabels->control(korvane::ui::IDCANCEL));
   }
 }
 

@@ -18,7 +18,8 @@ int Percent(double v) { return v >= 0 && v <= 100 ? static_cast<int>(v) : (v > 1
 BOOL VXPeakSetupDlg::OnInitDialog() {
   if (!owner()) CenterWindow(false);
   if (m_pctCentroid < 0) {
-    for (int id : {int{IDC_CENTROID_SLIDER}, 24107, 24108, 24109, 24110, int{IDC_CENTROID}}) ShowControl(id, false);
+    for (int id : {int{IDC_CENTROID_SLIDER}, int{IDC_CENTROID}}) ShowControl(id, false);
+    for (int id = IDC_CENTROID_SCALE; id < IDC_CENTROID_SCALE + 4; ++id) ShowControl(id, false);
     m_pctCentroid = 0;
   }
   if (m_integrationMethod != 0 && m_integrationMethod != 1)

@@ -22,6 +22,8 @@ class VXPeakSetupDlg : public korvane::ui::DialogBase {
     IDC_AUTO = 24118,
     IDC_MIN_POINTS = 24115,
     IDC_MAX_POINTS = 24117,
+    IDC_SLIDER_FRAME = 24106,
+    IDC_CENTROID_SCALE = 24107,  // the centroid slider's scale labels, 24107 to 24110
   };
   static constexpr UINT kOwnerMessage = korvane::ui::WM_USER + 13;
 

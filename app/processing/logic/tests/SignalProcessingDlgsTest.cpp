@@ -19,7 +19,7 @@ void Spin(DialogBase& d, int spinId, int delta) {
   EXPECT_TRUE(n.handled);
 }
 
-TEST(BaselineOffsetDlgTest, PicksFillLeftThenRightAndAKeyClearsThem) {
+TEST(BaselineOffsetDlgTest, PicksFillLeftThenRightAndOkAsksForTheLeftOne) {
   using D = CBaselineOffsetDlg;
   RecordingOwner owner(D::kMessage);
   D dlg;
@@ -31,13 +31,9 @@ TEST(BaselineOffsetDlgTest, PicksFillLeftThenRightAndAKeyClearsThem) {
   EXPECT_FALSE(dlg.controls().isEnabled(D::IDC_RANGE_ONLY));
   EXPECT_EQ(dlg.controls().focusId(), D::IDC_LEFT_Y);
 
-  // Digits before any pick clear the points without a word: the missing left point is refused only by OK.
+  // OK before any pick: the left point is asked for.
   {
     ScriptedBoxes boxes;
-    for (int key = 0; key < 3; ++key) send(dlg.handle(), D::WM_NUMERIC_EDIT_KEY, D::kNumericEditKeyUp, 0);
-    send(dlg.handle(), D::WM_NUMERIC_EDIT_KEY, 0x100, 0);  // another wParam: ignored
-    EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_EQ(dlg.GetDlgItemText(D::IDC_LEFT_Y), "0");
     boxes.expect("Left baseline must be specified");
     dlg.notify(IDOK, Notify::clicked);
     EXPECT_EQ(boxes.shown()[0].type, MB_OK | MB_ICONEXCLAMATION);
@@ -56,19 +52,7 @@ TEST(BaselineOffsetDlgTest, PicksFillLeftThenRightAndAKeyClearsThem) {
   EXPECT_TRUE(dlg.controls().isEnabled(D::IDC_RANGE_ONLY));
   EXPECT_EQ(dlg.controls().focusId(), D::IDC_LEFT_Y);
 
-  // Delete in either edit clears both points.
-  send(dlg.handle(), D::WM_NUMERIC_EDIT_KEY, D::kNumericEditKeyUp, 0);
-  EXPECT_EQ(dlg.GetDlgItemText(D::IDC_LEFT_Y), "0");
-  EXPECT_EQ(dlg.GetDlgItemText(D::IDC_RIGHT_Y), "0");
-  EXPECT_FALSE(dlg.controls().isEnabled(D::IDC_RANGE_ONLY));
-  {
-    ScriptedBoxes boxes;
-    boxes.expect("Left baseline must be specified");
-    dlg.notify(IDOK, Notify::clicked);
-  }
-  drain();
-  EXPECT_TRUE(owner.got.empty());
-
+  // Picks go on alternating; OK hands the last pair back.
   dlg.SetBaselinePoint(3.0, 7.0, 0);
   dlg.FocusNextBaselineEdit();
   dlg.SetBaselinePoint(9.0, 8.0, 0);

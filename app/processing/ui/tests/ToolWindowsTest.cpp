@@ -88,6 +88,58 @@ TEST(ToolWindowsTest, SmoothingAndNoiseFilterWidthsReadAsOneRowWithTheirArrowsAn
   }
 }
 
+// The baseline edits are read-only: a digit or Delete released in either clears the picked points, once a left point
+// was picked; before that the key is refused with the message, the focus back in the left edit and nothing cleared.
+TEST(ToolWindowsTest, AKeyInTheBaselineEditsClearsThePointsOnlyOnceALeftOneWasPicked) {
+  using D = CBaselineOffsetDlg;
+  OwningView<D, CBaselineOffsetWnd> view(D::kMessage);
+  // Stored points whose left x is 0: a left point never picked, beside a right one and the range-only choice.
+  view.dialog->m_block = D::Block{1, 1, 0.0, 3.5, 9.0, 2.0};
+  ASSERT_TRUE(view.dialog->Create(view.handle()));
+  DialogWindow& w = *view.window;
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto* left = Control<QLineEdit>(w, D::IDC_LEFT_Y);
+  auto* right = Control<QLineEdit>(w, D::IDC_RIGHT_Y);
+  auto* rangeOnly = Control<QCheckBox>(w, D::IDC_RANGE_ONLY);
+  ASSERT_TRUE(left && right && rangeOnly);
+  const auto shown = [&] {
+    return left->text().toStdString() + " " + right->text().toStdString() + (rangeOnly->isEnabled() ? " on" : " off") +
+           (rangeOnly->isChecked() ? " checked" : "");
+  };
+  // Typed into one edit: the message, if any, and what the dialog shows after it.
+  const auto type = [&](QLineEdit* edit, Qt::Key key, bool refused, const std::string& after) {
+    ScriptedBoxes boxes;
+    if (refused) boxes.expect("Left baseline must be specified");
+    QTest::keyClick(edit, key);
+    if (refused) {
+      ASSERT_EQ(boxes.shown().size(), 1u);
+      EXPECT_EQ(boxes.shown()[0].type, MB_OK | MB_ICONEXCLAMATION);
+      EXPECT_EQ(view.dialog->controls().focusId(), D::IDC_LEFT_Y);
+    }
+    EXPECT_EQ(shown(), after);
+  };
+  EXPECT_FALSE(right->isEnabled());
+  type(left, Qt::Key_5, true, "3.5 2 on checked");
+  type(left, Qt::Key_Delete, true, "3.5 2 on checked");
+
+  // Picked left, then right: Delete in the right edit clears both and the range-only choice.
+  left->setFocus();
+  view.dialog->SetBaselinePoint(2.0, 10.0, 1);
+  view.dialog->FocusNextBaselineEdit();
+  view.dialog->SetBaselinePoint(4.0, 12.0, 1);
+  EXPECT_EQ(shown(), "10.0 12.0 on checked");
+  type(right, Qt::Key_Delete, false, "0 0 off");
+  // Cleared, the points are asked for again.
+  type(right, Qt::Key_7, true, "0 0 off");
+  // Picked left only: a digit clears it.
+  view.dialog->SetBaselinePoint(3.0, 8.0, 2);
+  type(left, Qt::Key_1, false, "0 0 off");
+  QTest::keyClick(&w, Qt::Key_Escape);
+  Pump();
+  EXPECT_EQ(view.codes(), (std::vector<WPARAM>{2}));
+}
+
 TEST(ToolWindowsTest, ModelessToolsOpenMoveValuesAndAreClosedByTheirOwner) {
   {
     CExMassSettings settings;
@@ -115,23 +167,6 @@ TEST(ToolWindowsTest, ModelessToolsOpenMoveValuesAndAreClosedByTheirOwner) {
     EXPECT_EQ(view.window->windowTitle(), "Extracted Absorbance Chromatogram");
     EXPECT_EQ(Control<QComboBox>(*view.window, 1323)->count(), 2);
     view.window->close();
-    Pump();
-    EXPECT_EQ(view.codes(), (std::vector<WPARAM>{2}));
-  }
-  {
-    OwningView<CBaselineOffsetDlg, CBaselineOffsetWnd> view(CBaselineOffsetDlg::kMessage);
-    ASSERT_TRUE(view.dialog->Create(view.handle()));
-    DialogWindow& w = *view.window;
-    view.dialog->SetBaselinePoint(2.0, 10.0, 1);
-    view.dialog->FocusNextBaselineEdit();
-    view.dialog->SetBaselinePoint(4.0, 12.0, 1);
-    EXPECT_TRUE(Control<QCheckBox>(w, CBaselineOffsetDlg::IDC_RANGE_ONLY)->isEnabled());
-    EXPECT_TRUE(Control<QLineEdit>(w, CBaselineOffsetDlg::IDC_RIGHT_Y)->isReadOnly());
-    // A Delete released in a read-only edit clears both points.
-    QTest::keyClick(Control<QLineEdit>(w, CBaselineOffsetDlg::IDC_RIGHT_Y), Qt::Key_Delete);
-    EXPECT_EQ(Control<QLineEdit>(w, CBaselineOffsetDlg::IDC_LEFT_Y)->text(), "0");
-    EXPECT_FALSE(Control<QCheckBox>(w, CBaselineOffsetDlg::IDC_RANGE_ONLY)->isEnabled());
-    QTest::keyClick(&w, Qt::Key_Escape);
     Pump();
     EXPECT_EQ(view.codes(), (std::vector<WPARAM>{2}));
   }
