@@ -22,6 +22,7 @@
 #include "toolkit/server/ZTMSPeakInformationItem.h"
 #include "toolkit/server/ZTObject.h"
 #include "toolkit/molecule/tests/MoleculeBuilder.h"
+#include "toolkit/tests/DescribedBooleans.h"
 
 using korvane::com::ComPtr;
 using korvane::com::Variant;
@@ -1139,32 +1140,10 @@ TEST_F(ToolkitDispatch, DescriptionsTellBooleansFromShorts) {
   for (const auto& c : ZTServerInfo().classes) {
     if (!c.create || c.control || std::string(c.progId).find("Page") != std::string::npos) continue;
     ComPtr<IDispatch> d = New(c.clsid);
-    ComPtr<ITypeInfo> info;
-    ASSERT_EQ(d->GetTypeInfo(0, 0, info.GetAddressOf()), S_OK);
     std::string cls = c.progId;  // "ZTControls.<Class>.1"
     cls = cls.substr(cls.find('.') + 1);
     cls = cls.substr(0, cls.find('.'));
-    TYPEATTR* attr = nullptr;
-    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
-    for (UINT k = 0; k < attr->cFuncs; ++k) {
-      FUNCDESC* fd = nullptr;
-      ASSERT_EQ(info->GetFuncDesc(k, &fd), S_OK);
-      BSTR name = nullptr;
-      UINT got = 0;
-      ASSERT_EQ(info->GetNames(fd->memid, &name, 1, &got), S_OK);
-      const std::string member = cls + "." + korvane::com::WideToAnsi(name) +
-                                 (fd->invkind == INVOKE_PROPERTYGET   ? " get"
-                                  : fd->invkind == INVOKE_PROPERTYPUT ? " put"
-                                                                      : "");
-      SysFreeString(name);
-      for (SHORT p = 0; p < fd->cParams; ++p) {
-        if ((fd->lprgvt[p] & ~VT_BYREF) == VT_BOOL)
-          described.push_back(member + " " + std::to_string(p) + (fd->lprgvt[p] & VT_BYREF ? " by reference" : ""));
-      }
-      if (fd->vtReturn == VT_BOOL) described.push_back(member + " result");
-      info->ReleaseFuncDesc(fd);
-    }
-    info->ReleaseTypeAttr(attr);
+    for (std::string& b : zt::tests::DescribedBooleans(cls, d.Get())) described.push_back(std::move(b));
   }
   std::sort(expected.begin(), expected.end());
   std::sort(described.begin(), described.end());

@@ -4,6 +4,7 @@
 #include "platform/com/SafeArray.h"
 #include "platform/core/Text.h"
 #include "toolkit/ui/ChartTextMeasure.h"
+#include "toolkit/ui/ControlDispatch.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -276,23 +277,23 @@ const DispatchTable& CZTDataPlot::Dispatch() {
   using D = DispatchBuilder<IZTDataPlot>;
   static const DispatchTable table = [] {
     std::vector<korvane::com::DispatchEntry> e;
-#define ZT_ENTRY(name, id, T)                                   \
-  e.push_back(D::PropGet(#name, id, &IZTDataPlot::get_##name)); \
-  e.push_back(D::PropPut(#name, id, &IZTDataPlot::put_##name));
+#define ZT_ENTRY(name, id, T)                                                  \
+  e.push_back(TypedProperty(D::PropGet(#name, id, &IZTDataPlot::get_##name), #T)); \
+  e.push_back(TypedProperty(D::PropPut(#name, id, &IZTDataPlot::put_##name), #T));
     ZT_STOCK_PROPERTIES(ZT_ENTRY)
     ZT_DATAPLOT_PROPERTIES(ZT_ENTRY)
 #undef ZT_ENTRY
     e.push_back(D::PropGet("Window", DISPID_HWND, &IZTDataPlot::get_Window));
     e.push_back(D::Method("SetData", 49, &IZTDataPlot::SetData));
-    e.push_back(D::Method("RubberBandStart", 55, &IZTDataPlot::RubberBandStart));
+    e.push_back(D::Method("RubberBandStart", 55, &IZTDataPlot::RubberBandStart).Booleans({3}));
     e.push_back(D::Method("RubberBandEnd", 56, &IZTDataPlot::RubberBandEnd));
     e.push_back(D::Method("ResetDisplayRangeX", 57, &IZTDataPlot::ResetDisplayRangeX));
     e.push_back(D::Method("ResetDisplayRangeY", 58, &IZTDataPlot::ResetDisplayRangeY));
     e.push_back(D::Method("FindNearestPointX", 64, &IZTDataPlot::FindNearestPointX));
-    e.push_back(D::Method("PixelToWorld", 65, &IZTDataPlot::PixelToWorld));
-    e.push_back(D::Method("WorldToPixel", 66, &IZTDataPlot::WorldToPixel));
+    e.push_back(D::Method("PixelToWorld", 65, &IZTDataPlot::PixelToWorld).Booleans({2}));
+    e.push_back(D::Method("WorldToPixel", 66, &IZTDataPlot::WorldToPixel).Booleans({2}));
     e.push_back(D::Method("SetDataColors", 67, &IZTDataPlot::SetDataColors));
-    e.push_back(D::Method("SelectPoint", 68, &IZTDataPlot::SelectPoint));
+    e.push_back(D::Method("SelectPoint", 68, &IZTDataPlot::SelectPoint).Booleans({1}));
     e.push_back(D::Method("ClearSelectedPoints", 70, &IZTDataPlot::ClearSelectedPoints));
     e.push_back(D::Method("SetColorIndices", 71, &IZTDataPlot::SetColorIndices));
     return DispatchTable(std::move(e));

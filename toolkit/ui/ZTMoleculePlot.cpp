@@ -3,6 +3,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/core/Crt.h"
 #include "toolkit/ui/ChartTextMeasure.h"
+#include "toolkit/ui/ControlDispatch.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -63,9 +64,9 @@ const DispatchTable& CZTMoleculePlot::Dispatch() {
   using I = IZTMoleculePlot;
   static const DispatchTable table = [] {
     std::vector<korvane::com::DispatchEntry> e;
-#define ZT_ENTRY(name, id, T)                         \
-  e.push_back(D::PropPut(#name, id, &I::put_##name)); \
-  e.push_back(D::PropGet(#name, id, &I::get_##name));
+#define ZT_ENTRY(name, id, T)                                        \
+  e.push_back(TypedProperty(D::PropPut(#name, id, &I::put_##name), #T)); \
+  e.push_back(TypedProperty(D::PropGet(#name, id, &I::get_##name), #T));
     ZT_MOLECULE_STOCK_PROPERTIES(ZT_ENTRY)
     e.push_back(D::PropGet("Window", DISPID_HWND, &I::get_Window));
     ZT_MOLECULE_STOCK_TAIL(ZT_ENTRY)
@@ -91,12 +92,12 @@ const DispatchTable& CZTMoleculePlot::Dispatch() {
     e.push_back(D::PropGet("ConnectionTable", 1, &I::get_ConnectionTable));
     e.push_back(D::PropPut("ConnectionTable", 1, &I::put_ConnectionTable));
     e.push_back(D::PropPutRef("ConnectionTable", 1, &I::put_ConnectionTable));
-    e.push_back(D::Method("EnableChopDisplay", 12, &I::EnableChopDisplay));
-    e.push_back(D::Method("SetBondCleavage", 13, &I::SetBondCleavage));
-    e.push_back(D::Method("EnableAtomNumberDisplay", 14, &I::EnableAtomNumberDisplay));
+    e.push_back(D::Method("EnableChopDisplay", 12, &I::EnableChopDisplay).Booleans({0}));
+    e.push_back(D::Method("SetBondCleavage", 13, &I::SetBondCleavage).Booleans({0}));
+    e.push_back(D::Method("EnableAtomNumberDisplay", 14, &I::EnableAtomNumberDisplay).Booleans({0}));
     // The last out value ("active") is the call's result.
-    e.push_back(D::Method("ActiveAtom", 19, &I::ActiveAtom).Retval());
-    e.push_back(D::Method("ActiveBond", 24, &I::ActiveBond).Retval());
+    e.push_back(D::Method("ActiveAtom", 19, &I::ActiveAtom).Retval().Returns(VT_BOOL));
+    e.push_back(D::Method("ActiveBond", 24, &I::ActiveBond).Retval().Returns(VT_BOOL));
     return DispatchTable(std::move(e));
   }();
   return table;

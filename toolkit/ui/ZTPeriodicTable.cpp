@@ -4,6 +4,7 @@
 #include "platform/core/Crt.h"
 #include "platform/core/Text.h"
 #include "toolkit/ui/ChartTextMeasure.h"
+#include "toolkit/ui/ControlDispatch.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -45,9 +46,9 @@ const DispatchTable& CZTPeriodicTable::Dispatch() {
   using D = DispatchBuilder<IZTPeriodicTable>;
   static const DispatchTable table = [] {
     std::vector<korvane::com::DispatchEntry> e;
-#define ZT_ENTRY(name, id, T)                                        \
-  e.push_back(D::PropGet(#name, id, &IZTPeriodicTable::get_##name)); \
-  e.push_back(D::PropPut(#name, id, &IZTPeriodicTable::put_##name));
+#define ZT_ENTRY(name, id, T)                                                       \
+  e.push_back(TypedProperty(D::PropGet(#name, id, &IZTPeriodicTable::get_##name), #T)); \
+  e.push_back(TypedProperty(D::PropPut(#name, id, &IZTPeriodicTable::put_##name), #T));
     ZT_PERIODIC_STOCK_PROPERTIES(ZT_ENTRY)
     ZT_ENTRY(ButtonColor, 2, LONG)
     ZT_ENTRY(SelectedColor, 3, LONG)

@@ -254,7 +254,10 @@ HRESULT ControlCore::DoLoad(IDispatch* self, std::span<const PropertyMapEntry> m
     if (!v) continue;
     const com::DispatchEntry* put = table.Find(e.dispid, DISPATCH_PROPERTYPUT);
     if (!put || put->paramTypes.empty()) return E_INVALIDARG;
-    const VARTYPE type = put->paramTypes.back() & ~VT_BYREF;
+    VARTYPE type = put->paramTypes.back() & ~VT_BYREF;
+    // A boolean is kept as its 16-bit number and put back with that number, so a load has the effect the saved
+    // put had (a stored 1 is not made -1).
+    if (type == VT_BOOL) type = VT_I2;
     com::Variant converted;
     if (type == VT_VARIANT)
       converted = *v;
@@ -288,7 +291,9 @@ HRESULT ControlCore::DoSave(IDispatch* self, std::span<const PropertyMapEntry> m
   com::DispatchDriver driver(self);
   for (const PropertyMapEntry& e : map) {
     try {
-      out.Write(e.name, driver.Get(e.dispid));
+      com::Variant value = driver.Get(e.dispid);
+      if (value.vt == VT_BOOL) value.vt = VT_I2;  // the saved form of a boolean: its number (see DoLoad)
+      out.Write(e.name, value);
     } catch (const com::DispatchException&) {
       return DISP_E_EXCEPTION;
     } catch (const com::ComError& err) {

@@ -108,7 +108,7 @@ struct IWidgetControl : IUnknown {
   virtual std::span<const PropertyMapEntry> PropertyMap() const = 0;
   virtual HRESULT InitNew() = 0;
   // Converts every mapped entry first and refuses the whole bag (nothing put) when one cannot be converted;
-  // then puts them by DISPID in map order.
+  // then puts them by DISPID in map order. A boolean property is saved and loaded as its 16-bit number.
   virtual HRESULT Load(const korvane::ui::PropertyBag& bag) = 0;
   virtual HRESULT Save(korvane::ui::PropertyBag& bag, bool clearDirty) = 0;
   virtual HRESULT IsDirty() = 0;  // S_OK dirty, S_FALSE clean

@@ -56,6 +56,16 @@ class DataPlotTest : public ::testing::Test {
   }
   void TearDown() override { CoRevokeClassObject(cookie_); }
   static CZTDataPlot* Object(IZTDataPlot* p) { return static_cast<CZTDataPlot*>(p); }
+  // A new plot loaded from a saved byte form; null when the form or the load is refused.
+  static ComPtr<IZTDataPlot> Loaded(const std::vector<uint8_t>& bytes) {
+    PropertyBag bag;
+    ComPtr<IZTDataPlot> plot;
+    ComPtr<IWidgetControl> control;
+    if (bag.FromBytes(bytes) != S_OK || CZTDataPlot::CreateInstance(plot.GetAddressOf()) != S_OK ||
+        plot->QueryInterface(control.GetAddressOf()) != S_OK || control->Load(bag) != S_OK)
+      return nullptr;
+    return plot;
+  }
   // Paints the control into an image of the given size (the layout follows).
   QImage Paint(IZTDataPlot* p, int w = 200, int h = 100) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -566,11 +576,8 @@ TEST_F(DataPlotTest, EveryMappedPropertySurvivesBagAndStreamRoundTrips) {
   PropertyBag back;
   ASSERT_EQ(back.FromBytes(bytes), S_OK);
 
-  ComPtr<IZTDataPlot> fresh;
-  ASSERT_EQ(CZTDataPlot::CreateInstance(fresh.GetAddressOf()), S_OK);
-  ComPtr<IWidgetControl> freshControl;
-  fresh->QueryInterface(freshControl.GetAddressOf());
-  ASSERT_EQ(freshControl->Load(back), S_OK);
+  ComPtr<IZTDataPlot> fresh = Loaded(bytes);
+  ASSERT_TRUE(fresh);
   ComPtr<IDispatch> freshDispatch;
   fresh->QueryInterface(freshDispatch.GetAddressOf());
   korvane::com::DispatchDriver freshDriver(freshDispatch.Get());
@@ -588,6 +595,61 @@ TEST_F(DataPlotTest, EveryMappedPropertySurvivesBagAndStreamRoundTrips) {
   third->get_TitleText(&title);
   EXPECT_EQ(SysStringLen(title), 0u);
   SysFreeString(title);
+}
+
+// A boolean setting is saved as the 16-bit number the plot holds, as settings saved before were, and loads back
+// with that number: only -1 is true to the plot, so a stored 1 stays what it was (not turned into -1), and saving
+// the loaded plot writes the same bytes again.
+TEST_F(DataPlotTest, SavedBooleansLoadWithTheirOwnNumber) {
+  struct Case {
+    const char* name;
+    HRESULT (IZTDataPlot::*get)(VARIANT_BOOL*);
+    HRESULT (IZTDataPlot::*put)(VARIANT_BOOL);
+    VARIANT_BOOL stored;
+  };
+  const Case cases[] = {
+      {"X Axis Auto Tick", &IZTDataPlot::get_AxisAutoTickX, &IZTDataPlot::put_AxisAutoTickX, VARIANT_FALSE},
+      {"Y Axis Auto Tick", &IZTDataPlot::get_AxisAutoTickY, &IZTDataPlot::put_AxisAutoTickY, VARIANT_TRUE},
+      {"X Axis Force Zero", &IZTDataPlot::get_AxisForceZeroX, &IZTDataPlot::put_AxisForceZeroX, 1},
+      {"Y Axis Force Zero", &IZTDataPlot::get_AxisForceZeroY, &IZTDataPlot::put_AxisForceZeroY, VARIANT_TRUE},
+      {"Border Visible", &IZTDataPlot::get_BorderVisible, &IZTDataPlot::put_BorderVisible, VARIANT_TRUE},
+  };
+  IZTDataPlot* p = plot_.Get();
+  for (const Case& c : cases) ASSERT_EQ((p->*c.put)(c.stored), S_OK) << c.name;
+  ComPtr<IWidgetControl> control;
+  ASSERT_EQ(p->QueryInterface(control.GetAddressOf()), S_OK);
+  PropertyBag bag;
+  ASSERT_EQ(control->Save(bag, true), S_OK);
+  for (const Case& c : cases) {
+    ASSERT_NE(bag.Read(c.name), nullptr) << c.name;
+    EXPECT_EQ(bag.Read(c.name)->vt, VT_I2) << c.name;
+    EXPECT_EQ(bag.Read(c.name)->iVal, c.stored) << c.name;
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(bag.ToBytes(bytes), S_OK);
+
+  ComPtr<IZTDataPlot> fresh = Loaded(bytes);
+  ASSERT_TRUE(fresh);
+  ComPtr<IWidgetControl> freshControl;
+  fresh->QueryInterface(freshControl.GetAddressOf());
+  for (const Case& c : cases) {
+    VARIANT_BOOL loaded = 0x55;
+    ((fresh.Get())->*c.get)(&loaded);
+    EXPECT_EQ(loaded, c.stored) << c.name;
+  }
+  PropertyBag again;
+  ASSERT_EQ(freshControl->Save(again, true), S_OK);
+  std::vector<uint8_t> againBytes;
+  ASSERT_EQ(again.ToBytes(againBytes), S_OK);
+  EXPECT_EQ(againBytes, bytes);
+
+  // The Y range forced to zero: the plot behaves as the saved one did.
+  fresh->put_AxisRangeStyleY(Auto);
+  fresh->SetData(Doubles({1, 2, 3}), Doubles({5, 6, 7}));
+  fresh->ResetDisplayRangeY();
+  double low = -1;
+  fresh->get_DisplayRangeMinimumY(&low);
+  EXPECT_EQ(low, 0.0);
 }
 
 TEST_F(DataPlotTest, AnswersTheFreeThreadedMarshalerAndOffersItsPagesInOrder) {
