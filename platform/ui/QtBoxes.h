@@ -3,7 +3,8 @@
 
 #include "platform/ui/core/MessageBox.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace korvane::ui {
 
@@ -17,6 +18,19 @@ class QtBoxPresenter : public BoxPresenter {
 
  private:
   QWidget* mainWindow_;
+};
+
+// While one is in scope, the boxes QtBoxPresenter shows are owned by `window`: a dialog whose field refuses to be
+// left for another window owns the message, so that closing it hands the activation back to the dialog.
+class BoxOwnerScope {
+ public:
+  explicit BoxOwnerScope(QWidget* window);
+  ~BoxOwnerScope();
+  BoxOwnerScope(const BoxOwnerScope&) = delete;
+  BoxOwnerScope& operator=(const BoxOwnerScope&) = delete;
+
+ private:
+  QPointer<QWidget> previous_;
 };
 
 // How many boxes QtBoxPresenter has shown: a window that runs code in the middle of a mouse press tells by it
