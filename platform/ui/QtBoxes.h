@@ -8,8 +8,9 @@
 
 namespace korvane::ui {
 
-// Shows boxes as QMessageBox, owned by the active window (or the given main window), with the caption from
-// BoxCaption(), the buttons and icon of the type, and the default button of MB_DEFBUTTONn.
+// Shows boxes as QMessageBox, owned by the window a BoxOwnerScope names, else by the active window (or the given main
+// window), with the caption from BoxCaption(), the buttons and icon of the type, and the default button of
+// MB_DEFBUTTONn.
 class QtBoxPresenter : public BoxPresenter {
  public:
   explicit QtBoxPresenter(QWidget* mainWindow = nullptr) : mainWindow_(mainWindow) {}
