@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -36,6 +37,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace korvane::ui {
@@ -267,6 +269,24 @@ void ReportList::keyPressEvent(QKeyEvent* event) {
   QTreeWidget::keyPressEvent(event);
 }
 
+void ReportList::mousePressEvent(QMouseEvent* event) {
+  leftDown_ = event->button() == Qt::LeftButton;
+  QTreeWidget::mousePressEvent(event);
+}
+
+void ReportList::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click is no click of its own.
+  leftDown_ = false;
+  QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void ReportList::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || !std::exchange(leftDown_, false)) return;
+  const QModelIndex at = indexAt(event->position().toPoint());
+  emit clickedAt(at.isValid() ? at.row() : -1, at.isValid() ? at.column() : -1);
+}
+
 void BitmapButton::setImages(const QPixmap& normal, const QPixmap& pressed, const QPixmap& disabled) {
   QIcon icon;
   icon.addPixmap(normal, QIcon::Normal);
@@ -374,9 +394,11 @@ void WindowSetDigitsOnly(Controls& controls, int id, bool on) {
 // filters of the dialog windows' own classes.
 class PressDropper : public QObject {
  public:
-  explicit PressDropper(QWidget* owner) : QObject(owner), owner_(owner) {}
+  explicit PressDropper(QWidget* owner) : QObject(owner) {}
   ~PressDropper() override { disarm(); }
-  void arm() {
+  // Drops the next press on a widget of `window`.
+  void arm(QWidget* window) {
+    target_ = window;
     if (armed_) return;
     armed_ = true;
     QCoreApplication::instance()->installEventFilter(this);
@@ -385,7 +407,7 @@ class PressDropper : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == owner_->window()) {
+        target_ && static_cast<QWidget*>(watched)->window() == target_) {
       disarm();
       return true;
     }
@@ -397,7 +419,7 @@ class PressDropper : public QObject {
     if (!std::exchange(armed_, false)) return;
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   }
-  QWidget* owner_;
+  QPointer<QWidget> target_;
   bool armed_ = false;
 };
 
@@ -450,12 +472,14 @@ void DialogWindow::focusChanged(QWidget* now) {
 }
 
 bool DialogWindow::focusLeft(QWidget* now) {
+  if (now && now->window() == window()) reclaiming_ = false;
   const int entered = controlHolding(now);
   if (entered == focused_) return false;
   if (!entered) {
     // A closing window reports nothing; the next showing starts afresh.
     if (!window()->isVisible()) {
       focused_ = 0;
+      reclaiming_ = false;
       return false;
     }
     // A box this dialog (or any modal window over it) shows, or a popup such as a combo's list, only borrows the
@@ -464,13 +488,32 @@ bool DialogWindow::focusLeft(QWidget* now) {
     const QWidget* modal = QApplication::activeModalWidget();
     if (QApplication::activePopupWidget() || (modal && modal != window())) return false;
     if (!now && !QApplication::activeWindow()) return false;
+    // A field refused for another window holds until this window has the activation back: the desktop may hand
+    // it to the other window first, which is no new leave.
+    if (reclaiming_ && now && now->window() != window()) return false;
   }
   if (const int left = std::exchange(focused_, 0)) {
     const unsigned boxes = BoxesShown();
-    dialog_.notify(left, Notify::killFocus);
+    QWidget* other = now && now->window() != window() ? now->window() : nullptr;
+    {
+      // A box the leave shows for another window is this window's: closing it comes back here.
+      std::optional<BoxOwnerScope> owner;
+      if (other) owner.emplace(window());
+      dialog_.notify(left, Notify::killFocus);
+    }
     // The leave ran inside the event that moved the focus. When it kept the focus, or showed a box (which took the
-    // mouse's release on a real desktop), a mouse press must not go on to press what it was aimed at.
-    if (QApplication::focusWidget() != now || BoxesShown() != boxes) pressDropper_->arm();
+    // mouse's release on a real desktop), a mouse press must not go on to press what it was aimed at, here or in
+    // the other window.
+    if (QApplication::focusWidget() != now || BoxesShown() != boxes || (other && focused_ != 0)) {
+      pressDropper_->arm(other ? other : window());
+      // Refused for another window (the dialog took the focus back to one of its controls): the person is brought
+      // back to the field, with this window active, and can go on from there.
+      if (other && focused_ != 0 && window()->isVisible() && !window()->isActiveWindow()) {
+        reclaiming_ = true;
+        window()->raise();
+        window()->activateWindow();
+      }
+    }
   }
   return entered != 0;
 }
@@ -519,9 +562,7 @@ void DialogWindow::connectNotifications(int id, QWidget* widget) {
   } else if (auto* r = qobject_cast<ReportList*>(widget)) {
     connect(r, &QTreeWidget::itemSelectionChanged, this, [notify] { notify(Notify::selChange); });
     connect(r, &QTreeWidget::currentItemChanged, this, [notify] { notify(Notify::selChange); });
-    connect(r, &QTreeWidget::itemClicked, this, [notify, r](QTreeWidgetItem* item, int column) {
-      notify(Notify::clicked, r->indexOfTopLevelItem(item), column);
-    });
+    connect(r, &ReportList::clickedAt, this, [notify](int row, int column) { notify(Notify::clicked, row, column); });
     connect(r, &QTreeWidget::itemDoubleClicked, this, [notify, r](QTreeWidgetItem* item, int column) {
       notify(Notify::doubleClicked, r->indexOfTopLevelItem(item), column);
     });
@@ -751,7 +792,10 @@ void DialogWindow::move(int x, int y) {
 }
 
 void DialogWindow::setVisible(bool visible) {
-  if (!visible && isWindow()) focused_ = 0;
+  if (!visible && isWindow()) {
+    focused_ = 0;
+    reclaiming_ = false;
+  }
   if (visible && !isVisible()) WidenToTitle(*this);
   const bool placed = visible && !isVisible() && corner_;
   if (placed) PlaceBeforeShow(*this, *std::exchange(corner_, std::nullopt));
@@ -848,6 +892,11 @@ int DialogWindow::focusId() const {
   for (const auto& [id, w] : controls_)
     if (w == f || (f && w->isAncestorOf(f))) return id;
   return 0;
+}
+
+bool DialogWindow::focusBesideControls() const {
+  const QWidget* f = QApplication::focusWidget();
+  return f && isActiveWindow() && f->window() == window() && focusId() == 0;
 }
 
 int DialogWindow::check(int id) const {

@@ -78,9 +78,16 @@ class ReportList : public QTreeWidget {
 
   // Windows virtual-key code of a key pressed in the list.
   void keyPressed(int virtualKey);
+  // The left button went up over the list after going down in it, as the desktop's list views report a click: once
+  // for a click on a row, on no row or at the end of a drag over rows; `row` and `column` are under the mouse (-1:
+  // none).
+  void clickedAt(int row, int column);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -100,6 +107,7 @@ class ReportList : public QTreeWidget {
   bool fitting_ = false;
   int usedBefore_ = -1;  // the width of the columns before the last at the last fitting
   int stretchReserve_ = 0;
+  bool leftDown_ = false;  // the left button went down in the list and has not gone up
 };
 
 // A push button with our own three images: normal, pressed (or focused) and disabled.
@@ -156,6 +164,7 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   void show(int id, bool on) override;
   void setFocus(int id) override;
   int focusId() const override;
+  bool focusBesideControls() const override;
   int check(int id) const override;
   void setCheck(int id, int state) override;
   int itemCount(int id) const override;
@@ -210,6 +219,9 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   // Drops the mouse press that moved the focus out of a control that refused to be left (or whose leave showed a
   // box): what it pressed is neither clicked nor left down.
   PressDropper* pressDropper_;
+  // A control refused to be left for another window and this window asked for the activation back: until the focus
+  // is in this window again, a move to another window is no new leave.
+  bool reclaiming_ = false;
   bool hasWindow_ = false;
   bool running_ = false;
   // A place asked for before the window is shown, taken when it is.

@@ -71,13 +71,21 @@ QMessageBox::Icon IconOf(UINT type) {
 
 namespace {
 unsigned g_boxesShown = 0;
+QPointer<QWidget>& ScopedOwner() {
+  static QPointer<QWidget> owner;
+  return owner;
+}
 }  // namespace
 
 unsigned BoxesShown() { return g_boxesShown; }
 
+BoxOwnerScope::BoxOwnerScope(QWidget* window) : previous_(ScopedOwner()) { ScopedOwner() = window; }
+BoxOwnerScope::~BoxOwnerScope() { ScopedOwner() = previous_; }
+
 int QtBoxPresenter::show(const BoxRequest& request) {
   ++g_boxesShown;
-  QWidget* owner = QApplication::activeModalWidget();
+  QWidget* owner = ScopedOwner();
+  if (!owner || !owner->isVisible()) owner = QApplication::activeModalWidget();
   if (!owner) owner = QApplication::activeWindow();
   if (!owner) owner = mainWindow_;
   QMessageBox box(IconOf(request.type), ToQt(request.caption), ToQt(request.text), QMessageBox::NoButton, owner);

@@ -3,12 +3,14 @@
 
 #include "platform/ui/core/MessageBox.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace korvane::ui {
 
-// Shows boxes as QMessageBox, owned by the active window (or the given main window), with the caption from
-// BoxCaption(), the buttons and icon of the type, and the default button of MB_DEFBUTTONn.
+// Shows boxes as QMessageBox, owned by the window a BoxOwnerScope names, else by the active window (or the given main
+// window), with the caption from BoxCaption(), the buttons and icon of the type, and the default button of
+// MB_DEFBUTTONn.
 class QtBoxPresenter : public BoxPresenter {
  public:
   explicit QtBoxPresenter(QWidget* mainWindow = nullptr) : mainWindow_(mainWindow) {}
@@ -17,6 +19,19 @@ class QtBoxPresenter : public BoxPresenter {
 
  private:
   QWidget* mainWindow_;
+};
+
+// While one is in scope, the boxes QtBoxPresenter shows are owned by `window`: a dialog whose field refuses to be
+// left for another window owns the message, so that closing it hands the activation back to the dialog.
+class BoxOwnerScope {
+ public:
+  explicit BoxOwnerScope(QWidget* window);
+  ~BoxOwnerScope();
+  BoxOwnerScope(const BoxOwnerScope&) = delete;
+  BoxOwnerScope& operator=(const BoxOwnerScope&) = delete;
+
+ private:
+  QPointer<QWidget> previous_;
 };
 
 // How many boxes QtBoxPresenter has shown: a window that runs code in the middle of a mouse press tells by it

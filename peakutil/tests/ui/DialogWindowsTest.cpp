@@ -15,9 +15,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace dlgtest;
 using korvane::ui::IDCANCEL;
@@ -236,6 +240,60 @@ TEST(PeakDialogWindows, ChromatogramSetupValueFieldsFollowEverySelectionOfTheUse
   EXPECT_EQ(ranges[2].GetRelThreshold(), 55.0);
 }
 
+// One change of the range list's selection is one report to the view: the range and the threshold of the active row
+// (the one the mouse went down on or the key moved to) once for each click, also on the row already selected, each
+// key that moves the selection and each drag over rows; a click on no row shows none.
+TEST(PeakDialogWindows, ChromatogramSetupReportsEachSelectionOfTheListOnce) {
+  using D = CChroPkDetectSetupDlg;
+  RecordingOwner owner;
+  D dlg(owner.handle());
+  ASSERT_TRUE(dlg.SetDefaults(0, ListWith({{0, 2}, {2, 4}, {4, 6}}), 0, 10));
+  CChroPkDetectSetupWnd window(dlg);
+  ASSERT_TRUE(dlg.Create(-1, -1));
+  Activate(window);
+  auto* list = Control<QTreeWidget>(window, D::IDC_LIST);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  QWidget* area = list->viewport();
+  const auto row = [list](int i) { return list->visualItemRect(list->topLevelItem(i)).center(); };
+  const QPoint below(row(2).x(), list->visualItemRect(list->topLevelItem(2)).bottom() + 4);
+  ASSERT_EQ(list->itemAt(below), nullptr) << "no empty space below the rows";
+  const auto click = [area](QPoint at) {
+    QTest::mousePress(area, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at);
+  };
+  const struct {
+    const char* gesture;
+    std::function<void()> act;
+    size_t reports;
+    std::pair<double, double> range;
+  } cases[] = {
+      {"a click on the second row", [&] { click(row(1)); }, 1, {2, 4}},
+      {"a click on the same row", [&] { click(row(1)); }, 1, {2, 4}},
+      {"the Down key", [&] { QTest::keyClick(list, Qt::Key_Down); }, 1, {4, 6}},
+      {"a drag from the first row to the second",
+       [&] {
+         QTest::mousePress(area, Qt::LeftButton, {}, row(0));
+         QTest::mouseMove(area, row(1));
+         QTest::mouseRelease(area, Qt::LeftButton, {}, row(1));
+       },
+       1, {0, 2}},
+      {"a click on no row", [&] { click(below); }, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gesture);
+    owner.got.clear();
+    c.act();
+    QApplication::processEvents();
+    const std::vector<WPARAM> ranges = owner.codes(D::WM_SHOW_RANGE);
+    EXPECT_EQ(ranges.size(), c.reports);
+    EXPECT_EQ(owner.codes(D::WM_SHOW_BPI).size(), c.reports);
+    if (c.reports) {
+      EXPECT_EQ(std::make_pair(dlg.GetActiveLBound(), dlg.GetActiveRBound()), c.range);
+    }
+  }
+}
+
 // An even filter width on the Advanced page, under a person's mouse with real boxes: a click on another tab shows
 // the one message and keeps the page with the focus in the width; Cancel closes the sheet without a message.
 TEST(PeakDialogWindows, AnEvenWidthIsOneMessageOnATabClickAndNoneOnCancel) {
@@ -300,6 +358,114 @@ TEST(PeakDialogWindows, AnEvenWidthIsOneMessageOnATabClickAndNoneOnCancel) {
       EXPECT_EQ(window.tabs()->currentIndex(), PeakDetectSheet::kAdvancedPage);
       EXPECT_EQ(window.focusWidget(), page.control(CAdvancedPeakSetupPage::IDC_WIDTH));
       sheet.PressCancel();
+    }
+  }
+}
+
+namespace {
+// The spectrum peak detection sheet over one trace with the given ranges, open on its Advanced page.
+struct AdvancedSheet {
+  VXPeakTableList list;
+  RecordingOwner owner;
+  PeakDetectSheet sheet{owner.handle()};
+  PeakDetectSheetWnd window{sheet};
+  explicit AdvancedSheet(const Bounds& ranges) : list(ListWith(ranges)) {
+    for (int32_t i = 0; i < list.GetNumDetectionSettings(); ++i) {
+      VXPeakDetectSetting s;
+      list.GetDetectionSetting(i, s);
+      s.SetRelThreshold(10.0 * (i + 1));
+      list.SetDetectionSetting(i, s);
+    }
+    sheet.m_pSourceLists[0] = &list;
+    sheet.m_acqRangeLow = 100;
+    sheet.m_acqRangeHigh = 1000;
+    sheet.m_activeTrace = 0;
+    sheet.SetDA(0, 0.5);
+    EXPECT_TRUE(sheet.Create(owner.handle()));
+    Activate(window);
+    if (sheet.GetActiveIndex() != PeakDetectSheet::kAdvancedPage) {
+      QTabBar* tabs = window.tabs()->tabBar();
+      const QPoint advancedTab = tabs->tabRect(PeakDetectSheet::kAdvancedPage).center();
+      korvane::ui::testing::PressOn(tabs, advancedTab);
+      korvane::ui::testing::ReleaseOn(tabs, advancedTab);
+    }
+    EXPECT_EQ(sheet.GetActiveIndex(), PeakDetectSheet::kAdvancedPage);
+  }
+  korvane::ui::DialogWindow& page() { return *window.pageWindow(&sheet.m_advanced); }
+  ~AdvancedSheet() {
+    if (window.isVisible()) sheet.PressCancel();
+  }
+};
+}  // namespace
+
+// A click on a row of the Advanced page's range list selects that range and shows its values, once the fields were
+// read; with an even width typed, the one message keeps the range selected before and the focus in the width.
+TEST(PeakDialogWindows, AdvancedPageRangeClickSelectsTheRangeOnceTheFieldsAreRead) {
+  using Adv = CAdvancedPeakSetupPage;
+  for (const bool even : {false, true}) {
+    SCOPED_TRACE(even ? "an even width typed" : "good values");
+    AdvancedSheet f({{100, 500}, {500, 1000}});
+    korvane::ui::DialogWindow& page = f.page();
+    auto* list = Control<QTreeWidget>(page, Adv::IDC_LIST);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_EQ(f.sheet.m_advanced.m_selected, 0);
+    TypeInto(page, Adv::IDC_WIDTH, even ? "4" : "5");
+    korvane::ui::testing::PersonAtBoxes person;
+    const QPoint second = list->visualItemRect(list->topLevelItem(1)).center();
+    bool released = false;
+    person.whileShown = [&] {
+      korvane::ui::testing::ReleaseOn(list->viewport(), second);
+      released = true;
+    };
+    korvane::ui::testing::PressOn(list->viewport(), second);
+    if (!released) korvane::ui::testing::ReleaseOn(list->viewport(), second);
+    QApplication::processEvents();
+    if (even) {
+      EXPECT_EQ(person.texts(), std::vector<std::string>{"Please enter an odd number between 3 and 2001."});
+      EXPECT_EQ(f.sheet.m_advanced.m_selected, 0);
+      EXPECT_EQ(page.curSel(Adv::IDC_LIST), 0);
+      EXPECT_EQ(page.focusWidget(), page.control(Adv::IDC_WIDTH));
+    } else {
+      EXPECT_TRUE(person.texts().empty());
+      EXPECT_EQ(f.sheet.m_advanced.m_selected, 1);
+      EXPECT_EQ(page.curSel(Adv::IDC_LIST), 1);
+      EXPECT_EQ(page.text(Adv::IDC_PCT_BPI), "20");
+    }
+  }
+}
+
+// An even filter width on the Advanced page and a click into another window (the main window's graph): one message,
+// owned by the sheet, which has the activation back with the focus in the width; the other window is not pressed.
+// With an odd width the click goes through.
+TEST(PeakDialogWindows, AnEvenWidthLeftForAnotherWindowIsOneMessageOfTheSheet) {
+  using Adv = CAdvancedPeakSetupPage;
+  AdvancedSheet f({{100, 1000}});
+  korvane::ui::DialogWindow& page = f.page();
+  QWidget mainWindow;
+  auto* graph = new QPushButton("graph", &mainWindow);
+  (new QVBoxLayout(&mainWindow))->addWidget(graph);
+  int presses = 0;
+  QObject::connect(graph, &QPushButton::pressed, [&presses] { ++presses; });
+  mainWindow.move(f.window.frameGeometry().topRight() + QPoint(20, 0));
+  mainWindow.show();
+  Activate(f.window);
+  for (const char* width : {"4", "7"}) {
+    SCOPED_TRACE(width);
+    TypeInto(page, Adv::IDC_WIDTH, width);
+    korvane::ui::testing::PersonAtBoxes person;
+    korvane::ui::testing::ClickInAnotherWindow(graph, person);
+    if (std::string(width) == "4") {
+      EXPECT_FALSE(QTest::qWaitFor([&] { return person.texts().size() > 1; }, 300)) << "the box came back";
+      ASSERT_EQ(person.texts(), std::vector<std::string>{"Please enter an odd number between 3 and 2001."});
+      EXPECT_EQ(person.owners().front(), &f.window);
+      EXPECT_EQ(presses, 0);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&f.window));
+      EXPECT_EQ(QApplication::focusWidget(), page.control(Adv::IDC_WIDTH));
+    } else {
+      EXPECT_TRUE(person.texts().empty());
+      EXPECT_EQ(presses, 1);
+      EXPECT_TRUE(mainWindow.isActiveWindow());
     }
   }
 }

@@ -177,7 +177,7 @@ TEST(AdvancedPage, NewRangeAppendsOrSplits) {
     SCOPED_TRACE(c.what);
     Fixture f({c.ranges});
     f.Create();
-    f.sheet.m_advanced.notify(Notification{Adv::IDC_LIST, Notify::selChange, c.select});
+    f.sheet.m_advanced.notify(Notification{Adv::IDC_LIST, Notify::clicked, c.select});
     f.sheet.m_advanced.OnNewRange();
     EXPECT_EQ(RangesOf(f.sheet.GetWorkingCopy(0)), c.expected);
   }
@@ -199,7 +199,7 @@ TEST(AdvancedPage, GraphRangesMergeAfterTheQuestionAndTrimWithoutOne) {
     EXPECT_TRUE(f.sheet.SetSegmentRange(100, 450));
   }
   EXPECT_EQ(RangesOf(f.sheet.GetWorkingCopy(0)), (Bounds{{100, 450}, {450, 500}}));
-  f.sheet.m_advanced.notify(Notification{Adv::IDC_LIST, Notify::selChange, 1});
+  f.sheet.m_advanced.notify(Notification{Adv::IDC_LIST, Notify::clicked, 1});
   EXPECT_TRUE(f.sheet.SetSegmentX1(420));  // partly overlaps range 1: its end is trimmed, no question
   EXPECT_EQ(RangesOf(f.sheet.GetWorkingCopy(0)), (Bounds{{100, 420}, {420, 500}}));
   EXPECT_FALSE(f.sheet.SetSegmentX2(420));  // equal bounds

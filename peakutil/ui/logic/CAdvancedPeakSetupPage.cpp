@@ -22,7 +22,7 @@ CAdvancedPeakSetupPage::CAdvancedPeakSetupPage(PeakDetectSheet& sheet)
   onNotify(IDC_NEW, Notify::clicked, [this](const Notification&) { OnNewRange(); });
   onNotify(IDC_DELETE, Notify::clicked, [this](const Notification&) { OnDeleteRange(); });
   onNotify(IDC_FULL, Notify::clicked, [this](const Notification&) { OnFullRange(); });
-  onNotify(IDC_LIST, Notify::selChange, [this](const Notification& n) { OnListClick(n.item); });
+  onNotify(IDC_LIST, Notify::clicked, [this](const Notification& n) { OnListClick(n.item); });
   onNotify(IDC_LIST, Notify::doubleClicked, [this](const Notification&) { OnListDoubleClick(); });
   onNotify(IDC_PCT_BPI, Notify::changed, [this](const Notification&) {
     m_pctBPI = std::clamp(vxdlg::ReadDouble(GetDlgItemText(IDC_PCT_BPI)), 0.0, 100.0);

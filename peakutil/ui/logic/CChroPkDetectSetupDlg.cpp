@@ -34,15 +34,15 @@ CChroPkDetectSetupDlg::CChroPkDetectSetupDlg(TargetHandle ownerView) : DialogBas
   onNotify(IDC_NEW, Notify::clicked, [this](const Notification&) { OnNewRange(); });
   onNotify(IDC_FULL, Notify::clicked, [this](const Notification&) { OnFullRange(); });
   onNotify(IDC_DELETE, Notify::clicked, [this](const Notification&) { OnDeleteRange(); });
+  // A click, on a row or on none, and the end of a drag over rows: the selection the mouse left, shown once.
   onNotify(IDC_LIST, Notify::clicked, [this](const Notification&) {
     const BOOL was = m_modified;
     PkListSelectionChanged();
     SetModified(was);
   });
-  // Every change of the selection the user makes, by key, click or drag, also a click on no row that leaves none
-  // selected; not the dialog's own.
+  // A selection moved by the keys; the mouse's changes wait for its click, and the dialog's own are not the user's.
   onNotify(IDC_LIST, Notify::selChange, [this](const Notification&) {
-    if (m_selectingRows) return;
+    if (m_selectingRows || !m_keyNavigation || controls().selectedItems(IDC_LIST).empty()) return;
     const BOOL was = m_modified;
     PkListSelectionChanged();
     SetModified(was);

@@ -28,6 +28,9 @@ class Controls {
   virtual void show(int id, bool on) = 0;
   virtual void setFocus(int id) = 0;
   virtual int focusId() const = 0;  // 0: none
+  // The keyboard focus is in the window that holds these controls but on none of them: a sheet's tabs or buttons
+  // beside its page's controls.
+  virtual bool focusBesideControls() const { return false; }
 
   // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate.
   virtual int check(int id) const = 0;

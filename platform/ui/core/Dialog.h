@@ -21,7 +21,7 @@ class DialogBase;
 
 // What a control reports to its dialog.
 enum class Notify {
-  clicked,        // button, check, radio, or report-list row (item set)
+  clicked,        // button, check, radio, or a click in a report list (item: the row under the mouse, -1 for none)
   doubleClicked,  // list item (item set) or button
   changed,        // edit text changed
   setFocus,

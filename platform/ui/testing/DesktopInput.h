@@ -45,7 +45,12 @@ class PersonAtBoxes {
 
   std::function<void()> whileShown;
   const std::vector<std::string>& texts() const { return texts_; }
-  void clear() { texts_.clear(); }
+  // The window that owned each box read (null for none), compared only.
+  const std::vector<const QWidget*>& owners() const { return owners_; }
+  void clear() {
+    texts_.clear();
+    owners_.clear();
+  }
 
  private:
   void read() {
@@ -54,6 +59,7 @@ class PersonAtBoxes {
     if (!box || !box->isVisible() || !box->isActiveWindow() || box == last_) return;
     last_ = box;
     texts_.push_back(box->text().toStdString());
+    owners_.push_back(box->parentWidget() ? box->parentWidget()->window() : nullptr);
     if (whileShown) std::exchange(whileShown, nullptr)();
     QTest::keyPress(box, Qt::Key_Return);
     QTest::keyRelease(box, Qt::Key_Return);
@@ -63,6 +69,28 @@ class PersonAtBoxes {
   QTimer timer_;
   QPointer<QMessageBox> last_;  // a later box may be made where a closed one was
   std::vector<std::string> texts_;
+  std::vector<const QWidget*> owners_;
 };
+
+// A person clicks `widget` in a window that is not the active one: the desktop hands that window the activation, and
+// the button goes down and up over `widget` once it has it, each as its own event; when the activation opens a box,
+// they come while the box is up, as on a desktop (through `person`, which answers the box).
+inline void ClickInAnotherWindow(QWidget* widget, PersonAtBoxes& person) {
+  bool clicked = false;
+  const auto click = [widget, &clicked] {
+    clicked = true;
+    PressOn(widget);
+    ReleaseOn(widget);
+  };
+  person.whileShown = click;
+  const size_t read = person.texts().size();
+  widget->window()->activateWindow();
+  (void)QTest::qWaitFor([&] { return clicked || widget->isActiveWindow(); });
+  person.whileShown = nullptr;
+  if (!clicked) click();
+  // The box was answered: the desktop settles whichever window it activates next.
+  if (person.texts().size() != read) QTest::qWait(50);
+  QApplication::processEvents();
+}
 
 }  // namespace korvane::ui::testing

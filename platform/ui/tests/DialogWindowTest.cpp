@@ -246,6 +246,66 @@ TEST(DialogWindowTest, ReportListsKeepItemDataSelectionAndReportClicks) {
   d.DestroyWindow();
 }
 
+// A report list reports a click as the desktop's list views do: once when the left button goes up after going down
+// in the list, with the row under it (-1 on no row), also at the end of a drag over rows; the second press of a
+// double click is reported as the double click alone.
+TEST(DialogWindowTest, AReportListReportsEachClickOnceWithTheRowUnderTheMouse) {
+  DialogBase d;
+  DialogWindow w(d);
+  auto* list = w.add(IDC_LIST, new ReportList(&w));
+  (new QVBoxLayout(&w))->addWidget(list);
+  list->setMultipleSelection(true);
+  w.resize(300, 300);
+  ASSERT_TRUE(d.Create(TargetHandle{}));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  Controls& c = d.controls();
+  c.insertColumn(IDC_LIST, 0, "Range", 80);
+  for (int i = 0; i < 3; ++i) c.insertItem(IDC_LIST, -1, "row" + std::to_string(i));
+  std::vector<std::pair<Notify, int>> heard;
+  for (Notify code : {Notify::clicked, Notify::doubleClicked})
+    d.onNotify(IDC_LIST, code, [&heard](const Notification& n) { heard.emplace_back(n.code, n.item); });
+  QWidget* area = list->viewport();
+  const auto row = [list](int i) { return list->visualItemRect(list->topLevelItem(i)).center(); };
+  const QPoint below(row(2).x(), list->visualItemRect(list->topLevelItem(2)).bottom() + 8);
+  ASSERT_EQ(list->itemAt(below), nullptr);
+  const auto press = [area](QPoint at) { QTest::mousePress(area, Qt::LeftButton, {}, at); };
+  const auto release = [area](QPoint at) { QTest::mouseRelease(area, Qt::LeftButton, {}, at); };
+  using Heard = std::vector<std::pair<Notify, int>>;
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    Heard heard;
+    std::vector<int> selected;
+  } cases[] = {
+      {"a click on a row", [&] { press(row(1)); release(row(1)); }, {{Notify::clicked, 1}}, {1}},
+      {"a click on the row already selected", [&] { press(row(1)); release(row(1)); }, {{Notify::clicked, 1}}, {1}},
+      {"a click on no row", [&] { press(below); release(below); }, {{Notify::clicked, -1}}, {}},
+      {"a drag from the first row to the last",
+       [&] {
+         press(row(0));
+         QTest::mouseMove(area, row(1));
+         QTest::mouseMove(area, row(2));
+         release(row(2));
+       },
+       {{Notify::clicked, 2}},
+       {0, 1, 2}},
+      {"a double click on a row",
+       [&] { QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {}, area->mapTo(&w, row(0))); },
+       {{Notify::clicked, 0}, {Notify::doubleClicked, 0}},
+       {0}},
+      {"a right click", [&] { QTest::mouseClick(area, Qt::RightButton, {}, row(2)); }, {}, {2}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    heard.clear();
+    k.act();
+    EXPECT_EQ(heard, k.heard);
+    EXPECT_EQ(c.selectedItems(IDC_LIST), k.selected);
+  }
+  d.DestroyWindow();
+}
+
 TEST(DialogWindowTest, ModalRunEndsWithTheButtonsCodeAndF1ReachesHelp) {
   WidthDialog d;
   WidthWindow w(d);
@@ -634,6 +694,77 @@ TEST(DialogWindowTest, AFieldRefusedOnLeavingUnderARealMouseShowsOneMessageAndPr
     } else {
       EXPECT_EQ(d.endCode(), IDCANCEL);
     }
+  }
+}
+
+// A field that refuses to be left for another window, under a person's mouse: the click into the other window shows
+// one message, owned by the refusing dialog (a page's sheet), which has the activation back when it closes, with the
+// focus in the field; the other window's button is not pressed. Once the field holds a good value the same click
+// goes through.
+TEST(DialogWindowTest, AFieldRefusedForAnotherWindowIsOneMessageOfItsOwnWindow) {
+  struct LeaveDialog : DialogBase {
+    int width = 5;
+    LeaveDialog() {
+      onNotify(IDC_WIDTH, Notify::killFocus, [this](const Notification&) { UpdateData(TRUE); });
+    }
+    void DoDataExchange(DataExchange* dx) override {
+      DDX_Text(dx, IDC_WIDTH, width);
+      DDV_MinMaxInt(dx, width, 3, 1000);
+    }
+  };
+  for (const bool page : {false, true}) {
+    SCOPED_TRACE(page ? "a page inside a sheet's window" : "a dialog window");
+    LeaveDialog d;
+    QWidget sheet;  // the window holding the page
+    DialogWindow w(d, page ? &sheet : nullptr);
+    if (page) {
+      w.setWindowFlags(Qt::Widget);
+      (new QVBoxLayout(&sheet))->addWidget(&w);
+    }
+    auto* field = w.add(IDC_WIDTH, new QLineEdit(&w));
+    (new QVBoxLayout(&w))->addWidget(field);
+    ASSERT_TRUE(d.Create(TargetHandle{}));
+    QWidget* refusing = w.window();
+    refusing->show();
+    refusing->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(refusing));
+
+    QWidget other;
+    auto* layout = new QVBoxLayout(&other);
+    auto* button = new QPushButton("Pick", &other);
+    layout->addWidget(button);
+    int picks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&picks] { ++picks; });
+    other.move(refusing->frameGeometry().topRight() + QPoint(20, 0));
+    other.show();
+    refusing->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(refusing));
+
+    d.GotoDlgCtrl(IDC_WIDTH);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "2");
+
+    PersonAtBoxes person;
+    korvane::ui::testing::ClickInAnotherWindow(button, person);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return person.texts().size() > 1; }, 300)) << "the box came back";
+    ASSERT_EQ(person.texts(), std::vector<std::string>{"Please enter an integer between 3 and 1000."});
+    EXPECT_EQ(person.owners().front(), refusing);
+    EXPECT_EQ(picks, 0);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(refusing));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // The person puts a width in and clicks again.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "7");
+    person.clear();
+    korvane::ui::testing::ClickInAnotherWindow(button, person);
+    EXPECT_TRUE(person.texts().empty());
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(d.width, 7);
+    EXPECT_TRUE(other.isActiveWindow());
+    d.DestroyWindow();
   }
 }
 

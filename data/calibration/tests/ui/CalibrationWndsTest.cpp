@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -210,6 +212,48 @@ TEST(CalibrationWindows, TheSheetShowsItsPagesAndClosesThroughItsOnlyButton) {
   EXPECT_EQ(view.codes(vxcaldlg::WM_PSD_SHEET_CLOSED), (std::vector<WPARAM>{0}));
   delete window;
   delete sheet;
+}
+
+// The Calibration page opens with the focus in its reference-file field, and a person's click leaves it from there:
+// a click on the Segments tab shows that page, one on Close closes the sheet; no message comes between.
+TEST(CalibrationWindows, TheCalibrationPageIsLeftFromItsFileFieldByMouse) {
+  using korvane::ui::testing::PressOn;
+  using korvane::ui::testing::ReleaseOn;
+  RegisterStrings();
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "a click on Close" : "a click on the Segments tab");
+    RecordingView view;
+    auto* sheet = new CPSDPropSheet;
+    auto* window = new CPSDSheetWnd(*sheet);
+    CPSDSegListInfo rows;
+    rows.AddRow(1, 1.0, 0);
+    ASSERT_TRUE(sheet->Create(view.handle(), &rows, 1000, CPSDCalibDlgSettings(), 1));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    DialogWindow* cal = window->pageWindow(&sheet->CalibPage());
+    ASSERT_NE(cal, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), cal->control(CPSDCalibPropPage::IDC_REF_FILE));
+
+    korvane::ui::testing::PersonAtBoxes person;
+    QTabBar* tabs = window->tabs()->tabBar();
+    QWidget* target = close ? static_cast<QWidget*>(window->okButton()) : tabs;
+    const QPoint at = close ? window->okButton()->rect().center() : tabs->tabRect(0).center();
+    PressOn(target, at);
+    ReleaseOn(target, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(person.texts().empty());
+    if (close) {
+      EXPECT_FALSE(window->isVisible());
+      drain();
+      EXPECT_EQ(view.codes(vxcaldlg::WM_PSD_SHEET_CLOSED), (std::vector<WPARAM>{0}));
+    } else {
+      EXPECT_EQ(window->tabs()->currentIndex(), 0);
+      EXPECT_EQ(sheet->GetActiveIndex(), 0);
+      window->okButton()->click();
+    }
+    delete window;
+    delete sheet;
+  }
 }
 
 TEST(CalibrationWindows, FilterDialogsMoveTheirValues) {

@@ -135,6 +135,8 @@ void CPSDCalibPropPage::UpdateButtons() {
   Controls& c = controls();
   const int focus = c.focusId();
   if (focus != 0 && c.isEnabled(focus)) return;
+  // The sheet's tabs or its Close have it: the page is being left, and the focus goes where the person sent it.
+  if (focus == 0 && c.focusBesideControls()) return;
   const std::vector<int>& order = TabOrder();
   auto at = std::find(order.begin(), order.end(), focus);
   if (focus != 0 && at != order.end()) {
