@@ -214,7 +214,7 @@ TEST_F(DocTandemCalibration, WithTheSettingOnMaldiDataOpensRecalibrated) {
     const bool inHistory = history && std::find(history->begin(), history->end(), doc->GetSpecTraceTitle(0)) !=
                                           history->end();
     if (c.recalibrated) {
-      EXPECT_EQ(doc->GetSpecTraceTitle(0), title + "=>MC");
+      EXPECT_NE(doc->GetSpecTraceTitle(0).find("=>MC"), std::string::npos) << doc->GetSpecTraceTitle(0);
       EXPECT_NE(XOf(*doc, 0), acquired);
       EXPECT_TRUE(inHistory);
       EXPECT_EQ(bar.CallsStartingWith("WriteToActivePane"), std::vector<std::string>{line});

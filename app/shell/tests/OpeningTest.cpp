@@ -102,7 +102,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-// With "Use TOF-TOF calibration" set, a MALDI file opens with its spectrum recalibrated by the stored coefficients:
+// With "Use TOF-TOF calibration" set, a MALDI file opens with its spectrum recalibrated by the tandem coefficients:
 // the spectrum window shows the recalibrated masses under a title marked "=>MC", the processing history holds
 // the trace, and the Result pane says so once, by every way of opening the file.
 TEST_F(Opening, AMaldiFileOpensWithTheStoredTandemCalibrationHowEverItIsOpened) {
@@ -111,11 +111,9 @@ TEST_F(Opening, AMaldiFileOpensWithTheStoredTandemCalibrationHowEverItIsOpened) 
   std::string error;
   ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error, 10)) << error;
   AppProfile& profile = app->profile();
+  // The coefficients fitted from the spectrum's own peaks.
   profile.WriteProfileInt("Settings", "UseTTCalibration", 1);
-  profile.WriteProfileInt("Settings", "ApplyExistingCoefficients", 1);
-  profile.WriteProfileString("Settings", "CalAnalA0", "0.5");
-  profile.WriteProfileString("Settings", "CalAnalA1", "1.001");
-  profile.WriteProfileString("Settings", "CalAnalA2", "0.0");
+  profile.WriteProfileInt("Settings", "ApplyExistingCoefficients", 0);
   korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
   Run({files.maldi});
 
@@ -179,7 +177,7 @@ TEST_F(Opening, AFileThatFailsToOpenLeavesNoWindow) {
   for (const bool menu : {false, true}) {
     SCOPED_TRACE(menu ? "File > Open" : "the application");
     korvane::ui::testing::ScriptedBoxes boxes;
-    boxes.expect(bad + " is not a valid data file.");
+    boxes.expect("Failed to open " + bad);
     if (menu)
       OpenThroughTheMenu(bad);
     else
