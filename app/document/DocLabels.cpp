@@ -60,8 +60,10 @@ BOOL CKorvaneDoc::LoadUserPeakLabels(VXUserPkLabels* chroLabels, VXUserPkLabels*
     found = m_pAnalysis->GetChroPeakLabel(text, "") ? TRUE : FALSE;
     if (found) {
       chroLabels->LoadLabelsFromFile(nullptr, 0, text);
+      // Labels are stored in retention time; the chromatogram shows spectrum numbers unless its view shows time
+      // (at open the view of data that carries chromatograms comes later, and its first update converts both).
       ChroViewPort* view = FindChroView();
-      if (view && !view->IsXAxisTime()) {
+      if (!view || !view->IsXAxisTime()) {
         // At open the chromatogram is read after the labels: the conversion waits for its axes.
         if (m_ChroTraces[0].GetArraySize() > 0)
           ConvertChroUserLabels(FALSE, chroLabels);
@@ -82,7 +84,7 @@ void CKorvaneDoc::ConvertPendingChroLabels() {
   if (!chroLabelsAwaitScanUnits_) return;
   chroLabelsAwaitScanUnits_ = false;
   ChroViewPort* view = FindChroView();
-  if (!view || view->IsXAxisTime() || m_ChroTraces[0].GetArraySize() == 0) return;
+  if ((view && view->IsXAxisTime()) || m_ChroTraces[0].GetArraySize() == 0) return;
   ConvertChroUserLabels(FALSE, m_pChroUserLabels);
   MatchChroUserLabels(0);
 }

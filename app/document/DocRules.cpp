@@ -3,6 +3,10 @@
 #include "app/document/DocTypes.h"
 #include "platform/core/Crt.h"
 
+bool CarriesChromatograms(unsigned storageType, bool resultFile) {
+  return !resultFile && (storageType == 3 || storageType == 4 || storageType == 7);
+}
+
 std::optional<int> ChooseTDCDeadTime(int applyRegistryDeadTime, std::optional<double> fileDeadTime,
                                      int applicationDeadTime) {
   switch (applyRegistryDeadTime) {

@@ -14,6 +14,10 @@
 std::optional<int> ChooseTDCDeadTime(int applyRegistryDeadTime, std::optional<double> fileDeadTime,
                                      int applicationDeadTime);
 
+// Whether an opened file's data carries chromatograms, which its chromatogram frame shows: electrospray and the
+// sibling program's data (storage types 3, 4 and 7), not a result file.
+bool CarriesChromatograms(unsigned storageType, bool resultFile);
+
 // What a spectrum's title says about the data it came from.
 struct SpectrumTitleFacts {
   unsigned storageType = 0;

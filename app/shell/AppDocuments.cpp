@@ -3,6 +3,7 @@
 #include "app/automation/CAutoColl.h"
 #include "app/automation/CVBAHost.h"
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocRules.h"
 #include "app/processing/settings/CProcHistoryOptions.h"
 #include "app/processing/ui/ProcessingPrompts.h"
 #include "app/shell/CKorvaneApp.h"
@@ -205,10 +206,8 @@ bool AppSuperatomSets::LoadSuperatomSet(int kind) { return app_.LoadSuperatomSet
 CZTElementIO* AppSuperatomSets::ElementTable() { return app_.elementTable(); }
 
 bool NeedsChroFrame(const CKorvaneDoc& document) {
-  if (document.GetResultFileKind().IsResultFile()) return false;
-  const unsigned type = document.GetStorageType();
-  if (type != 3 && type != 4 && type != 7) return false;
-  return document.FindChroView() == nullptr;
+  return CarriesChromatograms(document.GetStorageType(), document.GetResultFileKind().IsResultFile()) &&
+         document.FindChroView() == nullptr;
 }
 
 }  // namespace korvane::shell

@@ -331,8 +331,8 @@ void CKorvaneApp::CreateTemplates() {
   RegisterTemplateStrings();
   auto make = [this]() -> std::unique_ptr<Document> { return makeDocument_ ? makeDocument_() : nullptr; };
   for (UINT id : {IDR_DATA_TEMPLATE, IDR_CHRO_TEMPLATE, IDR_MALDI_TEMPLATE}) {
-    auto t = std::make_unique<CKorvaneTemplate>(id, make,
-                                                [this, id](Document& d, DocTemplate&) { return CreateFrame(id, d); });
+    auto t = std::make_unique<CKorvaneTemplate>(
+        id, make, [this, id](Document& d, DocTemplate&) -> FrameWindow* { return MakeFrame(id, d); });
     CKorvaneTemplate* raw = t.get();
     if (id == IDR_DATA_TEMPLATE) m_pDataTemplate = raw;
     if (id == IDR_CHRO_TEMPLATE) m_pChroTemplate = raw;
@@ -348,20 +348,19 @@ void CKorvaneApp::CreateTemplates() {
   }
 }
 
-bool CKorvaneApp::CreateFrame(UINT templateId, Document& document) {
-  if (!makeView_ || !frame_) return false;
+CDataFrame* CKorvaneApp::MakeFrame(UINT templateId, Document& document) {
+  if (!makeView_ || !frame_) return nullptr;
   const ViewParts parts = makeView_(templateId, document);
-  if (!parts.view) return false;
+  if (!parts.view) return nullptr;
   document.AddView(parts.view);
   const bool spectrum = templateId != IDR_CHRO_TEMPLATE;
-  auto* child = new CDataFrame(parts.view, parts.widget, spectrum ? "SPEC" : "CHRO", spectrum);
-  frame_->AddDataFrame(child);
-  parts.view->OnInitialUpdate();
-  // The caption names the view's kind and the file (marked when read-only).
-  auto* doc = dynamic_cast<CKorvaneDoc*>(&document);
-  child->setWindowTitle(
-      QString::fromStdString((spectrum ? "SPEC - " : "CHRO - ") + (doc ? doc->GetTitleText() : document.GetTitle())));
-  child->activateFrame();
+  return new CDataFrame(*frame_, parts.view, parts.widget, spectrum ? "SPEC" : "CHRO", spectrum);
+}
+
+bool CKorvaneApp::CreateFrame(UINT templateId, Document& document) {
+  CDataFrame* child = MakeFrame(templateId, document);
+  if (!child) return false;
+  child->initialUpdateFrame();
   return true;
 }
 

@@ -29,6 +29,7 @@ class KPXToolsLoader;
 namespace korvane::shell {
 
 class CMainFrame;
+class CDataFrame;
 class AppAutomationHost;
 class MacroHost;
 
@@ -101,8 +102,10 @@ class CKorvaneApp : public korvane::ui::Application {
   void setViewMaker(ViewMaker maker) { makeView_ = std::move(maker); }
   // Whether a newly opened document also gets a chromatogram frame.
   void setNeedsChroFrame(std::function<bool(korvane::ui::Document&)> rule) { needsChroFrame_ = std::move(rule); }
-  // Makes a frame of `templateId` for the document; false when it cannot.
+  // Makes a frame of `templateId` for the document, shown and updated at once; false when it cannot.
   bool CreateFrame(UINT templateId, korvane::ui::Document& document);
+  // The same frame before its document opens: the view is the document's, the frame not yet shown.
+  CDataFrame* MakeFrame(UINT templateId, korvane::ui::Document& document);
 
   // What the analysis documents reach the program through.
   DocHost& docHost() const { return *docHost_; }

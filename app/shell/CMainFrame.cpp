@@ -54,9 +54,20 @@ namespace {
 constexpr UINT kMainFrameResource = 128;
 }  // namespace
 
-CDataFrame::CDataFrame(View* view, QWidget* viewWidget, const std::string& caption, bool spectrum)
-    : ChildFrame(view, viewWidget, caption), spectrum_(spectrum) {
+CDataFrame::CDataFrame(CMainFrame& main, View* view, QWidget* viewWidget, const std::string& caption, bool spectrum)
+    : ChildFrame(view, viewWidget, caption), main_(main), spectrum_(spectrum) {
   setWindowIcon(FramePicture(spectrum));
+}
+
+void CDataFrame::initialUpdateFrame() {
+  main_.AddDataFrame(this);
+  if (View* v = view()) v->OnInitialUpdate();
+  // The caption names the view's kind and the file (marked when read-only).
+  if (Document* d = document()) {
+    auto* doc = dynamic_cast<CKorvaneDoc*>(d);
+    setWindowTitle(ToQt((spectrum_ ? "SPEC - " : "CHRO - ") + (doc ? doc->GetTitleText() : d->GetTitle())));
+  }
+  activateFrame();
 }
 
 // The MDI client as the frame table sees it.

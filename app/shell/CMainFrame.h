@@ -24,6 +24,7 @@ class DocOutputBar;
 namespace korvane::shell {
 
 class CKorvaneApp;
+class CMainFrame;
 class CActivateFileDlg;
 class ActivateFileWindow;
 class MainFrameCommands;
@@ -36,10 +37,15 @@ class FileViewHost;
 // A child frame of one document: the spectrum frame or the chromatogram frame of its file.
 class CDataFrame : public korvane::ui::ChildFrame {
  public:
-  CDataFrame(korvane::ui::View* view, QWidget* viewWidget, const std::string& caption, bool spectrum);
+  // Made for a document before it opens; it joins `main`'s MDI area at its initial update.
+  CDataFrame(CMainFrame& main, korvane::ui::View* view, QWidget* viewWidget, const std::string& caption,
+             bool spectrum);
   bool isSpectrumFrame() const { return spectrum_; }
+  // Joins the MDI area, gives its view the first update, names the file in the caption and comes forward.
+  void initialUpdateFrame() override;
 
  private:
+  CMainFrame& main_;
   bool spectrum_;
 };
 

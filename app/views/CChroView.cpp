@@ -25,6 +25,10 @@ NQPlotGraph* CChroView::MakeGraph(uint16_t traces, const NQPlotSetup* setup) {
 void CChroView::OnInitialUpdate() {
   if (automated_ || !GetDocument()) return;
   m_nXAxisUnit = source_.XAxisUnit();
+  // The user labels follow the chromatograms into this view's unit.
+  if (CKorvaneDoc* doc = Doc(); doc && doc->GetChroTraceSize(0) > 0 &&
+                                doc->ChroTrace(0).IsXAxisUnitsInScan() != (m_nXAxisUnit == 0 ? 0 : 1))
+    doc->ConvertChroUserLabels(m_nXAxisUnit == 0 ? TRUE : FALSE, doc->GetChroUserLabels());
   ApplyViewSetup();
   const int n = source_.TraceCount();
   for (int i = 0; i < count_; ++i) {

@@ -63,9 +63,10 @@ void DocTraceSource::AcquisitionRange(double& low, double& high) const {
   doc_.GetSpectrumAcqRange(WRAPPER_MS_DATA, low, high);
 }
 
+int DocTraceSource::XAxisUnit() const { return doc_.m_ChroSettings.XAxisUnit == 0 ? 0 : 1; }
+
 void DocTraceSource::ChangeXAxisUnits(int trace, int unit) {
   if (spectrum_ || (unit != 0 && unit != 1)) return;
-  xAxisUnit_ = unit;
   if (!CKorvaneDoc::IsTraceIndex(trace)) return;
   CChroTrace& t = doc_.ChroTrace(trace);
   const int inScan = unit == 1 ? 1 : 0;

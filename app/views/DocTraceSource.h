@@ -27,7 +27,7 @@ class DocTraceSource : public ViewTraceSource {
   // The document's graphic settings, which a restored settings file (e.g. a background preset) rewrites.
   const NQPlotSetup* PlotSetup() const override;
   void AcquisitionRange(double& low, double& high) const override;
-  int XAxisUnit() const override { return xAxisUnit_; }
+  int XAxisUnit() const override;
   // Shows trace `trace` in the unit (0 retention time, 1 spectrum number) and detects its peaks again when the
   // unit changes.
   void ChangeXAxisUnits(int trace, int unit) override;
@@ -37,8 +37,6 @@ class DocTraceSource : public ViewTraceSource {
   CKorvaneDoc& doc_;
   bool spectrum_;
   mutable NQPlotSetup setup_;  // the document's settings as a graph setup, refreshed at each PlotSetup()
-  // Spectrum numbers until the settings say otherwise.
-  int xAxisUnit_ = 1;
 };
 
 // A document's spectrum view or chromatogram view, keeping its own source: the view and its widget (one object).

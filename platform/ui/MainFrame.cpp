@@ -507,7 +507,9 @@ ChildFrame::~ChildFrame() {
 
 void ChildFrame::activateFrame() {
   // A frame on its way out (closed, or not yet added) is no longer the area's to activate.
-  if (QMdiArea* area = mdiArea(); area && area->subWindowList().contains(this)) area->setActiveSubWindow(this);
+  QMdiArea* area = mdiArea();
+  if (!area || !area->subWindowList().contains(this)) return;
+  area->setActiveSubWindow(this);
   if (!activated_) {
     activated_ = true;
     if (firstActivate_) firstActivate_(isMaximized() ? 3 : 1);

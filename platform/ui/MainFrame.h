@@ -140,8 +140,12 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
   bool wasMaximized() const { return wasMaximized_; }
   void onCaptionDoubleClick(std::function<void()> hook) { captionDoubleClick_ = std::move(hook); }
   void onClose(std::function<bool()> hook) { close_ = std::move(hook); }
+  // Brings the frame forward in its MDI area; a frame not yet placed in one (its document still opening) stays as
+  // it is, and its first activation is still to come.
   void activateFrame() override;
   void closeFrame() override;
+  // Never shown: goes at once, without the close of an open file's frame.
+  void destroyFrame() override { delete this; }
   // Runs a window command through the hooks.
   bool sysCommand(int command);
 

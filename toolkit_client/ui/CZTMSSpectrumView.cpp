@@ -36,14 +36,14 @@ CZTMSSpectrumView::~CZTMSSpectrumView() {
 
 korvane::ui::DocTemplate::FrameFactory CZTMSSpectrumView::FrameFactory(
     std::function<void(korvane::ui::ChildFrame*)> place) {
-  return [place](korvane::ui::Document& document, korvane::ui::DocTemplate&) {
+  return [place](korvane::ui::Document& document, korvane::ui::DocTemplate&) -> korvane::ui::FrameWindow* {
     std::unique_ptr<CZTMSSpectrumView> view = CreateObject();
-    if (!view->CreateWindow(nullptr, QRect(0, 0, 400, 300))) return false;
+    if (!view->CreateWindow(nullptr, QRect(0, 0, 400, 300))) return nullptr;
     document.AddView(view.get());
     QWidget* widget = view->widget();
     auto* frame = new korvane::ui::ChildFrame(view.release(), widget, document.GetTitle());  // owns the view
     if (place) place(frame);
-    return true;
+    return frame;
   };
 }
 

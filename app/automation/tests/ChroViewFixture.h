@@ -10,6 +10,7 @@
 #include "platform/com/DispatchDriver.h"
 #include "platform/com/SafeArray.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -35,6 +36,12 @@ class ChroViewTest : public doctesting::DocTest {
     dual.Reset();
     docObject.Reset();
     ASSERT_TRUE(Open(path));
+    // A view the file did not open with is reopened, as the Window menu does.
+    for (korvane::ui::View* view : {static_cast<korvane::ui::View*>(&chroView), static_cast<korvane::ui::View*>(&specView)})
+      if (std::find(doc->views().begin(), doc->views().end(), view) == doc->views().end()) {
+        doc->AddView(view);
+        view->OnInitialUpdate();
+      }
     chroView.graphCount = 4;
     for (int i = 0; i < 4; ++i) chroView.visible[i] = true;
     ASSERT_EQ(CAutoDoc::CreateInstance(docObject.GetAddressOf(), doc.get()), S_OK);

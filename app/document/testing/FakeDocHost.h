@@ -323,6 +323,14 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
 
 class FakeChroView : public korvane::ui::View, public ChroViewPort {
  public:
+  // The first update shows the document's chromatograms on this view's axis, as the chromatogram view's does.
+  void OnInitialUpdate() override {
+    auto* doc = dynamic_cast<CKorvaneDoc*>(GetDocument());
+    if (doc && doc->ChroTrace(0).GetArraySize() > 0 && doc->ChroTrace(0).IsXAxisUnitsInScan() != (xAxisTime ? 0 : 1))
+      doc->ConvertChroUserLabels(xAxisTime, doc->GetChroUserLabels());
+    for (int i = 0; doc && i < 8; ++i)
+      if (doc->ChroTrace(i).IsXAxisUnitsInScan() != (xAxisTime ? 0 : 1)) doc->ChangeChroXAxisUnits(xAxisTime, i);
+  }
   int GetActiveTraceIndex(BOOL newTrace) override {
     newTraceAsked.push_back(newTrace != FALSE);
     return newTrace && newTraceIndex >= 0 ? newTraceIndex : activeTrace;

@@ -6,6 +6,7 @@
 #include "peakutil/VXPeakTableList.h"
 #include "platform/core/Profile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,6 +180,51 @@ TEST_F(DocTandemCalibration, FittedAndStoredCoefficientsReplotTheSpectrum) {
   shown = doc->GetActiveSpecTrace(TRUE);
   EXPECT_NE(doc->GetSpecTraceTitle(shown).find("=>MC"), std::string::npos) << doc->GetSpecTraceTitle(shown);
   EXPECT_NE(XOf(*doc, shown), before);
+}
+
+// The opening applies the stored coefficients to the spectrum its view shows when the setting is on, for MALDI data
+// only: the trace replotted and marked, kept in the processing history, and the Result pane told.
+TEST_F(DocTandemCalibration, WithTheSettingOnMaldiDataOpensRecalibrated) {
+  SetCurrentAppProfile(&profile);
+  profile.WriteProfileInt("Settings", "ApplyExistingCoefficients", 1);
+  profile.WriteProfileString("Settings", "CalAnalA0", "0.5");
+  profile.WriteProfileString("Settings", "CalAnalA1", "1.001");
+  profile.WriteProfileString("Settings", "CalAnalA2", "0.0");
+  struct Case {
+    std::string path;
+    unsigned type;
+    bool recalibrated;
+  };
+  const Case cases[] = {{WriteMaldiCompound("tt", 1), 5, true}, {WriteMaldiFlat(), 6, true}, {WriteSpc("esi"), 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    profile.WriteProfileInt("Settings", "UseTTCalibration", 0);
+    ASSERT_TRUE(Open(c.path));
+    ASSERT_EQ(doc->GetStorageType(), c.type);
+    const std::vector<double> acquired = XOf(*doc, 0);
+    const std::string title = doc->GetSpecTraceTitle(0);
+
+    profile.WriteProfileInt("Settings", "UseTTCalibration", 1);
+    bar.calls.clear();
+    ASSERT_TRUE(Open(c.path));
+    const std::string line =
+        "WriteToActivePane Recalibrating and Plotting Spectra for " + doc->GetSpecTraceShortTitle(0) + " <<" +
+        doc->GetTitleText() + ">>";
+    const std::vector<std::string>* history = doc->GetSpecHistoryTitles();
+    const bool inHistory = history && std::find(history->begin(), history->end(), doc->GetSpecTraceTitle(0)) !=
+                                          history->end();
+    if (c.recalibrated) {
+      EXPECT_NE(doc->GetSpecTraceTitle(0).find("=>MC"), std::string::npos) << doc->GetSpecTraceTitle(0);
+      EXPECT_NE(XOf(*doc, 0), acquired);
+      EXPECT_TRUE(inHistory);
+      EXPECT_EQ(bar.CallsStartingWith("WriteToActivePane"), std::vector<std::string>{line});
+    } else {
+      EXPECT_EQ(doc->GetSpecTraceTitle(0), title);
+      EXPECT_EQ(XOf(*doc, 0), acquired);
+      EXPECT_FALSE(inHistory);
+      EXPECT_TRUE(bar.CallsStartingWith("WriteToActivePane").empty());
+    }
+  }
 }
 
 TEST_F(DocTandemCalibration, DataWithoutATimeOfFlightEngineHasNothingToApply) {

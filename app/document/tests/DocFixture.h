@@ -2,12 +2,14 @@
 #pragma once
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocRules.h"
 #include "app/document/testing/FakeDocHost.h"
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/analysis/tests/WrapperFixture.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TempRegistry.h"
 
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -26,7 +28,7 @@ class DocTest : public wrapperfixture::WrapperTest {
     WrapperTest::TearDown();
   }
 
-  // A fresh document with the spectrum and chromatogram views attached (as the window side does).
+  // A fresh document with the spectrum and chromatogram views attached, for the operations tried without a file.
   CKorvaneDoc& NewDoc(bool withViews = true) {
     doc = std::make_unique<CKorvaneDoc>(host, dialogs);
     if (withViews) {
@@ -36,8 +38,39 @@ class DocTest : public wrapperfixture::WrapperTest {
     host.activeDocument = doc.get();
     return *doc;
   }
-  // Opens `path` in a fresh document; the open's result.
-  BOOL Open(const std::string& path, bool withViews = true) { return NewDoc(withViews).OnOpenDocument(path); }
+  // Opens `path` in a fresh document as the program opens a file, over the fake views. Without views, only the
+  // document's own opening runs.
+  BOOL Open(const std::string& path, bool withViews = true) {
+    NewDoc(false);
+    if (!withViews) return doc->OnOpenDocument(path);
+    return OpenInViews(path, specView, chroView, false);
+  }
+  // Opens `path` in the current document as the program does: the view of the file's template (`chro` for ".rc*"
+  // files, else `spec`) is the document's before it opens and takes its first update once it is open; then the
+  // chromatogram view of data that carries chromatograms follows, or with `both` the other view in any case (a view
+  // reopened later). A failed document is left as the open left it (the program drops it with its frame).
+  BOOL OpenInViews(const std::string& path, korvane::ui::View& spec, korvane::ui::View& chro, bool both) {
+    const bool chroFirst = OpensInChromatogramFrame(path);
+    korvane::ui::View& first = chroFirst ? chro : spec;
+    korvane::ui::View& second = chroFirst ? spec : chro;
+    doc->AddView(&first);
+    if (!doc->OnOpenDocument(path)) return FALSE;
+    first.OnInitialUpdate();
+    if (both || (!chroFirst && CarriesChromatograms(doc->GetStorageType(), doc->GetResultFileKind().IsResultFile()))) {
+      doc->AddView(&second);
+      second.OnInitialUpdate();
+    }
+    return TRUE;
+  }
+  // Result chromatogram files (an extension beginning ".rc") open in the chromatogram template's frame.
+  static bool OpensInChromatogramFrame(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext.rfind(".rc", 0) == 0;
+  }
 
   // A post-source-decay acquisition: one spectrum per calibration context, each with a peak in the middle. The
   // flight times end just before the parent ion's, so every segment's masses fall inside its own stitching window.

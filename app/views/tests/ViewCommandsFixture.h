@@ -30,9 +30,11 @@ class ViewCommandsTest : public doctesting::DocTest {
       modalScripts.pop_front();
       return script(dialog);
     };
-    ASSERT_TRUE(Open(FixtureFile(), false));
+    const std::string path = FixtureFile();
+    NewDoc(false);
     chro = MakeView<CChroView>(false);
     spec = MakeView<CSpecView>(true);
+    ASSERT_TRUE(OpenInViews(path, *spec, *chro, true));
     host.macroLines.clear();
   }
   void TearDown() override {
@@ -45,13 +47,12 @@ class ViewCommandsTest : public doctesting::DocTest {
   // The data file the document opens.
   virtual std::string FixtureFile() { return WriteSpc("acq"); }
 
+  // A view over the document, not yet its own: the opening attaches it.
   template <class T>
   T* MakeView(bool spectrum) {
     auto source = std::make_unique<DocTraceSource>(*doc, spectrum);
     auto view = std::make_unique<T>(*source, false);
     view->OwnSource(std::move(source));
-    doc->AddView(view.get());
-    view->OnInitialUpdate();
     T* raw = view.get();
     if constexpr (std::is_same_v<T, CSpecView>)
       specView_ = std::move(view);

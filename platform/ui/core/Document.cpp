@@ -124,9 +124,13 @@ Document* DocTemplate::OpenDocumentFile(const std::string& path) {
   std::unique_ptr<Document> made = makeDocument_();
   if (!made) return nullptr;
   Document* doc = adopt(std::move(made));
-  doc->closing_ = true;  // no frame yet: losing views must not close it
-  const bool ok = path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path);
-  if (!ok || (makeFrame_ && !makeFrame_(*doc, *this))) {
+  doc->closing_ = true;  // not open yet: losing its views must not run an open file's close
+  FrameWindow* frame = nullptr;
+  bool ok = true;
+  if (makeFrame_) ok = (frame = makeFrame_(*doc, *this)) != nullptr;
+  if (ok) ok = path.empty() ? doc->OnNewDocument() : doc->OnOpenDocument(path);
+  if (!ok) {
+    if (frame) frame->destroyFrame();
     // A document that never opened goes without the close steps of an open one, but it must go: while marked as
     // closing, its close would return at once and leave it listed.
     doc->closing_ = false;
@@ -134,6 +138,7 @@ Document* DocTemplate::OpenDocumentFile(const std::string& path) {
     return nullptr;
   }
   doc->closing_ = false;
+  if (frame) frame->initialUpdateFrame();
   return doc;
 }
 

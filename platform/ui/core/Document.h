@@ -1,5 +1,7 @@
 // Documents, views and document templates without windows. A template names its document string (seven fields,
 // the filter among them) and makes documents; the window side adds a frame and views through `FrameFactory`.
+// Opening runs in the framework's order: the document, its frame and view, the document's own opening, then the
+// frame's initial update; so the opening steps that act on the view find it there.
 #pragma once
 
 #include "platform/ui/core/Commands.h"
@@ -20,6 +22,10 @@ class FrameWindow {
   virtual ~FrameWindow() = default;
   virtual void activateFrame() = 0;
   virtual void closeFrame() = 0;
+  // Its document opened: the views take their first look at it and the frame shows.
+  virtual void initialUpdateFrame() { activateFrame(); }
+  // Its document failed to open: the frame goes without having been shown or closed as an open file's frame.
+  virtual void destroyFrame() { closeFrame(); }
 };
 
 class View : public virtual CmdTarget {
@@ -102,8 +108,9 @@ enum Confidence {
 class DocTemplate {
  public:
   using DocumentFactory = std::function<std::unique_ptr<Document>()>;
-  // Makes the frame and first view for a new document (the window side). Returns false when it cannot.
-  using FrameFactory = std::function<bool(Document& document, DocTemplate& docTemplate)>;
+  // Makes the frame and first view for a new document (the window side), before the document opens; the frame
+  // shows at its initial update once the document is open. Null when it cannot.
+  using FrameFactory = std::function<FrameWindow*(Document& document, DocTemplate& docTemplate)>;
 
   DocTemplate(UINT resourceId, DocumentFactory makeDocument, FrameFactory makeFrame = {});
   virtual ~DocTemplate();
@@ -113,7 +120,7 @@ class DocTemplate {
 
   // The file's fit: 5 with the document when it is open here, 4 when its extension is the filter's, else 1.
   virtual Confidence MatchDocType(const std::string& path, Document** open) const;
-  // Opens (path empty: a new document) in a new document and frame; null when it fails.
+  // Opens (path empty: a new document) in a new document and frame; null when it fails, with the frame gone.
   virtual Document* OpenDocumentFile(const std::string& path);
   void CloseAllDocuments();
   std::vector<Document*> documents() const;

@@ -22,6 +22,7 @@ struct Frame : FrameWindow {
   explicit Frame(View* v, int* a) : view(v), activations(a) { v->setFrame(this); }
   void activateFrame() override { ++*activations; }
   void closeFrame() override { delete view; }
+  void initialUpdateFrame() override { view->OnInitialUpdate(); }
 };
 
 TEST(DocumentTest, UpdateAllViewsSkipsTheSenderAndFindViewTakesTheFirstOfAType) {
@@ -48,12 +49,12 @@ struct ExtTemplate : DocTemplate {
   ExtTemplate(UINT id, Confidence c, std::vector<Document*>* opened, int* activations)
       : DocTemplate(
             id, [] { return std::make_unique<Document>(); },
-            [opened, activations](Document& d, DocTemplate&) {
+            [opened, activations](Document& d, DocTemplate&) -> FrameWindow* {
               auto* view = new SpectrumView;
-              new Frame(view, activations);  // freed with its view below
+              auto* frame = new Frame(view, activations);  // freed with its view below
               d.AddView(view);
               opened->push_back(&d);
-              return true;
+              return frame;
             }),
         fixed(c) {}
   Confidence MatchDocType(const std::string& path, Document** open) const override {
@@ -104,28 +105,70 @@ TEST(DocumentTest, ExtensionsMatchTheTemplatesFilter) {
   EXPECT_EQ(open, d);
 }
 
-TEST(DocumentTest, AFileThatFailsToOpenLeavesNoDocumentBehind) {
-  struct Failing : Document {
-    BOOL OnOpenDocument(const std::string&) override { return FALSE; }
+// The framework's order: the document, its frame and view, the document's own opening (which finds the view), then
+// the frame's initial update. A failed open takes the frame, never shown, and the document with it.
+TEST(DocumentTest, TheFrameAndViewExistWhenTheDocumentOpensAndGoWhenItFails) {
+  struct Opening : Document {
+    std::vector<std::string>* events;
+    bool fails;
+    Opening(std::vector<std::string>* e, bool f) : events(e), fails(f) {}
+    BOOL OnOpenDocument(const std::string& path) override {
+      events->push_back(findView<SpectrumView>() ? "open with view" : "open without view");
+      return fails ? FALSE : Document::OnOpenDocument(path);
+    }
   };
-  int frames = 0;
-  SpectrumView view;
-  for (const bool frameFails : {false, true}) {
+  struct OrderFrame : FrameWindow {
+    SpectrumView* view = new SpectrumView;
+    std::vector<std::string>* events;
+    explicit OrderFrame(std::vector<std::string>* e) : events(e) { view->setFrame(this); }
+    ~OrderFrame() override { delete view; }
+    void activateFrame() override {}
+    void closeFrame() override { events->push_back("close"); }
+    void initialUpdateFrame() override {
+      events->push_back("initial update");
+      view->OnInitialUpdate();
+    }
+    void destroyFrame() override {
+      events->push_back("destroy");
+      delete this;
+    }
+  };
+  struct Case {
+    bool openFails, frameFails;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {false, false, {"frame", "open with view", "initial update"}},
+      {true, false, {"frame", "open with view", "destroy"}},
+      {false, true, {"frame"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.openFails << c.frameFails);
+    std::vector<std::string> events;
+    OrderFrame* made = nullptr;
     DocTemplate t(
-        1,
-        [frameFails]() -> std::unique_ptr<Document> {
-          if (frameFails) return std::make_unique<Document>();
-          return std::make_unique<Failing>();
-        },
-        [&](Document& d, DocTemplate&) {
-          ++frames;
-          d.AddView(&view);  // a view the failed frame leaves behind
-          return false;
+        1, [&]() -> std::unique_ptr<Document> { return std::make_unique<Opening>(&events, c.openFails); },
+        [&](Document& d, DocTemplate&) -> FrameWindow* {
+          events.push_back("frame");
+          if (c.frameFails) {
+            static SpectrumView left;
+            d.AddView(&left);  // a view the failed frame leaves behind
+            return nullptr;
+          }
+          made = new OrderFrame(&events);
+          d.AddView(made->view);
+          return made;
         });
-    EXPECT_EQ(t.OpenDocumentFile("/x/bad.dat"), nullptr) << frameFails;
-    EXPECT_TRUE(t.documents().empty()) << frameFails;
+    Document* d = t.OpenDocumentFile("/x/run.dat");
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(d != nullptr, !c.openFails && !c.frameFails);
+    EXPECT_EQ(t.documents().size(), d ? 1u : 0u);
+    if (!d) continue;
+    ASSERT_EQ(d->views().size(), 1u);
+    EXPECT_EQ(static_cast<SpectrumView*>(d->views().front())->hints, std::vector<LPARAM>{0});  // its first update
+    delete made;  // the last view leaves: the document closes
+    EXPECT_TRUE(t.documents().empty());
   }
-  EXPECT_EQ(frames, 1);
 }
 
 TEST(DocumentTest, SaveModifiedAsksAndCancelStops) {

@@ -1,0 +1,194 @@
+// Opening a file in the program: its frame and view exist while the document opens, so the steps of the opening
+// that act on the active spectrum find it, whichever way the file is opened; a file that fails leaves no window.
+#include "app/document/CKorvaneDoc.h"
+#include "app/session/SampleData.h"
+#include "app/shell/FileOpenWindow.h"
+#include "app/shell/OutputBar.h"
+#include "app/shell/logic/OutputPanes.h"
+#include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
+#include "graph/NQBaseData.h"
+#include "graph/NQPlotGraph.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <cfloat>
+#include <filesystem>
+#include <fstream>
+
+using namespace korvane::shell;
+
+namespace {
+
+class Opening : public AppTest {
+ protected:
+  void TearDown() override {
+    korvane::ui::SetFileDialogScript(nullptr);
+    if (app) app->CloseAllDocuments();
+    AppTest::TearDown();
+  }
+  // The program started with `files` named on its command line.
+  void Run(std::vector<std::string> files) {
+    std::vector<char*> args{name};
+    for (std::string& f : files) args.push_back(f.data());
+    args.push_back(nullptr);
+    ASSERT_TRUE(app->InitInstance(int(args.size()) - 1, args.data()).run);
+    ASSERT_NE(app->mainFrame(), nullptr);
+  }
+  // File > Open with `path` added to the dialog's list and the list confirmed.
+  void OpenThroughTheMenu(const std::string& path) {
+    korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest& r) {
+      if (auto* controls = dynamic_cast<FileOpenControls*>(r.extra)) {
+        controls->Add({path});
+        EXPECT_TRUE(controls->Finish());
+      }
+      return std::vector<std::string>{};
+    });
+    EXPECT_TRUE(ChooseMenu(app->mainFrame()->menuBar(), {"&File", "&Open..."}));
+    korvane::ui::SetFileDialogScript(nullptr);
+  }
+  // The first entry of the File menu's recent files, chosen.
+  void OpenTheFirstRecentFile() {
+    QAction* file = FindMenuItem(app->mainFrame()->menuBar(), {"&File"});
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->menu(), nullptr);
+    for (QAction* a : file->menu()->actions())
+      if (a->text().startsWith("&1 ")) {
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        QApplication::processEvents();
+        return;
+      }
+    ADD_FAILURE() << "no recent file";
+  }
+  CKorvaneDoc* OnlyDocument() const {
+    const auto docs = app->docManager().documents();
+    return docs.size() == 1 ? dynamic_cast<CKorvaneDoc*>(docs.front()) : nullptr;
+  }
+  std::string ResultPane() const {
+    auto* pane = dynamic_cast<QPlainTextEdit*>(app->mainFrame()->outputBar()->pane(kResultTab));
+    return pane ? pane->toPlainText().toStdString() : std::string();
+  }
+  void CloseAll() {
+    app->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+  static std::vector<double> Masses(const CTrace& trace) {
+    std::vector<double> x;
+    for (int i = 0; i < trace.GetArraySize(); ++i) x.push_back(trace.GetXVal(i));
+    return x;
+  }
+};
+
+// The masses a graph draws.
+std::vector<double> GraphMasses(NQPlotGraph* graph) {
+  NQBaseData* data = graph ? graph->GetDataSet(0) : nullptr;
+  if (!data) return {};
+  const uint32_t n = data->GetDataSize();
+  std::vector<double> x(n), y(n);
+  uint32_t count = 0;
+  double low = 0.0, high = 0.0;
+  data->CompressData(-DBL_MAX, DBL_MAX, n, x.data(), y.data(), &count, &low, &high, 0, 0);
+  x.resize(count);
+  return x;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// With "Use TOF-TOF calibration" set, a MALDI file opens with its spectrum recalibrated by the tandem coefficients:
+// the spectrum window shows the recalibrated masses under a title marked "=>MC", the processing history holds
+// the trace, and the Result pane says so once, by every way of opening the file.
+TEST_F(Opening, AMaldiFileOpensWithTheStoredTandemCalibrationHowEverItIsOpened) {
+  Start(true);
+  korvane::session::SampleFiles files;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error, 10)) << error;
+  AppProfile& profile = app->profile();
+  // The coefficients fitted from the spectrum's own peaks.
+  profile.WriteProfileInt("Settings", "UseTTCalibration", 1);
+  profile.WriteProfileInt("Settings", "ApplyExistingCoefficients", 0);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  Run({files.maldi});
+
+  std::vector<std::vector<double>> recalibrated;
+  const auto check = [&](const char* way) {
+    SCOPED_TRACE(way);
+    CKorvaneDoc* doc = OnlyDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetStorageType(), 5u);
+    EXPECT_EQ(doc->GetActiveSpecTrace(FALSE), 0);
+    const std::string title = doc->GetSpecTraceTitle(0);
+    EXPECT_NE(title.find("=>MC"), std::string::npos) << title;
+    // The window shows the recalibrated points.
+    auto* view = doc->findView<CSpecView>();
+    ASSERT_NE(view, nullptr);
+    const std::vector<double> x = Masses(doc->SpecTrace(0));
+    ASSERT_FALSE(x.empty());
+    EXPECT_EQ(GraphMasses(view->Graph(0)), x);
+    recalibrated.push_back(x);
+    const std::vector<std::string>* history = doc->GetSpecHistoryTitles();
+    ASSERT_NE(history, nullptr);
+    EXPECT_NE(std::find(history->begin(), history->end(), doc->SpecTrace(0).GetTraceTitle()), history->end());
+    const std::string line =
+        "Recalibrating and Plotting Spectra for " + doc->GetSpecTraceShortTitle(0) + " <<maldi.dat>>";
+    EXPECT_EQ(Occurrences(ResultPane(), line), recalibrated.size()) << ResultPane();
+    CloseAll();
+  };
+  check("the command line");
+  OpenThroughTheMenu(files.maldi);
+  check("File > Open");
+  OpenTheFirstRecentFile();
+  check("the recent files");
+
+  // Without the setting the file opens as it was acquired, and nothing is written.
+  profile.WriteProfileInt("Settings", "UseTTCalibration", 0);
+  const std::string before = ResultPane();
+  OpenThroughTheMenu(files.maldi);
+  CKorvaneDoc* doc = OnlyDocument();
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->GetSpecTraceTitle(0).find("=>MC"), std::string::npos);
+  EXPECT_EQ(ResultPane(), before);
+  const std::vector<double> acquired = Masses(doc->SpecTrace(0));
+  for (const std::vector<double>& x : recalibrated) {
+    ASSERT_EQ(x.size(), acquired.size());
+    EXPECT_NE(x, acquired);
+    EXPECT_EQ(x, recalibrated.front());
+  }
+}
+
+// A file that fails to open leaves no document and no window, shown or hidden, by either way of opening it.
+TEST_F(Opening, AFileThatFailsToOpenLeavesNoWindow) {
+  Start(true);
+  Run({});
+  const std::string bad = registry.path() + "/bad.dat";
+  std::ofstream(bad) << "not a data file";
+  const auto frames = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets()) n += dynamic_cast<CDataFrame*>(w) != nullptr;
+    return n;
+  };
+  for (const bool menu : {false, true}) {
+    SCOPED_TRACE(menu ? "File > Open" : "the application");
+    korvane::ui::testing::ScriptedBoxes boxes;
+    boxes.expect("Failed to open " + bad);
+    if (menu)
+      OpenThroughTheMenu(bad);
+    else
+      EXPECT_EQ(app->OpenDocumentFile(bad), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(app->docManager().documents().empty());
+    EXPECT_TRUE(app->mainFrame()->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(app->mainFrame()->frames().entries().empty());
+    EXPECT_EQ(frames(), 0);
+  }
+}
+
+}  // namespace
