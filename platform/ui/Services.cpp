@@ -78,7 +78,7 @@ std::vector<std::string> ParseFilter(const std::string& filter) {
     for (std::string p; std::getline(list, p, ';');) {
       p = trim(p);
       if (p.empty()) continue;
-      if (p == "*.*") p = "*";
+      if (p == "*.*") p.resize(1);
       patterns += (patterns.empty() ? "" : " ") + p;
     }
     std::string name = trim(parts[i]);
