@@ -44,6 +44,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace korvane::shell {
 
@@ -81,16 +82,18 @@ class CMainFrame::QtMdiHost : public MdiHost {
     auto* d = dynamic_cast<CDataFrame*>(f);
     return d && d->isSpectrumFrame();
   }
-  // While alive, the frame the person has just minimised is left down by the arrangement.
+  // While alive, the arrangement that follows a window command leaves the minimised frames down: the person put
+  // them there (activating the file's frames would otherwise restore them behind the tiles).
   struct KeepMinimized {
-    KeepMinimized(QtMdiHost& h, QMdiSubWindow* f) : host(h) { host.keepMinimized_ = f; }
-    ~KeepMinimized() { host.keepMinimized_ = nullptr; }
+    explicit KeepMinimized(QtMdiHost& h) : host(h), was(std::exchange(h.keepMinimized_, true)) {}
+    ~KeepMinimized() { host.keepMinimized_ = was; }
     QtMdiHost& host;
+    bool was;
   };
   void Activate(FrameWindow* f) override {
     if (auto* d = dynamic_cast<CDataFrame*>(f)) {
       if (!frame_.mdiArea()->subWindowList().contains(d)) return;
-      if (d->isMinimized() && d == keepMinimized_) return;
+      if (d->isMinimized() && keepMinimized_) return;
       const Arranging quiet(frame_);
       if (d->isMinimized()) d->showNormal();
       frame_.mdiArea()->setActiveSubWindow(d);
@@ -132,7 +135,7 @@ class CMainFrame::QtMdiHost : public MdiHost {
  private:
   CMainFrame& frame_;
   QPointer<QMdiSubWindow> before_;
-  QPointer<QMdiSubWindow> keepMinimized_;
+  bool keepMinimized_ = false;
 };
 
 // What the worker handlers need of the frame.
@@ -479,7 +482,6 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
       *closedMaximized = wasMaximized;
       return true;
     }
-    std::optional<QtMdiHost::KeepMinimized> keep;
     if (command == 6) {
       // The next window that is not minimised becomes the active one; the minimised one stays down.
       const QList<QMdiSubWindow*> stack = mdiArea()->subWindowList(QMdiArea::StackingOrder);
@@ -489,8 +491,8 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
           mdiArea()->setActiveSubWindow(*it);
           break;
         }
-      keep.emplace(*host_, frame);
     }
+    const QtMdiHost::KeepMinimized keep(*host_);
     TileChildWindows(wasMaximized);
     UpdateActivateFileList(0);
     return true;
@@ -508,6 +510,7 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
     QMetaObject::invokeMethod(
         this,
         [this, closed] {
+          const QtMdiHost::KeepMinimized keep(*host_);
           TileChildWindows(closed.value_or(false));
           if (closed) UpdateActivateFileList(0);
           FollowActiveChild();

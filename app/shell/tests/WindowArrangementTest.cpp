@@ -428,6 +428,44 @@ TEST_F(WindowArrangement, AMaximisedWindowRestoredMinimisedOrClosedLeavesTheOthe
   ExpectTiled(mdi);
 }
 
+// A window the person minimised stays down, in sight below the tiles, when another window is maximised and then
+// restored or closed, also when the window brought forward is its own file's other window.
+TEST_F(WindowArrangement, AMinimisedWindowStaysDownWhenAMaximisedOneIsRestoredOrClosed) {
+  QMdiArea* mdi = frame->mdiArea();
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Horizontal"}));
+  Pump();
+  QPointer<CDataFrame> down = RunFrame(true);
+  ASSERT_NE(down, nullptr);
+  Click(TitleBarButton(down, frame, QStyle::SC_TitleBarMinButton).center());
+  ASSERT_TRUE(down->isMinimized());
+
+  const struct {
+    const char* what;
+    std::function<CDataFrame*()> window;
+    QStyle::SubControl then;
+  } rows[] = {
+      {"the run's chromatogram restored", [&] { return RunFrame(false); }, QStyle::SC_MdiNormalButton},
+      {"the MALDI spectrum closed", [&] { return FrameOf(files.maldi); }, QStyle::SC_MdiCloseButton},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    CDataFrame* target = row.window();
+    ASSERT_NE(target, nullptr);
+    Click(TitleBarButton(target, frame, QStyle::SC_TitleBarMaxButton).center());
+    ASSERT_TRUE(target->isMaximized());
+    const QRect box = MenuBarWindowButton(frame->menuBar(), frame, row.then);
+    ASSERT_FALSE(box.isEmpty()) << "no window buttons in the menu bar";
+    Click(box.center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Pump();
+
+    ASSERT_FALSE(down.isNull());
+    EXPECT_TRUE(down->isMinimized());
+    EXPECT_TRUE(down->isVisible());
+    ExpectTiled(mdi);
+  }
+}
+
 // Where the opaque pixels of `icon` lie in `image` as they are, at some place inside `within`.
 bool ShowsIcon(const QImage& image, const QRect& within, const QImage& icon) {
   for (int y = within.top(); y + icon.height() <= within.bottom() + 1; ++y)
