@@ -41,9 +41,10 @@ function(korvane_bench name)
   endif()
   # The program's heap policy (bench/BenchHeap.cpp), so a benchmark times what the program does.
   add_executable(${name} ${B_SOURCES} ${PROJECT_SOURCE_DIR}/bench/BenchHeap.cpp)
-  # Under the sanitizers a benchmark's timings mean nothing; the build only checks that it compiles and links.
+  # Under the sanitizers a benchmark's timings mean nothing; the build only checks that it compiles and links, so
+  # its own sources go without instrumentation or debug information (the libraries it links keep theirs).
   if(KORVANE_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${name} PRIVATE -O0 -g0 -fno-sanitize=all)
   endif()
   target_link_libraries(${name} PRIVATE ${B_LIBS} platform_core benchmark::benchmark Threads::Threads)
 endfunction()
