@@ -9,6 +9,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "platform/core/Registry.h"
+#include "toolkit/core/KernelLimits.h"
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
 #include "toolkit_client/CZTFormulaData.h"
@@ -318,6 +319,7 @@ HRESULT CNQFlagPeaks::MonoFromElementalComposition(INQParameterSet* params, INQP
     zMax = std::max(zMax, peaks[i].chargeState);
   }
   zMax = std::min(zMax, kHighestChargeGroup);
+  bool passedOver = false;
   for (LONG z = 1; z <= std::max<LONG>(zMax, 1); ++z) {
     Variant selected;
     Variant value(int32_t{z});
@@ -338,6 +340,11 @@ HRESULT CNQFlagPeaks::MonoFromElementalComposition(INQParameterSet* params, INQP
         const LONG i = static_cast<const LONG*>(indexData)[g];
         if (i < 0 || i >= count) continue;
         if (!std::isfinite(peaks[i].centroidCoordinate) || !std::isfinite(peaks[i].area)) continue;
+        // No isotope model is built beyond any molecule's mass (a miscalibrated axis): such peaks are passed over.
+        if (static_cast<double>(peaks[i].centroidCoordinate) * z > ztlimits::kMaxModelMass) {
+          passedOver = true;
+          continue;
+        }
         group.push_back(i);
         masses.push_back(peaks[i].centroidCoordinate);
         intensities.push_back(peaks[i].area);
@@ -379,7 +386,12 @@ HRESULT CNQFlagPeaks::MonoFromElementalComposition(INQParameterSet* params, INQP
     present = answer == VARIANT_TRUE;
     if (present && FAILED(hr = GetBoolParam(params, &name, &option))) return hr;
   }
-  if (!option) return records.WriteBack(list);
+  // S_FALSE tells the caller that peaks were passed over; the list is written as for S_OK.
+  const HRESULT done = passedOver ? S_FALSE : S_OK;
+  if (!option) {
+    hr = records.WriteBack(list);
+    return FAILED(hr) ? hr : done;
+  }
 
   ComPtr<IRecordInfo> info;
   if (FAILED(hr = GetRecordInfoFromGuids(LIBID_NQPEAKLISTLIBLib, 1, 0, 0, GUID_NQPeakListPeakStr, info.GetAddressOf())))
@@ -410,7 +422,8 @@ HRESULT CNQFlagPeaks::MonoFromElementalComposition(INQParameterSet* params, INQP
     LONG index = static_cast<LONG>(i);
     if (FAILED(hr = SafeArrayPutElement(keptValue.parray, &index, &kept[i]))) return hr;
   }
-  return list->SetData(&keptValue);
+  hr = list->SetData(&keptValue);
+  return FAILED(hr) ? hr : done;
 }
 
 HRESULT CNQFlagPeaks::ValidateAverageFormulaParams(INQParameterSet* input, INQParameterSet* invalid) {

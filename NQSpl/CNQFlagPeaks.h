@@ -16,6 +16,8 @@ class CNQFlagPeaks : public korvane::com::DispatchObject<CNQFlagPeaks, INQFlagPe
 
   HRESULT FinalConstruct();
 
+  // S_FALSE when peaks whose mass times charge lies beyond ztlimits::kMaxModelMass were passed over by the
+  // monoisotopic step (no isotope model is built for them); the list is written as for S_OK.
   HRESULT CharacterizePeaks(INQParameterSet* pParams, INQPeakList* pPeakList) override;
   HRESULT Validate(INQParameterSet* pInputParamSet, INQParameterSet* pInvalidParamSet) override;
 

@@ -4,6 +4,7 @@
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
 #include "toolkit_client/CZTIsoCluster.h"
+#include "toolkit/core/KernelLimits.h"
 #include "toolkit_client/CZTMassSpectrum.h"
 
 #include <cmath>
@@ -225,6 +226,39 @@ TEST_F(FlagPeaks, ClusterOfTheModelGetsOnlyItsHeadFlagged) {
   auto untouched = List(peaks);
   EXPECT_EQ(flagger->CharacterizePeaks(badFormula.Get(), untouched.Get()), E_FAIL);
   for (const auto& p : ReadPeaks(untouched.Get())) EXPECT_EQ(p.isotopicFlag, 0);
+}
+
+// Peaks whose mass lies beyond any molecule (a miscalibrated axis) get no isotope model: they are passed over,
+// unflagged, the rest characterised as before, and the answer says so.
+TEST_F(FlagPeaks, PeaksBeyondTheModelMassArePassedOver) {
+  auto flagger = Flagger();
+  const double h = 1.007825;
+  // A 2+ pair whose mass times charge crosses the limit, and a 1+ pair above it.
+  const double half = ztlimits::kMaxModelMass / 2 + 1000;
+  const double far = ztlimits::kMaxModelMass * 2;
+  const std::vector<NQPeakListPeakStr> peaks = {Peak(1000, 1000, -1, 1), Peak(1000 + h, 500, -1, 1),
+                                                Peak(half, 1000, -1, 2), Peak(half + h / 2, 800, -1, 2),
+                                                Peak(far, 1000, -1, 1),  Peak(far + h, 800, -1, 1)};
+  for (const bool sn : {false, true}) {
+    SCOPED_TRACE(sn ? "with S/N from cluster area" : "flags only");
+    auto set = DocumentSet(2, 0.01, 0, 1);
+    Put(set.Get(), "SPLFlagPeaksCalcSNFromClusterArea", Variant(sn));
+    Put(set.Get(), "SPLFlagPeaksSNFromClusterAreaThreshold", Variant(0.0));
+    auto list = List(peaks);
+    ASSERT_EQ(flagger->CharacterizePeaks(set.Get(), list.Get()), S_FALSE);
+    const auto back = ReadPeaks(list.Get());
+    ASSERT_EQ(back.size(), peaks.size());
+    EXPECT_EQ(back[0].isotopicFlag, 1);
+    EXPECT_GT(back[0].clusterArea, back[0].area);
+    for (size_t i = 2; i < back.size(); ++i) {
+      EXPECT_EQ(back[i].isotopicFlag, 0) << i;
+      EXPECT_EQ(back[i].clusterArea, 0) << i;
+    }
+  }
+  // Below the limit the answer stays S_OK.
+  auto set = DocumentSet(2, 0.01, 0, 1);
+  auto near = List({Peak(1000, 1000, -1, 1), Peak(1000 + h, 500, -1, 1)});
+  EXPECT_EQ(flagger->CharacterizePeaks(set.Get(), near.Get()), S_OK);
 }
 
 TEST_F(FlagPeaks, DocumentSetCharacterisesADetectedStyleList) {

@@ -370,7 +370,8 @@ class CKorvaneDoc : public korvane::ui::Document {
   BOOL DetectPeaksWithToolkit(int source, int target);
   BOOL SetSPLPeakParameters(int source, int target, INQPeakList** list);
   BOOL BuildPeakListFromCentroids(int source, INQPeakList* list);
-  BOOL FlagSPLPeaks(INQPeakList* list);
+  // `source` is the spectrum the list was taken from, for the Result pane's line on peaks passed over.
+  BOOL FlagSPLPeaks(INQPeakList* list, int source = -1);
   int ConvertPeakListToPeakTable(int source, int target, INQPeakList* list);
   // Each throws korvane::com::ComError when the insertion fails (E_POINTER without a set).
   static void InsertShortParameter(INQParameterSet* set, const char* name, unsigned short value);
@@ -684,4 +685,6 @@ class CKorvaneDoc : public korvane::ui::Document {
   VXUserPkLabels* m_pSpecUserLabels = nullptr;
   bool chroHistoryFullShown_ = false;
   bool specHistoryFullShown_ = false;
+  // The spectrum (trace, size and end masses) whose peaks passed over by characterisation were last reported.
+  std::string passedOverShown_;
 };

@@ -14,6 +14,7 @@
 #include "platform/com/Variant.h"
 #include "platform/core/Crt.h"
 #include "platform/ui/core/MessageBox.h"
+#include "toolkit/core/KernelLimits.h"
 #include "toolkit_client/CZTMSPeakDetect.h"
 #include "toolkit_client/CZTMSPeakInformation.h"
 #include "toolkit_client/CZTMSPeakInformationItem.h"
@@ -216,7 +217,7 @@ int CKorvaneDoc::DetectPeaksWithSPL(int source, int target) {
     list = detected;
     detected->Release();
   }
-  FlagSPLPeaks(list.Get());
+  FlagSPLPeaks(list.Get(), source);
   return ConvertPeakListToPeakTable(source, target, list.Get());
 }
 
@@ -290,7 +291,7 @@ BOOL CKorvaneDoc::BuildPeakListFromCentroids(int source, INQPeakList* list) {
   return TRUE;
 }
 
-BOOL CKorvaneDoc::FlagSPLPeaks(INQPeakList* list) {
+BOOL CKorvaneDoc::FlagSPLPeaks(INQPeakList* list, int source) {
   INQParameterSet* set = host_.PeakParameterSet();
   const CSPLPeakSettings& s = m_SpecSettings.SPLPeaks;
   try {
@@ -304,7 +305,25 @@ BOOL CKorvaneDoc::FlagSPLPeaks(INQPeakList* list) {
     ComCheck(::CoCreateInstance(CLSID_NQFlagPeaks, nullptr, kCreateContext, IID_INQFlagPeaks,
                                 reinterpret_cast<void**>(&flagger)));
     if (!flagger || !list) throw ComError(E_POINTER);
-    ComCheck(flagger->CharacterizePeaks(set, list));
+    const HRESULT hr = flagger->CharacterizePeaks(set, list);
+    ComCheck(hr);
+    if (hr == S_FALSE) {
+      // Told once per spectrum: an open detects the same spectrum more than once.
+      std::string spectrum;
+      if (IsTraceIndex(source)) {
+        const CSpecTrace& t = m_SpecTraces[source];
+        const int n = t.GetArraySize();
+        spectrum = StringPrintf("%d %d %.17g %.17g", source, n, t.GetXVal(0), t.GetXVal(n - 1));
+      }
+      if (spectrum.empty() || spectrum != passedOverShown_)
+        ShowResultLine(
+            StringPrintf("Peak characterisation passed over the peaks above %.0f Da (no isotope model "
+                         "beyond that mass)",
+                         ztlimits::kMaxModelMass));
+      passedOverShown_ = spectrum;
+    } else {
+      passedOverShown_.clear();
+    }
   } catch (const ComError& e) {
     ShowComError(e.Error());
     return FALSE;

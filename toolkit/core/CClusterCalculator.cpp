@@ -8,6 +8,7 @@
 #include "toolkit/core/CElementIO.h"
 #include "toolkit/core/CFormulaData.h"
 #include "toolkit/core/CMassSpectrum.h"
+#include "toolkit/core/KernelLimits.h"
 #include "toolkit/core/ParseFormula.h"
 
 namespace {
@@ -80,7 +81,7 @@ int32_t AddCentroids(bool byDa, double r, const CMassSpectrum& add, CMassSpectru
 bool CClusterCalculator::SymbolPattern(const std::string& symbol, int64_t n, const CCluster::Resolution& res,
                                        CCluster& pattern) {
   pattern.Clear();
-  if (n <= 0) return false;
+  if (n <= 0 || n > ztlimits::kMaxPatternAtoms) return false;
   if (m_table.Version() != m_tableVersion) {  // patterns of an edited table are stale
     m_cache.clear();
     m_tableVersion = m_table.Version();
@@ -142,6 +143,10 @@ bool CClusterCalculator::Compute(const std::string& formula, double threshold, b
   CCluster::Resolution res{resolutionInDa, resolution};
   CFormulaData parsed;
   if (!ParseFormula(m_table, formula, 0, 0, parsed)) return false;
+  // Refused before any pattern is built: the work grows with the atoms, and beyond the limit no molecule is meant.
+  int64_t atoms = 0;
+  for (const auto& s : parsed.symbols) atoms += std::max<int64_t>(s.count, 0);
+  if (atoms > ztlimits::kMaxPatternAtoms) return false;
   CCluster r, p, work;
   for (const auto& s : parsed.symbols) {
     if (!SymbolPattern(s.text, s.count, res, p) || !Affordable(p, r)) return false;

@@ -6,6 +6,7 @@
 
 #include "toolkit/core/CElementData.h"
 #include "toolkit/core/CElementIO.h"
+#include "toolkit/core/KernelLimits.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ bool CCompositionSearch::Compute(CElementIO& table, const CCompositionParameters
   m_hMax = m_hIndex >= 0 ? m_elements[m_hIndex].maximum : 0;
 
   m_target = z > 1 ? p.mass * static_cast<double>(z) : p.mass;
+  // The carbon walk of each combination grows with the mass: a mass beyond any molecule is refused at once.
+  if (std::fabs(m_target) > ztlimits::kMaxModelMass) {
+    m_results = nullptr;
+    return false;
+  }
   double t = p.tolerance;
   if (!p.toleranceInDa) t = p.tolerance * p.mass * 1e-6;
   if (z > 0) t *= static_cast<double>(z);

@@ -17,7 +17,8 @@ class CCompositionSearch {
   using Progress = bool (*)(void* user, int32_t tries, int32_t totalResults);
   static constexpr int64_t kProgressStep = 100000;
 
-  // False when the table lacks carbon or hydrogen; a search stopped through `progress` succeeds with what it found.
+  // False when the table lacks carbon or hydrogen or the mass (times the charge) lies beyond
+  // ztlimits::kMaxModelMass; a search stopped through `progress` succeeds with what it found.
   bool Compute(CElementIO& table, const CCompositionParameters& parameters, std::vector<CCompositionResult>& results,
                Progress progress, void* user);
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "toolkit/core/CClusterCalculator.h"
+#include "toolkit/core/KernelLimits.h"
 #include "toolkit/core/ParseFormula.h"
 #include "toolkit/spectrum/CSpectrumOps.h"
 
@@ -35,7 +35,8 @@ bool CDeisotoper::DeisotopeGeneric(const std::string& adduct, const std::string&
   for (int32_t i = 0; i < count; ++i) {
     const double mass = m[i], intensity = in[i];
     const double units = std::floor((mass - adductMass) / unit + 0.5);
-    if (!(units >= 1) || units > std::numeric_limits<int32_t>::max()) continue;
+    // A point whose formula would lie beyond any molecule is passed over before its formula is built.
+    if (!(units >= 1) || !(units * generic.monoisotopicMass <= ztlimits::kMaxModelMass)) continue;
     const auto n = static_cast<int64_t>(units);
     if (n != previousN) {
       previousN = n;
@@ -154,12 +155,15 @@ bool CDeisotoper::DeisotopeExactFormula(const std::string& adducts, const std::s
 
 namespace {
 
-// The model's symbols with their counts scaled by `c`, each rounded; empty when a count would be absurd.
+// The model's symbols with their counts scaled by `c`, each rounded; empty when a count would be absurd or the
+// formula larger than an isotope pattern is computed for.
 std::string ScaledModel(const CFormulaData& model, double c) {
   std::string out;
+  double atoms = 0;
   for (const auto& sym : model.symbols) {
     const double n = std::floor(c * sym.count + 0.5);
-    if (!(std::abs(n) <= 1e6)) return std::string();
+    atoms += std::abs(n);
+    if (!(std::abs(n) <= 1e6) || atoms > static_cast<double>(ztlimits::kMaxPatternAtoms)) return std::string();
     out += sym.text;
     out += std::to_string(static_cast<int64_t>(n));
     out += ' ';
@@ -210,7 +214,9 @@ bool CDeisotoper::DeisotopeModel(const std::string& adduct, const std::string& m
   for (int32_t i = 0; i + 1 < count; ++i) {
     const double L = in[i], mass = m[i];
     if (!(L >= t)) continue;
-    const std::string text = ScaledModel(model, (mass - adductMass) / unit);
+    const double scale = (mass - adductMass) / unit;
+    if (!(scale * model.monoisotopicMass <= ztlimits::kMaxModelMass)) continue;  // beyond any molecule: passed over
+    const std::string text = ScaledModel(model, scale);
     if (text.empty()) continue;
     if (text != lastText) {
       lastText = text;

@@ -212,10 +212,13 @@ TEST(Composition, EdgeRangesAndMissingCarbon) {
   ASSERT_TRUE(search.Compute(t, p, r, nullptr, nullptr));
 
   CCompositionParameters huge = Glucose();
-  huge.mass = 1e12;
+  huge.mass = 1e6;  // the largest mass searched
   huge.SetElement("C", 0, 2000000000);
   huge.SetElement("H", -5, 2000000000);
   ASSERT_TRUE(search.Compute(t, huge, r, nullptr, nullptr));
+  huge.mass = 1e12;  // beyond any molecule: refused before the first try
+  EXPECT_FALSE(search.Compute(t, huge, r, nullptr, nullptr));
+  EXPECT_EQ(search.Tries(), 0);
 
   CElementIO noCarbon;
   double m[1] = {1.0078};

@@ -3,11 +3,14 @@
 #include "app/document/testing/RecordingParameterSet.h"
 #include "app/document/tests/DocFixture.h"
 #include "NQSpl/INQPeakDetect.h"
+#include "app/session/SampleData.h"
 #include "peaklist/INQPeakList.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComApi.h"
+#include "platform/core/Profile.h"
 #include "platform/core/Registry.h"
+#include "toolkit/core/KernelLimits.h"
 
 #include <array>
 #include <cmath>
@@ -336,6 +339,40 @@ TEST_F(DocPeaks, OtherDetectorChoicesUseTheTracesOwnDetection) {
   ASSERT_TRUE(doc->SetChroTraceData(x, y, 5));  // chromatograms ignore the choice
   EXPECT_TRUE(set->Names().empty());
   EXPECT_EQ(doc->DetectSpecPeaks(3), 0);  // an empty trace is not detected
+}
+
+// Stored tandem coefficients that put the sample MALDI run's masses near 4e8 Da: the open ends with the
+// recalibrated spectrum shown and its peaks kept, and the Result pane says that characterisation passed over the
+// peaks beyond any molecule. Without the setting the run opens as acquired, with nothing said.
+TEST_F(DocPeaks, TheSampleMaldiRunOpensWithAndWithoutStoredCoefficientsBeyondAnyMolecule) {
+  AppProfile profile{"Korvane Test", "Korvane"};
+  SetCurrentAppProfile(&profile);
+  struct Restore {
+    ~Restore() { SetCurrentAppProfile(nullptr); }
+  } restore;
+  profile.WriteProfileInt("Settings", "ApplyExistingCoefficients", 1);
+  profile.WriteProfileString("Settings", "CalAnalA0", "0.5");
+  profile.WriteProfileString("Settings", "CalAnalA1", "1.001");
+  profile.WriteProfileString("Settings", "CalAnalA2", "0.0");
+  korvane::session::SampleFiles files;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(dir / "samples", &files, &error, 10)) << error;
+  const std::string passedOver = "WriteToActivePane Peak characterisation passed over the peaks above 1000000 Da";
+  for (const int tandem : {0, 1}) {
+    SCOPED_TRACE(tandem ? "with the tandem calibration" : "as acquired");
+    profile.WriteProfileInt("Settings", "UseTTCalibration", tandem);
+    bar.calls.clear();
+    ASSERT_TRUE(Open(files.maldi));
+    const int shown = doc->GetActiveSpecTrace(FALSE);
+    ASSERT_GE(shown, 0);
+    CSpecTrace& trace = doc->SpecTrace(shown);
+    ASSERT_GT(trace.GetArraySize(), 0);
+    const double top = std::max(trace.GetXVal(0), trace.GetXVal(trace.GetArraySize() - 1));
+    EXPECT_EQ(doc->GetSpecTraceTitle(shown).find("=>MC") != std::string::npos, tandem == 1);
+    EXPECT_EQ(top > ztlimits::kMaxModelMass, tandem == 1) << top;
+    EXPECT_GT(Table(shown).GetNumPeaks(), 0);
+    EXPECT_EQ(bar.CallsStartingWith(passedOver).size(), tandem == 1 ? 1u : 0u);
+  }
 }
 
 }  // namespace

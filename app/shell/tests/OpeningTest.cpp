@@ -163,6 +163,39 @@ TEST_F(Opening, AMaldiFileOpensWithTheStoredTandemCalibrationHowEverItIsOpened) 
   }
 }
 
+// Stored tandem coefficients that put the MALDI run near 4e8 Da: the run opens in its window with the
+// recalibrated masses and one Result-pane line saying that characterisation passed over the peaks beyond any
+// molecule; without the setting it opens as acquired and nothing is said.
+TEST_F(Opening, StoredTandemCoefficientsBeyondAnyMoleculeStillOpenTheMaldiRun) {
+  Start(true);
+  korvane::session::SampleFiles files;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error, 10)) << error;
+  AppProfile& profile = app->profile();
+  profile.WriteProfileInt("Settings", "ApplyExistingCoefficients", 1);
+  profile.WriteProfileString("Settings", "CalAnalA0", "0.5");
+  profile.WriteProfileString("Settings", "CalAnalA1", "1.001");
+  profile.WriteProfileString("Settings", "CalAnalA2", "0.0");
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  Run({});
+  const std::string line = "Peak characterisation passed over the peaks above 1000000 Da";
+  for (const int tandem : {0, 1}) {
+    SCOPED_TRACE(tandem ? "with the tandem calibration" : "as acquired");
+    profile.WriteProfileInt("Settings", "UseTTCalibration", tandem);
+    const size_t before = Occurrences(ResultPane(), line);
+    OpenThroughTheMenu(files.maldi);
+    CKorvaneDoc* doc = OnlyDocument();
+    ASSERT_NE(doc, nullptr);
+    auto* view = doc->findView<CSpecView>();
+    ASSERT_NE(view, nullptr);
+    const std::vector<double> shown = GraphMasses(view->Graph(0));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(*std::max_element(shown.begin(), shown.end()) > 1e6, tandem == 1);
+    EXPECT_EQ(Occurrences(ResultPane(), line) - before, tandem == 1 ? 1u : 0u) << ResultPane();
+    CloseAll();
+  }
+}
+
 // A file that fails to open leaves no document and no window, shown or hidden, by either way of opening it.
 TEST_F(Opening, AFileThatFailsToOpenLeavesNoWindow) {
   Start(true);
