@@ -165,6 +165,15 @@ TEST(Statistics, StandardDevRmsAndBaseline) {
   ASSERT_TRUE(VXKorvaneUtils::ComputeBaseline(t.x.data(), t.y.data(), t.n(), 999.0, 0.0, 2, baseline, noise));
   EXPECT_NEAR(baseline, 20.0, 0.15);
   EXPECT_FALSE(VXKorvaneUtils::ComputeBaseline(t.x.data(), t.y.data(), t.n(), 5.0, 5.2, 2, baseline, noise));
+  // Mean 0.3 and deviation sqrt(4.1 / 9) = 0.675: the 1 lies within two deviations, the 2 beyond them, so the
+  // baseline is 1/9; without clipping (k = 0) it is the mean. The noise is the RMS deviation sqrt(4.1 / 10).
+  const double sx[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const double sy[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+  ASSERT_TRUE(VXKorvaneUtils::ComputeBaseline(sx, sy, 10, 0.0, 9.0, 2, baseline, noise));
+  EXPECT_DOUBLE_EQ(baseline, 1.0 / 9.0);
+  EXPECT_DOUBLE_EQ(noise, std::sqrt(0.41));
+  ASSERT_TRUE(VXKorvaneUtils::ComputeBaseline(sx, sy, 10, 0.0, 9.0, 0, baseline, noise));
+  EXPECT_DOUBLE_EQ(baseline, 0.3);
 }
 
 TEST(Fits, LinearFitCountsEveryPointBeyondSixteenBits) {
