@@ -40,4 +40,23 @@ TEST(KPXPeakQuantifier, TheNoiseRatioWeakensThePositionAndCanMakeAPeakUnreliable
   }
 }
 
+TEST(KPXPeakQuantifier, PeaksCloserThanAFifthOfTheWidthSumBecomeOne) {
+  // Two peaks of area 100 at 19 and 23, four points apart: separate for a width sum of 20 (exactly a fifth), one
+  // peak at 21 with area 200 for a width sum of 21.
+  std::vector<double> x(50, 0.0), residuals(50, 1.0);
+  for (std::size_t centre : {19u, 23u}) {
+    x[centre - 1] = 25;
+    x[centre] = 50;
+    x[centre + 1] = 25;
+  }
+  const auto apart = kpx::KPXPeakQuantifier::quantify(x, residuals, {10.0f, 2.0f, 10.0f, 2.0f, 0.0f, 1.0f}, 1.0);
+  ASSERT_EQ(apart.size(), 2u);
+  EXPECT_EQ(apart[0].position, 19.0f);
+  EXPECT_EQ(apart[1].position, 23.0f);
+  const auto merged = kpx::KPXPeakQuantifier::quantify(x, residuals, {10.5f, 2.0f, 10.5f, 2.0f, 0.0f, 1.0f}, 1.0);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0].position, 21.0f);
+  EXPECT_EQ(merged[0].area, 200.0f);
+}
+
 }  // namespace

@@ -205,6 +205,15 @@ TEST(Composition, ElectronModesChargesAndLimits) {
   ASSERT_TRUE(search.Compute(t, neg, r, nullptr, nullptr));
   ASSERT_FALSE(r.empty());
   EXPECT_NEAR(r[0].calculatedMass, 180.06338808 + 0.000548447, 1e-9);
+  // Two charges take two electrons: (180.06338808 - 2 * 0.000548447) / 2 at m/z.
+  CCompositionParameters twice = Glucose();
+  twice.chargeState = 2;
+  twice.accountForElectrons = true;
+  twice.mass = 90.031145593;
+  ASSERT_TRUE(search.Compute(t, twice, r, nullptr, nullptr));
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].formula, "C6 H12 O6");
+  EXPECT_NEAR(r[0].calculatedMass, 90.031145593, 1e-9);
 }
 
 TEST(Composition, EdgeRangesAndMissingCarbon) {
