@@ -328,6 +328,19 @@ TEST_F(SpecViewData, CalibrateReadsEachArrayByItsType) {
   EXPECT_FALSE(raises({masses, masses}));
 }
 
+TEST_F(SpecViewData, CalibrateWeighsEachPairByTheClientsWeight) {
+  // Three pairs say the spectrum is right; a fourth, 10 Da off, carries a weight of 0.001. Weighed, the refit is the
+  // calibration the spectrum already has, and no mass moves; taken at full weight, the fourth pair would bend it.
+  Variant before, after;
+  ASSERT_GT(spec.Call("GetRawData", {0.0, 0.0, Ref(before)}).ToLong(), 0);
+  ASSERT_TRUE(Ok("Calibrate", {Doubles({1100.0, 1400.0, 1600.0, 1800.0}), Doubles({1100.0, 1400.0, 1610.0, 1800.0}),
+                               Doubles({1.0, 1.0, 0.001, 1.0})}));
+  ASSERT_GT(spec.Call("GetRawData", {0.0, 0.0, Ref(after)}).ToLong(), 0);
+  const std::vector<double> was = Column(before, 0), is = Column(after, 0);
+  ASSERT_EQ(is.size(), was.size());
+  for (size_t i = 0; i < is.size(); ++i) EXPECT_NEAR(is[i], was[i], 1e-3) << i;
+}
+
 TEST_F(SpecViewData, CalibrationMembers) {
   EXPECT_FALSE(Ok("RevertCalibration")) << "never recalibrated";
   // Charges must be integers covering the masses' indexes.
