@@ -284,6 +284,7 @@ TEST_F(DocumentsTest, SampleReadsTheRecordOfTheCurrentSpectrum) {
   EXPECT_EQ(sample.Get("DilutionFactor").ToDouble(), 1.5);
   EXPECT_EQ(sample.Get("VialNumber").ToString(), "V7");
   EXPECT_EQ(sample.Get("RackNumber").ToString(), "R1");
+  EXPECT_EQ(sample.Get("Comments").ToString(), "Osprey Mass Spectrum");
   ASSERT_TRUE(docs[path].document->ShowSpectrumAt(2, FALSE));
   EXPECT_EQ(sample.Get("ID").ToString(), "S-2");
 }

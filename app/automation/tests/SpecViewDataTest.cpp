@@ -298,6 +298,11 @@ TEST_F(SpecViewData, MeasurementsOnTheActiveTrace) {
   EXPECT_GT(region, 0.0);
   EXPECT_GE(automatic, 0.0);
   EXPECT_NEAR(spec.Call("CalcBaseline", {100.0, 200.0}).ToDouble(), 10.5, 1.0);
+  // Over x 100..200 the trace alternates 10 (51 points) and 11 (50 points): baseline 1060/101, noise the RMS
+  // deviation sqrt(p (1 - p)) with p = 50/101, so the peak of 510 stands (510 - 1060/101) / 0.499975 above it.
+  const double baseline = 1060.0 / 101.0, noise = std::sqrt(50.0 / 101.0 * 51.0 / 101.0);
+  EXPECT_NEAR(spec.Call("CalcBaseline", {100.0, 200.0}).ToDouble(), baseline, 1e-9);
+  EXPECT_NEAR(region, (510.0 - baseline) / noise, 1e-6);
   EXPECT_EQ(spec.Call("CalcBaseline", {1000.0, 2000.0}).ToDouble(), 0.0);
 }
 
