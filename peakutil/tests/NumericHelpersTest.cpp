@@ -145,6 +145,14 @@ TEST(CentroidRegion, SymmetricTriangleCentresOnItsApexAndBadBoundsFail) {
   EXPECT_DOUBLE_EQ(ly, 1.5);
   ASSERT_TRUE(VXKorvaneUtils::CentroidRegion(x, y, 7, 0.0, 0, 6, 2, lx, ly, rx, ry, c));
   EXPECT_EQ(c, 12.0);
+  // Bounds of unequal height: the level is measured from the higher one (4), 10 - 6 * 0.5 = 7, crossed at 12.25
+  // and 13.75; the polygon (12.25, 7), (13, 10), (13.75, 7) centres on 13.
+  const double uneven[] = {0, 2, 6, 10, 6, 4, 4};
+  ASSERT_TRUE(VXKorvaneUtils::CentroidRegion(x, uneven, 7, 50.0, 0, 6, 3, lx, ly, rx, ry, c));
+  EXPECT_DOUBLE_EQ(ly, 7.0);
+  EXPECT_DOUBLE_EQ(lx, 12.25);
+  EXPECT_DOUBLE_EQ(rx, 13.75);
+  EXPECT_NEAR(c, 13.0, 1e-12);
   EXPECT_FALSE(VXKorvaneUtils::CentroidRegion(x, y, 7, 50.0, 0, 9, 3, lx, ly, rx, ry, c));
   EXPECT_FALSE(VXKorvaneUtils::CentroidRegion(x, y, 7, 50.0, 4, 6, 3, lx, ly, rx, ry, c));
   EXPECT_EQ(c, -DBL_MAX);
