@@ -465,6 +465,10 @@ TEST_F(SpecViewWorkers, IsotopesTakeTheDocumentsResolution) {
   std::lock_guard<std::mutex> lock(chemistry.mutex);
   ASSERT_GE(chemistry.isotopeCalls.size(), 2u);
   EXPECT_EQ(chemistry.isotopeCalls[0].resolution, chemistry.isotopeCalls[1].resolution);
+  EXPECT_DOUBLE_EQ(chemistry.isotopeCalls[0].resolution, 1e6 / 7000.0);  // resolving power 7000: a width in ppm
+  EXPECT_FALSE(chemistry.isotopeCalls[0].resolutionInDa);
+  EXPECT_EQ(chemistry.isotopeCalls[0].charge, 1);
+  EXPECT_EQ(chemistry.isotopeCalls[0].formula, "C6H12O6");
 }
 
 TEST_F(SpecViewWorkers, DeconvolutionRefusesBadRangesAtOnce) {
