@@ -283,6 +283,15 @@ TEST_F(CalibrationServer, RecalibrationAndReadOnly) {
   ASSERT_EQ(cal->RevertToDefaultCal(), S_OK);
   cal->GetState(&state);
   EXPECT_EQ(state, 0);
+
+  // The weights reach the fit: two peaks of one calibrant at 32000 and 33000 ns from the offset (t = 45 + 1000
+  // sqrt(m)), weighed 3 and 1, give the scale (3 * 1000 + 1031.25) / 4 = 1007.8125 ns per sqrt(Da).
+  auto weighed = Loaded(10, {45.0, 1e-6, 0.0});
+  Variant peaks = Doubles({1024.0, 1089.0}), calibrant = Doubles({1024.0, 1024.0}), weights = Doubles({3.0, 1.0});
+  ASSERT_EQ(weighed->InternalCal(&peaks, &calibrant, &weights), S_OK);
+  double t = 0.0;
+  ASSERT_EQ(weighed->MassToTime(1024.0, &t), S_OK);
+  EXPECT_NEAR(t, 45.0 + 32.0 * 1007.8125, 1e-6);
 }
 
 TEST_F(CalibrationServer, InstrumentCalibrationBuildsACalibration) {
