@@ -185,6 +185,8 @@ TEST_F(CalibrationServer, ArrayConversions) {
   double expected = 0;
   cal->TimeToMass(10000.0, &expected);
   EXPECT_FLOAT_EQ(f[0], static_cast<float>(expected));
+  cal->TimeToMass(13000.0, &expected);
+  EXPECT_FLOAT_EQ(f[3], static_cast<float>(expected));  // the fourth is the last one converted
   EXPECT_EQ(f[4], 14000.0f);
   SafeArrayUnaccessData(sa);
   EXPECT_EQ(cal->TimeToMassArray(&values, 11), E_INVALIDARG);
