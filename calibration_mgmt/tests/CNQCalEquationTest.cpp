@@ -261,6 +261,64 @@ TEST(CalEquation, InternalCalWithNoisyPointsAndFewPoints) {
   EXPECT_EQ(flat->CurrentCoeffs()[1], kC11[1]);
 }
 
+TEST(CalEquation, InternalCalWeighsEachCalibrant) {
+  // The current calibration t = 45 + 1000 sqrt(m) (c1 = 1e-6, no curvature) turns each observed mass into a time;
+  // calibrants that disagree are then settled by their weights. Expected values worked out by hand.
+  const double straight10[] = {45.0, 1e-6, 0.0};
+  const double straight13[] = {45.0, 1e-6, 0.0, 2500.0, 0.0};
+  struct Case {
+    const char* name;
+    LONG id;
+    const double* coeffs;
+    std::vector<double> obs, theo, w;
+    double c0, c1, c2;
+  };
+  const Case cases[] = {
+      // Line through (10, 10045), (20, 21045), (30, 30045) in sqrt(m), the middle point weighing 4: slope 1000, the
+      // weighted mean time 45 + 124000/6 at the weighted mean 20 (unweighted the offset would be 45 + 1000/3).
+      {"two-or-three-point fit",
+       10,
+       straight10,
+       {100, 441, 900},
+       {100, 400, 900},
+       {1, 4, 1},
+       45.0 + 2000.0 / 3.0,
+       1e-6,
+       0.0},
+      // Four points at sqrt(m) = 10 … 40, the last one 23 ns late with weight 1/4. The residual lies along the third
+      // difference (-1, 3, -3, 1) divided by the weights: lambda = 23 / (1 + 9 + 9 + 4) = 1, and the quadratic
+      // through the fitted shifts (1, -3, 3, 19) is 15 - 1.9 x + 0.05 x^2.
+      {"four-or-more-point fit",
+       10,
+       straight10,
+       {100, 400, 900, 40.023 * 40.023},
+       {100, 400, 900, 1600},
+       {1, 1, 1, 0.25},
+       60.0,
+       1.0 / (998.1 * 998.1),
+       -0.05 / 998.1},
+      // One theoretical mass: scale k = sum w g (t - c0) / sum w g^2 = (3 * 32000 + 33000) / (4 * 32).
+      {"one-point fit", 10, straight10, {1024, 1089}, {1024, 1024}, {3, 1}, 45.0, 1.0 / (1007.8125 * 1007.8125), 0.0},
+      // Equation 13: the weighted mean of the slopes g / (t - c0) = 32/32000 and 32/33000, weights 3 and 1.
+      {"one-point fit, equation 13",
+       13,
+       straight13,
+       {1024, 1089},
+       {1024, 1024},
+       {3, 1},
+       45.0,
+       (131.0 / 132000.0) * (131.0 / 132000.0),
+       0.0},
+  };
+  for (const Case& c : cases) {
+    auto eq = Make(c.id, c.coeffs);
+    ASSERT_EQ(eq->InternalCal(c.obs, c.theo, c.w), S_OK) << c.name;
+    EXPECT_NEAR(eq->CurrentCoeffs()[0], c.c0, 1e-7) << c.name;
+    EXPECT_NEAR(eq->CurrentCoeffs()[1] / c.c1, 1.0, 1e-9) << c.name;
+    EXPECT_NEAR(eq->CurrentCoeffs()[2], c.c2, 1e-12) << c.name;
+  }
+}
+
 TEST(CalEquation, ExternalCal) {
   // Equal external defaults and currents: the shifted coefficients become this object's defaults.
   for (LONG id : {10, 11, 12, 13}) {

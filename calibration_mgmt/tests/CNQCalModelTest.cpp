@@ -154,6 +154,51 @@ TEST(CalModel, LinearModeMatchesFieldFreeFlightFormula) {
   EXPECT_NEAR(Delay(*model, "IRCAcquisitionEndTimeNS") / std::sqrt(in.massMax / c1), 1.0, 1e-12);
 }
 
+TEST(CalModel, EachModeMatchesItsFlightFormulasWithVelocityAndAFactor) {
+  // Ions leaving the source at 300 m/s, and an a-factor of 1.25, which scales c1 in the reflector mode, c1 by the
+  // path ratio in the linear mode, and only the gate times in the precursor mode. The expected values were worked
+  // out apart from this code, from the instrument's geometry: the effective lengths of source, lenses, retarding
+  // lens and two-stage mirror, the source-1 delay in whole timer steps and the whole-ns source-2 delay.
+  struct Case {
+    int mode;
+    double aFactor, source2DelayOffset;
+    double c0, c1, c2, c4, lowGate, highGate, acquisitionStart, acquisitionEnd;
+  };
+  const Case cases[] = {
+      {1, 1.25, 0.0, 0.0, 1.3482258720340642e-06, 6.7182176900026986e-06, 0.0, 1127.885009101017, 1.0,
+       8611.711928280698, 60869.160666134354},
+      {2, 1.25, 0.0, 0.0, 7.414358601611505e-07, 4.789439182547881e-06, 0.0, 1127.854451425821, 1.0, 11612.945974409138,
+       82092.05048017133},
+      {4, 1.0, 0.0, 5746.0, 7.179660918150073e-07, 0.005652542311422644, 0.8717551143032606, 1128.1754582809672,
+       5623.986974089182, 17526.698491562624, 88142.50637961357},
+      {4, 1.25, 0.0, 5746.0, 7.179660918150073e-07, 0.005652542311422644, 0.8717551143032606, 707.9554133970944,
+       3595.1490797557094, 17526.698491562624, 88142.50637961357},
+      // A source-2 delay offset of 12 ns lengthens the effective second-source gap by 2 sqrt(E74 / mP) 12 / K.
+      {4, 1.0, 12.0, 5790.0, 7.216541763980314e-07, 0.005753110160024028, 0.9120808024938221, 1128.1754582809672,
+       5623.986974089182, 17540.18235852562, 87956.97074023579},
+  };
+  for (const Case& c : cases) {
+    Instrument in;
+    in.velocity = 300.0;
+    auto model = Loaded(1, c.mode, in);
+    model->generalValues[19] = c.aFactor;
+    model->generalValues[14] = c.source2DelayOffset;
+    ASSERT_EQ(Compute(*model), S_OK) << c.mode;
+    const auto coeffs = Coeffs(*model);
+    EXPECT_EQ(coeffs[0], c.c0) << c.mode;  // the whole-ns source-2 delay in the precursor mode
+    EXPECT_NEAR(coeffs[1] / c.c1, 1.0, 1e-10) << c.mode << " a " << c.aFactor;
+    EXPECT_NEAR(coeffs[2] / c.c2, 1.0, 1e-10) << c.mode << " a " << c.aFactor;
+    EXPECT_NEAR(Delay(*model, "IRCLowMassTISDelayNS") / c.lowGate, 1.0, 1e-10) << c.mode << " a " << c.aFactor;
+    EXPECT_NEAR(Delay(*model, "IRCHighMassTISDelayNS") / c.highGate, 1.0, 1e-10) << c.mode << " a " << c.aFactor;
+    EXPECT_NEAR(Delay(*model, "IRCAcquisitionStartTimeNS") / c.acquisitionStart, 1.0, 1e-10) << c.mode;
+    EXPECT_NEAR(Delay(*model, "IRCAcquisitionEndTimeNS") / c.acquisitionEnd, 1.0, 1e-10) << c.mode;
+    if (c.mode == 4) {
+      EXPECT_EQ(coeffs[3], 1000.0);
+      EXPECT_NEAR(coeffs[4] / c.c4, 1.0, 1e-10);  // the low-mass correction 5 times the cubed energy ratio
+    }
+  }
+}
+
 TEST(CalModel, ModelsAgreeWhereTheyShouldAndDifferWithVelocity) {
   auto one = Loaded(1, 2), two = Loaded(2, 2);
   ASSERT_EQ(Compute(*one), S_OK);
@@ -166,6 +211,9 @@ TEST(CalModel, ModelsAgreeWhereTheyShouldAndDifferWithVelocity) {
   for (auto* m : {two0.get(), three0.get(), two300.get(), three300.get()}) ASSERT_EQ(Compute(*m), S_OK);
   EXPECT_EQ(Coeffs(*two0), Coeffs(*three0));
   EXPECT_NE(two300->Coefficients()[2], three300->Coefficients()[2]);
+  // Model 3 weighs the initial velocity by 0.5 where model 2 weighs it by 2: a quarter of the velocity term.
+  EXPECT_EQ(three300->Coefficients()[1], two300->Coefficients()[1]);
+  EXPECT_NEAR(three300->Coefficients()[2] / two300->Coefficients()[2], 0.25, 1e-12);
   EXPECT_GT(two300->Coefficients()[2], 0.0);
   EXPECT_NE(Delay(*two300, "IRCAcquisitionEndTimeNS"), Delay(*three300, "IRCAcquisitionEndTimeNS"));
 }

@@ -185,6 +185,8 @@ TEST_F(CalibrationServer, ArrayConversions) {
   double expected = 0;
   cal->TimeToMass(10000.0, &expected);
   EXPECT_FLOAT_EQ(f[0], static_cast<float>(expected));
+  cal->TimeToMass(13000.0, &expected);
+  EXPECT_FLOAT_EQ(f[3], static_cast<float>(expected));  // the fourth is the last one converted
   EXPECT_EQ(f[4], 14000.0f);
   SafeArrayUnaccessData(sa);
   EXPECT_EQ(cal->TimeToMassArray(&values, 11), E_INVALIDARG);
@@ -283,6 +285,15 @@ TEST_F(CalibrationServer, RecalibrationAndReadOnly) {
   ASSERT_EQ(cal->RevertToDefaultCal(), S_OK);
   cal->GetState(&state);
   EXPECT_EQ(state, 0);
+
+  // The weights reach the fit: two peaks of one calibrant at 32000 and 33000 ns from the offset (t = 45 + 1000
+  // sqrt(m)), weighed 3 and 1, give the scale (3 * 1000 + 1031.25) / 4 = 1007.8125 ns per sqrt(Da).
+  auto weighed = Loaded(10, {45.0, 1e-6, 0.0});
+  Variant peaks = Doubles({1024.0, 1089.0}), calibrant = Doubles({1024.0, 1024.0}), weights = Doubles({3.0, 1.0});
+  ASSERT_EQ(weighed->InternalCal(&peaks, &calibrant, &weights), S_OK);
+  double t = 0.0;
+  ASSERT_EQ(weighed->MassToTime(1024.0, &t), S_OK);
+  EXPECT_NEAR(t, 45.0 + 32.0 * 1007.8125, 1e-6);
 }
 
 TEST_F(CalibrationServer, InstrumentCalibrationBuildsACalibration) {

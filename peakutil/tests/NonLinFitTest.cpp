@@ -126,6 +126,28 @@ TEST(GaussFit, ParameterCountsOtherThanTwoPerPeakPlusThreeAreRefused) {
   EXPECT_EQ(y, 0.0);
 }
 
+TEST(GaussFit, ModelsGiveTheirValueAndEachDerivative) {
+  // A Gaussian of height 4 at 10, width 2, read at 13: c = 1.5, e = exp(-2.25); the position derivative is
+  // 2 c A e / w = 6 e and the width derivative 2 c^2 A e / w = 9 e.
+  const double e = std::exp(-2.25);
+  double single[] = {4.0, 10.0, 2.0, 1.0}, dyda[5] = {}, y = 0.0;
+  VXNonLinFit::fgauss(13.0, single, &y, dyda, 4);
+  EXPECT_DOUBLE_EQ(y, 4.0 * e + 1.0);
+  EXPECT_DOUBLE_EQ(dyda[0], e);
+  EXPECT_DOUBLE_EQ(dyda[1], 6.0 * e);
+  EXPECT_DOUBLE_EQ(dyda[2], 9.0 * e);
+  EXPECT_EQ(dyda[3], 1.0);
+  // The same peak with one common width and the baseline 1 + 0.5 x.
+  double common[] = {4.0, 10.0, 2.0, 1.0, 0.5};
+  VXNonLinFit::GaussFitCommonSigBaseSlope(13.0, common, &y, dyda, 5);
+  EXPECT_DOUBLE_EQ(y, 4.0 * e + 1.0 + 6.5);
+  EXPECT_DOUBLE_EQ(dyda[0], e);
+  EXPECT_DOUBLE_EQ(dyda[1], 6.0 * e);
+  EXPECT_DOUBLE_EQ(dyda[2], 9.0 * e);
+  EXPECT_EQ(dyda[3], 1.0);
+  EXPECT_EQ(dyda[4], 13.0);
+}
+
 TEST(GaussFit, PeakListCentroidsOfIsolatedAndOverlappingPeaks) {
   auto t = peaktest::MakeTrace(2000, 0.0, 0.01, {{5.0, 100, 0.1}, {12.0, 80, 0.1}, {12.35, 60, 0.1}});
   VXPeakTable table;

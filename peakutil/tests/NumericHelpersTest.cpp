@@ -145,6 +145,14 @@ TEST(CentroidRegion, SymmetricTriangleCentresOnItsApexAndBadBoundsFail) {
   EXPECT_DOUBLE_EQ(ly, 1.5);
   ASSERT_TRUE(VXKorvaneUtils::CentroidRegion(x, y, 7, 0.0, 0, 6, 2, lx, ly, rx, ry, c));
   EXPECT_EQ(c, 12.0);
+  // Bounds of unequal height: the level is measured from the higher one (4), 10 - 6 * 0.5 = 7, crossed at 12.25
+  // and 13.75; the polygon (12.25, 7), (13, 10), (13.75, 7) centres on 13.
+  const double uneven[] = {0, 2, 6, 10, 6, 4, 4};
+  ASSERT_TRUE(VXKorvaneUtils::CentroidRegion(x, uneven, 7, 50.0, 0, 6, 3, lx, ly, rx, ry, c));
+  EXPECT_DOUBLE_EQ(ly, 7.0);
+  EXPECT_DOUBLE_EQ(lx, 12.25);
+  EXPECT_DOUBLE_EQ(rx, 13.75);
+  EXPECT_NEAR(c, 13.0, 1e-12);
   EXPECT_FALSE(VXKorvaneUtils::CentroidRegion(x, y, 7, 50.0, 0, 9, 3, lx, ly, rx, ry, c));
   EXPECT_FALSE(VXKorvaneUtils::CentroidRegion(x, y, 7, 50.0, 4, 6, 3, lx, ly, rx, ry, c));
   EXPECT_EQ(c, -DBL_MAX);
@@ -165,6 +173,15 @@ TEST(Statistics, StandardDevRmsAndBaseline) {
   ASSERT_TRUE(VXKorvaneUtils::ComputeBaseline(t.x.data(), t.y.data(), t.n(), 999.0, 0.0, 2, baseline, noise));
   EXPECT_NEAR(baseline, 20.0, 0.15);
   EXPECT_FALSE(VXKorvaneUtils::ComputeBaseline(t.x.data(), t.y.data(), t.n(), 5.0, 5.2, 2, baseline, noise));
+  // Mean 0.3 and deviation sqrt(4.1 / 9) = 0.675: the 1 lies within two deviations, the 2 beyond them, so the
+  // baseline is 1/9; without clipping (k = 0) it is the mean. The noise is the RMS deviation sqrt(4.1 / 10).
+  const double sx[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const double sy[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+  ASSERT_TRUE(VXKorvaneUtils::ComputeBaseline(sx, sy, 10, 0.0, 9.0, 2, baseline, noise));
+  EXPECT_DOUBLE_EQ(baseline, 1.0 / 9.0);
+  EXPECT_DOUBLE_EQ(noise, std::sqrt(0.41));
+  ASSERT_TRUE(VXKorvaneUtils::ComputeBaseline(sx, sy, 10, 0.0, 9.0, 0, baseline, noise));
+  EXPECT_DOUBLE_EQ(baseline, 0.3);
 }
 
 TEST(Fits, LinearFitCountsEveryPointBeyondSixteenBits) {

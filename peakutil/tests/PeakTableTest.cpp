@@ -282,6 +282,13 @@ TEST(PeakTable, ResolutionOnPeakMeasuresInsideItsBounds) {
   int32_t r = 0;
   p.DoResCalcOnPeak(x, y, 50.0, r);
   EXPECT_EQ(r, 26);
+  // An uneven peak whose half height falls between samples: the crossings are interpolated, 102 + 1/3 on the
+  // left (3 -> 6) and 105.25 on the right (5 -> 1), so the resolution is 104 / 2.9167 = 35.66 (the nearest samples
+  // 102 and 106 would give 26).
+  const double uneven[] = {0, 1, 3, 6, 8, 5, 1, 0, 0};
+  VXPeakTableElement skewed(104, 8, 4, 100, 0, 0, 108, 0, 8, 104, 0, 0, 0, 0, 0, 0);
+  skewed.DoResCalcOnPeak(x, uneven, 50.0, r);
+  EXPECT_EQ(r, 35);
   // Flanks that never fall to the level within the bounds.
   VXPeakTableElement narrow(104, 4, 4, 103, 3, 3, 105, 3, 5, 104, 0, 0, 0, 0, 0, 0);
   narrow.DoResCalcOnPeak(x, y, 50.0, r);

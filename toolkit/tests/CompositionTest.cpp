@@ -182,6 +182,21 @@ TEST(Composition, ElectronModesChargesAndLimits) {
   EXPECT_EQ(r[0].formula, "C6 H12 O6");
   EXPECT_NEAR(r[0].calculatedMass, 180.06338808 / 2, 1e-8);
   EXPECT_NEAR(r[0].ppmError, (180.0634 - 180.06338808) / 180.0634 * 1e6, 1e-6);
+  // The tolerance widens with the charge: 0.01 Da at m/z is 0.02 Da for the whole ion, which takes in C6H12O6
+  // 0.015 Da off (7.5 mDa at m/z, 83.2971 ppm of the ion).
+  CCompositionParameters wide = Glucose();
+  wide.chargeState = 2;
+  wide.toleranceInDa = true;
+  wide.tolerance = 0.01;
+  wide.mass = (180.06338808 + 0.015) / 2;
+  ASSERT_TRUE(search.Compute(t, wide, r, nullptr, nullptr));
+  const auto glucose =
+      std::find_if(r.begin(), r.end(), [](const CCompositionResult& x) { return x.formula == "C6 H12 O6"; });
+  ASSERT_NE(glucose, r.end());
+  EXPECT_NEAR(glucose->calculatedMass, 90.03169404, 1e-8);
+  EXPECT_NEAR(glucose->absoluteError, 0.0075, 1e-8);
+  EXPECT_NEAR(glucose->mDaError, 7.5, 1e-5);
+  EXPECT_NEAR(glucose->ppmError, 83.2971, 1e-4);
 
   CCompositionParameters neg = Glucose();
   neg.chargeState = -1;
@@ -190,6 +205,15 @@ TEST(Composition, ElectronModesChargesAndLimits) {
   ASSERT_TRUE(search.Compute(t, neg, r, nullptr, nullptr));
   ASSERT_FALSE(r.empty());
   EXPECT_NEAR(r[0].calculatedMass, 180.06338808 + 0.000548447, 1e-9);
+  // Two charges take two electrons: (180.06338808 - 2 * 0.000548447) / 2 at m/z.
+  CCompositionParameters twice = Glucose();
+  twice.chargeState = 2;
+  twice.accountForElectrons = true;
+  twice.mass = 90.031145593;
+  ASSERT_TRUE(search.Compute(t, twice, r, nullptr, nullptr));
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r[0].formula, "C6 H12 O6");
+  EXPECT_NEAR(r[0].calculatedMass, 90.031145593, 1e-9);
 }
 
 TEST(Composition, EdgeRangesAndMissingCarbon) {

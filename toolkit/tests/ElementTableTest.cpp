@@ -56,6 +56,13 @@ TEST(ElementTable, CarbonRowAndItsIsotopes) {
   EXPECT_FALSE(t.table.GetByKey(0, c13));
   EXPECT_TRUE(t.table.GetElementBySymbol("Carbon", c13));  // element names match too, case counts
   EXPECT_FALSE(t.table.GetElementBySymbol("carbon", c13));
+
+  // Two isotopes of equal abundance: the first of them counts as the most abundant.
+  IniTable even("[Element Table]\nBr=Bromine, 35, 1, 2, 78.9183371, 50.0, 80.9162906, 50.0\n");
+  CElementData br;
+  ASSERT_TRUE(even.table.GetElementBySymbol("Br", br));
+  EXPECT_DOUBLE_EQ(br.monoisotopicMass, 78.9183371);
+  EXPECT_EQ(br.nominalMass, 79);
 }
 
 TEST(ElementTable, ShippedTableHasPublishedData) {

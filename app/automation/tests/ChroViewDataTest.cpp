@@ -323,6 +323,8 @@ TEST_F(ChroViewData, CombineSpectraWithoutSpectraRaises) {
 TEST_F(ChroViewData, SignalToNoiseAndBaseline) {
   SetTrace({1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}, {1.0, 2.0, 1.0, 9.0, 1.0, 2.0, 1.0});
   EXPECT_GT(chro.Call("CalcBaseline", {0.5, 7.5}).ToDouble(), 0.0);
+  // Mean 17/7 and deviation 2.94: the 9 lies beyond two deviations, the baseline is the mean of the rest, 8/6.
+  EXPECT_DOUBLE_EQ(chro.Call("CalcBaseline", {0.5, 7.5}).ToDouble(), 8.0 / 6.0);
   EXPECT_EQ(chro.Call("CalcBaseline", {20.0, 30.0}).ToDouble(), 0.0);
   EXPECT_NE(chro.Call("CalcSignalToNoise", {4.0, 0.0, 0.0}).ToDouble(), -1.0);
   chroView.activeTrace = -1;

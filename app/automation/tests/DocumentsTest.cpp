@@ -271,6 +271,77 @@ TEST_F(DocumentsTest, InstrumentSettingsOnElectrospray) {
   EXPECT_FALSE(host.inAutomationCall);
 }
 
+TEST_F(DocumentsTest, SampleReadsTheRecordOfTheCurrentSpectrum) {
+  // The acquisition's two segments carry their own sample records: spectra 1 and 2 "S-1", spectrum 3 "S-2".
+  const std::string path = WriteSpc("a");
+  Put("a.sec", flatfixture::AcquisitionSec().Str());
+  DispatchDriver sample = D(D(Open(path)).Get("Sample"));
+  EXPECT_EQ(sample.Get("ID").ToString(), "S-1");
+  EXPECT_EQ(sample.Get("Type").ToLong(), 2);
+  EXPECT_EQ(sample.Get("InjectionVolume").ToDouble(), 5.5);
+  EXPECT_EQ(sample.Get("Amount").ToDouble(), 2.5);
+  EXPECT_EQ(sample.Get("InternalStdAmount").ToDouble(), 0.25);
+  EXPECT_EQ(sample.Get("DilutionFactor").ToDouble(), 1.5);
+  EXPECT_EQ(sample.Get("VialNumber").ToString(), "V7");
+  EXPECT_EQ(sample.Get("RackNumber").ToString(), "R1");
+  EXPECT_EQ(sample.Get("Comments").ToString(), "Osprey Mass Spectrum");
+  ASSERT_TRUE(docs[path].document->ShowSpectrumAt(2, FALSE));
+  EXPECT_EQ(sample.Get("ID").ToString(), "S-2");
+}
+
+TEST_F(DocumentsTest, InstrumentSettingsOfAnElectrosprayMethod) {
+  // The method's one event: capillary (nozzle) potential 4500.5, negative ions, serial number 40213.
+  Variant settings = D(Open(wrapperfixture::WriteEsiWithMethod(dir.Path()))).Get("InstrumentSettings");
+  LONG state = 7;
+  Variant stateRef;
+  stateRef.vt = VT_I4 | VT_BYREF;
+  stateRef.plVal = &state;
+  EXPECT_TRUE(D(settings).Call("GetState", {Variant(int32_t(0)), Variant(int32_t(1)), stateRef}).ToBool());
+  EXPECT_EQ(state, 2);  // kvIonModeNegative
+  state = 7;
+  EXPECT_FALSE(D(settings).Call("GetState", {Variant(int32_t(1)), Variant(int32_t(1)), stateRef}).ToBool());
+  EXPECT_EQ(state, 7);
+  double value = 0.0;
+  Variant valueRef;
+  valueRef.vt = VT_R8 | VT_BYREF;
+  valueRef.pdblVal = &value;
+  EXPECT_TRUE(D(settings).Call("GetSetting", {Variant(int32_t(0)), Variant(int32_t(1)), valueRef}).ToBool());
+  EXPECT_EQ(value, 4500.5);
+  BSTR text = nullptr;
+  Variant textRef;
+  textRef.vt = VT_BSTR | VT_BYREF;
+  textRef.pbstrVal = &text;
+  EXPECT_TRUE(D(settings).Call("GetStringParam", {Variant(int32_t(3)), Variant(int32_t(1)), textRef}).ToBool());
+  EXPECT_EQ(Bstr::Copy(text).ToAnsi(), "40213");
+  SysFreeString(text);
+}
+
+TEST_F(DocumentsTest, InstrumentSettingsCountSpectraFromOneAndTakeZeroAsTheFirst) {
+  // Each spectrum of the MALDI file starts its digitizer at its own time: spectrum number k is index k - 1.
+  const std::string path = WriteMaldiCompound("m", 3);
+  Variant settings = D(Open(path)).Get("InstrumentSettings");
+  CKorvaneDoc& document = *docs[path].document;
+  const auto startTime = [&](LONG number) {
+    double value = 0.0;
+    Variant byRef;
+    byRef.vt = VT_R8 | VT_BYREF;
+    byRef.pdblVal = &value;
+    const bool ok = D(settings).Call("GetSetting", {Variant(int32_t(9)), Variant(number), byRef}).ToBool();
+    return std::make_pair(ok, value);
+  };
+  double first = 0.0, second = 0.0, third = 0.0;
+  ASSERT_TRUE(document.GetInstrumentSetting(INSTPARAM_DIGITIZER_START_TIME, 0, first));
+  ASSERT_TRUE(document.GetInstrumentSetting(INSTPARAM_DIGITIZER_START_TIME, 1, second));
+  ASSERT_TRUE(document.GetInstrumentSetting(INSTPARAM_DIGITIZER_START_TIME, 2, third));
+  ASSERT_LT(first, second);
+  ASSERT_LT(second, third);
+  EXPECT_EQ(startTime(0), std::make_pair(true, first));
+  EXPECT_EQ(startTime(1), std::make_pair(true, first));
+  EXPECT_EQ(startTime(2), std::make_pair(true, second));
+  EXPECT_EQ(startTime(3), std::make_pair(true, third));
+  EXPECT_FALSE(startTime(4).first);
+}
+
 TEST_F(DocumentsTest, DocumentMembersWithoutADocument) {
   ComPtr<IDualAutoDoc> loose;
   ASSERT_EQ(CAutoDoc::CreateInstance(loose.GetAddressOf()), S_OK);

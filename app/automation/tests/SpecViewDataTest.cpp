@@ -298,6 +298,11 @@ TEST_F(SpecViewData, MeasurementsOnTheActiveTrace) {
   EXPECT_GT(region, 0.0);
   EXPECT_GE(automatic, 0.0);
   EXPECT_NEAR(spec.Call("CalcBaseline", {100.0, 200.0}).ToDouble(), 10.5, 1.0);
+  // Over x 100..200 the trace alternates 10 (51 points) and 11 (50 points): baseline 1060/101, noise the RMS
+  // deviation sqrt(p (1 - p)) with p = 50/101, so the peak of 510 stands (510 - 1060/101) / 0.499975 above it.
+  const double baseline = 1060.0 / 101.0, noise = std::sqrt(50.0 / 101.0 * 51.0 / 101.0);
+  EXPECT_NEAR(spec.Call("CalcBaseline", {100.0, 200.0}).ToDouble(), baseline, 1e-9);
+  EXPECT_NEAR(region, (510.0 - baseline) / noise, 1e-6);
   EXPECT_EQ(spec.Call("CalcBaseline", {1000.0, 2000.0}).ToDouble(), 0.0);
 }
 
@@ -326,6 +331,19 @@ TEST_F(SpecViewData, CalibrateReadsEachArrayByItsType) {
   EXPECT_FALSE(
       raises({ArrayOf<float>(VT_R4, {1000.0f, 2000.0f, 3000.0f}), masses, ArrayOf<int32_t>(VT_I4, {1, 2, 3})}));
   EXPECT_FALSE(raises({masses, masses}));
+}
+
+TEST_F(SpecViewData, CalibrateWeighsEachPairByTheClientsWeight) {
+  // Three pairs say the spectrum is right; a fourth, 10 Da off, carries a weight of 0.001. Weighed, the refit is the
+  // calibration the spectrum already has, and no mass moves; taken at full weight, the fourth pair would bend it.
+  Variant before, after;
+  ASSERT_GT(spec.Call("GetRawData", {0.0, 0.0, Ref(before)}).ToLong(), 0);
+  ASSERT_TRUE(Ok("Calibrate", {Doubles({1100.0, 1400.0, 1600.0, 1800.0}), Doubles({1100.0, 1400.0, 1610.0, 1800.0}),
+                               Doubles({1.0, 1.0, 0.001, 1.0})}));
+  ASSERT_GT(spec.Call("GetRawData", {0.0, 0.0, Ref(after)}).ToLong(), 0);
+  const std::vector<double> was = Column(before, 0), is = Column(after, 0);
+  ASSERT_EQ(is.size(), was.size());
+  for (size_t i = 0; i < is.size(); ++i) EXPECT_NEAR(is[i], was[i], 1e-3) << i;
 }
 
 TEST_F(SpecViewData, CalibrationMembers) {
@@ -447,6 +465,10 @@ TEST_F(SpecViewWorkers, IsotopesTakeTheDocumentsResolution) {
   std::lock_guard<std::mutex> lock(chemistry.mutex);
   ASSERT_GE(chemistry.isotopeCalls.size(), 2u);
   EXPECT_EQ(chemistry.isotopeCalls[0].resolution, chemistry.isotopeCalls[1].resolution);
+  EXPECT_DOUBLE_EQ(chemistry.isotopeCalls[0].resolution, 1e6 / 7000.0);  // resolving power 7000: a width in ppm
+  EXPECT_FALSE(chemistry.isotopeCalls[0].resolutionInDa);
+  EXPECT_EQ(chemistry.isotopeCalls[0].charge, 1);
+  EXPECT_EQ(chemistry.isotopeCalls[0].formula, "C6H12O6");
 }
 
 TEST_F(SpecViewWorkers, DeconvolutionRefusesBadRangesAtOnce) {

@@ -8,11 +8,17 @@
 #include "data/analysis/tests/CompoundFixture.h"
 #include "data/analysis/tests/FlatFixture.h"
 #include "data/analysis/tests/VantorFixture.h"
+#include "data/records/CAcquParameter.h"
+#include "data/records/CEsiExprParam.h"
+#include "data/records/OspreyDefs.h"
+#include "data/records/VXMsMethod.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <bit>
 #include <deque>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +60,51 @@ inline std::string WriteMaldiCompound(const std::string& folder, const std::stri
   }
   a.TerminateAnalysis();
   return name;
+}
+
+inline void AddParameter(CInstrumentConfig& config, uint32_t id, uint32_t type, uint64_t raw) {
+  auto p = std::make_unique<CEsiExprParam>(id, type);
+  p->SetFlags(CEsiExprParam::kHasValue | CEsiExprParam::kCanBeSet | CEsiExprParam::kGetValid);
+  p->SetRawValue(OSPREY_PARAM_CLASS_GET, raw);
+  config.AddParameter(std::move(p));
+}
+
+// An electrospray acquisition whose one method event carries the serial number, the capillary voltage and the
+// ion polarity.
+inline std::string WriteEsiWithMethod(std::string folder) {
+  auto method = std::make_unique<VXMsMethod>("GenericMsMethod", 0);
+  auto segment = std::make_unique<VXMsSegment>(0.0f, 5.0f, 1);
+  auto event = std::make_unique<VXMsEvent>(1);
+  event->EnableInstrSettings(TRUE);
+  event->SetConfigFile("e1.bic");
+  AddParameter(*event, 8037, 17u, std::bit_cast<uint64_t>(40213.0));
+  AddParameter(*event, 6002, 17u, std::bit_cast<uint64_t>(4500.5));
+  AddParameter(*event, 5002, 2u, 2);
+  segment->AddEvent(std::move(event));
+  method->AddSegment(std::move(segment));
+
+  CAcquParameter acq;
+  std::string version = "4.1", name = "esi", fileName;
+  VXAnalysisData w;
+  EXPECT_TRUE(w.CreateAnalysis(version, folder, name, &acq, fileName, method.get()));
+  for (const auto& s : flatfixture::kAcquisition) {
+    SPECHEADER h;
+    h.numPoints = 4;
+    h.totalIonCount = s.tic;
+    h.basePeakIntensity = s.bpi;
+    h.basePeakMass = s.bpm;
+    h.flags = s.centroid ? SPECHEADER_CENTROID : 0;
+    h.firstX = s.x[0];
+    h.lastX = s.x[3];
+    h.acqTimeMs = s.timeMs;
+    h.calConsts = {1e-4, 0.0};
+    h.eventWord = s.event;
+    h.subBytes = {1, 1};
+    DATAPOINT p{s.x, s.y};
+    EXPECT_TRUE(w.WriteSpec(&h, &p));
+  }
+  EXPECT_TRUE(w.TerminateAnalysis(0));
+  return folder + "/esi001.spc";
 }
 
 // A generic back-end that answers every call the facade forwards with a value of its own and records the

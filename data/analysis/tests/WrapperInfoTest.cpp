@@ -16,6 +16,7 @@
 namespace {
 
 using wrapperfixture::WrapperProbe;
+using wrapperfixture::WriteEsiWithMethod;
 
 // Joins report lines, each ended by LF.
 std::string Lines(const std::vector<std::string>& lines) {
@@ -501,51 +502,6 @@ TEST_F(WrapperInfo, PsdDataDatesAndConfiguresByItsLastSpectrum) {
   const std::string target = dir / "psd.cfg";
   EXPECT_EQ(w.SaveConfiguration(target), 1);
   EXPECT_EQ(ReadBytes(target), ModeSettings(2, {{"LaserIntensity", "1"}}));
-}
-
-void AddParameter(CInstrumentConfig& config, uint32_t id, uint32_t type, uint64_t raw) {
-  auto p = std::make_unique<CEsiExprParam>(id, type);
-  p->SetFlags(CEsiExprParam::kHasValue | CEsiExprParam::kCanBeSet | CEsiExprParam::kGetValid);
-  p->SetRawValue(OSPREY_PARAM_CLASS_GET, raw);
-  config.AddParameter(std::move(p));
-}
-
-// An electrospray acquisition whose one method event carries the serial number, the capillary voltage and the
-// ion polarity.
-std::string WriteEsiWithMethod(std::string folder) {
-  auto method = std::make_unique<VXMsMethod>("GenericMsMethod", 0);
-  auto segment = std::make_unique<VXMsSegment>(0.0f, 5.0f, 1);
-  auto event = std::make_unique<VXMsEvent>(1);
-  event->EnableInstrSettings(TRUE);
-  event->SetConfigFile("e1.bic");
-  AddParameter(*event, 8037, 17u, std::bit_cast<uint64_t>(40213.0));
-  AddParameter(*event, 6002, 17u, std::bit_cast<uint64_t>(4500.5));
-  AddParameter(*event, 5002, 2u, 2);
-  segment->AddEvent(std::move(event));
-  method->AddSegment(std::move(segment));
-
-  CAcquParameter acq;
-  std::string version = "4.1", name = "esi", fileName;
-  VXAnalysisData w;
-  EXPECT_TRUE(w.CreateAnalysis(version, folder, name, &acq, fileName, method.get()));
-  for (const auto& s : flatfixture::kAcquisition) {
-    SPECHEADER h;
-    h.numPoints = 4;
-    h.totalIonCount = s.tic;
-    h.basePeakIntensity = s.bpi;
-    h.basePeakMass = s.bpm;
-    h.flags = s.centroid ? SPECHEADER_CENTROID : 0;
-    h.firstX = s.x[0];
-    h.lastX = s.x[3];
-    h.acqTimeMs = s.timeMs;
-    h.calConsts = {1e-4, 0.0};
-    h.eventWord = s.event;
-    h.subBytes = {1, 1};
-    DATAPOINT p{s.x, s.y};
-    EXPECT_TRUE(w.WriteSpec(&h, &p));
-  }
-  EXPECT_TRUE(w.TerminateAnalysis(0));
-  return folder + "/esi001.spc";
 }
 
 TEST_F(WrapperInfo, ElectrosprayParametersAndTexts) {
