@@ -25,8 +25,14 @@ function(korvane_test name)
   # (over twice as long per file under the sanitizers), while the code under test keeps the build's flags.
   target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  # An empty ENVIRONMENT would swallow the next property name (it did: TIMEOUT went unset), so it is named only
+  # when there is one.
+  set(env_property)
+  if(T_ENV)
+    set(env_property ENVIRONMENT "${T_ENV}")
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${T_ENV}" TIMEOUT 300
+    PROPERTIES LABELS "${T_LABEL}" ${env_property} TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -8,6 +8,7 @@
 #include "NQSpl/tests/RecordingLog.h"
 #include "NQSpl/tests/SplTestArrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -280,6 +281,21 @@ TEST_F(LCMSPicker, PlainSelectionFiltersAndAssignsSpots) {
     for (const Rec& r : recs) masses.push_back(r.mass);
     EXPECT_EQ(masses, c.masses) << c.what;
   }
+}
+
+// The precursor gap is in ppm of each peak's mass: at 50 ppm around 1000 a mass drifting by 0.03 Da from fraction
+// to fraction is one compound, while one 0.12 Da away (120 ppm) in the middle fraction stays a compound of its own.
+TEST_F(LCMSPicker, PeaksOfConsecutiveFractionsMergeWithinTheGapInPpmOfTheirMass) {
+  ASSERT_EQ(Add({{1000.00, 200}}, 5), S_OK);
+  ASSERT_EQ(Add({{1000.03, 400}, {1000.12, 300}}, 6), S_OK);
+  ASSERT_EQ(Add({{1000.00, 200}}, 7), S_OK);
+  std::vector<Rec> recs;
+  ASSERT_EQ(Select(Plain().Get(), &recs), S_OK);
+  ASSERT_EQ(recs.size(), 2u);
+  std::sort(recs.begin(), recs.end(), [](const Rec& a, const Rec& b) { return a.mass < b.mass; });
+  EXPECT_NEAR(recs[0].mass, 1000.03, 1e-3);  // the apex of the merged compound
+  EXPECT_EQ(recs[0].fraction, 6);
+  EXPECT_NEAR(recs[1].mass, 1000.12, 1e-3);
 }
 
 TEST_F(LCMSPicker, RepeatedMassInOneSpotIsTakenOnce) {

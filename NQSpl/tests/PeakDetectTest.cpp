@@ -118,6 +118,29 @@ class PeakDetect : public PeakServerFixture {
 
 }  // namespace
 
+// Sliding-window noise levels are smoothed by a running median of three windows: a loud middle window between two
+// quiet ones (noise ten times as large) is outvoted by its neighbours.
+TEST_F(PeakDetect, SlidingWindowLevelsAreARunningMedianOfThreeWindows) {
+  const LONG n = 3300;
+  std::vector<double> x(n), y(n);
+  for (LONG i = 0; i < n; ++i) {
+    x[static_cast<size_t>(i)] = static_cast<double>(i);
+    const double swing = i >= 1100 && i < 2200 ? 10.0 : 1.0;
+    y[static_cast<size_t>(i)] = 100.0 + (i % 2 ? swing : -swing);
+  }
+  auto set = DocumentSet(3, 1100, {0}, {1000});
+  nqspl::NoiseSource source;
+  source.x = x.data();
+  nqspl::NoiseWindows windows;
+  nqspl::NoiseLevels levels;
+  ASSERT_EQ(nqspl::NoiseLevelsFor(set.Get(), y.data(), n, source, 0.0, splSlidingWindow, windows, levels), S_OK);
+  ASSERT_EQ(windows.size(), 3u);
+  ASSERT_EQ(levels.size(), 3u);
+  ASSERT_GT(levels[0], 0.0);
+  EXPECT_LT(levels[1], 2 * levels[0]) << "the loud window kept its own level";
+  EXPECT_LT(levels[1], 2 * levels[2]);
+}
+
 TEST_F(PeakDetect, ArrayTypesAndShapes) {
   const Spectrum s = Gaussians(1000, 1010, 0.01, 2.0, 10000, 1000);
   auto set = ManualSet(1.0, 10, {1000}, {10000});

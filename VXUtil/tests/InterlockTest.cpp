@@ -13,6 +13,7 @@
 #include "VXUtil/src/ParentInterlockSepThread.h"
 #include "VXUtil/src/ParentMultiLockSepJob.h"
 #include "VXUtil/src/ParentMultiLockSepThread.h"
+#include "platform/core/testing/Asleep.h"
 
 namespace {
 
@@ -75,13 +76,24 @@ TEST(InterlockSepThread, AutoResetRequestGoesToExactlyOneWaitingChild) {
   ParentInterlockSepThread parent(FALSE);
   ChildInterlockSepThread a(&parent), b(&parent);
   std::atomic<int> detected{0};
-  std::thread ta([&] { detected += a.DetectRequest(300); });
-  std::thread tb([&] { detected += b.DetectRequest(300); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::atomic<pid_t> ida{0}, idb{0};
+  std::thread ta([&] {
+    ida = korvane::testing::CurrentThreadSystemId();
+    detected += a.DetectRequest(600000);
+  });
+  std::thread tb([&] {
+    idb = korvane::testing::CurrentThreadSystemId();
+    detected += b.DetectRequest(600000);
+  });
+  korvane::testing::WaitUntilAsleep(ida);
+  korvane::testing::WaitUntilAsleep(idb);
   parent.MakeRequest();
+  while (detected < 1) std::this_thread::yield();
+  EXPECT_EQ(detected, 1);
+  parent.MakeRequest();  // for the other one
   ta.join();
   tb.join();
-  EXPECT_EQ(detected, 1);
+  EXPECT_EQ(detected, 2);
 }
 
 TEST(InterlockSepThread, WaitForResponseCompleteTakesBackAnUntakenAutoResetRequest) {
@@ -188,8 +200,9 @@ TEST(MultiLockSepThread, ChildMultiLockWakesOnAnyParentsRequest) {
   ChildInterlock* which = children[0];
   EXPECT_EQ(multi.DetectRequest(&which, kShort), FALSE);
   EXPECT_EQ(which, nullptr);
+  const std::atomic<pid_t> me{korvane::testing::CurrentThreadSystemId()};
   std::thread parent([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    korvane::testing::WaitUntilAsleep(me);  // the multi-lock waits
     p2.MakeRequest();
   });
   EXPECT_EQ(multi.DetectRequest(&which, kLong), TRUE);

@@ -18,6 +18,7 @@
 #include "VXUtil/src/SngLinkQue.h"
 #include "VXUtil/src/ThreadBase.h"
 #include "platform/core/ThreadPriority.h"
+#include "platform/core/testing/Asleep.h"
 
 namespace {
 
@@ -62,18 +63,14 @@ TEST(Cond, WakeUpsReachTheThreadsRegisteredWhenGiven) {
     waiters.emplace_back([&] {
       m.lock();
       ++registered;
-      if (c.timedwait(m, 5, 0) == 0) ++woken;
+      if (c.timedwait(m, 120, 0) == 0) ++woken;
       m.unlock();
     });
-  // A waiter counts as registered once it has released m inside timedwait.
+  // A waiter counts as registered once it has released m inside timedwait: once m is had after the third one
+  // counted itself, all three wait.
   while (registered < 3) std::this_thread::yield();
   m.lock();
   m.unlock();
-  for (int spin = 0; spin < 200; ++spin) {
-    m.lock();
-    m.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   m.lock();
   c.signal();
   m.unlock();
@@ -132,11 +129,12 @@ TEST(SngLinkQue, TimedWaitTimesOutOnAnOpenEmptyQueue) {
   ULONG waitResult = 0;
   EXPECT_EQ(q.GetTimedWait(0, 30000000, waitResult), nullptr);
   EXPECT_EQ(waitResult, 0x102u);
+  const std::atomic<pid_t> me{korvane::testing::CurrentThreadSystemId()};
   std::thread producer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    korvane::testing::WaitUntilAsleep(me);  // the consumer waits
     q.InsertBroadcast(new Item(5));
   });
-  fw::CObject* got = q.GetTimedWait(5, 0, waitResult);
+  fw::CObject* got = q.GetTimedWait(120, 0, waitResult);
   producer.join();
   EXPECT_EQ(ValueOf(got), 5);
   EXPECT_EQ(waitResult, 0u);
@@ -277,10 +275,9 @@ TEST_F(StartGate, ThreadsWaitForStartAndEndOnKill) {
   EXPECT_EQ(InOtherThreadEqual(w), FALSE);
 }
 
-// Waits up to five seconds for a flag; false when it never came.
+// Waits for a flag however long a busy machine takes; one that never comes is left to the test's time limit.
 bool Eventually(const std::atomic<bool>& flag) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  while (!flag) std::this_thread::yield();
   return flag;
 }
 

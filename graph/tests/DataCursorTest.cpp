@@ -157,6 +157,22 @@ TEST(DataCursorTest, PercentModesKeepTheirPercentageAcrossScaleChanges) {
   EXPECT_EQ(graph.Label(4), "500.0");
 }
 
+// A display-relative percentage counts from the bottom of the right axis, not from zero: 25 % of 1000..3000 is
+// 1500, and of 2000..6000 it is 3000.
+TEST(DataCursorTest, PercentOfTheDisplayCountsFromTheBottomOfTheAxis) {
+  RecordingGraph graph;
+  graph.SetBasePeak(8000);
+  graph.Kit()->setAxisRange(chart::Axis::RightY, 1000, 3000);
+  graph.ShowDataCursor(1, 1);
+  graph.SetDataCursorDisplayMode(4, 2);
+  graph.SetDataCursorLocation(4, 1500);
+  EXPECT_EQ(graph.Label(4), "25.0 %");
+  graph.Kit()->setAxisRange(chart::Axis::RightY, 2000, 6000);
+  graph.DataCursors()->Refresh();
+  EXPECT_DOUBLE_EQ(graph.LineY(4), 3000.0);
+  EXPECT_EQ(graph.Label(4), "25.0 %");
+}
+
 // A Y cursor first shown in a percent mode has reported nothing yet: it stands at its location, not at a
 // percentage of -DBL_MAX far below the range.
 TEST(DataCursorTest, PercentModeCursorShownFirstStandsAtItsLocation) {

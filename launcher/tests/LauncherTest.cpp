@@ -67,8 +67,9 @@ class ChildTest : public ::testing::Test {
 
   std::vector<std::string> Report() {
     std::string text;
-    for (int i = 0; i < 500 && !ReadRegularFile(report_, 8 << 20, text).Ok(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The child writes it when it has started, however long a busy machine takes; the cap only ends a failing run.
+    for (int i = 0; i < 60000 && !ReadRegularFile(report_, 8 << 20, text).Ok(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);

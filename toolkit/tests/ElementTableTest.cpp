@@ -225,7 +225,8 @@ TEST(ElementTable, ALoopThroughTheWholeTableFailsAtOnceForEveryRow) {
     }
     return resolved;
   };
-  const int small = 1001, large = 10001, rounds = 5;
+  // A hundred times the rows, so that the sound code and the fault cannot meet whatever else the machine does.
+  const int small = 101, large = 10001, rounds = 5;
   // Fresh tables for each round, made outside the measure.
   std::vector<CElementIO> smallTables(rounds), largeTables(rounds);
   for (int r = 0; r < rounds; ++r) {
@@ -233,14 +234,14 @@ TEST(ElementTable, ALoopThroughTheWholeTableFailsAtOnceForEveryRow) {
     ASSERT_NO_FATAL_FAILURE(makeLoop(largeTables[r], large));
   }
   int resolved = 0, smallRound = 0, largeRound = 0;
-  // Ten times the rows: ten times the work, with room to spare; walking the loop again for each row would take a
-  // hundred times as long.
+  // A hundred times the rows: a hundred times the work at most (less where the fixed costs weigh on the small
+  // table); walking the loop again for each row would take ten thousand times as long.
   const double ratio =
       korvane::testing::GrowthRatio([&] { resolved += lookUpAll(smallTables[smallRound++], small); },
                                     [&] { resolved += lookUpAll(largeTables[largeRound++], large); }, rounds);
   std::printf("looking up a loop of %d rows took %.1f times as long as one of %d\n", large, ratio, small);
   EXPECT_EQ(resolved, 0);
-  EXPECT_LT(ratio, 30.0);
+  EXPECT_LT(ratio, 1000.0);
   TempDir dir;
   EXPECT_TRUE(largeTables[0].WriteSuperatomIni(dir.File("s.ini"), "Loop"));
   EXPECT_EQ(TempDir::Read(dir.File("s.ini")).find("Qa"), std::string::npos);

@@ -73,7 +73,8 @@ __attribute__((visibility("default"))) int32_t KPX_Deconvolve(const float* data,
     if ((k + 1) % 4 == 0 && update) update();
     if (region == g_script.blockRegion && k == 0) {
       ++g_script.blocked;
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      // Until the person cancels, however long a busy machine takes; the limit only ends a failing run.
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       bool stopped = false;
       while (!(stopped = cancel()) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -20,9 +20,9 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kShort = 1000, kLong = 10000;
+constexpr int kShort = 100, kLong = 10000;
 #else
-constexpr int kShort = 10000, kLong = 100000;
+constexpr int kShort = 1000, kLong = 100000;
 #endif
 constexpr double kBytesPerSpectrum = 13200.0;
 
@@ -88,15 +88,15 @@ TEST(LargeRun, OpensInTimeLinearInItsLength) {
   const long long shortBytes = bytesRead(shortRun.run, kShort), longBytes = bytesRead(longRun.run, kLong);
   std::printf("opening read %lld bytes of %d spectra, %lld of %d\n", shortBytes, kShort, longBytes, kLong);
   if (shortBytes >= 0) {
-    EXPECT_LT(longBytes, 25 * std::max(shortBytes, 1LL)) << shortBytes << " bytes for " << kShort << " spectra";
+    EXPECT_LT(longBytes, 250 * std::max(shortBytes, 1LL)) << shortBytes << " bytes for " << kShort << " spectra";
     EXPECT_LT(static_cast<double>(longBytes), 0.5 * kBytesPerSpectrum * kLong);
   }
-  // Ten times the spectra: ten times the processor time, with room to spare; a loop over the spectra inside a loop
-  // over them would take a hundred times as long.
+  // A hundred times the spectra: a hundred times the processor time at most; a loop over the spectra inside a loop
+  // over them would take ten thousand times as long, so the two cannot meet whatever else the machine does.
   const double ratio = korvane::testing::GrowthRatio([&] { OpenAndRead(shortRun.run, kShort, false); },
                                                      [&] { OpenAndRead(longRun.run, kLong, false); });
   std::printf("opening %d spectra took %.1f times as long as %d\n", kLong, ratio, kShort);
-  EXPECT_LT(ratio, 25.0);
+  EXPECT_LT(ratio, 1000.0);
   std::filesystem::remove_all(folder, ec);
 }
 

@@ -278,11 +278,13 @@ TEST_F(HelpTest, F1InTheFileOpenDialogOpensItsTopic) {
     ASSERT_NE(dialog, nullptr);
     ran = true;
     // The dialog fills its view after it shows; it is the active window once that settles.
-    for (int wait = 0; wait < 100 && QApplication::activeWindow() != dialog; ++wait) {
-      dialog->activateWindow();
-      QTest::qWait(10);
-    }
-    ASSERT_EQ(QApplication::activeWindow(), dialog);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (QApplication::activeWindow() == dialog) return true;
+          dialog->activateWindow();
+          return false;
+        },
+        60000));
     PressF1();
     shown = ShownTopic();
     FileOpenControls* controls = nullptr;

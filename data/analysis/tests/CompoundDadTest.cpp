@@ -11,7 +11,6 @@
 
 #include <cfloat>
 #include <cstdio>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -605,9 +604,8 @@ TEST_F(CompoundDad, MutatedStreamsReadWithinBounds) {
   }
   const std::string file = dir / "mutant.dat";
   std::mt19937 rng(20261213);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int rounds = 0;
-  while (std::chrono::steady_clock::now() < deadline || rounds < 10) {
+  // A fixed count of seeded rounds: the same mutations on every machine, however busy.
+  for (int round = 0; round < 50; ++round) {
     std::filesystem::copy_file(golden, file, std::filesystem::copy_options::overwrite_existing);
     {
       VXStorage storage;
@@ -651,9 +649,7 @@ TEST_F(CompoundDad, MutatedStreamsReadWithinBounds) {
       }
     }
     ReadEverything(file);
-    ++rounds;
   }
-  EXPECT_GE(rounds, 10);
 }
 
 // What every reading call gives, one line each, so two opens that read alike give the same text.

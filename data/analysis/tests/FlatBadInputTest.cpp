@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <tuple>
 
@@ -255,9 +254,8 @@ TEST_F(FlatBadInput, MutationLoop) {
        "f.rs1"},
   };
   std::mt19937 rng(20261213);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int rounds = 0;
-  while (std::chrono::steady_clock::now() < deadline || rounds < 10) {
+  // A fixed count of seeded rounds: the same mutations on every machine, however busy.
+  for (int round = 0; round < 15; ++round) {
     for (const Target& t : targets) {
       for (const Target& other : targets) WriteBytes(dir / other.name, other.bytes.Str());
       Bytes m = t.bytes;
@@ -282,9 +280,7 @@ TEST_F(FlatBadInput, MutationLoop) {
       WriteBytes(dir / t.name, m.Str());
       OpenAndReadAll(dir / t.open);
     }
-    ++rounds;
   }
-  EXPECT_GE(rounds, 10);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "data/analysis/VXT2DAnalysis.h"
 #include "data/analysis/tests/T2DTestFixture.h"
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -378,9 +377,8 @@ TEST_F(T2DAnalysisTest, MutatedFilesAndContextsAreHandledQuietly) {
     ASSERT_EQ(e->WriteCalContext(context), 1);
   }
   std::mt19937 random(20261213);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  int rounds = 0;
-  while (std::chrono::steady_clock::now() < deadline || rounds < 20) {
+  // A fixed count of seeded rounds: the same mutations on every machine, however busy.
+  for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> bytes = good;
     const int edits = 1 + static_cast<int>(random() % 4);
     for (int k = 0; k < edits; ++k) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
@@ -393,9 +391,7 @@ TEST_F(T2DAnalysisTest, MutatedFilesAndContextsAreHandledQuietly) {
     for (int k = 0; k < edits; ++k) text[random() % text.size()] = static_cast<char>(random());
     engine->ReadCalContext(text);
     engine->ImportExternalCalib(text);
-    ++rounds;
   }
-  EXPECT_GT(rounds, 0);
 }
 
 // Without the reader server every operation fails quietly.

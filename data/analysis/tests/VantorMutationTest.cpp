@@ -1,23 +1,14 @@
-// Seeded mutations of the streams of a golden MALDI file and of golden saved-trace files, bounded by time: every
-// read must fail cleanly or succeed, within bounded memory, whatever the bytes say.
+// Seeded mutations of the streams of a golden MALDI file and of golden saved-trace files: every
+// read must fail cleanly or succeed, within bounded memory, whatever the bytes say. Each loop runs a fixed count of
+// rounds, so every machine, however busy, tries the same mutations.
 #include "data/analysis/CTraceList.h"
 #include "data/analysis/tests/VantorFixture.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <random>
 
 using namespace vantortest;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Seconds each loop may run; KORVANE_FUZZ_SECONDS overrides.
-double Budget() {
-  const char* s = std::getenv("KORVANE_FUZZ_SECONDS");
-  return s ? std::atof(s) : 4.0;
-}
 
 // A stream of a storage path, as "sub/sub/stream".
 struct Target {
@@ -146,16 +137,12 @@ TEST_F(VantorTest, MutatedMaldiFilesFailCleanly) {
                                     {{"ResultSpectra", "R"}, "cal"}};
   std::mt19937 rng(20261213);
   const std::string work = dir + "/work.dat";
-  const auto end = Clock::now() + std::chrono::duration<double>(Budget());
-  int rounds = 0;
-  while (Clock::now() < end || rounds < 20) {
+  for (int round = 0; round < 60; ++round) {
     std::filesystem::copy_file(golden, work, std::filesystem::copy_options::overwrite_existing);
     for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k)
       MutateStream(work, targets[rng() % targets.size()], rng);
     ReadEverything(work, static_cast<int>(rng() % 2));
-    ++rounds;
   }
-  RecordProperty("rounds", rounds);
 }
 
 TEST_F(VantorTest, MutatedTraceFilesFailCleanly) {
@@ -188,13 +175,11 @@ TEST_F(VantorTest, MutatedTraceFilesFailCleanly) {
       "ChroXInTime", "ChroXScan", "ChroXTime", "ChroY",     "ChroE",   "ChroType"};
   std::mt19937 rng(1213);
   for (const bool spectra : {true, false}) {
-    const auto end = Clock::now() + std::chrono::duration<double>(Budget() / 2);
     const std::string golden = dir + (spectra ? "/traces.sts" : "/traces.cts");
     const std::string saved = golden + ".golden";
     std::filesystem::copy_file(golden, saved);
     const auto& keys = spectra ? specKeys : chroKeys;
-    int rounds = 0;
-    while (Clock::now() < end || rounds < 5) {
+    for (int round = 0; round < 30; ++round) {
       std::filesystem::copy_file(saved, golden, std::filesystem::copy_options::overwrite_existing);
       const Target t{{spectra ? "SpecTrace" : "ChroTrace", "Trace" + std::to_string(1 + rng() % 2)},
                      keys[rng() % keys.size()]};
@@ -214,7 +199,6 @@ TEST_F(VantorTest, MutatedTraceFilesFailCleanly) {
           list.GetTrace(title, &out);
         }
       }
-      ++rounds;
     }
   }
 }

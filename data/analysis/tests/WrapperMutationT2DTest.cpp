@@ -1,10 +1,8 @@
-// Seeded mutations of a ".t2d" file opened through the facade and walked spectrum by spectrum, bounded by time,
+// Seeded mutations of a ".t2d" file opened through the facade and walked spectrum by spectrum, a fixed count of them,
 // with the reader and calibration servers in a private registry.
 #include "data/analysis/tests/T2DTestFixture.h"
 #include "data/analysis/tests/WrapperWalk.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <random>
 
 namespace {
@@ -21,11 +19,9 @@ TEST_F(WrapperMutationT2D, MutatedFilesAreWalkedQuietly) {
     ASSERT_EQ(w.OpenAnalysis(Write("good.t2d", good).c_str(), 0), 1);
     EXPECT_EQ(w.GetNumSpectra(WRAPPER_MS_DATA), 3u);
   }
-  const char* seconds = std::getenv("KORVANE_FUZZ_SECONDS");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds ? std::atof(seconds) : 3.0);
   std::mt19937 rng(20261215);
-  int rounds = 0, opened = 0;
-  while (std::chrono::steady_clock::now() < end || rounds < 20) {
+  int opened = 0;
+  for (int round = 0; round < 200; ++round) {
     const std::string path = Write("mutated.t2d", good);
     wrapperwalk::MutateFile(path, rng);
     VXAnalysisWrapper w;
@@ -36,9 +32,7 @@ TEST_F(WrapperMutationT2D, MutatedFilesAreWalkedQuietly) {
     } else {
       EXPECT_EQ(w.GetOpenFailure(), WrapperOpenFailure::kOpenFailed);
     }
-    ++rounds;
   }
-  RecordProperty("rounds", rounds);
   RecordProperty("opened", opened);
 }
 

@@ -1,23 +1,15 @@
 // Seeded mutations of a file of every kind the generic and MALDI back-ends read, opened through the facade and
-// walked spectrum by spectrum and channel by channel, bounded by time: every call must fail cleanly or succeed.
+// walked spectrum by spectrum and channel by channel, a fixed count of them: every call must fail cleanly or succeed.
 #include "data/analysis/tests/WrapperFixture.h"
 #include "data/analysis/tests/WrapperWalk.h"
 
 #include <sys/resource.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <random>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Seconds the loop may run; KORVANE_FUZZ_SECONDS overrides.
-double Budget() {
-  const char* s = std::getenv("KORVANE_FUZZ_SECONDS");
-  return s ? std::atof(s) : 4.0;
-}
 
 class WrapperMutation : public wrapperfixture::WrapperTest {};
 
@@ -40,9 +32,7 @@ TEST_F(WrapperMutation, MutatedFilesOfEveryKindAreWalkedQuietly) {
     ASSERT_EQ(w.SaveSpecDataFile("R", x, y, 3, "d", 1, 3, nullptr, 0, VXStringList{"a\\b=1\r\n"}, "l"), 1);
   }
   std::mt19937 rng(20261214);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Budget());
-  int rounds = 0;
-  while (std::chrono::steady_clock::now() < end || rounds < 30) {
+  for (int round = 0; round < 60; ++round) {
     const Golden& g = goldens[rng() % goldens.size()];
     const std::string ext = fs::path(g.path).extension().string();
     const std::string work = dir / ("work" + ext);
@@ -64,9 +54,7 @@ TEST_F(WrapperMutation, MutatedFilesOfEveryKindAreWalkedQuietly) {
       ASSERT_FALSE(messages.empty());
       EXPECT_EQ(messages.back(), "Failed to open " + work);
     }
-    ++rounds;
   }
-  RecordProperty("rounds", rounds);
 }
 
 TEST_F(WrapperMutation, ACalibrationEntryLongerThanItsStreamSizesNothing) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,10 +102,9 @@ TEST(WrapperSettingsText, SeededMutationsStayWellFormed) {
   };
   const char specials[] = {'\r', '\n', '[', ']', '=', '\t', '\0', '\\', ';'};
   std::mt19937 random(20261214);
-  const auto stop = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-  int rounds = 0;
-  while (std::chrono::steady_clock::now() < stop || rounds < 200) {
-    std::string text = seeds[rounds % 2];
+  // A fixed count of seeded rounds: the same mutations on every machine, however busy.
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = seeds[round % 2];
     for (int m = 0, n = 1 + static_cast<int>(random() % 6); m < n && !text.empty(); ++m) {
       const size_t at = random() % text.size();
       switch (random() % 4) {
@@ -137,7 +135,6 @@ TEST(WrapperSettingsText, SeededMutationsStayWellFormed) {
       ASSERT_EQ(key.find_first_of("\r\n"), std::string::npos) << text;
       ASSERT_EQ(value.find_first_of("\r\n"), std::string::npos) << text;
     }
-    ++rounds;
   }
 }
 

@@ -469,13 +469,13 @@ TEST(GraphWidgetTest, HostileSettingsDrawWhatTheyCanQuickly) {
   k.graph.picture();
   k.graph.setPlotArea(QRectF(0.1, 0.1, 0.8, 0.8));
   k.graph.setAxisRange(Axis::X, 0, 100);
-  // Ten times the texts: ten times the time, with room for a loaded machine; placing each against the others
-  // would take a hundred times as long.
+  // A hundred times the texts: a hundred times the time at most (less where the axes weigh on the few); placing
+  // each against the others would take ten thousand times as long, whatever else the machine does.
   KnownPlot few;
-  for (int i = 0; i < 1000; ++i) few.graph.addText(Axis::X, Axis::RightY, "label", i % 100, 25, 8);
+  for (int i = 0; i < 100; ++i) few.graph.addText(Axis::X, Axis::RightY, "label", i % 100, 25, 8);
   for (int i = 0; i < 10000; ++i) k.graph.addText(Axis::X, Axis::RightY, "label", i % 100, 25, 8);
   EXPECT_EQ(k.graph.objectCount(), 13u + 4u + 10000u);  // axes, tick labels and titles, the graph title
-  EXPECT_LT(korvane::testing::GrowthRatio([&] { few.graph.picture(); }, [&] { k.graph.picture(); }, 3), 30.0);
+  EXPECT_LT(korvane::testing::GrowthRatio([&] { few.graph.picture(); }, [&] { k.graph.picture(); }, 3), 1000.0);
 }
 
 TEST(GraphWidgetTest, ObjectsRefuseWhatTheyCannotTake) {

@@ -1,7 +1,9 @@
 // How work grows with its size, measured so that a loaded machine does not decide the outcome: the small and the
 // large size run in turns, each run is timed by the processor time the process spent on it (time another program
 // holds the processor is not counted), and each size keeps its fastest run, the one least disturbed by whatever
-// else the machine does. A test then bounds the ratio of the two, never a time.
+// else the machine does. A test then bounds the ratio of the two, never a time, with the sizes a hundred times
+// apart and the bound between the two growths (a thousand for linear against quadratic work): a busy machine has
+// been seen to stretch a ratio nearly threefold, which sizes only ten times apart cannot absorb.
 #pragma once
 
 #include <time.h>

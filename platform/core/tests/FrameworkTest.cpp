@@ -75,9 +75,9 @@ struct Counting : fw::CWinApp {
   std::atomic<fw::CWinThread*> ranOn{nullptr};
 };
 
+// However long the thread takes: a thread that never gets there leaves the test to its time limit.
 void WaitForExitCode(const fw::CWinThread& thread, int code) {
-  for (int i = 0; i < 5000 && thread.m_nExitCode != code; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (thread.m_nExitCode != code) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "platform/core/Sync.h"
 
+#include "platform/core/testing/Asleep.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -55,13 +56,14 @@ TEST(Sync, AnOwnerThatEndsLeavesTheMutexAbandoned) {
 
   // A thread already waiting when the owner ends gets the abandoned mutex too.
   std::atomic<bool> owned{false};
+  const std::atomic<pid_t> me{korvane::testing::CurrentThreadSystemId()};
   std::thread owner([&] {
     WaitForSingleObject(m, INFINITE);
     owned = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    korvane::testing::WaitUntilAsleep(me);
   });
   while (!owned) std::this_thread::yield();
-  EXPECT_EQ(WaitForSingleObject(m, 5000), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(m, INFINITE), WAIT_ABANDONED);
   owner.join();
   EXPECT_TRUE(ReleaseMutex(m));
   CloseHandle(m);
@@ -91,24 +93,43 @@ TEST(Sync, InitialOwnerAndNamedObjects) {
   CloseHandle(same);
 }
 
+// Three threads waiting on the event, each asleep in its wait before the test goes on.
+struct Waiters {
+  Waiters(HANDLE e, int count) : tids(count) {
+    for (int i = 0; i < count; ++i)
+      threads.emplace_back([this, e, i] {
+        tids[i] = korvane::testing::CurrentThreadSystemId();
+        if (WaitForSingleObject(e, INFINITE) == WAIT_OBJECT_0) ++woken;
+      });
+    for (const auto& tid : tids) korvane::testing::WaitUntilAsleep(tid);
+  }
+  ~Waiters() {
+    for (auto& t : threads) t.join();
+  }
+  // Waits until `n` of them have woken.
+  void WaitForWoken(int n) const {
+    while (woken.load() < n) std::this_thread::yield();
+  }
+  std::vector<std::atomic<pid_t>> tids;
+  std::vector<std::thread> threads;
+  std::atomic<int> woken{0};
+};
+
 TEST(Sync, AutoResetReleasesOneWaiterAndManualResetAll) {
   for (const BOOL manual : {FALSE, TRUE}) {
+    SCOPED_TRACE(manual ? "manual reset" : "auto reset");
     const HANDLE e = CreateEventA(nullptr, manual, FALSE, nullptr);
-    std::atomic<int> woken{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i)
-      waiters.emplace_back([&] {
-        if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0) ++woken;
-      });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(SetEvent(e));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(woken.load(), manual ? 3 : 1) << "manual " << manual;
-    EXPECT_EQ(WaitForSingleObject(e, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
-    SetEvent(e);
-    SetEvent(e);
-    for (auto& t : waiters) t.join();
-    EXPECT_EQ(woken.load(), 3);
+    {
+      Waiters waiters(e, 3);
+      EXPECT_TRUE(SetEvent(e));
+      waiters.WaitForWoken(manual ? 3 : 1);
+      // An auto-reset event is taken by the one it released; the others sleep on.
+      EXPECT_EQ(WaitForSingleObject(e, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+      if (!manual) EXPECT_EQ(waiters.woken.load(), 1);
+      SetEvent(e);
+      SetEvent(e);
+      waiters.WaitForWoken(3);
+    }
     EXPECT_TRUE(ResetEvent(e));
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
     CloseHandle(e);
@@ -120,17 +141,16 @@ TEST(Sync, PulseReleasesOnlyThreadsWaitingNow) {
     const HANDLE e = CreateEventA(nullptr, manual, FALSE, nullptr);
     EXPECT_TRUE(PulseEvent(e));  // nobody waits: nothing stays signalled
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
-    std::atomic<int> woken{0};
-    std::vector<std::thread> waiters;
-    for (int i = 0; i < 2; ++i)
-      waiters.emplace_back([&] {
-        if (WaitForSingleObject(e, 300) == WAIT_OBJECT_0) ++woken;
-      });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PulseEvent(e);
-    for (auto& t : waiters) t.join();
-    EXPECT_EQ(woken.load(), manual ? 2 : 1) << "manual " << manual;
-    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    {
+      Waiters waiters(e, 2);
+      PulseEvent(e);
+      waiters.WaitForWoken(manual ? 2 : 1);
+      EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT) << "manual " << manual;
+      if (!manual) {
+        EXPECT_EQ(waiters.woken.load(), 1);
+        SetEvent(e);  // lets the one still waiting go
+      }
+    }
     CloseHandle(e);
   }
 }
@@ -149,11 +169,12 @@ TEST(Sync, WaitingOnSeveralObjects) {
   EXPECT_EQ(WaitForMultipleObjects(3, e, TRUE, 0), WAIT_TIMEOUT);  // takes nothing while one is missing
   EXPECT_EQ(WaitForSingleObject(e[0], 0), WAIT_OBJECT_0);
   SetEvent(e[0]);
+  const std::atomic<pid_t> me{korvane::testing::CurrentThreadSystemId()};
   std::thread late([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    korvane::testing::WaitUntilAsleep(me);  // the wait for all three has begun
     SetEvent(e[2]);
   });
-  EXPECT_EQ(WaitForMultipleObjects(3, e, TRUE, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForMultipleObjects(3, e, TRUE, INFINITE), WAIT_OBJECT_0);
   late.join();
   for (HANDLE h : e) EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
 

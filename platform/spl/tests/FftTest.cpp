@@ -176,10 +176,9 @@ TEST(Fft, ACachedLayoutIsServedWhileAnotherIsBeingPlanned) {
     cache.plan(spl::FftKind::Forward, kPrime, pa.data(), pb.data());
     planned = true;
   });
-  while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  bool same = true;
-  for (int i = 0; i < 1000; ++i) same = same && cache.plan(spl::FftKind::Forward, 256, a.data(), b.data()).get() == cached;
+  // The other layout's entry is reserved once its planning is under way.
+  while (!started || cache.size() < 2) std::this_thread::yield();
+  const bool same = cache.plan(spl::FftKind::Forward, 256, a.data(), b.data()).get() == cached;
   const bool servedFirst = !planned;
   planner.join();
   EXPECT_TRUE(same);

@@ -61,6 +61,23 @@ TEST(SvdFit, PolynomialFitsExactAndMinimumNormSolutionsInBothPrecisions) {
   EXPECT_NEAR(single.chi, 2.0f, 1e-5f);
 }
 
+// A point's uncertainty weighs it: a line through (0, 0), (1, 1), (2, 3) with the last point known twice as well
+// (weights 1, 1, 4) has, by the weighted normal equations, intercept -4/21 and slope 11/7 (unweighted: -1/6 and
+// 3/2), chi-square 4/21, and the covariance of the inverted normal matrix, (17, -9; -9, 6) / 21.
+TEST(SvdFit, EachPointCountsByItsUncertainty) {
+  Fit<double> line({0, 1, 2}, {0, 1, 3}, 2);
+  line.sig[3] = 0.5;
+  ASSERT_EQ(line.Run(1e-13), spl::SvdStatus::Ok);
+  EXPECT_NEAR(line.a[1], -4.0 / 21.0, 1e-12);
+  EXPECT_NEAR(line.a[2], 11.0 / 7.0, 1e-12);
+  EXPECT_NEAR(line.chi, 4.0 / 21.0, 1e-12);
+  spl::IndexMatrix<double> cov(1, 2, 1, 2);
+  ASSERT_EQ(spl::SvdCovariance(line.v, 2, line.w, cov), spl::SvdStatus::Ok);
+  EXPECT_NEAR(cov(1, 1), 17.0 / 21.0, 1e-12);
+  EXPECT_NEAR(cov(1, 2), -9.0 / 21.0, 1e-12);
+  EXPECT_NEAR(cov(2, 2), 6.0 / 21.0, 1e-12);
+}
+
 TEST(SvdFit, CovarianceAndBasis) {
   spl::IndexMatrix<double> v(1, 1, 1, 1), cov(1, 1, 1, 1);
   spl::IndexVector<double> w(1, 1);

@@ -88,8 +88,14 @@ inline void ClickInAnotherWindow(QWidget* widget, PersonAtBoxes& person) {
   (void)QTest::qWaitFor([&] { return clicked || widget->isActiveWindow(); });
   person.whileShown = nullptr;
   if (!clicked) click();
-  // The box was answered: the desktop settles whichever window it activates next.
-  if (person.texts().size() != read) QTest::qWait(50);
+  // The box was answered: the desktop hands the activation to a window other than the box, however long it takes.
+  if (person.texts().size() != read) {
+    (void)QTest::qWaitFor([] {
+      QWidget* active = QApplication::activeWindow();
+      return active && !qobject_cast<QMessageBox*>(active) &&
+             !qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    });
+  }
   QApplication::processEvents();
 }
 

@@ -364,8 +364,7 @@ TEST_F(ControlFrameTest, PutsFromAWorkerRepaintOnTheGuiThread) {
     for (int i = 0; i < 50; ++i) object->put_Ink(i);
   });
   worker.join();
-  for (int i = 0; i < 10 && object->paints == before; ++i) QTest::qWait(20);
-  EXPECT_GT(object->paints, before);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return object->paints > before; })) << "no repaint came";
 }
 
 TEST_F(ControlFrameTest, CreateLoadsFromAPersistenceFileInBothFormsAndRefusesADamagedOne) {

@@ -79,16 +79,16 @@ TEST(ServicesTest, TheFileDialogShowsTheFilesEachFilterNames) {
     int choice;  // which name filter is selected
     std::vector<const char*> shown, hidden;
   } cases[] = {
-      {"Korvane Files (*.dat;*.spc;*.ms;*.t2d; *.rs*)|*.dat;*.spc;*.ms;*.rs*;*.t2d;|", 0,
-       {"lcrun001.dat", "a.spc", "b.ms", "flat.rs1", "c.t2d"}, {"notes.txt", "README"}},
+      {"Korvane Files (*.dat;*.spc;*.ms;*.t2d; *.rs*)|*.dat;*.spc;*.ms;*.rs*;*.t2d;|",
+       0,
+       {"lcrun001.dat", "a.spc", "b.ms", "flat.rs1", "c.t2d"},
+       {"notes.txt", "README"}},
       {"Korvane Files|*.dat;*.spc;*.ms;*.rs*;*.t2d;|All Files (*.*)|*.*||", 1, {"README", "notes.txt", "a.spc"}, {}},
       {"Korvane Files (*.spc)|*.spc||", 0, {"a.spc"}, {"lcrun001.dat"}},
       {"Result Spectrum Files (*.rs*)|*.rs*|Result Chromatogram Files (*.rc*)|*.rc*|", 1, {"x.rcd"}, {"flat.rs1"}},
       {"Instrument Configuration File(*.bic)|*.bic|LC Configuration File(*.lcm)|*.lcm|", 0, {"i.bic"}, {"m.lcm"}},
-      {"MsMethod Configuration File(*.msm)|*.msm|Instrument Configuration File(*.bic)|*.bic|", 1, {"i.bic"},
-       {"m.msm"}},
-      {"PNG image (*.png)|*.png|SVG picture (*.svg)|*.svg|PDF document (*.pdf)|*.pdf||", 2, {"page.pdf"},
-       {"page.png"}},
+      {"MsMethod Configuration File(*.msm)|*.msm|Instrument Configuration File(*.bic)|*.bic|", 1, {"i.bic"}, {"m.msm"}},
+      {"PNG image (*.png)|*.png|SVG picture (*.svg)|*.svg|PDF document (*.pdf)|*.pdf||", 2, {"page.pdf"}, {"page.png"}},
       {"Label files (*.lbs)|*.lbs|All files (*.*)|*.*||", 0, {"l.lbs"}, {"l.lbc"}},
       {"Spectra|*.spc;*.dat|All Files (*.*)|*.*||", 0, {"a.spc", "lcrun001.dat"}, {"flat.rs1"}},
       {"Tessel File (*.dral)|*.dral|", 0, {"t.dral"}, {"t.dat"}},
@@ -270,14 +270,14 @@ TEST(SingleInstanceTest, ALaterStartAsksTheRunningCopyToComeForward) {
   EXPECT_FALSE(second.claim());
   QElapsedTimer timer;
   timer.start();
-  while (raised == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (raised == 0 && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(raised, 1);
 }
 
 void WaitFor(const std::function<bool()>& done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!done() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 std::string TestKey(const char* what) {

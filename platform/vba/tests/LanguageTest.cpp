@@ -587,8 +587,9 @@ std::string ChainedProcedures(int count) {
 }
 
 TEST(LanguageCompile, ALargeModuleCompilesInLinearSpaceAndTime) {
-  // 50,000 lines against 5,000.
-  const std::string small = ChainedProcedures(1000), large = ChainedProcedures(10000);
+  // 50,000 lines against 500: a hundred times apart, so that the sound code and the fault cannot meet whatever else
+  // the machine does.
+  const std::string small = ChainedProcedures(100), large = ChainedProcedures(10000);
   NoNames scope;
   const auto code = CompileModule("Big", large, scope);
   ASSERT_FALSE(code->error) << code->error->text << " line " << code->error->line;
@@ -596,11 +597,11 @@ TEST(LanguageCompile, ALargeModuleCompilesInLinearSpaceAndTime) {
   size_t slots = 0;
   for (const Procedure& p : code->procedures) slots += p.ops.capacity();
   EXPECT_LT(slots, 10000u * 8);  // a few per statement, none reserved for the rest of the module
-  // Ten times the lines: ten times the time, with room for a loaded machine; work per line that grows with the
-  // module would take a hundred times as long.
+  // A hundred times the lines: a hundred times the time at most; work per line that grows with the module would
+  // take ten thousand times as long.
   const double ratio = korvane::testing::GrowthRatio([&] { CompileModule("Big", small, scope); },
                                                      [&] { CompileModule("Big", large, scope); });
-  EXPECT_LT(ratio, 30.0);
+  EXPECT_LT(ratio, 1000.0);
 }
 
 }  // namespace
