@@ -179,12 +179,16 @@ TEST_F(Opening, TheOutputPanesFollowAnOpenedFileFromItsFilledView) {
   ASSERT_NE(pane, nullptr);
   // Each text the Sample Info pane takes once the panes are the file's: whether its spectrum view drew by then.
   std::vector<bool> filledWhenShown;
-  QObject::connect(pane, &QPlainTextEdit::textChanged, pane, [&] {
+  // Let go before this test's values do: the pane lives on until the program closes.
+  const struct Watch {
+    QMetaObject::Connection c;
+    ~Watch() { QObject::disconnect(c); }
+  } watch{QObject::connect(pane, &QPlainTextEdit::textChanged, pane, [&] {
     CKorvaneDoc* doc = OnlyDocument();
     if (pane->toPlainText().isEmpty() || !doc || frame->frames().shownDocument != doc) return;
     auto* view = doc->findView<CSpecView>();
     filledWhenShown.push_back(view && !GraphMasses(view->Graph(0)).empty());
-  });
+  })};
   OpenThroughTheMenu(files.maldi);
   ASSERT_NE(OnlyDocument(), nullptr);
   EXPECT_EQ(frame->frames().shownDocument, OnlyDocument());

@@ -298,10 +298,14 @@ TEST_F(WindowTest, TheMainWindowIsOutOfSightBeforeItsFilesClose) {
   QTreeWidget* tree = frame->fileView()->tree();
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   std::vector<bool> shownAtClose;
-  QObject::connect(tree->model(), &QAbstractItemModel::rowsAboutToBeRemoved, tree,
-                   [&](const QModelIndex& parent, int, int) {
-                     if (!parent.isValid()) shownAtClose.push_back(frame->isVisible());
-                   });
+  // Let go before this test's values do: the tree lives on until the program closes.
+  const struct Watch {
+    QMetaObject::Connection c;
+    ~Watch() { QObject::disconnect(c); }
+  } watch{QObject::connect(tree->model(), &QAbstractItemModel::rowsAboutToBeRemoved, tree,
+                           [&](const QModelIndex& parent, int, int) {
+                             if (!parent.isValid()) shownAtClose.push_back(frame->isVisible());
+                           })};
   ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "E&xit"}));
   EXPECT_EQ(shownAtClose, (std::vector<bool>{false, false}));
   EXPECT_TRUE(app->docManager().documents().empty());
