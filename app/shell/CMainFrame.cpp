@@ -61,14 +61,14 @@ CDataFrame::CDataFrame(CMainFrame& main, View* view, QWidget* viewWidget, const 
 }
 
 void CDataFrame::initialUpdateFrame() {
-  main_.AddDataFrame(this);
+  // The view is filled before anything reads it: the activation that follows fills the output panes from it.
   if (View* v = view()) v->OnInitialUpdate();
   // The caption names the view's kind and the file (marked when read-only).
   if (Document* d = document()) {
     auto* doc = dynamic_cast<CKorvaneDoc*>(d);
     setWindowTitle(ToQt((spectrum_ ? "SPEC - " : "CHRO - ") + (doc ? doc->GetTitleText() : d->GetTitle())));
   }
-  activateFrame();
+  main_.AddDataFrame(this);
 }
 
 // The MDI client as the frame table sees it.
@@ -282,15 +282,15 @@ void CMainFrame::RegisterFrameCommands() {
   RegisterButtonTexts();
   onCommand(57651, [this] {
     table_.m_nTileState = 1;
-    table_.TileChildWindows(true);
+    TileChildWindows(true);
   });
   onCommand(57652, [this] {
     table_.m_nTileState = 2;
-    table_.TileChildWindows(true);
+    TileChildWindows(true);
   });
   onCommand(57650, [this] {
     table_.m_nTileState = 3;
-    table_.TileChildWindows(true);
+    TileChildWindows(true);
   });
   for (UINT id : {57651u, 57652u, 57650u}) {
     const int state = id == 57651 ? 1 : id == 57652 ? 2 : 3;
@@ -367,7 +367,11 @@ void CMainFrame::RegisterFrameCommands() {
       state->current = activateDlg_->m_nSelected;
       state->choice = activateDlg_->m_nMaximize;
     }
-    const LRESULT result = table_.OnActivateFileMessage(id, m.wParam);
+    LRESULT result = 0;
+    {
+      const Arranging activation(*this);
+      result = table_.OnActivateFileMessage(id, m.wParam);
+    }
     if (!table_.ActivateFileDialogOpen()) CloseActivateDialog();
     return result;
   });
@@ -482,12 +486,13 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
       *closedMaximized = wasMaximized;
       return true;
     }
+    // The minimised frame stays down; the next window that is not minimised becomes the active one, with its
+    // activation step once the windows are arranged.
+    const Arranging arrangement(*this);
     if (command == 6) {
-      // The next window that is not minimised becomes the active one; the minimised one stays down.
       const QList<QMdiSubWindow*> stack = mdiArea()->subWindowList(QMdiArea::StackingOrder);
       for (auto it = stack.rbegin(); it != stack.rend(); ++it)
         if (*it != frame && !(*it)->isMinimized() && !(*it)->isHidden()) {
-          const Arranging quiet(*this);
           mdiArea()->setActiveSubWindow(*it);
           break;
         }
@@ -517,6 +522,8 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
         },
         Qt::QueuedConnection);
   });
+  // The frame's first activation places it and enters it in the frame table; its view's activation follows.
+  const Arranging joining(*this);
   addChild(frame, true);
 }
 
@@ -528,7 +535,7 @@ bool CMainFrame::RestoreView(bool chromatogram) {
     ask("Failed to execute command.", MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  table_.TileChildWindows(false);
+  TileChildWindows(false);
   return true;
 }
 
@@ -671,6 +678,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   CloseActivateDialog();
   // The editor goes with the main window: left on screen it would keep the program alive without its project.
   app_.macros().CloseEditor();
+  // Out of sight first: the files' windows then go without being watched one by one.
+  hide();
   app_.CloseAllDocuments();
   app_.macros().CloseVBAProject();
   event->accept();
@@ -678,7 +687,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
   MainFrame::resizeEvent(event);
-  if (activeChild()) table_.TileChildWindows(false);
+  if (activeChild()) TileChildWindows(false);
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {

@@ -10,6 +10,7 @@
 #include "platform/ui/MainFrame.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <string>
@@ -38,8 +39,7 @@ class FileViewHost;
 class CDataFrame : public korvane::ui::ChildFrame {
  public:
   // Made for a document before it opens; it joins `main`'s MDI area at its initial update.
-  CDataFrame(CMainFrame& main, korvane::ui::View* view, QWidget* viewWidget, const std::string& caption,
-             bool spectrum);
+  CDataFrame(CMainFrame& main, korvane::ui::View* view, QWidget* viewWidget, const std::string& caption, bool spectrum);
   bool isSpectrumFrame() const { return spectrum_; }
   // Joins the MDI area, gives its view the first update, names the file in the caption and comes forward.
   void initialUpdateFrame() override;
@@ -62,7 +62,7 @@ class CMainFrame : public korvane::ui::MainFrame {
   MainFrameCommands& commands() { return *commands_; }
   // A new frame of a document joins the MDI area; its first activation registers it in the frame table.
   void AddDataFrame(CDataFrame* frame);
-  void TileChildWindows(bool force) { table_.TileChildWindows(force); }
+  void TileChildWindows(bool force);
 
   // The progress pane: a text and a range, a step at a time, then gone. Each step repaints at once, without
   // running the event loop.
@@ -136,13 +136,21 @@ class CMainFrame : public korvane::ui::MainFrame {
 
  private:
   class QtMdiHost;
-  // While alive, child-window state changes come from the frame itself.
+  // While alive, child-window state changes come from the frame itself. The frames an arrangement activates on its
+  // way take their activation step once, when it ends, for the frame then active.
   struct Arranging {
     explicit Arranging(CMainFrame& f) : frame(f) { ++frame.arranging_; }
-    ~Arranging() { --frame.arranging_; }
+    ~Arranging() {
+      if (--frame.arranging_ == 0) frame.SettleActivation();
+    }
     CMainFrame& frame;
   };
   int arranging_ = 0;
+  // The activation step of every frame that becomes active: the output panes, the file tree's selection and the
+  // Deconvolution dialog follow its document.
+  void ViewActivated(QMdiSubWindow* window);
+  void SettleActivation();
+  QPointer<QMdiSubWindow> activated_;
   bool systemCloseEnabled_ = true;
   Qt::WindowFlags flagsWithClose_;
   class OutputHost;

@@ -92,14 +92,9 @@ void CMainFrame::CreateOutputBars() {
   QDockWidget* dock = addDockBar("OutputBar", "Output Window", outputBar_, Qt::BottomDockWidgetArea);
   dock->resize(dock->width(), 130);
   QObject::connect(mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-    // An arrangement passes through every frame and ends where it began; a file it brings forward is refreshed by
-    // whoever asked for it.
+    // An arrangement passes through every frame: the one active at its end is settled then.
     if (arranging_ > 0) return;
-    auto* child = dynamic_cast<ChildFrame*>(window);
-    Document* doc = child ? child->document() : nullptr;
-    // A frame of an object that is no analysis document refreshes nothing.
-    if (doc && !dynamic_cast<CKorvaneDoc*>(doc)) return;
-    OnDocumentActivated(static_cast<CKorvaneDoc*>(doc));
+    ViewActivated(window);
   });
   onCommand(5036, [this] {
     ShowOutputBar(outputBar_->barWindow()->isHidden(), true);
@@ -108,6 +103,26 @@ void CMainFrame::CreateOutputBars() {
   onCommand(5117, [this] { OnPrintAllViews(); });
   onCommand(57608, [this] { PrintActiveView(true); });
   onUpdate(5036, [this](CmdUI& ui) { ui.SetCheck(outputBar_->barWindow()->isHidden() ? 0 : 1); });
+}
+
+void CMainFrame::ViewActivated(QMdiSubWindow* window) {
+  activated_ = window;
+  auto* child = dynamic_cast<ChildFrame*>(window);
+  Document* doc = child ? child->document() : nullptr;
+  // A frame of an object that is no analysis document refreshes nothing.
+  if (doc && !dynamic_cast<CKorvaneDoc*>(doc)) return;
+  OnDocumentActivated(static_cast<CKorvaneDoc*>(doc));
+}
+
+void CMainFrame::SettleActivation() {
+  // Only a frame that became active without its step takes it here (a minimise, an arrangement, a new frame).
+  QMdiSubWindow* active = mdiArea()->activeSubWindow();
+  if (active && active != activated_) ViewActivated(active);
+}
+
+void CMainFrame::TileChildWindows(bool force) {
+  const Arranging arrangement(*this);
+  table_.TileChildWindows(force);
 }
 
 void CMainFrame::OnDocumentActivated(CKorvaneDoc* document) {

@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QWindow>
 
 #include <algorithm>
 #include <tuple>
@@ -194,28 +193,16 @@ VXPeakSetupWnd::VXPeakSetupWnd(VXPeakSetupDlg& dialog, QWidget* parent) : Dialog
   f.Buttons();
 }
 
-VXPeakSetupWnd::~VXPeakSetupWnd() { restoreParent(); }
+VXPeakSetupWnd::~VXPeakSetupWnd() { parentAside_.restore(); }
 
 void VXPeakSetupWnd::showEvent(QShowEvent* event) {
   DialogWindow::showEvent(event);
-  if (event->spontaneous() || hiddenParent_) return;
+  if (event->spontaneous()) return;
   QWidget* parent = parentWidget() ? parentWidget()->window() : nullptr;
-  if (!qobject_cast<QDialog*>(parent) || !parent->isVisible() || !parent->windowHandle()) return;
-  // Through its native window: a dialog hidden as a widget would end a modal run of its own.
-  hiddenParent_ = parent;
-  parentPlace_ = parent->pos();
-  parent->windowHandle()->hide();
+  if (qobject_cast<QDialog*>(parent)) parentAside_.hide(parent);
 }
 
 void VXPeakSetupWnd::hideEvent(QHideEvent* event) {
-  if (!event->spontaneous()) restoreParent();
+  if (!event->spontaneous()) parentAside_.restore();
   DialogWindow::hideEvent(event);
-}
-
-void VXPeakSetupWnd::restoreParent() {
-  QWidget* parent = std::exchange(hiddenParent_, nullptr);
-  if (!parent || !parent->windowHandle()) return;
-  parent->windowHandle()->show();
-  // Shown again, the window manager would place it anew.
-  parent->move(parentPlace_);
 }

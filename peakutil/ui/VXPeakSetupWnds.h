@@ -9,8 +9,6 @@
 #include "peakutil/ui/logic/VXSegmentedPeakSetupDlg.h"
 #include "platform/ui/DialogWindow.h"
 
-#include <QPointer>
-
 class CManualRangeAdjustWnd : public korvane::ui::DialogWindow {
  public:
   CManualRangeAdjustWnd(CManualRangeAdjustDlg& dialog, QWidget* parent);
@@ -46,7 +44,5 @@ class VXPeakSetupWnd : public korvane::ui::DialogWindow {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void restoreParent();
-  QPointer<QWidget> hiddenParent_;
-  QPoint parentPlace_;
+  korvane::ui::AsideWindow parentAside_;
 };

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -801,6 +802,28 @@ void DialogWindow::setVisible(bool visible) {
   if (placed) PlaceBeforeShow(*this, *std::exchange(corner_, std::nullopt));
   QDialog::setVisible(visible);
   if (placed) KeepFrameOnScreen(*this);
+}
+
+void DialogWindow::setAside(bool aside) {
+  if (aside)
+    aside_.hide(this);
+  else
+    aside_.restore();
+}
+
+void AsideWindow::hide(QWidget* window) {
+  if (window_ || !window || !window->isVisible() || !window->windowHandle()) return;
+  window_ = window;
+  place_ = window->pos();
+  window->windowHandle()->hide();
+}
+
+void AsideWindow::restore() {
+  QWidget* window = std::exchange(window_, nullptr);
+  if (!window || !window->windowHandle()) return;
+  window->windowHandle()->show();
+  // Shown again, the window manager would place it anew.
+  window->move(place_);
 }
 
 ScreenPoint DialogWindow::position() const {

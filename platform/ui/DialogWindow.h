@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -117,6 +118,20 @@ class BitmapButton : public QPushButton {
   void setImages(const QPixmap& normal, const QPixmap& pressed, const QPixmap& disabled);
 };
 
+// Takes a window out of sight while a dialog opened from it shows, and brings it back to its place after. Only its
+// native window hides: hiding a dialog as a widget would end a modal run of its own.
+class AsideWindow {
+ public:
+  ~AsideWindow() { restore(); }
+  // Nothing when `window` is not shown or another window is aside already.
+  void hide(QWidget* window);
+  void restore();
+
+ private:
+  QPointer<QWidget> window_;
+  QPoint place_;
+};
+
 class DialogWindow : public QDialog, public DialogHost, public Controls {
  public:
   // The window attaches itself to `dialog`; `parent` is the owner window (may be null).
@@ -145,6 +160,7 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   bool hasWindow() const override { return hasWindow_; }
   void setVisible(bool visible) override;
   bool isVisible() const override { return QDialog::isVisible(); }
+  void setAside(bool aside) override;
   void centerWindow(bool onOwner) override;
   ScreenPoint position() const override;
   void move(int x, int y) override;
@@ -226,6 +242,7 @@ class DialogWindow : public QDialog, public DialogHost, public Controls {
   bool running_ = false;
   // A place asked for before the window is shown, taken when it is.
   std::optional<QPoint> corner_;
+  AsideWindow aside_;
 };
 
 // Static texts under `root` as the dialogs' desktop shows them: a label's "&x" underlines x and its key moves to

@@ -34,9 +34,8 @@ class HelpWindow : public QWidget {
 
 // Shows `topic` (an anchor name; empty: the top of the file) of the HTML help file `file` in the one help window,
 // over `owner`'s window or over the modal dialog in front, which would otherwise keep the person out of it. Asked
-// from a dialog, the window opens beside it. False,
-// with the reason in `error` and the window left as it was, when the file cannot be read, is not HTML or holds no
-// such topic.
+// from a dialog, the window opens beside it. Returns false, with the reason in `error` and the window left as it
+// was, when the file cannot be read, is not HTML or holds no such topic.
 bool ShowHelpTopic(const std::string& file, const std::string& topic, QWidget* owner, std::string* error);
 
 }  // namespace korvane::ui

@@ -128,6 +128,7 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
   ChildFrame(View* view, QWidget* viewWidget, const std::string& caption);
   ~ChildFrame() override;
   View* view() const { return view_; }
+  View* activeView() const override { return view_; }
   Document* document() const { return view_ ? view_->GetDocument() : nullptr; }
 
   // First activation, with the show command (1 normal, 3 maximised).

@@ -78,6 +78,7 @@ std::vector<std::string> ParseFilter(const std::string& filter) {
     for (std::string p; std::getline(list, p, ';');) {
       p = trim(p);
       if (p.empty()) continue;
+      // Cut to its "*": as a Qt pattern "*.*" would hide every file whose name has no dot.
       if (p == "*.*") p.resize(1);
       patterns += (patterns.empty() ? "" : " ") + p;
     }

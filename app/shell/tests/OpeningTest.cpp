@@ -197,6 +197,38 @@ TEST_F(Opening, StoredTandemCoefficientsBeyondAnyMoleculeStillOpenTheMaldiRun) {
 }
 
 // A file that fails to open leaves no document and no window, shown or hidden, by either way of opening it.
+// A file opened through File > Open becomes the output window's file once its view is filled: the view's first
+// update comes before the frame's activation and the activation step that points the panes at the file.
+TEST_F(Opening, TheOutputPanesFollowAnOpenedFileFromItsFilledView) {
+  korvane::session::SampleFiles files;
+  Start(true);
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error, 10)) << error;
+  Run({});
+  CMainFrame* frame = app->mainFrame();
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  auto* pane = bar->findChild<QPlainTextEdit*>(QString("OutputPane%1").arg(kSampleInfoTab));
+  ASSERT_NE(pane, nullptr);
+  // Each text the Sample Info pane takes once the panes are the file's: whether its spectrum view drew by then.
+  std::vector<bool> filledWhenShown;
+  // Let go before this test's values do: the pane lives on until the program closes.
+  const struct Watch {
+    QMetaObject::Connection c;
+    ~Watch() { QObject::disconnect(c); }
+  } watch{QObject::connect(pane, &QPlainTextEdit::textChanged, pane, [&] {
+    CKorvaneDoc* doc = OnlyDocument();
+    if (pane->toPlainText().isEmpty() || !doc || frame->frames().shownDocument != doc) return;
+    auto* view = doc->findView<CSpecView>();
+    filledWhenShown.push_back(view && !GraphMasses(view->Graph(0)).empty());
+  })};
+  OpenThroughTheMenu(files.maldi);
+  ASSERT_NE(OnlyDocument(), nullptr);
+  EXPECT_EQ(frame->frames().shownDocument, OnlyDocument());
+  EXPECT_EQ(std::count(filledWhenShown.begin(), filledWhenShown.end(), false), 0)
+      << "the panes took the file from a view before its first update";
+}
+
 TEST_F(Opening, AFileThatFailsToOpenLeavesNoWindow) {
   Start(true);
   Run({});

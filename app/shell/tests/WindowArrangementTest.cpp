@@ -6,6 +6,9 @@
 #include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileOpenWindow.h"
+#include "app/shell/FileTreeBar.h"
+#include "app/shell/OutputBar.h"
+#include "app/shell/logic/OutputPanes.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
 #include "app/views/CChroView.h"
@@ -25,6 +28,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -464,6 +468,63 @@ TEST_F(WindowArrangement, AMinimisedWindowStaysDownWhenAMaximisedOneIsRestoredOr
     EXPECT_TRUE(down->isVisible());
     ExpectTiled(mdi);
   }
+}
+
+// The window the person minimises by its title button hands the activation on: the output panes and the file tree
+// show the file whose window is active now, not the one gone down.
+TEST_F(WindowArrangement, TheWindowActiveAfterAMinimiseShowsItsFileInThePanes) {
+  using korvane::shell::kInstrumentTab;
+  using korvane::shell::kSampleInfoTab;
+  using korvane::shell::kSpecPeakTab;
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Horizontal"}));
+  Pump();
+  korvane::shell::COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  bar->core().ActivateTab(kSpecPeakTab);
+  QTreeWidget* tree = frame->fileView()->tree();
+  const auto shown = [&](CKorvaneDoc* doc) {
+    std::string settings;
+    doc->GetInstrumentSettingsText(static_cast<unsigned>(doc->GetSpectrumIndex(1)), settings);
+    QTreeWidgetItem* current = tree->currentItem();
+    while (current && current->parent()) current = current->parent();
+    const std::string treeFile = current ? current->text(0).toStdString() : std::string();
+    return bar->core().Text(kSampleInfoTab).Text() ==
+               doc->GetSampleInfoText(static_cast<int>(doc->GetSpectrumIndex(1))) &&
+           bar->core().Text(kInstrumentTab).Text() == settings && treeFile == doc->GetFileInfo()->m_path;
+  };
+  QPointer<CDataFrame> flat = FrameOf(files.flat);
+  ASSERT_NE(flat, nullptr);
+  // The flat file's window made active by a click on its title.
+  const QRect title = TitleBarButton(flat, frame, QStyle::SC_TitleBarLabel);
+  Click(title.center());
+  ASSERT_EQ(frame->mdiArea()->activeSubWindow(), flat.data());
+  auto* flatDoc = dynamic_cast<CKorvaneDoc*>(flat->document());
+  ASSERT_NE(flatDoc, nullptr);
+  ASSERT_TRUE(shown(flatDoc));
+  const auto peakRows = [&] {
+    std::vector<std::string> out;
+    for (int r = 0; r < bar->core().PeakList(true).RowCount(); ++r)
+      out.push_back(bar->core().PeakList(true).RowLine(r));
+    return out;
+  };
+  const std::vector<std::string> flatRows = peakRows();
+
+  Click(TitleBarButton(flat, frame, QStyle::SC_TitleBarMinButton).center());
+  ASSERT_FALSE(flat.isNull());
+  ASSERT_TRUE(flat->isMinimized());
+  auto* active = dynamic_cast<CDataFrame*>(frame->mdiArea()->activeSubWindow());
+  ASSERT_NE(active, nullptr);
+  auto* activeDoc = dynamic_cast<CKorvaneDoc*>(active->document());
+  ASSERT_NE(activeDoc, nullptr);
+  ASSERT_NE(activeDoc, flatDoc);
+  EXPECT_TRUE(shown(activeDoc)) << "the panes stayed on the minimised file";
+  // The spectrum peak list is the active file's: the same rows as its refill when the tab is shown again.
+  const std::vector<std::string> rows = peakRows();
+  bar->tabs()->setCurrentIndex(kSampleInfoTab);
+  bar->tabs()->setCurrentIndex(kSpecPeakTab);
+  Pump();
+  ASSERT_NE(peakRows(), flatRows) << "the two files list the same peaks: the check below sees nothing";
+  EXPECT_EQ(rows, peakRows());
 }
 
 // Where the opaque pixels of `icon` lie in `image` as they are, at some place inside `within`.

@@ -1,8 +1,10 @@
 // The main window as a person meets it: the buttons' tips, the keys, help and closing.
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CustomizeWindow.h"
+#include "app/shell/FileTreeBar.h"
 #include "app/shell/logic/MainFrameRules.h"
 #include "app/shell/tests/AppFixture.h"
+#include "app/shell/tests/MenuPath.h"
 
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/ui/PromptWindows.h"
@@ -23,6 +25,7 @@
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -283,6 +286,29 @@ TEST_F(WindowTest, ThePeakListsFollowTheActiveFileAndEmptyWhenTheLastCloses) {
   EXPECT_TRUE(app->docManager().documents().empty());
   EXPECT_EQ(bar->core().PeakList(true).RowCount(), 0);
   EXPECT_EQ(bar->core().PeakList(false).RowCount(), 0);
+}
+
+// File > Exit takes the main window out of sight before its files close: the person does not watch each file's
+// windows go one after another.
+TEST_F(WindowTest, TheMainWindowIsOutOfSightBeforeItsFilesClose) {
+  StartWithFile({"alpha", "beta"});
+  frame->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->isVisible());
+  QTreeWidget* tree = frame->fileView()->tree();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  std::vector<bool> shownAtClose;
+  // Let go before this test's values do: the tree lives on until the program closes.
+  const struct Watch {
+    QMetaObject::Connection c;
+    ~Watch() { QObject::disconnect(c); }
+  } watch{QObject::connect(tree->model(), &QAbstractItemModel::rowsAboutToBeRemoved, tree,
+                           [&](const QModelIndex& parent, int, int) {
+                             if (!parent.isValid()) shownAtClose.push_back(frame->isVisible());
+                           })};
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "E&xit"}));
+  EXPECT_EQ(shownAtClose, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(app->docManager().documents().empty());
 }
 
 // Every action of the window with its key, menus and buttons alike.

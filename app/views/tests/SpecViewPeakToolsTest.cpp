@@ -187,12 +187,45 @@ TEST_F(SpecPeakTools, OwnSheetOpensOnceWithItsCursorsAndClosesWithThem) {
   EXPECT_EQ(graph->GetDataCursorDisplayMode(4), 0);
 }
 
+// Peak Detection on a trace flagged resolution-dependent: its sheet opens on Basic when the trace's DA value allows
+// the mode, and on the detection ranges, the mode taken away, when it is too small for it.
+TEST_F(SpecPeakTools, OwnSheetOpensOnBasicOnlyWhereResolutionModeIsOffered) {
+  korvane::views::Environment().peakDetectType = 0;
+  const struct {
+    const char* what;
+    Data spectrum;
+    int page;
+  } cases[] = {{"fine steps", Peak(41, 1000.0, 0.05), PeakDetectSheet::kBasicPage},
+               {"a DA value below 0.01", Peak(41, 0.1, 0.02), PeakDetectSheet::kAdvancedPage}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSpectrum(0, c.spectrum);
+    ASSERT_EQ(doc->GetSpecLinearFactor(0) >= 0.01, c.page == PeakDetectSheet::kBasicPage);
+    VXPeakTableList list;
+    doc->GetSpecPeakTableList(0, list);
+    list.SetUseResolutionFlag(TRUE);
+    doc->SetSpecPeakTableList(0, list);
+    Command(*spec, CSpecView::kPeakDetection);
+    PeakDetectSheet* sheet = spec->PeakDetection();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetActiveIndex(), c.page);
+    EXPECT_EQ(sheet->GetUseResolution() != FALSE, c.page == PeakDetectSheet::kBasicPage);
+    EXPECT_EQ(sheet->m_basic.memoryControls().isEnabled(CResPeakDetectPage::IDC_USE_RESOLUTION),
+              c.page == PeakDetectSheet::kBasicPage);
+    sheet->OnCancel();
+    korvane::ui::drain();
+    ASSERT_EQ(spec->PeakDetection(), nullptr);
+  }
+}
+
 TEST_F(SpecPeakTools, OwnSheetAppliesOnlyTheChangedSlots) {
   korvane::views::Environment().peakDetectType = 0;
+  // Each trace its own settings: the sheet's Basic page shows it and reads it back on Apply.
+  doc->m_SpecSettings.GlobalPeaks.linkPeakSettings = FALSE;
   Command(*spec, CSpecView::kPeakDetection);
   PeakDetectSheet* sheet = spec->PeakDetection();
   ASSERT_NE(sheet, nullptr);
-  sheet->m_linkAllTraces = FALSE;
+  ASSERT_FALSE(sheet->m_linkAllTraces);
   sheet->GetWorkingCopyForTest(1).ForceSettingChange(1);
   const size_t hints = watcher.hints.size();
   doc->m_SpecSettings.GlobalPeaks.bpIntensityPercent = -1.0;

@@ -73,13 +73,6 @@ VXGraphSetupPageBase::VXGraphSetupPageBase(UINT templateId, std::string caption,
 
 VXGraphOptsSheet* VXGraphSetupPageBase::Sheet() const { return dynamic_cast<VXGraphOptsSheet*>(sheet()); }
 
-BOOL VXGraphSetupPageBase::OnSetActive() {
-  // Coming back to a page shows its values again: the same-settings copy may have changed them meanwhile.
-  if (!m_bFirstSetActive) return UpdateData(FALSE);
-  m_bFirstSetActive = false;
-  return TRUE;
-}
-
 void VXGraphSetupPageBase::ModifyOn(std::initializer_list<int> checks, std::initializer_list<int> combos,
                                     std::initializer_list<int> edits) {
   auto modified = [this](const Notification&) { SetModified(true); };

@@ -42,7 +42,6 @@ class VXGraphOptsSheet;
 class VXGraphSetupPageBase : public korvane::ui::PropertyPage {
  public:
   VXGraphSetupPageBase(UINT templateId, std::string caption, std::shared_ptr<GraphFontList> fonts);
-  BOOL OnSetActive() override;
   const std::vector<std::string>& FontList() const { return m_pFonts->names; }
   int32_t m_nFontCount = 0;
 
@@ -55,7 +54,6 @@ class VXGraphSetupPageBase : public korvane::ui::PropertyPage {
   void FillFonts(std::initializer_list<std::pair<int, int32_t>> boxes);
   int32_t ChooseFont(const char* name);
   std::shared_ptr<GraphFontList> m_pFonts;
-  bool m_bFirstSetActive = true;
 };
 
 class VXViewSetupPage : public VXGraphSetupPageBase {

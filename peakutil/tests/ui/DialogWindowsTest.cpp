@@ -6,6 +6,7 @@
 #include "peakutil/ui/VXPeakSetupWnds.h"
 #include "peakutil/ui/VXUserLabelListWnd.h"
 #include "platform/ui/testing/DesktopInput.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -114,6 +116,38 @@ TEST(PeakDialogWindows, SegmentedSetupStepsTheFilterWidthByTwo) {
   spin->step(-1);
   EXPECT_EQ(width->text(), "3");
   EXPECT_EQ(window.windowTitle(), "Peak Detection Setup - Trace 1");
+}
+
+// The segmented setup, run modally, goes out of sight while its Advanced settings show and comes back when they
+// close, its own run going on until the person ends it.
+TEST(PeakDialogWindows, SegmentedSetupStepsAsideForItsAdvancedSettingsAndRunsOn) {
+  using korvane::ui::testing::OnModal;
+  using korvane::ui::testing::Pump;
+  VXPeakTableList list = ListWith({{100, 200}});
+  VXSegmentedPeakSetupDlg dlg;
+  VXSegmentedPeakSetupWnd window{dlg};
+  dlg.m_pSourceLists[0] = &list;
+  dlg.m_traceStart = 100;
+  dlg.m_traceEnd = 1000;
+  bool asideMeanwhile = false, backAfter = false, runningAfter = false;
+  OnModal<VXSegmentedPeakSetupWnd>([&](VXSegmentedPeakSetupWnd& setup) {
+    OnModal<CPeakProcessingWnd>([&](CPeakProcessingWnd& more) {
+      asideMeanwhile = !setup.isVisible();
+      Click(Control<QPushButton>(more, IDCANCEL));
+    });
+    Click(Control<QPushButton>(setup, VXSegmentedPeakSetupDlg::IDC_ADVANCED));
+    // Once back in the setup's own run: still its run, and OK ends it.
+    QTimer::singleShot(0, [&] {
+      Pump();
+      backAfter = setup.isVisible();
+      runningAfter = QApplication::activeModalWidget() == &setup;
+      if (runningAfter) Click(Control<QPushButton>(setup, IDOK));
+    });
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_TRUE(asideMeanwhile);
+  EXPECT_TRUE(backAfter);
+  EXPECT_TRUE(runningAfter);
 }
 
 TEST(PeakDialogWindows, ResolutionCalculatorRefusesAnEmptyPeak) {

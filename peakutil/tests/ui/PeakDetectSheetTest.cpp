@@ -133,18 +133,31 @@ TEST(PeakDetectSheet, LinkedTracesKeepTheirDataKindAndToggledLinkReachesEverySou
   EXPECT_EQ(f.sheet.GetCaption(), "Spectrum Peak Detection Setup - All Traces");
 }
 
+// A trace flagged resolution-dependent opens on Basic when its DA value allows the mode; below 0.01 the Basic page,
+// made first, takes the mode away and the sheet opens on the detection ranges.
 TEST(PeakDetectSheet, ResolutionModeIsNotOfferedForASmallDAValue) {
-  Fixture f({{{100, 500}}});
-  f.lists[0].SetUseResolutionFlag(TRUE);
-  f.sheet.m_activeTrace = 0;
-  f.sheet.SetDA(0, 0.005);
-  f.sheet.Create(f.owner.handle());
-  ASSERT_EQ(f.sheet.GetActiveIndex(), PeakDetectSheet::kBasicPage);
-  auto& c = f.sheet.m_basic.memoryControls();
-  EXPECT_FALSE(c.isEnabled(CResPeakDetectPage::IDC_USE_RESOLUTION));
-  EXPECT_FALSE(c.isEnabled(CResPeakDetectPage::IDC_CURSOR));
-  EXPECT_FALSE(c.isEnabled(CResPeakDetectPage::IDC_RESOLUTION));
-  EXPECT_FALSE(f.sheet.GetUseResolution());
+  const struct {
+    double da;
+    int page;
+  } cases[] = {{0.005, PeakDetectSheet::kAdvancedPage}, {0.01, PeakDetectSheet::kBasicPage}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.da);
+    Fixture f({{{100, 500}}});
+    f.lists[0].SetUseResolutionFlag(TRUE);
+    f.sheet.m_activeTrace = 0;
+    f.sheet.SetDA(0, c.da);
+    ASSERT_TRUE(f.sheet.Create(f.owner.handle()));
+    EXPECT_EQ(f.sheet.GetActiveIndex(), c.page);
+    const bool offered = c.page == PeakDetectSheet::kBasicPage;
+    auto& basic = f.sheet.m_basic.memoryControls();
+    ASSERT_TRUE(f.sheet.m_basic.created());
+    EXPECT_EQ(basic.isEnabled(CResPeakDetectPage::IDC_USE_RESOLUTION), offered);
+    EXPECT_EQ(basic.isEnabled(CResPeakDetectPage::IDC_CURSOR), offered);
+    EXPECT_EQ(basic.isEnabled(CResPeakDetectPage::IDC_RESOLUTION), offered);
+    EXPECT_EQ(f.sheet.GetUseResolution() != FALSE, offered);
+    // The ranges are open to editing exactly when the mode is off.
+    if (!offered) EXPECT_TRUE(f.adv().isEnabled(Adv::IDC_PCT_BPI));
+  }
 }
 
 TEST(PeakDetectSheet, AWholeTraceRangeIsTheAcquisitionRangeAfterApply) {

@@ -51,9 +51,14 @@ bool PeakDetectSheet::Create(TargetHandle ownerView) {
   GetGlobalSettings();
   const VXPeakDetectDlgSetup::Point at = m_dlgSetup.GetWndPos();
   m_restorePosition(at.x, at.y);
-  const VXPeakTableList* copy = ActiveCopy();
-  SetStartPage(copy && copy->GetUseResolutionFlag() ? kBasicPage : kAdvancedPage);
+  // The Basic page is made and loaded first: its load takes resolution-dependent mode away from a trace whose DA
+  // is too small for it. Only then does the mode choose the page shown.
+  SetStartPage(kBasicPage);
   const bool made = PropertySheet::Create(ownerView);
+  if (made) {
+    const VXPeakTableList* copy = ActiveCopy();
+    if (!copy || !copy->GetUseResolutionFlag()) SetActivePage(kAdvancedPage);
+  }
   SetDialogTitle();
   return made;
 }

@@ -28,7 +28,7 @@ Controls& DialogBase::controls() { return host_ ? host_->controls() : memory_; }
 int DialogBase::DoModal() {
   ended_ = false;
   endCode_ = IDCANCEL;
-  if (hiddenParent_) hiddenParent_->ShowWindow(false);
+  if (hiddenParent_) hiddenParent_->SetAside(true);
   int code;
   if (host_) {
     code = host_->runModal(*this);
@@ -39,7 +39,7 @@ int DialogBase::DoModal() {
     headlessVisible_ = false;
     code = ended_ ? endCode_ : IDCANCEL;
   }
-  if (hiddenParent_) hiddenParent_->ShowWindow(true);
+  if (hiddenParent_) hiddenParent_->SetAside(false);
   return code;
 }
 
@@ -99,6 +99,13 @@ void DialogBase::ShowWindow(bool visible) {
     host_->setVisible(visible);
   else
     headlessVisible_ = visible;
+}
+
+void DialogBase::SetAside(bool aside) {
+  if (host_)
+    host_->setAside(aside);
+  else
+    headlessVisible_ = !aside;
 }
 
 bool DialogBase::IsWindowVisible() const { return host_ ? host_->isVisible() : headlessVisible_; }

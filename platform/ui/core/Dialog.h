@@ -61,6 +61,9 @@ class DialogHost {
   virtual bool hasWindow() const = 0;
   virtual void setVisible(bool visible) = 0;
   virtual bool isVisible() const = 0;
+  // Out of sight while a dialog opened from it shows (true), then back at its place (false); a modal run of its
+  // own goes on meanwhile.
+  virtual void setAside(bool aside) = 0;
   // Centres on the owner window when there is one and `onOwner` is set, else on the screen.
   virtual void centerWindow(bool onOwner) = 0;
   virtual ScreenPoint position() const = 0;
@@ -152,6 +155,7 @@ class DialogBase : public CmdTarget {
   bool notify(int id, Notify code) { return notify(Notification{id, code}); }
 
  private:
+  void SetAside(bool aside);
   UINT templateId_;
   DialogHost* host_ = nullptr;
   MemoryControls memory_;

@@ -8,6 +8,11 @@
 
 namespace korvane::ui {
 
+void FrameWindow::initialUpdateFrame() {
+  if (View* view = activeView()) view->OnInitialUpdate();
+  activateFrame();
+}
+
 View::~View() {
   if (document_) document_->RemoveView(this);
 }

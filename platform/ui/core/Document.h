@@ -15,6 +15,7 @@ namespace korvane::ui {
 
 class DocTemplate;
 class Document;
+class View;
 
 // The frame a view lives in, as documents and the application see it.
 class FrameWindow {
@@ -22,8 +23,11 @@ class FrameWindow {
   virtual ~FrameWindow() = default;
   virtual void activateFrame() = 0;
   virtual void closeFrame() = 0;
-  // Its document opened: the views take their first look at it and the frame shows.
-  virtual void initialUpdateFrame() { activateFrame(); }
+  // The view the frame shows, if any.
+  virtual View* activeView() const { return nullptr; }
+  // Its document opened: the view takes its first look at it, then the frame shows and is activated, so that what
+  // follows the active view reads a view already filled.
+  virtual void initialUpdateFrame();
   // Its document failed to open: the frame goes without having been shown or closed as an open file's frame.
   virtual void destroyFrame() { closeFrame(); }
 };

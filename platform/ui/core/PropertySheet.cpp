@@ -7,6 +7,12 @@ namespace korvane::ui {
 PropertyPage::PropertyPage(UINT templateId, std::string caption)
     : DialogBase(templateId), caption_(std::move(caption)) {}
 
+BOOL PropertyPage::OnSetActive() {
+  if (!firstSetActive_) return UpdateData(FALSE);
+  firstSetActive_ = false;
+  return TRUE;
+}
+
 BOOL PropertyPage::OnKillActive() { return UpdateData(TRUE); }
 
 BOOL PropertyPage::OnApply() {

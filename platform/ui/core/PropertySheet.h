@@ -21,8 +21,9 @@ class PropertyPage : public DialogBase {
   bool created() const { return created_; }
   bool controlsExist() const override { return created_; }
 
-  // Becoming the active page; the default loads nothing more (OnInitDialog loaded at creation). FALSE refuses.
-  virtual BOOL OnSetActive() { return TRUE; }
+  // Becoming the active page. The first time OnInitDialog has just loaded the controls; shown again, the default
+  // loads them from the page's values anew, which may have changed while another page was shown. FALSE refuses.
+  virtual BOOL OnSetActive();
   // Leaving the page (or OK/Apply while it is active): the default saves with UpdateData(TRUE).
   virtual BOOL OnKillActive();
   // Apply and OK: the default clears the modified flag and returns TRUE.
@@ -38,6 +39,7 @@ class PropertyPage : public DialogBase {
   std::string caption_;
   PropertySheet* sheet_ = nullptr;
   bool created_ = false;
+  bool firstSetActive_ = true;
   bool modified_ = false;
 };
 

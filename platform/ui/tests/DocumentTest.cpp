@@ -44,6 +44,37 @@ TEST(DocumentTest, UpdateAllViewsSkipsTheSenderAndFindViewTakesTheFirstOfAType) 
   doc.RemoveView(&c);
 }
 
+// An opened document's frame: its view's first update, then the frame's activation; the frame overrides neither.
+TEST(DocumentTest, AnOpenedFramesViewIsUpdatedBeforeTheFrameIsActivated) {
+  struct Log {
+    std::vector<std::string> events;
+  } log;
+  struct LoggingView : View {
+    Log* log;
+    explicit LoggingView(Log* l) : log(l) {}
+    void OnUpdate(View*, LPARAM, void*) override { log->events.push_back("view update"); }
+  };
+  struct PlainFrame : FrameWindow {
+    LoggingView view;
+    explicit PlainFrame(Log* l) : view(l) { view.setFrame(this); }
+    View* activeView() const override { return const_cast<LoggingView*>(&view); }
+    void activateFrame() override { view.log->events.push_back("frame activated"); }
+    void closeFrame() override {}
+  };
+  std::unique_ptr<PlainFrame> frame;
+  DocTemplate t(
+      1, [] { return std::make_unique<Document>(); },
+      [&](Document& d, DocTemplate&) -> FrameWindow* {
+        frame = std::make_unique<PlainFrame>(&log);
+        d.AddView(&frame->view);
+        return frame.get();
+      });
+  Document* d = t.OpenDocumentFile("/x/run.dat");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"view update", "frame activated"}));
+  d->RemoveView(&frame->view);
+}
+
 struct ExtTemplate : DocTemplate {
   Confidence fixed;
   ExtTemplate(UINT id, Confidence c, std::vector<Document*>* opened, int* activations)

@@ -81,6 +81,39 @@ TEST(SheetWindowTest, TabsFollowThePagesApplyFollowsChangesAndAFailedLeaveKeepsT
   EXPECT_EQ(sheet.endCode(), IDOK);
 }
 
+// A page shown again shows its values as they are now, also when something changed them while another page was
+// shown; what the person typed there before leaving stands.
+TEST(SheetWindowTest, APageShownAgainShowsItsValuesAsTheyAreNow) {
+  PercentPage basic("Basic"), advanced("Advanced");
+  PropertySheet sheet("Peak Detection");
+  sheet.AddPage(&basic);
+  sheet.AddPage(&advanced);
+  SheetWindow window(sheet);
+  window.setPageBuilder(&basic, Build);
+  window.setPageBuilder(&advanced, Build);
+  ASSERT_TRUE(sheet.Create(TargetHandle{}));
+  QApplication::processEvents();
+  QTabBar* bar = window.tabs()->tabBar();
+  const auto clickTab = [&](int tab) {
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.GetActiveIndex(), tab);
+  };
+  auto* edit = static_cast<QLineEdit*>(window.pageWindow(&basic)->control(IDC_PERCENT));
+  edit->setText("");
+  edit->insert("40");
+  clickTab(1);
+  EXPECT_EQ(basic.percent, 40);
+  clickTab(0);
+  EXPECT_EQ(edit->text(), "40");
+  clickTab(1);
+  basic.percent = 25;  // changed from elsewhere while the page is not shown
+  clickTab(0);
+  EXPECT_EQ(edit->text(), "25");
+  sheet.PressCancel();
+}
+
 // Clicking from tab to tab leaves the sheet as it is: it has the size of its largest page from the start, so its
 // OK, Cancel and Apply stay where they are; a page not yet shown is laid out but not yet made.
 TEST(SheetWindowTest, ASheetKeepsOneSizeOverItsTabsAndItsButtonsStayPut) {
@@ -170,7 +203,7 @@ TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
     const char* typed;
     Act act;
     size_t boxes;
-    int ended;  // 0: still open
+    int ended;     // 0: still open
     int page = 0;  // the page in front after it, while open
   } cases[] = {
       {"a click on the other tab", "120", Act::otherTab, 1, 0},
