@@ -53,8 +53,8 @@ TEST_F(Baseline, SplineFitFollowsTheBaselineUnderPeaks) {
 }
 
 TEST_F(Baseline, FlexibilitySetsHowCloselyTheSplineFollowsADip) {
-  // A flat line with a dip many feature widths wide, which the stiff spline cuts across. At feature width 32 the nodes lie 20 bins apart with flexibility 1 and 51 (a fifth of
-  // the 256 bins) with flexibility 0.
+  // A flat line with a dip many feature widths wide, which the stiff spline cuts across. At feature width 32
+  // the nodes lie 20 bins apart with flexibility 1 and 51 (a fifth of the 256 bins) with flexibility 0.
   const std::size_t n = 4096;
   std::vector<float> data = gaussianNoise(n, 1.0, 5);
   for (float& v : data) v += 500.0f;
