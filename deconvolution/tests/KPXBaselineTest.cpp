@@ -52,6 +52,44 @@ TEST_F(Baseline, SplineFitFollowsTheBaselineUnderPeaks) {
   EXPECT_LT(worst, 0.02 * t.range);
 }
 
+TEST_F(Baseline, FlexibilitySetsHowCloselyTheSplineFollowsADip) {
+  // A flat line with a dip many feature widths wide, which the stiff spline cuts across. At feature width 32
+  // the nodes lie 20 bins apart with flexibility 1 and 51 (a fifth of the 256 bins) with flexibility 0.
+  const std::size_t n = 4096;
+  std::vector<float> data = gaussianNoise(n, 1.0, 5);
+  for (float& v : data) v += 500.0f;
+  addGaussian(data, 2048.0, 200.0, -300.0);
+  auto worst = [&](float flexibility) {
+    std::vector<float> fitted(n);
+    EXPECT_EQ(base(data.data(), static_cast<int32_t>(n), 32, flexibility, fitted.data(), 0, nullptr, 30, 0.1f), 0);
+    double w = 0;
+    for (std::size_t i = n / 20; i < n - n / 20; ++i) {
+      const double d = (static_cast<double>(i) - 2048.0) / 200.0;
+      w = std::max(w, std::fabs(fitted[i] - (500.0 - 300.0 * std::exp(-0.5 * d * d))));
+    }
+    return w;
+  };
+  const double flexible = worst(1.0f), stiff = worst(0.0f);
+  EXPECT_LT(flexible, 0.25 * 300.0);
+  EXPECT_GT(stiff, 2.0 * flexible);
+}
+
+TEST_F(Baseline, AHigherDegreeLowersTheStoppingThresholdAndRunsLonger) {
+  // The threshold's factor 2 - 2.5u + u^2 (u = degree / 2 - 1) falls from 5.5 at degree 0 to 0.5 at degree 4.
+  const Trace t = trace(2048);
+  std::vector<float> fitted(2048);
+  auto iterations = [&](float degree) {
+    s_cancelCalls = 0;
+    s_cancelAfter = 1000000;
+    EXPECT_EQ(base(t.data.data(), 2048, 32, 0.5f, fitted.data(), 0, &Baseline::cancelCounting, 1000, degree), 0);
+    return s_cancelCalls;
+  };
+  const int low = iterations(2.0f), high = iterations(4.0f);
+  EXPECT_LT(low, 1000);
+  EXPECT_GT(high, low);
+  EXPECT_LE(iterations(0.0f), low);
+}
+
 TEST_F(Baseline, SplineFitStopsWithinItsIterationLimitsAndOnCancel) {
   const Trace t = trace(2048);
   std::vector<float> fitted(2048);

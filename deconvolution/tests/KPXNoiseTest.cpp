@@ -117,6 +117,29 @@ TEST_F(Noise, ScaleIsFlatForShortSignalsAndFollowsTheLocalLevel) {
   EXPECT_NEAR(mean, 1.0, 0.1);
 }
 
+TEST_F(Noise, TheConstantsLiftTheScaleByTheShareOfZeroDifferences) {
+  // Noise four times stronger in the second half, so the bare levels are 0.4 and 1.6 of their mean; every third
+  // difference is zero. The scale is (level + o) / (1 + o) with o = multiplier * (share of zeros) + additive.
+  auto data = gaussianNoise(4000, 1.0, 2);
+  for (std::size_t i = 2000; i < 4000; ++i) data[i] *= 4;
+  for (std::size_t i = 0; i + 1 < 4000; i += 3) data[i] = data[i + 1];
+  const struct {
+    float additive, multiplier;
+    double ratio;  // second half over first half
+  } rows[] = {{0.0f, 0.0f, 4.0},
+              {0.0f, 3.0f, 2.6 / 1.4},
+              {1.0f, 0.0f, 2.6 / 1.4},
+              {0.5f, 1.5f, 2.6 / 1.4},
+              {0.0f, 1.0f, (1.6 + 1.0 / 3) / (0.4 + 1.0 / 3)}};
+  for (const auto& row : rows) {
+    std::vector<float> s(4000);
+    ASSERT_EQ(noiseScale(s.data(), data.data(), 4000, row.additive, row.multiplier), 0);
+    const double first = std::accumulate(s.begin() + 200, s.begin() + 1600, 0.0) / 1400;
+    const double second = std::accumulate(s.begin() + 2400, s.begin() + 3800, 0.0) / 1400;
+    EXPECT_NEAR(second / first, row.ratio, 0.1 * row.ratio) << row.additive << " " << row.multiplier;
+  }
+}
+
 TEST_F(Noise, RefusedScaleCallsLeaveTheConstantsAlone) {
   auto data = gaussianNoise(2000, 3.0, 8);
   addGaussian(data, 1000, 10, 200);

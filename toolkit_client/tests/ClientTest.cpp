@@ -205,6 +205,9 @@ TEST_F(Client, IsotopeClusterIntoASpectrum) {
   EXPECT_EQ(s.GetMass(2), -1.0);
   ASSERT_TRUE(cluster.Compute("C6H12O6", "H", 1, peaks, s, 0.0, true, 0.1, true));
   EXPECT_NEAR(s.GetMass(0), 181.070665, 1e-5);
+  // Doubly protonated: C6H14O6 over two charges, less an electron's mass.
+  ASSERT_TRUE(cluster.Compute("C6H12O6", "H", 2, peaks, s, 0.0, true, 0.1, true));
+  EXPECT_NEAR(s.GetMass(0), 91.038971, 1e-5);
   double lo = 0, hi = 0;
   ASSERT_TRUE(s.GetMassRange(lo, hi));
   EXPECT_DOUBLE_EQ(lo, s.GetMass(0));

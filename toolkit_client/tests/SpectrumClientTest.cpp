@@ -269,6 +269,11 @@ TEST(SpectrumClients, TwoSpectrumOperationsWriteTheSecondAndReturnItsCount) {
   Load(profile, {{1, 1}, {2, 1}}, false);
   EXPECT_EQ(CZTMSAdd::Add(true, 0.01, s1, profile), 0);
   EXPECT_EQ(profile.GetCount(), 2);
+
+  // The same 0.01 as ppm is 5e-6 Da at 500: the points stay apart.
+  Load(s1, {{500.0, 1}});
+  Load(s2, {{500.004, 1}});
+  EXPECT_EQ(CZTMSAdd::Add(false, 0.01, s1, s2), 2);
 }
 
 TEST(SpectrumClients, OneSpectrumOperationsWorkInPlace) {
@@ -288,6 +293,16 @@ TEST(SpectrumClients, OneSpectrumOperationsWorkInPlace) {
   EXPECT_EQ(PointsOf(ms)[1].first, 2.5);
   EXPECT_EQ(PointsOf(ms)[0].first, 1.0);  // outside the window
   EXPECT_FALSE(CZTMSMassAdjust::FactorAdjust(-2, 0, 10, ms));
+  ASSERT_TRUE(CZTMSMassAdjust::FactorAdjust(2, 2, 2.6, ms));  // 2.5 becomes 5; 1 and 3 lie outside
+  auto masses = [&ms] {
+    std::vector<double> m;
+    for (const auto& point : PointsOf(ms)) m.push_back(point.first);
+    return m;
+  };
+  EXPECT_EQ(masses(), (std::vector<double>{1.0, 3.0, 5.0}));
+  EXPECT_EQ(ms.GetIntensity(2), 25.0f);  // the point moved with its intensity
+  ASSERT_TRUE(CZTMSMassAdjust::FactorAdjust(0.5, 4, 6, ms));
+  EXPECT_EQ(masses(), (std::vector<double>{1.0, 2.5, 3.0}));
   ASSERT_TRUE(CZTMSLogMass::ConvertLinearToLog(ms));
   ASSERT_TRUE(CZTMSLogMass::ConvertLogToLinear(ms));
   EXPECT_NEAR(ms.GetMass(2), 3.0, 1e-9);
@@ -295,6 +310,12 @@ TEST(SpectrumClients, OneSpectrumOperationsWorkInPlace) {
   CZTMassSpectrum r;
   Load(r, {{100, 5}, {105, 9}, {112, 3}});
   EXPECT_EQ(CZTMSReduce::Reduce(false, 1, 10, r), 1);
+  // Mass weighting ranks by sqrt(mass) x intensity: 10 x 5 = 50 loses to 10.44 x 4.9 = 51.2.
+  for (const bool weighted : {false, true}) {
+    Load(r, {{100, 5}, {109, 4.9f}});
+    EXPECT_EQ(CZTMSReduce::Reduce(weighted, 1, 10, r), 1);
+    EXPECT_EQ(r.GetMass(0), weighted ? 109.0 : 100.0);
+  }
   Load(r, {{100, 5}, {105, 9}, {112, 3}});
   EXPECT_EQ(CZTMSLargestPeaks::LargestPeaks(2, r), 2);
   CZTMassSpectrum p;
@@ -344,6 +365,16 @@ TEST(SpectrumClients, CompareHandsTheQueryFirst) {
   direct->Release();
   EXPECT_FLOAT_EQ(purity, dp);
   EXPECT_FLOAT_EQ(reverse, dr);
+
+  // Unweighted, the target's unmatched 220 costs 49 of 1749: purity 1700 / 1749. Weighted by sqrt(mass), the
+  // squares become 10000 and 240000 matched and 10780 unmatched: purity 250000 / 260780.
+  EXPECT_NEAR(purity, 1700.0 / 1749.0, 1e-6);
+  CZTMSCompare weighted(true, 0.01, true);
+  ASSERT_TRUE(weighted.Compare(0, 1000, 1, 2, target, query));
+  EXPECT_NEAR(weighted.GetPurityScore(), 250000.0 / 260780.0, 1e-6);
+  // Mass limits: up to 200 the 220 is left out and what remains matches exactly.
+  ASSERT_TRUE(compare.Compare(0, 200, 1, 2, target, query));
+  EXPECT_FLOAT_EQ(compare.GetPurityScore(), 1);
 
   ASSERT_TRUE(compare.Compare(0, 1000, 1, 2, target, target));
   EXPECT_FLOAT_EQ(compare.GetPurityScore(), 1);

@@ -2,6 +2,7 @@
 // refusals, and the edge cases of the commands' own work.
 #include "app/document/DocFilterFrames.h"
 #include "app/document/tests/DocFixture.h"
+#include "peakutil/VXKorvaneUtils.h"
 #include "peakutil/VXPeakTable.h"
 #include "peakutil/VXPeakTableList.h"
 #include "platform/core/Crt.h"
@@ -180,6 +181,24 @@ TEST_F(DocFilters, ResolutionTitleTruncatesTheResolution) {
   doc->m_SpecSettings.SmoothResolution = 1500.9;
   ASSERT_TRUE(doc->ResolutionSmoothSpectrum(0, 1));
   EXPECT_NE(doc->GetSpecTraceTitle(1).find("=>RSM1500["), std::string::npos) << doc->GetSpecTraceTitle(1);
+}
+
+// The resolution is a full width at half height; the kernel takes it divided by ln 2, with a cut-off of 2.
+TEST_F(DocFilters, ResolutionSmoothingHandsTheKernelTheResolutionOverLnTwo) {
+  host.peakDetectType = 1;
+  doc->m_SpecSettings.SmoothResolution = 1500.0;
+  const Data source = Gaussian(64, 1000.0, 0.1);
+  auto kernel = [&source](double resolution) {
+    Data d = source;
+    EXPECT_TRUE(VXKorvaneUtils::ResolutionSmoothData(d.x.data(), d.y.data(), 64, resolution, 2.0));
+    return d.y;
+  };
+  ASSERT_TRUE(doc->ResolutionSmoothSpectrum(0, 1));
+  const std::vector<double> smoothed = SpecY(1);
+  ASSERT_NE(kernel(1500.0), kernel(1500.0 / std::log(2.0)));
+  ASSERT_EQ(smoothed.size(), 64u);
+  const std::vector<double> expected = kernel(1500.0 / std::log(2.0));
+  for (size_t i = 0; i < 64; ++i) EXPECT_DOUBLE_EQ(smoothed[i], expected[i]) << i;
 }
 
 TEST_F(DocFilters, NoiseReductionRecordsItsSettingLine) {

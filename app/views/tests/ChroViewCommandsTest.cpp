@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using korvane::ui::testing::ScriptedBoxes;
@@ -37,6 +39,19 @@ TEST_F(ChroCommands, SmoothingRefusesATraceNoLongerThanTheWidthAndStaysOpen) {
   EXPECT_EQ(doc->m_ChroSettings.SmoothFilterWidth, 5);
   EXPECT_EQ(doc->m_ChroSettings.SmoothFilterType, 0);
   EXPECT_FALSE(host.macroLines.empty()) << "the document recorded its smoothing";
+
+  // The width typed into the dialog is the one the smoothing runs with and the one kept.
+  SetChromatogram(0, Peak(9, 1.0, 0.1));
+  Command(*chro, CChroView::kSmoothing);
+  tool = chro->chroTools().smoothing.get();
+  ASSERT_NE(tool, nullptr);
+  tool->m_width = 7;
+  host.macroLines.clear();
+  Post(*chro, CSmoothingDlg::kMessage, 1);
+  EXPECT_EQ(doc->m_ChroSettings.SmoothFilterWidth, 7);
+  EXPECT_NE(
+      std::find(host.macroLines.begin(), host.macroLines.end(), "\tActiveDocument.ChroSetup.SmoothFilterWidth = 7"),
+      host.macroLines.end());
 }
 
 // A baseline offset of an empty trace fails: the block the dialog brought is taken back; in add mode the new graph

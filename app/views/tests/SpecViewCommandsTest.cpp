@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -33,6 +34,20 @@ TEST_F(SpecCommands, SmoothingNeedsOneMorePointThanTheWidth) {
   Post(*spec, CSmoothingDlg::kMessage, 1);
   EXPECT_FALSE(spec->specTools().smoothing);
   EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, 5);
+
+  // The width typed into the dialog is the one the smoothing runs with and the one kept.
+  SetSpectrum(0, Peak(9, 1000.0, 0.1));
+  Command(*spec, CSpecView::kSmoothing);
+  tool = spec->specTools().smoothing.get();
+  ASSERT_NE(tool, nullptr);
+  tool->m_width = 7;
+  host.macroLines.clear();
+  Post(*spec, CSmoothingDlg::kMessage, 1);
+  EXPECT_FALSE(spec->specTools().smoothing);
+  EXPECT_EQ(doc->m_SpecSettings.SmoothFilterWidth, 7);
+  EXPECT_NE(
+      std::find(host.macroLines.begin(), host.macroLines.end(), "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7"),
+      host.macroLines.end());
 }
 
 // Offsetting an empty trace fails: in add mode the new graph is hidden and the source active again.

@@ -144,8 +144,8 @@ TEST(OspreyEngine, ConversionsInvertEachOther) {
 
 // A spectrum's masses converted at once are each what one conversion gives, also where it gives 0.
 TEST(OspreyEngine, MassesConvertedTogetherAreConvertedOneByOne) {
-  const std::vector<double> masses = {0.0,   -0.0, 1e-300, 500.0, 1234.5678, 1e308, -3.0, HUGE_VAL,
-                                      -HUGE_VAL, NAN, 99999.0};
+  const std::vector<double> masses = {0.0,  -0.0,     1e-300,    500.0, 1234.5678, 1e308,
+                                      -3.0, HUGE_VAL, -HUGE_VAL, NAN,   99999.0};
   for (VXOspreyCalEngine e : {Osprey(2.5e-7, 1.75), Osprey(-1.0, 0.0), Osprey(1e-310, 0.5), VXOspreyCalEngine()}) {
     for (size_t n : {size_t{0}, size_t{1}, size_t{4}, masses.size()}) {
       std::vector<double> together(n, 7.0);
@@ -219,6 +219,25 @@ TEST(OspreyEngine, FitsTheLineOfTimeAgainstRootMass) {
     fit.GetCalConsts(c);
     EXPECT_LT(Rel(c[0], a), 1e-9);
     EXPECT_LT(Rel(c[1], t0), 1e-9);
+  }
+
+  // Three points off the line, so the weights move the result. A new engine (A = 0) takes the peaks as times;
+  // weighting 1 weighs a point by 1/width (2, 1, 4), weighting 2 by its height (1, 5, 2).
+  const std::vector<VXPeakTableElement> offLine = {PeakAt(10.0, 0.5, 1.0), PeakAt(15.2, 1.0, 5.0),
+                                                   PeakAt(19.9, 0.25, 2.0)};
+  const struct {
+    int weighting;
+    double a, t0;
+  } rows[] = {{0, 4.0812162024283234, 0.18333333333333332},
+              {1, 4.1030000772864277, 0.17894736842105263},
+              {2, 4.1723323100997263, 0.42608695652173911}};
+  for (const auto& row : rows) {
+    VXOspreyCalEngine fit;
+    ASSERT_TRUE(fit.ComputeCalConsts(offLine, {400, 900, 1600}, 3, row.weighting, 1)) << row.weighting;
+    double c[2];
+    fit.GetCalConsts(c);
+    EXPECT_NEAR(c[0], row.a, 1e-12) << row.weighting;
+    EXPECT_NEAR(c[1], row.t0, 1e-10) << row.weighting;
   }
 
   // One peak keeps A and moves t0 only.

@@ -463,6 +463,27 @@ TEST(MaldiFits, WeightsFollowWidthAndHeight) {
     TestMaldi fit = start;
     EXPECT_TRUE(fit.ComputeCalConsts(peaks, {1000.5, 2001.0}, 2, weighting, 0));
   }
+  // Three points off a line, so the weights move the result: with A2 = A3 = A4 = 0 the present equation turns a
+  // peak at v into the time sqrt(v), and the fit is the weighted line t = A0 sqrt(m) - A1. Weighting 1 weighs a
+  // point by 1/width^2 (4, 1, 16), weighting 2 by height^2 (1, 25, 4).
+  TestMaldi flat;
+  ASSERT_EQ(flat.SetParameter("Cal_Type", "5"), 0u);
+  double unit[5] = {1, 0, 0, 0, 0};
+  flat.SetCalConsts(unit);
+  const std::vector<VXPeakTableElement> offLine = {PeakAt(100.0, 0.5, 1.0), PeakAt(231.04, 1.0, 5.0),
+                                                   PeakAt(396.01, 0.25, 2.0)};
+  const struct {
+    int weighting;
+    double a0, a1;
+  } rows[] = {{0, 0.495, -0.18333333333333332},
+              {1, 0.49391304347826087, -0.15072463768115943},
+              {2, 0.48170212765957449, -0.72056737588652486}};
+  for (const auto& row : rows) {
+    TestMaldi fit = flat;
+    ASSERT_TRUE(fit.ComputeCalConsts(offLine, {400, 900, 1600}, 3, row.weighting, 1)) << row.weighting;
+    EXPECT_NEAR(fit.Coef().A[0], row.a0, 1e-12) << row.weighting;
+    EXPECT_NEAR(fit.Coef().A[1], row.a1, 1e-10) << row.weighting;
+  }
 }
 
 TEST(MaldiFits, QuadraticFromExactPoints) {

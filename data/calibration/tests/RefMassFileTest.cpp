@@ -175,6 +175,9 @@ TEST(RefMassFile, FindNearestRef) {
   EXPECT_EQ(found.name, "r2");
   ASSERT_TRUE(f.FindNearestRef(PeakAt(1000.0, 1.5), 10, 1, found));
   EXPECT_EQ(found.name, "a1");
+  // A width of exactly 1 already counts as average.
+  ASSERT_TRUE(f.FindNearestRef(PeakAt(1000.0, 1.0), 10, 1, found));
+  EXPECT_EQ(found.name, "a1");
   // 10 ppm of 1000 is 0.01; an absolute tolerance is taken as it is.
   EXPECT_FALSE(f.FindNearestRef(PeakAt(999.985, 0.5), 10, 1, found));
   EXPECT_TRUE(f.FindNearestRef(PeakAt(999.995, 0.5), 10, 1, found));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace korvane::ui;
 using korvane::ui::testing::ScriptedBoxes;
 using proctest::RecordingOwner;
@@ -138,8 +141,8 @@ TEST(SmoothingDlgTest, RefusedWidthsAreCorrectedAndTheSpinStepsFromTheTypedWidth
     const char* shown;
   } spins[] = {
       // The step starts from the width last exchanged; the edit's text, a number or not, is not read.
-      {51, "9", 1, "53"},      {10, "abc", 1, "12"}, {10, "", -1, "8"},         {2001, "3", 1, "2001"},
-      {3, "2001", -1, "3"},    {99999, "x", 1, "2001"}, {-1, "1.5", -1, "3"},
+      {51, "9", 1, "53"},   {10, "abc", 1, "12"},    {10, "", -1, "8"},    {2001, "3", 1, "2001"},
+      {3, "2001", -1, "3"}, {99999, "x", 1, "2001"}, {-1, "1.5", -1, "3"},
   };
   for (const auto& s : spins) {
     RecordingOwner owner(D::kMessage);
@@ -179,6 +182,19 @@ TEST(SmoothingDlgTest, RefusedWidthsAreCorrectedAndTheSpinStepsFromTheTypedWidth
   drain();
   EXPECT_EQ(owner.codes(), (std::vector<WPARAM>{1}));
   EXPECT_EQ(dlg.m_width, 7);
+
+  // Both ends of the range are widths the user may type.
+  for (const int width : {3, 2001}) {
+    RecordingOwner edge(D::kMessage);
+    D atEnd;
+    atEnd.m_width = 5;
+    ASSERT_TRUE(atEnd.Create(edge.handle()));
+    atEnd.SetDlgItemText(D::IDC_WIDTH, std::to_string(width));
+    atEnd.notify(IDOK, Notify::clicked);
+    drain();
+    EXPECT_EQ(edge.codes(), (std::vector<WPARAM>{1})) << width;
+    EXPECT_EQ(atEnd.m_width, width);
+  }
 }
 
 TEST(NoiseFilterDlgTest, EachMethodShowsItsControlsAndChecksItsValue) {
