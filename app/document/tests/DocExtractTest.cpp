@@ -54,6 +54,21 @@ TEST_F(DocExtract, RangesFollowTheirCountsAndIndividualTracesStopAtTheLastSlot) 
   EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.ChroView.SetExtractedChro kvExtractedIonMass, mass1, mass2, 3");
 }
 
+// A window of 250 +- 50 extracts what the range 200:300 extracts, and the fixture's peak at 200 makes it more than
+// the range 250:300.
+TEST_F(DocExtract, AWindowSpansItsHalfWidthOnBothSides) {
+  auto extract = [&](int type, double a, double b, int slot) {
+    EXPECT_TRUE(doc->SetExtractedIonChro(type, 0, slot, &a, &b, 1, FALSE));
+    std::vector<double> y;
+    for (int k = 0; k < doc->GetChroTraceSize(slot); ++k) y.push_back(doc->ChroTrace(slot).GetYVal(k));
+    return y;
+  };
+  const std::vector<double> window = extract(0, 250.0, 50.0, 1);
+  ASSERT_EQ(window.size(), 3u);
+  EXPECT_EQ(window, extract(1, 200.0, 300.0, 2));
+  EXPECT_NE(window, extract(1, 250.0, 300.0, 3));
+}
+
 TEST_F(DocExtract, AMassDifferenceMakesANeutralLossTraceOverTheSpectraPeakPairs) {
   // Each fixture spectrum holds a single peak, so no spectrum has a pair at any difference: the trace is built over
   // the whole axis and stays at zero.
