@@ -197,6 +197,11 @@ TEST_F(DocToolkit, ReductionKeepsTheLargestPeaksUnderItsOwnNumbers) {
   const std::string title = doc->GetSpecTraceTitle(1);
   EXPECT_EQ(title.rfind("50% ACN=>PR(3/100)[BP = ", 0), 0u) << title;
   EXPECT_TRUE(InHistory(1));
+  EXPECT_EQ(specView.copiedRanges, (std::vector<std::pair<int, int>>{{0, 1}}));
+  double sourceLow = 0, sourceHigh = 0, low = 0, high = 0;
+  doc->SpecTrace(0).GetOrigXRange(sourceLow, sourceHigh);
+  doc->SpecTrace(1).GetOrigXRange(low, high);
+  EXPECT_EQ(std::make_pair(low, high), std::make_pair(sourceLow, sourceHigh));
   EXPECT_GT(doc->GetSpecTraceSize(1), 0);
   EXPECT_LT(doc->GetSpecTraceSize(1), 20);
 
