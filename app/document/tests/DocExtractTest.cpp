@@ -3,6 +3,7 @@
 #include "app/document/tests/DocFixture.h"
 #include "platform/core/Crt.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -38,6 +39,8 @@ TEST_F(DocExtract, OneWindowMakesOneTitledTraceAndRecordsTheCall) {
             "XIC 500.00\xB1"
             "0.50 ");
   EXPECT_EQ(doc->GetChroTraceSize(1), 3);
+  const std::vector<std::string>* history = doc->GetChroHistoryTitles();
+  EXPECT_NE(std::find(history->begin(), history->end(), doc->GetChroTraceTitle(1)), history->end());
   EXPECT_EQ(chroView.hints, std::vector<uint32_t>{0x20000001u});
   // Every graph but the last visible one (graph 0) shows its x axis.
   EXPECT_EQ(chroView.shownXAxes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
