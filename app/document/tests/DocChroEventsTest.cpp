@@ -91,6 +91,14 @@ TEST(ChroEvents, AnEventFilterKeepsOnlyItsPointsCompactedAndWithAnInjectionOnlyT
     EXPECT_EQ(out.scan.size(), c.y.size());
     EXPECT_EQ(out.time.size(), c.y.size());
     EXPECT_EQ(out.events.size(), c.y.size());
+    // Each kept point keeps its own scan, time and event word (the fixture's y is ten times the scan).
+    const ChroPoints in = SixPoints();
+    for (size_t k = 0; k < c.y.size() && k < out.scan.size() && k < out.time.size() && k < out.events.size(); ++k) {
+      const size_t i = static_cast<size_t>(c.y[k] / 10) - 1;
+      EXPECT_EQ(out.scan[k], in.scan[i]);
+      EXPECT_EQ(out.time[k], in.time[i]);
+      EXPECT_EQ(out.events[k], in.events[i]);
+    }
   }
 }
 

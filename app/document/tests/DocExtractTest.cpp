@@ -3,6 +3,7 @@
 #include "app/document/tests/DocFixture.h"
 #include "platform/core/Crt.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -38,6 +39,8 @@ TEST_F(DocExtract, OneWindowMakesOneTitledTraceAndRecordsTheCall) {
             "XIC 500.00\xB1"
             "0.50 ");
   EXPECT_EQ(doc->GetChroTraceSize(1), 3);
+  const std::vector<std::string>* history = doc->GetChroHistoryTitles();
+  EXPECT_NE(std::find(history->begin(), history->end(), doc->GetChroTraceTitle(1)), history->end());
   EXPECT_EQ(chroView.hints, std::vector<uint32_t>{0x20000001u});
   // Every graph but the last visible one (graph 0) shows its x axis.
   EXPECT_EQ(chroView.shownXAxes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
@@ -52,6 +55,21 @@ TEST_F(DocExtract, RangesFollowTheirCountsAndIndividualTracesStopAtTheLastSlot) 
   // The whole range holds more than the window around 200.
   EXPECT_GT(doc->GetChroMaxY(6), doc->GetChroMaxY(7));
   EXPECT_EQ(host.macroLines.back(), "\tActiveDocument.ChroView.SetExtractedChro kvExtractedIonMass, mass1, mass2, 3");
+}
+
+// A window of 250 +- 50 extracts what the range 200:300 extracts, and the fixture's peak at 200 makes it more than
+// the range 250:300.
+TEST_F(DocExtract, AWindowSpansItsHalfWidthOnBothSides) {
+  auto extract = [&](int type, double a, double b, int slot) {
+    EXPECT_TRUE(doc->SetExtractedIonChro(type, 0, slot, &a, &b, 1, FALSE));
+    std::vector<double> y;
+    for (int k = 0; k < doc->GetChroTraceSize(slot); ++k) y.push_back(doc->ChroTrace(slot).GetYVal(k));
+    return y;
+  };
+  const std::vector<double> window = extract(0, 250.0, 50.0, 1);
+  ASSERT_EQ(window.size(), 3u);
+  EXPECT_EQ(window, extract(1, 200.0, 300.0, 2));
+  EXPECT_NE(window, extract(1, 250.0, 300.0, 3));
 }
 
 TEST_F(DocExtract, AMassDifferenceMakesANeutralLossTraceOverTheSpectraPeakPairs) {

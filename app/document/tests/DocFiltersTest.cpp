@@ -1,6 +1,5 @@
-// Smoothing, noise reduction and the filter commands: the frame steps of each command from the shared table, the
+// Smoothing, noise reduction and the filter commands: the frame steps of each command written out row by row, the
 // refusals, and the edge cases of the commands' own work.
-#include "app/document/DocFilterFrames.h"
 #include "app/document/tests/DocFixture.h"
 #include "peakutil/VXKorvaneUtils.h"
 #include "peakutil/VXPeakTable.h"
@@ -14,7 +13,6 @@ namespace {
 
 using doctesting::DocTest;
 using korvane::ui::testing::ScriptedBoxes;
-using Cmd = FilterCommand;
 
 constexpr const char* kSpecTitle = "Spec[BP = %.1f, %.0f]";
 
@@ -66,38 +64,87 @@ class DocFilters : public DocTest {
   }
 };
 
+// Each command with the frame steps it takes, written out as a lab user sees them: the title part, whether a bad
+// index shows "Invalid trace", whether the spectrum view's x range is copied, whether the history gets an entry,
+// and the macro lines with the arguments filled in.
+enum Step : unsigned {
+  kSpectrum = 1,    // a spectrum command (else a chromatogram one)
+  kMessage = 2,     // a bad index shows "Invalid trace" (else silent)
+  kMacroFirst = 4,  // the macro lines are recorded even when the index test then fails
+  kCopyXRange = 8,  // the spectrum view's x range is copied from the source's graph
+  kHistory = 16,    // the destination enters the processing history
+};
+
 struct FilterRun {
-  Cmd command;
-  std::function<BOOL(CKorvaneDoc&, int src, int dst)> call;
   const char* suffix;  // the title part the command adds on success
+  unsigned steps;
+  std::function<BOOL(CKorvaneDoc&, int src, int dst)> call;
+  std::vector<std::string> macro;
+  bool spectrum() const { return steps & kSpectrum; }
 };
 
 const FilterRun kRuns[] = {
-    {Cmd::kSmoothSpectrum, [](CKorvaneDoc& d, int s, int t) { return d.SmoothSpectrum(s, t, 0, 7); }, "=>SM7"},
-    {Cmd::kSmoothChromatogram, [](CKorvaneDoc& d, int s, int t) { return d.SmoothChromatogram(s, t, 0, 5); }, "=>SM5"},
-    {Cmd::kResolutionSmoothSpectrum, [](CKorvaneDoc& d, int s, int t) { return d.ResolutionSmoothSpectrum(s, t); },
-     "=>RSM2000"},
-    {Cmd::kReduceSpecNoise, [](CKorvaneDoc& d, int s, int t) { return d.ReduceSpecNoise(s, t, 2.5); }, "=>NR(2.50)"},
-    {Cmd::kReduceChroNoise, [](CKorvaneDoc& d, int s, int t) { return d.ReduceChroNoise(s, t, 2.0); }, "=>NR(2.00)"},
-    {Cmd::kCorrectSpecBaseline, [](CKorvaneDoc& d, int s, int t) { return d.CorrectSpecBaseline(s, t); }, "=>BC"},
-    {Cmd::kCorrectChroBaseline, [](CKorvaneDoc& d, int s, int t) { return d.CorrectChroBaseline(s, t); }, "=>BC"},
-    {Cmd::kNotchFilterSpectrum, [](CKorvaneDoc& d, int s, int t) { return d.NotchFilterSpectrum(s, t, 2, 8); },
-     "=>Notch(2,8)"},
-    {Cmd::kNotchFilterChromatogram, [](CKorvaneDoc& d, int s, int t) { return d.NotchFilterChromatogram(s, t, 1, 4); },
-     "=>Notch(1,4)"},
-    {Cmd::kDerivativeSpectrum, [](CKorvaneDoc& d, int s, int t) { return d.DerivativeSpectrum(s, t); }, "=>Deriv"},
-    {Cmd::kGaussFitPeaks, [](CKorvaneDoc& d, int s, int t) { return d.GaussFitPeaks(s, t); }, "=>GF"},
-    {Cmd::kTruncateSpectrum, [](CKorvaneDoc& d, int s, int t) { return d.TruncateSpectrum(s, t, 1001.0, 1005.0); },
-     "=>TR"},
-    {Cmd::kCentroidSpectrum, [](CKorvaneDoc& d, int s, int t) { return d.CentroidSpectrum(s, t); }, "=>CT"},
+    {"=>SM7",
+     kSpectrum | kMacroFirst | kCopyXRange | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.SmoothSpectrum(s, t, 0, 7); },
+     {"\t' Smooth spectrum trace", "\tActiveDocument.SpecSetup.SmoothFilterWidth = 7",
+      "\tActiveDocument.SpecView.SmoothTrace"}},
+    {"=>SM5",
+     kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.SmoothChromatogram(s, t, 0, 5); },
+     {"\t' Smooth chromatogram trace", "\tActiveDocument.ChroSetup.SmoothFilterWidth = 5",
+      "\tActiveDocument.ChroView.SmoothTrace"}},
+    {"=>RSM2000",
+     kSpectrum | kCopyXRange | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.ResolutionSmoothSpectrum(s, t); },
+     {"\t' Filter spectrum noise with resolution-based filter",
+      "\tActiveDocument.SpecView.FilterNoise  kvResolutionFilter"}},
+    {"=>NR(2.50)",
+     kSpectrum | kCopyXRange | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.ReduceSpecNoise(s, t, 2.5); },
+     {"\t' Filter spectrum noise", "\tActiveDocument.SpecSetup.NoiseReductionStdev = 2.500000",
+      "\tActiveDocument.SpecView.FilterNoise kvNoiseRemoval"}},
+    {"=>NR(2.00)",
+     kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.ReduceChroNoise(s, t, 2.0); },
+     {"\t' Filter chromatogram noise", "\tActiveDocument.ChroSetup.NoiseReductionStdev = 2.000000",
+      "\tActiveDocument.ChroView.FilterNoise kvNoiseRemoval"}},
+    {"=>BC",
+     kSpectrum | kMessage | kCopyXRange | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.CorrectSpecBaseline(s, t); },
+     {"\t' Correct spectrum baseline", "\tActiveDocument.SpecView.CorrectBaseline"}},
+    {"=>BC",
+     kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.CorrectChroBaseline(s, t); },
+     {"\t' Correct chromatogram baseline", "\tActiveDocument.ChroView.CorrectBaseline"}},
+    {"=>Notch(2,8)",
+     kSpectrum | kMessage | kCopyXRange | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.NotchFilterSpectrum(s, t, 2, 8); },
+     {}},
+    {"=>Notch(1,4)", kHistory, [](CKorvaneDoc& d, int s, int t) { return d.NotchFilterChromatogram(s, t, 1, 4); }, {}},
+    {"=>Deriv",
+     kSpectrum | kMessage | kCopyXRange,
+     [](CKorvaneDoc& d, int s, int t) { return d.DerivativeSpectrum(s, t); },
+     {}},
+    {"=>GF",
+     kSpectrum | kMessage | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.GaussFitPeaks(s, t); },
+     {"\t' Recalculate spectrum peak centroids using a Gaussian fit.", "\tActiveDocument.SpecView.GaussFitPeaks"}},
+    {"=>TR",
+     kSpectrum | kCopyXRange | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.TruncateSpectrum(s, t, 1001.0, 1005.0); },
+     {"\t' Trucate active spectrum trace", "\tActiveDocument.SpecView.TruncateSpectrum 1001.000000, 1005.000000"}},
+    {"=>CT",
+     kSpectrum | kCopyXRange | kHistory,
+     [](CKorvaneDoc& d, int s, int t) { return d.CentroidSpectrum(s, t); },
+     {"\t' Convert profile spectrum to centroid spectrum", "\tActiveDocument.SpecView.CentroidSpectrum"}},
 };
 
-// Every command on success: title part, redetection result visible through the history, the hint, the x range,
-// the history entry and the macro lines, exactly as its table row says.
+// Every command on success: title part, the hint, the x range, the history entry and the macro lines, exactly as
+// its row says.
 TEST_F(DocFilters, EachCommandTakesTheFrameStepsOfItsRow) {
   for (const FilterRun& run : kRuns) {
     SCOPED_TRACE(run.suffix);
-    const FilterFrame& f = GetFilterFrame(run.command);
     SetSpectrum(3, Gaussian(64, 1000.0, 0.1));
     SetChromatogram(3, Gaussian(64, 1.0, 0.05));
     // One peak in the table, so that centroiding has a point to make.
@@ -111,15 +158,16 @@ TEST_F(DocFilters, EachCommandTakesTheFrameStepsOfItsRow) {
     peak.rightX = 1003.6;
     list->GetPeakTableFromList(-1)->AddPeak(peak);
     Reset();
-    const size_t before = History(f.spectrum);
+    const size_t before = History(run.spectrum());
     ASSERT_TRUE(run.call(*doc, 3, 5));
-    const std::string title = f.spectrum ? doc->GetSpecTraceTitle(5) : doc->GetChroTraceTitle(5);
+    const std::string title = run.spectrum() ? doc->GetSpecTraceTitle(5) : doc->GetChroTraceTitle(5);
     EXPECT_NE(title.find(run.suffix), std::string::npos) << title;
-    const uint32_t hint = (f.spectrum ? 0x10000000u : 0x20000000u) + 5;
-    EXPECT_EQ(f.spectrum ? specView.hints : chroView.hints, std::vector<uint32_t>{hint});
-    EXPECT_EQ(specView.copiedRanges.size(), f.copyXRange ? 1u : 0u);
-    EXPECT_EQ(History(f.spectrum), before + (f.history ? 1 : 0));
-    EXPECT_EQ(host.macroLines.size(), f.macro.size());
+    const uint32_t hint = (run.spectrum() ? 0x10000000u : 0x20000000u) + 5;
+    EXPECT_EQ(run.spectrum() ? specView.hints : chroView.hints, std::vector<uint32_t>{hint});
+    using Ranges = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(specView.copiedRanges, ((run.steps & kCopyXRange) ? Ranges{{3, 5}} : Ranges{}));
+    EXPECT_EQ(History(run.spectrum()), before + ((run.steps & kHistory) ? 1 : 0));
+    EXPECT_EQ(host.macroLines, run.macro);
     EXPECT_EQ(host.waitDepth, 0);
   }
 }
@@ -129,13 +177,12 @@ TEST_F(DocFilters, EachCommandTakesTheFrameStepsOfItsRow) {
 TEST_F(DocFilters, BadIndicesAreRefusedAsTheRowSays) {
   for (const FilterRun& run : kRuns) {
     SCOPED_TRACE(run.suffix);
-    const FilterFrame& f = GetFilterFrame(run.command);
     for (auto [src, dst] : {std::pair{3, 12}, {9, 0}, {-1, 2}}) {
       Reset();
       ScriptedBoxes boxes;
-      if (f.messageOnBadIndex) boxes.expect("Invalid trace");
+      if (run.steps & kMessage) boxes.expect("Invalid trace");
       EXPECT_FALSE(run.call(*doc, src, dst));
-      EXPECT_EQ(host.macroLines.size(), f.macroBeforeIndexTest ? f.macro.size() : 0u);
+      EXPECT_EQ(host.macroLines.size(), (run.steps & kMacroFirst) ? run.macro.size() : 0u);
       EXPECT_TRUE(specView.hints.empty() && chroView.hints.empty());
     }
   }

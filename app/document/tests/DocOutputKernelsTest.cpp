@@ -139,6 +139,8 @@ TEST(Transforms, ChargeBoundsAreClampedAndTheWalkEndsBelowTheSource) {
   const ChargeBounds all{1.0, 2147483647.0};
   EXPECT_DOUBLE_EQ(DeconvolutedIntensity(9990.0, all, 1.0, px, py, px.front()), 12.0);
   EXPECT_DOUBLE_EQ(DeconvolutedIntensity(9990.0, ChargeBounds{10.0, 11.0}, 1.0, px, py, px.front()), 5.0);
+  // The upper bound is left out: 9 to 10 sums z = 9 alone.
+  EXPECT_DOUBLE_EQ(DeconvolutedIntensity(9990.0, ChargeBounds{9.0, 10.0}, 1.0, px, py, px.front()), 7.0);
 }
 
 TEST(Transforms, SeriesChargesAndTheirMass) {

@@ -5,6 +5,7 @@
 #include "toolkit_client/CZTElementIO.h"
 #include "toolkit_client/CZTElementIniFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <tuple>
 
@@ -43,6 +44,11 @@ class DocToolkit : public DocTest {
     for (size_t k = 0; k < x.size(); ++k)
       table->AddPeak(x[k], y[k], 0, x[k], 0, 0, x[k], 0, 0, x[k], y[k], 0, 0, 0, 0, charges.empty() ? 0 : charges[k]);
     host.macroLines.clear();
+  }
+  // Whether the spectrum history holds an entry under trace i's title.
+  bool InHistory(int i) {
+    const std::vector<std::string>* titles = doc->GetSpecHistoryTitles();
+    return titles && std::find(titles->begin(), titles->end(), doc->GetSpecTraceTitle(i)) != titles->end();
   }
   std::vector<double> Xs(int i) {
     std::vector<double> out;
@@ -90,6 +96,23 @@ TEST_F(DocToolkit, DeisotopingGroupsByChargeAndRecordsItsFormulas) {
   EXPECT_TRUE(host.macroLines.empty());
 }
 
+// A doubly charged pair 0.5 apart is one cluster at mass 2001: its isotope (about 0.75 of the first peak for 11
+// glucose units) moves into the first peak, which comes back at m/z 2001 / 2 = 1000.5, and the redetected peaks
+// carry the charges of the sticks.
+TEST_F(DocToolkit, DeisotopedClustersComeBackAtTheirMzWithTheirCharge) {
+  host.peakDetectType = 2;  // the toolkit's detector: one peak per stick
+  PutSticks(0, {500.0, 1000.5, 1001.0}, {10.0, 100.0, 50.0}, {0, 2, 2}, "Spec 1 [BP = 1.0, 1]");
+  ASSERT_TRUE(doc->DeisotopeSpectrum(0, 1, "C6H12O6", "H"));
+  EXPECT_EQ(Xs(1), (std::vector<double>{500.0, 1000.5}));
+  EXPECT_EQ(doc->SpecTrace(1).GetYVal(1), 150.0);
+  VXPeakTable* table = doc->SpecTrace(1).GetPeakTable(-1);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->GetNumPeaks(), 2);
+  EXPECT_EQ(table->GetPeak(table->GetPeakNearest(500.0, 1))->charge, 0);
+  EXPECT_EQ(table->GetPeak(table->GetPeakNearest(1000.5, 1))->charge, 2);
+  EXPECT_TRUE(InHistory(1));
+}
+
 TEST_F(DocToolkit, SingleChargeConversionOfNegativeIons) {
   PutSticks(0, {500.0, 800.0}, {10.0, 20.0}, {2, 0}, "Neg");
   ASSERT_TRUE(doc->SingleChargeConversion(0, 1, "H", FALSE));
@@ -98,6 +121,7 @@ TEST_F(DocToolkit, SingleChargeConversionOfNegativeIons) {
   EXPECT_EQ(x[0], 800.0) << "peaks without a charge keep their mass";
   EXPECT_NEAR(x[1], (500.0 + 1.00782503) * 2 - 1.00782503, 1e-5);
   EXPECT_EQ(doc->GetSpecTraceTitle(1).rfind("Neg=>SC[BP = ", 0), 0u) << doc->GetSpecTraceTitle(1);
+  EXPECT_TRUE(InHistory(1));
   double low = 0, high = 0;
   doc->SpecTrace(1).GetOrigXRange(low, high);
   EXPECT_NEAR(high, 1.2 * x[1], 1e-6);
@@ -117,9 +141,11 @@ TEST_F(DocToolkit, DualArithmeticOnAJointAxis) {
 
   doc->m_SpecSettings.DualSpecOpToleranceType = 1;
   doc->m_SpecSettings.DualSpecOpTolerancePPM = -10.0;  // its absolute value is used
+  const size_t history = doc->GetSpecHistoryTitles()->size();
   doc->DualTraceArithmetic(1, 0, 3, 0);
   EXPECT_EQ(doc->GetSpecTraceTitle(3), "ADD (B , A)");
   EXPECT_EQ(doc->GetSpecTraceSize(3), 5);
+  EXPECT_EQ(doc->GetSpecHistoryTitles()->size(), history) << "the arithmetic leaves no history entry";
 
   // The destination may be an input.
   doc->DualTraceArithmetic(0, 1, 0, 0);
@@ -135,6 +161,34 @@ TEST_F(DocToolkit, DualArithmeticOnAJointAxis) {
   }
 }
 
+// A background stick 0.05 Da above the first stick (50 ppm at m/z 1000) is subtracted only when the tolerance in
+// force, in its own unit, reaches it. The setting of the other unit is always the one that would reach the other way.
+TEST_F(DocToolkit, DualSubtractionMatchesInTheChosenToleranceUnit) {
+  PutSticks(0, {1000.0, 1001.0}, {10.0, 10.0}, {}, "Sample");
+  PutSticks(1, {1000.05}, {4.0}, {}, "Blank");
+  struct Case {
+    int type;  // 1: ppm, else Da
+    double ppm, da;
+    std::vector<double> y;
+  } cases[] = {
+      {1, 60.0, 0.01, {6.0, 10.0}},    // 0.06 Da at 1000
+      {1, 10.0, 0.1, {10.0, 10.0}},    // 0.01 Da at 1000
+      {0, 10.0, 0.1, {6.0, 10.0}},     // 0.1 Da
+      {2, 100.0, 0.01, {10.0, 10.0}},  // any type but 1 is Da
+  };
+  for (const Case& c : cases) {
+    doc->m_SpecSettings.DualSpecOpToleranceType = c.type;
+    doc->m_SpecSettings.DualSpecOpTolerancePPM = c.ppm;
+    doc->m_SpecSettings.DualSpecOpToleranceDa = c.da;
+    doc->DualTraceArithmetic(0, 1, 2, 1);
+    EXPECT_EQ(doc->GetSpecTraceTitle(2), "SUB (Sample , Blank)");
+    std::vector<double> y;
+    for (int k = 0; k < doc->GetSpecTraceSize(2); ++k) y.push_back(doc->SpecTrace(2).GetYVal(k));
+    EXPECT_EQ(Xs(2), (std::vector<double>{1000.0, 1001.0})) << c.type << " " << c.ppm << " " << c.da;
+    EXPECT_EQ(y, c.y) << c.type << " " << c.ppm << " " << c.da;
+  }
+}
+
 TEST_F(DocToolkit, ReductionKeepsTheLargestPeaksUnderItsOwnNumbers) {
   std::vector<double> x, y;
   for (int i = 0; i < 20; ++i) x.push_back(1000.0 + 10.0 * i), y.push_back(1.0 + (i * 7) % 11);
@@ -142,6 +196,12 @@ TEST_F(DocToolkit, ReductionKeepsTheLargestPeaksUnderItsOwnNumbers) {
   ASSERT_TRUE(doc->ReducePeaks(0, 1, 3, 100));
   const std::string title = doc->GetSpecTraceTitle(1);
   EXPECT_EQ(title.rfind("50% ACN=>PR(3/100)[BP = ", 0), 0u) << title;
+  EXPECT_TRUE(InHistory(1));
+  EXPECT_EQ(specView.copiedRanges, (std::vector<std::pair<int, int>>{{0, 1}}));
+  double sourceLow = 0, sourceHigh = 0, low = 0, high = 0;
+  doc->SpecTrace(0).GetOrigXRange(sourceLow, sourceHigh);
+  doc->SpecTrace(1).GetOrigXRange(low, high);
+  EXPECT_EQ(std::make_pair(low, high), std::make_pair(sourceLow, sourceHigh));
   EXPECT_GT(doc->GetSpecTraceSize(1), 0);
   EXPECT_LT(doc->GetSpecTraceSize(1), 20);
 

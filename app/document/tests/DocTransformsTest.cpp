@@ -2,6 +2,7 @@
 #include "app/document/tests/DocFixture.h"
 #include "peakutil/VXPeakTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,6 +49,8 @@ TEST_F(DocTransforms, AProteinAtThreeChargesDeconvolutesToItsMass) {
   EXPECT_NEAR(doc->GetSpecBaseX(1), 15000.0, 0.1);
   EXPECT_EQ(doc->GetSpecTraceTitle(1).rfind("Spec 1 =>DECONV [BP = 15000.", 0), 0u) << doc->GetSpecTraceTitle(1);
   EXPECT_EQ(doc->GetSpecTraceSize(1), 20000);
+  const std::vector<std::string>* history = doc->GetSpecHistoryTitles();
+  EXPECT_NE(std::find(history->begin(), history->end(), doc->GetSpecTraceTitle(1)), history->end());
   EXPECT_EQ(host.CallsStartingWith("ProgressStart"), std::vector<std::string>{"ProgressStart Deconvoluting ..."});
   EXPECT_EQ(host.progressSteps, 10);
   EXPECT_FALSE(doc->IsSpecCentroid(1));

@@ -133,6 +133,13 @@ TEST(AnalysisKernels, SaturationCorrectionByHand) {
     EXPECT_DOUBLE_EQ(y[2], 30 / 0.55);
     EXPECT_DOUBLE_EQ(y[3], 40 / 0.3);
     EXPECT_DOUBLE_EQ(y[4], 500.0);  // the divisor floor 0.1
+    // A point exactly the dead time earlier still counts.
+    const double edge[] = {0, 4.5, 9, 13.5};
+    double z[] = {10, 10, 10, 10};
+    CorrectSaturation(edge, z, 4, 9, bin, 100.0);
+    EXPECT_DOUBLE_EQ(z[1], 10 / 0.85);
+    EXPECT_DOUBLE_EQ(z[2], 10 / 0.75);
+    EXPECT_DOUBLE_EQ(z[3], 10 / 0.75);
   }
 }
 

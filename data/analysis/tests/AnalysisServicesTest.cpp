@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -100,9 +101,22 @@ TEST_F(AnalysisServices, CombiningOnTheFlightTimeAxis) {
   const RangeInt bg[] = {{1, 1}};
   ASSERT_TRUE(a.CombineSpectra(&xs, &ys, &ns, engine, once, 1, bg, 1, FALSE, 0, 0.05));
   std::unique_ptr<double[]> ownX(xs), ownY(ys);
-  delete engine;
   EXPECT_EQ(ys[414], 0.0);
   EXPECT_EQ(ys[732], 0.0);  // mass 300: 20 - 24
+
+  // Spectrum 1 (12 at mass 200, 24 at 300) over a background of spectrum 0 (10, 20) taken twice: averaged, the
+  // background is 10 and 20 and leaves 2 and 4; summed, both sides double and leave 4 and 8.
+  const RangeInt signal[] = {{1, 1}, {1, 1}};
+  const RangeInt background[] = {{0, 0}, {0, 0}};
+  for (const auto [sumOnly, at200, at300] : {std::tuple{FALSE, 2.0, 4.0}, std::tuple{TRUE, 4.0, 8.0}}) {
+    double *bx = nullptr, *by = nullptr;
+    unsigned long bn = 0;
+    ASSERT_TRUE(a.CombineSpectra(&bx, &by, &bn, engine, signal, 2, background, 2, sumOnly, 0, 0.05));
+    std::unique_ptr<double[]> ownBx(bx), ownBy(by);
+    EXPECT_EQ(by[414], at200) << "sumOnly " << sumOnly;
+    EXPECT_EQ(by[732], at300) << "sumOnly " << sumOnly;
+  }
+  delete engine;
 }
 
 TEST_F(AnalysisServices, CombiningOnTheMassAxisWithAnEventFilter) {

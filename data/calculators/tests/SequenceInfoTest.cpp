@@ -212,6 +212,8 @@ TEST_F(Fragmentation, SatellitesAndTerminalGaps) {
   const int last = static_cast<int>(sequence.size()) - 1;
   EXPECT_EQ(info.GetIon(last, eIonC, 1), -1.0);
   EXPECT_GT(info.GetIon(last - 1, eIonC, 1), 0.0);
+  // c1 of G: residue 57.02146 + N-terminal H 1.00783 + NH3 17.02655 (14.003074 + 3 x 1.007825).
+  EXPECT_NEAR(info.GetIon(0, eIonC, 1), 75.05584, 1e-9);
   EXPECT_EQ(info.GetIon(0, eIonX, 1), -1.0);
   EXPECT_NEAR(info.GetIon(1, eIonX, 1), info.GetIon(1, eIonYcap, 1) + CUserDefAAsServices::GetGroupMassMono(eGroupCO),
               1e-9);
@@ -228,6 +230,34 @@ TEST_F(Fragmentation, SatellitesAndTerminalGaps) {
   EXPECT_EQ(item.GetBIons(2), 0.0);
   EXPECT_EQ(item.GetBIons(3), 5.0);
   EXPECT_EQ(item.GetBIons(4), -1.0);
+}
+
+// Every series of AV, monoisotopic, worked out by hand from the five-decimal masses: A 71.03711, V 99.06841, V's
+// side chain 43.05478 and its A branch 15.02348, CO 27.99491, N 14.00307, NH3 17.02655, N-terminal H 1.00783,
+// C-terminal OH 17.00274, and H = 1.007825.
+TEST_F(Fragmentation, EachSeriesFollowsItsFormula) {
+  CSequenceInfo info;
+  ASSERT_TRUE(Calc(info, "AV", kAllSeries, 1));
+  const struct {
+    int position;
+    EIonSeries series;
+    double mass;
+  } cases[] = {
+      {0, eIonA, 44.05003},          // A + Nt - CO
+      {0, eIonB, 72.04494},          // A + Nt
+      {0, eIonC, 89.07149},          // A + Nt + NH3
+      {1, eIonDA, 129.102785},       // A + V + Nt - CO + H - V's A branch
+      {1, eIonX, 144.06606},         // V + Ct + CO
+      {1, eIonY, 118.0868},          // V + Ct + 2H
+      {1, eIonYcap, 116.07115},      // V + Ct
+      {1, eIonZ, 101.060255},        // V + Ct - H - N
+      {1, eIonV, 74.024195},         // V + Ct + H - V's side chain
+      {1, eIonWA, 87.0446},          // V + Ct - N - V's A branch
+      {0, eIonLadderC, 90.055505},   // A + Nt + Ct + H
+      {1, eIonLadderN, 118.086805},  // V + Nt + Ct + H
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(info.GetIon(c.position, c.series, 1), c.mass, 1e-9) << c.position << " " << c.series;
 }
 
 TEST_F(Fragmentation, InternalFragments) {
