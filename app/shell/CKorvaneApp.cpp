@@ -396,6 +396,9 @@ BOOL CKorvaneApp::SetDefaultDataPath(const std::string& path) {
   std::filesystem::path folder(path);
   if (!std::filesystem::is_directory(folder, ec)) folder = folder.parent_path();
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return FALSE;
+  // The folder becomes the current one too: a file dialog that names no folder opens there.
+  std::filesystem::current_path(folder, ec);
+  if (ec) return FALSE;
   std::string text = folder.string();
   if (text.back() != '/') text += '/';
   settings_.m_strDefaultDataPath = text;
