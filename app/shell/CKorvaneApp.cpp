@@ -330,7 +330,7 @@ void CKorvaneApp::RegisterCommands() {
 void CKorvaneApp::CreateTemplates() {
   RegisterTemplateStrings();
   auto make = [this]() -> std::unique_ptr<Document> { return makeDocument_ ? makeDocument_() : nullptr; };
-  for (UINT id : {IDR_DATA_TEMPLATE, IDR_CHRO_TEMPLATE, IDR_MALDI_TEMPLATE}) {
+  for (UINT id : kTemplateOrder) {
     auto t = std::make_unique<CKorvaneTemplate>(
         id, make, [this, id](Document& d, DocTemplate&) -> FrameWindow* { return MakeFrame(id, d); });
     CKorvaneTemplate* raw = t.get();
