@@ -330,7 +330,7 @@ void CKorvaneApp::RegisterCommands() {
 void CKorvaneApp::CreateTemplates() {
   RegisterTemplateStrings();
   auto make = [this]() -> std::unique_ptr<Document> { return makeDocument_ ? makeDocument_() : nullptr; };
-  for (UINT id : {IDR_DATA_TEMPLATE, IDR_CHRO_TEMPLATE, IDR_MALDI_TEMPLATE}) {
+  for (UINT id : kTemplateOrder) {
     auto t = std::make_unique<CKorvaneTemplate>(
         id, make, [this, id](Document& d, DocTemplate&) -> FrameWindow* { return MakeFrame(id, d); });
     CKorvaneTemplate* raw = t.get();
@@ -396,6 +396,9 @@ BOOL CKorvaneApp::SetDefaultDataPath(const std::string& path) {
   std::filesystem::path folder(path);
   if (!std::filesystem::is_directory(folder, ec)) folder = folder.parent_path();
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return FALSE;
+  // The folder becomes the current one too: a file dialog that names no folder opens there.
+  std::filesystem::current_path(folder, ec);
+  if (ec) return FALSE;
   std::string text = folder.string();
   if (text.back() != '/') text += '/';
   settings_.m_strDefaultDataPath = text;

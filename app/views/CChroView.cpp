@@ -1,8 +1,8 @@
 #include "app/views/CChroView.h"
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocChroAxis.h"
 #include "app/views/CNQChroGraph.h"
-#include "app/document/CKorvaneDoc.h"
 #include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQPlotGraph.h"
 
@@ -25,10 +25,8 @@ NQPlotGraph* CChroView::MakeGraph(uint16_t traces, const NQPlotSetup* setup) {
 void CChroView::OnInitialUpdate() {
   if (automated_ || !GetDocument()) return;
   m_nXAxisUnit = source_.XAxisUnit();
-  // The user labels follow the chromatograms into this view's unit.
-  if (CKorvaneDoc* doc = Doc(); doc && doc->GetChroTraceSize(0) > 0 &&
-                                doc->ChroTrace(0).IsXAxisUnitsInScan() != (m_nXAxisUnit == 0 ? 0 : 1))
-    doc->ConvertChroUserLabels(m_nXAxisUnit == 0 ? TRUE : FALSE, doc->GetChroUserLabels());
+  // The document's chromatograms and user labels in this view's unit.
+  if (CKorvaneDoc* doc = Doc()) ShowChroInXAxisUnit(*doc, m_nXAxisUnit == 0 ? TRUE : FALSE);
   ApplyViewSetup();
   const int n = source_.TraceCount();
   for (int i = 0; i < count_; ++i) {

@@ -176,7 +176,11 @@ class ProgramFileDialog : public QFileDialog {
 };
 }  // namespace
 
-std::vector<std::string> RunFileDialog(const FileDialogRequest& request, QWidget* parent) {
+std::vector<std::string> RunFileDialog(const FileDialogRequest& given, QWidget* parent) {
+  // A dialog that names no folder opens in the current one (where the last file opened lies), not in the folder a
+  // dialog last showed.
+  FileDialogRequest request = given;
+  if (request.folder.empty()) request.folder = FromQt(QDir::currentPath());
   if (fileScript()) return fileScript()(request);
   ProgramFileDialog dialog(parent, ToQt(request.title), ToQt(request.folder), request.onAccept);
   QStringList filters;

@@ -30,7 +30,7 @@ struct FileDialogRequest {
   std::string filter;            // the program's form
   std::string defaultExtension;  // without the dot; appended on save when the name has none
   std::string fileName;          // initial name
-  std::string folder;            // start folder
+  std::string folder;            // start folder; none: the current folder
   std::string title;
   bool mustExist = true;        // open: the file must exist
   bool overwritePrompt = true;  // save: ask before replacing

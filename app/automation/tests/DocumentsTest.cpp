@@ -56,14 +56,13 @@ class DocumentsTest : public wrapperfixture::WrapperTest {
     WrapperTest::TearDown();
   }
 
-  // The application's open: one document per path, tracked once it is open.
+  // The application's open: one document per path, opened in its views as the program opens it, tracked once it
+  // is open.
   CKorvaneDoc* OpenDoc(const std::string& path) {
     auto& slot = docs[path];
     if (!slot.document) {
       slot.document = std::make_unique<CKorvaneDoc>(docHost, dialogs);
-      slot.document->AddView(&slot.chroView);
-      slot.document->AddView(&slot.specView);
-      if (!slot.document->OnOpenDocument(path)) {
+      if (!doctesting::OpenAsTheProgramDoes(*slot.document, path, slot.specView, slot.chroView, false)) {
         docs.erase(path);
         return nullptr;
       }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/document/CKorvaneDoc.h"
+#include "app/document/DocChroAxis.h"
 #include "app/document/DocDialogs.h"
 #include "app/document/DocHost.h"
 #include "app/document/DocViews.h"
@@ -323,13 +324,10 @@ class FakeSpecView : public korvane::ui::View, public SpecViewPort {
 
 class FakeChroView : public korvane::ui::View, public ChroViewPort {
  public:
-  // The first update shows the document's chromatograms on this view's axis, as the chromatogram view's does.
+  // The first update takes the document's step of the chromatogram view's: its chromatograms and labels on this
+  // view's axis.
   void OnInitialUpdate() override {
-    auto* doc = dynamic_cast<CKorvaneDoc*>(GetDocument());
-    if (doc && doc->ChroTrace(0).GetArraySize() > 0 && doc->ChroTrace(0).IsXAxisUnitsInScan() != (xAxisTime ? 0 : 1))
-      doc->ConvertChroUserLabels(xAxisTime, doc->GetChroUserLabels());
-    for (int i = 0; doc && i < 8; ++i)
-      if (doc->ChroTrace(i).IsXAxisUnitsInScan() != (xAxisTime ? 0 : 1)) doc->ChangeChroXAxisUnits(xAxisTime, i);
+    if (auto* doc = dynamic_cast<CKorvaneDoc*>(GetDocument())) ShowChroInXAxisUnit(*doc, xAxisTime);
   }
   int GetActiveTraceIndex(BOOL newTrace) override {
     newTraceAsked.push_back(newTrace != FALSE);

@@ -14,8 +14,9 @@ namespace korvane::shell {
 // "*" matching any one character. A name without "." has an empty extension, which every pattern matches.
 korvane::ui::Confidence MatchExtensionList(const std::string& path, const std::string& extensionList);
 
-// Resource ids of the three templates, in the order they are added.
+// Resource ids of the three templates, and the order they are added in (the first of equal fits wins a file).
 inline constexpr UINT IDR_DATA_TEMPLATE = 131, IDR_CHRO_TEMPLATE = 130, IDR_MALDI_TEMPLATE = 134;
+inline constexpr UINT kTemplateOrder[] = {IDR_DATA_TEMPLATE, IDR_CHRO_TEMPLATE, IDR_MALDI_TEMPLATE};
 // The document strings 129-134.
 void RegisterTemplateStrings();
 

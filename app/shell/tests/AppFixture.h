@@ -10,6 +10,7 @@
 #include "platform/ui/testing/TempRegistry.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <gtest/gtest.h>
@@ -71,7 +72,14 @@ class AppTest : public ::testing::Test {
   void TearDown() override {
     if (app) app->ExitInstance();
     app.reset();
+    // Opening a file made its folder the current one; the test's store goes with the test.
+    std::error_code ec;
+    if (!started.empty()) std::filesystem::current_path(started, ec);
   }
+  std::filesystem::path started = [] {
+    std::error_code ec;
+    return std::filesystem::current_path(ec);
+  }();
   int argc = 1;
   char name[8] = "Korvane";
   char* argv[2] = {name, nullptr};

@@ -7,12 +7,22 @@
 #include "app/shell/logic/OutputPanes.h"
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
+#include "app/views/CChroView.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
+#include "graph/PeakLabels.h"
+#include "peakutil/VXPeakTable.h"
+#include "peakutil/VXPeakTableList.h"
+#include "peakutil/VXUserPeakLabelItem.h"
+#include "peakutil/VXUserPkLabels.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cfloat>
 #include <filesystem>
@@ -196,7 +206,102 @@ TEST_F(Opening, StoredTandemCoefficientsBeyondAnyMoleculeStillOpenTheMaldiRun) {
   }
 }
 
-// A file that fails to open leaves no document and no window, shown or hidden, by either way of opening it.
+// Opening a file makes its folder the current one: a file dialog that names no folder (Save Processing Settings
+// As, Export > ASCII Spectrum) opens in the folder of the file opened last, however it was opened, rather than
+// where the program was started or where such a dialog stood before.
+TEST_F(Opening, DialogsThatNameNoFolderOpenInTheFolderOfTheFileOpenedLast) {
+  Start(true);
+  korvane::session::SampleFiles first, second;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/day1", &first, &error, 10)) << error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/day2", &second, &error, 10)) << error;
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  Run({first.run});
+  const auto dialogsOpenIn = [&](const std::string& file) {
+    const std::string folder = std::filesystem::canonical(std::filesystem::path(file).parent_path()).string();
+    for (const std::vector<std::string>& menu : {std::vector<std::string>{"&File", "Save Processing Settings As ..."},
+                                                 std::vector<std::string>{"&File", "&Export", "ASCII Spectrum ..."}}) {
+      SCOPED_TRACE(menu.back());
+      ASSERT_NE(ActivateSpectrumWindow(app->mainFrame()), nullptr);
+      std::string shown;
+      QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+          ADD_FAILURE() << "no file dialog";
+          return;
+        }
+        shown = dialog->directory().canonicalPath().toStdString();
+        dialog->reject();
+      });
+      ASSERT_TRUE(ChooseMenu(app->mainFrame()->menuBar(), menu));
+      EXPECT_EQ(shown, folder);
+    }
+  };
+  {
+    SCOPED_TRACE("opened from the command line");
+    dialogsOpenIn(first.run);
+  }
+  {
+    SCOPED_TRACE("opened with File > Open");
+    OpenThroughTheMenu(second.run);
+    dialogsOpenIn(second.run);
+  }
+}
+
+// A run last shown over retention time, with a user label stored at a chromatogram peak: opened again as the
+// program opens a file, its chromatogram window shows time, and the graph draws the label at that peak.
+TEST_F(Opening, AStoredChromatogramLabelIsDrawnAtItsPeakInTheTimeTheRunWasShownIn) {
+  Start(true);
+  korvane::session::SampleFiles files;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/samples", &files, &error, 40)) << error;
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  Run({files.run});
+  const auto chromatogramWindow = [&]() -> CChroView* {
+    for (QMdiSubWindow* child : app->mainFrame()->mdiArea()->subWindowList())
+      if (auto* data = dynamic_cast<CDataFrame*>(child); data && !data->isSpectrumFrame()) {
+        app->mainFrame()->mdiArea()->setActiveSubWindow(child);
+        QApplication::processEvents();
+        return dynamic_cast<CChroView*>(data->view());
+      }
+    return nullptr;
+  };
+  ASSERT_NE(chromatogramWindow(), nullptr);
+  ASSERT_TRUE(ChooseMenu(app->mainFrame()->menuBar(), {"&Display", "&Time"}));
+  CKorvaneDoc* doc = OnlyDocument();
+  ASSERT_NE(doc, nullptr);
+  VXPeakTableList peaks;
+  doc->GetChroPeakTableList(0, peaks);
+  const VXPeakTable* table = peaks.GetPeakTableFromList(0);
+  ASSERT_TRUE(table && table->GetNumPeaks() > 0) << "the chromatogram's peaks";
+  const double apex = table->GetPeak(0)->apexX;  // minutes
+  VXUserPeakLabelItem label;
+  label.SetUserLabel(apex, 0.01, "Caffeine", 0);
+  doc->GetChroUserLabels()->AddUserLabel(label, -1);
+  doc->m_ChroSettings.PeakLblUser = TRUE;
+  CloseAll();
+
+  const auto drawn = [&](const char* way) {
+    SCOPED_TRACE(way);
+    ASSERT_NE(OnlyDocument(), nullptr);
+    CChroView* view = chromatogramWindow();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsXAxisTime());
+    VXPeakLabelList* labels = view->Graph(0) ? view->Graph(0)->PeakLabels() : nullptr;
+    ASSERT_NE(labels, nullptr);
+    std::vector<double> at;
+    for (int i = 0; i < labels->GetCount(); ++i)
+      if (labels->GetAt(i)->m_strText.find("Caffeine") != std::string::npos) at.push_back(labels->GetAt(i)->m_rX);
+    ASSERT_EQ(at.size(), 1u) << "the label drawn once";
+    EXPECT_NEAR(at.front(), apex, 1e-9);
+    CloseAll();
+  };
+  OpenThroughTheMenu(files.run);
+  drawn("File > Open");
+  OpenTheFirstRecentFile();
+  drawn("the recent files");
+}
+
 // A file opened through File > Open becomes the output window's file once its view is filled: the view's first
 // update comes before the frame's activation and the activation step that points the panes at the file.
 TEST_F(Opening, TheOutputPanesFollowAnOpenedFileFromItsFilledView) {
@@ -229,6 +334,7 @@ TEST_F(Opening, TheOutputPanesFollowAnOpenedFileFromItsFilledView) {
       << "the panes took the file from a view before its first update";
 }
 
+// A file that fails to open leaves no document and no window, shown or hidden, by either way of opening it.
 TEST_F(Opening, AFileThatFailsToOpenLeavesNoWindow) {
   Start(true);
   Run({});

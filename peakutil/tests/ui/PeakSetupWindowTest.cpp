@@ -9,13 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 using namespace dlgtest;
@@ -33,18 +30,16 @@ W* Control(korvane::ui::DialogWindow& w, int id) {
 
 QRect InWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint()), w->size()); }
 
-// Where the handle's middle stands, in the window, with the slider at `value`.
-int HandleMiddle(QSlider* slider, int value) {
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.tickPosition = slider->tickPosition();
-  option.tickInterval = slider->tickInterval();
-  option.sliderPosition = option.sliderValue = value;
-  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-  return slider->mapTo(slider->window(), handle.center()).x();
+// Whether a press at `x` (in the window) across the slider's middle takes its handle, with the slider at `value`:
+// the slider's own hit test knows where it draws the handle. Press and release are two events.
+bool PressTakesTheHandle(QSlider* slider, int value, int x) {
+  slider->setValue(value);
+  const QPoint at(slider->mapFrom(slider->window(), QPoint(x, 0)).x(), slider->height() / 2);
+  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, at);
+  // A press beside the handle pages, or sets the value where it lands: only the handle itself stays put and down.
+  const bool taken = slider->isSliderDown() && slider->value() == value;
+  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, at);
+  return taken;
 }
 
 }  // namespace
@@ -65,8 +60,8 @@ TEST(PeakSetupWindow, SlidersShowTicksAndTheCentroidItsScale) {
     const struct {
       int id;
       int minimum, maximum, tick;
-    } sliders[] = {{D::IDC_THRESHOLD_SLIDER, 0, 100, 10}, {D::IDC_CENTROID_SLIDER, 0, 100, 10},
-                   {D::IDC_WIDTH_SLIDER, 1, 1000, 7}};
+    } sliders[] = {
+        {D::IDC_THRESHOLD_SLIDER, 0, 100, 10}, {D::IDC_CENTROID_SLIDER, 0, 100, 10}, {D::IDC_WIDTH_SLIDER, 1, 1000, 7}};
     for (const auto& s : sliders) {
       auto* slider = Control<QSlider>(window, s.id);
       ASSERT_NE(slider, nullptr);
@@ -97,7 +92,7 @@ TEST(PeakSetupWindow, SlidersShowTicksAndTheCentroidItsScale) {
       EXPECT_GT(at.top(), InWindow(centroidSlider).center().y()) << s.text << " under the slider";
       EXPECT_GT(at.top(), InWindow(frame).bottom()) << s.text;
       if (s.value >= 0) {
-        EXPECT_LE(std::abs(at.center().x() - HandleMiddle(centroidSlider, s.value)), 1 + at.width() / 2)
+        EXPECT_TRUE(PressTakesTheHandle(centroidSlider, s.value, at.center().x()))
             << s.text << " under the handle's place";
       } else {
         EXPECT_GE(at.left(), InWindow(centroidSlider).right()) << "the unit beside the scale";
