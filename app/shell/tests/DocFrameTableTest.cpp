@@ -14,7 +14,7 @@ using korvane::ui::testing::ScriptedBoxes;
 struct FakeFrame : FrameWindow {
   explicit FakeFrame(std::string n, bool spec) : name(std::move(n)), spectrum(spec) {}
   void activateFrame() override {}
-  void closeFrame() override {}
+  void destroyFrame() override {}
   std::string name;
   bool spectrum;
   int show = kShowNormal;
