@@ -100,6 +100,22 @@ class WindowArrangement : public AppTest {
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
     Pump();
   }
+  // The Close item of `window`'s system menu, press and release apart, once a click at `opener` has opened it.
+  void CloseFromSystemMenu(QMdiSubWindow* window, const QPoint& opener) {
+    Click(opener);
+    QMenu* menu = window->systemMenu();
+    ASSERT_TRUE(menu && menu->isVisible());
+    QAction* close = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == "&Close") close = a;
+    ASSERT_NE(close, nullptr);
+    const QPoint at = menu->actionGeometry(close).center();
+    QTest::mouseMove(menu, at);
+    QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+    Pump();
+    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+    Pump();
+  }
   korvane::session::SampleFiles files;
   CMainFrame* frame = nullptr;
 };
@@ -383,18 +399,7 @@ TEST_F(WindowArrangement, AMaximisedWindowRestoredMinimisedOrClosedLeavesTheOthe
       // The window's icon at the menu bar's left end opens its system menu.
       QWidget* icon = frame->menuBar()->cornerWidget(Qt::TopLeftCorner);
       ASSERT_NE(icon, nullptr);
-      Click(icon->mapTo(frame, icon->rect().center()));
-      QMenu* menu = target->systemMenu();
-      ASSERT_TRUE(menu && menu->isVisible());
-      QAction* close = nullptr;
-      for (QAction* a : menu->actions())
-        if (a->text() == "&Close") close = a;
-      ASSERT_NE(close, nullptr);
-      const QPoint at = menu->actionGeometry(close).center();
-      QTest::mouseMove(menu, at);
-      QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-      Pump();
-      QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+      CloseFromSystemMenu(target, icon->mapTo(frame, icon->rect().center()));
     } else {
       const QStyle::SubControl button = row.then == Then::Restore    ? QStyle::SC_MdiNormalButton
                                         : row.then == Then::Minimise ? QStyle::SC_MdiMinButton
@@ -559,22 +564,6 @@ TEST_F(WindowArrangement, TheLastWindowClosedByAnyWayKeepsTheRunsLabelAndAxis) {
       {"its system menu from the menu bar, maximised", Way::MenuBarSystemMenu, "&Time"},
       {"its tab's close button", Way::TabClose, "Spectrum &Number"},
   };
-  // The Close item of the window's system menu, once `opener` has opened it.
-  const auto closeFromSystemMenu = [&](CDataFrame* window, const QPoint& opener) {
-    Click(opener);
-    QMenu* menu = window->systemMenu();
-    ASSERT_TRUE(menu && menu->isVisible());
-    QAction* close = nullptr;
-    for (QAction* a : menu->actions())
-      if (a->text() == "&Close") close = a;
-    ASSERT_NE(close, nullptr);
-    const QPoint at = menu->actionGeometry(close).center();
-    QTest::mouseMove(menu, at);
-    QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-    Pump();
-    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
-    Pump();
-  };
   int row = 0;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -620,7 +609,7 @@ TEST_F(WindowArrangement, TheLastWindowClosedByAnyWayKeepsTheRunsLabelAndAxis) {
         break;
       }
       case Way::SystemMenu:
-        closeFromSystemMenu(chro, TitleBarButton(chro, frame, QStyle::SC_TitleBarSysMenu).center());
+        CloseFromSystemMenu(chro, TitleBarButton(chro, frame, QStyle::SC_TitleBarSysMenu).center());
         break;
       case Way::MenuBarSystemMenu: {
         Click(TitleBarButton(chro, frame, QStyle::SC_TitleBarMaxButton).center());
@@ -628,7 +617,7 @@ TEST_F(WindowArrangement, TheLastWindowClosedByAnyWayKeepsTheRunsLabelAndAxis) {
         // The window's icon at the menu bar's left end opens its system menu.
         QWidget* icon = frame->menuBar()->cornerWidget(Qt::TopLeftCorner);
         ASSERT_NE(icon, nullptr);
-        closeFromSystemMenu(chro, icon->mapTo(frame, icon->rect().center()));
+        CloseFromSystemMenu(chro, icon->mapTo(frame, icon->rect().center()));
         break;
       }
       case Way::TabClose: {
