@@ -156,10 +156,6 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
   // A zoom in one file's view reaches the other files' views of its kind.
   frame_->frames().zoomView = ZoomDocumentView;
   frame_->frames().unzoomView = UnzoomDocumentView;
-  frame_->frames().isOpen = [this](const Document* doc) {
-    const auto docs = docManager().documents();
-    return std::find(docs.begin(), docs.end(), doc) != docs.end();
-  };
   SetDocumentViewZoomHandlers(
       [this](View* v, double from, double to) {
         if (frame_) frame_->frames().ZoomLinkedViews(v, from, to);
@@ -238,11 +234,9 @@ class AppFileOpenTarget : public FileOpenTarget {
  public:
   explicit AppFileOpenTarget(CKorvaneApp& app) : app_(app) {}
   std::vector<std::string> OpenFiles() const override {
-    // A document closed a moment ago may still have its frame entry: only open documents count.
-    const DocFrameTable& frames = app_.mainFrame()->frames();
+    // A closed document's entry goes within its close.
     std::vector<std::string> out;
-    for (const CDocFrameEntry& e : frames.entries())
-      if (frames.IsOpen(e.m_pDoc)) out.push_back(e.m_pDoc->GetPathName());
+    for (const CDocFrameEntry& e : app_.mainFrame()->frames().entries()) out.push_back(e.m_pDoc->GetPathName());
     return out;
   }
   bool CloseFile(const std::string& path) override {

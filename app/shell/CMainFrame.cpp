@@ -507,14 +507,15 @@ void CMainFrame::AddDataFrame(CDataFrame* frame) {
     SaveViewState(*frame);
     return true;
   });
-  QObject::connect(frame, &QObject::destroyed, this, [this, frame, doc, closedMaximized] {
+  // Destroyed inside its document's close or its own, before the document is freed: the table lets go at once.
+  frame->onDestroy([this, frame, doc, closedMaximized] {
     table_.RemoveDocFrame(doc, static_cast<FrameWindow*>(static_cast<CDataFrame*>(frame)));
     UpdateActivateFileList(1);
-    // The rest are tiled again once the area has let go of the closed frame; the menu bar follows the new front.
-    const std::optional<bool> closed = *closedMaximized;
+    // The rest are tiled again once the close has ended; the menu bar follows the new front.
     QMetaObject::invokeMethod(
         this,
-        [this, closed] {
+        [this, closedMaximized] {
+          const std::optional<bool> closed = *closedMaximized;
           const QtMdiHost::KeepMinimized keep(*host_);
           TileChildWindows(closed.value_or(false));
           if (closed) UpdateActivateFileList(0);

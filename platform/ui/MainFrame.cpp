@@ -500,9 +500,10 @@ ChildFrame::ChildFrame(View* view, QWidget* viewWidget, const std::string& capti
 }
 
 ChildFrame::~ChildFrame() {
+  // A frame freed without having been destroyed (its main window going) takes its view along.
   View* view = view_;
   view_ = nullptr;
-  delete view;  // the document closes with its last view
+  delete view;
 }
 
 void ChildFrame::activateFrame() {
@@ -516,9 +517,35 @@ void ChildFrame::activateFrame() {
   }
 }
 
-void ChildFrame::closeFrame() {
-  closing_ = true;
-  close();
+bool ChildFrame::closeFrame() {
+  if (destroyed_) return true;
+  if (close_ && !close_()) return false;
+  if (Document* doc = document()) return doc->CloseFrame(*this);
+  destroyFrame();
+  return true;
+}
+
+void ChildFrame::destroyFrame() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (destroy_) destroy_();
+  View* view = view_;
+  view_ = nullptr;
+  delete view;  // its tool windows go with it, and it leaves its document
+  if (QMdiArea* area = mdiArea()) area->removeSubWindow(this);
+  hide();
+  if (inEvent_ > 0)
+    deleteLater();
+  else
+    delete this;
+}
+
+bool ChildFrame::event(QEvent* event) {
+  // While an event of its own runs, Qt still uses the window when the handler returns.
+  ++inEvent_;
+  const bool done = QMdiSubWindow::event(event);
+  --inEvent_;
+  return done;
 }
 
 bool ChildFrame::sysCommand(int command) {
@@ -554,16 +581,12 @@ bool ChildFrame::sysCommand(int command) {
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event) {
-  if (closing_) {
-    QMdiSubWindow::closeEvent(event);
-    return;
-  }
+  // The program's close decides, and destroys the frame itself: Qt's own close would only hide it.
+  event->ignore();
+  if (destroyed_) return;
   // A close the person asked for (close box, system menu, a tab's close button) is a window command.
   wasMaximized_ = isMaximized();
-  if ((close_ && !close_()) || (document() && document()->views().size() == 1 && !document()->SaveModified()))
-    event->ignore();
-  else
-    QMdiSubWindow::closeEvent(event);
+  closeFrame();
   if (sysCommand_) sysCommand_(0x10, true);
 }
 

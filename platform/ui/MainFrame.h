@@ -140,17 +140,25 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
   // Whether the frame was maximised before the command being reported.
   bool wasMaximized() const { return wasMaximized_; }
   void onCaptionDoubleClick(std::function<void()> hook) { captionDoubleClick_ = std::move(hook); }
+  // The frame's own step as the person closes it, before its document is asked; false refuses the close.
   void onClose(std::function<bool()> hook) { close_ = std::move(hook); }
+  // The frame's own steps as it is destroyed, before its view goes.
+  void onDestroy(std::function<void()> hook) { destroy_ = std::move(hook); }
   // Brings the frame forward in its MDI area; a frame not yet placed in one (its document still opening) stays as
   // it is, and its first activation is still to come.
   void activateFrame() override;
-  void closeFrame() override;
-  // Never shown: goes at once, without the close of an open file's frame.
-  void destroyFrame() override { delete this; }
+  // The close the person asks for (close box, system menu, a tab's close, the menu bar's button): the frame's own
+  // step, then the document's close when this is its last frame (which may refuse), else the frame goes alone.
+  // False when refused.
+  bool closeFrame();
+  // Its steps and its view go at once and it leaves its area; the window itself is freed at once too, or, while one
+  // of its own events runs (a click on its close box), as soon as that event has returned.
+  void destroyFrame() override;
   // Runs a window command through the hooks.
   bool sysCommand(int command);
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   // A press on the title bar acts on the button under it, also when the window came under a pointer at rest.
@@ -161,13 +169,15 @@ class ChildFrame : public QMdiSubWindow, public FrameWindow, public CmdTarget {
  private:
   View* view_;
   bool activated_ = false;
-  bool closing_ = false;
+  bool destroyed_ = false;
+  int inEvent_ = 0;
   bool inSysCommand_ = false;
   bool wasMaximized_ = false;
   std::function<void(int)> firstActivate_;
   std::function<bool(int, bool)> sysCommand_;
   std::function<void()> captionDoubleClick_;
   std::function<bool()> close_;
+  std::function<void()> destroy_;
 };
 
 }  // namespace korvane::ui

@@ -97,7 +97,6 @@ void DocFrameTable::TileChildWindows(bool force) {
 void DocFrameTable::ZoomLinkedViews(View* caller, double xMin, double xMax) {
   if (!caller) return;
   for (const CDocFrameEntry& e : entries_) {
-    if (!IsOpen(e.m_pDoc)) continue;
     for (View* v : e.m_pDoc->views()) {
       if (typeid(*v) != typeid(*caller)) continue;
       if (v != caller) {
@@ -114,7 +113,6 @@ void DocFrameTable::ZoomLinkedViews(View* caller, double xMin, double xMax) {
 void DocFrameTable::UnzoomLinkedViews(View* caller, int mode) {
   if (!caller) return;
   for (const CDocFrameEntry& e : entries_) {
-    if (!IsOpen(e.m_pDoc)) continue;
     for (View* v : e.m_pDoc->views()) {
       if (typeid(*v) != typeid(*caller)) continue;
       if (v != caller) {
@@ -135,8 +133,7 @@ void DocFrameTable::FillDialogList(bool fromActive) {
   FrameWindow* active = host_.ActiveFrame();
   for (size_t i = 0; i < entries_.size(); ++i) {
     Document* doc = entries_[i].m_pDoc;
-    // A closed file's row stays (rows follow the entries) but its document is not read.
-    d.names.push_back(!IsOpen(doc) ? std::string() : fileName ? fileName(doc) : doc->GetTitle());
+    d.names.push_back(fileName ? fileName(doc) : doc->GetTitle());
     if (fromActive && active && (entries_[i].m_pSpecFrame == active || entries_[i].m_pChroFrame == active))
       d.current = static_cast<int>(i);
   }

@@ -74,12 +74,7 @@ class DocFrameTable {
 
   void TileChildWindows(bool force);
 
-  // Whether an entry's document is still open. A closed document keeps its entry until its frames are destroyed,
-  // later in the event loop, and its memory is gone by then: such entries are passed over. Unset: all are open.
-  std::function<bool(const Document*)> isOpen;
-  bool IsOpen(const Document* doc) const { return !isOpen || isOpen(doc); }
-
-  // Linked zoom: every other open file's first view of the caller's class gets the range (or the unzoom).
+  // Linked zoom: every other file's first view of the caller's class gets the range (or the unzoom).
   void ZoomLinkedViews(View* caller, double xMin, double xMax);
   void UnzoomLinkedViews(View* caller, int mode);
   // How another view takes the linked zoom; while unset the view is asked as a LinkedZoomView.

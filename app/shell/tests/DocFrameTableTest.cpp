@@ -14,7 +14,7 @@ using korvane::ui::testing::ScriptedBoxes;
 struct FakeFrame : FrameWindow {
   explicit FakeFrame(std::string n, bool spec) : name(std::move(n)), spectrum(spec) {}
   void activateFrame() override {}
-  void closeFrame() override {}
+  void destroyFrame() override {}
   std::string name;
   bool spectrum;
   int show = kShowNormal;
@@ -197,29 +197,6 @@ TEST_F(FrameTableTest, ALinkedZoomReachesOtherFilesViewsOfTheSameKind) {
   EXPECT_TRUE(chro2View.zooms.empty());
   for (View* v : {static_cast<View*>(&spec1View), static_cast<View*>(&chro1View)}) doc1.RemoveView(v);
   for (View* v : {static_cast<View*>(&spec2View), static_cast<View*>(&chro2View)}) doc2.RemoveView(v);
-}
-
-// A closed file keeps its entry until its frames are destroyed; by then its document is freed, so nothing may
-// read it: no linked zoom reaches it and the activation list does not ask its name.
-TEST_F(FrameTableTest, AClosedFilesEntryIsPassedOverUntilItsFramesGo) {
-  SpecZoomView spec1View, spec2View;
-  doc1.AddView(&spec1View);
-  doc2.AddView(&spec2View);
-  table.isOpen = [&](const Document* doc) { return doc != &doc2; };
-  std::vector<const Document*> named;
-  table.fileName = [&](Document* doc) {
-    named.push_back(doc);
-    return doc->GetTitle();
-  };
-  table.ZoomLinkedViews(&spec1View, 2.0, 5.0);
-  table.UnzoomLinkedViews(&spec1View, 1);
-  EXPECT_TRUE(spec2View.zooms.empty());
-  EXPECT_TRUE(spec2View.unzooms.empty());
-  ASSERT_TRUE(table.OpenActivateFileDialog());
-  EXPECT_EQ(named, std::vector<const Document*>{&doc1});
-  ASSERT_EQ(table.activateFileDialog()->names.size(), table.entries().size());
-  doc1.RemoveView(&spec1View);
-  doc2.RemoveView(&spec2View);
 }
 
 }  // namespace

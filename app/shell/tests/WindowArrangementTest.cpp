@@ -1,7 +1,11 @@
 // The data windows of the three sample files as a person arranges them through the Window menu, maximises, restores,
 // minimises and closes them by their buttons and system menus, and shows them as tabs with or without their icons;
-// and the window a person works in staying in front through the Display commands.
+// the window a person works in staying in front through the Display commands; and a file's last window closed by
+// each way, the file's close storing what it shows.
 #include "app/document/CKorvaneDoc.h"
+#include "app/processing/logic/ProcHistoryDialogs.h"
+#include "app/processing/settings/CProcHistoryOptions.h"
+#include "app/processing/ui/PromptWindows.h"
 #include "app/session/SampleData.h"
 #include "app/shell/ActivateFileWindow.h"
 #include "app/shell/CMainFrame.h"
@@ -13,6 +17,8 @@
 #include "app/shell/tests/MenuPath.h"
 #include "app/views/CChroView.h"
 #include "graph/tests/TracePixels.h"
+#include "peakutil/VXUserPeakLabelItem.h"
+#include "peakutil/VXUserPkLabels.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/TextMeasure.h"
 #include "platform/ui/Services.h"
@@ -28,6 +34,7 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -83,7 +90,8 @@ class WindowArrangement : public AppTest {
   // The data window of a file with one window only.
   CDataFrame* FrameOf(const std::string& path) const {
     for (QMdiSubWindow* child : frame->mdiArea()->subWindowList())
-      if (auto* data = dynamic_cast<CDataFrame*>(child); data && data->document() && data->document()->GetPathName() == path)
+      if (auto* data = dynamic_cast<CDataFrame*>(child);
+          data && data->document() && data->document()->GetPathName() == path)
         return data;
     return nullptr;
   }
@@ -94,6 +102,22 @@ class WindowArrangement : public AppTest {
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
     Pump();
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+    Pump();
+  }
+  // The Close item of `window`'s system menu, press and release apart, once a click at `opener` has opened it.
+  void CloseFromSystemMenu(QMdiSubWindow* window, const QPoint& opener) {
+    Click(opener);
+    QMenu* menu = window->systemMenu();
+    ASSERT_TRUE(menu && menu->isVisible());
+    QAction* close = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == "&Close") close = a;
+    ASSERT_NE(close, nullptr);
+    const QPoint at = menu->actionGeometry(close).center();
+    QTest::mouseMove(menu, at);
+    QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
+    Pump();
+    QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
     Pump();
   }
   korvane::session::SampleFiles files;
@@ -379,18 +403,7 @@ TEST_F(WindowArrangement, AMaximisedWindowRestoredMinimisedOrClosedLeavesTheOthe
       // The window's icon at the menu bar's left end opens its system menu.
       QWidget* icon = frame->menuBar()->cornerWidget(Qt::TopLeftCorner);
       ASSERT_NE(icon, nullptr);
-      Click(icon->mapTo(frame, icon->rect().center()));
-      QMenu* menu = target->systemMenu();
-      ASSERT_TRUE(menu && menu->isVisible());
-      QAction* close = nullptr;
-      for (QAction* a : menu->actions())
-        if (a->text() == "&Close") close = a;
-      ASSERT_NE(close, nullptr);
-      const QPoint at = menu->actionGeometry(close).center();
-      QTest::mouseMove(menu, at);
-      QTest::mousePress(menu, Qt::LeftButton, Qt::NoModifier, at);
-      Pump();
-      QTest::mouseRelease(menu, Qt::LeftButton, Qt::NoModifier, at);
+      CloseFromSystemMenu(target, icon->mapTo(frame, icon->rect().center()));
     } else {
       const QStyle::SubControl button = row.then == Then::Restore    ? QStyle::SC_MdiNormalButton
                                         : row.then == Then::Minimise ? QStyle::SC_MdiMinButton
@@ -583,3 +596,175 @@ TEST_F(WindowArrangement, ShowTabIconPutsEachWindowsOwnIconOnItsTab) {
 }
 
 }  // namespace
+
+namespace {
+
+// The open document of `path`, or null.
+CKorvaneDoc* DocOf(korvane::shell::CKorvaneApp& app, const std::string& path) {
+  for (korvane::ui::Document* d : app.docManager().documents())
+    if (d->GetPathName() == path) return dynamic_cast<CKorvaneDoc*>(d);
+  return nullptr;
+}
+
+}  // namespace
+
+// The run's chromatogram window, the file's last window once its spectrum window has gone, closed by each way a
+// person closes a window. The file's close runs while that window and its view are still there: the user label
+// given in the window and the x unit it shows are stored, and the file reopens with both. By the time the click
+// has returned the window, its view and the file's frame entry are gone with the document.
+TEST_F(WindowArrangement, TheLastWindowClosedByAnyWayKeepsTheRunsLabelAndAxis) {
+  enum class Way { CloseBox, MenuBarButton, SystemMenu, MenuBarSystemMenu, TabClose };
+  const struct {
+    const char* what;
+    Way way;
+    const char* axis;  // the Display menu's choice made before the close
+  } rows[] = {
+      {"its close box", Way::CloseBox, "Spectrum &Number"},
+      {"the menu bar's close button, maximised", Way::MenuBarButton, "&Time"},
+      {"its system menu", Way::SystemMenu, "Spectrum &Number"},
+      {"its system menu from the menu bar, maximised", Way::MenuBarSystemMenu, "&Time"},
+      {"its tab's close button", Way::TabClose, "Spectrum &Number"},
+  };
+  int row = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (!DocOf(*app, files.run)) {
+      ASSERT_NE(app->OpenDataFile(files.run, true), nullptr);
+    }
+    Pump();
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Horizontal"}));
+    Pump();
+    CKorvaneDoc* doc = DocOf(*app, files.run);
+    ASSERT_NE(doc, nullptr);
+    // The spectrum window goes first, alone: the file stays open.
+    CDataFrame* spectrum = RunFrame(true);
+    ASSERT_NE(spectrum, nullptr);
+    Click(CloseBox(spectrum, frame).center());
+    ASSERT_EQ(DocOf(*app, files.run), doc);
+    ASSERT_EQ(RunFrame(true), nullptr);
+    QPointer<CDataFrame> chro = RunFrame(false);
+    ASSERT_NE(chro, nullptr);
+    frame->mdiArea()->setActiveSubWindow(chro);
+    Pump();
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Display", r.axis}));
+    const bool time = std::string(r.axis) == "&Time";
+    ASSERT_EQ(doc->FindChroView()->IsXAxisTime() != FALSE, time);
+    // A label on the chromatogram's second point, in the unit shown.
+    const std::string name = "B" + std::to_string(row++);
+    const double x = time ? doc->GetChroTimeXVal(0, 1) : doc->GetChroScanXVal(0, 1);
+    VXUserPeakLabelItem item;
+    item.SetUserLabel(x, 0.001, name.c_str(), 0);
+    doc->GetChroUserLabels()->AddUserLabel(item, -1);
+
+    QPointer<QWidget> view = dynamic_cast<QWidget*>(chro->view());
+    switch (r.way) {
+      case Way::CloseBox:
+        Click(CloseBox(chro, frame).center());
+        break;
+      case Way::MenuBarButton: {
+        Click(TitleBarButton(chro, frame, QStyle::SC_TitleBarMaxButton).center());
+        ASSERT_TRUE(chro->isMaximized());
+        const QRect box = MenuBarWindowButton(frame->menuBar(), frame, QStyle::SC_MdiCloseButton);
+        ASSERT_FALSE(box.isEmpty()) << "no window buttons in the menu bar";
+        Click(box.center());
+        break;
+      }
+      case Way::SystemMenu:
+        CloseFromSystemMenu(chro, TitleBarButton(chro, frame, QStyle::SC_TitleBarSysMenu).center());
+        break;
+      case Way::MenuBarSystemMenu: {
+        Click(TitleBarButton(chro, frame, QStyle::SC_TitleBarMaxButton).center());
+        ASSERT_TRUE(chro->isMaximized());
+        // The window's icon at the menu bar's left end opens its system menu.
+        QWidget* icon = frame->menuBar()->cornerWidget(Qt::TopLeftCorner);
+        ASSERT_NE(icon, nullptr);
+        CloseFromSystemMenu(chro, icon->mapTo(frame, icon->rect().center()));
+        break;
+      }
+      case Way::TabClose: {
+        ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tabbed Window"}));
+        Pump();
+        QTabBar* tabs = frame->mdiArea()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        int index = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+          if (tabs->tabText(i) == chro->windowTitle()) index = i;
+        ASSERT_GE(index, 0);
+        QWidget* button = tabs->tabButton(index, QTabBar::RightSide);
+        if (!button) button = tabs->tabButton(index, QTabBar::LeftSide);
+        ASSERT_NE(button, nullptr);
+        const QPoint at = button->rect().center();
+        QTest::mouseMove(button, at);
+        QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, at);
+        Pump();
+        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, at);
+        Pump();
+        break;
+      }
+    }
+    EXPECT_EQ(DocOf(*app, files.run), nullptr) << "the file is still open";
+    EXPECT_TRUE(view.isNull()) << "the view outlived its file";
+    EXPECT_EQ(frame->frames().EntryOf(doc), nullptr);
+    EXPECT_EQ(RunFrame(false), nullptr);
+    if (r.way == Way::TabClose) {
+      ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tabbed Window"}));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Pump();
+    EXPECT_TRUE(chro.isNull());
+
+    // Reopened, the file shows the unit chosen and holds the label where it was given.
+    auto* again = dynamic_cast<CKorvaneDoc*>(app->OpenDataFile(files.run, true));
+    ASSERT_NE(again, nullptr);
+    Pump();
+    ASSERT_NE(again->FindChroView(), nullptr);
+    EXPECT_EQ(again->FindChroView()->IsXAxisTime() != FALSE, time);
+    const int at = again->GetChroUserLabels()->FindLabelName(name);
+    ASSERT_GE(at, 0) << name << " was not stored";
+    std::string text;
+    double storedX = 0.0, tolerance = 0.0;
+    int charge = 0;
+    ASSERT_TRUE(again->GetChroUserLabels()->GetUserLabel(at, text, storedX, tolerance, charge));
+    EXPECT_DOUBLE_EQ(storedX, x);
+  }
+}
+
+// Cancel at the processing-history question when the run's last window is closed by its close box keeps the
+// window and the file open; the next close with Purge closes both.
+TEST_F(WindowArrangement, CancelAtTheHistoryQuestionKeepsTheLastWindowAndItsFile) {
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Horizontal"}));
+  Pump();
+  CKorvaneDoc* doc = DocOf(*app, files.run);
+  ASSERT_NE(doc, nullptr);
+  CProcHistoryOptions options = doc->GetHistoryOptions();
+  options.enableState = 1;
+  options.showDialog = 1;
+  doc->SetHistoryOptions(options);
+  ASSERT_TRUE(doc->AddSpecTraceToHistory(0));
+  Click(CloseBox(RunFrame(true), frame).center());
+  ASSERT_EQ(DocOf(*app, files.run), doc);
+  QPointer<CDataFrame> chro = RunFrame(false);
+  ASSERT_NE(chro, nullptr);
+  for (const int answer : {korvane::ui::IDCANCEL, CProcessingHistoryDlg::IDPURGE}) {
+    SCOPED_TRACE(answer);
+    // The question is answered whenever it shows.
+    int asked = 0;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+      if (auto* prompt = dynamic_cast<CProcessingHistoryWnd*>(QApplication::activeModalWidget())) {
+        ++asked;
+        qobject_cast<QAbstractButton*>(prompt->control(answer))->click();
+      }
+    });
+    answering.start(20);
+    Click(CloseBox(chro, frame).center());
+    answering.stop();
+    EXPECT_EQ(asked, 1);
+    const bool kept = answer == korvane::ui::IDCANCEL;
+    EXPECT_EQ(DocOf(*app, files.run) == doc, kept);
+    EXPECT_EQ(!chro.isNull() && frame->mdiArea()->subWindowList().contains(chro.data()), kept);
+    if (kept) {
+      EXPECT_EQ(doc->FindChroView(), dynamic_cast<ChroViewPort*>(chro->view()));
+    }
+  }
+}

@@ -66,13 +66,26 @@ BOOL Document::OnSaveDocument(const std::string& path) {
   return TRUE;
 }
 
+bool Document::CloseFrame(FrameWindow& frame) {
+  const bool last = std::all_of(views_.begin(), views_.end(), [&](const View* v) { return v->frame() == &frame; });
+  if (last && !closing_) {
+    if (!SaveModified()) return false;
+    OnCloseDocument();  // its steps see the frame and views; the base close destroys them
+    return true;
+  }
+  frame.destroyFrame();
+  return true;
+}
+
 void Document::OnCloseDocument() {
   if (closing_) return;
   closing_ = true;
-  const std::vector<View*> views = views_;
-  for (View* v : views)
-    if (v->frame()) v->frame()->closeFrame();
-  for (View* v : std::vector<View*>(views_)) RemoveView(v);
+  // The frames go now, each with its views, while the document is still there for them.
+  while (!views_.empty()) {
+    View* v = views_.front();
+    if (FrameWindow* f = v->frame()) f->destroyFrame();
+    if (!views_.empty() && views_.front() == v) RemoveView(v);  // a view without a frame, or one its frame kept
+  }
   if (template_) template_->RemoveDocument(this);  // frees this document: nothing may follow
 }
 

@@ -1,7 +1,9 @@
 // Documents, views and document templates without windows. A template names its document string (seven fields,
 // the filter among them) and makes documents; the window side adds a frame and views through `FrameFactory`.
 // Opening runs in the framework's order: the document, its frame and view, the document's own opening, then the
-// frame's initial update; so the opening steps that act on the view find it there.
+// frame's initial update; so the opening steps that act on the view find it there. Closing runs in it too: the
+// close of a document's last frame asks the document, then runs the document's close, whose steps still find
+// the frames and views; the base close destroys them before the document is freed.
 #pragma once
 
 #include "platform/ui/core/Commands.h"
@@ -22,14 +24,14 @@ class FrameWindow {
  public:
   virtual ~FrameWindow() = default;
   virtual void activateFrame() = 0;
-  virtual void closeFrame() = 0;
+  // Destroys the frame with its views now, so that they have left their document when this returns. How a
+  // document's close ends its frames, a frame closed alone goes, and a frame whose document failed to open goes.
+  virtual void destroyFrame() = 0;
   // The view the frame shows, if any.
   virtual View* activeView() const { return nullptr; }
   // Its document opened: the view takes its first look at it, then the frame shows and is activated, so that what
   // follows the active view reads a view already filled.
   virtual void initialUpdateFrame();
-  // Its document failed to open: the frame goes without having been shown or closed as an open file's frame.
-  virtual void destroyFrame() { closeFrame(); }
 };
 
 class View : public virtual CmdTarget {
@@ -81,11 +83,16 @@ class Document : public CmdTarget {
   virtual BOOL OnNewDocument();
   virtual BOOL OnOpenDocument(const std::string& path);
   virtual BOOL OnSaveDocument(const std::string& path);
-  // Closes the frames of every view; the document ends with its last view.
+  // A frame of this document closes as the person asks (its close box, its system menu, a tab's close...). When it
+  // holds the document's last views, the document is asked first (SaveModified; FALSE keeps all open) and then
+  // closes, which takes the frame; another frame goes alone. False when the close was refused.
+  bool CloseFrame(FrameWindow& frame);
+  // Destroys the frame of every view, the views with them, then frees the document: nothing may follow a call.
   virtual void OnCloseDocument();
   // Asks "Save changes to <title>?" when modified: Yes saves (FALSE when the save fails), No goes on, Cancel FALSE.
   virtual BOOL SaveModified();
-  // Called when the last view leaves; the default closes the document.
+  // Called when the last view leaves other than by the document's close (its frame destroyed by itself); the
+  // default closes the document.
   virtual void OnLastViewRemoved() { OnCloseDocument(); }
   bool closing() const { return closing_; }
 

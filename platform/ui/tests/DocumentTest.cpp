@@ -16,12 +16,16 @@ struct SpectrumView : View {
 };
 struct PlotView : SpectrumView {};
 
+// Destroyed as the program's frames are: its view goes with it at once.
 struct Frame : FrameWindow {
   View* view;
   int* activations;
   explicit Frame(View* v, int* a) : view(v), activations(a) { v->setFrame(this); }
   void activateFrame() override { ++*activations; }
-  void closeFrame() override { delete view; }
+  void destroyFrame() override {
+    delete view;
+    delete this;
+  }
   void initialUpdateFrame() override { view->OnInitialUpdate(); }
 };
 
@@ -59,7 +63,7 @@ TEST(DocumentTest, AnOpenedFramesViewIsUpdatedBeforeTheFrameIsActivated) {
     explicit PlainFrame(Log* l) : view(l) { view.setFrame(this); }
     View* activeView() const override { return const_cast<LoggingView*>(&view); }
     void activateFrame() override { view.log->events.push_back("frame activated"); }
-    void closeFrame() override {}
+    void destroyFrame() override {}
   };
   std::unique_ptr<PlainFrame> frame;
   DocTemplate t(
@@ -82,7 +86,7 @@ struct ExtTemplate : DocTemplate {
             id, [] { return std::make_unique<Document>(); },
             [opened, activations](Document& d, DocTemplate&) -> FrameWindow* {
               auto* view = new SpectrumView;
-              auto* frame = new Frame(view, activations);  // freed with its view below
+              auto* frame = new Frame(view, activations);  // freed by the document's close
               d.AddView(view);
               opened->push_back(&d);
               return frame;
@@ -109,11 +113,8 @@ TEST(DocumentTest, TheHighestConfidenceOpensAndTheFirstTemplateWinsATie) {
   EXPECT_EQ(manager.OpenDocumentFile("/data/run1.spc"), d);
   EXPECT_EQ(activations, 1);
   EXPECT_EQ(manager.documents().size(), 1u);
-  // Closing its last view closes the document.
-  View* view = d->views().front();
-  FrameWindow* frame = view->frame();
-  delete view;
-  delete static_cast<Frame*>(frame);
+  // Closing its only frame closes the document.
+  EXPECT_TRUE(d->CloseFrame(*d->views().front()->frame()));
   EXPECT_TRUE(manager.documents().empty());
 }
 
@@ -154,7 +155,6 @@ TEST(DocumentTest, TheFrameAndViewExistWhenTheDocumentOpensAndGoWhenItFails) {
     explicit OrderFrame(std::vector<std::string>* e) : events(e) { view->setFrame(this); }
     ~OrderFrame() override { delete view; }
     void activateFrame() override {}
-    void closeFrame() override { events->push_back("close"); }
     void initialUpdateFrame() override {
       events->push_back("initial update");
       view->OnInitialUpdate();
@@ -197,8 +197,71 @@ TEST(DocumentTest, TheFrameAndViewExistWhenTheDocumentOpensAndGoWhenItFails) {
     if (!d) continue;
     ASSERT_EQ(d->views().size(), 1u);
     EXPECT_EQ(static_cast<SpectrumView*>(d->views().front())->hints, std::vector<LPARAM>{0});  // its first update
-    delete made;  // the last view leaves: the document closes
+    EXPECT_TRUE(d->CloseFrame(*made));
     EXPECT_TRUE(t.documents().empty());
+  }
+}
+
+// A frame's close in the framework's order. A frame beside another of its document goes alone. The last one asks
+// the document (FALSE keeps frame and document) and then runs the document's close while the frames and views are
+// there; the base close destroys them, before the document is freed.
+TEST(DocumentTest, TheLastFramesCloseAsksThenClosesTheDocumentWhileItsViewsAreThere) {
+  struct Closing : Document {
+    std::vector<std::string>* events = nullptr;
+    BOOL answer = TRUE;
+    ~Closing() override { events->push_back("freed"); }
+    BOOL SaveModified() override {
+      events->push_back("asked");
+      return answer;
+    }
+    void OnCloseDocument() override {
+      events->push_back("close sees " + std::to_string(views().size()) + " view");
+      Document::OnCloseDocument();
+    }
+  };
+  struct NamedFrame : FrameWindow {
+    std::string name;
+    std::vector<std::string>* events;
+    SpectrumView* view = new SpectrumView;
+    NamedFrame(std::string n, std::vector<std::string>* e) : name(std::move(n)), events(e) { view->setFrame(this); }
+    void activateFrame() override {}
+    void destroyFrame() override {
+      events->push_back(name + " destroyed with " + (view->GetDocument() ? "its view" : "no view"));
+      delete view;
+      delete this;
+    }
+  };
+  struct Case {
+    BOOL answer;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {FALSE, {"spec destroyed with its view", "asked"}},
+      {TRUE, {"spec destroyed with its view", "asked", "close sees 1 view", "chro destroyed with its view", "freed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::vector<std::string> events;
+    DocTemplate t(1, [] { return nullptr; });
+    auto* doc = static_cast<Closing*>(t.adopt(std::make_unique<Closing>()));
+    doc->events = &events;
+    doc->answer = c.answer;
+    auto* spec = new NamedFrame("spec", &events);
+    auto* chro = new NamedFrame("chro", &events);
+    doc->AddView(spec->view);
+    doc->AddView(chro->view);
+    EXPECT_TRUE(doc->CloseFrame(*spec));
+    ASSERT_EQ(doc->views().size(), 1u);
+    EXPECT_EQ(doc->CloseFrame(*chro), c.answer != FALSE);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(t.documents().size(), c.answer ? 0u : 1u);
+    if (!c.answer) {
+      EXPECT_EQ(doc->views(), std::vector<View*>{chro->view});  // frame and view stay with the document
+      events.clear();
+      doc->answer = TRUE;
+      t.CloseAllDocuments();  // the frame still goes with its document
+      EXPECT_EQ(events, (std::vector<std::string>{"close sees 1 view", "chro destroyed with its view", "freed"}));
+    }
   }
 }
 

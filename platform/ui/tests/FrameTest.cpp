@@ -71,10 +71,79 @@ TEST_F(FrameTest, CommandsRouteViewFrameDocumentMainApplicationLastStage) {
   EXPECT_EQ(log, "doc502 ");
   app.setLastStage(nullptr);
 
-  // Closing the last frame closes the document.
+  // Closing the last frame closes the document within the close.
   child->close();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(t.documents().empty());
+}
+
+// A click on the close box of a document's last frame, press and release apart: the frame's own step, the
+// document's question, then the document's close while its frame and view are there; the frame and view are
+// destroyed and the document freed before the click has returned. No to the question keeps all open; the frame
+// still goes with its document's close later, at once.
+TEST_F(FrameTest, TheCloseBoxOfADocumentsLastFrameClosesItInTheFrameworksOrder) {
+  struct Closing : Document {
+    std::vector<std::string>* events = nullptr;
+    BOOL answer = TRUE;
+    ~Closing() override { events->push_back("freed"); }
+    BOOL SaveModified() override {
+      events->push_back("asked");
+      return answer;
+    }
+    void OnCloseDocument() override {
+      const View* v = views().empty() ? nullptr : views().front();
+      events->push_back(v && v->frame() ? "close sees view and frame" : "close sees no view");
+      Document::OnCloseDocument();
+    }
+  };
+  struct LoggedView : View {
+    std::vector<std::string>* events = nullptr;
+    ~LoggedView() override { events->push_back("view gone"); }
+  };
+  for (const BOOL answer : {FALSE, TRUE}) {
+    SCOPED_TRACE(answer);
+    MainFrame frame(&app);
+    frame.resize(800, 600);
+    frame.show();
+    std::vector<std::string> events;
+    DocTemplate t(0, [] { return nullptr; });
+    auto* doc = static_cast<Closing*>(t.adopt(std::make_unique<Closing>()));
+    doc->events = &events;
+    doc->answer = answer;
+    auto* view = new LoggedView;
+    view->events = &events;
+    doc->AddView(view);
+    QPointer<ChildFrame> child = new ChildFrame(view, new QLabel("spectrum"), "run1.spc");
+    child->onClose([&] {
+      events.push_back("frame's step");
+      return true;
+    });
+    child->onDestroy([&] { events.push_back("frame destroyed"); });
+    frame.addChild(child);
+    QApplication::processEvents();
+    QWindow* window = frame.windowHandle();
+    const QPoint box = korvane::ui::testing::CloseBox(child, &frame).center();
+    QTest::mouseMove(window, box);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, box);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, box);
+    if (!answer) {
+      EXPECT_EQ(events, (std::vector<std::string>{"frame's step", "asked"}));
+      ASSERT_FALSE(child.isNull());
+      EXPECT_EQ(frame.mdiArea()->subWindowList(), QList<QMdiSubWindow*>{child.data()});
+      EXPECT_EQ(t.documents().size(), 1u);
+      events.clear();
+      t.CloseAllDocuments();
+      EXPECT_EQ(events,
+                (std::vector<std::string>{"close sees view and frame", "frame destroyed", "view gone", "freed"}));
+      EXPECT_TRUE(child.isNull());
+      continue;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"frame's step", "asked", "close sees view and frame", "frame destroyed",
+                                                "view gone", "freed"}));
+    EXPECT_TRUE(frame.mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(t.documents().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(child.isNull());
+  }
 }
 
 TEST_F(FrameTest, MenusUpdateWhenOpenedThenThePopupHookRuns) {
