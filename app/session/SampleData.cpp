@@ -233,6 +233,7 @@ bool WriteRun(int spectra, const std::string& folder, std::string* path, std::st
     h.firstX = r.x.front();
     h.lastX = r.x.back();
     h.acqTimeMs = r.timeMs;
+    h.calConsts = {kCalA, kCalT0};
     SetFieldText(h.segmentName, r.segment);
     SetFieldText(h.sampleId, "Sample-1");
     h.segmentFlags = first ? 0x81 : 0x02;
