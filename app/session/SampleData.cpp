@@ -23,7 +23,10 @@ namespace korvane::session {
 namespace {
 
 constexpr int kRunSpectra = kSampleRunSpectra;
-constexpr int kDadEvery = 10;
+constexpr int kDadEvery = kSampleDadEvery;
+// The diode array stores whole numbers that its reader scales by this factor; the sample's are in mAU.
+constexpr double kDadUnit = 0.000477;
+constexpr int kDadScanLimit = 100000;
 constexpr double kLowMass = 760.0, kHighMass = 920.0;
 constexpr double kResolution = 2000.0;
 // One point per flight-time bin: m = A (t - t0)^2, about 0.1 apart at these masses.
@@ -66,12 +69,21 @@ std::vector<RunPeak> RunPeaks(int spectra) {
   return out;
 }
 
+// Each compound's UV band: where it absorbs most (nm) and how strongly (mAU at the top of its elution).
+constexpr double kBandCentre[] = {228.0, 262.0, 284.0, 246.0, 318.0, 352.0};
+constexpr double kBandHeight[] = {420.0, 610.0, 260.0, 380.0, 300.0, 220.0};
+constexpr double kBandWidth = 34.0;  // full width at half height, nm
+
+// A slow wobble of the source readings over the run, so each reads as a trace rather than a ruled line.
+double Wobble(int i, int spectra, double amplitude, double phase) {
+  return amplitude * std::sin(6.283185307179586 * (2.0 * i / spectra + phase));
+}
+
 // The spectra of a run, computed one after another so a long run never sits in memory whole. Each peak's profile
 // over the flight-time bins is the same in every spectrum and is computed once.
 class RunSource {
  public:
-  explicit RunSource(int spectra)
-      : spectra_(spectra), peaks_(RunPeaks(spectra)), width_(25.0 * spectra / kRunSpectra) {
+  explicit RunSource(int spectra) : spectra_(spectra), peaks_(RunPeaks(spectra)), width_(25.0 * spectra / kRunSpectra) {
     const long firstBin = std::lround(std::ceil(std::sqrt(kLowMass / kCalA) + kCalT0));
     const long lastBin = std::lround(std::floor(std::sqrt(kHighMass / kCalA) + kCalT0));
     profiles_.resize(peaks_.size());
@@ -110,6 +122,32 @@ class RunSource {
   std::vector<float> x_;
   std::vector<std::vector<double>> profiles_;  // per peak, per bin
 };
+
+// How far each compound of a run of `spectra` has eluted (0 to 1) while spectrum `index` is acquired.
+std::vector<double> Eluting(const std::vector<RunPeak>& peaks, double index, int spectra) {
+  const double width = 25.0 * spectra / kRunSpectra;
+  std::vector<double> out;
+  for (const RunPeak& p : peaks) {
+    const double d = (index - p.elutionSpectrum) / width;
+    out.push_back(std::exp(-d * d));
+  }
+  return out;
+}
+
+double Absorbance(double wavelength, const std::vector<double>& eluting) {
+  double a = 2.0 + 60.0 * std::exp(-(wavelength - 200.0) / 12.0);
+  for (size_t p = 0; p < eluting.size(); ++p)
+    a += kBandHeight[p] * eluting[p] * Gauss(wavelength, kBandCentre[p], kBandWidth);
+  return a;
+}
+
+}  // namespace
+
+double RunAbsorbance(double wavelength, double index, int spectra) {
+  return Absorbance(wavelength, Eluting(RunPeaks(spectra), index, spectra));
+}
+
+namespace {
 
 SampleSet Build() {
   SampleSet s;
@@ -157,7 +195,7 @@ std::unique_ptr<VXMsMethod> RunMethod() {
 }
 
 // The run in two segments driven by a sample table: the first with an MS method, the second with an instrument
-// configuration and an LC method; both carry diode-array data, one scan with every tenth mass spectrum.
+// configuration and an LC method; both carry diode-array data, one scan with every second mass spectrum.
 bool WriteRun(int spectra, const std::string& folder, std::string* path, std::string* error) {
   const std::vector<uint8_t> methodImage = RunMethod()->FileImage();
   CInstrumentConfig config;
@@ -180,6 +218,7 @@ bool WriteRun(int spectra, const std::string& folder, std::string* path, std::st
   if (!w.CreateAnalysis(version, dir, name, &acq, fileName, &table, nullptr))
     return Fail(error, "cannot create the LC run in '" + folder + "'");
   int scan = 0;
+  const std::vector<RunPeak> peaks = RunPeaks(spectra);
   RunSource source(spectra);
   RunSpectrum r;
   for (int i = 0; i < spectra; ++i) {
@@ -194,26 +233,43 @@ bool WriteRun(int spectra, const std::string& folder, std::string* path, std::st
     h.firstX = r.x.front();
     h.lastX = r.x.back();
     h.acqTimeMs = r.timeMs;
-    h.readings = {0.0f, 22.0f, 30.0f, 3500.0f, 150.0f};
     h.calConsts = {kCalA, kCalT0};
     SetFieldText(h.segmentName, r.segment);
     SetFieldText(h.sampleId, "Sample-1");
     h.segmentFlags = first ? 0x81 : 0x02;
     h.segmentDadFlags = 0x10;
+    const std::vector<double> eluting = Eluting(peaks, i, spectra);
+    // UV at 254 nm, air and analyzer temperatures, spray-tip potential, nozzle temperature.
+    h.readings = {static_cast<float>(Absorbance(254.0, eluting)),
+                  static_cast<float>(22.0 + Wobble(i, spectra, 0.4, 0.0)),
+                  static_cast<float>(30.0 + Wobble(i, spectra, 0.3, 0.25)),
+                  static_cast<float>(3500.0 + Wobble(i, spectra, 12.0, 0.5)),
+                  static_cast<float>(150.0 + Wobble(i, spectra, 1.5, 0.75))};
     DATAPOINT p{r.x.data(), r.y.data()};
     if (!w.WriteSpec(&h, &p)) return Fail(error, "cannot write spectrum " + std::to_string(i + 1) + " of the LC run");
-    if (i % kDadEvery != 0) continue;
+    // The array holds at most kDadScanLimit scans; a longer run goes on without them.
+    if (i % kDadEvery != 0 || scan >= kDadScanLimit) continue;
+    // The spectrum over the diode array's range, and the five signals and the total read from the same light.
+    _tagDADSpectrum d;
+    d.leading[2] = kSampleDadFirstNm;  // acquisition range
+    d.leading[3] = kSampleDadLastNm;
+    d.leading[7] = r.timeMs;
+    d.leading[9] = kSampleDadFirstNm * 1000;  // first wavelength and step, in thousandths of a nanometre
+    d.leading[10] = kSampleDadStepNm * 1000;
+    double total = 0.0;
+    for (int nm = kSampleDadFirstNm; nm <= kSampleDadLastNm; nm += kSampleDadStepNm) {
+      const int32_t raw = static_cast<int32_t>(std::lround(Absorbance(nm, eluting) / kDadUnit));
+      d.values.push_back(static_cast<uint32_t>(raw));
+      total += raw;
+    }
+    d.count = static_cast<uint32_t>(d.values.size());
     _tagDADChromatogram c{};
     c.time = r.timeMs;
-    c.tac = 1000.0 + 10.0 * scan;
-    c.groups[0].wavelength = 254;
-    c.groups[4].absorbance = 0.01f * scan;
-    _tagDADSpectrum d;
-    d.leading[3] = 200;  // first wavelength
-    d.leading[9] = 400;  // last wavelength
-    d.leading[10] = 50;  // step
-    d.count = 5;
-    for (int v = 0; v < 5; ++v) d.values.push_back(static_cast<uint32_t>(1000 + 100 * v + scan));
+    c.tac = total / d.count;  // stored in the array's units, as the spectra
+    for (size_t g = 0; g < kSampleDadSignalNm.size(); ++g) {
+      const int nm = kSampleDadSignalNm[g];
+      c.groups[g] = {static_cast<uint32_t>(nm), 4, 450, 80, static_cast<float>(Absorbance(nm, eluting))};
+    }
     if (!w.WriteSpec(&c, &d)) return Fail(error, "cannot write diode-array scan " + std::to_string(scan + 1));
     ++scan;
   }

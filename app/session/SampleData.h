@@ -49,6 +49,17 @@ struct SampleFiles {
 // The spectra of the sample LC run.
 inline constexpr int kSampleRunSpectra = 210;
 
+// The run's diode-array block: one scan with every second mass spectrum, each a spectrum from 200 to 400 nm in
+// 2 nm steps; the five monitored signals A to E at the wavelengths below (nm).
+inline constexpr int kSampleDadEvery = 2;
+inline constexpr int kSampleDadFirstNm = 200, kSampleDadLastNm = 400, kSampleDadStepNm = 2;
+inline constexpr std::array<int, 5> kSampleDadSignalNm = {254, 230, 280, 310, 360};
+
+// The absorbance (mAU) the run's detectors see at `wavelength` (nm) while spectrum `index` of a run of `spectra`
+// is acquired: a low baseline with the solvent's rise towards 200 nm, and each compound's band as it elutes. The
+// UV detector reads it at 254 nm with every mass spectrum, the diode array over its whole range.
+double RunAbsorbance(double wavelength, double index, int spectra = kSampleRunSpectra);
+
 // Writes the three files into `folder` (made when missing), replacing files of the same names; the run holds
 // `runSpectra` spectra (the sample set's own run at the default). False with a message in *error when a file
 // cannot be written.

@@ -25,6 +25,7 @@
 #include "platform/ui/core/Messages.h"
 #include "app/views/CChroView.h"
 #include "app/views/CSpecView.h"
+#include "app/views/logic/ViewCommandRules.h"
 #include "graph/NQBaseData.h"
 #include "graph/NQPlotGraph.h"
 #include "graph/NQPlotTrace.h"
@@ -161,7 +162,7 @@ TEST(SampleData, TheRunTakesItsLengthFromTheCommandLine) {
   EXPECT_EQ(run.GetNumSpectra(WRAPPER_MS_DATA), 1001u);
   EXPECT_EQ(run.GetChroChSize(WRAPPER_MS_DATA, 0), 1001u);
   EXPECT_EQ(run.GetNumSegments(), 2u);
-  EXPECT_EQ(run.GetNumSpectra(WRAPPER_DAD_DATA), 101u);
+  EXPECT_EQ(run.GetNumSpectra(WRAPPER_DAD_DATA), 501u);
   // The last spectrum is whole: its points are the sample run's masses.
   ASSERT_GE(run.SetCurSpectrum(WRAPPER_MS_DATA, 1000), 0);
   EXPECT_EQ(run.GetSpectrumSize(WRAPPER_MS_DATA), korvane::session::Samples().run[0].x.size());
@@ -172,6 +173,86 @@ TEST(SampleData, TheRunTakesItsLengthFromTheCommandLine) {
     EXPECT_FALSE(std::filesystem::exists(other)) << bad;
   }
   EXPECT_EQ(RunCommand(tool + "'" + folder + "' --spectra", &out), 2);
+}
+
+// The run's diode-array block read back through the file's reader: spectra over 200 to 400 nm, and every channel
+// the chromatogram's Display menu offers drawn as a trace; the UV and absorbance channels rise with the compounds'
+// bands, each point the absorbance the detectors saw at its wavelength.
+TEST(SampleData, TheRunsDiodeArrayBlockReadsBackInNanometresWithEveryChannelATrace) {
+  using korvane::session::RunAbsorbance;
+  korvane::ui::testing::TempRegistry home;
+  korvane::session::SampleFiles files;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(home.path() + "/samples", &files, &error)) << error;
+  VXAnalysisWrapper run;
+  ASSERT_TRUE(run.OpenAnalysis(files.run.c_str(), 1));
+  const int every = korvane::session::kSampleDadEvery;
+  const int scans = korvane::session::Samples().dadScans;
+  ASSERT_EQ(run.GetNumSpectra(WRAPPER_DAD_DATA), static_cast<unsigned long>(scans));
+
+  const unsigned long points =
+      (korvane::session::kSampleDadLastNm - korvane::session::kSampleDadFirstNm) / korvane::session::kSampleDadStepNm +
+      1;
+  for (const int scan : {0, scans / 2, scans - 1}) {
+    SCOPED_TRACE("diode-array spectrum " + std::to_string(scan));
+    ASSERT_EQ(run.SetCurSpectrum(WRAPPER_DAD_DATA, scan), scan);
+    ASSERT_EQ(run.GetSpectrumSize(WRAPPER_DAD_DATA), points);
+    std::vector<double> x(points), y(points);
+    unsigned long n = 0;
+    VXAnalysisCalEngine* engine = nullptr;
+    ASSERT_TRUE(run.GetSpectrumData(WRAPPER_DAD_DATA, x.data(), y.data(), &n, engine, nullptr));
+    delete engine;
+    ASSERT_EQ(n, points);
+    EXPECT_DOUBLE_EQ(x.front(), 200.0);
+    EXPECT_DOUBLE_EQ(x[1], 202.0);
+    EXPECT_DOUBLE_EQ(x.back(), 400.0);
+    for (unsigned long k = 0; k < n; ++k) ASSERT_NEAR(y[k], RunAbsorbance(x[k], scan * every), 0.001) << x[k] << " nm";
+    double low = 0.0, high = 0.0;
+    run.GetSpectrumAcqRange(WRAPPER_DAD_DATA, low, high);
+    EXPECT_EQ(low, 200.0);
+    EXPECT_EQ(high, 400.0);
+  }
+
+  // The channels of the Display menu: the absorbance ones read the detectors' light at their wavelengths (the
+  // total the mean over the array), the source readings wobble about their settings.
+  // By data kind and channel: the UV detector's, then the diode array's five signals.
+  std::map<std::pair<int, int>, double> wavelengths = {{{1, 3}, 254.0}};
+  for (int g = 0; g < 5; ++g) wavelengths[{0, 5 + 5 * g}] = korvane::session::kSampleDadSignalNm[g];
+  int offered = 0;
+  for (const korvane::views::ChannelCommand& c : korvane::views::ChannelCommands()) {
+    const WrapperDataType kind = c.kind == 0 ? WRAPPER_DAD_DATA : WRAPPER_MS_DATA;
+    std::string name;
+    run.GetChroChName(kind, c.channel, name);
+    SCOPED_TRACE(name);
+    ++offered;
+    const unsigned long size = run.GetChroChSize(kind, c.channel);
+    ASSERT_EQ(size, static_cast<unsigned long>(kind == WRAPPER_DAD_DATA ? scans : korvane::session::kSampleRunSpectra));
+    std::vector<double> t(size), scan(size), v(size);
+    std::vector<unsigned long> events(size);
+    ASSERT_EQ(run.GetChroChData(kind, c.channel, t.data(), scan.data(), v.data(), events.data()), size);
+    const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
+    EXPECT_GT(*highest - *lowest, 0.001 * std::fabs(*highest)) << "a flat line";
+    const int step = kind == WRAPPER_DAD_DATA ? every : 1;
+    if (const auto w = wavelengths.find({c.kind, c.channel}); w != wavelengths.end()) {
+      EXPECT_GT(*highest, 100.0) << "the compounds' bands";
+      for (unsigned long k = 0; k < size; ++k)
+        ASSERT_NEAR(v[k], RunAbsorbance(w->second, static_cast<double>(k) * step), 0.001) << k;
+      if (kind == WRAPPER_DAD_DATA) {  // the signal's wavelength is recorded beside it
+        std::vector<double> recorded(size);
+        run.GetChroChData(kind, c.channel - 4, t.data(), scan.data(), recorded.data(), events.data());
+        EXPECT_EQ(recorded.front(), w->second);
+      }
+    } else if (kind == WRAPPER_DAD_DATA) {  // the total absorbance, channel 0
+      for (unsigned long k = 0; k < size; k += size / 4) {
+        double sum = 0.0;
+        for (int nm = korvane::session::kSampleDadFirstNm; nm <= korvane::session::kSampleDadLastNm;
+             nm += korvane::session::kSampleDadStepNm)
+          sum += RunAbsorbance(nm, static_cast<double>(k) * step);
+        EXPECT_NEAR(v[k], sum / points, 0.001) << k;
+      }
+    }
+  }
+  EXPECT_EQ(offered, 13);
 }
 
 // A small reader of the text exports, independent of the program's import: spectra as lists of points.
