@@ -243,7 +243,7 @@ TEST_F(DocAbsorbance, CombinedDiodeArrayBackgroundIsAveragedLikeTheSum) {
   ASSERT_TRUE(doc->CombineSpectra(2, first, 1, nullptr, 0, 1, 0, 0.1, TRUE));
   const double unit = doc->SpecTrace(2).GetYVal(0) / 1000.0;
   const RangeInt sum[] = {{1, 1}, {1, 1}}, background[] = {{0, 0}, {0, 0}};
-  for (const auto [mode, left] : {std::pair{0, 100.0}, std::pair{1, 200.0}}) {
+  for (const auto& [mode, left] : {std::pair{0, 100.0}, std::pair{1, 200.0}}) {
     ASSERT_TRUE(doc->CombineSpectra(3, sum, 2, background, 2, mode, 0, 0.1, TRUE));
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(doc->SpecTrace(3).GetYVal(i), left * unit, 1e-9 * unit) << mode << " " << i;
   }
