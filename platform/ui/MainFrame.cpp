@@ -541,6 +541,8 @@ void ChildFrame::destroyFrame() {
 }
 
 bool ChildFrame::event(QEvent* event) {
+  // The deferred delete frees the window inside the call: nothing of it may be touched afterwards.
+  if (event->type() == QEvent::DeferredDelete) return QMdiSubWindow::event(event);
   // While an event of its own runs, Qt still uses the window when the handler returns.
   ++inEvent_;
   const bool done = QMdiSubWindow::event(event);
