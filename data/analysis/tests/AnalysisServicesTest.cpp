@@ -108,7 +108,7 @@ TEST_F(AnalysisServices, CombiningOnTheFlightTimeAxis) {
   // background is 10 and 20 and leaves 2 and 4; summed, both sides double and leave 4 and 8.
   const RangeInt signal[] = {{1, 1}, {1, 1}};
   const RangeInt background[] = {{0, 0}, {0, 0}};
-  for (const auto [sumOnly, at200, at300] : {std::tuple{FALSE, 2.0, 4.0}, std::tuple{TRUE, 4.0, 8.0}}) {
+  for (const auto& [sumOnly, at200, at300] : {std::tuple{FALSE, 2.0, 4.0}, std::tuple{TRUE, 4.0, 8.0}}) {
     double *bx = nullptr, *by = nullptr;
     unsigned long bn = 0;
     ASSERT_TRUE(a.CombineSpectra(&bx, &by, &bn, engine, signal, 2, background, 2, sumOnly, 0, 0.05));

@@ -156,7 +156,9 @@ TEST(PeakDetectSheet, ResolutionModeIsNotOfferedForASmallDAValue) {
     EXPECT_EQ(basic.isEnabled(CResPeakDetectPage::IDC_RESOLUTION), offered);
     EXPECT_EQ(f.sheet.GetUseResolution() != FALSE, offered);
     // The ranges are open to editing exactly when the mode is off.
-    if (!offered) EXPECT_TRUE(f.adv().isEnabled(Adv::IDC_PCT_BPI));
+    if (!offered) {
+      EXPECT_TRUE(f.adv().isEnabled(Adv::IDC_PCT_BPI));
+    }
   }
 }
 

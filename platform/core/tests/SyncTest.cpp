@@ -125,7 +125,9 @@ TEST(Sync, AutoResetReleasesOneWaiterAndManualResetAll) {
       waiters.WaitForWoken(manual ? 3 : 1);
       // An auto-reset event is taken by the one it released; the others sleep on.
       EXPECT_EQ(WaitForSingleObject(e, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
-      if (!manual) EXPECT_EQ(waiters.woken.load(), 1);
+      if (!manual) {
+        EXPECT_EQ(waiters.woken.load(), 1);
+      }
       SetEvent(e);
       SetEvent(e);
       waiters.WaitForWoken(3);

@@ -38,7 +38,9 @@ class KernelLimits : public ::testing::Test {
     CCompositionSearch search;
     std::vector<CCompositionResult> results;
     const bool ok = search.Compute(table, p, results, nullptr, nullptr);
-    if (!ok) EXPECT_EQ(search.Tries(), 0) << mass;  // refused before the first candidate
+    if (!ok) {
+      EXPECT_EQ(search.Tries(), 0) << mass;  // refused before the first candidate
+    }
     return ok;
   }
 
