@@ -105,13 +105,15 @@ void CChroView::SwitchXAxisUnits(bool keepSegments) {
     }
   }
   CKorvaneDoc* doc = Doc();
-  if (doc) doc->ConvertChroUserLabels(time ? TRUE : FALSE, doc->GetChroUserLabels());
-  for (int i = 0; i < count_; ++i) {
-    if (doc && !keepSegments) doc->ConvertChroPeakDetectSegments(time ? TRUE : FALSE, i);
-    source_.ChangeXAxisUnits(i, m_nXAxisUnit);
-  }
+  if (doc) ShowChroInXAxisUnit(*doc, time ? TRUE : FALSE, !keepSegments);
+  for (int i = 0; i < count_; ++i) source_.ChangeXAxisUnits(i, m_nXAxisUnit);
   const double end = korvane::views::RoundUpAxisEnd(LastX(widest));
-  if (doc) (time ? doc->m_ChroSettings.PeakTime : doc->m_ChroSettings.PeakSpecNum) = TRUE;
+  if (doc) {
+    (time ? doc->m_ChroSettings.PeakTime : doc->m_ChroSettings.PeakSpecNum) = TRUE;
+    // The document's unit follows the axis, so a restore that carries no unit (a background, graphic settings)
+    // gives the view back the unit it shows rather than the one it was opened in.
+    doc->m_ChroSettings.XAxisUnit = m_nXAxisUnit;
+  }
   SetXAxisTitles(GetLastVisibleGraph());
   for (int i = 0; i < count_; ++i)
     if (NQPlotGraph* g = Graph(i)) g->SetXRange(0.0, end, FALSE);
