@@ -256,6 +256,51 @@ TEST(CalibrationWindows, TheCalibrationPageIsLeftFromItsFileFieldByMouse) {
   }
 }
 
+// What a person typed on the Calibration page stays as typed over a visit to the Segments page, and closing takes
+// its values.
+TEST(CalibrationWindows, TheCalibrationPageKeepsItsFieldsAsTypedWhenShownAgain) {
+  using korvane::ui::testing::PressOn;
+  using korvane::ui::testing::ReleaseOn;
+  RegisterStrings();
+  RecordingView view;
+  auto* sheet = new CPSDPropSheet;
+  auto* window = new CPSDSheetWnd(*sheet);
+  CPSDSegListInfo rows;
+  rows.AddRow(1, 1.0, 0);
+  ASSERT_TRUE(sheet->Create(view.handle(), &rows, 1000, CPSDCalibDlgSettings(), 1));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  DialogWindow* cal = window->pageWindow(&sheet->CalibPage());
+  ASSERT_NE(cal, nullptr);
+  const auto typeInto = [&](int id, const char* text) {
+    QWidget* field = cal->control(id);
+    PressOn(field);
+    ReleaseOn(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+  };
+  typeInto(CPSDCalibPropPage::IDC_MIN_INTENSITY, "0.50");
+  typeInto(CPSDCalibPropPage::IDC_MASS_TOLERANCE, "2.0e-1");
+  QTabBar* tabs = window->tabs()->tabBar();
+  for (int tab : {0, 1}) {
+    PressOn(tabs, tabs->tabRect(tab).center());
+    ReleaseOn(tabs, tabs->tabRect(tab).center());
+    QApplication::processEvents();
+    ASSERT_EQ(sheet->GetActiveIndex(), tab);
+  }
+  EXPECT_EQ(cal->text(CPSDCalibPropPage::IDC_MIN_INTENSITY), "0.50");
+  EXPECT_EQ(cal->text(CPSDCalibPropPage::IDC_MASS_TOLERANCE), "2.0e-1");
+  PressOn(window->okButton());
+  ReleaseOn(window->okButton());
+  QApplication::processEvents();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(sheet->GetSavedMinIntensity(), 0.5);
+  EXPECT_EQ(sheet->GetSavedMassTolerance(), 0.2);
+  drain();
+  delete window;
+  delete sheet;
+}
+
 TEST(CalibrationWindows, FilterDialogsMoveTheirValues) {
   CNotchFilterDlg notch;
   CNotchFilterWnd nw(notch);
