@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ struct PercentPage : PropertyPage {
 };
 
 void Build(DialogWindow& w) { w.add(IDC_PERCENT, new QLineEdit(&w)); }
+
+// The pages, each one percent field, in the sheet's window, shown modeless and active.
+bool OpenActive(PropertySheet& sheet, SheetWindow& window, std::initializer_list<PropertyPage*> pages) {
+  for (PropertyPage* page : pages) {
+    sheet.AddPage(page);
+    window.setPageBuilder(page, Build);
+  }
+  if (!sheet.Create(TargetHandle{})) return false;
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
 
 TEST(SheetWindowTest, TabsFollowThePagesApplyFollowsChangesAndAFailedLeaveKeepsTheTab) {
   PercentPage basic("Basic"), advanced("Advanced");
@@ -145,14 +157,8 @@ TEST(SheetWindowTest, OKGivesEachPageItsOKAfterEveryPageAppliedAndApplyNone) {
     std::vector<std::string> log;
     LoggingPage basic("Basic", log), advanced("Advanced", log);
     PropertySheet sheet("Peak Detection");
-    sheet.AddPage(&basic);
-    sheet.AddPage(&advanced);
     SheetWindow window(sheet);
-    window.setPageBuilder(&basic, Build);
-    window.setPageBuilder(&advanced, Build);
-    ASSERT_TRUE(sheet.Create(TargetHandle{}));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(OpenActive(sheet, window, {&basic, &advanced}));
     QTabBar* bar = window.tabs()->tabBar();
     PressOn(bar, bar->tabRect(1).center());
     ReleaseOn(bar, bar->tabRect(1).center());
@@ -282,14 +288,8 @@ TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
     SCOPED_TRACE(c.name);
     CheckedPage basic("Basic"), advanced("Advanced");
     PropertySheet sheet("Peak Detection");
-    sheet.AddPage(&basic);
-    sheet.AddPage(&advanced);
     SheetWindow window(sheet);
-    window.setPageBuilder(&basic, Build);
-    window.setPageBuilder(&advanced, Build);
-    ASSERT_TRUE(sheet.Create(TargetHandle{}));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(OpenActive(sheet, window, {&basic, &advanced}));
     auto* field = static_cast<QLineEdit*>(window.pageWindow(&basic)->control(IDC_PERCENT));
     basic.GotoDlgCtrl(IDC_PERCENT);
     QTest::keyClicks(field, c.typed);
