@@ -1303,9 +1303,11 @@ TEST_F(AppTest, TheDocumentsWorkersAndChemistryRunInTheProgram) {
   model.degree = 1.0f;
   ASSERT_TRUE(doc->StartPeakDeconvolution(0, model, FALSE, 2, 0, 1005.0, 1017.75, FALSE));
   EXPECT_EQ(frame->deconvolutionDocument(), doc->handle());
-  ASSERT_TRUE(drainUntil([&] { return doc->GetDeconvState() != kDeconvStateRunning; }));
+  // The worker records its end before it posts its last message: the run is over once the frame took that message,
+  // however late a busy machine lets the worker post it.
+  ASSERT_TRUE(drainUntil([&] { return !frame->deconvolutionDocument(); }));
   EXPECT_EQ(doc->GetDeconvState(), kDeconvStateCompleted);
-  // The frame's completion handler applies the result; a second apply finds nothing left to take.
+  // The frame's completion handler applied the result; a second apply finds nothing left to take.
   doc->ApplyPeakDeconvolution(0, kDeconvCompleted);
   EXPECT_FALSE(doc->m_bDeconvRunning.load());
   EXPECT_EQ(doc->SpecTrace(0).GetArraySize(), 256);

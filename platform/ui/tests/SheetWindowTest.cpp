@@ -15,6 +15,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 using namespace korvane::ui;
 using korvane::ui::testing::PersonAtBoxes;
@@ -38,6 +41,17 @@ struct PercentPage : PropertyPage {
 };
 
 void Build(DialogWindow& w) { w.add(IDC_PERCENT, new QLineEdit(&w)); }
+
+// The pages, each one percent field, in the sheet's window, shown modeless and active.
+bool OpenActive(PropertySheet& sheet, SheetWindow& window, std::initializer_list<PropertyPage*> pages) {
+  for (PropertyPage* page : pages) {
+    sheet.AddPage(page);
+    window.setPageBuilder(page, Build);
+  }
+  if (!sheet.Create(TargetHandle{})) return false;
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
 
 TEST(SheetWindowTest, TabsFollowThePagesApplyFollowsChangesAndAFailedLeaveKeepsTheTab) {
   PercentPage basic("Basic"), advanced("Advanced");
@@ -112,6 +126,61 @@ TEST(SheetWindowTest, APageShownAgainShowsItsValuesAsTheyAreNow) {
   clickTab(0);
   EXPECT_EQ(edit->text(), "25");
   sheet.PressCancel();
+}
+
+// OK and Apply first take the page in front's fields, then apply every page that was made; only OK then gives each
+// page its OK, once every page has applied.
+TEST(SheetWindowTest, OKGivesEachPageItsOKAfterEveryPageAppliedAndApplyNone) {
+  struct LoggingPage : PercentPage {
+    std::vector<std::string>& log;
+    LoggingPage(const char* caption, std::vector<std::string>& into) : PercentPage(caption), log(into) {}
+    BOOL OnKillActive() override {
+      log.push_back(caption() + " leaves");
+      return PercentPage::OnKillActive();
+    }
+    BOOL OnApply() override {
+      log.push_back(caption() + " applies");
+      return PercentPage::OnApply();
+    }
+    void OnOK() override { log.push_back(caption() + " OK"); }
+  };
+  const struct {
+    const char* button;
+    std::vector<std::string> log;
+    int ended;  // 0: still open
+  } cases[] = {
+      {"Apply", {"Advanced leaves", "Basic applies", "Advanced applies"}, 0},
+      {"OK", {"Advanced leaves", "Basic applies", "Advanced applies", "Basic OK", "Advanced OK"}, IDOK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::vector<std::string> log;
+    LoggingPage basic("Basic", log), advanced("Advanced", log);
+    PropertySheet sheet("Peak Detection");
+    SheetWindow window(sheet);
+    ASSERT_TRUE(OpenActive(sheet, window, {&basic, &advanced}));
+    QTabBar* bar = window.tabs()->tabBar();
+    PressOn(bar, bar->tabRect(1).center());
+    ReleaseOn(bar, bar->tabRect(1).center());
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.GetActiveIndex(), 1);
+    auto* field = static_cast<QLineEdit*>(window.pageWindow(&advanced)->control(IDC_PERCENT));
+    PressOn(field);
+    ReleaseOn(field);
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, "7");
+    ASSERT_TRUE(window.applyButton()->isEnabled());
+    log.clear();
+    QPushButton* button = c.ended ? window.okButton() : window.applyButton();
+    PressOn(button);
+    ReleaseOn(button);
+    QApplication::processEvents();
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(advanced.percent, 57);
+    EXPECT_EQ(sheet.ended() ? sheet.endCode() : 0, c.ended);
+    if (!c.ended) sheet.PressCancel();
+  }
 }
 
 // Clicking from tab to tab leaves the sheet as it is: it has the size of its largest page from the start, so its
@@ -219,14 +288,8 @@ TEST(SheetWindowTest, OneRefusalIsOneMessageAndEnterAndEscapeReachTheSheet) {
     SCOPED_TRACE(c.name);
     CheckedPage basic("Basic"), advanced("Advanced");
     PropertySheet sheet("Peak Detection");
-    sheet.AddPage(&basic);
-    sheet.AddPage(&advanced);
     SheetWindow window(sheet);
-    window.setPageBuilder(&basic, Build);
-    window.setPageBuilder(&advanced, Build);
-    ASSERT_TRUE(sheet.Create(TargetHandle{}));
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(OpenActive(sheet, window, {&basic, &advanced}));
     auto* field = static_cast<QLineEdit*>(window.pageWindow(&basic)->control(IDC_PERCENT));
     basic.GotoDlgCtrl(IDC_PERCENT);
     QTest::keyClicks(field, c.typed);

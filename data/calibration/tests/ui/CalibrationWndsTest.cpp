@@ -214,6 +214,27 @@ TEST(CalibrationWindows, TheSheetShowsItsPagesAndClosesThroughItsOnlyButton) {
   delete sheet;
 }
 
+// The PSD sheet in its window over one segment, opened on its Calibration page and active.
+struct PsdOnCalibration {
+  RecordingView view;
+  CPSDPropSheet* sheet = new CPSDPropSheet;
+  CPSDSheetWnd* window = new CPSDSheetWnd(*sheet);
+  DialogWindow* cal = nullptr;
+  bool Open() {
+    CPSDSegListInfo rows;
+    rows.AddRow(1, 1.0, 0);
+    if (!sheet->Create(view.handle(), &rows, 1000, CPSDCalibDlgSettings(), 1)) return false;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) return false;
+    cal = window->pageWindow(&sheet->CalibPage());
+    return cal != nullptr;
+  }
+  ~PsdOnCalibration() {
+    delete window;
+    delete sheet;
+  }
+};
+
 // The Calibration page opens with the focus in its reference-file field, and a person's click leaves it from there:
 // a click on the Segments tab shows that page, one on Close closes the sheet; no message comes between.
 TEST(CalibrationWindows, TheCalibrationPageIsLeftFromItsFileFieldByMouse) {
@@ -222,16 +243,12 @@ TEST(CalibrationWindows, TheCalibrationPageIsLeftFromItsFileFieldByMouse) {
   RegisterStrings();
   for (const bool close : {false, true}) {
     SCOPED_TRACE(close ? "a click on Close" : "a click on the Segments tab");
-    RecordingView view;
-    auto* sheet = new CPSDPropSheet;
-    auto* window = new CPSDSheetWnd(*sheet);
-    CPSDSegListInfo rows;
-    rows.AddRow(1, 1.0, 0);
-    ASSERT_TRUE(sheet->Create(view.handle(), &rows, 1000, CPSDCalibDlgSettings(), 1));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    DialogWindow* cal = window->pageWindow(&sheet->CalibPage());
-    ASSERT_NE(cal, nullptr);
+    PsdOnCalibration psd;
+    ASSERT_TRUE(psd.Open());
+    RecordingView& view = psd.view;
+    CPSDPropSheet* sheet = psd.sheet;
+    CPSDSheetWnd* window = psd.window;
+    DialogWindow* cal = psd.cal;
     ASSERT_EQ(QApplication::focusWidget(), cal->control(CPSDCalibPropPage::IDC_REF_FILE));
 
     korvane::ui::testing::PersonAtBoxes person;
@@ -251,9 +268,45 @@ TEST(CalibrationWindows, TheCalibrationPageIsLeftFromItsFileFieldByMouse) {
       EXPECT_EQ(sheet->GetActiveIndex(), 0);
       window->okButton()->click();
     }
-    delete window;
-    delete sheet;
   }
+}
+
+// What a person typed on the Calibration page stays as typed over a visit to the Segments page, and closing takes
+// its values.
+TEST(CalibrationWindows, TheCalibrationPageKeepsItsFieldsAsTypedWhenShownAgain) {
+  using korvane::ui::testing::PressOn;
+  using korvane::ui::testing::ReleaseOn;
+  RegisterStrings();
+  PsdOnCalibration psd;
+  ASSERT_TRUE(psd.Open());
+  CPSDPropSheet* sheet = psd.sheet;
+  CPSDSheetWnd* window = psd.window;
+  DialogWindow* cal = psd.cal;
+  const auto typeInto = [&](int id, const char* text) {
+    QWidget* field = cal->control(id);
+    PressOn(field);
+    ReleaseOn(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+  };
+  typeInto(CPSDCalibPropPage::IDC_MIN_INTENSITY, "0.50");
+  typeInto(CPSDCalibPropPage::IDC_MASS_TOLERANCE, "2.0e-1");
+  QTabBar* tabs = window->tabs()->tabBar();
+  for (int tab : {0, 1}) {
+    PressOn(tabs, tabs->tabRect(tab).center());
+    ReleaseOn(tabs, tabs->tabRect(tab).center());
+    QApplication::processEvents();
+    ASSERT_EQ(sheet->GetActiveIndex(), tab);
+  }
+  EXPECT_EQ(cal->text(CPSDCalibPropPage::IDC_MIN_INTENSITY), "0.50");
+  EXPECT_EQ(cal->text(CPSDCalibPropPage::IDC_MASS_TOLERANCE), "2.0e-1");
+  PressOn(window->okButton());
+  ReleaseOn(window->okButton());
+  QApplication::processEvents();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(sheet->GetSavedMinIntensity(), 0.5);
+  EXPECT_EQ(sheet->GetSavedMassTolerance(), 0.2);
+  drain();
 }
 
 TEST(CalibrationWindows, FilterDialogsMoveTheirValues) {

@@ -80,6 +80,9 @@ class CPSDCalibPropPage : public korvane::ui::PropertyPage {
   void DoDataExchange(korvane::ui::DataExchange* dx) override;
   void OnOK() override;
   BOOL OnKillActive() override;
+  // Shown again, the page keeps its controls as they are: every change of its values writes them itself, and
+  // what the person typed stays as typed.
+  BOOL OnSetActive() override { return TRUE; }
 
   void OnBrowse();
   void OnMatch();

@@ -51,6 +51,9 @@ class CPSDSegPropPage : public korvane::ui::PropertyPage {
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnKillActive() override;
+  // Shown again, the page keeps its controls as they are: every change of its values writes them itself, and
+  // what the person typed stays as typed.
+  BOOL OnSetActive() override { return TRUE; }
 
   void OnBtnChangeMass();
   void OnBtnStitch();
