@@ -257,7 +257,7 @@ std::string CKorvaneDoc::PromptExportCalibration(VXAnalysisCalEngine* engine) {
       "Save Calibration As...", "cal", name, CFileDirectory::GetDirFromPath(dataPath), "Cal files (*.cal)|*.cal||");
   if (chosen.empty()) return chosen;
   ExportCalibration(chosen, engine);
-  host_.SetDefaultDataPath(chosen);
+  host_.SetCalibrationFolder(CFileDirectory::GetDirFromPath(chosen));
   return chosen;
 }
 

@@ -94,6 +94,8 @@ class DocHost {
   virtual void AddToRecentFileList(const std::string& path) = 0;
   // Remembers the folder of `path` as the default data folder; the process's working folder is not changed.
   virtual BOOL SetDefaultDataPath(const std::string& path) = 0;
+  // Remembers `folder` as the one calibration files are imported from; the data folder stays as it is.
+  virtual void SetCalibrationFolder(const std::string& folder) = 0;
   virtual void RunFileCloseMacro() = 0;
   // The automation Documents collection drops the object that wraps the document.
   virtual void RemoveFromDocuments(CKorvaneDoc* document) = 0;

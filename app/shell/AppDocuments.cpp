@@ -12,6 +12,7 @@
 #include "app/shell/MacroHost.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/ResultNameWindow.h"
+#include "app/views/ViewEnvironment.h"
 #include "data/records/ui/VXStorageWnds.h"
 #include "platform/ui/Services.h"
 #include "platform/vba/MacroRuntime.h"
@@ -50,6 +51,9 @@ void AppDocHost::RunFileCloseMacro() { app_.macros().commands().RunFileCloseMacr
 
 void AppDocHost::RecordMacroLine(const std::string& line) { app_.macros().commands().RecordMacroLine(line); }
 BOOL AppDocHost::SetDefaultDataPath(const std::string& path) { return app_.SetDefaultDataPath(path); }
+void AppDocHost::SetCalibrationFolder(const std::string& folder) {
+  korvane::views::Environment().calibrationFolder = folder;
+}
 
 // The document's Document object, if any, lets go of it.
 void AppDocHost::RemoveFromDocuments(CKorvaneDoc* document) {

@@ -32,6 +32,7 @@ class AppDocHost : public DocHost {
   CZTElementIO* ElementTable() const override;
   void AddToRecentFileList(const std::string& path) override;
   BOOL SetDefaultDataPath(const std::string& path) override;
+  void SetCalibrationFolder(const std::string& folder) override;
   void RunFileCloseMacro() override;
   void RemoveFromDocuments(CKorvaneDoc* document) override;
   void RemoveFile(CFileInfo* file) override;

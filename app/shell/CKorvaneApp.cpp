@@ -201,6 +201,9 @@ StartResult CKorvaneApp::InitInstance(int argc, const char* const* argv) {
       doc->views().front()->frame()->activateFrame();
       frame_->executeCommand(ID_FILE_PRINT_DIRECT);
     }
+    // The printed files close while the program is whole: their close macro and settings still have the macro
+    // project and the profile, which the exit step releases.
+    CloseAllDocuments();
     return {false, 0};
   }
   return {true, 0};

@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvane::shell {
 
 using korvane::ui::FromQt;
@@ -107,10 +109,31 @@ void FileView::RemoveFile(CFileInfo* file) {
   if (!file) return;
   // A stale right-click state must not point into removed nodes.
   SetHitItem(nullptr);
-  // The list is already shorter than the tree here: a selection change while nodes go would read past it.
-  const QSignalBlocker quiet(tree_);
-  for (int index : files_.Remove(file->m_path)) delete tree_->takeTopLevelItem(index);
+  const int chosen = files_.Find(chosen_);
+  const std::vector<int> removed = files_.Remove(file->m_path);
+  const auto gone = [&](int index) { return std::find(removed.begin(), removed.end(), index) != removed.end(); };
+  // When the file whose node the tree last selected goes, the selection falls on the next file's node, or on the
+  // one before it when it was the last, and that file's window comes forward. A node selected only because its
+  // window was in front leaves that choice to the window area.
+  QTreeWidgetItem* next = nullptr;
+  if (gone(chosen)) {
+    chosen_.clear();
+    for (int i = chosen + 1; i < tree_->topLevelItemCount() && !next; ++i)
+      if (!gone(i)) next = tree_->topLevelItem(i);
+    for (int i = chosen - 1; i >= 0 && !next; --i)
+      if (!gone(i)) next = tree_->topLevelItem(i);
+  }
+  {
+    // The list is already shorter than the tree here: a selection change while nodes go would read past it.
+    const QSignalBlocker quiet(tree_);
+    for (int index : removed) delete tree_->takeTopLevelItem(index);
+    if (next) tree_->setCurrentItem(next);
+  }
   tree_->viewport()->update();
+  if (next) {
+    chosen_ = files_.Files()[static_cast<size_t>(tree_->indexOfTopLevelItem(next))].m_path;
+    ActivateFile(chosen_);
+  }
 }
 
 void FileView::FollowActiveFile(const std::string& path) {
@@ -118,7 +141,10 @@ void FileView::FollowActiveFile(const std::string& path) {
   if (index < 0) return;
   hasActivated_ = true;
   lastActivated_ = files_.Files()[static_cast<size_t>(index)].m_path;
-  if (FileIndexOf(tree_->currentItem()) != index) tree_->setCurrentItem(tree_->topLevelItem(index));
+  if (FileIndexOf(tree_->currentItem()) == index) return;
+  following_ = true;
+  tree_->setCurrentItem(tree_->topLevelItem(index));
+  following_ = false;
 }
 
 int FileView::FileIndexOf(QTreeWidgetItem* item) const {
@@ -137,7 +163,12 @@ void FileView::OnSelectionChanged() {
   const int index = FileIndexOf(tree_->currentItem());
   if (index < 0) return;
   const std::string& path = files_.Files()[static_cast<size_t>(index)].m_path;
+  if (!following_) chosen_ = path;
   if (hasActivated_ && path == lastActivated_) return;
+  ActivateFile(path);
+}
+
+void FileView::ActivateFile(std::string path) {
   hasActivated_ = true;
   lastActivated_ = path;
   if (CKorvaneDoc* doc = host_.FindDocument(path)) host_.ActivateDocument(doc);

@@ -57,6 +57,8 @@ class FileView : public QWidget {
 
  private:
   void OnSelectionChanged();
+  // Brings the window of the file at `path` forward, remembered as the file last activated.
+  void ActivateFile(std::string path);
   void ShowContextMenu(const QPoint& pos);
   int FileIndexOf(QTreeWidgetItem* item) const;
   QTreeWidgetItem* DataNodeOf(QTreeWidgetItem* item) const;
@@ -67,6 +69,10 @@ class FileView : public QWidget {
   FileList files_;
   std::string lastActivated_;
   bool hasActivated_ = false;
+  // The file whose node the tree itself selected last (a click, a new file), as against one selected because its
+  // window came to the front.
+  std::string chosen_;
+  bool following_ = false;
   // The last right click.
   TreeHit hit_ = TreeHit::None;
   QTreeWidgetItem* hitItem_ = nullptr;

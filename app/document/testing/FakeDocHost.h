@@ -117,6 +117,7 @@ class FakeDocHost : public DocHost {
     calls.push_back("SetDefaultDataPath " + path);
     return TRUE;
   }
+  void SetCalibrationFolder(const std::string& folder) override { calls.push_back("SetCalibrationFolder " + folder); }
   void RunFileCloseMacro() override { calls.push_back("RunFileCloseMacro"); }
   void RemoveFromDocuments(CKorvaneDoc*) override { calls.push_back("RemoveFromDocuments"); }
   void RemoveFile(CFileInfo*) override { calls.push_back("RemoveFile"); }

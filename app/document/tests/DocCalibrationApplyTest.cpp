@@ -176,6 +176,8 @@ TEST_F(DocCalibrationApply, ExportWritesTheContextAndRecordsThePathAsALiteral) {
   std::string context;
   ASSERT_TRUE(doc->SpecTrace(0).GetCalibContext(context));
   EXPECT_EQ(Slurp(target), context);
+  // The folder becomes the calibration folder, not the data folder.
+  EXPECT_EQ(host.calls.back(), "SetCalibrationFolder " + fs::path(path).parent_path().string() + "/");
   ASSERT_EQ(host.macroLines.size(), 2u);
   EXPECT_EQ(host.macroLines[1], "\tActiveDocument.SpecView.ExportCalibration \"" +
                                     fs::path(path).parent_path().string() + "/say \"\"hi\"\".cal\"");

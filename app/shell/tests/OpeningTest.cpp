@@ -248,6 +248,40 @@ TEST_F(Opening, DialogsThatNameNoFolderOpenInTheFolderOfTheFileOpenedLast) {
   }
 }
 
+// A calibration exported to a folder of its own makes that the folder Import Calibration starts in; File > Open
+// and the dialogs that name no folder stay in the data file's folder.
+TEST_F(Opening, AnExportedCalibrationsFolderIsWhereImportStartsNotTheDataFolder) {
+  Start(true);
+  korvane::session::SampleFiles samples;
+  std::string error;
+  ASSERT_TRUE(korvane::session::WriteSamples(registry.path() + "/data", &samples, &error, 10)) << error;
+  const std::string calibrations = registry.path() + "/calibrations";
+  std::filesystem::create_directories(calibrations);
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  Run({samples.run});
+  const std::string dataFolder = std::filesystem::canonical(registry.path() + "/data").string() + "/";
+  // The folder each file dialog starts in, answered with `answer`.
+  const auto startsIn = [&](const std::vector<std::string>& menu, const std::string& answer) {
+    std::string folder = "(no dialog)";
+    korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest& r) {
+      folder = r.folder;
+      if (auto* controls = dynamic_cast<FileOpenControls*>(r.extra)) controls->Cancel();
+      return answer.empty() ? std::vector<std::string>{} : std::vector<std::string>{answer};
+    });
+    EXPECT_NE(ActivateSpectrumWindow(app->mainFrame()), nullptr);
+    EXPECT_TRUE(ChooseMenu(app->mainFrame()->menuBar(), menu));
+    korvane::ui::SetFileDialogScript(nullptr);
+    return folder;
+  };
+  const std::vector<std::string> importCalibration = {"&Process", "&Mass Calibration", "&Import Calibration ..."};
+  const std::vector<std::string> fileOpen = {"&File", "&Open..."};
+  EXPECT_EQ(startsIn({"&File", "&Export", "Ca&libration ..."}, calibrations + "/run.cal"), dataFolder);
+  ASSERT_TRUE(std::filesystem::exists(calibrations + "/run.cal"));
+  EXPECT_EQ(startsIn(importCalibration, ""), calibrations + "/");
+  EXPECT_EQ(startsIn(fileOpen, ""), dataFolder);
+  EXPECT_EQ(std::filesystem::current_path().string() + "/", dataFolder);
+}
+
 // A run last shown over retention time, with a user label stored at a chromatogram peak: opened again as the
 // program opens a file, its chromatogram window shows time, and the graph draws the label at that peak.
 TEST_F(Opening, AStoredChromatogramLabelIsDrawnAtItsPeakInTheTimeTheRunWasShownIn) {

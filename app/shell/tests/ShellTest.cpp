@@ -296,9 +296,22 @@ TEST_F(AppTest, AnAcquisitionOpensInTwoFramesAndALaterStartHandsItsFileOver) {
   EXPECT_TRUE(app->mainFrame()->frames().entries().empty());
 }
 
+// The printed files close before the program ends, while their automatic close macro can still run.
 TEST_F(AppTest, PrintingFromTheCommandLinePrintsEachFileFromItsFrontViewAndEnds) {
   Start(true);
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  ASSERT_EQ(korvane::vba::WriteProjectFile(korvane::automation::MacroProjectPath(),
+                                           {"Korvane", {{"Macros", "Sub Closing()\n\tMsgBox \"Closing\"\nEnd Sub\n"}}}),
+            S_OK);
+  {
+    AppProfile profile("Dunmere", "Korvane");
+    profile.WriteProfileString("MainFrame", "AutoMacroClose", "Macros.Closing");
+    profile.WriteProfileInt("MainFrame", "AutoMacroCloseOn", 1);
+  }
   korvane::ui::testing::ScriptedBoxes boxes;
+  boxes.expect("Closing").expect("Closing");
   const std::string first = WriteAcquisition(registry.path(), "first");
   const std::string second = WriteAcquisition(registry.path(), "second");
   const std::string out = registry.path() + "/printed";
@@ -308,8 +321,10 @@ TEST_F(AppTest, PrintingFromTheCommandLinePrintsEachFileFromItsFrontViewAndEnds)
   char* args[] = {name, a.data(), b.data(), c.data(), nullptr};
   const StartResult r = app->InitInstance(4, args);
   CMainFrame::SetPrintOutputFolder({});
+  ::unsetenv("KORVANE_MACRO_DIR");
   EXPECT_FALSE(r.run);
   EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(app->docManager().documents().empty());
   // Each file's page comes from its spectrum view, under the page header.
   for (const char* file : {"first.spc", "second.spc"}) {
     const std::string text = PdfText(out + "/" + file + " with Instrument Settings.pdf");
