@@ -319,7 +319,7 @@ void CMainFrame::RegisterFrameCommands() {
   // F1 goes to the active view first (its own topic); without a view the frame's topic opens.
   auto* helpKey = new QAction(this);
   helpKey->setShortcut(QKeySequence(Qt::Key_F1));
-  connect(helpKey, &QAction::triggered, this, [this] { executeCommand(ID_HELP); });
+  connect(helpKey, &QAction::triggered, this, [this] { executeIfEnabled(ID_HELP); });
   addAction(helpKey);
   onCommand(ID_HELP, [this] { WinHelp(DialogBase::kHelpTopicBase + kMainFrameResource); });
   onUpdate(57665, [this](CmdUI& ui) { ui.Enable(!app_.m_bStartedAsServer); });
@@ -346,7 +346,9 @@ void CMainFrame::RegisterFrameCommands() {
       ui.Enable(enable);
     });
   }
-  onUpdate(57607, [this](CmdUI& ui) { ui.Enable(activeChild() && activeChild()->document()); });
+  // Printing the active file, from its menu item or the toolbar's Print button, needs a file's window in front.
+  for (UINT id : {57607u, 57608u})
+    onUpdate(id, [this](CmdUI& ui) { ui.Enable(activeChild() && activeChild()->document()); });
   onCommand(59393, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
   onUpdate(59393, [this](CmdUI& ui) { ui.SetCheck(statusBar()->isHidden() ? 0 : 1); });
   onCommand(5040, [this] { setTabbedView(mdiArea()->viewMode() != QMdiArea::TabbedView, tabIcons_); });

@@ -110,9 +110,9 @@ void QtMenu::insertAt(int index, UINT id, std::string_view text) {
     a->setSeparator(true);
   } else {
     a->setData(id);
-    // Items added later (tools lists, recent files) run through the same window's route.
+    // Items added later (tools lists, recent files) run through the same window's route, and only when enabled.
     QObject::connect(a, &QAction::triggered, menu_, [id] {
-      if (Application* app = Application::instance(); app && app->mainFrame()) app->mainFrame()->executeCommand(id);
+      if (Application* app = Application::instance(); app && app->mainFrame()) app->mainFrame()->executeIfEnabled(id);
     });
   }
   menu_->insertAction(before, a);
@@ -159,12 +159,18 @@ QAction* MainFrame::commandAction(UINT id, const std::string& text, QObject* par
     const bool viaShortcut = a->property(kViaShortcut).toBool();
     a->setProperty(kViaShortcut, false);
     const CommandCodeScope code(viaShortcut ? kCodeAccelerator : 0);
-    executeCommand(id);
+    executeIfEnabled(id);
   });
   return a;
 }
 
 QMenu* MainFrame::buildMenu(QMenu* into, const std::vector<MenuItemSpec>& items) {
+  // A greyed item shows its state only while its popup is open; once the popup is gone its key must stay live, for
+  // the state may change before the key is pressed. The command's update handler decides when the key comes.
+  connect(into, &QMenu::aboutToHide, this, [into] {
+    for (QAction* a : into->actions())
+      if (!a->menu() && !a->isSeparator()) a->setEnabled(true);
+  });
   for (const MenuItemSpec& item : items) {
     if (item.id == Menu::kPopupId || !item.items.empty()) {
       QMenu* popup = buildMenu(into->addMenu(MenuText(item.text)), item.items);
@@ -433,6 +439,8 @@ CommandRoute MainFrame::route() const {
 
 bool MainFrame::executeCommand(UINT id) { return route().execute(id); }
 
+bool MainFrame::executeIfEnabled(UINT id) { return route().executeIfEnabled(id); }
+
 void MainFrame::updateToolbars() {
   const CommandRoute r = route();
   for (QToolBar* bar : toolbars_) {
@@ -450,11 +458,11 @@ void MainFrame::updateToolbars() {
 }
 
 LRESULT MainFrame::handleMessage(const Message& message) {
-  // A command sent directly runs even when its update handler would disable it.
+  // A command message stands for a menu item or an accelerator: a command its update handler disables is dropped.
   if (message.id == WM_COMMAND) {
     // The high word carries the notification code (1: an accelerator key).
     const CommandCodeScope code(static_cast<UINT>((message.wParam >> 16) & 0xFFFF));
-    return executeCommand(static_cast<UINT>(message.wParam & 0xFFFF)) ? 1 : 0;
+    return executeIfEnabled(static_cast<UINT>(message.wParam & 0xFFFF)) ? 1 : 0;
   }
   if (message.id == WM_CLOSE) {
     close();

@@ -62,7 +62,7 @@ class MainFrame : public QMainWindow, public CmdTarget {
   ~MainFrame() override;
 
   QMdiArea* mdiArea() const { return mdi_; }
-  // The menu bar from a table; every item runs its command through the route.
+  // The menu bar from a table; every item runs its command through the route when its update handler enables it.
   void setMenus(const std::vector<MenuItemSpec>& menus);
   // Called after the update handlers when a popup of the menu bar opens (index of the popup).
   void setPopupHook(std::function<void(Menu& menu, int popupIndex)> hook) { popupHook_ = std::move(hook); }
@@ -96,7 +96,10 @@ class MainFrame : public QMainWindow, public CmdTarget {
   void addChild(ChildFrame* child, bool activate = true);
 
   CommandRoute route() const;
+  // Runs a command through the route as the program does, whatever its update handler says.
   bool executeCommand(UINT id);
+  // Runs a command a person gave (menu item, key, toolbar button): dropped when its update handler disables it.
+  bool executeIfEnabled(UINT id);
   void updateMenu(Menu& menu, int popupIndex);
   void updateToolbars();
   LRESULT handleMessage(const Message& message) override;

@@ -13,9 +13,11 @@
 #include "platform/chart/GraphWidget.h"
 #include "data/calibration/ui/CalibrationWnds.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
+#include "platform/vba/ui/MacrosWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QApplication>
 #include <QMdiArea>
@@ -23,12 +25,16 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrinterInfo>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 using namespace korvane::ui;
 using namespace korvane::shell;
@@ -141,8 +147,8 @@ TEST_F(WindowTest, TheCalibrationDialogsOpenWithTheirControlsApplyAndClose) {
   for (const char* how : {"Close button", "window close"}) {
     vxcaldlgui::VXAutoCalWnd* window = openAuto();
     ASSERT_NE(window, nullptr) << how;
-    for (int id : std::initializer_list<int>{VXAutoCalDlg::IDC_REF_FILE, VXAutoCalDlg::IDC_MASS_TOLERANCE, VXAutoCalDlg::IDC_MIN_PEAKS,
-                   VXAutoCalDlg::IDC_REF_LIST, IDOK, IDCANCEL})
+    for (int id : std::initializer_list<int>{VXAutoCalDlg::IDC_REF_FILE, VXAutoCalDlg::IDC_MASS_TOLERANCE,
+                                             VXAutoCalDlg::IDC_MIN_PEAKS, VXAutoCalDlg::IDC_REF_LIST, IDOK, IDCANCEL})
       EXPECT_TRUE(window->exists(id)) << id;
     Type(window, VXAutoCalDlg::IDC_MASS_TOLERANCE, "0.25");
     Type(window, VXAutoCalDlg::IDC_MIN_PEAKS, "0");
@@ -167,8 +173,9 @@ TEST_F(WindowTest, TheCalibrationDialogsOpenWithTheirControlsApplyAndClose) {
     EXPECT_TRUE(frame->executeCommand(5142));
     auto* window = OpenWindow<vxcaldlgui::CIntMassCalibWnd>();
     ASSERT_NE(window, nullptr) << how;
-    for (int id : std::initializer_list<int>{CIntMassCalibDlg::IDC_REF_FILE, CIntMassCalibDlg::IDC_MASS_TOLERANCE, CIntMassCalibDlg::IDC_MATCH,
-                   CIntMassCalibDlg::IDC_MATCH_LIST, CIntMassCalibDlg::IDC_APPLY, CIntMassCalibDlg::IDC_CLOSE})
+    for (int id : std::initializer_list<int>{CIntMassCalibDlg::IDC_REF_FILE, CIntMassCalibDlg::IDC_MASS_TOLERANCE,
+                                             CIntMassCalibDlg::IDC_MATCH, CIntMassCalibDlg::IDC_MATCH_LIST,
+                                             CIntMassCalibDlg::IDC_APPLY, CIntMassCalibDlg::IDC_CLOSE})
       EXPECT_TRUE(window->exists(id)) << id;
     Type(window, CIntMassCalibDlg::IDC_MASS_TOLERANCE, "0.3");
     if (std::string(how) == "Close button")
@@ -191,6 +198,73 @@ TEST_F(WindowTest, ThePrintButtonSaysWhenThereIsNoDefaultPrinter) {
       "There is no default printer. Print File with Instrument Settings (Ctrl+P) lets you choose a printer or a PDF "
       "file.");
   EXPECT_TRUE(frame->executeCommand(57608));
+}
+
+// Alt+F8 and the Print button as a person meets them: with no file open, right after start and again after Close
+// All, the Macros key opens nothing and the button is greyed; with a file open the key opens the Macros dialog and
+// the button is enabled.
+TEST_F(WindowTest, TheMacrosKeyAndThePrintButtonWorkOnlyWithAFileOpen) {
+  const std::string macroDir = registry.path() + "/macros";
+  std::filesystem::create_directories(macroDir);
+  ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+  Start(true);
+  char* args[] = {name, nullptr};
+  ASSERT_TRUE(app->InitInstance(1, args).run);
+  frame = app->mainFrame();
+  ASSERT_NE(frame, nullptr);
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  const std::string folder = registry.path() + "/data";
+  std::filesystem::create_directories(folder);
+  const std::string file = WriteAcquisition(folder, "run");
+  // The bar's buttons are made anew when the window's kind changes.
+  const auto printEnabled = [this] {
+    QToolBar* bar = frame->findChild<QToolBar*>("FileBar");
+    for (QAction* a : bar ? bar->actions() : QList<QAction*>{})
+      if (a->data().toUInt() == 57608) return std::optional<bool>(bar->widgetForAction(a)->isEnabled());
+    return std::optional<bool>();
+  };
+  // A Macros dialog that opens is counted and closed.
+  int macrosShown = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* macros = dynamic_cast<korvane::vba::MacrosWindow*>(QApplication::activeModalWidget())) {
+      ++macrosShown;
+      macros->reject();
+    }
+  });
+  watch.start(20);
+  enum class Step { Started, FileOpened, AllClosed };
+  for (const Step step : {Step::Started, Step::FileOpened, Step::AllClosed}) {
+    const bool fileOpen = step == Step::FileOpened;
+    SCOPED_TRACE(step == Step::Started ? "just started" : fileOpen ? "a file open" : "after Close All");
+    if (step == Step::FileOpened) {
+      ASSERT_NE(app->OpenDocumentFile(file), nullptr);
+    } else if (step == Step::AllClosed) {
+      ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "Close &All"}));
+    }
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const int before = macrosShown;
+    QTest::keyPress(frame->windowHandle(), Qt::Key_F8, Qt::AltModifier);
+    QTest::keyRelease(frame->windowHandle(), Qt::Key_F8, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(macrosShown - before, fileOpen ? 1 : 0);
+    // The Tools menu shows Macros as the key found it; the button follows once the program is idle.
+    const QAction* item = FindMenuItem(frame->menuBar(), {"&Tools", "&Macros..."});
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->isEnabled(), fileOpen);
+    // The loop waits for events in between, and so has its idle time.
+    for (int wait = 0; wait < 200 && printEnabled() != fileOpen; ++wait) {
+      QEventLoop loop;
+      QTimer::singleShot(50, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    EXPECT_EQ(printEnabled(), fileOpen);
+  }
+  app->CloseAllDocuments();
+  ::unsetenv("KORVANE_MACRO_DIR");
 }
 
 // Qt's complaints about the workspace's windows, kept while the test runs.
@@ -264,7 +338,8 @@ TEST_F(WindowTest, ThePeakListsFollowTheActiveFileAndEmptyWhenTheLastCloses) {
   ASSERT_EQ(docs.size(), 2u);
   const auto rows = [&] {
     std::vector<std::string> out;
-    for (int r = 0; r < bar->core().PeakList(true).RowCount(); ++r) out.push_back(bar->core().PeakList(true).RowLine(r));
+    for (int r = 0; r < bar->core().PeakList(true).RowCount(); ++r)
+      out.push_back(bar->core().PeakList(true).RowLine(r));
     return out;
   };
   // Each file's spectrum frame made active in turn shows its peaks (the fixture's flat spectra have none: a row
@@ -275,7 +350,9 @@ TEST_F(WindowTest, ThePeakListsFollowTheActiveFileAndEmptyWhenTheLastCloses) {
     QApplication::processEvents();
     shown.push_back(rows());
   }
-  const auto addRow = [&] { bar->core().PeakList(true).AddPeakRow(999.5, 10, 999.5, 20, 1, 999, 1000, 100, 5, 1, 1, 20); };
+  const auto addRow = [&] {
+    bar->core().PeakList(true).AddPeakRow(999.5, 10, 999.5, 20, 1, 999, 1000, 100, 5, 1, 1, 20);
+  };
   addRow();
   // The active file (beta) closes: alpha's peaks take its place.
   CloseFrames(frame, docs[1]);

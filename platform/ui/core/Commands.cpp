@@ -170,6 +170,12 @@ bool CommandRoute::execute(UINT id) const {
   return last_ && last_(id, nullptr);
 }
 
+bool CommandRoute::executeIfEnabled(UINT id) const {
+  CmdUI ui(id);
+  if (update(ui) && !ui.enabled().value_or(true)) return false;
+  return execute(id);
+}
+
 bool CommandRoute::update(CmdUI& ui) const {
   for (CmdTarget* t : targets_)
     if (t && t->OnCmdMsg(ui.id(), &ui)) return true;

@@ -173,9 +173,13 @@ class CommandRoute {
     lastHas_ = std::move(probe);
     return *this;
   }
-  // Runs the first handler found. The update handler is not consulted: a command sent directly runs even when its
-  // update handler would disable it.
+  // Runs the first handler found. The update handler is not consulted: a command the program itself runs goes ahead
+  // even when its update handler would disable it.
   bool execute(UINT id) const;
+  // A command a person gives (menu item, accelerator, toolbar button, WM_COMMAND): the update handler is asked first
+  // and a command it disables is dropped, so a stale item or a key never runs what the current state greys. Without
+  // an update handler, or with one that leaves the state alone, the command runs. True when a handler took it.
+  bool executeIfEnabled(UINT id) const;
   // Runs the first update handler found; true when one ran.
   bool update(CmdUI& ui) const;
   // Whether some target, or the last stage, has a command handler for `id`.

@@ -164,9 +164,60 @@ TEST_F(FrameTest, MenusUpdateWhenOpenedThenThePopupHookRuns) {
   EXPECT_FALSE(tools->actions()[0]->isEnabled());
   EXPECT_TRUE(tools->actions()[1]->isChecked());
   EXPECT_EQ(tools->actions()[2]->text(), "Tool &1");
-  // The menu item is disabled, yet the command sent directly runs.
-  send(frame.handle(), WM_COMMAND, 5030);
+  // A command message, as a menu item or a key sends it, is dropped while the update handler disables the command;
+  // the program's own run goes ahead.
+  EXPECT_EQ(send(frame.handle(), WM_COMMAND, 5030), 0);
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(frame.executeCommand(5030));
   EXPECT_EQ(ran, 1);
+}
+
+// A command a person gives runs only while its update handler enables it, whatever the item or button last showed:
+// the key of an item its popup showed greyed runs once the command is enabled, the key of an item shown enabled is
+// dropped once it is not, and so are a toolbar button not yet brought up to date and an item the popup added.
+TEST_F(FrameTest, AGivenCommandRunsOnlyWhileItsUpdateHandlerEnablesIt) {
+  MainFrame frame(&app);
+  frame.setMenus({{Menu::kPopupId, "&Tools", {{5030, "&Run\tCtrl+R"}}}});
+  QToolBar* bar = frame.addCommandBar("Bar", "Bar", {5031});
+  frame.setPopupHook([](Menu& menu, int) {
+    if (menu.find(5100) < 0) menu.insertAt(-1, 5100, "Tool &1");
+  });
+  bool enabled = false;
+  std::vector<UINT> ran;
+  frame.onCommandRange(5030, 5100, [&](UINT id) { ran.push_back(id); });
+  frame.onUpdateRange(5030, 5100, [&](CmdUI& ui) { ui.Enable(enabled); });
+  frame.resize(600, 400);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QWindow* window = frame.windowHandle();
+  QMenu* tools = frame.menuBar()->actions()[0]->menu();
+  QWidget* button = bar->widgetForAction(bar->actions()[0]);
+  for (const bool now : {false, true}) {
+    SCOPED_TRACE(now ? "enabled" : "greyed");
+    ran.clear();
+    // The popup opens from its key with the state of that moment, then closes.
+    enabled = !now;
+    QTest::keyPress(window, Qt::Key_T, Qt::AltModifier);
+    QTest::keyRelease(window, Qt::Key_T, Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), tools);
+    EXPECT_EQ(tools->actions()[0]->isEnabled(), !now);
+    EXPECT_EQ(tools->actions()[1]->isEnabled(), !now);
+    QTest::keyPress(tools->windowHandle(), Qt::Key_Escape);
+    QTest::keyRelease(tools->windowHandle(), Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The button shows the state the last idle time found.
+    frame.updateToolbars();
+    ASSERT_EQ(button->isEnabled(), !now);
+    enabled = now;
+    QTest::keyPress(window, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyRelease(window, Qt::Key_R, Qt::ControlModifier);
+    const QPoint center = button->mapTo(&frame, button->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, center);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, center);
+    tools->actions()[1]->trigger();
+    EXPECT_EQ(ran, now ? (std::vector<UINT>{5030, 5100}) : std::vector<UINT>{});
+  }
 }
 
 // A command carries the accelerator's notification code only when a shortcut or a message with that code sent it.
