@@ -2,6 +2,7 @@
 
 #include "app/shell/tests/PdfText.h"
 #include "data/records/ui/QtPrintSurface.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -123,6 +124,21 @@ TEST(OutputBarWidgetTest, PeakListsPrintThroughTheChosenPrinter) {
   const size_t first = text.find("502.30000"), last = text.find("500.30000");
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_LT(first, last);
+}
+
+// Without a file's window in front the mass list cannot be copied, and the user is told so.
+TEST(OutputBarWidgetTest, CopyMassListWithoutAFileSaysItFailed) {
+  FakeHost host;
+  COutputBar bar(host);
+  bar.core().ActivateTab(kSpecPeakTab);
+  bar.core().PeakList(true).SetSpecColumns(TRUE);
+  bar.core().AddSpecPeak(500.25, 1000, 500.3, 12.5, 1, 499, 501, 30, 9.5, 0.75, 0, 0);
+  {
+    korvane::ui::testing::ScriptedBoxes boxes;
+    boxes.expect("Failed to copy mass list to the clipboard.");
+    bar.RunCommand(1318);
+  }
+  EXPECT_TRUE(host.clipboard.empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "app/views/tests/ViewCommandsFixture.h"
 
+#include "app/processing/logic/ChroProcessingDlgs.h"
+#include "app/processing/logic/ProcHistoryDialogs.h"
+#include "app/processing/logic/SpectrumSelectionDlgs.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -150,6 +153,183 @@ TEST_F(ChroCommands, InsertPeakStaysOpenUntilItsCloseMessage) {
   EXPECT_EQ(chro->chroTools().insertPeak.get(), tool);
   Post(*chro, korvane::ui::WM_USER + 19, 2);
   EXPECT_FALSE(chro->chroTools().insertPeak);
+}
+
+// Results of the menu's processing steps: baseline correction, event filtering, history and Add/Subtract.
+class ChroResults : public ViewCommandsTest {
+ protected:
+  // The file's TIC alone in slot 0, active; the other slots out of sight.
+  void OnlyTheTic(int replaceMode) {
+    doc->m_ChroSettings.TraceReplaceMode = replaceMode;
+    for (int s = 1; s < 8; ++s) chro->ShowTrace(s, FALSE);
+    ASSERT_TRUE(chro->SetActiveTrace(0));
+  }
+  // A peak on a rising baseline in slot 0, titled "TIC".
+  void SlopedPeak() {
+    Data d = Peak(40, 1.0, 0.1);
+    for (size_t i = 0; i < d.y.size(); ++i) d.y[i] += 20.0 * static_cast<double>(i);
+    SetChromatogram(0, d);
+  }
+  std::vector<double> Ys(int trace) const {
+    std::vector<double> out;
+    for (int i = 0; i < doc->GetChroTraceSize(trace); ++i) out.push_back(doc->ChroTrace(trace).GetYVal(i));
+    return out;
+  }
+  // A range of spectrum numbers or times picked on the active chromatogram, as a drag does.
+  void PickAllOfTrace(int trace) {
+    const int n = doc->GetChroTraceSize(trace);
+    chro->OnGraphPick(*chro->Graph(trace), doc->GetChroXVal(trace, 0), 0.0, doc->GetChroXVal(trace, n - 1), 0.0);
+  }
+};
+
+// Baseline Correction takes the active trace into the destination: a new slot in add mode (the source untouched), the
+// source itself in replace mode.
+TEST_F(ChroResults, BaselineCorrectionWritesTheActiveTraceIntoTheDestination) {
+  struct Case {
+    int replaceMode, destination;
+  };
+  for (const Case& c : {Case{1, 1}, Case{0, 0}}) {
+    SCOPED_TRACE(c.replaceMode);
+    OnlyTheTic(c.replaceMode);
+    SlopedPeak();
+    const std::vector<double> before = Ys(0);
+    host.macroLines.clear();
+    Command(*chro, CChroView::kBaselineCorrection);
+    EXPECT_EQ(chro->GetActiveTraceIndex(FALSE), c.destination);
+    EXPECT_EQ(doc->GetChroTraceTitle(c.destination), "TIC=>BC");
+    EXPECT_NE(Ys(c.destination), before);
+    if (c.destination != 0) {
+      EXPECT_TRUE(chro->IsTraceVisible(c.destination));
+      EXPECT_EQ(doc->GetChroTraceTitle(0), "TIC");
+      EXPECT_EQ(Ys(0), before);
+    }
+    EXPECT_EQ(host.macroLines, (std::vector<std::string>{"\t' Correct chromatogram baseline",
+                                                         "\tActiveDocument.ChroView.CorrectBaseline"}));
+  }
+}
+
+// The Event Filter dialog's choice filters the active trace into the destination and records the tags and the
+// segment it was given; a segment and tags without a point fail with the trace kept.
+TEST_F(ChroResults, EventFilterKeepsTheChosenPointsAndRecordsTagsAndSegment) {
+  OnlyTheTic(1);
+  Command(*chro, CChroView::kEventFilter);
+  CChroEventFilterDlg* tool = chro->chroTools().eventFilter.get();
+  ASSERT_NE(tool, nullptr);
+  // The run's points carry negative + tag 1, tag 2, and negative + tag 1 (with bits that take no part); the file
+  // names no segments.
+  EXPECT_EQ(tool->m_injectionCount, 0);
+  tool->CheckDlgButton(CChroEventFilterDlg::IDC_NEGATIVE, 1);
+  tool->CheckDlgButton(CChroEventFilterDlg::kTagIds[0], 1);
+  tool->OnOK();
+  korvane::ui::drain();
+  EXPECT_FALSE(chro->chroTools().eventFilter);
+  EXPECT_EQ(chro->GetActiveTraceIndex(FALSE), 1);
+  EXPECT_EQ(Ys(1), (std::vector<double>{Ys(0)[0], Ys(0)[2]}));
+  EXPECT_EQ(host.macroLines, (std::vector<std::string>{"\t' Filter chromatogram with event tags and segment",
+                                                       "\tActiveDocument.ChroView.FilterEvent 16777217",
+                                                       "\tActiveDocument.ChroView.FilterSegment 0"}));
+
+  // Tag 2 with negative is on no point: the document says so, the filter says it failed, the dialog stays.
+  ASSERT_TRUE(chro->SetActiveTrace(0));
+  host.macroLines.clear();
+  Command(*chro, CChroView::kEventFilter);
+  tool = chro->chroTools().eventFilter.get();
+  ASSERT_NE(tool, nullptr);
+  tool->CheckDlgButton(CChroEventFilterDlg::IDC_NEGATIVE, 1);
+  tool->CheckDlgButton(CChroEventFilterDlg::kTagIds[1], 1);
+  {
+    ScriptedBoxes boxes;
+    boxes.expect("No chromatogram data matching given filters !");
+    boxes.expect("Chromatogram Event Filtering Failed!");
+    tool->OnOK();
+    korvane::ui::drain();
+  }
+  EXPECT_EQ(chro->chroTools().eventFilter.get(), tool);
+  EXPECT_EQ(chro->GetActiveTraceIndex(FALSE), 0);
+  EXPECT_TRUE(host.macroLines.empty());
+}
+
+// Each entry of the Processing History menu, numbered as the menu shows it, puts its own trace into the
+// destination; Remove History takes the entries chosen in its list, or all of them.
+TEST_F(ChroResults, EachHistoryEntryRestoresItsOwnTraceAndRemovalTakesTheChosenOnes) {
+  OnlyTheTic(1);
+  SlopedPeak();
+  Command(*chro, CChroView::kBaselineCorrection);  // slot 1
+  Command(*chro, CChroView::kBaselineCorrection);  // slot 2, from slot 1
+  ASSERT_EQ(doc->GetChroTraceTitle(2), "TIC=>BC=>BC");
+  const std::vector<std::string> titles = {"TIC=>BC=>BC", "TIC=>BC"};  // the latest first
+  ASSERT_EQ(*doc->GetChroHistoryTitles(), titles);
+  const std::vector<std::vector<double>> kept = {Ys(2), Ys(1)};
+  ASSERT_NE(kept[0], kept[1]);
+
+  korvane::ui::MenuModel menu({korvane::ui::MenuItemSpec(
+      korvane::ui::Menu::kPopupId, "Pro&cessing History",
+      {korvane::ui::MenuItemSpec(CChroView::kFirstHistoryItem, "Empty"), korvane::ui::MenuItemSpec(0, ""),
+       korvane::ui::MenuItemSpec(CChroView::kRemoveHistory, "&Remove")})});
+  korvane::ui::CmdUI ui(CChroView::kFirstHistoryItem, &menu, 0);
+  chro->OnCmdMsg(CChroView::kFirstHistoryItem, &ui);
+  korvane::ui::Menu* popup = menu.popupAt(0);
+  ASSERT_EQ(popup->count(), 4);
+  EXPECT_EQ(popup->textAt(0), "&1 TIC=>BC=>BC");
+  EXPECT_EQ(popup->textAt(1), "&2 TIC=>BC");
+
+  doc->m_ChroSettings.TraceReplaceMode = 0;
+  for (size_t k : {1u, 0u}) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(chro->SetActiveTrace(0));
+    Command(*chro, CChroView::kFirstHistoryItem + static_cast<UINT>(k));
+    EXPECT_EQ(doc->GetChroTraceTitle(0), titles[k]);
+    EXPECT_EQ(Ys(0), kept[k]);
+  }
+
+  // The list's second entry chosen: only it goes.
+  const auto removeChoosing = [this](std::function<void(korvane::ui::DialogBase&)> choose) {
+    modalScripts.push_back([choose](korvane::ui::DialogBase& d) {
+      d.setHeadlessScript(choose);
+      return d.DoModal();
+    });
+    Command(*chro, CChroView::kRemoveHistory);
+  };
+  removeChoosing([](korvane::ui::DialogBase& d) {
+    d.controls().setSelected(CRemoveHistoryDlg::IDC_LIST, 1, true);
+    d.notify(korvane::ui::IDOK, korvane::ui::Notify::clicked);
+  });
+  const std::vector<std::string> left = {"TIC=>BC=>BC"};
+  EXPECT_EQ(*doc->GetChroHistoryTitles(), left);
+  // Cancel keeps every entry; Select All and OK remove them all.
+  removeChoosing([](korvane::ui::DialogBase& d) {
+    d.notify(CRemoveHistoryDlg::IDC_SELECT_ALL, korvane::ui::Notify::clicked);
+    d.notify(korvane::ui::IDCANCEL, korvane::ui::Notify::clicked);
+  });
+  EXPECT_EQ(*doc->GetChroHistoryTitles(), left);
+  removeChoosing([](korvane::ui::DialogBase& d) {
+    d.notify(CRemoveHistoryDlg::IDC_SELECT_ALL, korvane::ui::Notify::clicked);
+    d.notify(korvane::ui::IDOK, korvane::ui::Notify::clicked);
+  });
+  EXPECT_TRUE(doc->GetChroHistoryTitles()->empty());
+  EXPECT_EQ(modalRuns, 3);
+}
+
+// The spectra the chromatogram's Add/Subtract list names are combined into a new spectrum slot, which keeps the
+// file's acquisition mass range as its stored range.
+TEST_F(ChroResults, AddSubtractGivesTheCombinedSpectrumTheFilesMassRange) {
+  OnlyTheTic(0);
+  doc->m_SpecSettings.TraceReplaceMode = 1;
+  ASSERT_TRUE(spec->SetActiveTrace(0));
+  Command(*chro, CChroView::kAddSubtractSpectra);
+  CAddSubtractSpectraDlg* tool = chro->chroTools().addSubtract.get();
+  ASSERT_NE(tool, nullptr);
+  PickAllOfTrace(0);
+  ASSERT_EQ(tool->controls().itemCount(CAddSubtractSpectraDlg::IDC_ADD_LIST), 1);
+  tool->OnOK();
+  korvane::ui::drain();
+  EXPECT_FALSE(chro->chroTools().addSubtract);
+  EXPECT_EQ(spec->GetActiveTraceIndex(FALSE), 1);
+  EXPECT_GT(doc->GetSpecTraceSize(1), 0);
+  double low = 0.0, high = 0.0;
+  doc->GetSpecAcqRange(1, low, high);
+  EXPECT_EQ(low, 100.0);
+  EXPECT_EQ(high, 450.0);
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// The output window's peak-list commands on an opened run: each list acts on its own kind of trace.
+#include "app/document/CKorvaneDoc.h"
+#include "app/session/SampleData.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/OutputBar.h"
+#include "app/shell/tests/AppFixture.h"
+#include "app/views/CChroView.h"
+#include "app/views/CSpecView.h"
+#include "peakutil/VXPeakTable.h"
+#include "platform/chart/GraphWidget.h"
+#include "platform/ui/Services.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace korvane::shell;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Copy All Peaks copies the peaks of the list's own view; Delete Peak takes the selected row's peak from the active
+// trace of the list's kind and leaves the other kind's peaks alone.
+TEST_F(AppTest, PeakListCommandsActOnTheListsOwnKindOfTrace) {
+  korvane::session::SampleFiles files;
+  StartOnSamples(files, {&korvane::session::SampleFiles::run});
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
+  CMainFrame* frame = app->mainFrame();
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+  ASSERT_NE(doc, nullptr);
+  auto* spec = dynamic_cast<CSpecView*>(doc->FindSpecView());
+  auto* chro = dynamic_cast<CChroView*>(doc->FindChroView());
+  ASSERT_TRUE(spec && chro);
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  const auto peaks = [&](bool spectrum) {
+    const int a = spectrum ? spec->GetActiveTraceIndex(FALSE) : chro->GetActiveTraceIndex(FALSE);
+    CTrace& t = spectrum ? static_cast<CTrace&>(doc->SpecTrace(a)) : static_cast<CTrace&>(doc->ChroTrace(a));
+    const VXPeakTable* table = t.GetPeakTable(-1);
+    return table ? table->GetNumPeaks() : 0;
+  };
+
+  struct Case {
+    int tab;
+    bool spectrum;
+    std::vector<std::string> xColumns;  // the second column's title, by the list's x kind
+  };
+  const Case cases[] = {{kSpecPeakTab, true, {"Apex Mass", "Centroid Mass"}},
+                        {kChroPeakTab, false, {"Time", "Spectrum #"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    bar->tabs()->setCurrentIndex(c.tab);  // as a click on the tab does
+    QApplication::processEvents();
+    ASSERT_EQ(bar->core().ActiveTab(), c.tab);
+    const int rows = bar->core().PeakList(c.spectrum).RowCount();
+    ASSERT_GE(rows, 1);
+
+    bar->RunCommand(57634);
+    const std::vector<std::string> copied = Lines(korvane::ui::GetClipboardText().value_or(""));
+    ASSERT_FALSE(copied.empty());
+    const std::string column = copied[0].substr(0, copied[0].find('\t', 6)).substr(6);
+    EXPECT_NE(std::find(c.xColumns.begin(), c.xColumns.end(), column), c.xColumns.end()) << copied[0];
+    EXPECT_EQ(copied.size(), static_cast<size_t>(rows) + 1);
+
+    // Copy Mass List: the spectrum list's masses, one a line; from the chromatogram list nothing and no message.
+    bar->RunCommand(1318);
+    const std::vector<std::string> masses = Lines(korvane::ui::GetClipboardText().value_or(""));
+    if (c.spectrum) {
+      ASSERT_EQ(masses.size(), static_cast<size_t>(rows));
+      EXPECT_EQ(masses[0].find_first_not_of("0123456789."), std::string::npos) << masses[0];
+    } else {
+      EXPECT_EQ(masses, copied);
+    }
+
+    auto* list = static_cast<QTableView*>(bar->pane(c.tab));
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    const int own = peaks(c.spectrum), other = peaks(!c.spectrum);
+    bar->RunCommand(5209);
+    EXPECT_EQ(peaks(c.spectrum), own - 1);
+    EXPECT_EQ(peaks(!c.spectrum), other);
+    EXPECT_EQ(bar->core().PeakList(c.spectrum).RowCount(), rows - 1);
+  }
+}
+
+}  // namespace
