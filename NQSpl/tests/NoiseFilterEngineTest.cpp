@@ -150,6 +150,27 @@ TEST(GaussianKernel, TapsFollowTheWindowAndSixteenBitTapsSumToFullScale) {
   const double raw[] = {std::exp(-1.0), std::exp(-0.25), 1, std::exp(-0.25), std::exp(-1.0)};
   const double sum = std::accumulate(std::begin(raw), std::end(raw), 0.0);
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(d[i], raw[i] / sum, 1e-15);
+  // Even widths have no centre tap: width 4 centres on 1.5 (x = 1, 1/3), width 6 on 2.5 (x = 1, 0.6, 0.2).
+  struct Even {
+    short width;
+    std::vector<double> taps;
+  };
+  const Even evens[] = {{4, {0.1456695875, 0.3543304125, 0.3543304125, 0.1456695875}},
+                        {6, {0.0907741287, 0.1721513994, 0.2370744718, 0.2370744718, 0.1721513994, 0.0907741287}}};
+  for (const Even& e : evens) {
+    SCOPED_TRACE(e.width);
+    std::vector<double> dt(static_cast<size_t>(e.width));
+    std::vector<float> ft(static_cast<size_t>(e.width));
+    ASSERT_TRUE(kernel.BuildKernelDouble(dt.data(), e.width));
+    ASSERT_TRUE(kernel.BuildKernelFloat(ft.data(), e.width));
+    for (size_t i = 0; i < dt.size(); ++i) {
+      EXPECT_NEAR(dt[i], e.taps[i], 1e-9) << i;
+      EXPECT_NEAR(ft[i], e.taps[i], 1e-6) << i;
+    }
+  }
+  std::vector<int16_t> four(4);
+  ASSERT_EQ(kernel.BuildKernelShort(four.data(), 4), 14);
+  EXPECT_EQ(four, (std::vector<int16_t>{2386, 5805, 5805, 2386}));  // 2^14 x the taps of width 4, truncated
   std::vector<double> two(2);
   ASSERT_TRUE(kernel.BuildKernelDouble(two.data(), 2));
   EXPECT_DOUBLE_EQ(two[0], 0.5);

@@ -404,7 +404,7 @@ class RawDetect : public PeakDetect {
   // A time series of Gaussians at the given masses (resolving power r), start 30000, increment 0.1.
   template <class T>
   static ComPtr<INQRawData> Series(INQCalibration* cal, LONG type, const std::vector<double>& masses, double r,
-                                   std::vector<double>* samples) {
+                                   std::vector<double>* samples, double height = 20000) {
     const LONG n = 60000;
     const double start = 30000, inc = 0.1;
     samples->assign(n, 0.0);
@@ -414,7 +414,7 @@ class RawDetect : public PeakDetect {
       const double sigma = t / (2 * r) / 2.3548200450309493;
       for (LONG i = 0; i < n; ++i) {
         const double z = (start + i * inc - t) / sigma;
-        if (std::fabs(z) < 10) (*samples)[i] += 20000 * std::exp(-0.5 * z * z);
+        if (std::fabs(z) < 10) (*samples)[i] += height * std::exp(-0.5 * z * z);
       }
     }
     nqspl::RawDataService service;
@@ -441,32 +441,93 @@ class RawDetect : public PeakDetect {
 TEST_F(RawDetect, PeaksOfARawSeriesAreReportedInMass) {
   auto cal = Calibration();
   const std::vector<double> masses{1000.5, 1100.25, 1250.75, 1390.1};
-  std::vector<double> samples;
-  for (LONG type : {NQRawDataFloat, NQRawDataLong}) {
-    auto data = type == NQRawDataFloat ? Series<float>(cal.Get(), type, masses, 10000, &samples)
-                                       : Series<int32_t>(cal.Get(), type, masses, 10000, &samples);
-    const auto before = type == NQRawDataFloat ? Read<float>(data.Get()).size() : Read<int32_t>(data.Get()).size();
+  // Every sample type, each through its own smoothing and detection; the caller's samples stay as they were.
+  // The 16-bit samples reach above 32767, where only an unsigned reading is right.
+  auto detect = [&](auto sample, LONG type, double height = 20000) {
+    using T = decltype(sample);
+    SCOPED_TRACE(type);
+    std::vector<double> samples;
+    auto data = Series<T>(cal.Get(), type, masses, 10000, &samples, height);
     auto set = ManualSet(1.0, 10, {900, 1500}, {10000, 10000});
     ComPtr<INQPeakList> list;
-    ASSERT_EQ(Detector()->DetectPeaks(set.Get(), data.Get(), cal.Get(), &list), S_OK) << type;
+    ASSERT_EQ(Detector()->DetectPeaks(set.Get(), data.Get(), cal.Get(), &list), S_OK);
     const auto peaks = ReadPeaks(list.Get());
-    ASSERT_EQ(peaks.size(), masses.size()) << type;
+    ASSERT_EQ(peaks.size(), masses.size());
     for (size_t i = 0; i < masses.size(); ++i) {
       const auto& p = peaks[i];
-      EXPECT_NEAR(p.centroidCoordinate, masses[i], masses[i] / 10000 / 10) << type;
-      EXPECT_NEAR(p.resolution, 10000, 500) << type;
+      EXPECT_NEAR(p.centroidCoordinate, masses[i], masses[i] / 10000 / 10);
+      EXPECT_NEAR(p.resolution, 10000, 500);
       // The apex is reported as the calibration's mass at the apex sample's time.
       double t = 0, m = 0;
       ASSERT_EQ(cal->MassToTime(p.apexCoordinate, &t), S_OK);
       ASSERT_EQ(cal->TimeToMass(30000 + std::round((t - 30000) / 0.1) * 0.1, &m), S_OK);
       EXPECT_EQ(p.apexCoordinate, static_cast<float>(m));
     }
-    if (type == NQRawDataFloat) {
-      const auto after = Read<float>(data.Get());
-      ASSERT_EQ(after.size(), before);
-      for (size_t i = 0; i < after.size(); i += 997) EXPECT_EQ(after[i], static_cast<float>(samples[i]));
-    }
+    const auto after = Read<T>(data.Get());
+    ASSERT_EQ(after.size(), samples.size());
+    for (size_t i = 0; i < after.size(); i += 997) EXPECT_EQ(after[i], static_cast<T>(samples[i])) << i;
+  };
+  detect(uint16_t{}, NQRawDataUShort, 60000);
+  detect(int32_t{}, NQRawDataLong);
+  detect(float{}, NQRawDataFloat);
+  detect(double{}, NQRawDataDouble);
+}
+
+// Width runs of a time series with boundaries at samples 100 and 400 (mass 0 at sample 0).
+// Constant half-widths 2 and 9 differ by more than 1.25: between them the half-width ramps 2, 3, 4, 6, 8 (each the
+// last x 1.25 + 1, truncated), each run starting where the width interpolated from 2 at sample 100 to 9 at sample
+// 399 reaches it (142.7, 185.4, 270.9, 356.3); the next step, 11, lies beyond the boundary, where 9 takes over.
+// Resolving powers 10 and 25: the half-width at sample i is i / (2 R(i)). Before the first boundary it grows from
+// 1 by x 1.25 + 1 (1, 2, 3, 4, each run ending where i / 20 reaches the next); between the boundaries
+// R(i) = 0.05 i + 5, so 10 i / (i + 100) reaches 7 at 233.3 and 9 only beyond the boundary; after it, 400 / 50 = 8
+// holds to the end.
+TEST_F(RawDetect, RawSegmentsRampBetweenTheBoundaries) {
+  struct Case {
+    LONG model, n;
+    double first, second;
+    std::vector<std::vector<LONG>> runs;  // half-width, first and last sample
+  };
+  const Case cases[] = {
+      {splConstantWidth,
+       1000,
+       2,
+       9,
+       {{2, 0, 141}, {3, 142, 184}, {4, 185, 269}, {6, 270, 355}, {8, 356, 399}, {9, 400, 999}}},
+      {splLinearResolution,
+       500,
+       10,
+       25,
+       {{1, 0, 39}, {2, 40, 59}, {3, 60, 79}, {4, 80, 99}, {5, 100, 232}, {7, 233, 399}, {8, 400, 499}}},
+  };
+  auto cal = Calibration();
+  double start = 0;
+  ASSERT_EQ(cal->MassToTime(0.0, &start), S_OK);
+  const double inc = 0.1;
+  auto massAt = [&](double sample) {
+    double m = 0;
+    EXPECT_EQ(cal->TimeToMass(start + sample * inc, &m), S_OK);
+    return m;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    nqspl::WidthModel points{{massAt(100.5), c.first}, {massAt(400.5), c.second}};
+    nqspl::WidthSegments segments;
+    ASSERT_EQ(nqspl::BuildWidthSegmentsRawData(cal.Get(), c.n, start, inc, c.model, points, segments), S_OK);
+    std::vector<std::vector<LONG>> runs;
+    for (const nqspl::WidthSegment& r : segments) runs.push_back({r.halfWidth, r.iStart, r.iEnd});
+    EXPECT_EQ(runs, c.runs);
   }
+}
+
+// A sample type the detector does not know is refused as bad input, and the access is ended (checked on tear-down).
+TEST_F(RawDetect, AnUnknownSampleTypeIsRefused) {
+  auto cal = Calibration();
+  ComPtr<INQRawData> unknown;
+  ASSERT_EQ(TestRawDataMake(NQRawDataInvalid, 100, FALSE, &unknown), S_OK);
+  auto set = ManualSet(1.0, 10, {900}, {10000});
+  ComPtr<INQPeakList> list;
+  EXPECT_EQ(Detector()->DetectPeaks(set.Get(), unknown.Get(), cal.Get(), &list), E_INVALIDARG);
+  EXPECT_FALSE(list);
 }
 
 TEST_F(RawDetect, RawFailuresAreReturnedAndTheDataLeftUnlocked) {

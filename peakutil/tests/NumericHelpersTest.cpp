@@ -122,6 +122,13 @@ TEST(Integration, SummedAndTrapezoidAreasAboveTheirBaselines) {
   EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateSummedRegion(x, peak, 0, 4, 1), 17.0 - 5.0);
   EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateSummedRegion(x, peak, 0, 4, 0), 12.0);
   EXPECT_EQ(VXKorvaneUtils::IntegrateSummedRegion(x, peak, 3, 2, 1), 0.0);
+  // Bounds of unequal height: the flat baseline lies at the lower one (1), the sloping one runs from 1 to 5.
+  const double sloped[] = {1, 3, 9, 3, 5};
+  EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateSummedRegion(x, sloped, 0, 4, 0), 21.0 - 5.0);
+  EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateSummedRegion(x, sloped, 0, 4, 1), 21.0 - (1 + 2 + 3 + 3 + 5));
+  const float xf[] = {0, 1, 2, 3, 4};
+  const uint32_t slopedCounts[] = {1, 3, 9, 3, 5};
+  EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateSummedRegion(xf, slopedCounts, 0, 4, 0), 16.0);
   // Trapezoids over [x0, x3) minus the line 0.5 x + 1.
   EXPECT_DOUBLE_EQ(VXKorvaneUtils::IntegrateTrapezoidRegion(x, peak, 0, 4, 0.5, 1.0),
                    (2 + 6 + 6) - (1.25 + 1.75 + 2.25));

@@ -52,6 +52,9 @@ TEST(UnregisteredClient, EveryMemberGivesItsDefault) {
   CZTElementData other;
   other = d;
   CZTFormulaData f;
+  CZTFormulaData copy;
+  copy = f;  // neither holds an object: nothing is copied
+  EXPECT_EQ(copy.GetStandardFormula(), "");
   EXPECT_FALSE(CZTFormulaParser::Parse(table, "H2O", 0, 0, f));
   std::string s = "x";
   LONG n = 0, z = 0;

@@ -103,8 +103,12 @@ class CTestRawData : public NoDispatch<CTestRawData, INQRawData> {
   std::vector<uint8_t> samples;
   BOOL readOnlyAnswer = FALSE;
   bool open = false;
+  LONG unknownTypeCount = 0;  // the count answered for a sample type without a size
 
-  LONG Count() const { return static_cast<LONG>(samples.size() / RawSampleSize(type)); }
+  LONG Count() const {
+    const size_t size = RawSampleSize(type);
+    return size == 0 ? unknownTypeCount : static_cast<LONG>(samples.size() / size);
+  }
 
   HRESULT GetType(NQRawDataType* pType) override {
     if (!pType) return E_POINTER;
@@ -129,8 +133,9 @@ class CTestRawData : public NoDispatch<CTestRawData, INQRawData> {
     return S_OK;
   }
 
-  static HRESULT Make(LONG type, LONG count, ComPtr<CTestRawData>& out) {
-    if (RawSampleSize(type) == 0 || count < 0) return E_INVALIDARG;
+  // `anyType`: an object of a sample type the service does not know, as a foreign service might hand out.
+  static HRESULT Make(LONG type, LONG count, ComPtr<CTestRawData>& out, bool anyType = false) {
+    if ((RawSampleSize(type) == 0 && !anyType) || count < 0) return E_INVALIDARG;
     INQRawData* raw = nullptr;
     const HRESULT hr = CTestRawData::CreateInstance(&raw);
     if (FAILED(hr)) return hr;
@@ -319,11 +324,13 @@ void TestRawDataReset() {
 HRESULT TestRawDataMake(LONG type, LONG count, BOOL readOnlyAnswer, INQRawData** out) {
   if (!out) return E_POINTER;
   ComPtr<CTestRawData> data;
-  const HRESULT hr = CTestRawData::Make(type, count, data);
+  const HRESULT hr = CTestRawData::Make(type, count, data, true);
   if (FAILED(hr)) return hr;
   data->readOnlyAnswer = readOnlyAnswer;
-  for (LONG i = 0; i < count; ++i)
-    WriteSample(data->samples.data() + static_cast<size_t>(i) * RawSampleSize(type), type, i);
+  data->unknownTypeCount = count;
+  if (RawSampleSize(type) != 0)
+    for (LONG i = 0; i < count; ++i)
+      WriteSample(data->samples.data() + static_cast<size_t>(i) * RawSampleSize(type), type, i);
   *out = data.Get();
   data->AddRef();
   return S_OK;

@@ -245,6 +245,15 @@ TEST_F(DocCalibrationApply, SignalToNoiseNeedsXStrictlyInsideThePeak) {
       bar.resultPane.back().rfind("S/N is: 100.0 to 1 at spectrum peak 110.00000, RMS Noise: 0.0, Baseline 10.0", 0),
       0u)
       << bar.resultPane.back();
+  // Estimated: the baseline is the lower of the two bounds, whichever side it is on.
+  for (bool leftLower : {true, false}) {
+    VXPeakTableElement& p = *trace.GetPeakTable(-1)->GetPeak(0);
+    p.leftY = leftLower ? 10.0 : 30.0;
+    p.rightY = leftLower ? 30.0 : 10.0;
+    EXPECT_NE(doc->CalcSignalToNoise(1, 2, 110.0, 0.0, 0.0, TRUE), 0.0);
+    const std::string& line = bar.resultPane.back();
+    EXPECT_NE(line.find(", Baseline 10.0 <<"), std::string::npos) << line;
+  }
 }
 
 // A chromatogram on spectrum numbers beyond what a whole number holds: an x there, or NaN, has no spectrum number,

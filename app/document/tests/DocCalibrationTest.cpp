@@ -140,6 +140,7 @@ TEST_F(DocCalibration, AutomaticCalibrationResultsAndMessages) {
     SCOPED_TRACE(c.name);
     LinearEngine engine;
     SetTrace(peaks, &engine);
+    doc->SpecTrace(1).GetPeakTableList()->AddDetectionSetting(0);  // one detection range of default settings
     doc->SetPendingCalEngine(nullptr);
     bar.resultPane.clear();
     doc->m_SpecSettings.AutoRecal.minNumPeaks = c.minPeaks;
@@ -152,10 +153,15 @@ TEST_F(DocCalibration, AutomaticCalibrationResultsAndMessages) {
     EXPECT_EQ(Pane().back(), c.message);
     EXPECT_EQ(doc->GetSpecTraceShortTitle(1), std::string("Spec") + c.suffix);
     EXPECT_EQ(doc->GetPendingCalEngine() != nullptr, c.pending);
-    if (c.result)
-      EXPECT_NEAR(doc->SpecTrace(1).GetXVal(100), 1000.5, 1e-9);  // the trace moved with the fit
-    else
-      EXPECT_EQ(doc->SpecTrace(1).GetXVal(100), 1000.0);
+    // On success the trace moves with the fit and its peaks are found again on the new masses; on failure the
+    // table keeps the peaks it had.
+    const double moved = c.result ? 1000.5 : 1000.0;
+    EXPECT_NEAR(doc->SpecTrace(1).GetXVal(100), moved, 1e-9);
+    VXPeakTable* table = doc->SpecTrace(1).GetPeakTable(-1);
+    ASSERT_NE(table, nullptr);
+    const int nearest = table->GetPeakNearest(moved, 0);
+    ASSERT_GE(nearest, 0);
+    EXPECT_NEAR(table->GetPeak(nearest)->apexX, moved, 1e-9);
   }
 }
 

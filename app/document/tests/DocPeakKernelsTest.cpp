@@ -57,6 +57,23 @@ TEST(SignalToNoiseScan, AnAsymmetricPeakWeighsItsCentroidTowardTheHeavierSide) {
   EXPECT_LT(peaks[0].centroidX, peaks[0].centroidRightX);
 }
 
+// A peak rising from a baseline of 1 onto a shelf of 7: the half-height level is measured from the higher bound,
+// (17 + 7) / 2 = 12, crossed at 6 + 1/6 and 7 + 5/6; the area is taken above the lower bound.
+TEST(SignalToNoiseScan, BoundsOfUnequalHeightTakeTheLevelFromTheHigherAndTheAreaFromTheLower) {
+  const std::vector<double> y = {1, 1, 1, 1, 3, 6, 11, 17, 11, 9, 7, 7, 7, 7, 7, 7};
+  const std::vector<VXPeakTableElement> peaks = FindSignalToNoisePeaks(Axis(y.size()), y, 1.0, 0.0);
+  ASSERT_EQ(peaks.size(), 1u);
+  const VXPeakTableElement& p = peaks[0];
+  EXPECT_EQ(p.apexIndex, 7u);
+  EXPECT_EQ(p.leftIndex, 2u);
+  EXPECT_EQ(p.rightIndex, 12u);
+  EXPECT_EQ(p.centroidLeftY, 12.0);
+  EXPECT_EQ(p.centroidRightY, 12.0);
+  EXPECT_NEAR(p.centroidLeftX, 6.0 + 1.0 / 6.0, 1e-12);
+  EXPECT_NEAR(p.centroidRightX, 7.0 + 5.0 / 6.0, 1e-12);
+  EXPECT_DOUBLE_EQ(p.area, 2 + 5 + 10 + 16 + 10 + 8 + 6 + 6 + 6);
+}
+
 // The apex itself or a crossing that cannot be placed: the centroid and both centroid points are the apex point,
 // so no sentinel reaches panes, labels or texts.
 TEST(SignalToNoiseScan, PeaksWithoutAHalfHeightCrossingTakeTheApexPoint) {

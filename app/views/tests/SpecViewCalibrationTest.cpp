@@ -210,4 +210,51 @@ TEST_F(ManualOutlier, TheLastMatchIsNeverRemoved) {
   Post(*spec, vxcaldlg::WM_MANUAL_CALIB, CIntMassCalibDlg::kClosed);
 }
 
+// "Match Peaks" in the dialog: the view matches the reference file against the active trace's peaks above the
+// dialog's intensity threshold, a percentage of the trace's largest intensity or an absolute count.
+TEST_F(ManualOutlier, MatchPeaksKeepsThePeaksAboveTheThreshold) {
+  const int t = spec->GetActiveTraceIndex(FALSE);
+  ASSERT_GE(t, 0);
+  const double top = doc->GetSpecMaxY(t);
+  ASSERT_GT(top, 100.0);
+  doc->m_SpecSettings.GlobalPeaks.labelFilterFlags = VX_FILTER_ALL;
+  doc->m_SpecSettings.GlobalPeaks.topType = 0;
+  VXPeakTable* table = doc->SpecTrace(t).GetPeakTable(-1);
+  ASSERT_NE(table, nullptr);
+  table->DeleteAllPeaks();
+  for (auto [mass, share] : {std::pair{1200.0, 0.3}, std::pair{1800.0, 0.7}}) {
+    VXPeakTableElement p;
+    p.apexX = p.centroidX = mass;
+    p.apexY = share * top;
+    p.leftX = mass - 0.5;
+    p.rightX = mass + 0.5;
+    table->AddPeak(p);
+  }
+  const std::string refs = Put("refs.ref", "1200.1\t1\tr\tA\tC\r\n1800.1\t1\tr\tB\tC\r\n");
+  struct Case {
+    int units;  // 0 percent of the largest intensity, 1 counts
+    double threshold;
+    std::vector<double> matched;
+  };
+  const Case cases[] = {{0, 50.0, {1800.1}}, {0, 20.0, {1200.1, 1800.1}}, {1, 50.0, {1200.1, 1800.1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.units << " " << c.threshold);
+    CManualRecalSettings& m = doc->m_SpecSettings.ManualRecal;
+    m.refFile = refs;
+    m.massWindow = 0.5;
+    m.massWindowType = 0;
+    m.intenThresType = c.units;
+    m.intenThreshold = c.threshold;
+    Command(*spec, CSpecView::kManualCalibration);
+    CIntMassCalibDlg* dlg = spec->ManualCalibration();
+    ASSERT_NE(dlg, nullptr);
+    dlg->notify(CIntMassCalibDlg::IDC_MATCH, korvane::ui::Notify::clicked);
+    std::vector<double> matched;
+    for (const CMatchHit* hit : dlg->Matches()) matched.push_back(hit->reference.mass);
+    EXPECT_EQ(matched, c.matched);
+    Post(*spec, vxcaldlg::WM_MANUAL_CALIB, CIntMassCalibDlg::kClosed);
+    ASSERT_EQ(spec->ManualCalibration(), nullptr);
+  }
+}
+
 }  // namespace

@@ -213,33 +213,49 @@ TEST_F(WrapperReads, MaldiDataHaveOneTotalIonChannel) {
 
 TEST_F(WrapperReads, MaldiCombiningUsesTheFirstRangeAndWritesItBack) {
   const std::string path = WriteMaldiCompound("m", 3);
-  std::vector<double> combined[2];
-  for (int autoZero : {0, 1}) {
-    SCOPED_TRACE(autoZero);
+  // The combined intensities of the given ranges, with auto-zero on or off.
+  auto combine = [&](int autoZero, RangeInt* ranges, int rangeCount, const RangeInt* background, int backgroundCount) {
+    std::vector<double> out;
     VXAnalysisWrapper w;
-    ASSERT_EQ(w.OpenAnalysis(path.c_str(), 0), 1);
+    EXPECT_EQ(w.OpenAnalysis(path.c_str(), 0), 1);
     w.SetAutoZero(autoZero);
     double* x = nullptr;
     double* y = nullptr;
     unsigned long n = 0;
     VXAnalysisCalEngine* engine = nullptr;
     std::string text = "old";
-    RangeInt ranges[2] = {{0, 2}, {1, 1}};
-    const RangeInt background = {0, 0};
-    ASSERT_EQ(w.CombineSpectra(&x, &y, &n, engine, &text, ranges, 2, &background, 1, 0, 0, 0.0), 1);
-    EXPECT_GT(n, 50u);
-    EXPECT_EQ(ranges[0].first, 0);
-    EXPECT_EQ(ranges[0].last, 2);
-    EXPECT_EQ(ranges[1].first, 1);
-    combined[autoZero].assign(y, y + n);
+    EXPECT_EQ(w.CombineSpectra(&x, &y, &n, engine, &text, ranges, rangeCount, background, backgroundCount, 0, 0, 0.0),
+              1);
+    if (y) out.assign(y, y + n);
     delete[] x;
     delete[] y;
     delete engine;
+    return out;
+  };
+  std::vector<double> combined[2];
+  for (int autoZero : {0, 1}) {
+    SCOPED_TRACE(autoZero);
+    RangeInt ranges[2] = {{0, 2}, {1, 1}};
+    const RangeInt background = {0, 0};
+    combined[autoZero] = combine(autoZero, ranges, 2, &background, 1);
+    EXPECT_GT(combined[autoZero].size(), 50u);
+    EXPECT_EQ(ranges[0].first, 0);
+    EXPECT_EQ(ranges[0].last, 2);
+    EXPECT_EQ(ranges[1].first, 1);
   }
   VXAnalysisWrapper plain;
   std::vector<double> expected = combined[0];
   plain.AutoZero(expected.data(), static_cast<unsigned long>(expected.size()));
   EXPECT_EQ(combined[1], expected);
+  // One spectrum on its own stands on a baseline of about 10: with auto-zero its combination is moved down to 0.
+  RangeInt second = {1, 1};
+  const std::vector<double> raw = combine(0, &second, 1, nullptr, 0);
+  const std::vector<double> zeroed = combine(1, &second, 1, nullptr, 0);
+  ASSERT_EQ(raw.size(), zeroed.size());
+  ASSERT_FALSE(raw.empty());
+  const double level = raw[0] - zeroed[0];
+  EXPECT_GT(level, 5.0);
+  for (size_t i = 0; i < raw.size(); ++i) EXPECT_DOUBLE_EQ(zeroed[i], raw[i] - level) << i;
   VXAnalysisWrapper w;
   ASSERT_EQ(w.OpenAnalysis(path.c_str(), 0), 1);
   double* x = nullptr;

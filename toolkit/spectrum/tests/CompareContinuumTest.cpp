@@ -71,6 +71,27 @@ TEST(Continuum, GaussianOnAGridAroundOnePeak) {
   EXPECT_FLOAT_EQ(CSpectrumStatistics(trimmed).MaximumIntensity(), 100);
 }
 
+// The Gaussian's width: sigma 0.20397 c by default, 0.39894 c for a full width at half height (which also reaches
+// 2c); the apex is 100 after normalising, the flanks 0.025 and 0.05 Da away fall to the values worked out below.
+TEST(Continuum, TheTwoWidthFormsShapeTheFlanks) {
+  struct Case {
+    bool fwhh;
+    float at4, at8;  // grid points 84 and 88: 0.025 and 0.05 Da above the peak
+  };
+  const Case cases[] = {{false, 61.8334f, 14.6182f}, {true, 88.1910f, 60.4919f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fwhh);
+    CMSCreateContinuum cc;
+    CMassSpectrum out;
+    ASSERT_TRUE(cc.Create(true, 0.125, c.fwhh, false, MakeSpectrum({{1000, 3}}), out));
+    ASSERT_EQ(out.GetCount(), 160);
+    EXPECT_FLOAT_EQ(out.Intensities()[80], 100);
+    EXPECT_NEAR(out.Intensities()[84], c.at4, 1e-3);
+    EXPECT_NEAR(out.Intensities()[76], c.at4, 1e-3);
+    EXPECT_NEAR(out.Intensities()[88], c.at8, 1e-3);
+  }
+}
+
 TEST(Continuum, RefusesBadRequests) {
   CMSCreateContinuum cc;
   CMassSpectrum out;

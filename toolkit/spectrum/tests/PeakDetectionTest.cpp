@@ -51,6 +51,22 @@ TEST(PeakDetection, GaussianOnABaselineInDaAndPpm) {
   }
 }
 
+// Time-of-flight widths grow with the square root of the mass: 0.06 Da at m/z 127.5 is 0.12 Da at 510 (12 points
+// of 0.01 Da), and the reported width is scaled back to the reference, half the full width at half height.
+TEST(PeakDetection, TimeOfFlightWidthScalesWithTheRootOfTheMass) {
+  CPeakDetection d;
+  ASSERT_TRUE(d.SetPeakWidth(CPeakDetection::WidthTof, 0.06, kCentre / 4));
+  ASSERT_TRUE(d.Detect(GaussianOnBaseline()));
+  ASSERT_EQ(d.Records().size(), 1u);
+  EXPECT_NEAR(d.Records()[0].centroid, kCentre, 1e-3 * kStep);
+  EXPECT_NEAR(d.Records()[0].width, kFwhm / 2, kStep / 2);
+  d.SetBaselineOption(46);
+  CMassSpectrum widths;
+  ASSERT_TRUE(d.GetBaselineSpectrum(widths));
+  ASSERT_EQ(widths.GetCount(), 2001);
+  EXPECT_EQ(widths.Intensities()[1000], 12);
+}
+
 TEST(PeakDetection, BadInputIsRefused) {
   CPeakDetection d;
   CMassSpectrum out = MakeSpectrum({{1, 1}});

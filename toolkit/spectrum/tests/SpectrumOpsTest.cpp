@@ -16,6 +16,7 @@ struct TwoSpectraCase {
   double tolerance;
   Points s1, s2;
   Points want;
+  bool inDa = true;  // false: the tolerance is in ppm of each point's mass
 };
 
 TEST(SpectrumOps, CentroidArithmetic) {
@@ -40,6 +41,14 @@ TEST(SpectrumOps, CentroidArithmetic) {
        {{100.05, 5}, {200, 1}},
        {{100.05, 5}}},
       {"and drops it outside a narrower window", CSpectrumOps::AndSpectra, 0.01, {{100.0, 1}}, {{100.05, 5}}, {}},
+      // 10 ppm: +-0.01 at 1000.005 reaches 1000; +-0.02 at 2000.03 does not reach down to 2000.
+      {"and in ppm keeps only points within their own window",
+       CSpectrumOps::AndSpectra,
+       10,
+       {{1000.0, 1}, {2000.0, 1}},
+       {{1000.005, 5}, {1500, 2}, {2000.03, 3}},
+       {{1000.005, 5}},
+       false},
       {"subtract removes a centroid point that reaches 0",
        CSpectrumOps::SubtractSpectra,
        0.1,
@@ -56,7 +65,7 @@ TEST(SpectrumOps, CentroidArithmetic) {
   for (const auto& c : cases) {
     const CMassSpectrum s1 = MakeSpectrum(c.s1);
     CMassSpectrum s2 = MakeSpectrum(c.s2);
-    EXPECT_EQ(c.op(true, c.tolerance, s1, s2), static_cast<int32_t>(c.want.size())) << c.what;
+    EXPECT_EQ(c.op(c.inDa, c.tolerance, s1, s2), static_cast<int32_t>(c.want.size())) << c.what;
     const Points got = PointsOf(s2);
     ASSERT_EQ(got.size(), c.want.size()) << c.what;
     for (size_t i = 0; i < got.size(); ++i) {
