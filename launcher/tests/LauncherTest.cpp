@@ -192,6 +192,21 @@ TEST_F(ChildTest, KorvaneEndingWithoutItsWindowFails) {
   Report();
 }
 
+// A parent that ignores child-exit signals passes that on; its children are then reaped by the system, and the
+// wait must still end when Korvane does.
+TEST_F(ChildTest, KorvaneEndingIsSeenWhenChildExitsAreIgnored) {
+  ::setenv("LAUNCHER_CHILD_LIVE_MS", "200", 1);
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGCHLD, &ignore, &previous);
+  const Outcome o = Launch({ChildAs("bin/Korvane")});
+  ::sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_EQ(o.text, "Korvane ended before its main window appeared.\n");
+  Report();
+}
+
 TEST_F(ChildTest, ARunningKorvaneEndsTheWaitAtTheFirstLook) {
   // This process stands for the running copy; the started one never writes a marker of its own.
   ASSERT_TRUE(WriteRuntimeMarker(launcher::kReadyMarker));
