@@ -31,9 +31,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+class OutputBarCommands : public AppTest {};
+
 // Copy All Peaks copies the peaks of the list's own view; Delete Peak takes the selected row's peak from the active
 // trace of the list's kind and leaves the other kind's peaks alone.
-TEST_F(AppTest, PeakListCommandsActOnTheListsOwnKindOfTrace) {
+TEST_F(OutputBarCommands, PeakListCommandsActOnTheListsOwnKindOfTrace) {
   korvane::session::SampleFiles files;
   StartOnSamples(files, {&korvane::session::SampleFiles::run});
   korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test

@@ -141,5 +141,27 @@ TEST(OutputBarWidgetTest, CopyMassListWithoutAFileSaysItFailed) {
   EXPECT_TRUE(host.clipboard.empty());
 }
 
+// Clear empties the pane in front and no other: each clearable pane in turn, with all three filled.
+TEST(OutputBarWidgetTest, ClearEmptiesOnlyThePaneInFront) {
+  const int tabs[] = {kElemAnalysisTab, kElemTargetTab, kResultTab};
+  for (const int& cleared : tabs) {
+    FakeHost host;
+    COutputBar bar(host);
+    bar.core().ActivateTab(kElemAnalysisTab);
+    bar.core().WriteToActivePane("301.1 301.2 0.1 1.5 7.5 0.9 1 C17H21NO4");
+    bar.core().ActivateTab(kElemTargetTab);
+    bar.core().WriteToActivePane("524.2650 0.950000 0.870000 1 C27H35N6O5");
+    bar.core().ActivateTab(kResultTab);
+    bar.core().WriteToActivePane("Calibrated");
+    bar.FlushRows();
+    bar.core().ActivateTab(cleared);
+    bar.RunCommand(5042);
+    bar.FlushRows();
+    EXPECT_EQ(bar.core().ElemAnalysis().RowCount(), cleared == kElemAnalysisTab ? 0 : 1) << cleared;
+    EXPECT_EQ(bar.core().ElemTarget().RowCount(), cleared == kElemTargetTab ? 0 : 1) << cleared;
+    EXPECT_EQ(bar.core().Text(kResultTab).IsEmpty(), cleared == kResultTab) << cleared;
+  }
+}
+
 }  // namespace
 }  // namespace korvane::shell
