@@ -132,6 +132,25 @@ TEST_F(Baseline, ValleyBaselineRunsUnderThePeaks) {
   EXPECT_NE(lift, 0.0);
 }
 
+TEST_F(Baseline, ValleyBaselineKeepsClimbingWithARiseAtTheEnd) {
+  // A baseline that falls to its lowest at nine tenths of the trace and climbs by 200 from there: the valleys of
+  // the last tenth lie above those of the tenth before (though below those of the tenth before that), so the
+  // baseline goes on rising past the end rather than folding back down.
+  const std::size_t n = 6000;
+  std::vector<float> data = gaussianNoise(n, 40.0, 21);
+  std::vector<double> truth(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(i) / n - 0.9;
+    truth[i] = 200 + 20000 * x * x;
+    data[i] += static_cast<float>(truth[i]);
+  }
+  std::vector<float> fitted(n);
+  ASSERT_EQ(baseline3(fitted.data(), data.data(), static_cast<int32_t>(n), 12, 600, 0.0f), 0);
+  double worst = 0;
+  for (std::size_t i = n - n / 20; i < n; ++i) worst = std::max(worst, std::fabs(fitted[i] - truth[i]));
+  EXPECT_LT(worst, 80.0);
+}
+
 TEST_F(Baseline, ValleyBaselineNeedsTwoValleysInTheFirstWindow) {
   // A rising ramp has a single valley, at its start.
   std::vector<float> ramp(400), out(400, 7.0f);
