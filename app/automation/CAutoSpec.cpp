@@ -78,15 +78,6 @@ std::string CAutoSpec::GetNameText() {
   return document ? document->GetTitleText() + " - SpecView" : std::string("SpecView");
 }
 
-long CAutoSpec::GetPeakCount() {
-  SpecViewPort* view = FindSpecView();
-  CKorvaneDoc* document = Document();
-  if (!view || !document) return -1;
-  VXPeakTable table;
-  document->GetSpecPeakTable(ActiveSlot(*view), table);
-  return table.GetNumPeaks();
-}
-
 const com::DispatchTable& CAutoSpec::Dispatch() {
   using D = com::DispatchBuilder<IDualAutoSpec>;
   using I = IDualAutoSpec;

@@ -28,8 +28,6 @@ class CAutoSpec : public AutoViewBase<CAutoSpec, IDualAutoSpec, SpecViewPort, CA
   SpecViewPort* FindSpecView() { return FindView(); }
   // GetRawData's trace: the view's active one, or null.
   static const CTrace* ActiveTraceData(CKorvaneDoc& document);
-  // The peaks of the active trace's current table; -1 without a view.
-  long GetPeakCount();
 
   HRESULT get_RawDataSize(LONG* retval) override;
   HRESULT put_ActiveSpectrum(SHORT value) override;

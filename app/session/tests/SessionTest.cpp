@@ -1059,6 +1059,47 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
   ASSERT_NO_FATAL_FAILURE(BadInputLeavesTheOthersWorking());
 }
 
+// The flat sample spectrum as its window draws it: a level baseline of 50 and three Gaussian peaks, each measured
+// from the three points about its top (the logarithm of a Gaussian is a parabola, so that fit is exact).
+TEST_F(LabSession, TheFlatSampleSpectrumShowsThreePeaksOfKnownHeightAndWidth) {
+  korvane::ui::testing::ScriptedBoxes boxes;  // any box not scripted fails the test
+  std::string arg = files.flat;
+  char* args[] = {name, arg.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  ASSERT_NE(Document(0), nullptr);
+  CSpecView* view = Document(0)->findView<CSpecView>();
+  ASSERT_NE(view, nullptr);
+  const auto points = GraphPoints(view->Graph(0));
+  ASSERT_EQ(points.size(), 2001u);
+  EXPECT_EQ(points.front().first, 500.0);
+  EXPECT_EQ(points.back().first, 2500.0);
+  constexpr double kBaseline = 50.0;
+  for (const size_t k : {size_t{1}, size_t{1000}, points.size() - 1}) EXPECT_EQ(points[k].second, kBaseline) << k;
+
+  struct Peak {
+    double centre, height, fwhm;
+  };
+  std::vector<Peak> found;
+  for (size_t k = 1; k + 1 < points.size(); ++k) {
+    const double y = points[k].second;
+    if (!(y > points[k - 1].second && y >= points[k + 1].second && y > 2 * kBaseline)) continue;
+    const double a = std::log(points[k - 1].second - kBaseline), b = std::log(y - kBaseline),
+                 c = std::log(points[k + 1].second - kBaseline);
+    const double curve = a - 2 * b + c;  // -1 / sigma^2 on a grid of step 1
+    const double shift = (a - c) / (2 * curve);
+    found.push_back(
+        {points[k].first + shift, std::exp(b - curve * shift * shift / 2), 2.3548200450309493 / std::sqrt(-curve)});
+  }
+  const Peak expected[] = {{1046.54, 4000.0, 3.0}, {1296.69, 2500.0, 3.0}, {2093.09, 1500.0, 4.0}};
+  ASSERT_EQ(found.size(), std::size(expected));
+  for (size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(expected[i].centre);
+    EXPECT_NEAR(found[i].centre, expected[i].centre, 0.001);
+    EXPECT_NEAR(found[i].height, expected[i].height, 0.1);
+    EXPECT_NEAR(found[i].fwhm, expected[i].fwhm, 0.001);
+  }
+}
+
 // The exports' save dialogs offer "*.txt" and "*.msm": Enter on that name lists the folder's files of that kind and
 // the dialog stays open, with no file written; the name typed next is the file written.
 TEST_F(LabSession, AWildcardNameInAnExportDialogListsFilesAndWritesNone) {

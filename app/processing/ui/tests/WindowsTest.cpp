@@ -300,4 +300,31 @@ TEST(PromptWindowsTest, CalibrationExportWritesThroughTheFileDialog) {
   }
 }
 
+// The Title field shows the title of the calibration clicked in the list, and typing into it changes nothing.
+TEST(PromptWindowsTest, CalibrationExportTitleFollowsTheClickedRowAndTakesNoTyping) {
+  CalibrationRecord morning, evening;
+  morning.title = "Morning";
+  evening.title = "Evening";
+  CCalibrationExportDlg dlg({morning, evening});
+  CCalibrationExportWnd window(dlg);
+  OnModal<CCalibrationExportWnd>([](CCalibrationExportWnd& w) {
+    auto* list = Control<QTreeWidget>(w, CCalibrationExportDlg::IDC_LIST);
+    auto* title = Control<QLineEdit>(w, CCalibrationExportDlg::IDC_TITLE);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const auto click = [&](int row) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    };
+    click(1);
+    EXPECT_EQ(title->text().toStdString(), "Evening");
+    title->setFocus();
+    QTest::keyClicks(title, "Late");
+    QTest::keyClick(title, Qt::Key_Backspace);
+    EXPECT_EQ(title->text().toStdString(), "Evening");
+    click(0);
+    EXPECT_EQ(title->text().toStdString(), "Morning");
+    Control<QPushButton>(w, IDCANCEL)->click();
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 }  // namespace
