@@ -207,6 +207,15 @@ TEST(SampleData, TheRunsDiodeArrayBlockReadsBackInNanometresWithEveryChannelATra
     EXPECT_DOUBLE_EQ(x[1], 202.0);
     EXPECT_DOUBLE_EQ(x.back(), 400.0);
     for (unsigned long k = 0; k < n; ++k) ASSERT_NEAR(y[k], RunAbsorbance(x[k], scan * every), 0.001) << x[k] << " nm";
+    // Worked out by hand: the detector's background of 60 above 2 at 200 nm, falling by e every 12 nm, under the
+    // first compound's tail at the start and the second's band at its top halfway.
+    if (scan == 0) {
+      EXPECT_NEAR(y[0], 66.9525, 0.001) << "200 nm";
+      EXPECT_NEAR(y[6], 41.6445, 0.001) << "212 nm";
+      EXPECT_NEAR(y.back(), 2.0, 0.001) << "400 nm";
+    } else if (scan == scans / 2) {
+      EXPECT_NEAR(y[31], 378.2187, 0.001) << "262 nm";
+    }
     double low = 0.0, high = 0.0;
     run.GetSpectrumAcqRange(WRAPPER_DAD_DATA, low, high);
     EXPECT_EQ(low, 200.0);
@@ -1295,7 +1304,7 @@ TEST_F(LabSession, ABatchMacroOpensEveryDataFileOfAFolderAndSkipsTheUnreadable) 
   const std::vector<std::string> lines = Lines(folder + "/batch.csv");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], runLine);
-  EXPECT_TRUE(lines[1].starts_with("maldi.dat," + std::to_string(s.maldi.size()) + ",")) << lines[1];
+  EXPECT_TRUE(lines[1].starts_with("maldi.dat,3,")) << lines[1];  // the MALDI plate's three spectra
   EXPECT_EQ(lines[2], "2 opened, 1 skipped");
   EXPECT_TRUE(app->docManager().documents().empty()) << "every file the batch opened is closed again";
   std::string left;
