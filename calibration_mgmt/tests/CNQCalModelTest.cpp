@@ -245,6 +245,25 @@ TEST(CalModel, SourceDelaysRoundAndStayWithinLimits) {
   }
 }
 
+TEST(CalModel, AutomaticSourceOneDelayFollowsTheSourceGeometry) {
+  // The automatic delay is 2 sqrt(m) K k0 s0^2 / sqrt(V) over the mode's effective path, in whole 0.01 ns timer
+  // steps. The path subtracts the source's own term 2 sqrt(k0) s0 - 2 s1 / (sqrt(k0) + 1), 6.0 mm here, from the
+  // distance to the linear detector (mode 1) or to the middle of the two gates (mode 4), both scaled by 1 / k0
+  // and with the lens terms added back: 533.554 mm and 85.029 mm.
+  const struct {
+    int mode;
+    double automatic;
+  } cases[] = {{1, 3.62}, {4, 22.71}};
+  for (const auto& c : cases) {
+    Instrument in;
+    in.timerResolution = 0.01;
+    auto model = Loaded(1, c.mode, in);
+    ASSERT_EQ(Compute(*model), S_OK) << c.mode;
+    EXPECT_NEAR(Delay(*model, "IRCSource1AutoCalcDelayNS"), c.automatic, 1e-9) << c.mode;
+    EXPECT_NEAR(Delay(*model, "IRCSource1DelayNS"), c.automatic, 1e-9) << c.mode;
+  }
+}
+
 TEST(CalModel, DelaysOfTheModes) {
   auto reflector = Loaded(1, 2);
   ASSERT_EQ(Compute(*reflector), S_OK);
