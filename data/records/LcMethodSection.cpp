@@ -381,22 +381,8 @@ Fields DADMethodSection::TextFields() const {
 }
 
 BOOL DADMethodSection::TimeTableDel(const DADTimeTable& row) {
-  return timeTable.Del(
-      [&](const DADTimeTable& r) {
-        if (!LcFloatEqual(r.time, row.time) || r.word1 != row.word1 || r.word2 != row.word2 ||
-            !LcFloatEqual(r.last, row.last))
-          return false;
-        for (int s = 0; s < 5; ++s) {
-          if (r.wavelength[s] != row.wavelength[s] || r.bandwidth[s] != row.bandwidth[s] ||
-              r.referenceOn[s] != row.referenceOn[s])
-            return false;
-          if (r.referenceOn[s] &&
-              (r.refWavelength[s] != row.refWavelength[s] || r.refBandwidth[s] != row.refBandwidth[s]))
-            return false;
-        }
-        return true;
-      },
-      true);
+  // The stored row is the left operand: its reference switches decide which references count.
+  return timeTable.Del([&](const DADTimeTable& r) { return r == row; }, true);
 }
 
 // Column compartment

@@ -53,6 +53,33 @@ TEST(LcTablesTest, RowDefaultsCopiesAndEquality) {
   EXPECT_EQ(seq.value, 5.0f);
 }
 
+TEST(LcTablesTest, DiodeArrayRowsDifferingInOneMemberAreUnequal) {
+  const struct {
+    const char* member;
+    void (*change)(DADTimeTable&);
+  } cases[] = {
+      {"time", [](DADTimeTable& r) { r.time = 2.5f; }},
+      {"row code", [](DADTimeTable& r) { r.word1 = 5; }},
+      {"balance", [](DADTimeTable& r) { r.word2 = 1; }},
+      {"threshold", [](DADTimeTable& r) { r.last = 0.2f; }},
+      {"wavelength E", [](DADTimeTable& r) { r.wavelength[4] = 280; }},
+      {"bandwidth A", [](DADTimeTable& r) { r.bandwidth[0] = 4; }},
+      {"reference B", [](DADTimeTable& r) { r.referenceOn[1] = 1; }},
+  };
+  for (const auto& c : cases) {
+    DADTimeTable stored, changed;
+    c.change(changed);
+    EXPECT_FALSE(stored == changed) << c.member;
+    EXPECT_FALSE(changed == stored) << c.member;
+
+    // Deleting the changed row from a table that holds only the stored one removes nothing.
+    DADMethodSection dad;
+    dad.TimeTableAdd(stored);
+    EXPECT_FALSE(dad.TimeTableDel(changed)) << c.member;
+    EXPECT_EQ(dad.timeTable.rows.size(), 1u) << c.member;
+  }
+}
+
 TEST(LcTablesTest, SectionEquality) {
   ASMethodSection as1("G1329A"), as2("G1329A");
   as2.injectionVolume = 20;  // takes no part
