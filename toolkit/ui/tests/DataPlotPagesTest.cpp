@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -204,18 +205,22 @@ struct RegisteredPages {
   }
 };
 
+// The frame over the plot with the pages the plot names, and its window created.
+bool ShowPages(korvane::ui::PropertyFrame& frame, const ComPtr<IZTDataPlot>& plot) {
+  ComPtr<IWidgetControl> control;
+  plot->QueryInterface(control.GetAddressOf());
+  std::vector<CLSID> pages;
+  control->GetPages(&pages);
+  IUnknown* objects[] = {plot.Get()};
+  return frame.Init(objects, pages) == S_OK && frame.sheet().Create(korvane::ui::TargetHandle{});
+}
+
 TEST(DataPlotFrameTest, TheFrameShowsThePlotsPagesAndApplyWritesInThePagesOrder) {
   RegisteredPages registered;
   {
     ComPtr<IZTDataPlot> plot = NewPlot();
-    ComPtr<IWidgetControl> control;
-    plot->QueryInterface(control.GetAddressOf());
-    std::vector<CLSID> pages;
-    control->GetPages(&pages);
-    IUnknown* objects[] = {plot.Get()};
     korvane::ui::PropertyFrame frame(nullptr, "Data Plot Properties");
-    ASSERT_EQ(frame.Init(objects, pages), S_OK);
-    ASSERT_TRUE(frame.sheet().Create(korvane::ui::TargetHandle{}));
+    ASSERT_TRUE(ShowPages(frame, plot));
     QTabWidget* tabs = frame.window().tabs();
     ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0), "General");
@@ -281,14 +286,8 @@ TEST(DataPlotFrameTest, TheFrameShowsThePlotsPagesAndApplyWritesInThePagesOrder)
 TEST(DataPlotFrameTest, TextsTypedIntoSeveralFieldsAllReachThePlotOnApply) {
   RegisteredPages registered;
   ComPtr<IZTDataPlot> plot = NewPlot();
-  ComPtr<IWidgetControl> control;
-  plot->QueryInterface(control.GetAddressOf());
-  std::vector<CLSID> pages;
-  control->GetPages(&pages);
-  IUnknown* objects[] = {plot.Get()};
   korvane::ui::PropertyFrame frame(nullptr, "Data Plot Properties");
-  ASSERT_EQ(frame.Init(objects, pages), S_OK);
-  ASSERT_TRUE(frame.sheet().Create(korvane::ui::TargetHandle{}));
+  ASSERT_TRUE(ShowPages(frame, plot));
   QWidget* window = frame.window().window();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -316,6 +315,50 @@ TEST(DataPlotFrameTest, TextsTypedIntoSeveralFieldsAllReachThePlotOnApply) {
   plot->get_SubTitleText2(&text);
   EXPECT_EQ(Bstr::Attach(text), Bstr("Second"));
   EXPECT_FALSE(apply->isEnabled());
+}
+
+// A log X axis is made linear on its page, and the pages are opened again: the X page marks Linear alone, as the
+// Y page of an axis that was always linear does.
+TEST(DataPlotFrameTest, ScaleMarksShowTheAxisEachTimeThePagesOpen) {
+  RegisteredPages registered;
+  ComPtr<IZTDataPlot> plot = NewPlot();
+  plot->put_AxisScaleStyleX(Log);
+  const auto marks = [](korvane::ui::PropertyFrame& frame, int tab) {
+    frame.window().tabs()->setCurrentIndex(tab);
+    auto* page = frame.window().pageWindow(frame.page(tab)->Dialog());
+    if (!page) return std::pair<QRadioButton*, QRadioButton*>{};
+    auto* linear = static_cast<QRadioButton*>(page->control(IDC_SCALE_LINEAR));
+    auto* log = static_cast<QRadioButton*>(page->control(IDC_SCALE_LOG));
+    return std::pair{linear, log};
+  };
+  {
+    korvane::ui::PropertyFrame frame(nullptr, "Data Plot Properties");
+    ASSERT_TRUE(ShowPages(frame, plot));
+    QWidget* window = frame.window().window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto [linear, log] = marks(frame, 2);
+    ASSERT_TRUE(linear && log);
+    EXPECT_FALSE(linear->isChecked());
+    EXPECT_TRUE(log->isChecked());
+    ASSERT_TRUE(linear->isVisible());
+    QTest::mouseClick(linear, Qt::LeftButton, {}, QPoint(linear->height() / 2, linear->height() / 2));  // the mark
+    EXPECT_TRUE(linear->isChecked());
+    EXPECT_FALSE(log->isChecked());
+    QTest::mouseClick(frame.window().applyButton(), Qt::LeftButton);
+  }
+  LONG style = -1;
+  plot->get_AxisScaleStyleX(&style);
+  EXPECT_EQ(style, Linear);
+
+  korvane::ui::PropertyFrame again(nullptr, "Data Plot Properties");
+  ASSERT_TRUE(ShowPages(again, plot));
+  for (int tab : {2, 3}) {
+    auto [linear, log] = marks(again, tab);
+    ASSERT_TRUE(linear && log) << tab;
+    EXPECT_TRUE(linear->isChecked()) << tab;
+    EXPECT_FALSE(log->isChecked()) << tab;
+  }
 }
 
 }  // namespace
