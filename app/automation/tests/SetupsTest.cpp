@@ -4,6 +4,7 @@
 #include "app/automation/CAutoDoc.h"
 #include "app/automation/CAutoPeaks.h"
 #include "app/automation/CAutoSetups.h"
+#include "app/automation/CVBAHost.h"
 #include "app/automation/testing/FakeAutomationHost.h"
 #include "app/document/tests/DocFixture.h"
 #include "platform/com/ComPtr.h"
@@ -121,6 +122,29 @@ TEST_F(SetupsTest, ElementResolutionFollowsTheUnit) {
   spec.Put("DeisotopeBaseFormula", Variant("C2H4"));
   EXPECT_EQ(doc->m_SpecSettings.DeisoRepeatFormula, "C2H4");
   EXPECT_EQ(spec.Get("DeisotopeBaseFormula").ToString(), "C2H4");
+}
+
+// A lab's macro on the active file reads the most results the elemental composition keeps, the file's own value
+// first, then the one it set.
+TEST_F(SetupsTest, AMacroReadsAndSetsTheElementalCompositionResultMaximum) {
+  autoHost.activeDocument = doc.get();
+  CVBAHost host;
+  ASSERT_TRUE(InitVBA(host, nullptr, nullptr));
+  std::string printed;
+  host.Runtime()->SetDebugOutput([&](const std::string& text) { printed += text; });
+  ASSERT_EQ(host.Runtime()->AddModule("Lab",
+                                      "Sub Most()\n"
+                                      "  With ActiveDocument.SpecSetup\n"
+                                      "    Debug.Print .ElementCalcResultMax\n"
+                                      "    .ElementCalcResultMax = 25\n"
+                                      "    Debug.Print .ElementCalcResultMax\n"
+                                      "  End With\n"
+                                      "End Sub\n"),
+            S_OK);
+  EXPECT_EQ(host.Runtime()->Run("Lab", "Most"), S_OK) << host.Runtime()->LastError().text;
+  EXPECT_EQ(printed, " 100 \r\n 25 \r\n");
+  EXPECT_EQ(doc->m_SpecSettings.ElemComp.maxResult, 25);
+  host.Shutdown();
 }
 
 TEST_F(SetupsTest, ReferenceMassFiles) {

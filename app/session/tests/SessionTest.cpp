@@ -1158,6 +1158,34 @@ TEST_F(LabSession, AWildcardNameInAnExportDialogListsFilesAndWritesNone) {
   std::filesystem::current_path(started);
 }
 
+// The run's second segment was acquired with an instrument configuration and an LC method: once one of its spectra
+// is shown, the export of the configuration offers that configuration's file type beside the two methods.
+TEST_F(LabSession, TheSecondSegmentOffersItsInstrumentConfigurationForExport) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  ASSERT_NO_FATAL_FAILURE(OpenTheRun());
+  const struct {
+    int spectrum;
+    const char* types;
+  } cases[] = {
+      {1, "MsMethod Configuration File (*.msm)"},
+      {static_cast<int>(Samples().run.size()),
+       "MsMethod Configuration File (*.msm)|Instrument Configuration File (*.bic)|LC Configuration File (*.lcm)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spectrum);
+    ASSERT_NO_FATAL_FAILURE(ShowSpectrumNumber(c.spectrum));
+    std::string offered;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      offered = dialog->nameFilters().join(u'|').toStdString();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(Choose({"&File", "&Export", "Con&figuration ..."}));
+    EXPECT_EQ(offered, c.types);
+  }
+}
+
 // Macros written by hand drive the real objects of the files the program has open: a setup value set and read
 // back, a spectrum step and a smoothing that leave what the same calls made directly leave, For Each over the
 // open documents, and variables of the program's own types.
