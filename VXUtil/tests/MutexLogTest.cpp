@@ -1,5 +1,6 @@
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "TestSupport.h"
@@ -211,6 +212,33 @@ TEST_F(LogFileTest, OtherPerDayValuesOpenNoFile) {
   log.Log("x");
   EXPECT_FALSE(std::filesystem::exists(tmp / "odd.log"));
   EXPECT_EQ(console.Text(), "Logfile <" + tmp.path() + "/odd> not open...\n");
+}
+
+// Descriptors of this process open on the file.
+int OpenDescriptorsOn(const std::string& path) {
+  const std::filesystem::path target = std::filesystem::canonical(path);
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == target) ++count;
+  }
+  return count;
+}
+
+// A log left open is closed by its last copy going away: a program making many logs runs out of nothing.
+TEST_F(LogFileTest, LastCopyGoingAwayClosesTheFile) {
+  const std::string path = tmp / "left.log";
+  {
+    auto log = std::make_unique<LogFile>(tmp.path().c_str(), 0);
+    log->Open("left", 0);
+    LogFile copy = *log;
+    EXPECT_EQ(OpenDescriptorsOn(path), 1);
+    log.reset();
+    copy.Log("still open\n");
+    EXPECT_EQ(OpenDescriptorsOn(path), 1);
+  }
+  EXPECT_EQ(OpenDescriptorsOn(path), 0);
+  EXPECT_EQ(ReadFile(path), "still open\r\n");
 }
 
 TEST_F(LogFileTest, CopiesWriteTheSameFileAndLinesOfThreadsNeverInterleave) {

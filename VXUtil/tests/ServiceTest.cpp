@@ -50,6 +50,21 @@ TEST(GenericService, ConsoleProgramRunsUntilCtrlC) {
   EXPECT_EQ(service.IsRunningAsService(), FALSE);
 }
 
+// Ctrl+C, Ctrl+Break, closing the console and the system shutting down each end a console program through its
+// own stop, so Begin returns, instead of the event's default action ending the process.
+TEST(GenericService, ConsoleProgramStopsCleanlyForEachConsoleEvent) {
+  for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
+    TestService service("console", FALSE);
+    BOOLTYPE result = FALSE;
+    std::thread runner([&] { result = service.Begin(); });
+    ASSERT_TRUE(WaitFor([&] { return service.cycles > 2; })) << signal;
+    ASSERT_EQ(::kill(::getpid(), signal), 0);
+    runner.join();
+    EXPECT_EQ(result, TRUE) << signal;
+    EXPECT_EQ(service.GetCurrentState(), SCM::SERVICE_STOPPED) << signal;
+  }
+}
+
 TEST(GenericService, ControlsDriveTheStatesReportedToTheManager) {
   const std::string name = UniqueName("vxsvc");
   ASSERT_EQ(SCM::CreateService(name, name, "/bin/true"), TRUE);

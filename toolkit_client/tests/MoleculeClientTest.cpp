@@ -75,6 +75,26 @@ TEST(MoleculeClients, ReadAtomsBondsAndTable) {
   EXPECT_EQ(oxygen->GetSymbol(), "O");  // the copy is its own atom
 }
 
+TEST(MoleculeClients, TableTextsAreSetAndReadBack) {
+  auto elements = Elements();
+  std::unique_ptr<CZTConnectionTable> table(CZTMOLFileIO::ReadConnectionTableFromString(kEthanol, *elements));
+  ASSERT_NE(table, nullptr);
+  const struct {
+    bool (CZTConnectionTable::*set)(const char*);
+    std::string (CZTConnectionTable::*get)();
+    const char* text;
+  } cases[] = {{&CZTConnectionTable::SetMemberName, &CZTConnectionTable::GetMemberName, "ethyl alcohol"},
+               {&CZTConnectionTable::SetMemberTag, &CZTConnectionTable::GetMemberTag, "E-7"},
+               {&CZTConnectionTable::SetFormula, &CZTConnectionTable::GetFormula, "C2H5OH"}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE((table.get()->*c.set)(c.text)) << c.text;
+    EXPECT_EQ((table.get()->*c.get)(), c.text);
+    // No text: refused, the text kept.
+    EXPECT_FALSE((table.get()->*c.set)(nullptr)) << c.text;
+    EXPECT_EQ((table.get()->*c.get)(), c.text);
+  }
+}
+
 TEST(MoleculeClients, RingsCanonicalRanksAndFragments) {
   auto elements = Elements();
   std::unique_ptr<CZTConnectionTable> table(CZTMOLFileIO::ReadConnectionTableFromString(kEthanol, *elements));

@@ -143,4 +143,20 @@ TEST(PhysAnalog, RangeFromTheIoAndNearestValues) {
   EXPECT_EQ(none.Read(0), 0.0);
 }
 
+// A caller may pass the leading part of a longer table: rows past the count are not the object's.
+TEST(PhysControls, OnlyTheCountedRowsMapAnObject) {
+  FakeIo io;
+  const SPhysStateToDeviceMap states[] = {{3004, 1, 4, 1, 2, 3, 0}, {5005, 1, 2, 7, 70, 70, 0}};
+  int32_t v = 1;
+  EXPECT_EQ(VXPhysState(3004, states, 1, &io).ValidateValue(v), PHYS_ACCEPTED);
+  EXPECT_EQ(VXPhysState(5005, states, 1, &io).ValidateValue(v), PHYS_NOT_MAPPED);
+  EXPECT_EQ(VXPhysState(3004, states, 0, &io).ValidateValue(v), PHYS_NOT_MAPPED);
+
+  const SPhysAnalogToDeviceMap analogs[] = {{6001, 1, {5, 6, 7, 44}, 0, 0}, {6002, 1, {8, 9, 10, 44}, 0, 0}};
+  double d = 2.0;
+  EXPECT_EQ(VXPhysAnalog(6001, analogs, 1, &io).ValidateValue(0, d), PHYS_ACCEPTED);
+  EXPECT_EQ(VXPhysAnalog(6002, analogs, 1, &io).ValidateValue(0, d), PHYS_NOT_MAPPED);
+  EXPECT_EQ(VXPhysAnalog(6001, analogs, 0, &io).ValidateValue(0, d), PHYS_NOT_MAPPED);
+}
+
 }  // namespace

@@ -241,6 +241,29 @@ TEST(VXStorage, OpenThrowsOnlyForFilesOfAnotherKind) {
   EXPECT_EQ(name, path);
 }
 
+TEST(VXStorage, ReopenForWritingMakesAReadOnlyFileWritable) {
+  TempDir dir;
+  std::string path = dir.file("r.dat");
+  makeSample(path);
+  VXStorage st;
+  EXPECT_FALSE(st.ReopenForWriting());  // nothing open
+  ASSERT_TRUE(st.Open(path, 1, true));
+  EXPECT_EQ(st.CreateStream("added"), nullptr);
+  ASSERT_TRUE(st.ReopenForWriting());
+  EXPECT_TRUE(st.IsOpen());
+  VXStream* added = st.CreateStream("added");
+  ASSERT_NE(added, nullptr);
+  ASSERT_TRUE(added->Write(reinterpret_cast<const unsigned char*>("xyz"), 3));
+  EXPECT_TRUE(st.ReopenForWriting());  // writable already
+  st.Close();
+
+  ASSERT_TRUE(st.Open(path, 1));
+  VXStream* back = st.OpenStream("added", 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetSize(), 3u);
+  EXPECT_TRUE(st.FindStream("s1"));
+}
+
 TEST(VXStorage, MarkForDeleteRemovesTheFileAtClose) {
   TempDir dir;
   std::string path = dir.file("g.dat");
