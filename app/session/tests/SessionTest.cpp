@@ -1109,6 +1109,27 @@ TEST_F(LabSession, TheFlatSampleSpectrumShowsThreePeaksOfKnownHeightAndWidth) {
   }
 }
 
+// The MALDI sample file as its window draws it: 4000 time bins from m/z 700 to 2700, the first and last bins on
+// the range's ends, with the three peaks' tops on bins 900, 2100 and 3300.
+TEST_F(LabSession, TheMaldiSampleSpectrumSpansItsMassRange) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  std::string arg = files.maldi;
+  char* args[] = {name, arg.data(), nullptr};
+  ASSERT_TRUE(app->InitInstance(2, args).run);
+  ASSERT_NE(Document(0), nullptr);
+  CSpecView* view = Document(0)->findView<CSpecView>();
+  ASSERT_NE(view, nullptr);
+  const auto points = GraphPoints(view->Graph(0));
+  ASSERT_EQ(points.size(), 4000u);
+  EXPECT_NEAR(points.front().first, 700.0, 0.005);
+  EXPECT_NEAR(points.back().first, 2700.0, 0.005);
+  std::vector<size_t> tops;
+  for (size_t k = 1; k + 1 < points.size(); ++k)
+    if (points[k].second > 200.0 && points[k].second > points[k - 1].second && points[k].second > points[k + 1].second)
+      tops.push_back(k);
+  EXPECT_EQ(tops, (std::vector<size_t>{900, 2100, 3300}));
+}
+
 // The exports' save dialogs offer "*.txt" and "*.msm": Enter on that name lists the folder's files of that kind and
 // the dialog stays open, with no file written; the name typed next is the file written.
 TEST_F(LabSession, AWildcardNameInAnExportDialogListsFilesAndWritesNone) {
