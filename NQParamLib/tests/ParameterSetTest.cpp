@@ -198,6 +198,17 @@ TEST(ParameterSet, NamesFollowOrdinalOrder) {
   EXPECT_EQ(e->Reset(), S_OK);
   EXPECT_EQ(e->Next(1, items[0].Out(), nullptr), S_OK);
   EXPECT_EQ(items[0].ToString(), "");
+
+  // A cleared set names no parameter by index, and names those inserted afterwards.
+  ASSERT_EQ(set->Clear(), S_OK);
+  EXPECT_EQ(set->get_Name(0, &name), E_FAIL);
+  EXPECT_EQ(set->GetParmName(0, &raw), E_FAIL);
+  Name z("z");
+  Variant one(1.0);
+  ASSERT_EQ(set->InsertParameter(z, &one), S_OK);
+  EXPECT_EQ(set->get_Name(0, &name), S_OK);
+  EXPECT_EQ(name.ToString(), "z");
+  EXPECT_EQ(set->get_Name(1, &name), E_FAIL);
 }
 
 TEST(ParameterSet, ReadOnlySetRefusesChangesAndCopiesWritable) {

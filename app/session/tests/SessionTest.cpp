@@ -366,6 +366,13 @@ class LabSession : public ::testing::Test {
     return i < docs.size() ? dynamic_cast<CKorvaneDoc*>(docs[i]) : nullptr;
   }
 
+  // Started with one file on the command line: its spectrum view.
+  CSpecView* StartWith(std::string file) {
+    char* args[] = {name, file.data(), nullptr};
+    if (!app->InitInstance(2, args).run || !Document(0)) return nullptr;
+    return Document(0)->findView<CSpecView>();
+  }
+
   // Started with the LC run on the command line: its frames, the run's TIC and its first spectrum.
   void OpenTheRun() {
     std::string arg = files.run;
@@ -1072,11 +1079,7 @@ TEST_F(LabSession, FromTheCommandLineToAReport) {
 // from the three points about its top (the logarithm of a Gaussian is a parabola, so that fit is exact).
 TEST_F(LabSession, TheFlatSampleSpectrumShowsThreePeaksOfKnownHeightAndWidth) {
   korvane::ui::testing::ScriptedBoxes boxes;  // any box not scripted fails the test
-  std::string arg = files.flat;
-  char* args[] = {name, arg.data(), nullptr};
-  ASSERT_TRUE(app->InitInstance(2, args).run);
-  ASSERT_NE(Document(0), nullptr);
-  CSpecView* view = Document(0)->findView<CSpecView>();
+  CSpecView* view = StartWith(files.flat);
   ASSERT_NE(view, nullptr);
   const auto points = GraphPoints(view->Graph(0));
   ASSERT_EQ(points.size(), 2001u);
@@ -1107,6 +1110,23 @@ TEST_F(LabSession, TheFlatSampleSpectrumShowsThreePeaksOfKnownHeightAndWidth) {
     EXPECT_NEAR(found[i].height, expected[i].height, 0.1);
     EXPECT_NEAR(found[i].fwhm, expected[i].fwhm, 0.001);
   }
+}
+
+// The MALDI sample file as its window draws it: 4000 time bins from m/z 700 to 2700, the first and last bins on
+// the range's ends, with the three peaks' tops on bins 900, 2100 and 3300.
+TEST_F(LabSession, TheMaldiSampleSpectrumSpansItsMassRange) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  CSpecView* view = StartWith(files.maldi);
+  ASSERT_NE(view, nullptr);
+  const auto points = GraphPoints(view->Graph(0));
+  ASSERT_EQ(points.size(), 4000u);
+  EXPECT_NEAR(points.front().first, 700.0, 0.005);
+  EXPECT_NEAR(points.back().first, 2700.0, 0.005);
+  std::vector<size_t> tops;
+  for (size_t k = 1; k + 1 < points.size(); ++k)
+    if (points[k].second > 200.0 && points[k].second > points[k - 1].second && points[k].second > points[k + 1].second)
+      tops.push_back(k);
+  EXPECT_EQ(tops, (std::vector<size_t>{900, 2100, 3300}));
 }
 
 // The exports' save dialogs offer "*.txt" and "*.msm": Enter on that name lists the folder's files of that kind and

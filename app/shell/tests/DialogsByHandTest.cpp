@@ -1,6 +1,7 @@
 // Dialogs as a person meets them: opened from the menu bar, filled with keys and pressed with the mouse, in the
 // program with the sample run open.
 #include "app/document/CKorvaneDoc.h"
+#include "app/processing/logic/ElemCompDlgs.h"
 #include "app/processing/logic/IsotopeDlgs.h"
 #include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/processing/logic/SPLPeakDetectSheet.h"
@@ -220,6 +221,43 @@ TEST_F(ByHandTest, ManualCalibrationColumnsHoldAMass) {
     EXPECT_GE(list->columnWidth(c), list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(c))) << c;
   }
   Click(w->control(CIntMassCalibDlg::IDC_CLOSE));
+}
+
+// Applications > Elemental Composition ...: the mass type clicked is what Calculate searches with, and the
+// calculator opens again showing it.
+TEST_F(ByHandTest, TheCompositionCalculatorKeepsTheMassTypeClicked) {
+  CKorvaneDoc* doc = OpenRun();
+  ASSERT_NE(doc, nullptr);
+  Activate(true);
+  const auto open = [&] {
+    Choose(frame, {"&Applications", "&Elemental Composition ..."});
+    return Shown("Elemental Composition Calculator");
+  };
+  const auto radio = [](DialogWindow* w, int id) { return qobject_cast<QRadioButton*>(w->control(id)); };
+  DialogWindow* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(radio(w, CElemCompCalcDlg::IDC_MONO)->isChecked()) << "a new document searches monoisotopic masses";
+  EXPECT_FALSE(radio(w, CElemCompCalcDlg::IDC_AVERAGE)->isChecked());
+  Click(radio(w, CElemCompCalcDlg::IDC_AVERAGE));
+  {
+    korvane::ui::testing::ScriptedBoxes told;
+    told.expect("No Matches found!");  // no target masses listed
+    Click(w->control(IDOK));
+    EXPECT_EQ(doc->m_SpecSettings.ElemComp.massType, 1);
+    for (int i = 0; i < 3000 && told.pending() > 0; ++i) {
+      korvane::ui::drain();
+      QTest::qWait(20);
+    }
+    ASSERT_EQ(told.pending(), 0u) << "the search did not end";
+  }
+  Click(w->control(IDCANCEL));
+  ASSERT_EQ(Shown("Elemental Composition Calculator"), nullptr);
+
+  w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(radio(w, CElemCompCalcDlg::IDC_AVERAGE)->isChecked());
+  EXPECT_FALSE(radio(w, CElemCompCalcDlg::IDC_MONO)->isChecked());
+  Click(w->control(IDCANCEL));
 }
 
 // Peaks > Filter Peak List ...: a filter switched off keeps its charge state for when it is switched on again, and
@@ -781,9 +819,9 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
 // their centred label column taking the rest; the points' first column as wide as its title, Mass and Resolution
 // halving the rest but 15 pixels. No column is narrower than its title.
 TEST_F(ByHandTest, ReportListsShowExactlyTheirOwnColumns) {
-  constexpr int kRest = -1;   // the client width the other columns leave
-  constexpr int kHalf = -2;   // half the client width the fixed columns (and the reserve) leave
-  constexpr int kTitle = -3;  // the title's length in average characters, plus 15
+  constexpr int kRest = -1;       // the client width the other columns leave
+  constexpr int kHalf = -2;       // half the client width the fixed columns (and the reserve) leave
+  constexpr int kTitle = -3;      // the title's length in average characters, plus 15
   constexpr int kTitleOnly = -4;  // the title's length in average characters
   struct Case {
     bool spectrum;
@@ -1044,7 +1082,8 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
     // Peak Label's User Label Setup button belongs to what the labels hold.
     if (auto* labels = dynamic_cast<DialogWindow*>(tool);
         labels && labels->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP)) {
-      auto* content = qobject_cast<QGroupBox*>(labels->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP)->parentWidget());
+      auto* content =
+          qobject_cast<QGroupBox*>(labels->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP)->parentWidget());
       ASSERT_NE(content, nullptr) << "User Label Setup stands in no frame";
       EXPECT_EQ(content->title(), "Label Content");
     }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "platform/core/testing/Growth.h"
 #include "platform/vba/tests/MacroFixture.h"
@@ -430,6 +432,36 @@ TEST_F(Language, FormatSectionsNullAndEmpty) {
       {"Debug.Print Format$(Null)", "", 94, 2},
       {"Dim s As String\ns = Format(Null, \"0.00\")", "", 94, 3},
   });
+}
+
+// A loop of Dir ends on "" and Dir goes on no further; a folder that may not be read ends the listing as well, so
+// the Dir after it has nothing to continue either.
+TEST_F(Language, DirEndsItsListAndAnUnreadableFolderLeavesNoneToContinue) {
+  char tmpl[] = "/tmp/korvane-vba-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr) << std::strerror(errno);
+  const std::string dir = tmpl;
+  for (const char* name : {"/a.txt", "/b.txt", "/locked/c.txt"}) {
+    std::filesystem::create_directories(std::filesystem::path(dir + name).parent_path());
+    std::ofstream(dir + name) << "x";
+  }
+  std::filesystem::permissions(dir, std::filesystem::perms(0755));
+  std::filesystem::permissions(dir + "/locked", std::filesystem::perms::none);
+  const std::string body = "Dim f, n\nf = Dir(\"" + dir +
+                           "/*.txt\")\nDo While f <> \"\"\nn = n + 1\nf = Dir\nLoop\nDebug.Print n\n"
+                           "On Error Resume Next\nf = Dir\nDebug.Print Err.Number\nErr.Clear\nf = Dir(\"" +
+                           dir + "/*.txt\")\nf = Dir(\"" + dir +
+                           "/locked/*\")\nDebug.Print Err.Number\nErr.Clear\nf = Dir\nDebug.Print Err.Number";
+  // The folder is shut to an ordinary user; the run takes that user's rights in a child process of its own.
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        RunCases({{body.c_str(), " 2| 5| 75| 5"}});
+        std::fputs(printed.c_str(), stderr);  // shown when the run printed otherwise
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Language, FileStatementsReadAndWriteTheRunsFiles) {

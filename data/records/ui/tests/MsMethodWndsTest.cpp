@@ -353,6 +353,54 @@ TEST(MsMethodWndsTest, EveryWindowCarriesItsControlsUnderTheirIds) {
 }
 
 // Dragging the current segment's cell edge sets its duration as its share of the row; the later segment moves.
+// A click on a cell of the segment row makes that segment current: its event count and its events show; a click on
+// the event row makes that event current.
+TEST(MsMethodWndsTest, AClickOnASegmentOrEventCellMakesItCurrent) {
+  Ed editor;
+  MsMethodEditWnd window(editor);
+  window.resize(700, 700);
+  ASSERT_TRUE(editor.Create(TargetHandle{}));
+  window.show();
+  QApplication::processEvents();
+  const auto enter = [](QLineEdit* field, const char* text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    drain();
+  };
+  QLineEdit* segments = Control<QLineEdit>(window, Ed::IDC_SEGMENTS);
+  QLineEdit* events = Control<QLineEdit>(window, Ed::IDC_EVENTS);
+  enter(segments, "2");
+  auto* segmentRow = dynamic_cast<VXMsMethodGridWnd*>(window.control(Ed::IDC_SEGMENT_GRID));
+  auto* eventRow = dynamic_cast<VXMsMethodGridWnd*>(window.control(Ed::IDC_EVENT_GRID));
+  ASSERT_NE(segmentRow, nullptr);
+  ASSERT_NE(eventRow, nullptr);
+  // Segment 2, reached by key, gets three events.
+  segmentRow->setFocus();
+  QTest::keyClick(segmentRow, Qt::Key_Tab);
+  ASSERT_EQ(editor.CurrentSegment(), 2u);
+  enter(events, "3");
+  ASSERT_EQ(eventRow->model()->columnCount(), 3);
+
+  const auto click = [](QTableView* row, int column) {
+    QTest::mouseClick(row->viewport(), Qt::LeftButton, {}, row->visualRect(row->model()->index(0, column)).center());
+    drain();
+  };
+  click(segmentRow, 0);
+  EXPECT_EQ(editor.CurrentSegment(), 1u);
+  EXPECT_EQ(events->text(), "1");
+  EXPECT_EQ(eventRow->model()->columnCount(), 1);
+  click(segmentRow, 1);
+  EXPECT_EQ(editor.CurrentSegment(), 2u);
+  EXPECT_EQ(events->text(), "3");
+  EXPECT_EQ(eventRow->model()->columnCount(), 3);
+  click(eventRow, 2);
+  EXPECT_EQ(editor.CurrentEvent(), 3u);
+  click(eventRow, 0);
+  EXPECT_EQ(editor.CurrentEvent(), 1u);
+  editor.DestroyWindow();
+}
+
 TEST(MsMethodWndsTest, DraggingASegmentCellEdgeSetsTheDuration) {
   Ed editor;
   MsMethodEditWnd window(editor);
