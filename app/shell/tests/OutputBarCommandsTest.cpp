@@ -6,6 +6,8 @@
 #include "app/shell/tests/AppFixture.h"
 #include "app/views/CChroView.h"
 #include "app/views/CSpecView.h"
+#include "app/views/TracePlotView.h"
+#include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/ui/Services.h"
@@ -98,6 +100,77 @@ TEST_F(OutputBarCommands, PeakListCommandsActOnTheListsOwnKindOfTrace) {
     EXPECT_EQ(peaks(c.spectrum), own - 1);
     EXPECT_EQ(peaks(!c.spectrum), other);
     EXPECT_EQ(bar->core().PeakList(c.spectrum).RowCount(), rows - 1);
+  }
+}
+
+// A double click on a peak row re-centres the active trace of the list's own kind on the row's peak, keeping its
+// width, and leaves the other window's trace where it was.
+TEST_F(OutputBarCommands, ADoubleClickOnAPeakRowCentresItsOwnKindOfTraceOnThePeak) {
+  korvane::session::SampleFiles files;
+  StartOnSamples(files, {&korvane::session::SampleFiles::run});
+  korvane::ui::testing::ScriptedBoxes boxes;
+  CMainFrame* frame = app->mainFrame();
+  COutputBar* bar = frame->outputBar();
+  ASSERT_NE(bar, nullptr);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+  ASSERT_NE(doc, nullptr);
+  auto* spec = dynamic_cast<CSpecView*>(doc->FindSpecView());
+  auto* chro = dynamic_cast<CChroView*>(doc->FindChroView());
+  ASSERT_TRUE(spec && chro);
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  const auto range = [](TracePlotView* view) {
+    double lo = 0, hi = 0;
+    view->Graph(view->GetActiveTraceIndex(FALSE))->GetCurXRange(&lo, &hi);
+    return std::pair{lo, hi};
+  };
+  // A left-button band over the view's active graph from x1 to x2: the person's zoom.
+  const auto zoom = [](TracePlotView* view, double x1, double x2) {
+    chart::GraphWidget* kit = view->Graph(view->GetActiveTraceIndex(FALSE))->Kit();
+    const QRect plot = kit->plotRect();
+    const QPoint from(kit->pixelPosition(x1, 0).x(), plot.center().y()),
+        to(kit->pixelPosition(x2, 0).x(), plot.top() + 5);
+    QTest::mousePress(kit, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(kit, (from + to) / 2);
+    QTest::mouseMove(kit, to);
+    QTest::mouseRelease(kit, Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+  };
+
+  struct Case {
+    int tab;
+    bool spectrum;
+  };
+  for (const Case& c : {Case{kSpecPeakTab, true}, Case{kChroPeakTab, false}}) {
+    SCOPED_TRACE(c.tab);
+    bar->tabs()->setCurrentIndex(c.tab);
+    QApplication::processEvents();
+    ASSERT_GE(bar->core().PeakList(c.spectrum).RowCount(), 1);
+    TracePlotView* own = c.spectrum ? static_cast<TracePlotView*>(spec) : chro;
+    TracePlotView* other = c.spectrum ? static_cast<TracePlotView*>(chro) : spec;
+    // Zoomed in a quarter of the full range wide, the peak near the band's end on the side with less room.
+    const double peak = bar->core().PeakList(c.spectrum).Row(0).x;
+    const auto [first, last] = range(own);
+    const double toward = peak - first > last - peak ? -1.0 : 1.0;
+    zoom(own, peak - toward * (last - first) / 20, peak + toward * (last - first) / 5);
+    const auto [lo, hi] = range(own);
+    ASSERT_LT(hi - lo, (last - first) / 2) << "zoomed in";
+    ASSERT_GT(std::abs((lo + hi) / 2 - peak), (hi - lo) / 10) << "the peak is off centre";
+    const auto otherBefore = range(other);
+
+    auto* list = static_cast<QTableView*>(bar->pane(c.tab));
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    // A person's double click through the main window: a click, then the second press that makes it double.
+    const QPoint at = list->viewport()->mapTo(frame, row.center());
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    const auto [lo2, hi2] = range(own);
+    // The axis ends are rounded to whole units.
+    EXPECT_NEAR((lo2 + hi2) / 2, peak, (hi - lo) / 20);
+    EXPECT_NEAR(hi2 - lo2, hi - lo, (hi - lo) / 10);
+    EXPECT_EQ(range(other), otherBefore);
   }
 }
 
