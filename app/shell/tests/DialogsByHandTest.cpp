@@ -18,6 +18,8 @@
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/analysis/tests/WrapperFixture.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "data/calibration/ui/logic/CPSDPropSheet.h"
+#include "data/calibration/ui/logic/CPSDSegPropPage.h"
 #include "data/calibration/ui/logic/VXAutoCalDlg.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
@@ -37,6 +39,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -771,6 +774,62 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
     tool->close();
     QApplication::processEvents();
   }
+}
+
+// Process > PSD Processing...: a precursor mass typed through Change Precursor Mass... and applied with Apply
+// Precursor Mass becomes the file's, without a message: the sheet opened again starts at it, and each segment's
+// precursor is its mirror ratio times it.
+TEST_F(ByHandTest, AnAppliedPsdPrecursorMassIsTheOneTheSheetOpensWith) {
+  korvane::ui::testing::ScriptedBoxes asked;  // any message fails the test
+  const std::string psd = WritePsdAcquisition(registry.path() + "/samples");
+  ASSERT_FALSE(psd.empty());
+  ASSERT_NE(app->OpenDocumentFile(psd), nullptr);
+  QApplication::processEvents();
+  Activate(true);
+  // The Segments page of the sheet the menu item opens.
+  const auto openSegments = [&]() -> DialogWindow* {
+    Choose(frame, {"&Process", "PS&D Processing..."});
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* sheet = dynamic_cast<SheetWindow*>(w); sheet && sheet->isVisible())
+        for (DialogWindow* page : sheet->findChildren<DialogWindow*>())
+          if (page->control(CPSDSegPropPage::IDC_CHANGE)) return page;
+    return nullptr;
+  };
+  const auto shown = [](DialogWindow* page) {
+    std::vector<std::string> texts{
+        qobject_cast<QLabel*>(page->control(CPSDSegPropPage::IDC_PREC_MASS))->text().toStdString()};
+    auto* list = qobject_cast<QTreeWidget*>(page->control(CPSDSegPropPage::IDC_LIST));
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+      texts.push_back(list->topLevelItem(i)->text(list->columnCount() - 1).toStdString());
+    return texts;
+  };
+
+  DialogWindow* page = openSegments();
+  ASSERT_NE(page, nullptr) << "no Segments page";
+  ASSERT_EQ(shown(page), (std::vector<std::string>{"2000", "2000.000", "1400.000"}));  // mirror ratios 1 and 0.7
+  bool typed = false;
+  WhenModal(
+      [](DialogWindow& d) {
+        // The dialog opens with the mass selected, so what the person types replaces it.
+        QWidget* mass = d.control(CPSDPrecMassChangeDlg::IDC_MASS);
+        ASSERT_EQ(QApplication::focusWidget(), mass);
+        QTest::keyClicks(mass, "1234.5");
+        Click(d.control(IDOK));
+      },
+      &typed);
+  Click(page->control(CPSDSegPropPage::IDC_CHANGE));
+  ASSERT_TRUE(typed);
+  ASSERT_EQ(shown(page).front(), "1234.5");
+  Click(page->control(CPSDSegPropPage::IDC_APPLY));
+  auto* sheet = dynamic_cast<SheetWindow*>(page->window());
+  ASSERT_NE(sheet, nullptr);
+  Click(sheet->okButton());  // "Close"
+  QApplication::processEvents();
+
+  page = openSegments();
+  ASSERT_NE(page, nullptr) << "no Segments page the second time";
+  EXPECT_EQ(shown(page), (std::vector<std::string>{"1234.5", "1234.500", "864.150"}));
 }
 
 // Report lists show exactly their own columns, opened as a person opens them: the chromatogram's detection ranges
