@@ -15,6 +15,7 @@
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
 #include "app/views/TracePlotView.h"
+#include "app/views/ViewEnvironment.h"
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/analysis/tests/WrapperFixture.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
@@ -830,6 +831,61 @@ TEST_F(ByHandTest, AnAppliedPsdPrecursorMassIsTheOneTheSheetOpensWith) {
   page = openSegments();
   ASSERT_NE(page, nullptr) << "no Segments page the second time";
   EXPECT_EQ(shown(page), (std::vector<std::string>{"1234.5", "1234.500", "864.150"}));
+}
+
+// Peaks > S/N Peak Detection... with the threshold typed into its prompt: a small peak whose right bound is where a
+// large peak starts to rise counts that rise in its swing, so both peaks pass a threshold the small one's own slopes
+// would not, and both come to the peak list.
+TEST_F(ByHandTest, SignalToNoisePeakDetectionCountsTheRiseAtAPeaksRightBound) {
+  korvane::ui::testing::ScriptedBoxes asked;  // any message fails the test
+  // One point per unit from m/z 400 on a baseline of 10 with a little noise away from the peaks: a bump of 3 at 422
+  // between bounds at 418 and 425, and a peak of 800 at 428 rising from 425.
+  std::vector<float> x(60), y(60);
+  const float noise[] = {0.0f, 1.0f, -1.0f, 0.5f, -0.5f};
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = 400.0f + static_cast<float>(i);
+    y[i] = 10.0f + (i < 18 || i > 34 ? noise[i % 5] : 0.0f);
+  }
+  const float bump[] = {1, 2, 3, 2, 1}, peak[] = {400, 800, 400};
+  for (size_t k = 0; k < 5; ++k) y[20 + k] += bump[k];
+  for (size_t k = 0; k < 3; ++k) y[27 + k] += peak[k];
+  const std::string path = registry.path() + "/samples/rise.rs1";
+  std::ofstream(path, std::ios::binary) << flatfixture::ResultSpectrum(x, y, false, false, flatfixture::kAcqDate, "",
+                                                                       400.0, 459.0, flatfixture::kAcqLog)
+                                               .Str();
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(path));
+  ASSERT_NE(doc, nullptr);
+  QApplication::processEvents();
+  Activate(true);
+  frame->outputBar()->tabs()->setCurrentIndex(kSpecPeakTab);  // as a click on the tab does
+  QApplication::processEvents();
+  // The item comes with the new features, as the program's setting turns them on at start.
+  korvane::views::Environment().newFeaturesEnabled = 1;
+  bool typed = false;
+  WhenModal(
+      [](DialogWindow& d) {
+        QWidget* threshold = d.control(CSignalToNoiseThresholdDlg::IDC_THRESHOLD);
+        Click(threshold);
+        QTest::keyClick(threshold, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(threshold, "10");
+        Click(d.control(IDOK));
+      },
+      &typed);
+  Choose(frame, {"Pea&ks", "S/&N Peak Detection..."});
+  korvane::views::Environment().newFeaturesEnabled = 0;
+  ASSERT_TRUE(typed);
+  QApplication::processEvents();
+
+  const int trace = doc->GetActiveSpecTrace(FALSE);
+  ASSERT_GE(trace, 0);
+  EXPECT_NE(doc->SpecTrace(trace).GetTraceTitle().find("=>DPD(10.0)"), std::string::npos);
+  const PeakListPane& list = frame->outputBar()->core().PeakList(true);
+  std::vector<double> masses;
+  for (int i = 0; i < list.RowCount(); ++i) masses.push_back(list.Row(i).x);
+  std::sort(masses.begin(), masses.end());
+  ASSERT_EQ(masses.size(), 2u);
+  EXPECT_NEAR(masses[0], 422.0, 0.01);
+  EXPECT_NEAR(masses[1], 428.0, 0.01);
 }
 
 // Report lists show exactly their own columns, opened as a person opens them: the chromatogram's detection ranges
