@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,25 +34,41 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-class OutputBarCommands : public AppTest {};
+// The program on the sample run, its main window active; any message box fails the test.
+class OutputBarCommands : public AppTest {
+ protected:
+  void SetUp() override {
+    StartOnSamples(files, {&korvane::session::SampleFiles::run});
+    if (HasFatalFailure()) return;
+    boxes = std::make_unique<korvane::ui::testing::ScriptedBoxes>();
+    frame = app->mainFrame();
+    bar = frame->outputBar();
+    ASSERT_NE(bar, nullptr);
+    doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
+    ASSERT_NE(doc, nullptr);
+    spec = dynamic_cast<CSpecView*>(doc->FindSpecView());
+    chro = dynamic_cast<CChroView*>(doc->FindChroView());
+    ASSERT_TRUE(spec && chro);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  }
+  void TearDown() override {
+    boxes.reset();
+    AppTest::TearDown();
+  }
+  korvane::session::SampleFiles files;
+  std::unique_ptr<korvane::ui::testing::ScriptedBoxes> boxes;
+  CMainFrame* frame = nullptr;
+  COutputBar* bar = nullptr;
+  CKorvaneDoc* doc = nullptr;
+  CSpecView* spec = nullptr;
+  CChroView* chro = nullptr;
+};
 
 // Copy All Peaks copies the peaks of the list's own view; Delete Peak takes the selected row's peak from the active
 // trace of the list's kind and leaves the other kind's peaks alone.
 TEST_F(OutputBarCommands, PeakListCommandsActOnTheListsOwnKindOfTrace) {
-  korvane::session::SampleFiles files;
-  StartOnSamples(files, {&korvane::session::SampleFiles::run});
-  korvane::ui::testing::ScriptedBoxes boxes;  // any box fails the test
-  CMainFrame* frame = app->mainFrame();
-  COutputBar* bar = frame->outputBar();
-  ASSERT_NE(bar, nullptr);
-  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
-  ASSERT_NE(doc, nullptr);
-  auto* spec = dynamic_cast<CSpecView*>(doc->FindSpecView());
-  auto* chro = dynamic_cast<CChroView*>(doc->FindChroView());
-  ASSERT_TRUE(spec && chro);
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   const auto peaks = [&](bool spectrum) {
     const int a = spectrum ? spec->GetActiveTraceIndex(FALSE) : chro->GetActiveTraceIndex(FALSE);
     CTrace& t = spectrum ? static_cast<CTrace&>(doc->SpecTrace(a)) : static_cast<CTrace&>(doc->ChroTrace(a));
@@ -106,20 +123,6 @@ TEST_F(OutputBarCommands, PeakListCommandsActOnTheListsOwnKindOfTrace) {
 // A double click on a peak row re-centres the active trace of the list's own kind on the row's peak, keeping its
 // width, and leaves the other window's trace where it was.
 TEST_F(OutputBarCommands, ADoubleClickOnAPeakRowCentresItsOwnKindOfTraceOnThePeak) {
-  korvane::session::SampleFiles files;
-  StartOnSamples(files, {&korvane::session::SampleFiles::run});
-  korvane::ui::testing::ScriptedBoxes boxes;
-  CMainFrame* frame = app->mainFrame();
-  COutputBar* bar = frame->outputBar();
-  ASSERT_NE(bar, nullptr);
-  auto* doc = dynamic_cast<CKorvaneDoc*>(app->docManager().documents().at(0));
-  ASSERT_NE(doc, nullptr);
-  auto* spec = dynamic_cast<CSpecView*>(doc->FindSpecView());
-  auto* chro = dynamic_cast<CChroView*>(doc->FindChroView());
-  ASSERT_TRUE(spec && chro);
-  frame->show();
-  frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   const auto range = [](TracePlotView* view) {
     double lo = 0, hi = 0;
     view->Graph(view->GetActiveTraceIndex(FALSE))->GetCurXRange(&lo, &hi);
