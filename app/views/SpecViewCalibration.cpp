@@ -426,10 +426,10 @@ LRESULT CSpecView::OnPSDAction(const korvane::ui::Message& m) {
   const int useCentroid = doc->m_SpecSettings.GlobalPeaks.topType;
   // The precursor mass a sheet gives with its recalibration and apply, under the current engine.
   const auto setPrecursor = [doc](double mass) {
-    VXAnalysisCalEngine* current = doc->GetCurrentCalEngine();
+    const std::unique_ptr<VXAnalysisCalEngine> current(doc->GetCurrentCalEngine());  // a copy of its own
     if (!current) return;
     current->SetParameter("PSDParentIonMass", StringPrintf("%.15g", mass));
-    doc->SetPendingCalEngine(current);
+    doc->SetPendingCalEngine(current.get());  // the document keeps its own copy
   };
   switch (m.wParam) {
     case 0:

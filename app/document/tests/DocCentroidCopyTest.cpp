@@ -8,6 +8,7 @@
 #include "platform/core/Crt.h"
 #include "platform/ui/core/Commands.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -225,6 +226,48 @@ TEST_F(DocCentroidCopy, AStopHalfwayLeavesTheTargetsAndTheCurrentSpectrumAsTheyW
     // Asked again without a stop, it writes the whole copy.
     ASSERT_TRUE(doc->ConvertDataToCentroid(target));
     ExpectSame(ReadAll(target), Expected(), compound ? 1e-3 : 0.5);
+  }
+}
+
+// Spectra of different lengths: a spectrum's copy holds the peaks of its own points only, none of a longer spectrum
+// read before it.
+TEST_F(DocCentroidCopy, AShorterSpectrumAfterALongerOneKeepsOnlyItsOwnPeaks) {
+  // Points 0.1 apart from m/z 100; the first spectrum 400 points long with Gaussian peaks at 110 and 130, the
+  // second its first 200 points with the peak at 110 alone.
+  std::vector<float> x(400);
+  for (size_t k = 0; k < x.size(); ++k) x[k] = 100.0f + 0.1f * static_cast<float>(k);
+  std::vector<uint32_t> longer(400, 10);
+  for (size_t k = 0; k < longer.size(); ++k)
+    for (auto [at, height] : {std::pair{110.0, 20000.0}, std::pair{130.0, 15000.0}})
+      longer[k] += static_cast<uint32_t>(height * std::exp(-std::pow((x[k] - at) / 0.3, 2)));
+  const std::vector<uint32_t> shorter(longer.begin(), longer.begin() + 200);
+  const std::string source = RecordWith("lengths", 2, [&](size_t i, SPECHEADER& h, DATAPOINT& p) {
+    const std::vector<uint32_t>& y = i == 0 ? longer : shorter;
+    h.numPoints = static_cast<uint32_t>(y.size());
+    h.firstX = x.front();
+    h.lastX = x[y.size() - 1];
+    h.acqTimeMs = static_cast<uint32_t>(500 + 1000 * i);
+    SetFieldText(h.segmentName, "Seg-A");
+    p = DATAPOINT{x.data(), y.data()};
+  });
+  ASSERT_TRUE(Open(source));
+  // One detection range of default settings with centroids on the active trace, as the Peak Detection sheet's OK
+  // stores them.
+  VXPeakTableList detection;
+  doc->GetSpecPeakTableList(0, detection);
+  detection.AddDetectionSetting(0);
+  detection.SetMassProcessing(1);
+  doc->SetSpecPeakTableList(0, detection);
+  const std::string target = dir / "lengths-CT.dat";
+  host.fileDialogAnswers = {{target}};
+  doc->OnCmdMsg(ID_CONVERT_TO_CENTROID, nullptr);
+  const std::vector<Points> copy = ReadAll(target);
+  ASSERT_EQ(copy.size(), 2u);
+  const std::vector<std::vector<double>> masses = {{110.0, 130.0}, {110.0}};
+  for (size_t i = 0; i < copy.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(copy[i].x.size(), masses[i].size());
+    for (size_t k = 0; k < masses[i].size(); ++k) EXPECT_NEAR(copy[i].x[k], masses[i][k], 0.1);  // a point apart
   }
 }
 

@@ -16,9 +16,12 @@
 #include "app/shell/tests/AppFixture.h"
 #include "app/shell/tests/MenuPath.h"
 #include "app/views/TracePlotView.h"
+#include "app/views/ViewEnvironment.h"
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/analysis/tests/WrapperFixture.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "data/calibration/ui/logic/CPSDPropSheet.h"
+#include "data/calibration/ui/logic/CPSDSegPropPage.h"
 #include "data/calibration/ui/logic/VXAutoCalDlg.h"
 #include "graph/NQPlotGraph.h"
 #include "peakutil/VXPeakTable.h"
@@ -38,6 +41,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -809,6 +813,117 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
     tool->close();
     QApplication::processEvents();
   }
+}
+
+// Process > PSD Processing...: a precursor mass typed through Change Precursor Mass... and applied with Apply
+// Precursor Mass becomes the file's, without a message: the sheet opened again starts at it, and each segment's
+// precursor is its mirror ratio times it.
+TEST_F(ByHandTest, AnAppliedPsdPrecursorMassIsTheOneTheSheetOpensWith) {
+  korvane::ui::testing::ScriptedBoxes asked;  // any message fails the test
+  const std::string psd = WritePsdAcquisition(registry.path() + "/samples");
+  ASSERT_FALSE(psd.empty());
+  ASSERT_NE(app->OpenDocumentFile(psd), nullptr);
+  QApplication::processEvents();
+  Activate(true);
+  // The Segments page of the sheet the menu item opens.
+  const auto openSegments = [&]() -> DialogWindow* {
+    Choose(frame, {"&Process", "PS&D Processing..."});
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* sheet = dynamic_cast<SheetWindow*>(w); sheet && sheet->isVisible())
+        for (DialogWindow* page : sheet->findChildren<DialogWindow*>())
+          if (page->control(CPSDSegPropPage::IDC_CHANGE)) return page;
+    return nullptr;
+  };
+  const auto shown = [](DialogWindow* page) {
+    std::vector<std::string> texts{
+        qobject_cast<QLabel*>(page->control(CPSDSegPropPage::IDC_PREC_MASS))->text().toStdString()};
+    auto* list = qobject_cast<QTreeWidget*>(page->control(CPSDSegPropPage::IDC_LIST));
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+      texts.push_back(list->topLevelItem(i)->text(list->columnCount() - 1).toStdString());
+    return texts;
+  };
+
+  DialogWindow* page = openSegments();
+  ASSERT_NE(page, nullptr) << "no Segments page";
+  ASSERT_EQ(shown(page), (std::vector<std::string>{"2000", "2000.000", "1400.000"}));  // mirror ratios 1 and 0.7
+  bool typed = false;
+  WhenModal(
+      [](DialogWindow& d) {
+        // The dialog opens with the mass selected, so what the person types replaces it.
+        QWidget* mass = d.control(CPSDPrecMassChangeDlg::IDC_MASS);
+        ASSERT_EQ(QApplication::focusWidget(), mass);
+        QTest::keyClicks(mass, "1234.5");
+        Click(d.control(IDOK));
+      },
+      &typed);
+  Click(page->control(CPSDSegPropPage::IDC_CHANGE));
+  ASSERT_TRUE(typed);
+  ASSERT_EQ(shown(page).front(), "1234.5");
+  Click(page->control(CPSDSegPropPage::IDC_APPLY));
+  auto* sheet = dynamic_cast<SheetWindow*>(page->window());
+  ASSERT_NE(sheet, nullptr);
+  Click(sheet->okButton());  // "Close"
+  QApplication::processEvents();
+
+  page = openSegments();
+  ASSERT_NE(page, nullptr) << "no Segments page the second time";
+  EXPECT_EQ(shown(page), (std::vector<std::string>{"1234.5", "1234.500", "864.150"}));
+}
+
+// Peaks > S/N Peak Detection... with the threshold typed into its prompt: a small peak whose right bound is where a
+// large peak starts to rise counts that rise in its swing, so both peaks pass a threshold the small one's own slopes
+// would not, and both come to the peak list.
+TEST_F(ByHandTest, SignalToNoisePeakDetectionCountsTheRiseAtAPeaksRightBound) {
+  korvane::ui::testing::ScriptedBoxes asked;  // any message fails the test
+  // One point per unit from m/z 400 on a baseline of 10 with a little noise away from the peaks: a bump of 3 at 422
+  // between bounds at 418 and 425, and a peak of 800 at 428 rising from 425.
+  std::vector<float> x(60), y(60);
+  const float noise[] = {0.0f, 1.0f, -1.0f, 0.5f, -0.5f};
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = 400.0f + static_cast<float>(i);
+    y[i] = 10.0f + (i < 18 || i > 34 ? noise[i % 5] : 0.0f);
+  }
+  const float bump[] = {1, 2, 3, 2, 1}, peak[] = {400, 800, 400};
+  for (size_t k = 0; k < 5; ++k) y[20 + k] += bump[k];
+  for (size_t k = 0; k < 3; ++k) y[27 + k] += peak[k];
+  const std::string path = registry.path() + "/samples/rise.rs1";
+  std::ofstream(path, std::ios::binary) << flatfixture::ResultSpectrum(x, y, false, false, flatfixture::kAcqDate, "",
+                                                                       400.0, 459.0, flatfixture::kAcqLog)
+                                               .Str();
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(path));
+  ASSERT_NE(doc, nullptr);
+  QApplication::processEvents();
+  Activate(true);
+  frame->outputBar()->tabs()->setCurrentIndex(kSpecPeakTab);  // as a click on the tab does
+  QApplication::processEvents();
+  // The item comes with the new features, as the program's setting turns them on at start.
+  korvane::views::Environment().newFeaturesEnabled = 1;
+  bool typed = false;
+  WhenModal(
+      [](DialogWindow& d) {
+        QWidget* threshold = d.control(CSignalToNoiseThresholdDlg::IDC_THRESHOLD);
+        Click(threshold);
+        QTest::keyClick(threshold, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(threshold, "10");
+        Click(d.control(IDOK));
+      },
+      &typed);
+  Choose(frame, {"Pea&ks", "S/&N Peak Detection..."});
+  korvane::views::Environment().newFeaturesEnabled = 0;
+  ASSERT_TRUE(typed);
+  QApplication::processEvents();
+
+  const int trace = doc->GetActiveSpecTrace(FALSE);
+  ASSERT_GE(trace, 0);
+  EXPECT_NE(doc->SpecTrace(trace).GetTraceTitle().find("=>DPD(10.0)"), std::string::npos);
+  const PeakListPane& list = frame->outputBar()->core().PeakList(true);
+  std::vector<double> masses;
+  for (int i = 0; i < list.RowCount(); ++i) masses.push_back(list.Row(i).x);
+  std::sort(masses.begin(), masses.end());
+  ASSERT_EQ(masses.size(), 2u);
+  EXPECT_NEAR(masses[0], 422.0, 0.01);
+  EXPECT_NEAR(masses[1], 428.0, 0.01);
 }
 
 // Report lists show exactly their own columns, opened as a person opens them: the chromatogram's detection ranges

@@ -341,6 +341,32 @@ TEST_F(PrintScaleTest, PrintAllViewsPrintsTheWindowsBehindTheFrontTabWhole) {
   for (size_t i = 0; i < words.size(); ++i) EXPECT_TRUE(placed[i]) << Describe(words[i]) << " lies outside every cell";
 }
 
+// Print All Views puts the file's comment under each window's picture, on the line above the file's path.
+TEST_F(PrintScaleTest, PrintAllViewsFootsEachWindowWithTheFilesComment) {
+  StartWithFile();  // the acquisition's comment: "Osprey Mass Spectrum"
+  korvane::ui::testing::ScriptedBoxes boxes;
+  const std::string out = PrintFolder();
+  CMainFrame::SetPrintOutputFolder(out);
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&File", "Print All Views ..."}));
+  CMainFrame::SetPrintOutputFolder({});
+  const std::vector<PdfWord> words = PdfWords(out + "/All Korvane Views.pdf");
+  ASSERT_FALSE(words.empty()) << "Print All Views printed nothing";
+
+  std::vector<const PdfWord*> paths, comments;
+  for (const PdfWord& w : words) {
+    if (w.text == "/.../run.spc") paths.push_back(&w);
+    if (w.text == "Osprey") comments.push_back(&w);
+  }
+  ASSERT_EQ(paths.size(), 2u) << "a footer for the spectrum and the chromatogram window";
+  for (const PdfWord* path : paths) {
+    const auto above = std::find_if(comments.begin(), comments.end(), [&](const PdfWord* c) {
+      return std::abs(c->left - path->left) < 1.0 && c->bottom <= path->top + 0.5 &&
+             path->top - c->bottom < path->height();
+    });
+    EXPECT_NE(above, comments.end()) << "no comment line right above " << Describe(*path);
+  }
+}
+
 // Ctrl+P on the sample run: every word of the printed graphs lies inside the page and left of the instrument
 // settings when the spectrum has them, the right axis's top numbers whole.
 TEST_F(PrintScaleTest, CtrlPKeepsEveryLabelOfTheGraphsInsideTheirRectangle) {

@@ -2,6 +2,8 @@
 // minimises and closes them by their buttons and system menus, and shows them as tabs with or without their icons;
 // the window a person works in staying in front through the Display commands; and a file's last window closed by
 // each way, the file's close storing what it shows.
+#include "app/automation/CVBAHost.h"
+#include "app/automation/MacroCommands.h"
 #include "app/document/CKorvaneDoc.h"
 #include "app/processing/logic/ProcHistoryDialogs.h"
 #include "app/processing/settings/CProcHistoryOptions.h"
@@ -11,6 +13,7 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/FileOpenWindow.h"
 #include "app/shell/FileTreeBar.h"
+#include "app/shell/MacroHost.h"
 #include "app/shell/OutputBar.h"
 #include "app/shell/logic/OutputPanes.h"
 #include "app/shell/tests/AppFixture.h"
@@ -22,7 +25,9 @@
 #include "platform/chart/GraphWidget.h"
 #include "platform/chart/TextMeasure.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/testing/ScriptedBoxes.h"
 #include "platform/ui/testing/TitleBar.h"
+#include "platform/vba/MacroRuntime.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -442,6 +447,59 @@ TEST_F(WindowArrangement, AMaximisedWindowRestoredMinimisedOrClosedLeavesTheOthe
   CDataFrame* reopened = FrameOf(files.flat);
   ASSERT_NE(reopened, nullptr);
   EXPECT_FALSE(reopened->isMaximized());
+  ExpectTiled(mdi);
+}
+
+// The program on the sample files with a macro folder of the test's own.
+class MacroWindowArrangement : public WindowArrangement {
+ protected:
+  void SetUp() override {
+    macroDir = registry.path() + "/macros";
+    std::filesystem::create_directories(macroDir);
+    ::setenv("KORVANE_MACRO_DIR", macroDir.c_str(), 1);
+    WindowArrangement::SetUp();
+  }
+  void TearDown() override {
+    WindowArrangement::TearDown();
+    ::unsetenv("KORVANE_MACRO_DIR");
+  }
+  std::string macroDir;
+};
+
+// A macro that brings back a file's closed spectrum window while another window is maximised tiles the windows
+// again, the new one with them, none maximised.
+TEST_F(MacroWindowArrangement, AMacroRestoringAClosedWindowTilesTheWindowsOutOfAMaximisedOne) {
+  korvane::ui::testing::ScriptedBoxes boxes;
+  QMdiArea* mdi = frame->mdiArea();
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Window", "Tile &Horizontal"}));
+  Pump();
+  QPointer<CDataFrame> spectrum = RunFrame(true);
+  ASSERT_NE(spectrum, nullptr);
+  Click(TitleBarButton(spectrum, frame, QStyle::SC_TitleBarCloseButton).center());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Pump();
+  ASSERT_TRUE(spectrum.isNull());
+  ASSERT_EQ(RunFrame(true), nullptr);
+  CDataFrame* chromatogram = RunFrame(false);
+  ASSERT_NE(chromatogram, nullptr);
+  Click(TitleBarButton(chromatogram, frame, QStyle::SC_TitleBarMaxButton).center());
+  ASSERT_TRUE(chromatogram->isMaximized());
+  ASSERT_TRUE(frame->frames().m_bChildrenMaximized);
+
+  korvane::automation::MacroCommands& macros = app->macros().commands();
+  korvane::vba::MacroRuntime* rt = macros.host().Runtime();
+  ASSERT_NE(rt, nullptr);
+  if (rt->FindModule("Macros") < 0) rt->AddModule("Macros");
+  rt->SetModuleText(static_cast<size_t>(rt->FindModule("Macros")),
+                    "Sub Restore()\n"
+                    "\tActiveDocument.RestoreSpecView\n"
+                    "End Sub\n");
+  ASSERT_TRUE(macros.RunMacroByName("Macros.Restore")) << rt->LastError().text;
+  Pump();
+
+  ASSERT_NE(RunFrame(true), nullptr) << "the spectrum window is back";
+  EXPECT_EQ(mdi->subWindowList().size(), 4);
+  EXPECT_FALSE(frame->frames().m_bChildrenMaximized);
   ExpectTiled(mdi);
 }
 

@@ -239,13 +239,11 @@ CNotchFilterWnd::CNotchFilterWnd(CNotchFilterDlg& d, QWidget* parent) : DialogWi
 CPSDPrecMassChangeWnd::CPSDPrecMassChangeWnd(CPSDPrecMassChangeDlg& d, QWidget* parent) : DialogWindow(d, parent) {
   setWindowTitle("Change Precursor Mass");
   Grid g(*this);
-  QLineEdit* edit = g.Edit("&Precursor Mass:", CPSDPrecMassChangeDlg::IDC_MASS);
+  // The presenter's focus move selects the whole mass, so what the person types replaces it, keystroke after
+  // keystroke.
+  g.Edit("&Precursor Mass:", CPSDPrecMassChangeDlg::IDC_MASS);
   g.Button(IDOK, "OK")->setDefault(true);
   g.Button(IDCANCEL, "Cancel");
-  // The presenter asks for the whole text selected once it has written it.
-  connect(edit, &QLineEdit::textChanged, edit, [edit, &d] {
-    if (d.m_bTextSelected) edit->selectAll();
-  });
 }
 
 CPSDSheetWnd::CPSDSheetWnd(CPSDPropSheet& sheet, QWidget* parent) : SheetWindow(sheet, parent), psd_(sheet) {
