@@ -83,9 +83,19 @@ TEST(Time, OleDatesCountDaysFrom1899) {
     SYSTEMTIME st;
     DATE date;
   } cases[] = {
-      {At(1899, 12, 30), 0.0},         {At(1900, 1, 1), 2.0},      {At(2000, 1, 1, 12), 36526.5},
+      {At(1899, 12, 30), 0.0},
+      {At(1900, 1, 1), 2.0},
+      {At(2000, 1, 1, 12), 36526.5},
       {At(1899, 12, 29, 6), -1.25},  // before the epoch the time still counts away from zero
-      {At(1800, 1, 1, 18), -36522.75}, {At(100, 1, 1), -657434.0}, {At(9999, 12, 31), 2958465.0},
+      {At(1800, 1, 1, 18), -36522.75},
+      {At(100, 1, 1), -657434.0},
+      {At(9999, 12, 31), 2958465.0},
+      // Either side of the end of February, where the day count restarts its year.
+      {At(2024, 1, 31), 45322.0},
+      {At(2024, 2, 29), 45351.0},
+      {At(2024, 3, 1), 45352.0},
+      {At(2024, 3, 31), 45382.0},
+      {At(2024, 4, 1), 45383.0},
   };
   for (const Case& c : cases) {
     DATE d = 99;
