@@ -58,6 +58,8 @@ TEST(RuntimeMarker, MarkersThatProveNothingAreIgnored) {
   };
   for (const Case& c :
        {Case{"empty", ""}, Case{"not a number", "abc"}, Case{"negative", "-5"}, Case{"trailing text", "12x"},
+        // Ids a signal check would read as "the caller's group" or "every process", so they look alive.
+        Case{"zero", "0"}, Case{"minus one", "-1"}, Case{"beyond a process id", "4294967296"},
         Case{"huge", std::string(100000, '7')}, Case{"ended process", std::to_string(EndedProcessId())}}) {
     fs::remove(MarkerFile());
     WriteText(MarkerFile(), c.text);
