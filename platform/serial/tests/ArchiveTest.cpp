@@ -75,6 +75,39 @@ TEST(ArchiveTest, CountsAndStringsTakeTheFrameworksPrefixes) {
   }
 }
 
+// Characters whose length the caller stores: the length, the bytes, and what follows them, read back in turn.
+TEST(ArchiveTest, CharsFollowTheCallersOwnLength) {
+  Bytes out;
+  Archive store(out);
+  std::string title = "m/z";
+  uint16_t length = 3, after = 0x0102;
+  store.U16(length);
+  store.Chars(title, length);
+  store.U16(after);
+  ASSERT_TRUE(store.ok()) << store.error();
+  EXPECT_EQ(out, (Bytes{3, 0, 'm', '/', 'z', 2, 1}));
+
+  Archive load(out.data(), out.size());
+  uint16_t n = 0, next = 0;
+  std::string back = "old";
+  load.U16(n);
+  load.Chars(back, n);
+  load.U16(next);
+  EXPECT_TRUE(load.ok()) << load.error();
+  EXPECT_EQ(back, "m/z");
+  EXPECT_EQ(next, 0x0102);
+
+  Bytes unused;
+  Archive mismatch(unused);
+  mismatch.Chars(title, 4);
+  EXPECT_FALSE(mismatch.ok());
+  Archive tooShort(out.data(), 4);
+  std::string kept = "kept";
+  tooShort.Chars(kept, 5);
+  EXPECT_FALSE(tooShort.ok());
+  EXPECT_EQ(kept, "kept");
+}
+
 // Three nodes, one of them shared and one pointing at itself, and a null: the bytes by hand, and back again.
 TEST(ArchiveTest, ObjectsAreStoredOnceAndReferencedByIndex) {
   Node a, b;
