@@ -31,44 +31,45 @@ TEST(ByteWriterTest, FieldsAreLittleEndianAndReadBack) {
   EXPECT_EQ(w.position(), expected.size());
 }
 
-// Each step into an area one byte short and exactly large enough: the short one writes nothing.
+// Each step into an area one byte short and exactly large enough: the short one writes nothing, and each
+// step's answer says which happened.
 TEST(ByteWriterTest, EveryStepChecksTheRoomLeft) {
   struct Case {
     const char* name;
     size_t need;
-    std::function<void(ByteWriter&)> step;
+    std::function<bool(ByteWriter&)> step;
   };
   const uint8_t five[5] = {1, 2, 3, 4, 5};
   std::vector<Case> cases = {
-      {"u8", 1, [](ByteWriter& w) { w.u8(7); }},
-      {"u16", 2, [](ByteWriter& w) { w.u16(7); }},
-      {"i16", 2, [](ByteWriter& w) { w.i16(7); }},
-      {"u32", 4, [](ByteWriter& w) { w.u32(7); }},
-      {"i32", 4, [](ByteWriter& w) { w.i32(7); }},
-      {"f32", 4, [](ByteWriter& w) { w.f32(7); }},
-      {"u64", 8, [](ByteWriter& w) { w.u64(7); }},
-      {"i64", 8, [](ByteWriter& w) { w.i64(7); }},
-      {"f64", 8, [](ByteWriter& w) { w.f64(7); }},
-      {"bytes", 5, [&](ByteWriter& w) { w.bytes(five, 5); }},
-      {"zeros", 5, [](ByteWriter& w) { w.zeros(5); }},
-      {"text", 3, [](ByteWriter& w) { w.text("abc"); }},
-      {"fixedText", 6, [](ByteWriter& w) { w.fixedText("abc", 6); }},
-      {"text32", 7, [](ByteWriter& w) { w.text32("abc"); }},
-      {"text32Inclusive", 7, [](ByteWriter& w) { w.text32Inclusive("abc"); }},
-      {"textZ", 4, [](ByteWriter& w) { w.textZ("abc"); }},
+      {"u8", 1, [](ByteWriter& w) { return w.u8(7); }},
+      {"u16", 2, [](ByteWriter& w) { return w.u16(7); }},
+      {"i16", 2, [](ByteWriter& w) { return w.i16(7); }},
+      {"u32", 4, [](ByteWriter& w) { return w.u32(7); }},
+      {"i32", 4, [](ByteWriter& w) { return w.i32(7); }},
+      {"f32", 4, [](ByteWriter& w) { return w.f32(7); }},
+      {"u64", 8, [](ByteWriter& w) { return w.u64(7); }},
+      {"i64", 8, [](ByteWriter& w) { return w.i64(7); }},
+      {"f64", 8, [](ByteWriter& w) { return w.f64(7); }},
+      {"bytes", 5, [&](ByteWriter& w) { return w.bytes(five, 5); }},
+      {"zeros", 5, [](ByteWriter& w) { return w.zeros(5); }},
+      {"text", 3, [](ByteWriter& w) { return w.text("abc"); }},
+      {"fixedText", 6, [](ByteWriter& w) { return w.fixedText("abc", 6); }},
+      {"text32", 7, [](ByteWriter& w) { return w.text32("abc"); }},
+      {"text32Inclusive", 7, [](ByteWriter& w) { return w.text32Inclusive("abc"); }},
+      {"textZ", 4, [](ByteWriter& w) { return w.textZ("abc"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> area(c.need, 0xEE);
     ByteWriter fits(area.data(), area.size());
-    c.step(fits);
+    EXPECT_TRUE(c.step(fits));
     EXPECT_TRUE(fits.ok());
     EXPECT_EQ(fits.position(), c.need);
     EXPECT_EQ(fits.remaining(), 0u);
 
     std::vector<uint8_t> shortArea(c.need - 1, 0xEE);
     ByteWriter w(shortArea.data(), shortArea.size());
-    c.step(w);
+    EXPECT_FALSE(c.step(w));
     EXPECT_FALSE(w.ok());
     EXPECT_EQ(w.position(), 0u);
     EXPECT_EQ(shortArea, std::vector<uint8_t>(c.need - 1, 0xEE));
@@ -76,7 +77,7 @@ TEST(ByteWriterTest, EveryStepChecksTheRoomLeft) {
     // The growing form gives the same bytes as the fixed one.
     std::vector<uint8_t> grown;
     ByteWriter g(grown);
-    c.step(g);
+    EXPECT_TRUE(c.step(g));
     EXPECT_EQ(grown, area);
   }
 }
