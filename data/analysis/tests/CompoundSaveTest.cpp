@@ -535,6 +535,8 @@ TEST_F(CompoundAnalysis, RawStreamsAreWrittenBackAsBytes) {
     ASSERT_EQ(a.OpenAnalysis(file.c_str(), 0), 1);
     ASSERT_TRUE(a.SaveRawConfiguration("Seg-A", bytes, 5));
     ASSERT_TRUE(a.SaveRawLogData(bytes, 2));
+    EXPECT_TRUE(a.SaveRawLogData(nullptr, 0));   // nothing to write needs no bytes
+    EXPECT_FALSE(a.SaveRawLogData(nullptr, 3));  // but a count of bytes does
     SEGMENTRECORD_V40 record;
     SetFieldText(record.name, "Only");
     record.firstSpectrum = 1;
