@@ -127,6 +127,22 @@ TEST(GenericFile, CreateDirBranchMakesEveryLevelIgnoringATrailingSeparator) {
   EXPECT_TRUE(IsFolder(tmp / "été/ß"));
 }
 
+// A relative path names folders below the current one: its first level is a folder to make, not a root.
+TEST(GenericFile, CreateDirBranchMakesRelativePathsInTheCurrentFolder) {
+  TempFolder tmp;
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(tmp.path());
+  struct Case {
+    const char* path;
+    const char* made;
+  } cases[] = {{"ab", "ab"}, {"x/y", "x/y"}, {".\\rel\\sub", "rel/sub"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GenericFile::CreateDirBranch(c.path), GenericFile::DIR_BRANCH_EXISTS) << c.path;
+    EXPECT_TRUE(IsFolder(tmp / c.made)) << c.path;
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST(VXUtilConstants, HaveTheirStoredValues) {
   EXPECT_EQ(MATH_PI, 3.141592654);
   EXPECT_EQ(NUMERIC_EPS, 1e-15);
