@@ -62,6 +62,27 @@ TEST(BstrApi, NewStringsEndInZerosWhateverTheirBlockHeld) {
   }
 }
 
+// Appending grows a string of any length, including one too short for its block to take the addition, and a
+// string grown by many small appends holds every piece.
+TEST(BstrApi, AppendingGrowsShortAndLongStrings) {
+  const std::u16string tail(100, u'b');
+  for (const std::u16string& start : {std::u16string(u"a"), std::u16string(u"abcdefgh"), std::u16string(500, u'a')}) {
+    SCOPED_TRACE(start.size());
+    BSTR b = SysAllocStringLen(start.data(), static_cast<UINT>(start.size()));
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(SysAppendStringLen(&b, tail.data(), static_cast<UINT>(tail.size())));
+    EXPECT_EQ(std::u16string(b, SysStringLen(b)), start + tail);
+    EXPECT_EQ(b[SysStringLen(b)], 0);
+    SysFreeString(b);
+  }
+  BSTR b = SysAllocString(u"");
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(SysAppendStringLen(&b, u"xyz", 3)) << i;
+  std::u16string expected;
+  for (int i = 0; i < 300; ++i) expected += u"xyz";
+  EXPECT_EQ(std::u16string(b, SysStringLen(b)), expected);
+  SysFreeString(b);
+}
+
 TEST(Bstr, Cp1252RoundTripAndNullEqualsEmpty) {
   const std::string ansi = "Caf\xE9 \x80 \x9F";  // e-acute, euro sign, Y-diaeresis
   Bstr b(ansi);
