@@ -243,6 +243,39 @@ TEST(SafeArrayApi, RecordArraysCopyThroughTheRecordInfo) {
   EXPECT_EQ(Bstr::Attach(out.label).ToAnsi(), "first");
 }
 
+// A record describes only fields it can copy and clear: fixed-size values, strings, VARIANTs and interfaces,
+// each within the record.
+TEST(SafeArrayApi, RecordDescriptionsRefuseFieldsTheyCannotCopyOrClear) {
+  const struct {
+    VARTYPE vt;
+    ULONG offset;
+    HRESULT expected;
+  } cases[] = {
+      {VT_I4, 0, S_OK},
+      {VT_R8, 8, S_OK},
+      {VT_BSTR, 0, S_OK},
+      {VT_VARIANT, 0, S_OK},
+      {VT_UNKNOWN, 8, S_OK},
+      {VT_DECIMAL, 0, S_OK},
+      {VT_ARRAY | VT_I4, 0, E_INVALIDARG},
+      {VT_BYREF | VT_R8, 0, E_INVALIDARG},
+      {VT_RECORD, 0, E_INVALIDARG},
+      {VT_EMPTY, 0, E_INVALIDARG},
+      {VT_INT_PTR, 0, E_INVALIDARG},
+      {VT_UINT_PTR, 0, E_INVALIDARG},
+      {VT_I4, 20, S_OK},
+      {VT_R8, 17, E_INVALIDARG},
+      {VT_I4, 25, E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    const RecordField fields[] = {{"field", c.vt, c.offset}};
+    ComPtr<IRecordInfo> info;
+    EXPECT_EQ(RecordInfo::Create(kPeakGuid, "Record", 24, fields, &info), c.expected)
+        << "type " << c.vt << " at " << c.offset;
+    EXPECT_EQ(info.Get() != nullptr, c.expected == S_OK) << "type " << c.vt;
+  }
+}
+
 TEST(SafeArrayData, ScopedAccessLocksOnce) {
   SafeArray a = SafeArray::Vector(VT_R8, 5);
   {

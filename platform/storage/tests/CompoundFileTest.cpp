@@ -117,6 +117,45 @@ TEST(CompoundFile, NamesAreMatchedCaseInsensitivelyAndOrderedByLengthFirst) {
   EXPECT_EQ(root->CreateStream(u(std::string(32, 'n')), kCreate, s), STG_E_INVALIDNAME);
 }
 
+// Each letter at the edge of a range the format upper-cases names the same element as its capital, also after
+// a reopen; the signs among the Latin-1 letters and a letter without a capital stay names of their own.
+TEST(CompoundFile, LettersAtTheEdgesOfEachCaseRangeMatchTheirCapitals) {
+  const struct {
+    char16_t lower, upper;
+  } pairs[] = {
+      {0x00E0, 0x00C0}, {0x00FE, 0x00DE}, {0x00FF, 0x0178}, {0x0101, 0x0100}, {0x0137, 0x0136}, {0x013A, 0x0139},
+      {0x0148, 0x0147}, {0x014B, 0x014A}, {0x0177, 0x0176}, {0x017A, 0x0179}, {0x017E, 0x017D}, {0x03B1, 0x0391},
+      {0x03C2, 0x03A3}, {0x03C9, 0x03A9}, {0x0430, 0x0410}, {0x044F, 0x042F}, {0x0450, 0x0400}, {0x045F, 0x040F},
+  };
+  TempDir dir;
+  std::string path = dir.file("letters.cfb");
+  {
+    std::unique_ptr<Storage> root;
+    ASSERT_EQ(StgCreateDocfile(path, kCreate, root), STG_OK);
+    for (uint8_t i = 0; i < std::size(pairs); ++i)
+      ASSERT_TRUE(writeAll(*root, std::u16string(1, pairs[i].lower) + u"x", {i}));
+    std::unique_ptr<Stream> s;
+    for (const auto& p : pairs) {
+      EXPECT_EQ(root->CreateStream(std::u16string(1, p.upper) + u"X", kRW, s), STG_E_FILEALREADYEXISTS)
+          << std::hex << int{p.lower};
+    }
+    // U+00F7 and U+00D7 are signs, and U+0138 has no capital.
+    ASSERT_TRUE(writeAll(*root, u"\u00f7", {100}));
+    ASSERT_TRUE(writeAll(*root, u"\u00d7", {101}));
+    ASSERT_TRUE(writeAll(*root, u"\u0138", {102}));
+  }
+  std::unique_ptr<Storage> root;
+  ASSERT_EQ(StgOpenStorage(path, kRO, root), STG_OK);
+  EXPECT_EQ(listNames(*root).size(), std::size(pairs) + 3);
+  for (uint8_t i = 0; i < std::size(pairs); ++i) {
+    EXPECT_EQ(readAll(*root, std::u16string(1, pairs[i].upper) + u"X"), std::vector<uint8_t>{i})
+        << std::hex << int{pairs[i].lower};
+  }
+  EXPECT_EQ(readAll(*root, u"\u00f7"), std::vector<uint8_t>{100});
+  EXPECT_EQ(readAll(*root, u"\u00d7"), std::vector<uint8_t>{101});
+  EXPECT_EQ(readAll(*root, u"\u0138"), std::vector<uint8_t>{102});
+}
+
 TEST(CompoundFile, OpenElementsAreExclusive) {
   TempDir dir;
   std::string path = dir.file("excl.cfb");
