@@ -95,6 +95,18 @@ TEST(SheetWindowTest, TabsFollowThePagesApplyFollowsChangesAndAFailedLeaveKeepsT
   EXPECT_EQ(sheet.endCode(), IDOK);
 }
 
+// The sheet's window carries the sheet's caption, and a new one set while it is shown.
+TEST(SheetWindowTest, TheWindowCarriesTheSheetsCaption) {
+  PercentPage basic("Basic");
+  PropertySheet sheet("Peak Detection");
+  SheetWindow window(sheet);
+  ASSERT_TRUE(OpenActive(sheet, window, {&basic}));
+  EXPECT_EQ(window.windowTitle(), "Peak Detection");
+  sheet.SetTitle("Chromatogram Peak Detection");
+  EXPECT_EQ(window.windowTitle(), "Chromatogram Peak Detection");
+  sheet.PressCancel();
+}
+
 // A page shown again shows its values as they are now, also when something changed them while another page was
 // shown; what the person typed there before leaving stands.
 TEST(SheetWindowTest, APageShownAgainShowsItsValuesAsTheyAreNow) {
