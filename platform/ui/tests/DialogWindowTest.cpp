@@ -124,6 +124,34 @@ struct StepDialog : DialogBase {
   void DoDataExchange(DataExchange* dx) override { DDX_Text(dx, IDC_WIDTH, width); }
 };
 
+// A dialog's title is the one its logic sets, when it opens and again while it is shown.
+struct MarkedDialog : DialogBase {
+  MarkedDialog() {
+    onNotify(IDC_AUTO, Notify::clicked, [this](const Notification&) { setTitle("Edit Segment *"); });
+  }
+  BOOL OnInitDialog() override {
+    setTitle("Edit Segment");
+    return DialogBase::OnInitDialog();
+  }
+};
+
+TEST(DialogWindowTest, TheTitleFollowsTheDialogWhileShown) {
+  MarkedDialog d;
+  DialogWindow w(d);
+  auto* layout = new QVBoxLayout(&w);
+  auto* change = w.add(IDC_AUTO, new QPushButton("Change", &w));
+  layout->addWidget(change);
+  ASSERT_TRUE(d.Create(TargetHandle{}));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(w.windowTitle(), "Edit Segment");
+  PressOn(change);
+  ReleaseOn(change);
+  QApplication::processEvents();
+  EXPECT_EQ(w.windowTitle(), "Edit Segment *");
+  d.DestroyWindow();
+}
+
 // Spin arrows are one control with their field wherever a layout puts the two side by side: inside the field's
 // right end, as tall as the field, and the field's text stops short of them.
 TEST(DialogWindowTest, SpinArrowsSitInsideTheirFieldsEnd) {
