@@ -219,6 +219,21 @@ TEST(DialogTest, NotificationsReachTheirHandlersWithDetails) {
   EXPECT_FALSE(d.notify(1051, Notify::clicked));
 }
 
+// A headless dialog asked for a list item that is not there (no such control, or outside its rows or columns)
+// answers with empty text.
+TEST(DialogTest, ItemTextOutsideTheListsIsEmpty) {
+  constexpr int kNoSuchControl = 1099;
+  WidthDialog d;
+  d.controls().setItemText(IDC_TYPE, 1, 1, "second");
+  const struct {
+    int id, index, column;
+    const char* text;
+  } cases[] = {{IDC_TYPE, 1, 0, "type"}, {IDC_TYPE, 1, 1, "second"}, {kNoSuchControl, 0, 0, ""}, {IDC_TYPE, -1, 0, ""},
+               {IDC_TYPE, 3, 0, ""},     {IDC_TYPE, 1, -1, ""},      {IDC_TYPE, 1, 2, ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(d.controls().itemText(c.id, c.index, c.column), c.text) << c.id << " " << c.index << " " << c.column;
+}
+
 // A dialog without help of its own opens the program's help at its template's topic, from F1 as from Help.
 TEST(DialogTest, DefaultHelpOpensTheTopicOfTheTemplate) {
   DialogBase assign(226), setup(249);
