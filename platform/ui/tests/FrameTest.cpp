@@ -392,6 +392,13 @@ TEST(WindowArrangement, ACascadeStaggersWindowsOfTwoThirdsTheAreaByTheStep) {
     EXPECT_EQ(places[i], QRect(offset, offset, 1200 - 150, 450 - 150)) << i;
     EXPECT_TRUE(area.contains(places[i])) << i;
   }
+  // In an area narrower than it is high the width bounds the stagger to a third of it: 300 / 75, four steps.
+  const std::vector<QRect> narrow = CascadeRects(6, QRect(0, 0, 300, 900), 25);
+  ASSERT_EQ(narrow.size(), 6u);
+  for (size_t i = 0; i < narrow.size(); ++i) {
+    const int offset = static_cast<int>(i % 5) * 25;
+    EXPECT_EQ(narrow[i], QRect(offset, offset, 300 - 100, 900 - 100)) << i;
+  }
   // An area too low for a stagger holds every window whole at its corner.
   EXPECT_EQ(CascadeRects(2, QRect(10, 10, 300, 60), 25),
             (std::vector<QRect>{QRect(10, 10, 300, 60), QRect(10, 10, 300, 60)}));
