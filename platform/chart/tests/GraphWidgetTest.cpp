@@ -488,6 +488,11 @@ TEST(GraphWidgetTest, ObjectsRefuseWhatTheyCannotTake) {
   EXPECT_FALSE(graph.setLineStyle(plot, 5));
   EXPECT_FALSE(graph.setLineColor(plot, 20));
   EXPECT_EQ(graph.lineColor(999), 65535);
+  // A baseline belongs to plots only.
+  EXPECT_TRUE(graph.setBaseline(plot, 2.5));
+  EXPECT_EQ(graph.plotStyle(plot).baseline, 2.5);
+  EXPECT_FALSE(graph.setBaseline(999, 1.0));
+  EXPECT_FALSE(graph.setBaseline(graph.axisObject(Axis::X), 1.0));
   EXPECT_FALSE(graph.deleteObject(graph.axisObject(Axis::X)));
   EXPECT_TRUE(graph.deleteObject(plot));
   EXPECT_EQ(graph.objectType(plot), ObjectType::None);
