@@ -521,9 +521,9 @@ TEST(GraphWidgetTest, TitlesAreTextObjectsOfTheFrame) {
   EXPECT_EQ(graph.axis(Axis::X).title, "m/z");
   EXPECT_EQ(graph.text(xTitle), "m/z");
   EXPECT_EQ(graph.lineColor(graph.tickLabelObject(Axis::X)), graph.axis(Axis::X).color);  // following the axis
-  graph.setLineColor(graph.axisObject(Axis::X), 1);
-  graph.setLineColor(graph.tickLabelObject(Axis::X), 2);
-  graph.setLineColor(xTitle, 3);
+  EXPECT_TRUE(graph.setLineColor(graph.axisObject(Axis::X), 1));
+  EXPECT_TRUE(graph.setLineColor(graph.tickLabelObject(Axis::X), 2));
+  EXPECT_TRUE(graph.setLineColor(xTitle, 3));
   EXPECT_EQ(graph.lineColor(graph.axisObject(Axis::X)), 1);
   EXPECT_EQ(graph.lineColor(graph.tickLabelObject(Axis::X)), 2);
   EXPECT_EQ(graph.lineColor(xTitle), 3);
