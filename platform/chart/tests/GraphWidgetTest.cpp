@@ -317,13 +317,17 @@ TEST(GraphWidgetTest, LabelsSitAtTheirAnchors) {
 // X tick labels never run into each other: a graph too narrow for all of them leaves some out, a wide one shows
 // every one. Ink below the axis is gathered into groups (glyph gaps of up to two columns join a group); each group
 // must be one label, no wider than the widest label text.
+// X tick labels never run into each other nor into a last label replacing the one at the axis end; with room for
+// them all, every one is drawn.
 TEST(GraphWidgetTest, XTickLabelsThatWouldOverlapAreLeftOut) {
   struct Case {
     int width;
-    bool all;  // room for every label
-  } cases[] = {{100, false}, {600, true}};
+    double xMax;
+    const char* lastLabel;
+    size_t groups;  // labels shown; 0: some, not all
+  } cases[] = {{100, 920, "", 0}, {600, 920, "", 5}, {600, 920, "m/z", 6}, {600, 900, "m/z", 5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(testing::Message() << c.width << " px, to " << c.xMax << " '" << c.lastLabel << "'");
     GraphWidget graph;
     graph.resize(c.width, 120);
     graph.setPlotArea(QRectF(0.1, 0.1, 0.8, 0.6));
@@ -335,9 +339,12 @@ TEST(GraphWidgetTest, XTickLabelsThatWouldOverlapAreLeftOut) {
         s.labelsVisible = a == Axis::X;
         s.titleVisible = false;
       });
-    graph.setAxisRange(Axis::X, 760, 920);
+    graph.setAxisRange(Axis::X, 760, c.xMax);
     graph.setAxisRange(Axis::RightY, 0, 100);
-    graph.updateAxis(Axis::X, [](auto& s) { s.tickSpacing = 32; });  // labels 768, 800, 832, 864, 896
+    graph.updateAxis(Axis::X, [&c](auto& s) {
+      s.tickSpacing = 32;  // labels 768, 800, 832, 864, 896
+      s.lastLabel = c.lastLabel;
+    });
     const QImage image = graph.picture().convertToFormat(QImage::Format_RGB32);
     const int axisRow = int(std::lround(0.7 * 120)) - 1;  // the plot's bottom row, where the X axis lies
     std::vector<bool> ink(size_t(c.width), false);
@@ -356,12 +363,12 @@ TEST(GraphWidgetTest, XTickLabelsThatWouldOverlapAreLeftOut) {
       if (x == c.width && start >= 0) groupWidths.push_back(last - start + 1);
     }
     double widest = 0;
-    for (const char* text : {"768", "800", "832", "864", "896"})
+    for (const char* text : {"768", "800", "832", "864", "896", c.lastLabel})
       widest = std::max(widest, graph.textSize(text, Font()).width() * c.width);
     ASSERT_GE(groupWidths.size(), 2u);
     for (int w : groupWidths) EXPECT_LE(w, widest + 1) << "labels run into each other";
-    if (c.all) {
-      EXPECT_EQ(groupWidths.size(), 5u);
+    if (c.groups > 0) {
+      EXPECT_EQ(groupWidths.size(), c.groups);
     }
   }
 }
