@@ -646,6 +646,49 @@ TEST(GraphWidgetTest, AnAxisTitleLongerThanAShortGraphStaysInsideIt) {
   }
 }
 
+// A title along its axis is centred on the plot, but a plot near the graph's edge moves it in so that it is drawn
+// whole rather than cut by that edge.
+TEST(GraphWidgetTest, AnAxisTitleBesideAPlotNearTheEdgeIsDrawnWhole) {
+  struct Case {
+    Axis axis;
+    QRectF plot;
+    int angle;
+  } cases[] = {{Axis::X, QRectF(0.02, 0.1, 0.18, 0.6), 0}, {Axis::LeftY, QRectF(0.3, 0.02, 0.6, 0.18), 900}};
+  const QString title = "Mass to charge ratio (m/z)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    GraphWidget graph;
+    graph.resize(400, 400);
+    graph.setBackground(kWhite);
+    graph.setPlotBackground(kWhite);
+    graph.setPlotArea(c.plot);
+    const auto show = [&](bool visible) {
+      graph.updateAxis(c.axis, [&](auto& s) {
+        s.title = title;
+        s.titleAngle = c.angle;
+        s.titleVisible = visible;
+      });
+    };
+    show(true);
+    const QImage with = graph.picture();
+    show(false);
+    const QImage without = graph.picture();
+    ASSERT_EQ(with.size(), without.size());
+    int first = 400, last = -1;  // along the axis
+    for (int y = 0; y < with.height(); ++y)
+      for (int x = 0; x < with.width(); ++x)
+        if (with.pixel(x, y) != without.pixel(x, y)) {
+          const int along = c.axis == Axis::X ? x : y;
+          first = std::min(first, along);
+          last = std::max(last, along);
+        }
+    ASSERT_GE(last, 0) << "no title drawn";
+    EXPECT_GT(first, 0) << "cut at the graph's edge";
+    // Ink is a little narrower than the text's advance; a cut title lacks a letter or more.
+    EXPECT_GE(last - first + 1, 0.9 * graph.textSize(title, Font()).width() * 400) << "not drawn whole";
+  }
+}
+
 TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
   PageWidget page(10);
   page.resize(400, 300);
