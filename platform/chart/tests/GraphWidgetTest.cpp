@@ -101,6 +101,15 @@ QImage referencePicture(const KnownPlot& k) {
   return image;
 }
 
+// The box of the pixels where two pictures of one size differ (empty when none do).
+QRect Difference(const QImage& one, const QImage& other) {
+  QRect box;
+  for (int y = 0; y < one.height(); ++y)
+    for (int x = 0; x < one.width(); ++x)
+      if (one.pixel(x, y) != other.pixel(x, y)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
 TEST(GraphWidgetTest, KnownPlotMatchesItsPixelReference) {
   KnownPlot k;
   const QImage actual = k.graph.picture().convertToFormat(QImage::Format_RGB32);
@@ -674,19 +683,42 @@ TEST(GraphWidgetTest, AnAxisTitleBesideAPlotNearTheEdgeIsDrawnWhole) {
     show(false);
     const QImage without = graph.picture();
     ASSERT_EQ(with.size(), without.size());
-    int first = 400, last = -1;  // along the axis
-    for (int y = 0; y < with.height(); ++y)
-      for (int x = 0; x < with.width(); ++x)
-        if (with.pixel(x, y) != without.pixel(x, y)) {
-          const int along = c.axis == Axis::X ? x : y;
-          first = std::min(first, along);
-          last = std::max(last, along);
-        }
-    ASSERT_GE(last, 0) << "no title drawn";
+    const QRect ink = Difference(with, without);
+    ASSERT_FALSE(ink.isEmpty()) << "no title drawn";
+    const int first = c.axis == Axis::X ? ink.left() : ink.top(), last = c.axis == Axis::X ? ink.right() : ink.bottom();
     EXPECT_GT(first, 0) << "cut at the graph's edge";
     // Ink is a little narrower than the text's advance; a cut title lacks a letter or more.
     EXPECT_GE(last - first + 1, 0.9 * graph.textSize(title, Font()).width() * 400) << "not drawn whole";
   }
+}
+
+// Drawn onto a painter that scales (a page laid out in its own units onto a printer), text keeps its point size on
+// the device: the graph title comes out as tall as on the screen while the graph doubles.
+TEST(GraphWidgetTest, TextKeepsItsSizeOnAScaledPainter) {
+  GraphWidget graph;
+  graph.resize(300, 200);
+  graph.setBackground(kWhite);
+  graph.setPlotBackground(kWhite);
+  const uint16_t title = graph.graphTitleObject();
+  graph.setText(title, "Spectrum");
+  const auto pictures = [&](double scale) {
+    std::pair<QImage, QImage> both;
+    for (QImage* image : {&both.first, &both.second}) {
+      graph.showObject(title, image == &both.first);
+      *image = QImage(graph.size() * scale, QImage::Format_ARGB32_Premultiplied);
+      image->fill(Qt::transparent);
+      QPainter painter(image);
+      painter.scale(scale, scale);
+      graph.render(painter, graph.size());
+    }
+    return Difference(both.first, both.second);
+  };
+  const QRect screen = pictures(1.0), doubled = pictures(2.0);
+  ASSERT_FALSE(screen.isEmpty());
+  ASSERT_FALSE(doubled.isEmpty());
+  // Glyphs placed at other fractions of a pixel differ a little; twice the size is far off.
+  EXPECT_NEAR(doubled.height(), screen.height(), 0.2 * screen.height());
+  EXPECT_NEAR(doubled.width(), screen.width(), 0.2 * screen.width());
 }
 
 TEST(PageWidgetTest, PagesPlaceGraphsAndExportThem) {
