@@ -213,6 +213,37 @@ TEST(PlotRendererTest, UndrawableGeometriesDrawNothing) {
   EXPECT_GT(inkedPixels(paint(s, wide, PlotStyle{}, true)), 0);
 }
 
+// A line of a width above one is that many pixels thick, across the line and centred on it; width 1 is the
+// one-pixel line. The reference is a band filled here over the area, which clips the line's ends.
+TEST(PlotRendererTest, WideLinesAreAsThickAsTheirWidth) {
+  const PlotGeometry g{QRect(10, 10, 400, 200), 0.0, 10.0, 0.0, 10.0};
+  struct Case {
+    uint16_t width;
+    bool vertical;
+    int from;  // first row (column) of the band, the line lying on row 110 (column 210)
+  } cases[] = {{1, false, 110}, {3, false, 109}, {5, false, 108}, {3, true, 209}, {5, true, 208}};
+  ASSERT_EQ(g.row(5.0), 110);
+  ASSERT_EQ(g.column(5.0), 210);
+  for (const Case& c : cases) {
+    const Series line = c.vertical ? Series{{5.0, 5.0}, {-5.0, 15.0}} : Series{{-5.0, 15.0}, {5.0, 5.0}};
+    PlotStyle style;
+    style.line = QColor(0, 0, 255);
+    style.width = c.width;
+    QImage reference(420, 220, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::white);
+    QPainter p(&reference);
+    if (c.vertical) {
+      p.fillRect(QRect(c.from, 10, c.width, 200), style.line);
+    } else {
+      p.fillRect(QRect(10, c.from, 400, c.width), style.line);
+    }
+    p.end();
+    for (const bool envelope : {false, true})
+      EXPECT_EQ(differingPixels(reference, paint(line, g, style, envelope)), 0)
+          << "width " << c.width << (c.vertical ? ", vertical" : ", horizontal") << (envelope ? ", envelope" : "");
+  }
+}
+
 TEST(PlotRendererTest, VisibleRangeFindsNeighboursByBisection) {
   const std::vector<double> up{1, 2, 3, 4, 5, 6}, down{6, 5, 4, 3, 2, 1}, y(6, 0.0);
   size_t first = 0, last = 0;
