@@ -114,6 +114,21 @@ TEST(NQPlotViewTest, StackingViewGivesEachVisibleGraphAnEqualBand) {
   for (const auto& g : others) EXPECT_EQ(g->GetGraphPos(), QRectF(0.0, 0.0, 0.995, 0.99));
 }
 
+TEST(NQPlotViewTest, AFullStackingViewCountsAndPlacesAllSixteenGraphs) {
+  NQPlotView view(5);
+  view.resize(1000, 900);
+  Graphs graphs;
+  while (view.GetSlotCount() < NQPlotView::kMaxGraphs) graphs.push_back(MakeGraph(view));
+  graphs[15]->SetVisible(0, 0);
+  EXPECT_EQ(view.NumVisibleGraph(), 15);
+  graphs[15]->SetVisible(1, 0);
+  view.UpdatePage();
+  EXPECT_EQ(view.NumVisibleGraph(), 16);
+  EXPECT_EQ(view.GetLastVisibleGraph(), 15);
+  EXPECT_DOUBLE_EQ(graphs[15]->GetGraphPos().top(), 15 * (0.995 / 16));
+  EXPECT_NEAR(graphs[15]->GetGraphPos().height(), 0.995 / 16, 1e-12);
+}
+
 TEST(NQPlotViewTest, ShowGraphNeverHidesTheLastVisibleGraph) {
   NQPlotView view(5);
   auto a = MakeGraph(view), b = MakeGraph(view);
