@@ -356,8 +356,8 @@ TEST_F(OverlayTest, BasePeakRelativeScalesBorrowedTracesOntoTheWidest) {
   Fill(*graphs[1], 100, 1000, 50);  // 0..50 against the master's 0..1000
   struct Case {
     uint16_t mode;
-    double scale1, offset1;
-  } cases[] = {{0, 1.0, 0.0}, {1, 20.0, 0.0}, {2, 20.0, 0.0}};
+    double scale1, offset1, scale2;  // the last borrowed trace, 0..1000/3, too
+  } cases[] = {{0, 1.0, 0.0, 1.0}, {1, 20.0, 0.0, 3.0}, {2, 20.0, 0.0, 3.0}};
   for (const Case& c : cases) {
     graphs[0]->Setup().OverlayScaling = c.mode;
     view.OverlayGraphs(1);
@@ -365,6 +365,8 @@ TEST_F(OverlayTest, BasePeakRelativeScalesBorrowedTracesOntoTheWidest) {
     EXPECT_DOUBLE_EQ(master.GetTrace(0)->m_rScale, 1.0) << c.mode;  // the widest trace, 0..1000
     EXPECT_DOUBLE_EQ(master.GetTrace(1)->m_rScale, c.scale1) << c.mode;
     EXPECT_DOUBLE_EQ(master.GetTrace(1)->m_rOffset, c.offset1) << c.mode;
+    EXPECT_NEAR(master.GetTrace(2)->m_rScale, c.scale2, 1e-12) << c.mode;
+    EXPECT_DOUBLE_EQ(master.GetTrace(2)->m_rOffset, 0.0) << c.mode;
     view.OverlayGraphs(0);
     EXPECT_DOUBLE_EQ(master.GetTrace(0)->m_rScale, 1.0);
   }
