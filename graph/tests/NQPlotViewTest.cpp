@@ -114,6 +114,21 @@ TEST(NQPlotViewTest, StackingViewGivesEachVisibleGraphAnEqualBand) {
   for (const auto& g : others) EXPECT_EQ(g->GetGraphPos(), QRectF(0.0, 0.0, 0.995, 0.99));
 }
 
+TEST(NQPlotViewTest, AFullStackingViewCountsAndPlacesAllSixteenGraphs) {
+  NQPlotView view(5);
+  view.resize(1000, 900);
+  Graphs graphs;
+  while (view.GetSlotCount() < NQPlotView::kMaxGraphs) graphs.push_back(MakeGraph(view));
+  graphs[15]->SetVisible(0, 0);
+  EXPECT_EQ(view.NumVisibleGraph(), 15);
+  graphs[15]->SetVisible(1, 0);
+  view.UpdatePage();
+  EXPECT_EQ(view.NumVisibleGraph(), 16);
+  EXPECT_EQ(view.GetLastVisibleGraph(), 15);
+  EXPECT_DOUBLE_EQ(graphs[15]->GetGraphPos().top(), 15 * (0.995 / 16));
+  EXPECT_NEAR(graphs[15]->GetGraphPos().height(), 0.995 / 16, 1e-12);
+}
+
 TEST(NQPlotViewTest, ShowGraphNeverHidesTheLastVisibleGraph) {
   NQPlotView view(5);
   auto a = MakeGraph(view), b = MakeGraph(view);
@@ -341,8 +356,8 @@ TEST_F(OverlayTest, BasePeakRelativeScalesBorrowedTracesOntoTheWidest) {
   Fill(*graphs[1], 100, 1000, 50);  // 0..50 against the master's 0..1000
   struct Case {
     uint16_t mode;
-    double scale1, offset1;
-  } cases[] = {{0, 1.0, 0.0}, {1, 20.0, 0.0}, {2, 20.0, 0.0}};
+    double scale1, offset1, scale2;  // the last borrowed trace, 0..1000/3, too
+  } cases[] = {{0, 1.0, 0.0, 1.0}, {1, 20.0, 0.0, 3.0}, {2, 20.0, 0.0, 3.0}};
   for (const Case& c : cases) {
     graphs[0]->Setup().OverlayScaling = c.mode;
     view.OverlayGraphs(1);
@@ -350,6 +365,8 @@ TEST_F(OverlayTest, BasePeakRelativeScalesBorrowedTracesOntoTheWidest) {
     EXPECT_DOUBLE_EQ(master.GetTrace(0)->m_rScale, 1.0) << c.mode;  // the widest trace, 0..1000
     EXPECT_DOUBLE_EQ(master.GetTrace(1)->m_rScale, c.scale1) << c.mode;
     EXPECT_DOUBLE_EQ(master.GetTrace(1)->m_rOffset, c.offset1) << c.mode;
+    EXPECT_NEAR(master.GetTrace(2)->m_rScale, c.scale2, 1e-12) << c.mode;
+    EXPECT_DOUBLE_EQ(master.GetTrace(2)->m_rOffset, 0.0) << c.mode;
     view.OverlayGraphs(0);
     EXPECT_DOUBLE_EQ(master.GetTrace(0)->m_rScale, 1.0);
   }

@@ -223,6 +223,18 @@ TEST(DivisorKernel, FindsMaximaAndCentroidsThem) {
   EXPECT_GT(table->GetPeak(0)->area, 0.0);
 }
 
+// A stick at a missing position (NaN) is listed after the sticks that have one, whatever the order it came in.
+TEST(BadTraces, AStickAtAMissingPositionIsListedLast) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double x[] = {100.0, nan, 300.0, 200.0}, y[] = {50.0, 60.0, 70.0, 80.0};
+  VXPeakTable table;
+  ASSERT_EQ(table.BuildCentroidPeakTable(x, y, 4, 1.0, 6, 40, 0.05, 0.99, 0, 0.0, 0.0), 4);
+  EXPECT_EQ(table.GetPeak(0)->apexX, 100.0);
+  EXPECT_EQ(table.GetPeak(1)->apexX, 200.0);
+  EXPECT_EQ(table.GetPeak(2)->apexX, 300.0);
+  EXPECT_TRUE(std::isnan(table.GetPeak(3)->apexX));
+}
+
 TEST(BadTraces, NeverCrashOrHang) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

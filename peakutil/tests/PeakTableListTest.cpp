@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <iterator>
 
 using peaktest::MakeTrace;
 using peaktest::Trace;
@@ -66,6 +68,30 @@ TEST(PeakTableList, SegmentEditsMarkChanges) {
   EXPECT_FALSE(list.DeleteDetectionSetting(7));
   VXPeakTableList empty;
   EXPECT_FALSE(empty.DeleteDetectionSetting(-1));
+}
+
+// Setting a segment's values marks the list changed exactly when one of them differs from what it holds.
+TEST(PeakTableList, SettingSegmentValuesMarksAChangeOfAnyOneValue) {
+  // range, thresholds, filter type/width/increment, area, %area, min/max/auto width, noise, integration, %centroid,
+  // charge, isotopes, relative intensities
+  const double held[19] = {1, 2, 1, 0, 0, 3, 1, 0, 1, 3, 10000, 1, 0, 1, 50, 6, 40, 0.05, 0.99};
+  const auto set = [](VXPeakTableList& list, const double(&v)[19]) {
+    return list.SetDetectionSetting(0, v[0], v[1], v[2], v[3], int(v[4]), int(v[5]), int(v[6]), v[7], v[8], int(v[9]),
+                                    int(v[10]), int(v[11]), v[12], int(v[13]), v[14], int(v[15]), int(v[16]), v[17],
+                                    v[18]);
+  };
+  for (int changed = -1; changed < 19; ++changed) {
+    SCOPED_TRACE(changed);
+    VXPeakTableList list;
+    list.AddDetectionSetting(-1);
+    ASSERT_TRUE(set(list, held));
+    list.ForceSettingChange(0);
+    double next[19];
+    std::copy(std::begin(held), std::end(held), next);
+    if (changed >= 0) next[changed] += changed == 5 ? 2 : changed == 11 ? -1 : 1;  // an odd width, auto off
+    ASSERT_TRUE(set(list, next));
+    EXPECT_EQ(list.SettingsChanged(), changed >= 0 ? 1 : 0);
+  }
 }
 
 TEST(PeakTableList, ThresholdStartsFromANegativeMinimum) {

@@ -206,6 +206,7 @@ TEST_F(AATable, SectionRewriteKeepsEveryOtherByte) {
       {"section last, no line end", "[X]\na=1\n[amino acids]", "[X]\na=1\n[amino acids]\n" + table},
       {"section twice", "[Amino Acids]\nq\n[Amino Acids]\nr\n", "[Amino Acids]\n" + table + "[Amino Acids]\nr\n"},
       {"section missing", "[X]\na=1", "[X]\na=1\n[Amino Acids]\n" + table},
+      {"a line of the section opening a bracket", "[Amino Acids]\nq\n[r\ns\n", "[Amino Acids]\n" + table},
       {"CR LF file", "[ Amino Acids ]\r\nold\r\n\r\n[Y]\r\n",
        "[ Amino Acids ]\r\n" +
            [&] {

@@ -188,6 +188,7 @@ TEST(ProteinResults, NumbersSortingAndLabels) {
   EXPECT_EQ(data.GetCellText(0, 1), "12-20");
   EXPECT_EQ(data.GetCellText(0, 3), "1234.5600");
   EXPECT_EQ(data.GetCellText(0, 5), "0.0078");
+  for (const int row : {-1, 4}) EXPECT_EQ(data.GetCellText(row, 1), "") << row;  // no such row: an empty cell
 
   data.OnColClick(3);
   EXPECT_EQ(data.GetCellText(0, 3), "300.2500");

@@ -233,8 +233,8 @@ TEST_F(Fragmentation, SatellitesAndTerminalGaps) {
 }
 
 // Every series of AV, monoisotopic, worked out by hand from the five-decimal masses: A 71.03711, V 99.06841, V's
-// side chain 43.05478 and its A branch 15.02348, CO 27.99491, N 14.00307, NH3 17.02655, N-terminal H 1.00783,
-// C-terminal OH 17.00274, and H = 1.007825.
+// side chain 43.05478 and its A and B branches 15.02348 each, CO 27.99491, N 14.00307, NH3 17.02655, N-terminal H
+// 1.00783, C-terminal OH 17.00274, and H = 1.007825.
 TEST_F(Fragmentation, EachSeriesFollowsItsFormula) {
   CSequenceInfo info;
   ASSERT_TRUE(Calc(info, "AV", kAllSeries, 1));
@@ -247,6 +247,7 @@ TEST_F(Fragmentation, EachSeriesFollowsItsFormula) {
       {0, eIonB, 72.04494},          // A + Nt
       {0, eIonC, 89.07149},          // A + Nt + NH3
       {1, eIonDA, 129.102785},       // A + V + Nt - CO + H - V's A branch
+      {1, eIonDB, 129.102785},       // A + V + Nt - CO + H - V's B branch, a methyl too
       {1, eIonX, 144.06606},         // V + Ct + CO
       {1, eIonY, 118.0868},          // V + Ct + 2H
       {1, eIonYcap, 116.07115},      // V + Ct
