@@ -99,6 +99,39 @@ TEST(ElemToolWindowsTest, CompositionCalculatorAndItsSubDialogsMoveTheirValues) 
   EXPECT_EQ(view.codes(), (std::vector<WPARAM>{1, 2}));
 }
 
+// A double click on a target row opens Element Target Mass; the m/z typed there and its OK rewrite the row.
+TEST(ElemToolWindowsTest, ADoubleClickedTargetRowTakesTheMassTypedInItsDialog) {
+  CElemCompSettings settings;
+  View<CElemCompCalcDlg, CElemCompCalcWnd> view(CElemCompCalcDlg::kMessage, settings, nullptr);
+  view.Open();
+  DialogWindow& w = *view.window;
+  view.dialog->m_runner = ElemToolRunner(&w);
+  view.dialog->AddTargetMass(445.12345, 2);
+  auto* targets = Control<QTreeWidget>(w, CElemCompCalcDlg::IDC_TARGETS);
+  ASSERT_EQ(targets->topLevelItemCount(), 1);
+  const QPoint at = targets->viewport()->mapTo(&w, targets->visualItemRect(targets->topLevelItem(0)).center());
+  QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  bool opened = false;
+  OnModal<CElemTargetMassWnd>([&opened](CElemTargetMassWnd& mass) {
+    opened = true;
+    auto* mz = Control<QLineEdit>(mass, CElemTargetMassDlg::IDC_MZ);
+    mz->setFocus();
+    QTest::keyClick(mz, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(mz, "301.1410");
+    auto* ok = Control<QPushButton>(mass, IDOK);
+    EXPECT_NE(ok, nullptr) << "the dialog has no OK button";
+    if (ok)
+      QTest::mouseClick(ok, Qt::LeftButton);
+    else
+      QTest::keyClick(&mass, Qt::Key_Escape);
+  });
+  QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  Pump();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(targets->topLevelItem(0)->text(0), "301.1410");
+  EXPECT_EQ(targets->topLevelItem(0)->text(1), "2");
+}
+
 // As a person uses the Isotope Calculator: a formula typed over the one shown is what Calculate computes, with no
 // Return pressed first; each resolution radio carries its own name beside its field.
 TEST(ElemToolWindowsTest, TheIsotopeCalculatorComputesTheFormulaTypedAndNamesItsResolutionRadios) {
