@@ -150,6 +150,40 @@ TEST(PeakDialogWindows, SegmentedSetupStepsAsideForItsAdvancedSettingsAndRunsOn)
   EXPECT_TRUE(runningAfter);
 }
 
+// The Advanced settings open showing the held values (intensities in percent); OK with another baseline radio
+// clicked holds that method and keeps the rest as they were.
+TEST(PeakDialogWindows, AdvancedSettingsShowTheRangesValuesAndOkKeepsThem) {
+  using korvane::ui::testing::OnModal;
+  VXPeakTableList list = ListWith({{100, 200}});
+  VXSegmentedPeakSetupDlg dlg;
+  VXSegmentedPeakSetupWnd window{dlg};
+  dlg.m_pSourceLists[0] = &list;
+  dlg.m_traceStart = 100;
+  dlg.m_traceEnd = 1000;
+  std::vector<std::string> shown;
+  OnModal<VXSegmentedPeakSetupWnd>([&](VXSegmentedPeakSetupWnd& setup) {
+    OnModal<CPeakProcessingWnd>([&](CPeakProcessingWnd& more) {
+      for (int id : {24100, 24181, 24182, 24183, 24184})
+        shown.push_back(Control<QLineEdit>(more, id)->text().toStdString());
+      Click(more.control(24111), {6, more.control(24111)->height() / 2});  // Valley to Baseline
+      korvane::ui::testing::ScriptedBoxes boxes;
+      Click(Control<QPushButton>(more, IDOK));
+      if (more.isVisible()) Click(Control<QPushButton>(more, IDCANCEL));
+    });
+    Click(Control<QPushButton>(setup, VXSegmentedPeakSetupDlg::IDC_ADVANCED));
+    Click(Control<QPushButton>(setup, IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(shown, (std::vector<std::string>{"50", "6", "40", "5", "99"}));
+  const vxdlg::SegmentValues& held = dlg.GetHeldValues();
+  EXPECT_EQ(held.integrationMethod, 0);
+  EXPECT_EQ(held.pctCentroid, 50.0);
+  EXPECT_EQ(held.maxCharge, 6);
+  EXPECT_EQ(held.maxIsotope, 40);
+  EXPECT_DOUBLE_EQ(held.relMinIntensity, 0.05);
+  EXPECT_DOUBLE_EQ(held.relMaxIntensity, 0.99);
+}
+
 TEST(PeakDialogWindows, ResolutionCalculatorRefusesAnEmptyPeak) {
   RecordingOwner owner;
   VXResCalcDlg dlg;
