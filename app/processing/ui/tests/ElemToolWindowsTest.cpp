@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -130,6 +131,37 @@ TEST(ElemToolWindowsTest, ADoubleClickedTargetRowTakesTheMassTypedInItsDialog) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(targets->topLevelItem(0)->text(0), "301.1410");
   EXPECT_EQ(targets->topLevelItem(0)->text(1), "2");
+}
+
+// The Mass Type frame shares the Tolerance frame's row, to its right, each radio inside its own frame.
+TEST(ElemToolWindowsTest, TheMassTypeFrameStandsBesideTheToleranceFrame) {
+  CElemCompSettings settings;
+  View<CElemCompCalcDlg, CElemCompCalcWnd> view(CElemCompCalcDlg::kMessage, settings, nullptr);
+  view.Open();
+  DialogWindow& w = *view.window;
+  w.show();
+  Pump();
+  QGroupBox *tolerance = nullptr, *massType = nullptr;
+  for (QGroupBox* box : w.findChildren<QGroupBox*>()) {
+    if (box->title() == "Tolerance") tolerance = box;
+    if (box->title() == "Mass Type") massType = box;
+  }
+  ASSERT_TRUE(tolerance && massType);
+  const QRect left = tolerance->geometry(), right = massType->geometry();
+  EXPECT_EQ(right.top(), left.top());
+  EXPECT_GT(right.left(), left.right());
+  EXPECT_TRUE(w.rect().contains(right)) << "inside the window";
+  const struct {
+    QGroupBox* frame;
+    int radio;
+  } radios[] = {{tolerance, CElemCompCalcDlg::IDC_DALTON},
+                {tolerance, CElemCompCalcDlg::IDC_PPM},
+                {massType, CElemCompCalcDlg::IDC_MONO},
+                {massType, CElemCompCalcDlg::IDC_AVERAGE}};
+  for (const auto& r : radios) {
+    QWidget* radio = w.control(r.radio);
+    EXPECT_TRUE(r.frame->geometry().contains(QRect(radio->mapTo(&w, QPoint(0, 0)), radio->size()))) << r.radio;
+  }
 }
 
 // As a person uses the Isotope Calculator: a formula typed over the one shown is what Calculate computes, with no
