@@ -224,6 +224,60 @@ TEST(PeakDialogWindows, SegmentedSetupCorrectsAFieldWhenTabLeavesIt) {
 
 // A value typed for the selected range of the chromatogram's setup survives a click on another range: leaving the
 // field gives it to the selected range before the click selects the other one; Apply keeps both ranges' values.
+// Delete selects the row after the highest deleted one (the last row when none follows), shows its values and
+// reports its bounds to the owner.
+TEST(PeakDialogWindows, ChromatogramSetupDeleteSelectsTheRowAfterTheDeletedOnes) {
+  using D = CChroPkDetectSetupDlg;
+  const struct {
+    const char* name;
+    std::vector<int> clicked;  // the first a plain click, the others with Ctrl
+    std::pair<double, double> shown;
+    double bpi;
+  } cases[] = {
+      {"the second of five", {1}, {3, 4}, 40},
+      {"the first two of five", {0, 1}, {4, 5}, 50},
+      {"the last", {4}, {3, 4}, 40},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingOwner owner;
+    std::pair<double, double> shown;
+    owner.onMessage = [&shown](const korvane::ui::Message& m) {
+      if (m.id != D::WM_SHOW_RANGE) return;
+      const auto* r = m.ref.get<D::RangeRef>();
+      ASSERT_NE(r, nullptr);
+      shown = {r->start, r->end};
+    };
+    D dlg(owner.handle());
+    VXPeakTableList source = ListWith({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}});
+    for (int32_t i = 0; i < 5; ++i) {
+      VXPeakDetectSetting s;
+      source.GetDetectionSetting(i, s);
+      s.SetRelThreshold(10.0 * (i + 1));
+      source.SetDetectionSetting(i, s);
+    }
+    ASSERT_TRUE(dlg.SetDefaults(0, source, 0, 10));
+    CChroPkDetectSetupWnd window(dlg);
+    ASSERT_TRUE(dlg.Create(-1, -1));
+    Activate(window);
+    auto* list = Control<QTreeWidget>(window, D::IDC_LIST);
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    for (size_t i = 0; i < k.clicked.size(); ++i)
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                        list->visualItemRect(list->topLevelItem(k.clicked[i])).center());
+    Click(window.control(D::IDC_DELETE));
+    const int left = 5 - static_cast<int>(k.clicked.size());
+    ASSERT_EQ(list->topLevelItemCount(), left);
+    std::vector<int> selected;
+    for (int i = 0; i < left; ++i)
+      if (list->topLevelItem(i)->isSelected()) selected.push_back(i);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(dlg.GetTrace(0).ranges[static_cast<size_t>(selected[0])].GetRangeX1(), k.shown.first);
+    EXPECT_EQ(Control<QLineEdit>(window, D::IDC_BPI)->text().toDouble(), k.bpi);
+    EXPECT_EQ(shown, k.shown);
+  }
+}
+
 TEST(PeakDialogWindows, ChromatogramSetupKeepsAValueTypedBeforeAnotherRangeIsClicked) {
   using D = CChroPkDetectSetupDlg;
   RecordingOwner owner;
