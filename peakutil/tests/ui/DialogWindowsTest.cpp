@@ -184,6 +184,38 @@ TEST(PeakDialogWindows, AdvancedSettingsShowTheRangesValuesAndOkKeepsThem) {
   EXPECT_DOUBLE_EQ(held.relMaxIntensity, 0.99);
 }
 
+// In Manual mode an RMS noise of zero is taken; only a negative one is refused, with the field focused.
+TEST(PeakDialogWindows, SignalToNoiseTakesAZeroNoiseAndRefusesANegativeOne) {
+  const struct {
+    const char* noise;
+    bool taken;
+  } cases[] = {{"0", true}, {"-0.5", false}, {"2.5", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.noise);
+    RecordingOwner owner;
+    VXSigToNoiseDlg dlg;
+    VXSigToNoiseWnd window(dlg);
+    ASSERT_TRUE(dlg.Create(owner.handle()));
+    Activate(window);
+    QWidget* method = window.control(VXSigToNoiseDlg::IDC_METHOD);
+    Click(method);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // the opened list closes
+    QTest::keyClick(method, Qt::Key_Down);
+    ASSERT_TRUE(window.control(VXSigToNoiseDlg::IDC_NOISE)->isVisible()) << "Manual shows the noise field";
+    TypeInto(window, VXSigToNoiseDlg::IDC_NOISE, k.noise);
+    korvane::ui::testing::ScriptedBoxes boxes;
+    if (!k.taken) boxes.expect("RMS Noise cannot be less than zero");
+    Click(Control<QPushButton>(window, IDOK));
+    QApplication::processEvents();
+    EXPECT_EQ(owner.codes(korvane::ui::WM_USER + 16), k.taken ? std::vector<WPARAM>{IDOK} : std::vector<WPARAM>{});
+    if (k.taken) {
+      EXPECT_EQ(dlg.m_rmsNoise, std::stod(k.noise));
+    } else {
+      EXPECT_EQ(window.focusWidget(), window.control(VXSigToNoiseDlg::IDC_NOISE));
+    }
+  }
+}
+
 TEST(PeakDialogWindows, ResolutionCalculatorRefusesAnEmptyPeak) {
   RecordingOwner owner;
   VXResCalcDlg dlg;
