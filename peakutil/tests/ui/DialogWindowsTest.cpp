@@ -55,18 +55,34 @@ void TypeInto(korvane::ui::DialogWindow& w, int id, const char* text) {
   QTest::keyClicks(field, QString::fromLatin1(text));
 }
 
-// The segmented setup's window over one trace of one range, open.
-struct SegmentedWindow {
+// A list of the given ranges whose % base-peak thresholds are 10, 20, 30 ... in order.
+VXPeakTableList RisingThresholds(const Bounds& ranges) {
+  VXPeakTableList list = ListWith(ranges);
+  for (int32_t i = 0; i < list.GetNumDetectionSettings(); ++i) {
+    VXPeakDetectSetting s;
+    list.GetDetectionSetting(i, s);
+    s.SetRelThreshold(10.0 * (i + 1));
+    list.SetDetectionSetting(i, s);
+  }
+  return list;
+}
+
+// The segmented setup and its window over one trace of one range, not yet run.
+struct SegmentedSetup {
   VXPeakTableList list = ListWith({{100, 200}});
   RecordingOwner owner;
   VXSegmentedPeakSetupDlg dlg;
   VXSegmentedPeakSetupWnd window{dlg};
-  SegmentedWindow() {
+  SegmentedSetup() {
     dlg.m_pSourceLists[0] = &list;
     dlg.m_traceStart = 100;
     dlg.m_traceEnd = 1000;
-    EXPECT_TRUE(dlg.Create(owner.handle()));
   }
+};
+
+// The same, open modeless.
+struct SegmentedWindow : SegmentedSetup {
+  SegmentedWindow() { EXPECT_TRUE(dlg.Create(owner.handle())); }
 };
 }  // namespace
 
@@ -123,12 +139,8 @@ TEST(PeakDialogWindows, SegmentedSetupStepsTheFilterWidthByTwo) {
 TEST(PeakDialogWindows, SegmentedSetupStepsAsideForItsAdvancedSettingsAndRunsOn) {
   using korvane::ui::testing::OnModal;
   using korvane::ui::testing::Pump;
-  VXPeakTableList list = ListWith({{100, 200}});
-  VXSegmentedPeakSetupDlg dlg;
-  VXSegmentedPeakSetupWnd window{dlg};
-  dlg.m_pSourceLists[0] = &list;
-  dlg.m_traceStart = 100;
-  dlg.m_traceEnd = 1000;
+  SegmentedSetup f;
+  VXSegmentedPeakSetupDlg& dlg = f.dlg;
   bool asideMeanwhile = false, backAfter = false, runningAfter = false;
   OnModal<VXSegmentedPeakSetupWnd>([&](VXSegmentedPeakSetupWnd& setup) {
     OnModal<CPeakProcessingWnd>([&](CPeakProcessingWnd& more) {
@@ -154,12 +166,8 @@ TEST(PeakDialogWindows, SegmentedSetupStepsAsideForItsAdvancedSettingsAndRunsOn)
 // clicked holds that method and keeps the rest as they were.
 TEST(PeakDialogWindows, AdvancedSettingsShowTheRangesValuesAndOkKeepsThem) {
   using korvane::ui::testing::OnModal;
-  VXPeakTableList list = ListWith({{100, 200}});
-  VXSegmentedPeakSetupDlg dlg;
-  VXSegmentedPeakSetupWnd window{dlg};
-  dlg.m_pSourceLists[0] = &list;
-  dlg.m_traceStart = 100;
-  dlg.m_traceEnd = 1000;
+  SegmentedSetup f;
+  VXSegmentedPeakSetupDlg& dlg = f.dlg;
   std::vector<std::string> shown;
   OnModal<VXSegmentedPeakSetupWnd>([&](VXSegmentedPeakSetupWnd& setup) {
     OnModal<CPeakProcessingWnd>([&](CPeakProcessingWnd& more) {
@@ -281,13 +289,7 @@ TEST(PeakDialogWindows, ChromatogramSetupDeleteSelectsTheRowAfterTheDeletedOnes)
       shown = {r->start, r->end};
     };
     D dlg(owner.handle());
-    VXPeakTableList source = ListWith({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}});
-    for (int32_t i = 0; i < 5; ++i) {
-      VXPeakDetectSetting s;
-      source.GetDetectionSetting(i, s);
-      s.SetRelThreshold(10.0 * (i + 1));
-      source.SetDetectionSetting(i, s);
-    }
+    const VXPeakTableList source = RisingThresholds({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}});
     ASSERT_TRUE(dlg.SetDefaults(0, source, 0, 10));
     CChroPkDetectSetupWnd window(dlg);
     ASSERT_TRUE(dlg.Create(-1, -1));
@@ -314,13 +316,7 @@ TEST(PeakDialogWindows, ChromatogramSetupKeepsAValueTypedBeforeAnotherRangeIsCli
   using D = CChroPkDetectSetupDlg;
   RecordingOwner owner;
   D dlg(owner.handle());
-  VXPeakTableList source = ListWith({{0, 2}, {2, 4}});
-  for (int32_t i = 0; i < 2; ++i) {
-    VXPeakDetectSetting s;
-    source.GetDetectionSetting(i, s);
-    s.SetRelThreshold(10.0 * (i + 1));
-    source.SetDetectionSetting(i, s);
-  }
+  const VXPeakTableList source = RisingThresholds({{0, 2}, {2, 4}});
   ASSERT_TRUE(dlg.SetDefaults(0, source, 0, 10));
   CChroPkDetectSetupWnd window(dlg);
   ASSERT_TRUE(dlg.Create(-1, -1));
