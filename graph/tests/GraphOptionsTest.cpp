@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -513,6 +514,44 @@ TEST(GraphOptionsWindows, ASizeOrWidthLeftWithTabIsCorrectedBeforeItReachesTheGr
   EXPECT_EQ(graph->Setup().AxisLabelSize, 1);
   EXPECT_EQ(graph->Setup().AxisTickLabelSize, 10);
   EXPECT_EQ(graph->Setup().AxisWidth, 0);
+}
+
+// The View Setup page's annotation style boxes show the graph's styles; clicking each turns it over on OK.
+TEST(GraphOptionsWindows, TheAnnotationStyleBoxesShowAndTurnTheGraphsStyles) {
+  FakeFonts fonts;
+  NQPlotView view(5);
+  view.resize(600, 600);
+  auto graph = MakeGraph(view);
+  NQPlotSetup& setup = graph->Setup();
+  setup.GrAnnotationBold = 0;
+  setup.GrAnnotationItal = 1;
+  setup.GrAnnotationUnder = 0;
+  const int boxes[] = {VXViewSetupPage::IDC_ANNOT_BOLD, VXViewSetupPage::IDC_ANNOT_ITAL,
+                       VXViewSetupPage::IDC_ANNOT_UNDER};
+  std::vector<int> shown;
+  QTimer::singleShot(0, [&] {
+    auto* window = dynamic_cast<SheetWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    VXGraphOptsSheet* sheet = graph->GetFocusWnd();
+    ASSERT_NE(sheet, nullptr);
+    DialogWindow* page = window->pageWindow(&sheet->ViewPage());
+    ASSERT_NE(page, nullptr);
+    for (int id : boxes) {
+      auto* box = qobject_cast<QCheckBox*>(page->control(id));
+      ASSERT_NE(box, nullptr) << id;
+      shown.push_back(box->isChecked() ? 1 : 0);
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    QTest::mouseClick(window->okButton(), Qt::LeftButton);
+  });
+  graph->ShowGraphOptions("Spectrum");
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(graph->GetFocusWnd(), nullptr);
+  EXPECT_EQ(graph->Setup().GrAnnotationBold, 1);
+  EXPECT_EQ(graph->Setup().GrAnnotationItal, 0);
+  EXPECT_EQ(graph->Setup().GrAnnotationUnder, 1);
 }
 
 TEST(GraphOptionsWindows, TheAxisDialogWindowsCarryTheirValues) {

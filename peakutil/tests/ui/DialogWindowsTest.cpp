@@ -55,18 +55,34 @@ void TypeInto(korvane::ui::DialogWindow& w, int id, const char* text) {
   QTest::keyClicks(field, QString::fromLatin1(text));
 }
 
-// The segmented setup's window over one trace of one range, open.
-struct SegmentedWindow {
+// A list of the given ranges whose % base-peak thresholds are 10, 20, 30 ... in order.
+VXPeakTableList RisingThresholds(const Bounds& ranges) {
+  VXPeakTableList list = ListWith(ranges);
+  for (int32_t i = 0; i < list.GetNumDetectionSettings(); ++i) {
+    VXPeakDetectSetting s;
+    list.GetDetectionSetting(i, s);
+    s.SetRelThreshold(10.0 * (i + 1));
+    list.SetDetectionSetting(i, s);
+  }
+  return list;
+}
+
+// The segmented setup and its window over one trace of one range, not yet run.
+struct SegmentedSetup {
   VXPeakTableList list = ListWith({{100, 200}});
   RecordingOwner owner;
   VXSegmentedPeakSetupDlg dlg;
   VXSegmentedPeakSetupWnd window{dlg};
-  SegmentedWindow() {
+  SegmentedSetup() {
     dlg.m_pSourceLists[0] = &list;
     dlg.m_traceStart = 100;
     dlg.m_traceEnd = 1000;
-    EXPECT_TRUE(dlg.Create(owner.handle()));
   }
+};
+
+// The same, open modeless.
+struct SegmentedWindow : SegmentedSetup {
+  SegmentedWindow() { EXPECT_TRUE(dlg.Create(owner.handle())); }
 };
 }  // namespace
 
@@ -123,12 +139,8 @@ TEST(PeakDialogWindows, SegmentedSetupStepsTheFilterWidthByTwo) {
 TEST(PeakDialogWindows, SegmentedSetupStepsAsideForItsAdvancedSettingsAndRunsOn) {
   using korvane::ui::testing::OnModal;
   using korvane::ui::testing::Pump;
-  VXPeakTableList list = ListWith({{100, 200}});
-  VXSegmentedPeakSetupDlg dlg;
-  VXSegmentedPeakSetupWnd window{dlg};
-  dlg.m_pSourceLists[0] = &list;
-  dlg.m_traceStart = 100;
-  dlg.m_traceEnd = 1000;
+  SegmentedSetup f;
+  VXSegmentedPeakSetupDlg& dlg = f.dlg;
   bool asideMeanwhile = false, backAfter = false, runningAfter = false;
   OnModal<VXSegmentedPeakSetupWnd>([&](VXSegmentedPeakSetupWnd& setup) {
     OnModal<CPeakProcessingWnd>([&](CPeakProcessingWnd& more) {
@@ -148,6 +160,68 @@ TEST(PeakDialogWindows, SegmentedSetupStepsAsideForItsAdvancedSettingsAndRunsOn)
   EXPECT_TRUE(asideMeanwhile);
   EXPECT_TRUE(backAfter);
   EXPECT_TRUE(runningAfter);
+}
+
+// The Advanced settings open showing the held values (intensities in percent); OK with another baseline radio
+// clicked holds that method and keeps the rest as they were.
+TEST(PeakDialogWindows, AdvancedSettingsShowTheRangesValuesAndOkKeepsThem) {
+  using korvane::ui::testing::OnModal;
+  SegmentedSetup f;
+  VXSegmentedPeakSetupDlg& dlg = f.dlg;
+  std::vector<std::string> shown;
+  OnModal<VXSegmentedPeakSetupWnd>([&](VXSegmentedPeakSetupWnd& setup) {
+    OnModal<CPeakProcessingWnd>([&](CPeakProcessingWnd& more) {
+      for (int id : {24100, 24181, 24182, 24183, 24184})
+        shown.push_back(Control<QLineEdit>(more, id)->text().toStdString());
+      Click(more.control(24111), {6, more.control(24111)->height() / 2});  // Valley to Baseline
+      korvane::ui::testing::ScriptedBoxes boxes;
+      Click(Control<QPushButton>(more, IDOK));
+      if (more.isVisible()) Click(Control<QPushButton>(more, IDCANCEL));
+    });
+    Click(Control<QPushButton>(setup, VXSegmentedPeakSetupDlg::IDC_ADVANCED));
+    Click(Control<QPushButton>(setup, IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(shown, (std::vector<std::string>{"50", "6", "40", "5", "99"}));
+  const vxdlg::SegmentValues& held = dlg.GetHeldValues();
+  EXPECT_EQ(held.integrationMethod, 0);
+  EXPECT_EQ(held.pctCentroid, 50.0);
+  EXPECT_EQ(held.maxCharge, 6);
+  EXPECT_EQ(held.maxIsotope, 40);
+  EXPECT_DOUBLE_EQ(held.relMinIntensity, 0.05);
+  EXPECT_DOUBLE_EQ(held.relMaxIntensity, 0.99);
+}
+
+// In Manual mode an RMS noise of zero is taken; only a negative one is refused, with the field focused.
+TEST(PeakDialogWindows, SignalToNoiseTakesAZeroNoiseAndRefusesANegativeOne) {
+  const struct {
+    const char* noise;
+    bool taken;
+  } cases[] = {{"0", true}, {"-0.5", false}, {"2.5", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.noise);
+    RecordingOwner owner;
+    VXSigToNoiseDlg dlg;
+    VXSigToNoiseWnd window(dlg);
+    ASSERT_TRUE(dlg.Create(owner.handle()));
+    Activate(window);
+    QWidget* method = window.control(VXSigToNoiseDlg::IDC_METHOD);
+    Click(method);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // the opened list closes
+    QTest::keyClick(method, Qt::Key_Down);
+    ASSERT_TRUE(window.control(VXSigToNoiseDlg::IDC_NOISE)->isVisible()) << "Manual shows the noise field";
+    TypeInto(window, VXSigToNoiseDlg::IDC_NOISE, k.noise);
+    korvane::ui::testing::ScriptedBoxes boxes;
+    if (!k.taken) boxes.expect("RMS Noise cannot be less than zero");
+    Click(Control<QPushButton>(window, IDOK));
+    QApplication::processEvents();
+    EXPECT_EQ(owner.codes(korvane::ui::WM_USER + 16), k.taken ? std::vector<WPARAM>{IDOK} : std::vector<WPARAM>{});
+    if (k.taken) {
+      EXPECT_EQ(dlg.m_rmsNoise, std::stod(k.noise));
+    } else {
+      EXPECT_EQ(window.focusWidget(), window.control(VXSigToNoiseDlg::IDC_NOISE));
+    }
+  }
 }
 
 TEST(PeakDialogWindows, ResolutionCalculatorRefusesAnEmptyPeak) {
@@ -190,17 +264,59 @@ TEST(PeakDialogWindows, SegmentedSetupCorrectsAFieldWhenTabLeavesIt) {
 
 // A value typed for the selected range of the chromatogram's setup survives a click on another range: leaving the
 // field gives it to the selected range before the click selects the other one; Apply keeps both ranges' values.
+// Delete selects the row after the highest deleted one (the last row when none follows), shows its values and
+// reports its bounds to the owner.
+TEST(PeakDialogWindows, ChromatogramSetupDeleteSelectsTheRowAfterTheDeletedOnes) {
+  using D = CChroPkDetectSetupDlg;
+  const struct {
+    const char* name;
+    std::vector<int> clicked;  // the first a plain click, the others with Ctrl
+    std::pair<double, double> shown;
+    double bpi;
+  } cases[] = {
+      {"the second of five", {1}, {3, 4}, 40},
+      {"the first two of five", {0, 1}, {4, 5}, 50},
+      {"the last", {4}, {3, 4}, 40},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingOwner owner;
+    std::pair<double, double> shown;
+    owner.onMessage = [&shown](const korvane::ui::Message& m) {
+      if (m.id != D::WM_SHOW_RANGE) return;
+      const auto* r = m.ref.get<D::RangeRef>();
+      ASSERT_NE(r, nullptr);
+      shown = {r->start, r->end};
+    };
+    D dlg(owner.handle());
+    const VXPeakTableList source = RisingThresholds({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}});
+    ASSERT_TRUE(dlg.SetDefaults(0, source, 0, 10));
+    CChroPkDetectSetupWnd window(dlg);
+    ASSERT_TRUE(dlg.Create(-1, -1));
+    Activate(window);
+    auto* list = Control<QTreeWidget>(window, D::IDC_LIST);
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    for (size_t i = 0; i < k.clicked.size(); ++i)
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                        list->visualItemRect(list->topLevelItem(k.clicked[i])).center());
+    Click(window.control(D::IDC_DELETE));
+    const int left = 5 - static_cast<int>(k.clicked.size());
+    ASSERT_EQ(list->topLevelItemCount(), left);
+    std::vector<int> selected;
+    for (int i = 0; i < left; ++i)
+      if (list->topLevelItem(i)->isSelected()) selected.push_back(i);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(dlg.GetTrace(0).ranges[static_cast<size_t>(selected[0])].GetRangeX1(), k.shown.first);
+    EXPECT_EQ(Control<QLineEdit>(window, D::IDC_BPI)->text().toDouble(), k.bpi);
+    EXPECT_EQ(shown, k.shown);
+  }
+}
+
 TEST(PeakDialogWindows, ChromatogramSetupKeepsAValueTypedBeforeAnotherRangeIsClicked) {
   using D = CChroPkDetectSetupDlg;
   RecordingOwner owner;
   D dlg(owner.handle());
-  VXPeakTableList source = ListWith({{0, 2}, {2, 4}});
-  for (int32_t i = 0; i < 2; ++i) {
-    VXPeakDetectSetting s;
-    source.GetDetectionSetting(i, s);
-    s.SetRelThreshold(10.0 * (i + 1));
-    source.SetDetectionSetting(i, s);
-  }
+  const VXPeakTableList source = RisingThresholds({{0, 2}, {2, 4}});
   ASSERT_TRUE(dlg.SetDefaults(0, source, 0, 10));
   CChroPkDetectSetupWnd window(dlg);
   ASSERT_TRUE(dlg.Create(-1, -1));

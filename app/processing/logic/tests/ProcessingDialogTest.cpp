@@ -104,14 +104,17 @@ TEST(ProcessingDialogTest, OtherButtonsAndCommandsExchangeFirstAndKeepTheDialogO
     boxes.expect("Please enter a number.").expect("Please enter a number.");
     dlg.notify(RangeDialog::IDC_APPLY, Notify::clicked);
     EXPECT_TRUE(dlg.OnCmdMsg(5003, nullptr));
+    boxes.expect("Please enter a number.");
+    EXPECT_FALSE(dlg.PostCode(7));  // a caller learns that nothing went
   }
   drain();
   EXPECT_TRUE(owner.got.empty());
   dlg.SetDlgItemText(RangeDialog::IDC_END, "10");
   dlg.notify(RangeDialog::IDC_APPLY, Notify::clicked);
   dlg.OnCmdMsg(5003, nullptr);
+  EXPECT_TRUE(dlg.PostCode(7));
   drain();
-  EXPECT_EQ(owner.codes(), (std::vector<WPARAM>{119, 5003}));
+  EXPECT_EQ(owner.codes(), (std::vector<WPARAM>{119, 5003, 7}));
   EXPECT_EQ(dlg.end, 10.0);
   EXPECT_FALSE(dlg.ended());
 }
@@ -133,6 +136,7 @@ TEST(ProcessingDialogTest, WithoutAnOwnerOkAndCancelEndTheDialog) {
   apply.setHeadlessScript([](DialogBase& d) {
     d.SetDlgItemText(RangeDialog::IDC_END, "3");
     d.notify(RangeDialog::IDC_APPLY, Notify::clicked);
+    EXPECT_FALSE(static_cast<RangeDialog&>(d).PostCode(RangeDialog::IDC_APPLY));
     EXPECT_FALSE(d.ended());
   });
   EXPECT_EQ(apply.DoModal(), IDCANCEL);

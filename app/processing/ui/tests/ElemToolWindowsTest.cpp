@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +98,70 @@ TEST(ElemToolWindowsTest, CompositionCalculatorAndItsSubDialogsMoveTheirValues) 
   QTest::keyClick(&w, Qt::Key_Escape);
   Pump();
   EXPECT_EQ(view.codes(), (std::vector<WPARAM>{1, 2}));
+}
+
+// A double click on a target row opens Element Target Mass; the m/z typed there and its OK rewrite the row.
+TEST(ElemToolWindowsTest, ADoubleClickedTargetRowTakesTheMassTypedInItsDialog) {
+  CElemCompSettings settings;
+  View<CElemCompCalcDlg, CElemCompCalcWnd> view(CElemCompCalcDlg::kMessage, settings, nullptr);
+  view.Open();
+  DialogWindow& w = *view.window;
+  view.dialog->m_runner = ElemToolRunner(&w);
+  view.dialog->AddTargetMass(445.12345, 2);
+  auto* targets = Control<QTreeWidget>(w, CElemCompCalcDlg::IDC_TARGETS);
+  ASSERT_EQ(targets->topLevelItemCount(), 1);
+  const QPoint at = targets->viewport()->mapTo(&w, targets->visualItemRect(targets->topLevelItem(0)).center());
+  QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  bool opened = false;
+  OnModal<CElemTargetMassWnd>([&opened](CElemTargetMassWnd& mass) {
+    opened = true;
+    auto* mz = Control<QLineEdit>(mass, CElemTargetMassDlg::IDC_MZ);
+    mz->setFocus();
+    QTest::keyClick(mz, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(mz, "301.1410");
+    auto* ok = Control<QPushButton>(mass, IDOK);
+    EXPECT_NE(ok, nullptr) << "the dialog has no OK button";
+    if (ok)
+      QTest::mouseClick(ok, Qt::LeftButton);
+    else
+      QTest::keyClick(&mass, Qt::Key_Escape);
+  });
+  QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  Pump();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(targets->topLevelItem(0)->text(0), "301.1410");
+  EXPECT_EQ(targets->topLevelItem(0)->text(1), "2");
+}
+
+// The Mass Type frame shares the Tolerance frame's row, to its right, each radio inside its own frame.
+TEST(ElemToolWindowsTest, TheMassTypeFrameStandsBesideTheToleranceFrame) {
+  CElemCompSettings settings;
+  View<CElemCompCalcDlg, CElemCompCalcWnd> view(CElemCompCalcDlg::kMessage, settings, nullptr);
+  view.Open();
+  DialogWindow& w = *view.window;
+  w.show();
+  Pump();
+  QGroupBox *tolerance = nullptr, *massType = nullptr;
+  for (QGroupBox* box : w.findChildren<QGroupBox*>()) {
+    if (box->title() == "Tolerance") tolerance = box;
+    if (box->title() == "Mass Type") massType = box;
+  }
+  ASSERT_TRUE(tolerance && massType);
+  const QRect left = tolerance->geometry(), right = massType->geometry();
+  EXPECT_EQ(right.top(), left.top());
+  EXPECT_GT(right.left(), left.right());
+  EXPECT_TRUE(w.rect().contains(right)) << "inside the window";
+  const struct {
+    QGroupBox* frame;
+    int radio;
+  } radios[] = {{tolerance, CElemCompCalcDlg::IDC_DALTON},
+                {tolerance, CElemCompCalcDlg::IDC_PPM},
+                {massType, CElemCompCalcDlg::IDC_MONO},
+                {massType, CElemCompCalcDlg::IDC_AVERAGE}};
+  for (const auto& r : radios) {
+    QWidget* radio = w.control(r.radio);
+    EXPECT_TRUE(r.frame->geometry().contains(QRect(radio->mapTo(&w, QPoint(0, 0)), radio->size()))) << r.radio;
+  }
 }
 
 // As a person uses the Isotope Calculator: a formula typed over the one shown is what Calculate computes, with no
