@@ -52,6 +52,11 @@ TEST_F(CompoundAnalysis, ResultSpectraAreSavedListedReplacedAndDeleted) {
   double bx = 0, by = 0;
   a.GetResultSpectrumBasePeak(&bx, &by);
   EXPECT_EQ(by, 5000.0);
+  // The acquired range saved with the result comes back with it.
+  double low = 0, high = 0;
+  EXPECT_EQ(a.ReadResultSpectrumXRange(&low, &high), 1);
+  EXPECT_EQ(low, 100.0);
+  EXPECT_EQ(high, 300.0);
   // The current spectrum is untouched by reading a result.
   EXPECT_EQ(a.GetSpectrumIndex(), 0);
 

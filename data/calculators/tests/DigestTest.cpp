@@ -80,6 +80,11 @@ TEST_F(Digest, CutsAtTheEnzymeSites) {
   g_EnzymeInfoList.AddEnzyme("Bad", "/K-/P", "", nullptr);
   EXPECT_EQ(calc.CleaveSeqByEnzymeSpecificity(rows, 8), IDS_ENZYME_RULE_INTERMIXED);
   EXPECT_FALSE(g_EnzymeInfoList.GetSpecificityRule(8, rule));
+  // A rule written from the N-terminal side with two residues the cut must not precede.
+  g_EnzymeInfoList.AddEnzyme("K not before P or G", "-\\P\\G/K", "", nullptr);
+  calc.SetSequence("AKPAKGAKL");
+  ASSERT_EQ(calc.CleaveSeqByEnzymeSpecificity(rows, Enzyme("K not before P or G")), 0);
+  EXPECT_EQ(Rows(rows), (std::vector<Row>{{1, 1, 8, "AKPAKGAK"}, {2, 9, 9, "L"}}));
   EXPECT_EQ(CalculatorText(IDS_ENZYME_NOT_FOUND),
             std::string("Operation cannot be completed: the selected enzyme cannot be found."));
 }

@@ -517,6 +517,33 @@ TEST_F(Matching, StagedMatchingAgreesWithTheRun) {
   }
 }
 
+// Matched peaks move into the rows, replacing what a caller held unless asked to append; the
+// unmatched ones stay behind in their order.
+TEST(MatchTransfer, ReplacesOrAppendsTheRows) {
+  CPFragmListAllRowItem fragment;
+  fragment.Set(1, 3, 4, "AK", 218.15);
+  for (const int append : {0, 1}) {
+    CPFragmPeaks peaks;
+    peaks.emplace_back(111.0, 0);
+    peaks.emplace_back(218.16, 1);
+    peaks.emplace_back(999.0, 2);
+    peaks[1].SetMatch(fragment);
+    CPFragmMatchRows rows(1);
+    rows[0].Set(0, 1, 2, "GK", 204.1);
+    EXPECT_EQ(CProteinFragmCalc::TransferMatchedPeaks(rows, peaks, eTolerPpm, append), 1);
+    ASSERT_EQ(rows.size(), append ? 2u : 1u) << append;
+    EXPECT_EQ(rows.front().GetSequence(), append ? "GK" : "AK") << append;
+    EXPECT_EQ(rows.back().GetSequence(), "AK");
+    EXPECT_EQ(rows.back().GetFrom(), 3);
+    EXPECT_EQ(rows.back().GetExpMass(), 218.16);
+    EXPECT_EQ(rows.back().GetTheoMass(), 218.15);
+    EXPECT_EQ(rows.back().GetTolerType(), eTolerPpm);
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_EQ(peaks[0].GetPeakIndex(), 0);
+    EXPECT_EQ(peaks[1].GetPeakIndex(), 2);
+  }
+}
+
 TEST_F(Matching, MillionResidueProteinStaysBounded) {
   std::mt19937 rng(1000000);
   const std::string letters = "ACDEFGHIKLMNPQRSTVWY";

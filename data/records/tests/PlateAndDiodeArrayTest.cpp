@@ -131,7 +131,9 @@ TEST(DADDataXferObjectTest, PacksAndUnpacks) {
       EXPECT_EQ(s.values, spec.values);
       EXPECT_EQ(s.leading[24], 1024u);
     }
-    VariantClear(&v);
+    // Reading leaves the array unlocked: its owner can still free it.
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
   }
 }
 
@@ -160,7 +162,7 @@ TEST(DADDataXferObjectTest, RefusesWhatItCannotTrust) {
   SafeArrayPutElement(v.parray, &at, &lie);
   EXPECT_FALSE(DADDataXferObject(&v).GetSpecData(s));
   EXPECT_TRUE(DADDataXferObject(&v).GetChroData(c));
-  VariantClear(&v);
+  EXPECT_EQ(VariantClear(&v), S_OK);  // a refused read unlocks the array too
 
   // Wrong element type, two dimensions, too short, a reference to nothing, a lower bound of 1.
   VARIANT wrong;
