@@ -20,6 +20,7 @@
 #include "data/analysis/VXVantorAnalysis.h"
 #include "data/analysis/tests/WrapperFixture.h"
 #include "data/calibration/ui/logic/CIntMassCalibDlg.h"
+#include "data/calibration/ui/logic/CPSDCalibPropPage.h"
 #include "data/calibration/ui/logic/CPSDPropSheet.h"
 #include "data/calibration/ui/logic/CPSDSegPropPage.h"
 #include "data/calibration/ui/logic/VXAutoCalDlg.h"
@@ -32,6 +33,7 @@
 #include "platform/core/Crt.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/ui/DialogWindow.h"
+#include "platform/ui/Services.h"
 #include "platform/ui/SheetWindow.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
@@ -869,6 +871,95 @@ TEST_F(ByHandTest, AnAppliedPsdPrecursorMassIsTheOneTheSheetOpensWith) {
   page = openSegments();
   ASSERT_NE(page, nullptr) << "no Segments page the second time";
   EXPECT_EQ(shown(page), (std::vector<std::string>{"1234.5", "1234.500", "864.150"}));
+}
+
+// Process > Mass Calibration > PSD Calibration... with the tolerance switched to ppm and the sheet closed: the
+// calibration page opened again lists errors in ppm, its column title and a peak then picked in the spectrum alike.
+TEST_F(ByHandTest, APsdCalibrationInPpmListsItsErrorsInPpmWhenOpenedAgain) {
+  korvane::ui::testing::ScriptedBoxes asked;  // any message fails the test
+  const std::string psd = WritePsdAcquisition(registry.path() + "/samples");
+  ASSERT_FALSE(psd.empty());
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(psd));
+  ASSERT_NE(doc, nullptr);
+  QApplication::processEvents();
+  Activate(true);
+  auto* view = dynamic_cast<TracePlotView*>(doc->FindSpecView());
+  ASSERT_NE(view, nullptr);
+  const int trace = doc->GetActiveSpecTrace(FALSE);
+  ASSERT_GE(trace, 0);
+  VXPeakTable* peaks = doc->SpecTrace(trace).GetPeakTable(-1);
+  ASSERT_TRUE(peaks && peaks->GetNumPeaks() > 0) << "no peak detected";
+  const VXPeakTableElement* top = peaks->GetPeak(0);
+  for (int i = 1; i < peaks->GetNumPeaks(); ++i)
+    if (peaks->GetPeak(i)->apexY > top->apexY) top = peaks->GetPeak(i);
+  const double apex = top->apexX, centroid = top->centroidX;
+  // A reference 0.5 below the peak: its error is 0.5 m/z, or 0.5e6 / reference ppm.
+  const double reference = std::round(centroid * 1000.0) / 1000.0 - 0.5;
+  const std::string refs = registry.path() + "/samples/psd.ref";
+  std::ofstream(refs, std::ios::binary) << StringPrintf("%.3f\t1\tr\tP\tC\r\n", reference);
+
+  // The Calibration page of the sheet the menu item opens.
+  const auto openCalibration = [&]() -> DialogWindow* {
+    Choose(frame, {"&Process", "&Mass Calibration", "PS&D Calibration..."});
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* sheet = dynamic_cast<SheetWindow*>(w); sheet && sheet->isVisible())
+        for (DialogWindow* page : sheet->findChildren<DialogWindow*>())
+          if (page->control(CPSDCalibPropPage::IDC_TOLERANCE_UNITS) && page->isVisible()) return page;
+    return nullptr;
+  };
+  const auto units = [](DialogWindow* page) {
+    return qobject_cast<QComboBox*>(page->control(CPSDCalibPropPage::IDC_TOLERANCE_UNITS))->currentText().toStdString();
+  };
+  const auto close = [&](DialogWindow* page) {
+    auto* sheet = dynamic_cast<SheetWindow*>(page->window());
+    ASSERT_NE(sheet, nullptr);
+    Click(sheet->okButton());  // "Close"
+    QApplication::processEvents();
+  };
+
+  DialogWindow* page = openCalibration();
+  ASSERT_NE(page, nullptr) << "no Calibration page";
+  ASSERT_EQ(units(page), "m/z");
+  EXPECT_EQ(ColumnTitles(page->control(CPSDCalibPropPage::IDC_LIST)),
+            "Reference Mass|Peak Mass|Mirror Ratio|Error (m/z)|");
+  // The reference file chosen through Browse..., the unit with the arrow key from the tolerance before it.
+  korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest&) { return std::vector{refs}; });
+  Click(page->control(CPSDCalibPropPage::IDC_BROWSE));
+  korvane::ui::SetFileDialogScript(nullptr);
+  ASSERT_EQ(qobject_cast<QLineEdit*>(page->control(CPSDCalibPropPage::IDC_REF_FILE))->text().toStdString(), refs);
+  QWidget* tolerance = page->control(CPSDCalibPropPage::IDC_MASS_TOLERANCE);
+  Click(tolerance);
+  QTest::keyClick(tolerance, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), page->control(CPSDCalibPropPage::IDC_TOLERANCE_UNITS));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_EQ(units(page), "ppm");
+  close(page);
+
+  page = openCalibration();
+  ASSERT_NE(page, nullptr) << "no Calibration page the second time";
+  ASSERT_EQ(units(page), "ppm");
+  QWidget* list = page->control(CPSDCalibPropPage::IDC_LIST);
+  EXPECT_EQ(ColumnTitles(list), "Reference Mass|Peak Mass|Mirror Ratio|Error (ppm)|");
+  // A right drag over the peak offers the file's nearest reference; OK lists the pair.
+  bool offered = false;
+  WhenModal([](DialogWindow& d) { Click(d.control(IDOK)); }, &offered);
+  chart::GraphWidget* kit = view->Graph(0)->Kit();
+  const QRect plot = kit->plotRect();
+  const QPoint from(kit->pixelPosition(apex - 6.0, 0).x(), plot.center().y()),
+      to(kit->pixelPosition(apex + 6.0, 0).x(), plot.center().y());
+  QTest::mousePress(kit, Qt::RightButton, Qt::NoModifier, from);
+  QTest::mouseMove(kit, to);
+  QTest::mouseRelease(kit, Qt::RightButton, Qt::NoModifier, to);
+  QApplication::processEvents();
+  ASSERT_TRUE(offered) << "no reference editor";
+  auto* rows = qobject_cast<QTreeWidget*>(list);
+  ASSERT_EQ(rows->topLevelItemCount(), 1);
+  EXPECT_EQ(rows->topLevelItem(0)->text(0).toStdString(), StringPrintf("%.3f", reference));
+  double error = 0;
+  ASSERT_NE(ParseCNumber(rows->topLevelItem(0)->text(3).toStdString(), error), nullptr);
+  EXPECT_NEAR(error, (centroid - reference) * 1e6 / reference, 0.01);
+  close(page);
 }
 
 // Peaks > S/N Peak Detection... with the threshold typed into its prompt: a small peak whose right bound is where a
