@@ -29,7 +29,7 @@ NQPlotTrace::~NQPlotTrace() {
 
 void NQPlotTrace::CreatePlot() {
   chart::GraphWidget* kit = m_pGraph->Kit();
-  // The kit reads the display arrays in place; it always draws all 5120 points.
+  // The kit reads the display arrays in place: all 5120 points, or none while nothing lies in the range.
   m_pKitData = std::make_shared<chart::DataSet>(m_pDisplayX.get(), m_pDisplayY.get(), kDisplayPoints);
   const NQPlotSetup& setup = m_pGraph->Setup();
   kit->setDefaultLineStyle(m_nLineStyle, setup.PlotWidth == 0 ? 1 : setup.PlotWidth, m_nColor);
@@ -113,6 +113,11 @@ int NQPlotTrace::UpdateTraceData(double xFrom, double xTo, int redraw) {
       setup.YMin = 0.0;
       setup.YMax = 100.0;
     }
+    // Nothing lies in the range: the kit must stop drawing the points the arrays kept from the data before.
+    if (m_pKitData && m_pKitData->size() != 0) {
+      m_pKitData->setPointers(m_pDisplayX.get(), m_pDisplayY.get(), 0);
+      if (redraw) m_pGraph->TraceDataChanged(m_nTraceIndex);
+    }
     return 0;
   }
   if (setup.AutoScaleMode != 2) {
@@ -138,7 +143,7 @@ int NQPlotTrace::UpdateTraceData(double xFrom, double xTo, int redraw) {
   std::fill(m_pDisplayX.get() + m_nDisplayCount, m_pDisplayX.get() + kDisplayPoints, m_pDisplayX[m_nDisplayCount - 1]);
   std::fill(m_pDisplayY.get() + m_nDisplayCount, m_pDisplayY.get() + kDisplayPoints, m_pDisplayY[m_nDisplayCount - 1]);
   // The display arrays changed in place: the kit's picture of them is stale whether or not it redraws now.
-  if (m_pKitData) m_pKitData->bump();
+  if (m_pKitData) m_pKitData->setPointers(m_pDisplayX.get(), m_pDisplayY.get(), kDisplayPoints);
   if (redraw) m_pGraph->TraceDataChanged(m_nTraceIndex);
   return 1;
 }

@@ -57,6 +57,49 @@ TEST(GraphPictureTest, DisplayPointsDrawAsEveryPointWould) {
   }
 }
 
+// Data replaced by data that lie wholly outside the shown range (a spectrum recalibrated while zoomed): the plot
+// draws nothing rather than the points of the data it had, and draws again once the range reaches the new data.
+TEST(GraphPictureTest, DataOutsideTheShownRangeDrawNothing) {
+  NQPlotGraph graph(0, 1, 0, 1, 1, 0, 0, nullptr, 0);
+  chart::GraphWidget& kit = *graph.Kit();
+  kit.resize(600, 300);
+  const auto peakAt = [](double centre, std::vector<double>& x, std::vector<double>& y) {
+    x.resize(200);
+    y.resize(200);
+    for (size_t i = 0; i < x.size(); ++i) {
+      x[i] = centre - 100.0 + double(i);
+      y[i] = 10.0 + 1000.0 * std::exp(-std::pow((x[i] - centre) / 4.0, 2));
+    }
+  };
+  std::vector<double> x, y;
+  peakAt(1790.0, x, y);
+  graph.SetGraphData(x.data(), y.data(), uint32_t(x.size()), DBL_MAX, -DBL_MAX, 0);
+  graph.ShowPlotTrace(1, 0);
+  graph.ShowXRange(1737, 1842);
+  graph.UpdateGraph();
+  const NQPlotTrace& trace = *graph.GetTrace(0);
+  const uint16_t plot = trace.PlotObject();
+  const auto blank = [&] {
+    kit.showObject(plot, false);
+    const QImage image = kit.picture();
+    kit.showObject(plot, true);
+    return image;
+  };
+  ASSERT_FALSE(kit.picture() == blank()) << "the peak is not drawn";
+
+  std::vector<double> x2, y2;
+  peakAt(731.8, x2, y2);
+  graph.SetGraphData(x2.data(), y2.data(), uint32_t(x2.size()), DBL_MAX, -DBL_MAX, 0);
+  graph.UpdateGraph();
+  EXPECT_EQ(trace.DisplayCount(), 0u);
+  EXPECT_TRUE(kit.picture() == blank()) << "the earlier data are still drawn";
+
+  graph.ShowXRange(680, 790);
+  graph.UpdateGraph();
+  ASSERT_GT(trace.DisplayCount(), 0u);
+  EXPECT_FALSE(kit.picture() == blank()) << "the new data are not drawn";
+}
+
 TEST(GraphPictureTest, GraphsLiveOnTheirPage) {
   chart::PageWidget page(10);
   page.resize(600, 400);
