@@ -224,14 +224,18 @@ void VXAnalysisWrapper::SetNewCalibConst(VXAnalysisCalEngine* engine) {
   engine->GetCalConsts(constants.data());
   CPSDCalEngine psd;
   const unsigned long count = maldi->GetRawSpectraCount();
+  // All segments change in one replacement, so the file never holds some segments recalibrated and not others.
+  std::vector<std::pair<unsigned long, std::string>> changes;
   for (unsigned long i = 1; i <= count; ++i) {
     std::string context;
     if (!maldi->ReadReCalEntry(i, &context) || context.empty()) break;
     if (!psd.ReadCalContext(context)) break;
     psd.SetCalConsts(constants.data());
     context.clear();
-    if (!psd.WriteCalContext(context) || !maldi->WriteReCalEntry(i, &context)) break;
+    if (!psd.WriteCalContext(context)) break;
+    changes.emplace_back(i, std::move(context));
   }
+  if (!changes.empty()) maldi->WriteReCalEntries(changes);
 }
 
 int VXAnalysisWrapper::SaveNewCalibConst(const char* path) {

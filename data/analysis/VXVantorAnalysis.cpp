@@ -544,11 +544,17 @@ int VXVantorAnalysis::ReadReCalEntry(unsigned long i, std::string* text) {
 }
 
 int VXVantorAnalysis::WriteReCalEntry(unsigned long i, std::string* text) {
+  return text ? WriteReCalEntries({{i, *text}}) : 0;
+}
+
+int VXVantorAnalysis::WriteReCalEntries(const std::vector<std::pair<unsigned long, std::string>>& changes) {
   const unsigned long count = GetRawSpectraCount();
-  if (!text || i == 0 || i > count || !m_rawStorage || !m_reCal || m_reCal->IsReadOnly()) return 0;
+  if (changes.empty() || !m_rawStorage || !m_reCal || m_reCal->IsReadOnly()) return 0;
+  for (const auto& change : changes)
+    if (change.first == 0 || change.first > count) return 0;
   std::vector<std::string> entries;
   if (!ReadReCalEntries(entries)) return 0;
-  entries[i - 1] = *text;
+  for (const auto& [i, text] : changes) entries[i - 1] = text;
   std::string all;
   std::vector<uint8_t> offsets;
   serial::ByteWriter out(offsets);
@@ -587,6 +593,8 @@ int VXVantorAnalysis::WriteReCalEntry(unsigned long i, std::string* text) {
   }
   m_rawStorage->DeleteObject("", ok ? kReCalOld : kReCalNew);
   m_rawStorage->DeleteObject("", ok ? kReCalIndexOld : kReCalIndexNew);
+  // The swap is made durable now: left to the file's close, a crash would leave the pair before it on disk.
+  if (FAILED(parent->Commit(STGC_DEFAULT))) ok = false;
   m_reCal = m_rawStorage->OpenStream(kReCal, OpenMode());
   m_reCalIndex = m_rawStorage->OpenStream(kReCalIndex, OpenMode());
   return ok && m_reCal && m_reCalIndex ? 1 : 0;

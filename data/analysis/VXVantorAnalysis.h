@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VXAnalysisCalEngine;
@@ -161,6 +162,8 @@ class VXVantorAnalysis : public VXAnalysisStorageBase {
   int ReadReCalEntry(unsigned long i, std::string* text);
   // Writes the new "ReCal" and "ReCalIndex" beside the old pair and then replaces it: a failure keeps the old.
   int WriteReCalEntry(unsigned long i, std::string* text);
+  // The same for several entries (number, text) at once, in one replacement.
+  int WriteReCalEntries(const std::vector<std::pair<unsigned long, std::string>>& changes);
 
   // ---- result spectra ----
   int SaveResultSpectra(const char* name, const double* x, const double* y, unsigned long count,

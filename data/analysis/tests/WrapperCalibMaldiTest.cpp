@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,26 +106,33 @@ TEST_F(WrapperCalibMaldi, PsdRecalibrationReachesEverySegmentWithARecalibration)
   constants[0] = 0.5;
   constants[1] = 0.025;
   fitted.SetCalConsts(constants.data());
+  // The file as it stands on disk right after the recalibration, while it is still open (what a crash would
+  // leave): every segment has the new constants there already, not only those written before the last.
+  const std::string onDisk = dir.Path() + "/psd-on-disk.dat";
   {
     WrapperProbe w;
     ASSERT_EQ(w.OpenAnalysis(path.c_str(), 0), 1);
     w.SetNewCalibConst(&fitted);
+    std::filesystem::copy_file(path, onDisk);
   }
-  auto a = Reopen(path);
-  for (unsigned long i = 1; i <= 3; ++i) {
-    std::string context;
-    ASSERT_TRUE(a->ReadReCalEntry(i, &context));
-    CPSDCalEngine segment;
-    ASSERT_TRUE(segment.ReadCalContext(context)) << i;
-    std::vector<double> got(n);
-    segment.GetCalConsts(got.data());
-    EXPECT_EQ(got, constants) << i;
-    EXPECT_DOUBLE_EQ(segment.GetPSDMirrorRatio(), ratios[i - 1]) << i;
-  }
-  for (unsigned long i = 4; i <= 5; ++i) {
-    std::string context = "x";
-    EXPECT_TRUE(a->ReadReCalEntry(i, &context));
-    EXPECT_EQ(context, "") << i;
+  for (const std::string& file : {path, onDisk}) {
+    SCOPED_TRACE(file);
+    auto a = Reopen(file);
+    for (unsigned long i = 1; i <= 3; ++i) {
+      std::string context;
+      ASSERT_TRUE(a->ReadReCalEntry(i, &context));
+      CPSDCalEngine segment;
+      ASSERT_TRUE(segment.ReadCalContext(context)) << i;
+      std::vector<double> got(n);
+      segment.GetCalConsts(got.data());
+      EXPECT_EQ(got, constants) << i;
+      EXPECT_DOUBLE_EQ(segment.GetPSDMirrorRatio(), ratios[i - 1]) << i;
+    }
+    for (unsigned long i = 4; i <= 5; ++i) {
+      std::string context = "x";
+      EXPECT_TRUE(a->ReadReCalEntry(i, &context));
+      EXPECT_EQ(context, "") << i;
+    }
   }
 }
 
