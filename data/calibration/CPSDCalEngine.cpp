@@ -362,6 +362,8 @@ BOOL CPSDCalMgr::GetCalConsts(double* out) { return m_engines.empty() ? FALSE : 
 
 BOOL CPSDCalMgr::SetCalConsts(double* in) {
   for (CPSDCalEngine* e : m_engines) e->SetCalConsts(in);
+  // The boundaries follow the constants: worked out again on their next reading.
+  for (auto& b : m_boundaries) b->highMass = 0.0;
   return TRUE;
 }
 

@@ -819,14 +819,22 @@ TEST_F(ByHandTest, TheViewsToolWindowsBelongToTheMainWindow) {
 
 // Process > PSD Processing...: a precursor mass typed through Change Precursor Mass... and applied with Apply
 // Precursor Mass becomes the file's, without a message: the sheet opened again starts at it, and each segment's
-// precursor is its mirror ratio times it.
+// precursor is its mirror ratio times it. The composite spectrum keeps both segments, in ascending mass.
 TEST_F(ByHandTest, AnAppliedPsdPrecursorMassIsTheOneTheSheetOpensWith) {
   korvane::ui::testing::ScriptedBoxes asked;  // any message fails the test
   const std::string psd = WritePsdAcquisition(registry.path() + "/samples");
   ASSERT_FALSE(psd.empty());
-  ASSERT_NE(app->OpenDocumentFile(psd), nullptr);
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(psd));
+  ASSERT_NE(doc, nullptr);
   QApplication::processEvents();
   Activate(true);
+  const auto composite = [doc] {
+    CSpecTrace& t = doc->SpecTrace(doc->GetActiveSpecTrace(FALSE));
+    std::vector<double> x;
+    for (int i = 0; i < t.GetArraySize(); ++i) x.push_back(t.GetXVal(i));
+    return x;
+  };
+  ASSERT_EQ(composite().size(), 400u);  // two segments of 200 points
   // The Segments page of the sheet the menu item opens.
   const auto openSegments = [&]() -> DialogWindow* {
     Choose(frame, {"&Process", "PS&D Processing..."});
@@ -863,6 +871,9 @@ TEST_F(ByHandTest, AnAppliedPsdPrecursorMassIsTheOneTheSheetOpensWith) {
   ASSERT_TRUE(typed);
   ASSERT_EQ(shown(page).front(), "1234.5");
   Click(page->control(CPSDSegPropPage::IDC_APPLY));
+  const std::vector<double> applied = composite();
+  EXPECT_EQ(applied.size(), 400u) << "a segment was left out";
+  EXPECT_TRUE(std::is_sorted(applied.begin(), applied.end()));
   auto* sheet = dynamic_cast<SheetWindow*>(page->window());
   ASSERT_NE(sheet, nullptr);
   Click(sheet->okButton());  // "Close"

@@ -276,6 +276,29 @@ TEST(PsdManager, EnginesAndBoundaries) {
   EXPECT_EQ(copy.GetSize(), 2);
 }
 
+// New constants for every segment (a precursor mass applied) move the stitch boundaries with them: boundaries read
+// before the change are not kept, and each keeps its segment number.
+TEST(PsdManager, NewConstantsMoveTheStitchBoundaries) {
+  CPSDCalMgr mgr, fresh;
+  for (double r : {1.0, 0.8}) {
+    mgr.Add(NewPsd(r, 0.22, 0.01, 0, 2000, 50000), r == 1.0 ? 3 : 4);
+    fresh.Add(NewPsd(r, 0.22, 0.01, 0, 1234.5, 50000), r == 1.0 ? 3 : 4);
+  }
+  mgr.HeapSort(1);
+  fresh.HeapSort(1);
+  const double before = mgr.GetStichBoundary(0).highMass;
+  mgr.GetStichBoundary(1);
+  double c[5] = {0.22, 0.01, 0, 1234.5, 50000};
+  ASSERT_TRUE(mgr.SetCalConsts(c));
+  for (int i = 0; i < 2; ++i) {
+    const SStitchBoundary got = mgr.GetStichBoundary(i), want = fresh.GetStichBoundary(i);
+    EXPECT_EQ(got.highMass, want.highMass) << i;
+    EXPECT_EQ(got.lowMass, want.lowMass) << i;
+    EXPECT_EQ(got.segment, i == 0 ? 3 : 4) << i;
+  }
+  EXPECT_NE(mgr.GetStichBoundary(0).highMass, before);
+}
+
 namespace {
 struct PsdCase {
   std::vector<double> masses, ratios;
