@@ -742,6 +742,23 @@ TEST(MsMethodConfig, EventsLoadBicFilesWithReadSharing) {
   EXPECT_FALSE(back.GetInstrumentConfigFile(2u, 5u, path));
 }
 
+// The configuration an event hands out is the event itself: giving it back, or copying it onto itself, keeps it.
+TEST(MsMethodConfig, AnEventsOwnConfigurationGivenBackIsKept) {
+  TempDir dir;
+  VXMsEvent e(1);
+  ASSERT_TRUE(e.SetConfig(WriteBic(dir, "a.bic"), OspreyParameterList{}, 1));
+  CInstrumentConfig* config = nullptr;
+  e.GetConfig(config);
+  ASSERT_EQ(config, &e);
+  EXPECT_EQ(config->CopyConfiguration(*config), 1);
+  EXPECT_TRUE(e.SetConfig(*config));
+  CEsiExprParam* p = nullptr;
+  ASSERT_TRUE(e.AccessParameter(6001, p));
+  double set = 0;
+  EXPECT_TRUE(p->SetValueRetrieve(&set));
+  EXPECT_EQ(set, 1234.5);
+}
+
 TEST(MsMethodConcurrency, TwoThreadsOnALockingMethodStayConsistent) {
   auto m = ThreeSegments(1);
   std::atomic<bool> stop{false};
