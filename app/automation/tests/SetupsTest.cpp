@@ -147,6 +147,30 @@ TEST_F(SetupsTest, AMacroReadsAndSetsTheElementalCompositionResultMaximum) {
   host.Shutdown();
 }
 
+// A macro keeps the file's SpecSetup: while the file is open it reads back the recalibration tolerance unit it
+// set; once the macro has closed the file the same object reads 0.
+TEST_F(SetupsTest, AMacroReadsTheRecalibrationToleranceUnitUntilItClosesTheFile) {
+  autoHost.activeDocument = doc.get();
+  CVBAHost host;
+  ASSERT_TRUE(InitVBA(host, nullptr, nullptr));
+  std::string printed;
+  host.Runtime()->SetDebugOutput([&](const std::string& text) { printed += text; });
+  ASSERT_EQ(host.Runtime()->AddModule("Lab",
+                                      "Sub Tolerance()\n"
+                                      "  Dim d, s\n"
+                                      "  Set d = ActiveDocument\n"
+                                      "  Set s = d.SpecSetup\n"
+                                      "  s.AutoCalMassTolType = 1\n"
+                                      "  Debug.Print s.AutoCalMassTolType\n"
+                                      "  d.Close\n"
+                                      "  Debug.Print s.AutoCalMassTolType\n"
+                                      "End Sub\n"),
+            S_OK);
+  EXPECT_EQ(host.Runtime()->Run("Lab", "Tolerance"), S_OK) << host.Runtime()->LastError().text;
+  EXPECT_EQ(printed, " 1 \r\n 0 \r\n");
+  host.Shutdown();
+}
+
 TEST_F(SetupsTest, ReferenceMassFiles) {
   const auto& recal = doc->m_SpecSettings.AutoRecal;
   std::vector<double> fourteen;
