@@ -37,6 +37,19 @@ void ReleaseEnter(QWidget* w) {
   QApplication::sendEvent(w, &release);
 }
 
+// The editor in its shown window.
+struct ShownEditor {
+  ShownEditor() {
+    window.resize(700, 700);
+    EXPECT_TRUE(editor.Create(TargetHandle{}));
+    window.show();
+    QApplication::processEvents();
+  }
+  ~ShownEditor() { editor.DestroyWindow(); }
+  Ed editor;
+  MsMethodEditWnd window{editor};
+};
+
 TEST(MsMethodWndsTest, TheEditorWindowShowsTheMethodAndPrintsItToAPdf) {
   QTemporaryDir dir;
   Ed editor;
@@ -357,12 +370,9 @@ TEST(MsMethodWndsTest, EveryWindowCarriesItsControlsUnderTheirIds) {
 // A click on a cell of the segment row makes that segment current: its event count and its events show; a click on
 // the event row makes that event current.
 TEST(MsMethodWndsTest, AClickOnASegmentOrEventCellMakesItCurrent) {
-  Ed editor;
-  MsMethodEditWnd window(editor);
-  window.resize(700, 700);
-  ASSERT_TRUE(editor.Create(TargetHandle{}));
-  window.show();
-  QApplication::processEvents();
+  ShownEditor shown;
+  Ed& editor = shown.editor;
+  MsMethodEditWnd& window = shown.window;
   const auto enter = [](QLineEdit* field, const char* text) {
     field->selectAll();
     QTest::keyClicks(field, text);
@@ -399,18 +409,14 @@ TEST(MsMethodWndsTest, AClickOnASegmentOrEventCellMakesItCurrent) {
   EXPECT_EQ(editor.CurrentEvent(), 3u);
   click(eventRow, 0);
   EXPECT_EQ(editor.CurrentEvent(), 1u);
-  editor.DestroyWindow();
 }
 
 // The contact input chosen in the Condition dialog becomes the event's branch input, and the dialog opened again
 // shows it chosen.
 TEST(MsMethodWndsTest, TheContactInputChosenInTheConditionDialogIsTheEventsInput) {
-  Ed editor;
-  MsMethodEditWnd window(editor);
-  window.resize(700, 700);
-  ASSERT_TRUE(editor.Create(TargetHandle{}));
-  window.show();
-  QApplication::processEvents();
+  ShownEditor shown;
+  Ed& editor = shown.editor;
+  MsMethodEditWnd& window = shown.window;
   const auto clickOn = [&](int id) {
     QWidget* w = window.control(id);
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
@@ -447,7 +453,6 @@ TEST(MsMethodWndsTest, TheContactInputChosenInTheConditionDialogIsTheEventsInput
     clickOn(Ed::IDC_CONDITION);
     EXPECT_EQ(shown, c.downs);
   }
-  editor.DestroyWindow();
 }
 
 TEST(MsMethodWndsTest, DraggingASegmentCellEdgeSetsTheDuration) {
