@@ -44,6 +44,19 @@ class SetupsTest : public doctesting::DocTest {
     return Put(name, text);
   }
 
+  // Runs the lab's macro `name` from the module `text` over the active file; returns what it printed.
+  std::string RunLabMacro(const char* name, const char* text) {
+    autoHost.activeDocument = doc.get();
+    CVBAHost host;
+    EXPECT_TRUE(InitVBA(host, nullptr, nullptr));
+    std::string printed;
+    host.Runtime()->SetDebugOutput([&](const std::string& line) { printed += line; });
+    EXPECT_EQ(host.Runtime()->AddModule("Lab", text), S_OK);
+    EXPECT_EQ(host.Runtime()->Run("Lab", name), S_OK) << host.Runtime()->LastError().text;
+    host.Shutdown();
+    return printed;
+  }
+
   autotesting::FakeAutomationHost autoHost;
   DispatchDriver object, chro, spec;
 };
@@ -127,24 +140,32 @@ TEST_F(SetupsTest, ElementResolutionFollowsTheUnit) {
 // A lab's macro on the active file reads the most results the elemental composition keeps, the file's own value
 // first, then the one it set.
 TEST_F(SetupsTest, AMacroReadsAndSetsTheElementalCompositionResultMaximum) {
-  autoHost.activeDocument = doc.get();
-  CVBAHost host;
-  ASSERT_TRUE(InitVBA(host, nullptr, nullptr));
-  std::string printed;
-  host.Runtime()->SetDebugOutput([&](const std::string& text) { printed += text; });
-  ASSERT_EQ(host.Runtime()->AddModule("Lab",
-                                      "Sub Most()\n"
-                                      "  With ActiveDocument.SpecSetup\n"
-                                      "    Debug.Print .ElementCalcResultMax\n"
-                                      "    .ElementCalcResultMax = 25\n"
-                                      "    Debug.Print .ElementCalcResultMax\n"
-                                      "  End With\n"
-                                      "End Sub\n"),
-            S_OK);
-  EXPECT_EQ(host.Runtime()->Run("Lab", "Most"), S_OK) << host.Runtime()->LastError().text;
-  EXPECT_EQ(printed, " 100 \r\n 25 \r\n");
+  EXPECT_EQ(RunLabMacro("Most",
+                        "Sub Most()\n"
+                        "  With ActiveDocument.SpecSetup\n"
+                        "    Debug.Print .ElementCalcResultMax\n"
+                        "    .ElementCalcResultMax = 25\n"
+                        "    Debug.Print .ElementCalcResultMax\n"
+                        "  End With\n"
+                        "End Sub\n"),
+            " 100 \r\n 25 \r\n");
   EXPECT_EQ(doc->m_SpecSettings.ElemComp.maxResult, 25);
-  host.Shutdown();
+}
+
+// A macro keeps the file's SpecSetup: while the file is open it reads back the recalibration tolerance unit it
+// set; once the macro has closed the file the same object reads 0.
+TEST_F(SetupsTest, AMacroReadsTheRecalibrationToleranceUnitUntilItClosesTheFile) {
+  EXPECT_EQ(RunLabMacro("Tolerance",
+                        "Sub Tolerance()\n"
+                        "  Dim d, s\n"
+                        "  Set d = ActiveDocument\n"
+                        "  Set s = d.SpecSetup\n"
+                        "  s.AutoCalMassTolType = 1\n"
+                        "  Debug.Print s.AutoCalMassTolType\n"
+                        "  d.Close\n"
+                        "  Debug.Print s.AutoCalMassTolType\n"
+                        "End Sub\n"),
+            " 1 \r\n 0 \r\n");
 }
 
 TEST_F(SetupsTest, ReferenceMassFiles) {

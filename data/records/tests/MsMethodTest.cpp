@@ -18,6 +18,8 @@
 #include <iterator>
 #include <random>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -740,6 +742,60 @@ TEST(MsMethodConfig, EventsLoadBicFilesWithReadSharing) {
   EXPECT_TRUE(back.GetInstrumentConfigFile(2u, 1u, path));
   EXPECT_EQ(path, bic);
   EXPECT_FALSE(back.GetInstrumentConfigFile(2u, 5u, path));
+}
+
+// Loading a ".bic" into an event makes the instrument's read-back values the set values, except for the
+// operation and timing parameters, which keep the values the file sets unless the caller names them.
+TEST(MsMethodConfig, LoadingABicKeepsTheSetValuesOfTheExcludedParameters) {
+  TempDir dir;
+  CInstrumentConfig c;
+  for (const auto& [id, get, set] : {std::tuple{6001u, 1234.5, 10.0}, std::tuple{8014u, 60.0, 30.0}}) {
+    auto p = std::make_unique<CEsiExprParam>(id, 17);
+    p->SetFlags(CEsiExprParam::kHasValue | CEsiExprParam::kCanBeSet | CEsiExprParam::kGetValid |
+                CEsiExprParam::kSetValid);
+    p->StoreFloat(OSPREY_PARAM_CLASS_MIN, 0);
+    p->StoreFloat(OSPREY_PARAM_CLASS_MAX, 5000);
+    p->StoreFloat(OSPREY_PARAM_CLASS_GET, get);
+    p->StoreFloat(OSPREY_PARAM_CLASS_SET, set);
+    c.AddParameter(std::move(p));
+  }
+  const std::string bic = dir.file("a.bic");
+  ASSERT_TRUE(c.SaveConfiguration(bic.c_str(), 1));
+
+  const uint32_t maxAcqTime[] = {OSPREY_PARM_MAXIMUM_ACQUISITION_TIME};
+  struct Case {
+    OspreyParameterList list;
+    double tipSet, maxAcqTimeSet;
+  };
+  const Case cases[] = {{OspreyParameterList{}, 1234.5, 30}, {OspreyParameterList{maxAcqTime, 1}, 1234.5, 60}};
+  for (const Case& k : cases) {
+    VXMsEvent e(1);
+    ASSERT_TRUE(e.SetConfig(bic, k.list, 1));
+    for (const auto& [id, expected] : {std::pair{6001u, k.tipSet}, std::pair{8014u, k.maxAcqTimeSet}}) {
+      CEsiExprParam* p = nullptr;
+      ASSERT_TRUE(e.AccessParameter(id, p));
+      double set = 0;
+      EXPECT_TRUE(p->SetValueRetrieve(&set));
+      EXPECT_EQ(set, expected) << id << " with " << k.list.count << " named";
+    }
+  }
+}
+
+// The configuration an event hands out is the event itself: giving it back, or copying it onto itself, keeps it.
+TEST(MsMethodConfig, AnEventsOwnConfigurationGivenBackIsKept) {
+  TempDir dir;
+  VXMsEvent e(1);
+  ASSERT_TRUE(e.SetConfig(WriteBic(dir, "a.bic"), OspreyParameterList{}, 1));
+  CInstrumentConfig* config = nullptr;
+  e.GetConfig(config);
+  ASSERT_EQ(config, &e);
+  EXPECT_EQ(config->CopyConfiguration(*config), 1);
+  EXPECT_TRUE(e.SetConfig(*config));
+  CEsiExprParam* p = nullptr;
+  ASSERT_TRUE(e.AccessParameter(6001, p));
+  double set = 0;
+  EXPECT_TRUE(p->SetValueRetrieve(&set));
+  EXPECT_EQ(set, 1234.5);
 }
 
 TEST(MsMethodConcurrency, TwoThreadsOnALockingMethodStayConsistent) {

@@ -4,6 +4,7 @@
 #include "data/records/ui/VXGridWnd.h"
 #include "data/records/ui/VXStorageWnds.h"
 #include "data/records/ui/tests/MsMethodTestSupport.h"
+#include "platform/ui/testing/ModalScript.h"
 #include "platform/ui/testing/ScriptedBoxes.h"
 
 #include <QApplication>
@@ -35,6 +36,19 @@ void ReleaseEnter(QWidget* w) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
 }
+
+// The editor in its shown window.
+struct ShownEditor {
+  ShownEditor() {
+    window.resize(700, 700);
+    EXPECT_TRUE(editor.Create(TargetHandle{}));
+    window.show();
+    QApplication::processEvents();
+  }
+  ~ShownEditor() { editor.DestroyWindow(); }
+  Ed editor;
+  MsMethodEditWnd window{editor};
+};
 
 TEST(MsMethodWndsTest, TheEditorWindowShowsTheMethodAndPrintsItToAPdf) {
   QTemporaryDir dir;
@@ -356,12 +370,9 @@ TEST(MsMethodWndsTest, EveryWindowCarriesItsControlsUnderTheirIds) {
 // A click on a cell of the segment row makes that segment current: its event count and its events show; a click on
 // the event row makes that event current.
 TEST(MsMethodWndsTest, AClickOnASegmentOrEventCellMakesItCurrent) {
-  Ed editor;
-  MsMethodEditWnd window(editor);
-  window.resize(700, 700);
-  ASSERT_TRUE(editor.Create(TargetHandle{}));
-  window.show();
-  QApplication::processEvents();
+  ShownEditor shown;
+  Ed& editor = shown.editor;
+  MsMethodEditWnd& window = shown.window;
   const auto enter = [](QLineEdit* field, const char* text) {
     field->selectAll();
     QTest::keyClicks(field, text);
@@ -398,7 +409,50 @@ TEST(MsMethodWndsTest, AClickOnASegmentOrEventCellMakesItCurrent) {
   EXPECT_EQ(editor.CurrentEvent(), 3u);
   click(eventRow, 0);
   EXPECT_EQ(editor.CurrentEvent(), 1u);
-  editor.DestroyWindow();
+}
+
+// The contact input chosen in the Condition dialog becomes the event's branch input, and the dialog opened again
+// shows it chosen.
+TEST(MsMethodWndsTest, TheContactInputChosenInTheConditionDialogIsTheEventsInput) {
+  ShownEditor shown;
+  Ed& editor = shown.editor;
+  MsMethodEditWnd& window = shown.window;
+  const auto clickOn = [&](int id) {
+    QWidget* w = window.control(id);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2));
+    drain();
+  };
+  clickOn(Ed::IDC_CONDITIONAL);
+  const VXMsEvent* ev = editor.Method().GetCurrentEvent();
+  ASSERT_NE(ev, nullptr);
+  ASSERT_EQ(ev->GetEventSwitchMode(), static_cast<uint32_t>(EVENT_SWITCH_CONTACT));
+  ASSERT_EQ(ev->GetContactIn(), 22u);
+
+  using Sw = MsMethodEvntSwitchDlg;
+  struct Case {
+    int downs;
+    UBHID input;
+  };
+  const Case cases[] = {{2, 24}, {1, 23}, {0, 22}};
+  for (const Case& c : cases) {
+    korvane::ui::testing::OnModal<DialogWindow>([&c](DialogWindow& dialog) {
+      auto* list = Control<QComboBox>(dialog, Sw::IDC_CONTACT_LIST);
+      QTest::keyClick(list, Qt::Key_Home);
+      for (int i = 0; i < c.downs; ++i) QTest::keyClick(list, Qt::Key_Down);
+      QTest::mouseClick(dialog.control(Sw::IDC_OK), Qt::LeftButton);
+    });
+    clickOn(Ed::IDC_CONDITION);
+    EXPECT_EQ(ev->GetContactIn(), c.input) << c.downs;
+    EXPECT_EQ(ev->GetEventSwitchMode(), static_cast<uint32_t>(EVENT_SWITCH_CONTACT));
+
+    int shown = -1;
+    korvane::ui::testing::OnModal<DialogWindow>([&shown](DialogWindow& dialog) {
+      shown = Control<QComboBox>(dialog, Sw::IDC_CONTACT_LIST)->currentIndex();
+      QTest::mouseClick(dialog.control(IDCANCEL), Qt::LeftButton);
+    });
+    clickOn(Ed::IDC_CONDITION);
+    EXPECT_EQ(shown, c.downs);
+  }
 }
 
 TEST(MsMethodWndsTest, DraggingASegmentCellEdgeSetsTheDuration) {
