@@ -253,6 +253,20 @@ TEST_F(ChroViewData, MultipleXICHasOneRowPerSpectrum) {
   EXPECT_TRUE(host.macroLines.empty());
 }
 
+// The chromatogram window closed, the document still open: the extraction members fail without extracting, and
+// the client's array is left as it was.
+TEST_F(ChroViewData, ExtractionsFailWithTheViewClosed) {
+  doc->RemoveView(&chroView);
+  const Variant a = Doubles({100.0}), b = Doubles({450.0});
+  Variant out = Variant(int32_t(77));
+  EXPECT_FALSE(chro.Call("GetMultipleXIC", {int16_t(0), a, b, int16_t(1), Ref(out)}).ToBool());
+  EXPECT_EQ(out.vt, VT_I4);
+  const std::string title = doc->GetChroTraceTitle(0);
+  EXPECT_FALSE(chro.Call("SetExtractedChro", {int16_t(0), a, b, int16_t(1)}).ToBool());
+  EXPECT_EQ(doc->GetChroTraceTitle(0), title);
+  EXPECT_TRUE(host.macroLines.empty());
+}
+
 TEST_F(ChroViewData, CombineSpectraReadsTheClientsRanges) {
   const auto combine = [&](const Variant& sumStart, const Variant& sumEnd, int16_t sumCount, int16_t mode = 1) {
     return chro.Call("CombineSpectra", {sumStart, sumEnd, sumCount, Longs({}), Longs({}), int16_t(0), mode, 0.1})

@@ -184,6 +184,38 @@ TEST_F(GraphFollowsTest, AddTraceTurnsTheOpenPeakDetectionSheetToTheNewTrace) {
   EXPECT_TRUE(sheet->GetCaption().ends_with(" - Trace " + std::to_string(first + 3))) << sheet->GetCaption();
 }
 
+// Every slot of the spectrum window filled with Duplicate Active Trace and the traces linked: Divide Active Trace
+// To Two shows the active spectrum's two halves in the first two graphs, unlinked, and closes the other six.
+TEST_F(GraphFollowsTest, DividingTheLastOfEightLinkedSpectraShowsItsTwoHalves) {
+  Open({Samples().maldi});
+  for (int copy = 0; copy < 7; ++copy)
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Display", "&Duplicate Active Trace"}));
+  ASSERT_EQ(spec->NumVisibleGraph(), 8);
+  ASSERT_EQ(spec->GetActiveTraceIndex(FALSE), 7);
+  if (!spec->Graph(7)->IsLinked()) {
+    ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Display", "&Link Traces"}));
+  }
+  for (int slot = 0; slot < 8; ++slot) ASSERT_TRUE(spec->Graph(slot)->IsLinked()) << slot;
+  double lo = 0, hi = 0;
+  spec->Graph(7)->GetCurXRange(&lo, &hi);
+  ASSERT_LT(lo, hi);
+
+  ASSERT_TRUE(ChooseMenu(frame->menuBar(), {"&Display", "Di&vide Active Trace", "To Two"}));
+  EXPECT_EQ(spec->NumVisibleGraph(), 2);
+  EXPECT_EQ(spec->GetActiveTraceIndex(FALSE), 0);
+  const double half = (hi - lo) / 2;
+  for (int slot = 0; slot < 2; ++slot) {
+    SCOPED_TRACE(slot);
+    NQPlotGraph* graph = spec->Graph(slot);
+    EXPECT_FALSE(graph->IsLinked());
+    double from = 0, to = 0;
+    graph->GetCurXRange(&from, &to);
+    // The axis rounds its ends to whole units.
+    EXPECT_NEAR(from, lo + slot * half, 1.0);
+    EXPECT_NEAR(to, lo + (slot + 1) * half, 1.0);
+  }
+}
+
 // A press in a graph of another file selects that file in the open Select File to Activate dialog.
 TEST_F(GraphFollowsTest, APressInAGraphSelectsItsFileInTheActivateDialog) {
   const korvane::session::SampleFiles files = Samples();

@@ -738,6 +738,58 @@ TEST_F(ChroGraphPickTest, UserLabelEntryStaysWithTheMainWindowWhileAPeakIsPicked
   ExpectUserLabelEntryStaysWithTheMainWindow(chro->Graph(kTic), peakNumber - 4, peakNumber + 4);
 }
 
+// A right drag over the TIC's quiet start while a tool that takes a peak from the chromatogram is open: the person
+// is told that no peak lies there, and the tool's peak field keeps what it showed.
+TEST_F(ChroGraphPickTest, APickWithoutAPeakSaysSo) {
+  // The windows each tool opened, the tool's own last.
+  std::vector<korvane::ui::DialogWindow*> opened;
+  const auto add = [&](korvane::ui::DialogWindow* window) {
+    if (window) opened.push_back(window);
+    return window != nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> open;
+    int field;
+  };
+  const Case cases[] = {
+      {"S/N Calculator",
+       [&] {
+         return Choose({"Pea&ks", "&S/N Calculator ..."}) && add(Window<VXSigToNoiseWnd>());
+       },
+       VXSigToNoiseDlg::IDC_PEAK},
+      {"user label entry",
+       [&] {
+         if (!Choose({"Pea&ks", "Peak &Label ..."})) return false;
+         for (QWidget* w : QApplication::topLevelWidgets())
+           if (auto* d = dynamic_cast<korvane::ui::DialogWindow*>(w);
+               d && d->isVisible() && d->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP))
+             add(d);
+         if (opened.empty()) return false;
+         Click(opened.back(), CPeakLabelDlgBase::IDC_USER_LABEL_SETUP);
+         if (!add(Window<VXUserLabelListWnd>())) return false;
+         Click(opened.back(), VXUserLabelListDlg::IDC_NEW);
+         return add(Window<VXUserLabelEntryWnd>());
+       },
+       VXUserLabelEntryDlg::IDC_X},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    ASSERT_TRUE(c.open());
+    korvane::ui::DialogWindow* tool = opened.back();
+    const std::string before = Text(tool, c.field);
+    {
+      korvane::ui::testing::ScriptedBoxes boxes;
+      boxes.expect("No peaks found in selected range.\nTry adjusting peak detection parameters.");
+      RightDrag(chro->Graph(kTic), 2, 12);
+    }
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(Text(tool, c.field), before);
+    for (auto w = opened.rbegin(); w != opened.rend(); ++w) Click(*w, korvane::ui::IDCANCEL);
+  }
+}
+
 // Peaks > S/N Calculator ... with the XIC active: drags on the TIC give the peak and the baseline, and the TIC
 // is measured at OK even after a click has made the XIC active again.
 TEST_F(ChroGraphPickTest, SignalToNoiseMeasuresThePickedTrace) {
