@@ -267,3 +267,21 @@ TEST(OspreyEngine, FitsTheLineOfTimeAgainstRootMass) {
   same.GetCalConsts(c);
   EXPECT_EQ(c[0], a);
 }
+
+// Two references matched to one peak cannot give a slope: A stays and t0 takes the weighted mean offset. With
+// A = 0.25 a peak at 121 is at time 22; the references 64 and 144 would put it at 16 and 24, offsets 6 and -2.
+TEST(OspreyEngine, ReferencesAtOnePeakMoveOnlyTheOffset) {
+  const std::vector<VXPeakTableElement> peaks = {PeakAt(121.0, 0.25, 3.0), PeakAt(121.0, 1.0, 1.0)};
+  const struct {
+    int weighting;
+    double t0;
+  } rows[] = {{0, 2.0}, {1, 4.4}, {2, 4.0}};  // weights 1 and 1, 4 and 1 (1/width), 3 and 1 (height)
+  for (const auto& row : rows) {
+    VXOspreyCalEngine e = Osprey(0.25, 0.0);
+    ASSERT_TRUE(e.ComputeCalConsts(peaks, {64.0, 144.0}, 2, row.weighting, 0)) << row.weighting;
+    double c[2];
+    e.GetCalConsts(c);
+    EXPECT_EQ(c[0], 0.25) << row.weighting;
+    EXPECT_NEAR(c[1], row.t0, 1e-12) << row.weighting;
+  }
+}
