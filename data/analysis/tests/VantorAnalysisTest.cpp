@@ -1,9 +1,11 @@
+#include "data/analysis/AnalysisFiles.h"
 #include "data/analysis/StorageElements.h"
 #include "data/analysis/tests/ReadingLog.h"
 #include "data/analysis/tests/VantorFixture.h"
 
 #include "data/records/VXCodec.h"
 #include "platform/serial/ByteReader.h"
+#include "platform/storage/StructuredStorage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -172,6 +174,52 @@ TEST_F(VantorTest, RootNamingAndHeader) {
   EXPECT_EQ(base.OpenAnalysis(dir + "/type1.dat", 1), 0);
   EXPECT_FALSE(base.IsOpen());
   EXPECT_EQ(base.OpenAnalysis(dir + "/Run0003.dat", 1), 0);
+}
+
+// A summary setter acts only on a file open for writing: a text given while nothing is open, or while a file is
+// open read-only, is dropped, and never reaches a file opened for writing afterwards (here one that has no
+// summary of its own to replace what is held).
+TEST_F(VantorTest, SummaryTextOutsideAWritableFileIsDropped) {
+  using Setter = void (VXAnalysisStorageBase::*)(const std::string&);
+  const std::pair<Setter, uint32_t> setters[] = {
+      {&VXAnalysisStorageBase::SetTitle, 2},         {&VXAnalysisStorageBase::SetSubject, 3},
+      {&VXAnalysisStorageBase::SetAuthor, 4},        {&VXAnalysisStorageBase::SetKeywords, 5},
+      {&VXAnalysisStorageBase::SetComments, 6},      {&VXAnalysisStorageBase::SetLastSavedBy, 8},
+      {&VXAnalysisStorageBase::SetCreateAppName, 18}};
+  const std::string path = dir + "/bare.dat";
+  for (const auto& [set, id] : setters) {
+    for (const bool readOnlyFirst : {false, true}) {
+      {
+        std::unique_ptr<Storage> root;
+        std::unique_ptr<Stream> header;
+        ASSERT_TRUE(SUCCEEDED(StgCreateDocfile(path, VXStream::kCreateMode, root)));
+        ASSERT_TRUE(SUCCEEDED(root->CreateStream(u"header", VXStream::kCreateMode, header)));
+        std::vector<uint8_t> bytes(_MainHeaderStruct::kSize, 0);
+        bytes[0] = ANALYSIS_MALDI_COMPOUND;
+        ULONG put = 0;
+        ASSERT_TRUE(SUCCEEDED(header->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put)));
+        ASSERT_TRUE(SUCCEEDED(root->Commit(0)));
+      }
+      VXAnalysisStorageBase base;
+      if (readOnlyFirst) {
+        ASSERT_EQ(base.OpenAnalysis(path, 1), 1);
+        (base.*set)("stray");
+        base.TerminateAnalysis();
+      } else {
+        (base.*set)("stray");
+      }
+      ASSERT_EQ(base.OpenAnalysis(path, 0), 1);
+      EXPECT_EQ(base.TerminateAnalysis(), 1);
+
+      VXStorage file;
+      ASSERT_TRUE(file.Open(path, 1));
+      VXSummaryInfo info;
+      ASSERT_TRUE(info.Load(file.GetStorage()));
+      const PropertySet::Value* value = info.Set().sections.at(0).find(id);
+      ASSERT_NE(value, nullptr) << id;
+      EXPECT_EQ(value->text, "") << "property " << id << (readOnlyFirst ? " set read-only" : " set unopened");
+    }
+  }
 }
 
 TEST_F(VantorTest, OpeningRefusesOtherLayoutsAndRemovesEmptyCreations) {
