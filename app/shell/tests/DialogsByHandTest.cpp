@@ -761,6 +761,42 @@ std::vector<QWidget*> ToolWindows(CMainFrame* frame) {
   return shown;
 }
 
+// The Calibration page of the sheet Process > Mass Calibration > PSD Calibration... opens.
+DialogWindow* OpenPsdCalibrationPage(CMainFrame* frame) {
+  Choose(frame, {"&Process", "&Mass Calibration", "PS&D Calibration..."});
+  QApplication::processEvents();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* sheet = dynamic_cast<SheetWindow*>(w); sheet && sheet->isVisible())
+      for (DialogWindow* page : sheet->findChildren<DialogWindow*>())
+        if (page->control(CPSDCalibPropPage::IDC_TOLERANCE_UNITS) && page->isVisible()) return page;
+  return nullptr;
+}
+
+// A reference file chosen through the page's Browse...
+void BrowseReferenceFile(DialogWindow* page, const std::string& path) {
+  korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest&) { return std::vector{path}; });
+  Click(page->control(CPSDCalibPropPage::IDC_BROWSE));
+  korvane::ui::SetFileDialogScript(nullptr);
+  ASSERT_EQ(qobject_cast<QLineEdit*>(page->control(CPSDCalibPropPage::IDC_REF_FILE))->text().toStdString(), path);
+}
+
+// The sheet's Close.
+void CloseSheetOf(DialogWindow* page) {
+  auto* sheet = dynamic_cast<SheetWindow*>(page->window());
+  ASSERT_NE(sheet, nullptr);
+  Click(sheet->okButton());
+  QApplication::processEvents();
+}
+
+// The texts of a list's column, row by row.
+std::vector<std::string> ColumnTexts(QWidget* widget, int column) {
+  std::vector<std::string> texts;
+  if (auto* list = qobject_cast<QTreeWidget*>(widget))
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      texts.push_back(list->topLevelItem(i)->text(column).toStdString());
+  return texts;
+}
+
 }  // namespace
 
 // The spectrum view's modeless tools stay with the main window: each is a window of its own whose transient parent
@@ -909,45 +945,26 @@ TEST_F(ByHandTest, APsdCalibrationInPpmListsItsErrorsInPpmWhenOpenedAgain) {
   const std::string refs = registry.path() + "/samples/psd.ref";
   std::ofstream(refs, std::ios::binary) << StringPrintf("%.3f\t1\tr\tP\tC\r\n", reference);
 
-  // The Calibration page of the sheet the menu item opens.
-  const auto openCalibration = [&]() -> DialogWindow* {
-    Choose(frame, {"&Process", "&Mass Calibration", "PS&D Calibration..."});
-    QApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* sheet = dynamic_cast<SheetWindow*>(w); sheet && sheet->isVisible())
-        for (DialogWindow* page : sheet->findChildren<DialogWindow*>())
-          if (page->control(CPSDCalibPropPage::IDC_TOLERANCE_UNITS) && page->isVisible()) return page;
-    return nullptr;
-  };
   const auto units = [](DialogWindow* page) {
     return qobject_cast<QComboBox*>(page->control(CPSDCalibPropPage::IDC_TOLERANCE_UNITS))->currentText().toStdString();
   };
-  const auto close = [&](DialogWindow* page) {
-    auto* sheet = dynamic_cast<SheetWindow*>(page->window());
-    ASSERT_NE(sheet, nullptr);
-    Click(sheet->okButton());  // "Close"
-    QApplication::processEvents();
-  };
 
-  DialogWindow* page = openCalibration();
+  DialogWindow* page = OpenPsdCalibrationPage(frame);
   ASSERT_NE(page, nullptr) << "no Calibration page";
   ASSERT_EQ(units(page), "m/z");
   EXPECT_EQ(ColumnTitles(page->control(CPSDCalibPropPage::IDC_LIST)),
             "Reference Mass|Peak Mass|Mirror Ratio|Error (m/z)|");
   // The reference file chosen through Browse..., the unit with the arrow key from the tolerance before it.
-  korvane::ui::SetFileDialogScript([&](const korvane::ui::FileDialogRequest&) { return std::vector{refs}; });
-  Click(page->control(CPSDCalibPropPage::IDC_BROWSE));
-  korvane::ui::SetFileDialogScript(nullptr);
-  ASSERT_EQ(qobject_cast<QLineEdit*>(page->control(CPSDCalibPropPage::IDC_REF_FILE))->text().toStdString(), refs);
+  BrowseReferenceFile(page, refs);
   QWidget* tolerance = page->control(CPSDCalibPropPage::IDC_MASS_TOLERANCE);
   Click(tolerance);
   QTest::keyClick(tolerance, Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), page->control(CPSDCalibPropPage::IDC_TOLERANCE_UNITS));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
   ASSERT_EQ(units(page), "ppm");
-  close(page);
+  CloseSheetOf(page);
 
-  page = openCalibration();
+  page = OpenPsdCalibrationPage(frame);
   ASSERT_NE(page, nullptr) << "no Calibration page the second time";
   ASSERT_EQ(units(page), "ppm");
   QWidget* list = page->control(CPSDCalibPropPage::IDC_LIST);
@@ -970,7 +987,39 @@ TEST_F(ByHandTest, APsdCalibrationInPpmListsItsErrorsInPpmWhenOpenedAgain) {
   double error = 0;
   ASSERT_NE(ParseCNumber(rows->topLevelItem(0)->text(3).toStdString(), error), nullptr);
   EXPECT_NEAR(error, (centroid - reference) * 1e6 / reference, 0.01);
-  close(page);
+  CloseSheetOf(page);
+}
+
+// Process > Mass Calibration > PSD Calibration... with a reference file naming the composite's tallest peak: Match
+// lists the peak that segment's own data show there, with the segment's mirror ratio.
+TEST_F(ByHandTest, PsdMatchListsThePeakWithItsSegmentsMirrorRatio) {
+  korvane::ui::testing::ScriptedBoxes asked;  // any message fails the test
+  const std::string psd = WritePsdAcquisition(registry.path() + "/samples");
+  ASSERT_FALSE(psd.empty());
+  auto* doc = dynamic_cast<CKorvaneDoc*>(app->OpenDocumentFile(psd));
+  ASSERT_NE(doc, nullptr);
+  QApplication::processEvents();
+  Activate(true);
+  VXPeakTable* peaks = doc->SpecTrace(doc->GetActiveSpecTrace(FALSE)).GetPeakTable(-1);
+  ASSERT_TRUE(peaks && peaks->GetNumPeaks() > 0) << "no peak detected";
+  const VXPeakTableElement* top = peaks->GetPeak(0);
+  for (int i = 1; i < peaks->GetNumPeaks(); ++i)
+    if (peaks->GetPeak(i)->apexY > top->apexY) top = peaks->GetPeak(i);
+  ASSERT_GT(top->centroidX, 1737.0) << "not the peak of the segment of mirror ratio 1";
+  // A wide peak: the reference is of the average kind, within the default tolerance of 0.2.
+  const double reference = std::round(top->centroidX * 1000) / 1000 + 0.1;
+  const std::string refs = registry.path() + "/samples/top.ref";
+  std::ofstream(refs, std::ios::binary) << StringPrintf("%.3f\t1\ta\tP\tC\r\n", reference);
+
+  DialogWindow* page = OpenPsdCalibrationPage(frame);
+  ASSERT_NE(page, nullptr) << "no Calibration page";
+  BrowseReferenceFile(page, refs);
+  Click(page->control(CPSDCalibPropPage::IDC_MATCH));
+  QWidget* list = page->control(CPSDCalibPropPage::IDC_LIST);
+  EXPECT_EQ(ColumnTexts(list, 0), std::vector<std::string>{StringPrintf("%.3f", reference)});
+  EXPECT_EQ(ColumnTexts(list, 2), std::vector<std::string>{"1.0000"});
+  EXPECT_TRUE(page->control(CPSDCalibPropPage::IDC_SOLVE_PLOT)->isEnabled());
+  CloseSheetOf(page);
 }
 
 // Peaks > S/N Peak Detection... with the threshold typed into its prompt: a small peak whose right bound is where a
