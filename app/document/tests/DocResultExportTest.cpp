@@ -2,6 +2,8 @@
 #include "app/document/CResultFileWriter.h"
 #include "app/document/tests/DocFixture.h"
 #include "data/analysis/VXAnalysisStorage.h"
+#include "data/records/AcqSampleTable.h"
+#include "data/records/VXMsMethod.h"
 #include "platform/ui/core/Commands.h"
 
 #include <filesystem>
@@ -134,6 +136,72 @@ TEST_F(DocResultExport, CompoundOutputsStoreTheViewsSettings) {
     const std::string stored = settingsOf(*doc->GetAnalysis());
     EXPECT_NE(stored.find("ChroView\\AxisColor=" + c.chroColor + "\r\n"), std::string::npos) << stored;
     EXPECT_NE(stored.find("SpecView\\AxisColor=" + c.specColor + "\r\n"), std::string::npos) << stored;
+  }
+}
+
+// A run recorded from a sample table: segments "Seg-A" and "Seg-B" of one spectrum each and "Seg-C" of two, each
+// acquired with an MS method of its own, told apart by its segment's duration (1, 2 and 3 minutes).
+std::string RecordSegmentMethods(const std::string& folder) {
+  AcqSampleTable table;
+  for (const float duration : {1.0f, 2.0f, 3.0f}) {
+    VXMsMethod method("GenericMsMethod", 0);
+    auto segment = std::make_unique<VXMsSegment>(0.0f, duration, 1);
+    segment->AddEvent(std::make_unique<VXMsEvent>(1));
+    method.AddSegment(std::move(segment));
+    const std::vector<uint8_t> image = method.FileImage();
+    AcqSampleInfo entry;
+    // The stream the acquisition hands over is the image without its 12-byte stream header.
+    entry.SetMSMethodStream(image.data() + 12, static_cast<DWORD>(image.size() - 12));
+    table.Add(entry);
+  }
+  CAcquParameter acq;
+  acq.qryAcquisitionPerFile() = 3;
+  std::string version = "4.2", where = folder, name = "seg", fileName;
+  VXAnalysisStorage w;
+  EXPECT_TRUE(w.CreateAnalysis(version, where, name, &acq, fileName, &table, nullptr));
+  int i = 0;
+  for (const char* segment : {"Seg-A", "Seg-B", "Seg-C", "Seg-C"}) {
+    float x[3] = {100.0f + i, 200.0f, 300.0f};
+    uint32_t y[3] = {10u, 900u + i, 20u};
+    SPECHEADER h;
+    h.numPoints = 3;
+    h.firstX = x[0];
+    h.lastX = x[2];
+    h.acqTimeMs = static_cast<uint32_t>(500 + 1000 * i++);
+    h.calConsts = {2.5e-4, 0.125};
+    SetFieldText(h.segmentName, segment);
+    h.segmentFlags = 0x81;
+    DATAPOINT p{x, y};
+    EXPECT_TRUE(w.WriteSpec(&h, &p));
+  }
+  EXPECT_TRUE(w.TerminateAnalysis(0));
+  return folder + "/seg001.dat";
+}
+
+// A result spectrum and a centroided copy keep each segment's own MS method, a segment of one spectrum included.
+TEST_F(DocResultExport, OutputsKeepEachSegmentsOwnMethod) {
+  const std::string source = RecordSegmentMethods(dir / "data");
+  struct Case {
+    UINT command;
+    const char* target;
+  };
+  for (const Case& c : {Case{ID_EXPORT_RESULT, "out.rsd"}, Case{ID_CONVERT_TO_CENTROID, "copy.dat"}}) {
+    SCOPED_TRACE(c.target);
+    ASSERT_TRUE(Open(source));
+    host.activeView = &specView;
+    const std::string target = dir / c.target;
+    host.fileDialogAnswers = {{target}};
+    doc->OnCmdMsg(c.command, nullptr);
+    VXAnalysisWrapper written;
+    ASSERT_TRUE(written.OpenAnalysis(target.c_str(), 0));
+    // Each spectrum of the source's segment table finds its own segment's method.
+    const float durations[] = {1.0f, 2.0f, 3.0f, 3.0f};
+    for (unsigned spectrum = 0; spectrum < 4; ++spectrum) {
+      VXMsMethod* method = written.GetMsMethodConfig(spectrum);
+      ASSERT_NE(method, nullptr) << spectrum;
+      ASSERT_EQ(method->GetNumSegments(), 1u);
+      EXPECT_EQ(method->GetSegmentAt(0)->GetDuration(), durations[spectrum]) << "spectrum " << spectrum;
+    }
   }
 }
 
