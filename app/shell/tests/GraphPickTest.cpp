@@ -895,6 +895,21 @@ TEST_F(ChroGraphPickTest, BaselineOffsetChangesThePickedTrace) {
   }
 }
 
+// Display > Overlay Traces, then Display > TIC in add mode: the TIC opens in a graph of its own below the active
+// one and the overlay ends, every trace in its own graph again.
+TEST_F(ChroGraphPickTest, ATraceOpenedWhileOverlaidEndsTheOverlay) {
+  ASSERT_TRUE(Choose({"&Display", "&Overlay Traces"}));
+  ASSERT_TRUE(chro->Graph(kXic)->Kit()->isVisible() != chro->Graph(kTic)->Kit()->isVisible())
+      << "the two traces share one graph";
+  ASSERT_TRUE(Choose({"&Display", "&TIC"}));
+  EXPECT_EQ(Graphs(), 3);
+  for (int slot = 0; slot < 3; ++slot) {
+    EXPECT_TRUE(chro->Graph(slot)->Kit()->isVisible()) << slot;
+    EXPECT_TRUE(doc->GetChroTraceTitle(slot).rfind(slot == kXic ? "XIC " : "TIC", 0) == 0u)
+        << doc->GetChroTraceTitle(slot);
+  }
+}
+
 // The README's paragraph on Perform Deconvolution names only choices the dialog shows a person.
 TEST_F(GraphPickTest, TheReadmeNamesOnlyTheChoicesPerformDeconvolutionShows) {
   std::string readme;
