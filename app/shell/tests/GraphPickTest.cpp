@@ -22,6 +22,7 @@
 #include "peakutil/ui/VXUserLabelListWnd.h"
 #include "peakutil/ui/logic/CResPeakDetectPage.h"
 #include "peakutil/ui/logic/PeakDetectSheet.h"
+#include "peakutil/ui/VXPeakSetupWnds.h"
 #include "platform/ui/SheetWindow.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/core/Crt.h"
@@ -908,6 +909,24 @@ TEST_F(ChroGraphPickTest, ATraceOpenedWhileOverlaidEndsTheOverlay) {
     EXPECT_TRUE(doc->GetChroTraceTitle(slot).rfind(slot == kXic ? "XIC " : "TIC", 0) == 0u)
         << doc->GetChroTraceTitle(slot);
   }
+}
+
+// Peaks > Peak Detection... on the last graph, then Display > TIC in add mode: the new graph below becomes the
+// active one and the open dialog follows it, as its title shows.
+TEST_F(ChroGraphPickTest, PeakDetectionFollowsATraceOpenedBelowTheActiveOne) {
+  doc->m_ChroSettings.LinkPeakSettings = 0;
+  NQPlotGraph* tic = chro->Graph(kTic);
+  QTest::mouseClick(tic->Kit(), Qt::LeftButton, Qt::NoModifier, tic->Kit()->plotRect().center());
+  QApplication::processEvents();
+  ASSERT_TRUE(Choose({"Pea&ks", "&Peak Detection..."}));
+  QPointer<CChroPkDetectSetupWnd> window = Window<CChroPkDetectSetupWnd>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Chromatogram Peak Detection Setup - Trace #2");
+  ASSERT_TRUE(Choose({"&Display", "&TIC"}));
+  ASSERT_TRUE(chro->IsTraceVisible(kTic + 1));
+  ASSERT_FALSE(window.isNull());
+  EXPECT_EQ(window->windowTitle().toStdString(), "Chromatogram Peak Detection Setup - Trace #3");
+  Click(window, korvane::ui::IDCANCEL);
 }
 
 // The README's paragraph on Perform Deconvolution names only choices the dialog shows a person.
