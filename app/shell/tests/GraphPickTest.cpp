@@ -3,6 +3,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocWorkers.h"
 #include "app/processing/logic/ChargeStateDlgs.h"
+#include "app/processing/logic/ChroProcessingDlgs.h"
 #include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/processing/logic/PeakModelDlgs.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
@@ -926,6 +927,24 @@ TEST_F(ChroGraphPickTest, PeakDetectionFollowsATraceOpenedBelowTheActiveOne) {
   ASSERT_TRUE(chro->IsTraceVisible(kTic + 1));
   ASSERT_FALSE(window.isNull());
   EXPECT_EQ(window->windowTitle().toStdString(), "Chromatogram Peak Detection Setup - Trace #3");
+  Click(window, korvane::ui::IDCANCEL);
+}
+
+// Process > Realign UV Trace ...: a right drag over the TIC's tallest peak puts the peak's time, in minutes, into
+// the UV peak time field; the next drag goes to the time it is aligned to.
+TEST_F(ChroGraphPickTest, RealignUVTraceTakesThePeakTimeFromADrag) {
+  ASSERT_TRUE(Choose({"&Process", "Realign UV Trace ..."}));
+  auto* window = Window<CUVTraceOffsetWnd>();
+  ASSERT_NE(window, nullptr);
+  // Spectrum n of the sample run is taken 0.5 s + 1.5 s per spectrum before it into the run.
+  const std::string apexMinutes = StringPrintf("%.3f", (500.0 + 1500.0 * (peakNumber - 1)) / 60000.0);
+  ASSERT_NE(apexMinutes, "0.000");
+  const std::string alignBefore = Text(window, CUVTraceOffsetDlg::IDC_ALIGN_TIME);
+  RightDrag(chro->Graph(kTic), peakNumber - 4, peakNumber + 4);
+  EXPECT_EQ(Text(window, CUVTraceOffsetDlg::IDC_PEAK_TIME), apexMinutes);
+  EXPECT_EQ(Text(window, CUVTraceOffsetDlg::IDC_ALIGN_TIME), alignBefore);
+  RightDrag(chro->Graph(kTic), peakNumber - 4, peakNumber + 4);
+  EXPECT_EQ(Text(window, CUVTraceOffsetDlg::IDC_ALIGN_TIME), apexMinutes);
   Click(window, korvane::ui::IDCANCEL);
 }
 
