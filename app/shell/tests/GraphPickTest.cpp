@@ -3,6 +3,7 @@
 #include "app/document/CKorvaneDoc.h"
 #include "app/document/DocWorkers.h"
 #include "app/processing/logic/ChargeStateDlgs.h"
+#include "app/processing/logic/ChroProcessingDlgs.h"
 #include "app/processing/logic/PeakLabelDlgs.h"
 #include "app/processing/logic/PeakModelDlgs.h"
 #include "app/processing/logic/SignalProcessingDlgs.h"
@@ -22,6 +23,7 @@
 #include "peakutil/ui/VXUserLabelListWnd.h"
 #include "peakutil/ui/logic/CResPeakDetectPage.h"
 #include "peakutil/ui/logic/PeakDetectSheet.h"
+#include "peakutil/ui/VXPeakSetupWnds.h"
 #include "platform/ui/SheetWindow.h"
 #include "platform/chart/GraphWidget.h"
 #include "platform/core/Crt.h"
@@ -893,6 +895,57 @@ TEST_F(ChroGraphPickTest, BaselineOffsetChangesThePickedTrace) {
     EXPECT_NEAR(*std::max_element(y.begin(), y.end()), ticTop - ticFoot, 5000.0);
     EXPECT_EQ(Ys(kXic), xic);
   }
+}
+
+// Display > Overlay Traces, then Display > TIC in add mode: the TIC opens in a graph of its own below the active
+// one and the overlay ends, every trace in its own graph again.
+TEST_F(ChroGraphPickTest, ATraceOpenedWhileOverlaidEndsTheOverlay) {
+  ASSERT_TRUE(Choose({"&Display", "&Overlay Traces"}));
+  ASSERT_TRUE(chro->Graph(kXic)->Kit()->isVisible() != chro->Graph(kTic)->Kit()->isVisible())
+      << "the two traces share one graph";
+  ASSERT_TRUE(Choose({"&Display", "&TIC"}));
+  EXPECT_EQ(Graphs(), 3);
+  for (int slot = 0; slot < 3; ++slot) {
+    EXPECT_TRUE(chro->Graph(slot)->Kit()->isVisible()) << slot;
+    EXPECT_TRUE(doc->GetChroTraceTitle(slot).rfind(slot == kXic ? "XIC " : "TIC", 0) == 0u)
+        << doc->GetChroTraceTitle(slot);
+  }
+}
+
+// Peaks > Peak Detection... on the last graph, then Display > TIC in add mode: the new graph below becomes the
+// active one and the open dialog follows it, as its title shows.
+TEST_F(ChroGraphPickTest, PeakDetectionFollowsATraceOpenedBelowTheActiveOne) {
+  doc->m_ChroSettings.LinkPeakSettings = 0;
+  NQPlotGraph* tic = chro->Graph(kTic);
+  QTest::mouseClick(tic->Kit(), Qt::LeftButton, Qt::NoModifier, tic->Kit()->plotRect().center());
+  QApplication::processEvents();
+  ASSERT_TRUE(Choose({"Pea&ks", "&Peak Detection..."}));
+  QPointer<CChroPkDetectSetupWnd> window = Window<CChroPkDetectSetupWnd>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle().toStdString(), "Chromatogram Peak Detection Setup - Trace #2");
+  ASSERT_TRUE(Choose({"&Display", "&TIC"}));
+  ASSERT_TRUE(chro->IsTraceVisible(kTic + 1));
+  ASSERT_FALSE(window.isNull());
+  EXPECT_EQ(window->windowTitle().toStdString(), "Chromatogram Peak Detection Setup - Trace #3");
+  Click(window, korvane::ui::IDCANCEL);
+}
+
+// Process > Realign UV Trace ...: a right drag over the TIC's tallest peak puts the peak's time, in minutes, into
+// the UV peak time field; the next drag goes to the time it is aligned to.
+TEST_F(ChroGraphPickTest, RealignUVTraceTakesThePeakTimeFromADrag) {
+  ASSERT_TRUE(Choose({"&Process", "Realign UV Trace ..."}));
+  auto* window = Window<CUVTraceOffsetWnd>();
+  ASSERT_NE(window, nullptr);
+  // Spectrum n of the sample run is taken 0.5 s + 1.5 s per spectrum before it into the run.
+  const std::string apexMinutes = StringPrintf("%.3f", (500.0 + 1500.0 * (peakNumber - 1)) / 60000.0);
+  ASSERT_NE(apexMinutes, "0.000");
+  const std::string alignBefore = Text(window, CUVTraceOffsetDlg::IDC_ALIGN_TIME);
+  RightDrag(chro->Graph(kTic), peakNumber - 4, peakNumber + 4);
+  EXPECT_EQ(Text(window, CUVTraceOffsetDlg::IDC_PEAK_TIME), apexMinutes);
+  EXPECT_EQ(Text(window, CUVTraceOffsetDlg::IDC_ALIGN_TIME), alignBefore);
+  RightDrag(chro->Graph(kTic), peakNumber - 4, peakNumber + 4);
+  EXPECT_EQ(Text(window, CUVTraceOffsetDlg::IDC_ALIGN_TIME), apexMinutes);
+  Click(window, korvane::ui::IDCANCEL);
 }
 
 // The README's paragraph on Perform Deconvolution names only choices the dialog shows a person.
