@@ -1378,3 +1378,29 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
     QApplication::processEvents();
   }
 }
+
+// Peaks > Peak Label ... on the run's chromatogram: the run carries segments, so Vial Number is offered whenever
+// labelling is on, and greyed with it.
+TEST_F(ByHandTest, TheRunsChromatogramOffersVialNumberLabels) {
+  ASSERT_NE(OpenRun(), nullptr);
+  Activate(false);
+  Choose(frame, {"Pea&ks", "Peak &Label ..."});
+  QApplication::processEvents();
+  DialogWindow* d = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* shown = dynamic_cast<DialogWindow*>(w);
+        shown && shown->isVisible() && shown->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER))
+      d = shown;
+  ASSERT_NE(d, nullptr);
+  auto* enable = qobject_cast<QAbstractButton*>(d->control(CPeakLabelDlgBase::IDC_ENABLE));
+  ASSERT_NE(enable, nullptr);
+  // Two clicks on Enable Labeling: one state each way, from whichever it opened in.
+  for (int round = 0; round < 2; ++round) {
+    Click(enable, QPoint(6, enable->height() / 2));
+    QApplication::processEvents();
+    SCOPED_TRACE(enable->isChecked() ? "labelling on" : "labelling off");
+    EXPECT_EQ(d->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER)->isEnabled(), enable->isChecked());
+    EXPECT_EQ(d->control(CChroPeakLabelDlg::IDC_TIME)->isEnabled(), enable->isChecked());
+  }
+  Click(d->control(IDCANCEL));
+}
