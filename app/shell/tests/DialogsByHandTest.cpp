@@ -29,6 +29,7 @@
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
 #include "peakutil/ui/logic/VXSigToNoiseDlg.h"
+#include "peakutil/ui/logic/VXUserLabelEntryDlg.h"
 #include "peakutil/ui/logic/VXUserLabelListDlg.h"
 #include "platform/core/Crt.h"
 #include "platform/chart/GraphWidget.h"
@@ -1403,4 +1404,73 @@ TEST_F(ByHandTest, TheRunsChromatogramOffersVialNumberLabels) {
     EXPECT_EQ(d->control(CChroPeakLabelDlg::IDC_TIME)->isEnabled(), enable->isChecked());
   }
   Click(d->control(IDCANCEL));
+}
+
+// A chromatogram holding a user label: Cancel on its Peak Label dialog re-matches and redraws the labels (bringing
+// the chromatogram forward) only while labelling and user labels are both on; otherwise the window the person went
+// to stays in front.
+TEST_F(ByHandTest, CancelOnPeakLabelRedrawsTheChromatogramOnlyWithUserLabelsShown) {
+  ASSERT_NE(OpenRun(), nullptr);
+  Activate(false);
+  const auto peakLabel = [this] {
+    Choose(frame, {"Pea&ks", "Peak &Label ..."});
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<DialogWindow*>(w);
+          d && d->isVisible() && d->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER))
+        return d;
+    return static_cast<DialogWindow*>(nullptr);
+  };
+  const auto type = [](QWidget* field, const char* text) {
+    Click(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+  };
+  // One user label, entered through User Label Setup.
+  DialogWindow* d = peakLabel();
+  ASSERT_NE(d, nullptr);
+  Click(d->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP));
+  DialogWindow* setup = Shown("Chromatogram User Label Setup");
+  ASSERT_NE(setup, nullptr);
+  Click(setup->control(VXUserLabelListDlg::IDC_NEW));
+  DialogWindow* entry = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* e = dynamic_cast<DialogWindow*>(w); e && e->isVisible() && e->control(VXUserLabelEntryDlg::IDC_X))
+      entry = e;
+  ASSERT_NE(entry, nullptr);
+  type(entry->control(VXUserLabelEntryDlg::IDC_LABEL), "Caffeine");
+  type(entry->control(VXUserLabelEntryDlg::IDC_X), "3");
+  Click(entry->control(IDOK));
+  ASSERT_EQ(qobject_cast<QTreeWidget*>(setup->control(VXUserLabelListDlg::IDC_LIST))->topLevelItemCount(), 1);
+  Click(setup->control(IDOK));
+  ASSERT_TRUE(d->isVisible());
+
+  struct Case {
+    bool enable, user, chromatogramInFront;
+  };
+  const Case cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "labelling " << c.enable << ", user labels " << c.user);
+    if (!d) d = peakLabel();
+    ASSERT_NE(d, nullptr);
+    // User Labels first: it greys with Enable Labeling.
+    for (const auto& [id, on] : {std::pair{int{CPeakLabelDlgBase::IDC_ENABLE}, true},
+                                 std::pair{int{CPeakLabelDlgBase::IDC_USER_LABELS}, c.user},
+                                 std::pair{int{CPeakLabelDlgBase::IDC_ENABLE}, c.enable}}) {
+      auto* box = qobject_cast<QAbstractButton*>(d->control(id));
+      ASSERT_NE(box, nullptr);
+      if (box->isChecked() != on) Click(box, QPoint(6, box->height() / 2));
+      ASSERT_EQ(box->isChecked(), on);
+    }
+    Click(d->control(IDOK));
+    QApplication::processEvents();
+    d = peakLabel();
+    ASSERT_NE(d, nullptr);
+    Activate(true);
+    Click(d->control(IDCANCEL));
+    QApplication::processEvents();
+    d = nullptr;
+    EXPECT_EQ(frame->menuKind(), c.chromatogramInFront ? FrameMenuKind::Chromatogram : FrameMenuKind::Spectrum);
+    Activate(false);
+  }
 }
