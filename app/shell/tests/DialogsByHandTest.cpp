@@ -120,6 +120,13 @@ void Click(QWidget* widget, QPoint at = QPoint(-1, -1)) {
   QApplication::processEvents();
 }
 
+// A click into the field, then its text replaced by keys.
+void Type(QWidget* field, const char* text) {
+  Click(field);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(field, text);
+}
+
 // The shown top-level dialog with a title.
 DialogWindow* Shown(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -206,6 +213,16 @@ class ByHandTest : public AppTest {
     }
     QApplication::processEvents();
     ASSERT_EQ(frame->menuKind(), spectrum ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram);
+  }
+  // Peaks > Peak Label ... on the active chromatogram: the dialog it shows.
+  DialogWindow* OpenChroPeakLabel() {
+    Choose(frame, {"Pea&ks", "Peak &Label ..."});
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<DialogWindow*>(w);
+          d && d->isVisible() && d->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER))
+        return d;
+    return nullptr;
   }
   korvane::ui::testing::ScriptedBoxes boxes;
   korvane::session::SampleFiles files;
@@ -569,15 +586,10 @@ TEST_F(ByHandTest, TheIsotopeProfileIsShownWhole) {
   Choose(frame, {"&Applications", "&Isotope Calculator ..."});
   DialogWindow* w = Shown("Isotope Calculator");
   ASSERT_NE(w, nullptr);
-  const auto type = [](QWidget* field, const char* text) {
-    Click(field);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-  };
   Click(w->control(CIsotopeCalcDlg::IDC_TYPE_ELEMENTAL));
   auto* formula = qobject_cast<QComboBox*>(w->control(CIsotopeCalcDlg::IDC_ELEMENTAL));
   ASSERT_NE(formula, nullptr);
-  type(formula->lineEdit(), "C6H12O6");
+  Type(formula->lineEdit(), "C6H12O6");
   Click(w->control(CIsotopeCalcDlg::IDC_RES_DALTON));
   for (const char* resolution : {"0.1", "0.2"}) {
     SCOPED_TRACE(resolution);
@@ -587,7 +599,7 @@ TEST_F(ByHandTest, TheIsotopeProfileIsShownWhole) {
     double low = 0.0, high = 0.0;
     graph->GetCurXRange(&low, &high);
     graph->ZoomGraph(low + (high - low) * 0.4, low + (high - low) * 0.6);
-    type(w->control(CIsotopeCalcDlg::IDC_DALTON), resolution);
+    Type(w->control(CIsotopeCalcDlg::IDC_DALTON), resolution);
     Click(w->control(IDOK));
     ASSERT_EQ(doc->GetSpecTraceTitle(slot), "ISO:C6H12O6");
     const CSpecTrace& trace = doc->SpecTrace(slot);
@@ -1385,13 +1397,7 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
 TEST_F(ByHandTest, TheRunsChromatogramOffersVialNumberLabels) {
   ASSERT_NE(OpenRun(), nullptr);
   Activate(false);
-  Choose(frame, {"Pea&ks", "Peak &Label ..."});
-  QApplication::processEvents();
-  DialogWindow* d = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* shown = dynamic_cast<DialogWindow*>(w);
-        shown && shown->isVisible() && shown->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER))
-      d = shown;
+  DialogWindow* d = OpenChroPeakLabel();
   ASSERT_NE(d, nullptr);
   auto* enable = qobject_cast<QAbstractButton*>(d->control(CPeakLabelDlgBase::IDC_ENABLE));
   ASSERT_NE(enable, nullptr);
@@ -1412,22 +1418,8 @@ TEST_F(ByHandTest, TheRunsChromatogramOffersVialNumberLabels) {
 TEST_F(ByHandTest, CancelOnPeakLabelRedrawsTheChromatogramOnlyWithUserLabelsShown) {
   ASSERT_NE(OpenRun(), nullptr);
   Activate(false);
-  const auto peakLabel = [this] {
-    Choose(frame, {"Pea&ks", "Peak &Label ..."});
-    QApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = dynamic_cast<DialogWindow*>(w);
-          d && d->isVisible() && d->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER))
-        return d;
-    return static_cast<DialogWindow*>(nullptr);
-  };
-  const auto type = [](QWidget* field, const char* text) {
-    Click(field);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-  };
   // One user label, entered through User Label Setup.
-  DialogWindow* d = peakLabel();
+  DialogWindow* d = OpenChroPeakLabel();
   ASSERT_NE(d, nullptr);
   Click(d->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP));
   DialogWindow* setup = Shown("Chromatogram User Label Setup");
@@ -1438,8 +1430,8 @@ TEST_F(ByHandTest, CancelOnPeakLabelRedrawsTheChromatogramOnlyWithUserLabelsShow
     if (auto* e = dynamic_cast<DialogWindow*>(w); e && e->isVisible() && e->control(VXUserLabelEntryDlg::IDC_X))
       entry = e;
   ASSERT_NE(entry, nullptr);
-  type(entry->control(VXUserLabelEntryDlg::IDC_LABEL), "Caffeine");
-  type(entry->control(VXUserLabelEntryDlg::IDC_X), "3");
+  Type(entry->control(VXUserLabelEntryDlg::IDC_LABEL), "Caffeine");
+  Type(entry->control(VXUserLabelEntryDlg::IDC_X), "3");
   Click(entry->control(IDOK));
   ASSERT_EQ(qobject_cast<QTreeWidget*>(setup->control(VXUserLabelListDlg::IDC_LIST))->topLevelItemCount(), 1);
   Click(setup->control(IDOK));
@@ -1451,7 +1443,7 @@ TEST_F(ByHandTest, CancelOnPeakLabelRedrawsTheChromatogramOnlyWithUserLabelsShow
   const Case cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "labelling " << c.enable << ", user labels " << c.user);
-    if (!d) d = peakLabel();
+    if (!d) d = OpenChroPeakLabel();
     ASSERT_NE(d, nullptr);
     // User Labels first: it greys with Enable Labeling.
     for (const auto& [id, on] : {std::pair{int{CPeakLabelDlgBase::IDC_ENABLE}, true},
@@ -1464,7 +1456,7 @@ TEST_F(ByHandTest, CancelOnPeakLabelRedrawsTheChromatogramOnlyWithUserLabelsShow
     }
     Click(d->control(IDOK));
     QApplication::processEvents();
-    d = peakLabel();
+    d = OpenChroPeakLabel();
     ASSERT_NE(d, nullptr);
     Activate(true);
     Click(d->control(IDCANCEL));
