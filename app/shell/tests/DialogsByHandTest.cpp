@@ -29,6 +29,7 @@
 #include "peakutil/VXUserPkLabels.h"
 #include "peakutil/ui/logic/CChroPkDetectSetupDlg.h"
 #include "peakutil/ui/logic/VXSigToNoiseDlg.h"
+#include "peakutil/ui/logic/VXUserLabelEntryDlg.h"
 #include "peakutil/ui/logic/VXUserLabelListDlg.h"
 #include "platform/core/Crt.h"
 #include "platform/chart/GraphWidget.h"
@@ -119,6 +120,13 @@ void Click(QWidget* widget, QPoint at = QPoint(-1, -1)) {
   QApplication::processEvents();
 }
 
+// A click into the field, then its text replaced by keys.
+void Type(QWidget* field, const char* text) {
+  Click(field);
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(field, text);
+}
+
 // The shown top-level dialog with a title.
 DialogWindow* Shown(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -205,6 +213,16 @@ class ByHandTest : public AppTest {
     }
     QApplication::processEvents();
     ASSERT_EQ(frame->menuKind(), spectrum ? FrameMenuKind::Spectrum : FrameMenuKind::Chromatogram);
+  }
+  // Peaks > Peak Label ... on the active chromatogram: the dialog it shows.
+  DialogWindow* OpenChroPeakLabel() {
+    Choose(frame, {"Pea&ks", "Peak &Label ..."});
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<DialogWindow*>(w);
+          d && d->isVisible() && d->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER))
+        return d;
+    return nullptr;
   }
   korvane::ui::testing::ScriptedBoxes boxes;
   korvane::session::SampleFiles files;
@@ -568,15 +586,10 @@ TEST_F(ByHandTest, TheIsotopeProfileIsShownWhole) {
   Choose(frame, {"&Applications", "&Isotope Calculator ..."});
   DialogWindow* w = Shown("Isotope Calculator");
   ASSERT_NE(w, nullptr);
-  const auto type = [](QWidget* field, const char* text) {
-    Click(field);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-  };
   Click(w->control(CIsotopeCalcDlg::IDC_TYPE_ELEMENTAL));
   auto* formula = qobject_cast<QComboBox*>(w->control(CIsotopeCalcDlg::IDC_ELEMENTAL));
   ASSERT_NE(formula, nullptr);
-  type(formula->lineEdit(), "C6H12O6");
+  Type(formula->lineEdit(), "C6H12O6");
   Click(w->control(CIsotopeCalcDlg::IDC_RES_DALTON));
   for (const char* resolution : {"0.1", "0.2"}) {
     SCOPED_TRACE(resolution);
@@ -586,7 +599,7 @@ TEST_F(ByHandTest, TheIsotopeProfileIsShownWhole) {
     double low = 0.0, high = 0.0;
     graph->GetCurXRange(&low, &high);
     graph->ZoomGraph(low + (high - low) * 0.4, low + (high - low) * 0.6);
-    type(w->control(CIsotopeCalcDlg::IDC_DALTON), resolution);
+    Type(w->control(CIsotopeCalcDlg::IDC_DALTON), resolution);
     Click(w->control(IDOK));
     ASSERT_EQ(doc->GetSpecTraceTitle(slot), "ISO:C6H12O6");
     const CSpecTrace& trace = doc->SpecTrace(slot);
@@ -1376,5 +1389,80 @@ TEST_F(ByHandTest, ToolsShowWholeWithEachChoiceInItsOwnFrame) {
     }
     tool->close();
     QApplication::processEvents();
+  }
+}
+
+// Peaks > Peak Label ... on the run's chromatogram: the run carries segments, so Vial Number is offered whenever
+// labelling is on, and greyed with it.
+TEST_F(ByHandTest, TheRunsChromatogramOffersVialNumberLabels) {
+  ASSERT_NE(OpenRun(), nullptr);
+  Activate(false);
+  DialogWindow* d = OpenChroPeakLabel();
+  ASSERT_NE(d, nullptr);
+  auto* enable = qobject_cast<QAbstractButton*>(d->control(CPeakLabelDlgBase::IDC_ENABLE));
+  ASSERT_NE(enable, nullptr);
+  // Two clicks on Enable Labeling: one state each way, from whichever it opened in.
+  for (int round = 0; round < 2; ++round) {
+    Click(enable, QPoint(6, enable->height() / 2));
+    QApplication::processEvents();
+    SCOPED_TRACE(enable->isChecked() ? "labelling on" : "labelling off");
+    EXPECT_EQ(d->control(CChroPeakLabelDlg::IDC_VIAL_NUMBER)->isEnabled(), enable->isChecked());
+    EXPECT_EQ(d->control(CChroPeakLabelDlg::IDC_TIME)->isEnabled(), enable->isChecked());
+  }
+  Click(d->control(IDCANCEL));
+}
+
+// A chromatogram holding a user label: Cancel on its Peak Label dialog re-matches and redraws the labels (bringing
+// the chromatogram forward) only while labelling and user labels are both on; otherwise the window the person went
+// to stays in front.
+TEST_F(ByHandTest, CancelOnPeakLabelRedrawsTheChromatogramOnlyWithUserLabelsShown) {
+  ASSERT_NE(OpenRun(), nullptr);
+  Activate(false);
+  // One user label, entered through User Label Setup.
+  DialogWindow* d = OpenChroPeakLabel();
+  ASSERT_NE(d, nullptr);
+  Click(d->control(CPeakLabelDlgBase::IDC_USER_LABEL_SETUP));
+  DialogWindow* setup = Shown("Chromatogram User Label Setup");
+  ASSERT_NE(setup, nullptr);
+  Click(setup->control(VXUserLabelListDlg::IDC_NEW));
+  DialogWindow* entry = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* e = dynamic_cast<DialogWindow*>(w); e && e->isVisible() && e->control(VXUserLabelEntryDlg::IDC_X))
+      entry = e;
+  ASSERT_NE(entry, nullptr);
+  Type(entry->control(VXUserLabelEntryDlg::IDC_LABEL), "Caffeine");
+  Type(entry->control(VXUserLabelEntryDlg::IDC_X), "3");
+  Click(entry->control(IDOK));
+  ASSERT_EQ(qobject_cast<QTreeWidget*>(setup->control(VXUserLabelListDlg::IDC_LIST))->topLevelItemCount(), 1);
+  Click(setup->control(IDOK));
+  ASSERT_TRUE(d->isVisible());
+
+  struct Case {
+    bool enable, user, chromatogramInFront;
+  };
+  const Case cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "labelling " << c.enable << ", user labels " << c.user);
+    if (!d) d = OpenChroPeakLabel();
+    ASSERT_NE(d, nullptr);
+    // User Labels first: it greys with Enable Labeling.
+    for (const auto& [id, on] : {std::pair{int{CPeakLabelDlgBase::IDC_ENABLE}, true},
+                                 std::pair{int{CPeakLabelDlgBase::IDC_USER_LABELS}, c.user},
+                                 std::pair{int{CPeakLabelDlgBase::IDC_ENABLE}, c.enable}}) {
+      auto* box = qobject_cast<QAbstractButton*>(d->control(id));
+      ASSERT_NE(box, nullptr);
+      if (box->isChecked() != on) Click(box, QPoint(6, box->height() / 2));
+      ASSERT_EQ(box->isChecked(), on);
+    }
+    Click(d->control(IDOK));
+    QApplication::processEvents();
+    d = OpenChroPeakLabel();
+    ASSERT_NE(d, nullptr);
+    Activate(true);
+    Click(d->control(IDCANCEL));
+    QApplication::processEvents();
+    d = nullptr;
+    EXPECT_EQ(frame->menuKind(), c.chromatogramInFront ? FrameMenuKind::Chromatogram : FrameMenuKind::Spectrum);
+    Activate(false);
   }
 }
