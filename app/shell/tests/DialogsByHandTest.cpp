@@ -311,9 +311,7 @@ TEST_F(ByHandTest, ASwitchedOffPeakFilterLeavesCalibrationToTheIntensity) {
   tick(filter->control(CPeakListFilterDlg::IDC_ENABLE));  // a new document's filter starts switched off
   tick(filter->control(CPeakListFilterDlg::IDC_CHARGE_CHECK));
   QWidget* charge = filter->control(CPeakListFilterDlg::IDC_CHARGE);
-  Click(charge);
-  QTest::keyClick(charge, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(charge, "2");
+  Type(charge, "2");
   Click(filter->control(IDOK));
   EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.labelFilterFlags, 0x10u);
   EXPECT_EQ(doc->m_SpecSettings.GlobalPeaks.labelChargeState, 2);
@@ -329,9 +327,7 @@ TEST_F(ByHandTest, ASwitchedOffPeakFilterLeavesCalibrationToTheIntensity) {
   WhenModal(
       [](DialogWindow& d) {
         QWidget* number = d.control(CSelectSpectrumDlg::IDC_NUMBER);
-        Click(number);
-        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(number, "100");
+        Type(number, "100");
         Click(d.control(IDOK));
       },
       &typed);
@@ -1067,9 +1063,7 @@ TEST_F(ByHandTest, SignalToNoisePeakDetectionCountsTheRiseAtAPeaksRightBound) {
   WhenModal(
       [](DialogWindow& d) {
         QWidget* threshold = d.control(CSignalToNoiseThresholdDlg::IDC_THRESHOLD);
-        Click(threshold);
-        QTest::keyClick(threshold, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(threshold, "10");
+        Type(threshold, "10");
         Click(d.control(IDOK));
       },
       &typed);
