@@ -87,6 +87,25 @@ TEST(AutoCalDlg, OpeningAsksTheViewThenShowsItsSettings) {
   EXPECT_TRUE(a.view.got.back().posted);
 }
 
+// A column click sorts by that column only: references equal there keep the order they had.
+TEST(AutoCalDlg, SortingKeepsTheOrderOfReferencesEqualInTheColumn) {
+  Auto a;
+  // Listed top first as C, B, A: the same type, charge and composition, different masses and names.
+  a.stored = {Ref(100, "A"), Ref(300, "B"), Ref(200, "C")};
+  ASSERT_TRUE(a.dlg.Create());
+  ASSERT_EQ(a.Names(), (std::vector<std::string>{"C", "B", "A"}));
+  for (int column : {1, 3, 4}) {
+    Notification n{Dlg::IDC_REF_LIST, Notify::headerClick};
+    n.column = column;
+    a.dlg.notify(n);
+    EXPECT_EQ(a.Names(), (std::vector<std::string>{"C", "B", "A"})) << "column " << column;
+  }
+  Notification byMass{Dlg::IDC_REF_LIST, Notify::headerClick};
+  byMass.column = 0;
+  a.dlg.notify(byMass);
+  EXPECT_EQ(a.Names(), (std::vector<std::string>{"A", "C", "B"}));
+}
+
 TEST(AutoCalDlg, TheListHoldsAtMostTenReferencesWithoutDuplicates) {
   struct Case {
     int fileEntries;
